@@ -1,0 +1,29 @@
+#include "tests/support/TestSupport.h"
+
+#include "platform/rtl/MainThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace testsupport {
+
+TempFolder::TempFolder() : m_dir(std::make_unique<QTemporaryDir>()) {
+    m_path = m_dir->path();
+}
+
+QString TempFolder::File(const QString& name) const {
+    return m_path + QLatin1Char('/') + name;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        rtl::MainThread::CheckSynchronize(10);
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+}  // namespace testsupport
