@@ -1,0 +1,455 @@
+#include "platform/json/JsonParser.h"
+
+#include <QLatin1StringView>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace json {
+
+EJsonParseError::EJsonParseError(const QString& reason, qint64 offset, qint64 line, qint64 column)
+    : EJsonException(QStringLiteral("JSON parse error at line %1, column %2 (offset %3): %4")
+                         .arg(line)
+                         .arg(column)
+                         .arg(offset)
+                         .arg(reason)),
+      m_reason(reason),
+      m_offset(offset),
+      m_line(line),
+      m_column(column) {}
+
+namespace {
+
+// The same keys come back thousands of times in one document ("$typename", "ID",
+// member names); short plain keys are shared instead of allocated each time.
+template <class CharT>
+class KeyCache {
+public:
+    static constexpr size_t MaxKeyLength = 40;
+
+    // `plain`: no escapes; for UTF-8 also ASCII only.
+    QString Get(const CharT* text, size_t length) {
+        if (length > MaxKeyLength)
+            return Make(text, length);
+        if (m_slots.empty())
+            m_slots.resize(SlotCount);
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < length; ++i)
+            hash = (hash ^ uint32_t(text[i])) * 16777619u;
+        for (size_t probe = 0; probe < MaxProbes; ++probe) {
+            Slot& slot = m_slots[(hash + probe) & (SlotCount - 1)];
+            if (!slot.used) {
+                slot.used = true;
+                slot.hash = hash;
+                slot.value = Make(text, length);
+                return slot.value;
+            }
+            if (slot.hash == hash && size_t(slot.value.size()) == length && Equal(slot.value, text, length))
+                return slot.value;
+        }
+        return Make(text, length);
+    }
+
+private:
+    static constexpr size_t SlotCount = 512;
+    static constexpr size_t MaxProbes = 8;
+    struct Slot {
+        uint32_t hash = 0;
+        bool used = false;
+        QString value;
+    };
+
+    static QString Make(const CharT* text, size_t length) {
+        if constexpr (std::is_same_v<CharT, char>)
+            return QString::fromLatin1(text, qsizetype(length));
+        else
+            return QString(reinterpret_cast<const QChar*>(text), qsizetype(length));
+    }
+    static bool Equal(const QString& value, const CharT* text, size_t length) {
+        if constexpr (std::is_same_v<CharT, char>)
+            return value == QLatin1StringView(text, qsizetype(length));
+        else
+            return std::memcmp(value.utf16(), text, length * sizeof(char16_t)) == 0;
+    }
+
+    std::vector<Slot> m_slots;
+};
+
+template <class CharT>
+class Parser {
+public:
+    using Unit = std::make_unsigned_t<CharT>;
+
+    Parser(const CharT* text, size_t size) : m_begin(text), m_p(text), m_end(text + size) {}
+
+    std::unique_ptr<Node> ParseDocument() {
+        SkipSpace();
+        if (m_p == m_end)
+            Fail(m_p, QStringLiteral("no JSON value (empty text)"));
+        std::unique_ptr<Node> root = ParseValue();
+        SkipSpace();
+        if (m_p != m_end)
+            Fail(m_p, QStringLiteral("%1 after the JSON value").arg(Describe(m_p)));
+        return root;
+    }
+
+private:
+    static constexpr bool Utf8 = std::is_same_v<CharT, char>;
+
+    const CharT* m_begin;
+    const CharT* m_p;
+    const CharT* m_end;
+    int m_depth = 0;
+    std::vector<Object::Pair> m_pairs;              // members of the objects being read
+    std::vector<std::unique_ptr<Node>> m_items;     // elements of the arrays being read
+    KeyCache<CharT> m_keys;
+
+    Unit At(const CharT* p) const { return Unit(*p); }
+
+    void SkipSpace() {
+        while (m_p < m_end) {
+            Unit c = At(m_p);
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+                break;
+            ++m_p;
+        }
+    }
+
+    [[noreturn]] void Fail(const CharT* at, const QString& reason) const {
+        qint64 line = 1;
+        qint64 column = 1;
+        for (const CharT* p = m_begin; p < at; ++p) {
+            Unit c = At(p);
+            if (c == '\n') {
+                ++line;
+                column = 1;
+            } else if (Utf8 ? (c & 0xC0) != 0x80 : (c < 0xDC00 || c > 0xDFFF)) {
+                ++column;  // a continuation byte or low surrogate is part of the character before
+            }
+        }
+        throw EJsonParseError(reason, qint64(at - m_begin), line, column);
+    }
+
+    QString Describe(const CharT* p) const {
+        if (p >= m_end)
+            return QStringLiteral("end of text");
+        Unit c = At(p);
+        if (c > 0x20 && c < 0x7F)
+            return QStringLiteral("unexpected character '%1'").arg(QChar(char16_t(c)));
+        if (Utf8 && c >= 0x80)
+            return QStringLiteral("unexpected byte 0x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        return QStringLiteral("unexpected character U+%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    }
+
+    [[noreturn]] void FailUnexpected(const CharT* p) const {
+        Fail(p, p >= m_end ? QStringLiteral("unexpected end of text") : Describe(p));
+    }
+
+    void Expect(char c) {
+        if (m_p >= m_end || At(m_p) != Unit(c))
+            Fail(m_p, m_p >= m_end ? QStringLiteral("unexpected end of text, expected '%1'").arg(QLatin1Char(c))
+                                   : QStringLiteral("%1, expected '%2'").arg(Describe(m_p)).arg(QLatin1Char(c)));
+        ++m_p;
+    }
+
+    void Enter() {
+        if (++m_depth > MaxDepth)
+            Fail(m_p, QStringLiteral("objects and arrays nested deeper than %1 levels").arg(MaxDepth));
+    }
+
+    std::unique_ptr<Node> ParseValue() {
+        if (m_p >= m_end)
+            FailUnexpected(m_p);
+        switch (At(m_p)) {
+        case '{': return ParseObject();
+        case '[': return ParseArray();
+        case '"': return std::make_unique<String>(ParseString(false));
+        case 't': ParseLiteral("true"); return std::make_unique<Boolean>(true);
+        case 'f': ParseLiteral("false"); return std::make_unique<Boolean>(false);
+        case 'n': ParseLiteral("null"); return std::make_unique<Null>();
+        default: break;
+        }
+        Unit c = At(m_p);
+        if (c == '-' || (c >= '0' && c <= '9'))
+            return ParseNumber();
+        FailUnexpected(m_p);
+    }
+
+    void ParseLiteral(const char* word) {
+        const CharT* start = m_p;
+        for (const char* w = word; *w; ++w, ++m_p)
+            if (m_p >= m_end || At(m_p) != Unit(*w))
+                Fail(start, QStringLiteral("invalid literal, expected '%1'").arg(QLatin1StringView(word)));
+    }
+
+    std::unique_ptr<Node> ParseObject() {
+        Enter();
+        ++m_p;  // '{'
+        const size_t base = m_pairs.size();
+        SkipSpace();
+        if (m_p < m_end && At(m_p) == '}') {
+            ++m_p;
+        } else {
+            for (;;) {
+                if (m_p >= m_end || At(m_p) != '"')
+                    Fail(m_p, m_p >= m_end ? QStringLiteral("unexpected end of text, expected a member name")
+                                           : QStringLiteral("%1, expected a member name in double quotes")
+                                                 .arg(Describe(m_p)));
+                QString name = ParseString(true);
+                SkipSpace();
+                Expect(':');
+                SkipSpace();
+                std::unique_ptr<Node> value = ParseValue();
+                m_pairs.push_back(Object::Pair{std::move(name), std::move(value)});
+                SkipSpace();
+                if (m_p < m_end && At(m_p) == ',') {
+                    ++m_p;
+                    SkipSpace();
+                    continue;
+                }
+                if (m_p < m_end && At(m_p) == '}') {
+                    ++m_p;
+                    break;
+                }
+                Fail(m_p, m_p >= m_end ? QStringLiteral("unexpected end of text, expected ',' or '}'")
+                                       : QStringLiteral("%1, expected ',' or '}'").arg(Describe(m_p)));
+            }
+        }
+        auto object = std::make_unique<Object>();
+        object->Reserve(int(m_pairs.size() - base));
+        for (size_t i = base; i < m_pairs.size(); ++i)
+            object->Add(std::move(m_pairs[i].name), std::move(m_pairs[i].value));
+        m_pairs.resize(base);
+        --m_depth;
+        return object;
+    }
+
+    std::unique_ptr<Node> ParseArray() {
+        Enter();
+        ++m_p;  // '['
+        const size_t base = m_items.size();
+        SkipSpace();
+        if (m_p < m_end && At(m_p) == ']') {
+            ++m_p;
+        } else {
+            for (;;) {
+                m_items.push_back(ParseValue());
+                SkipSpace();
+                if (m_p < m_end && At(m_p) == ',') {
+                    ++m_p;
+                    SkipSpace();
+                    continue;
+                }
+                if (m_p < m_end && At(m_p) == ']') {
+                    ++m_p;
+                    break;
+                }
+                Fail(m_p, m_p >= m_end ? QStringLiteral("unexpected end of text, expected ',' or ']'")
+                                       : QStringLiteral("%1, expected ',' or ']'").arg(Describe(m_p)));
+            }
+        }
+        auto array = std::make_unique<Array>();
+        array->Reserve(int(m_items.size() - base));
+        for (size_t i = base; i < m_items.size(); ++i)
+            array->Add(std::move(m_items[i]));
+        m_items.resize(base);
+        --m_depth;
+        return array;
+    }
+
+    std::unique_ptr<Node> ParseNumber() {
+        const CharT* start = m_p;
+        auto digit = [&] { return m_p < m_end && At(m_p) >= '0' && At(m_p) <= '9'; };
+        auto fail = [&] { Fail(m_p, QStringLiteral("invalid number: %1").arg(Describe(m_p))); };
+        if (At(m_p) == '-')
+            ++m_p;
+        if (!digit())
+            fail();
+        if (At(m_p) == '0') {
+            ++m_p;
+            if (digit())
+                Fail(m_p - 1, QStringLiteral("invalid number: leading zero"));
+        } else {
+            while (digit())
+                ++m_p;
+        }
+        if (m_p < m_end && At(m_p) == '.') {
+            ++m_p;
+            if (!digit())
+                fail();
+            while (digit())
+                ++m_p;
+        }
+        if (m_p < m_end && (At(m_p) == 'e' || At(m_p) == 'E')) {
+            ++m_p;
+            if (m_p < m_end && (At(m_p) == '+' || At(m_p) == '-'))
+                ++m_p;
+            if (!digit())
+                fail();
+            while (digit())
+                ++m_p;
+        }
+        std::string text(size_t(m_p - start), '\0');
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = char(start[i]);
+        return std::make_unique<Number>(std::move(text), Number::Trusted{});
+    }
+
+    static int HexValue(Unit c) {
+        if (c >= '0' && c <= '9')
+            return int(c - '0');
+        if (c >= 'a' && c <= 'f')
+            return int(c - 'a' + 10);
+        if (c >= 'A' && c <= 'F')
+            return int(c - 'A' + 10);
+        return -1;
+    }
+
+    // m_p is at the opening quote; on return it is past the closing quote.
+    QString ParseString(bool isKey) {
+        const CharT* open = m_p;
+        const CharT* start = ++m_p;
+        // First pass: find the closing quote so the result is allocated once.
+        bool plain = true;
+        const CharT* q = start;
+        for (;;) {
+            if (q >= m_end)
+                Fail(open, QStringLiteral("unterminated string"));
+            Unit c = At(q);
+            if (c == '"')
+                break;
+            if (c == '\\') {
+                plain = false;
+                q += 2;
+                continue;
+            }
+            if (c < 0x20)
+                Fail(q, QStringLiteral("control character U+%1 in a string must be escaped")
+                            .arg(uint(c), 4, 16, QLatin1Char('0')));
+            if (Utf8 && c >= 0x80)
+                plain = false;
+            ++q;
+        }
+        const size_t length = size_t(q - start);
+        m_p = q + 1;
+        if (plain) {
+            if (isKey)
+                return m_keys.Get(start, length);
+            if constexpr (Utf8)
+                return QString::fromLatin1(start, qsizetype(length));
+            else
+                return QString(reinterpret_cast<const QChar*>(start), qsizetype(length));
+        }
+
+        QString out(qsizetype(length), Qt::Uninitialized);
+        char16_t* o = reinterpret_cast<char16_t*>(out.data());
+        char16_t* const outBegin = o;
+        const CharT* p = start;
+        while (p < q) {
+            Unit c = At(p);
+            if (c == '\\') {
+                Unit e = At(p + 1);
+                switch (e) {
+                case '"': *o++ = u'"'; break;
+                case '\\': *o++ = u'\\'; break;
+                case '/': *o++ = u'/'; break;
+                case 'b': *o++ = u'\b'; break;
+                case 'f': *o++ = u'\f'; break;
+                case 'n': *o++ = u'\n'; break;
+                case 'r': *o++ = u'\r'; break;
+                case 't': *o++ = u'\t'; break;
+                case 'u': {
+                    unsigned value = 0;
+                    for (int k = 2; k < 6; ++k) {
+                        int h = (p + k < q) ? HexValue(At(p + k)) : -1;
+                        if (h < 0)
+                            Fail(p, QStringLiteral("invalid \\u escape, four hexadecimal digits expected"));
+                        value = value * 16 + unsigned(h);
+                    }
+                    *o++ = char16_t(value);
+                    p += 6;
+                    continue;
+                }
+                default:
+                    Fail(p, QStringLiteral("invalid escape sequence"));
+                }
+                p += 2;
+                continue;
+            }
+            if constexpr (Utf8) {
+                if (c < 0x80) {
+                    *o++ = char16_t(c);
+                    ++p;
+                    continue;
+                }
+                p = DecodeUtf8(p, q, o);
+            } else {
+                *o++ = char16_t(c);
+                ++p;
+            }
+        }
+        out.truncate(qsizetype(o - outBegin));
+        if (out.capacity() > 2 * out.size() + 64)
+            out.squeeze();
+        return out;
+    }
+
+    // One multi-byte UTF-8 sequence at p (lead byte >= 0x80), written as UTF-16.
+    const CharT* DecodeUtf8(const CharT* p, const CharT* end, char16_t*& o) const {
+        Unit c = At(p);
+        int extra;
+        uint32_t cp;
+        Unit lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+            if (c == 0xE0)
+                lo = 0xA0;  // no overlong forms
+            else if (c == 0xED)
+                hi = 0x9F;  // no encoded surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;  // nothing above U+10FFFF
+        } else {
+            Fail(p, QStringLiteral("invalid UTF-8 sequence"));
+        }
+        for (int k = 1; k <= extra; ++k) {
+            if (p + k >= end)
+                Fail(p, QStringLiteral("invalid UTF-8 sequence"));
+            Unit cc = At(p + k);
+            Unit min = (k == 1) ? lo : Unit(0x80);
+            Unit max = (k == 1) ? hi : Unit(0xBF);
+            if (cc < min || cc > max)
+                Fail(p, QStringLiteral("invalid UTF-8 sequence"));
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            *o++ = char16_t(0xD800 + (cp >> 10));
+            *o++ = char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            *o++ = char16_t(cp);
+        }
+        return p + extra + 1;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Node> ParseUtf8(QByteArrayView text) {
+    return Parser<char>(text.data(), size_t(text.size())).ParseDocument();
+}
+
+std::unique_ptr<Node> Parse(QStringView text) {
+    return Parser<char16_t>(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())).ParseDocument();
+}
+
+}  // namespace json

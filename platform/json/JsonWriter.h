@@ -1,0 +1,18 @@
+#pragma once
+// Compact JSON text of a document (no insignificant white space), pairs in their
+// order, numbers with their own text. Strings are escaped the standard way:
+// \" \\ \b \f \n \r \t, the other control characters as \u00XX (lower-case hex),
+// "/" and every other character as is (UTF-8 in the byte form). A lone surrogate,
+// which has no UTF-8 form, is written as its \uXXXX escape so it reads back the same.
+
+#include "platform/json/Json.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace json {
+
+QString ToJson(const Node& node);
+QByteArray ToJsonUtf8(const Node& node);
+
+}  // namespace json
