@@ -4,6 +4,7 @@
 // start, or the test main). Queued calls run from the Qt event loop, or when the
 // main thread calls CheckSynchronize.
 
+#include <exception>
 #include <functional>
 
 namespace rtl {
@@ -26,6 +27,9 @@ public:
     static bool CheckSynchronize(int timeoutMs = 0);
     // Number of calls waiting (tests).
     static int PendingCount();
+    // Receives exceptions that escape a queued (not synchronized) call. By default
+    // they are written to the Qt warning output; the logging unit installs its own.
+    static void SetExceptionHandler(std::function<void(const std::exception&)> handler);
 };
 
 }  // namespace rtl

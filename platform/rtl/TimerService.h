@@ -77,6 +77,8 @@ public:
     // Fires every timer due at the clock's current time (used by FakeClock::Advance
     // and by the real-clock Qt timer). Returns how many callbacks ran.
     int ProcessDue();
+    // Monotonic time at which the next timer falls due, or -1 when none is active.
+    int64_t NextDueMs() const;
 
     TimerService(const TimerService&) = delete;
     TimerService& operator=(const TimerService&) = delete;

@@ -1,0 +1,158 @@
+#include "platform/rtl/TimerService.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <vector>
+
+namespace rtl {
+namespace {
+
+// Days since 1899-12-30 of a calendar date and time of day.
+TDateTime ToDateTime(const QDateTime& dt) {
+    static const QDate base(1899, 12, 30);
+    const double days = static_cast<double>(base.daysTo(dt.date()));
+    const double fraction = dt.time().msecsSinceStartOfDay() / MSecsPerDay;
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+RealClock& DefaultClock() {
+    static RealClock clock;
+    return clock;
+}
+
+std::atomic<IClock*> g_clock{nullptr};
+
+}  // namespace
+
+TDateTime RealClock::NowLocal() const { return ToDateTime(QDateTime::currentDateTime()); }
+TDateTime RealClock::NowUtc() const { return ToDateTime(QDateTime::currentDateTimeUtc()); }
+int64_t RealClock::MonotonicMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+FakeClock::FakeClock(TDateTime startLocal, double utcOffsetHours)
+    : m_startLocal(startLocal), m_offsetDays(utcOffsetHours / 24.0) {}
+
+TDateTime FakeClock::NowLocal() const { return m_startLocal + m_ms / MSecsPerDay; }
+TDateTime FakeClock::NowUtc() const { return NowLocal() - m_offsetDays; }
+int64_t FakeClock::MonotonicMs() const { return m_ms; }
+
+void FakeClock::SetNowLocal(TDateTime local) { m_startLocal = local - m_ms / MSecsPerDay; }
+
+void FakeClock::Advance(int64_t ms) {
+    const int64_t target = m_ms + std::max<int64_t>(ms, 0);
+    TimerService& timers = TimerService::Instance();
+    // Step from one due time to the next so each timer sees the time it fell due at.
+    for (;;) {
+        const int64_t next = timers.NextDueMs();
+        if (next < 0 || next > target) break;
+        m_ms = std::max(m_ms, next);
+        timers.ProcessDue();
+    }
+    m_ms = target;
+}
+
+IClock& Clock() {
+    IClock* clock = g_clock.load();
+    return clock ? *clock : DefaultClock();
+}
+
+ClockScope::ClockScope(IClock& clock) : m_previous(g_clock.exchange(&clock)) {}
+ClockScope::~ClockScope() { g_clock.store(m_previous); }
+
+struct TimerService::Impl {
+    struct Entry {
+        int intervalMs;
+        bool repeat;
+        int64_t due;
+        std::function<void()> callback;
+    };
+    std::map<TimerId, Entry> timers;
+    TimerId nextId = 1;
+    QTimer* qtimer = nullptr;  // drives the service under the real clock
+};
+
+TimerService::TimerService() : d(std::make_unique<Impl>()) {}
+TimerService::~TimerService() = default;
+
+TimerService& TimerService::Instance() {
+    static TimerService service;
+    return service;
+}
+
+TimerId TimerService::Start(int intervalMs, bool repeat, std::function<void()> callback) {
+    const TimerId id = d->nextId++;
+    const int interval = std::max(intervalMs, 0);
+    d->timers.emplace(id, Impl::Entry{interval, repeat, Clock().MonotonicMs() + interval, std::move(callback)});
+    Rearm();
+    return id;
+}
+
+void TimerService::Stop(TimerId id) {
+    d->timers.erase(id);
+    Rearm();
+}
+
+bool TimerService::IsActive(TimerId id) const { return d->timers.count(id) > 0; }
+
+int TimerService::ActiveCount() const { return static_cast<int>(d->timers.size()); }
+
+int64_t TimerService::NextDueMs() const {
+    int64_t next = -1;
+    for (const auto& [id, entry] : d->timers)
+        if (next < 0 || entry.due < next) next = entry.due;
+    return next;
+}
+
+int TimerService::ProcessDue() {
+    const int64_t now = Clock().MonotonicMs();
+    std::vector<std::pair<int64_t, TimerId>> due;
+    for (const auto& [id, entry] : d->timers)
+        if (entry.due <= now) due.emplace_back(entry.due, id);
+    std::sort(due.begin(), due.end());
+
+    int fired = 0;
+    for (const auto& [when, id] : due) {
+        auto it = d->timers.find(id);
+        if (it == d->timers.end()) continue;  // stopped by an earlier callback
+        std::function<void()> callback = it->second.callback;
+        if (it->second.repeat && it->second.intervalMs > 0)
+            it->second.due = std::max(it->second.due + it->second.intervalMs, now + 1);
+        else if (it->second.repeat)
+            it->second.due = now + 1;  // a zero interval repeats on the next millisecond, never in a tight loop
+        else
+            d->timers.erase(it);
+        ++fired;
+        if (callback) callback();
+    }
+    Rearm();
+    return fired;
+}
+
+void TimerService::Rearm() {
+    if (!QCoreApplication::instance()) return;
+    if (!d->qtimer) {
+        d->qtimer = new QTimer(QCoreApplication::instance());
+        d->qtimer->setSingleShot(true);
+        d->qtimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(d->qtimer, &QTimer::timeout, [this] { ProcessDue(); });
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [this] { d->qtimer = nullptr; });
+    }
+    const int64_t next = NextDueMs();
+    if (next < 0) {
+        d->qtimer->stop();
+        return;
+    }
+    const int64_t delay = std::clamp<int64_t>(next - Clock().MonotonicMs(), 0, 24 * 3600 * 1000);
+    d->qtimer->start(static_cast<int>(delay));
+}
+
+}  // namespace rtl

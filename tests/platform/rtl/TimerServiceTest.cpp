@@ -1,0 +1,77 @@
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/TimerService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace rtl;
+
+class FakeTimers : public ::testing::Test {
+protected:
+    FakeClock clock{45000.25, 2.0};
+    ClockScope scope{clock};
+    TimerService& timers = TimerService::Instance();
+    std::vector<TimerId> started;
+    TimerId Start(int ms, bool repeat, std::function<void()> fn) {
+        started.push_back(timers.Start(ms, repeat, std::move(fn)));
+        return started.back();
+    }
+    void TearDown() override {
+        for (TimerId id : started) timers.Stop(id);
+    }
+};
+
+TEST_F(FakeTimers, ClockGivesLocalAndUtcTime) {
+    EXPECT_DOUBLE_EQ(Now(), 45000.25);
+    EXPECT_DOUBLE_EQ(NowUtc(), 45000.25 - 2.0 / 24);
+    clock.Advance(1500);
+    EXPECT_DOUBLE_EQ(Now(), 45000.25 + 1500 / MSecsPerDay);
+}
+
+TEST_F(FakeTimers, SingleShotFiresOnceWhenDue) {
+    int fired = 0;
+    const TimerId id = Start(1000, false, [&] { ++fired; });
+    clock.Advance(999);
+    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(timers.IsActive(id));
+    clock.Advance(1);
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(timers.IsActive(id));
+    clock.Advance(5000);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(FakeTimers, RepeatingTimersFireInDueOrderAndSeeTheirDueTime) {
+    std::vector<std::pair<char, int64_t>> log;
+    Start(10, true, [&] { log.emplace_back('a', clock.MonotonicMs()); });
+    Start(25, false, [&] { log.emplace_back('b', clock.MonotonicMs()); });
+    const int64_t t0 = clock.MonotonicMs();
+    clock.Advance(30);
+    std::vector<std::pair<char, int64_t>> expected{{'a', t0 + 10}, {'a', t0 + 20}, {'b', t0 + 25}, {'a', t0 + 30}};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(FakeTimers, StopInsideItsOwnCallbackAndStartFromACallback) {
+    int a = 0, b = 0;
+    TimerId self = 0;
+    self = Start(10, true, [&] {
+        ++a;
+        timers.Stop(self);
+        Start(5, false, [&] { ++b; });
+    });
+    clock.Advance(100);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 1);
+}
+
+TEST(RealTimers, FireFromTheEventLoop) {
+    bool fired = false;
+    TimerService::Instance().Start(20, false, [&] { fired = true; });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!fired && elapsed.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(fired);
+}
