@@ -1,6 +1,7 @@
 #pragma once
 // Fixed-point currency: a 64-bit integer scaled by 10,000, as the original stores it.
 
+#include <compare>
 #include <cstdint>
 
 namespace rtl {
