@@ -1,0 +1,40 @@
+# Generation of model classes from description files (tools/modelgen/modelgen.py).
+include_guard(GLOBAL)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(KELVANE_MODELGEN ${CMAKE_CURRENT_LIST_DIR}/modelgen.py)
+
+# kelvane_model_generate(<out-var> PACKAGE <name> PREFIX <include prefix>
+#                        DESCRIPTIONS <file.model>... [IMPORTS <PACKAGE:PREFIX:file.model>...])
+# Writes, under ${PROJECT_BINARY_DIR}/generated/<prefix>, <name>.h/.cpp per description
+# file and <PACKAGE>Registration.h/.cpp; sets <out-var> to the generated files. The
+# generator runs at build time whenever a description or the generator changes; files
+# whose text does not change keep their time stamps, so only affected code recompiles.
+function(kelvane_model_generate out_var)
+  cmake_parse_arguments(ARG "" "PACKAGE;PREFIX" "DESCRIPTIONS;IMPORTS" ${ARGN})
+  set(outdir ${PROJECT_BINARY_DIR}/generated/${ARG_PREFIX})
+  set(outputs)
+  foreach(desc IN LISTS ARG_DESCRIPTIONS)
+    get_filename_component(base ${desc} NAME_WLE)
+    list(APPEND outputs ${outdir}/${base}.h ${outdir}/${base}.cpp)
+  endforeach()
+  list(APPEND outputs ${outdir}/${ARG_PACKAGE}Registration.h ${outdir}/${ARG_PACKAGE}Registration.cpp)
+  set(import_args)
+  set(import_files)
+  foreach(imp IN LISTS ARG_IMPORTS)
+    list(APPEND import_args --import ${imp})
+    string(REGEX REPLACE "^[^:]*:[^:]*:" "" file ${imp})
+    list(APPEND import_files ${file})
+  endforeach()
+  set(stamp ${outdir}/${ARG_PACKAGE}.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    BYPRODUCTS ${outputs}
+    COMMAND Python3::Interpreter ${KELVANE_MODELGEN} --package ${ARG_PACKAGE} --include-prefix ${ARG_PREFIX}
+            --out ${outdir} --sources-root ${PROJECT_SOURCE_DIR} ${import_args} ${ARG_DESCRIPTIONS}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${KELVANE_MODELGEN} ${ARG_DESCRIPTIONS} ${import_files}
+    COMMENT "Generating the ${ARG_PACKAGE} model classes"
+    VERBATIM)
+  set(${out_var} ${outputs} ${stamp} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,105 @@
+"""Tests of the model generator: what one described member produces, and the errors
+a faulty description gets (with its file and line)."""
+
+import contextlib
+import io
+import os
+import tempfile
+import unittest
+
+import modelgen
+
+HEADER = """unit Test.Units
+external TBase : TObject header=test/Base.h
+  method PropertyChanged(name: string, changed: bool)
+"""
+
+
+class GeneratorRun:
+    def __init__(self, test, text):
+        self.dir = tempfile.TemporaryDirectory()
+        test.addCleanup(self.dir.cleanup)
+        self.path = os.path.join(self.dir.name, "Test.model")
+        with open(self.path, "w", encoding="utf-8") as fh:
+            fh.write(text)
+        self.out = os.path.join(self.dir.name, "out")
+        self.stderr = io.StringIO()
+        with contextlib.redirect_stderr(self.stderr):
+            self.code = modelgen.main(["--package", "Test", "--include-prefix", "test", "--out", self.out,
+                                       self.path])
+
+    def read(self, name):
+        with open(os.path.join(self.out, name), encoding="utf-8") as fh:
+            return fh.read()
+
+
+class OneMemberTest(unittest.TestCase):
+    def test_a_changed_member_changes_class_registration_and_mapping_together(self):
+        before = GeneratorRun(self, HEADER + "entity TLine : TBase\n  id ID\n  Amount: double\n")
+        after = GeneratorRun(self, HEADER + "entity TLine : TBase\n  id ID\n  Amount: int column=AMT silent\n")
+        self.assertEqual(before.code, 0, before.stderr.getvalue())
+        self.assertEqual(after.code, 0, after.stderr.getvalue())
+        h0, h1 = before.read("Test.h"), after.read("Test.h")
+        s0, s1 = before.read("Test.cpp"), after.read("Test.cpp")
+        # The class: field, getter and setter follow the type.
+        self.assertIn("double FAmount{};", h0)
+        self.assertIn("int32_t FAmount{};", h1)
+        self.assertIn("double Amount() const { return FAmount; }", h0)
+        self.assertIn("int32_t Amount() const { return FAmount; }", h1)
+        # The setter follows the setter kind.
+        self.assertIn('PropertyChanged(QStringLiteral("Amount"), FAmount != value);', s0)
+        self.assertNotIn('PropertyChanged(QStringLiteral("Amount")', s1)
+        # The registration: field and property with the new type and accessors.
+        self.assertIn('reg.AddField(c, QStringLiteral("FAmount"), reg.Builtin(meta::TypeKind::Double)', s0)
+        self.assertIn('reg.AddField(c, QStringLiteral("FAmount"), reg.Builtin(meta::TypeKind::Int32)', s1)
+        self.assertIn("static_cast<C*>(s)->SetAmount(v.AsInteger());", s1)
+        # The mapping: the explicit column appears with the member.
+        self.assertNotIn('ColumnAttribute(QStringLiteral("AMT")', s0)
+        self.assertIn('new orm::ColumnAttribute(QStringLiteral("AMT"), 0, 0)', s1)
+
+    def test_unchanged_output_keeps_its_time_stamp(self):
+        run = GeneratorRun(self, HEADER + "class TThing : TBase\n  Name: string\n")
+        self.assertEqual(run.code, 0, run.stderr.getvalue())
+        header = os.path.join(run.out, "Test.h")
+        os.utime(header, (1000, 1000))
+        self.assertEqual(modelgen.main(["--package", "Test", "--include-prefix", "test", "--out", run.out,
+                                        run.path]), 0)
+        self.assertEqual(os.path.getmtime(header), 1000)
+
+
+class ErrorTest(unittest.TestCase):
+    CASES = [
+        # (description body after HEADER, line of the error, text in the message)
+        ("class TThing : TBase\n  Name: strin\n", 5, "unknown type 'strin'"),
+        ("class TThing : TMissing\n", 4, "unknown parent class 'TMissing'"),
+        ("class TThing : TBase\n  Name: string\n  name: int\n", 6, "property 'name' is declared twice"),
+        ("class TThing : TBase\n  Items: list<string> report\n", 5, "list members are read-only"),
+        ("class TThing : TBase\n  Name: string shout\n", 5, "unknown word 'shout'"),
+        ("class TThing : TBase\n  delete: string\n", 5, "C++ keyword"),
+        ("class TThing : TBase\n  Flag: bool?? \n", 5, "nullable form"),
+        ("class TThing : TBase\n  Ref: lazy<string>\n", 5, "lazy<...> needs a class"),
+        ("entity TThing : TBase\n  Ref: lazy<TBase> mappedby=FX\n", 5, "mappedby= applies to lists"),
+        ("entity TThing : TBase\n  Ref: lazy<TBase> cascade=save,drop\n", 5, "unknown cascade 'drop'"),
+        ("class TThing : TBase\n  Color: TColor default=red\n", 5, "unknown type 'TColor'"),
+        ("enum TColor\n  red red\n", 5, "value 'red' appears twice"),
+        ("class TThing : TBase\n  Name: string default=plain\n", 5, "double quotes"),
+        ("class TThing : TBase\n  Count: int\n  method Count() -> int\n", 6, "clashes"),
+        ("json TDoc\n  id: string silent\n", 5, "a field has no setter kind"),
+        ("class TThing : TBase\n  Name: string @Label(\"x\"\n", 5, "unbalanced"),
+        ("unit Other\n", 4, "declares one unit"),
+        ("class TThing : TBase\n  Name: string alias1\n", 5, "unknown word 'alias1'"),
+    ]
+
+    def test_faulty_descriptions_fail_with_file_line_and_reason(self):
+        for body, line, text in self.CASES:
+            with self.subTest(body=body):
+                run = GeneratorRun(self, HEADER + body)
+                message = run.stderr.getvalue()
+                self.assertEqual(run.code, 1, message)
+                self.assertIn(f"Test.model:{line}: error:", message)
+                self.assertIn(text, message)
+                self.assertFalse(os.path.exists(os.path.join(run.out, "Test.h")))
+
+
+if __name__ == "__main__":
+    unittest.main()
