@@ -28,7 +28,7 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);
 bool TryEncodeDate(int year, int month, int day, TDateTime& out);
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& out);
-// Decoding rounds to the nearest millisecond first (so 0.99999999 days is 1 day 00:00:00.000).
+// Decoding rounds to the nearest millisecond first (so 0.999999999 days is 1 day 00:00:00.000).
 TDateParts DecodeDateTime(TDateTime value);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);

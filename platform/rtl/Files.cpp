@@ -1,0 +1,94 @@
+#include "platform/rtl/Files.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QSaveFile>
+#include <QFileInfo>
+
+namespace rtl {
+
+namespace {
+
+QMutex& PathLock() {
+    static QMutex lock;
+    return lock;
+}
+
+QString& ExplicitDocuments() {
+    static QString path;
+    return path;
+}
+
+}  // namespace
+
+QString DocumentsPath() {
+    {
+        QMutexLocker guard(&PathLock());
+        if (!ExplicitDocuments().isEmpty()) return ExplicitDocuments();
+    }
+    const QString fromEnv = qEnvironmentVariable("KELVANE_DOCUMENTS");
+    if (!fromEnv.isEmpty()) return fromEnv;
+    // XDG: a relative XDG_DATA_HOME is invalid and ignored.
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome)) return PathCombine(dataHome, QStringLiteral("KelvaneOne"));
+    return PathCombine(QDir::homePath(), QStringLiteral(".local/share/KelvaneOne"));
+}
+
+void SetDocumentsPath(const QString& path) {
+    QMutexLocker guard(&PathLock());
+    ExplicitDocuments() = path;
+}
+
+bool IsSafeFileName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    for (QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0) return false;
+    return true;
+}
+
+QString SafeJoin(const QString& folder, const QString& name) {
+    if (!IsSafeFileName(name)) throw EArgumentException(QStringLiteral("Unsafe file name: %1").arg(name));
+    return PathCombine(folder, name);
+}
+
+QString PathCombine(const QString& a, const QString& b) {
+    if (a.isEmpty()) return b;
+    if (b.isEmpty()) return a;
+    qsizetype skip = 0;
+    while (skip < b.size() && b[skip] == QLatin1Char('/')) ++skip;
+    const QString tail = b.mid(skip);
+    if (a.endsWith(QLatin1Char('/'))) return a + tail;
+    return a + QLatin1Char('/') + tail;
+}
+
+void ForceDirectories(const QString& path) {
+    if (path.isEmpty() || !QDir().mkpath(path) || !QFileInfo(path).isDir())
+        throw EInOutError(QStringLiteral("Unable to create directory \"%1\"").arg(path));
+}
+
+QString ReadTextFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    return QString::fromUtf8(bytes);
+}
+
+void WriteTextFile(const QString& path, const QString& text) {
+    // QSaveFile writes a temporary file in the same folder and renames it over the
+    // target on commit, so a reader never sees a half-written file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+}
+
+}  // namespace rtl

@@ -1,0 +1,207 @@
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
+#include "tests/platform/rtl/RtlTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace rtl;
+using namespace rtltest;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::vector<std::string> V(const QStringList& list) {
+    std::vector<std::string> out;
+    for (const QString& s : list) out.push_back(S(s));
+    return out;
+}
+
+}  // namespace
+
+TEST(StrUtilsCase, AsciiFoldingOnly) {
+    EXPECT_EQ(S(AsciiLowerCase(u"ÄBC-xYz"_s)), "Äbc-xyz");
+    EXPECT_EQ(S(AsciiUpperCase(u"äbc-XyZ"_s)), "äBC-XYZ");
+    EXPECT_TRUE(SameText(u"Config.XML"_s, u"config.xml"_s));
+    EXPECT_FALSE(SameText(u"ä"_s, u"Ä"_s));
+    EXPECT_FALSE(SameText(u"ab"_s, u"abc"_s));
+    EXPECT_EQ(CompareText(u"abc"_s, u"ABC"_s), 0);
+    EXPECT_LT(CompareText(u"a"_s, u"B"_s), 0);
+    EXPECT_GT(CompareText(u"_"_s, u"a"_s), 0);  // letters fold to upper case, below "_"
+    EXPECT_LT(CompareText(u"ab"_s, u"abc"_s), 0);
+    EXPECT_GT(CompareStr(u"a"_s, u"B"_s), 0);
+    EXPECT_LT(CompareStr(u"B"_s, u"a"_s), 0);
+    EXPECT_EQ(CompareStr(u"x"_s, u"x"_s), 0);
+    EXPECT_EQ(S(UnicodeLowerCase(u"ÄB"_s)), "äb");
+}
+
+TEST(StrUtilsTrim, BlanksAndControlCharacters) {
+    const QString s = QString::fromUtf8(" \t\r\nab c\x01 ");
+    EXPECT_EQ(S(Trim(s)), "ab c");
+    EXPECT_EQ(S(TrimLeft(s)), "ab c\x01 ");
+    EXPECT_EQ(S(TrimRight(s)), " \t\r\nab c");
+    EXPECT_EQ(S(Trim(u"\u00A0x\u00A0"_s)), "\u00A0x\u00A0");  // no-break space is not trimmed
+    EXPECT_EQ(S(Trim(u"   "_s)), "");
+}
+
+TEST(StrUtilsQuote, DoublesTheQuote) {
+    EXPECT_EQ(S(QuotedStr(u"it's"_s)), "'it''s'");
+    EXPECT_EQ(S(QuotedStr(u""_s)), "''");
+    EXPECT_EQ(S(QuotedStr(u"say \"hi\""_s, QLatin1Char('"'))), "\"say \"\"hi\"\"\"");
+}
+
+TEST(StrUtilsReplace, AllOrFirstWithOrWithoutCase) {
+    struct Case {
+        const char* s;
+        const char* from;
+        const char* to;
+        bool all;
+        bool ignoreCase;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"aXbxc", "x", "-", true, true, "a-b-c"},
+        {"aXbxc", "x", "-", true, false, "aXb-c"},
+        {"aXbxc", "x", "-", false, true, "a-bxc"},
+        {"abc", "", "-", true, false, "abc"},
+        {"aa", "a", "aa", true, false, "aaaa"},
+        {"ÄäÄ", "ä", "x", true, true, "ÄxÄ"},
+        {"", "a", "b", true, false, ""},
+        {"abab", "ab", "", true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.s);
+        EXPECT_EQ(S(StringReplace(QString::fromUtf8(c.s), QString::fromUtf8(c.from), QString::fromUtf8(c.to), c.all,
+                                  c.ignoreCase)),
+                  c.result);
+    }
+}
+
+TEST(CommaText, SplitsOnCommasAndBlanks) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {"a,b,c", {"a", "b", "c"}},
+        {"a b c", {"a", "b", "c"}},
+        {"  a  ,  b  ", {"a", "b"}},
+        {"\"a b\",c", {"a b", "c"}},
+        {"\"a\"\"b\",c", {"a\"b", "c"}},
+        {"\"a,b\"", {"a,b"}},
+        {"a,,b", {"a", "", "b"}},
+        {"a, ,b", {"a", "", "b"}},
+        {"a,", {"a", ""}},
+        {",a", {"", "a"}},
+        {"a, ", {"a"}},
+        {"", {}},
+        {"   ", {}},
+        {"\"\"", {""}},
+        {"\"unterminated", {"unterminated"}},
+        {"\"ab\"cd", {"ab", "cd"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(V(SplitCommaText(QString::fromUtf8(c.text))), c.items);
+    }
+}
+
+TEST(CommaText, JoinQuotesWhereNeededAndRoundTrips) {
+    struct Case {
+        QStringList items;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{u"a"_s, u"b"_s}, "a,b"},
+        {{u"a b"_s, u"c"_s}, "\"a b\",c"},
+        {{u"a\"b"_s}, "\"a\"\"b\""},
+        {{u"a,b"_s}, "\"a,b\""},
+        {{u""_s}, "\"\""},
+        {{u"a"_s, u""_s}, "a,"},
+        {{u""_s, u"a"_s}, ",a"},
+        {{}, ""},
+        {{u"tab\there"_s}, "\"tab\there\""},
+        {{u"ünï"_s}, "ünï"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(S(JoinCommaText(c.items)), c.text);
+        EXPECT_EQ(SplitCommaText(JoinCommaText(c.items)), c.items);
+    }
+}
+
+TEST(DelimitedText, StrictDelimiterWithQuotesAndFieldStarts) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> fields;
+        QVector<int> starts;
+    };
+    const Case cases[] = {
+        {"a,b,c", {"a", "b", "c"}, {0, 2, 4}},
+        {"\"a,b\",c", {"a,b", "c"}, {0, 6}},
+        {"\"a\"\"b\",c", {"a\"b", "c"}, {0, 7}},
+        {"a,,c", {"a", "", "c"}, {0, 2, 3}},
+        {"a,", {"a", ""}, {0, 2}},
+        {",", {"", ""}, {0, 1}},
+        {"", {}, {}},
+        {" a , b ", {" a ", " b "}, {0, 4}},
+        {"\"ab\"cd,e", {"abcd", "e"}, {0, 7}},
+        {"\"unterminated,x", {"unterminated,x"}, {0}},
+        {"x\"y,z", {"x\"y", "z"}, {0, 4}},
+        {"\"\",\"\"", {"", ""}, {0, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        QVector<int> starts{99};
+        EXPECT_EQ(V(SplitDelimited(QString::fromUtf8(c.line), QLatin1Char(','), QLatin1Char('"'), &starts)), c.fields);
+        EXPECT_EQ(std::vector<int>(starts.begin(), starts.end()), std::vector<int>(c.starts.begin(), c.starts.end()));
+    }
+    EXPECT_EQ(V(SplitDelimited(u"'a;b';c"_s, QLatin1Char(';'), QLatin1Char('\''))), (std::vector<std::string>{"a;b", "c"}));
+
+    // The rest of a line from its fifth field on, commas and quotes included.
+    const QString line = u"1,\"two, 2\",3,\"4\",\"rest, with \"\"commas\"\"\",x"_s;
+    QVector<int> starts;
+    const QStringList fields = SplitDelimited(line, QLatin1Char(','), QLatin1Char('"'), &starts);
+    ASSERT_EQ(fields.size(), 6);
+    EXPECT_EQ(S(fields[4]), "rest, with \"commas\"");
+    EXPECT_EQ(S(line.mid(starts[4])), "\"rest, with \"\"commas\"\"\",x");
+}
+
+TEST(Base64, LinesOf76JoinedByCrLf) {
+    QByteArray data;
+    for (int i = 0; i < 100; ++i) data += char(i * 7);
+    const QString text = EncodeBase64(data);
+    EXPECT_EQ(text.size(), 136 + 2);
+    EXPECT_EQ(text.indexOf(u"\r\n"_s), 76);
+    EXPECT_EQ(text.count(u"\r\n"_s), 1);
+    EXPECT_EQ(DecodeBase64(text), data);
+
+    EXPECT_EQ(EncodeBase64(QByteArray(57, 'x')).size(), 76);
+    EXPECT_EQ(EncodeBase64(QByteArray(58, 'x')).count(u"\r\n"_s), 1);
+    EXPECT_EQ(EncodeBase64(QByteArray(114, 'x')).count(u"\r\n"_s), 1);
+    EXPECT_EQ(EncodeBase64(QByteArray(115, 'x')).count(u"\r\n"_s), 2);
+    EXPECT_FALSE(EncodeBase64(QByteArray(114, 'x')).endsWith(u"\n"_s));
+
+    struct Case {
+        const char* data;
+        const char* text;
+    };
+    for (const Case c : {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"},
+                         Case{"foob", "Zm9vYg=="}, Case{"foobar", "Zm9vYmFy"}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(S(EncodeBase64(QByteArray(c.data))), c.text);
+        EXPECT_EQ(DecodeBase64(QString::fromUtf8(c.text)), QByteArray(c.data));
+    }
+}
+
+TEST(Base64, DecoderIgnoresLineBreaksAndRejectsGarbage) {
+    EXPECT_EQ(DecodeBase64(u"Zm9v\r\nYmFy"_s), QByteArray("foobar"));
+    EXPECT_EQ(DecodeBase64(u" Zm 9v\tYm\nFy "_s), QByteArray("foobar"));
+    EXPECT_EQ(DecodeBase64(u"\r\n"_s), QByteArray());
+    for (const char* text : {"Zm9v!", "Zm9", "Zm=v", "Zg===", "Z===", "Zm9v-_==", "é", "Zm9vYmFy=", "====",
+                             "Zg==Zg=="}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ThrownMessage<EConvertError>([&] { DecodeBase64(QString::fromUtf8(text)); }), "Invalid Base64 text");
+    }
+}
