@@ -4,8 +4,8 @@
 //    comments, trailing commas, single quotes, NaN or leading zeros.
 //  - UTF-8 input must be well formed (no overlong forms, no encoded surrogates).
 //  - Escapes: \" \\ \/ \b \f \n \r \t and \uXXXX. A \u escape of a lone surrogate
-//    is kept as that UTF-16 unit: QString holds it as the original's strings do,
-//    and the writer escapes it again, so nothing is lost.
+//    is kept as that UTF-16 unit (a QString can hold it, and the writer escapes
+//    it again), so such text from the server is neither refused nor altered.
 //  - Objects and arrays nest at most MaxDepth levels.
 //  - Every number keeps its text; its range is checked only when it is read as
 //    a value.

@@ -102,6 +102,14 @@ TEST(JsonDocument, StringsDecodeToUtf16) {
     EXPECT_EQ(a.At(1)->AsString()->Value(), emoji);
     EXPECT_EQ(a.At(2)->AsString()->Value(), QString(QChar(0xDC00)));
     EXPECT_EQ(a.At(3)->AsString()->Value(), QString::fromUtf8("\xC3\xA9\n"));
+
+    // Text that already is UTF-16 may hold a lone surrogate itself: kept, and escaped when written.
+    QString text = QStringLiteral("[\"a");
+    text += QChar(0xD83D);
+    text += QStringLiteral("b\"]");
+    auto fromText = Parse(text);
+    EXPECT_EQ(fromText->AsArray()->At(0)->AsString()->Value(), text.mid(2, 3));
+    EXPECT_EQ(ToJson(*fromText), u"[\"a\\ud83db\"]");
 }
 
 // A QString may hold a lone surrogate; the writer escapes it in both forms so the
