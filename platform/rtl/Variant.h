@@ -118,6 +118,31 @@ public:
     Variant& At(const QVector<int>& indices);
     void ArrayRedim(int newHigh);               // last dimension, keeps elements
 
+    // Hot paths (the script interpreter's arithmetic): the held value when the
+    // variant holds exactly that kind, else null; and stores without a temporary.
+    const int32_t* IfInt32() const noexcept { return std::get_if<int32_t>(&m_v); }
+    const int64_t* IfInt64() const noexcept { return std::get_if<int64_t>(&m_v); }
+    const double* IfDouble() const noexcept { return std::get_if<double>(&m_v); }
+    const bool* IfBoolean() const noexcept { return std::get_if<bool>(&m_v); }
+    const QString* IfString() const noexcept { return std::get_if<QString>(&m_v); }
+    QString* IfString() noexcept { return std::get_if<QString>(&m_v); }
+    void SetInt32(int32_t v) {
+        if (auto* p = std::get_if<int32_t>(&m_v)) *p = v;
+        else m_v.emplace<int32_t>(v);
+    }
+    void SetInt64(int64_t v) {
+        if (auto* p = std::get_if<int64_t>(&m_v)) *p = v;
+        else m_v.emplace<int64_t>(v);
+    }
+    void SetDouble(double v) {
+        if (auto* p = std::get_if<double>(&m_v)) *p = v;
+        else m_v.emplace<double>(v);
+    }
+    void SetBoolean(bool v) {
+        if (auto* p = std::get_if<bool>(&m_v)) *p = v;
+        else m_v.emplace<bool>(v);
+    }
+
     bool operator==(const Variant& other) const;  // strict identity of kind and value (for tests and containers)
     bool operator!=(const Variant& other) const { return !(*this == other); }
 

@@ -1,0 +1,230 @@
+// Script interpreter against Lua 5.4 on the same programs: loops and arithmetic,
+// text building, and routine calls. Each program is compiled once and run many
+// times; the ratios (interpreter time / Lua time) are printed at the end.
+
+#include "platform/script/Interpreter.h"
+
+#include "platform/rtl/FormatSettings.h"
+
+#include <benchmark/benchmark.h>
+#include <lua5.4/lua.hpp>
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct Workload {
+    const char* Name;
+    const char* Script;
+    const char* Lua;
+    int N;
+};
+
+const Workload kLoop{
+    "Loop",
+    R"(function Run(n);
+var i, s, x;
+begin
+  s := 0;
+  x := 0.5;
+  i := 0;
+  while i < n do
+  begin
+    i := i + 1;
+    if i mod 3 = 0 then
+      s := s + i * 2
+    else
+      s := s - 1;
+    x := x * 0.999 + 0.25;
+  end;
+  Result := s + Trunc(x);
+end;)",
+    R"(function run(n)
+  local s = 0
+  local x = 0.5
+  local i = 0
+  while i < n do
+    i = i + 1
+    if i % 3 == 0 then
+      s = s + i * 2
+    else
+      s = s - 1
+    end
+    x = x * 0.999 + 0.25
+  end
+  return s + math.floor(x)
+end)",
+    100000};
+
+const Workload kStrings{
+    "Strings",
+    R"(function Run(n);
+var i, j, s, total;
+begin
+  total := 0;
+  for i := 1 to n do
+  begin
+    s := '';
+    for j := 1 to 20 do
+      s := s + 'item' + IntToStr(j) + ';';
+    total := total + Length(s) + Pos('item7;', s);
+    s := UpperCase(Copy(s, 1, 10));
+    total := total + Length(s);
+  end;
+  Result := total;
+end;)",
+    R"(function run(n)
+  local total = 0
+  for i = 1, n do
+    local s = ''
+    for j = 1, 20 do
+      s = s .. 'item' .. tostring(j) .. ';'
+    end
+    total = total + #s + (string.find(s, 'item7;', 1, true) or 0)
+    s = string.upper(string.sub(s, 1, 10))
+    total = total + #s
+  end
+  return total
+end)",
+    2000};
+
+const Workload kCalls{
+    "Calls",
+    R"(function Add(a, b);
+begin
+  Result := a + b;
+end;
+
+function Fib(n);
+begin
+  if n < 2 then
+    Result := n
+  else
+    Result := Fib(n - 1) + Fib(n - 2);
+end;
+
+function Run(n);
+var i, s;
+begin
+  s := 0;
+  for i := 1 to n do
+    s := Add(s, i);
+  Result := s + Fib(20);
+end;)",
+    R"(function add(a, b)
+  return a + b
+end
+
+function fib(n)
+  if n < 2 then
+    return n
+  else
+    return fib(n - 1) + fib(n - 2)
+  end
+end
+
+function run(n)
+  local s = 0
+  for i = 1, n do
+    s = add(s, i)
+  end
+  return s + fib(20)
+end)",
+    20000};
+
+std::map<std::string, double>& Times() {
+    static std::map<std::string, double> times;
+    return times;
+}
+
+void RunScript(benchmark::State& state, const Workload& w) {
+    script::Interpreter in;
+    QString error;
+    in.SetErrorHandler([&](const script::ScriptError& e) { error = e.Message; });
+    in.SetSource(QString::fromUtf8(w.Script));
+    if (!in.Compile()) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    int64_t result = 0;
+    for (auto _ : state) {
+        bool ok = false;
+        const rtl::Variant r = in.Call(QStringLiteral("Run"), {rtl::Variant(w.N)}, &ok);
+        if (!ok) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        result = r.AsInt64();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["result"] = static_cast<double>(result);
+}
+
+void RunLua(benchmark::State& state, const Workload& w) {
+    std::unique_ptr<lua_State, void (*)(lua_State*)> L(luaL_newstate(), lua_close);
+    luaL_openlibs(L.get());
+    if (luaL_dostring(L.get(), w.Lua) != LUA_OK) {
+        state.SkipWithError(lua_tostring(L.get(), -1));
+        return;
+    }
+    int64_t result = 0;
+    for (auto _ : state) {
+        lua_getglobal(L.get(), "run");
+        lua_pushinteger(L.get(), w.N);
+        if (lua_pcall(L.get(), 1, 1, 0) != LUA_OK) {
+            state.SkipWithError(lua_tostring(L.get(), -1));
+            return;
+        }
+        result = static_cast<int64_t>(lua_tonumber(L.get(), -1));
+        lua_pop(L.get(), 1);
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["result"] = static_cast<double>(result);
+}
+
+void BM_Script_Loop(benchmark::State& s) { RunScript(s, kLoop); }
+void BM_Lua_Loop(benchmark::State& s) { RunLua(s, kLoop); }
+void BM_Script_Strings(benchmark::State& s) { RunScript(s, kStrings); }
+void BM_Lua_Strings(benchmark::State& s) { RunLua(s, kStrings); }
+void BM_Script_Calls(benchmark::State& s) { RunScript(s, kCalls); }
+void BM_Lua_Calls(benchmark::State& s) { RunLua(s, kCalls); }
+
+BENCHMARK(BM_Script_Loop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Loop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_Strings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Strings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_Calls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Calls)->Unit(benchmark::kMillisecond);
+
+// Collects the times so that the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (!r.error_occurred) Times()[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    for (const char* w : {"Loop", "Strings", "Calls"}) {
+        const auto s = Times().find(std::string("BM_Script_") + w);
+        const auto l = Times().find(std::string("BM_Lua_") + w);
+        if (s != Times().end() && l != Times().end() && l->second > 0)
+            std::printf("ratio %-8s script/Lua = %.2f\n", w, s->second / l->second);
+    }
+    return 0;
+}
