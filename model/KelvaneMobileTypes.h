@@ -69,3 +69,27 @@ QString CurrentLogFile();
 void SetDebugOutputSink(std::function<void(const QString& line)> sink);
 
 }  // namespace logging
+
+// ---- Business-object attributes and object captions ------------------------------
+// (the attribute classes are in model/BOAttributes.h)
+
+namespace rtl {
+class TObject;
+}
+namespace meta {
+class TValue;
+}
+
+// Result type and appearance type of the rule attributes.
+enum TRuleResultType { rrtError, rrtWarning, rrtInformation };
+enum class TRuleAppearanceType { Visible, Enabled };
+
+// A short caption of a business object: "<NULL>" for none; else the first readable
+// property carrying ObjectCaptionAttribute whose value can be shown; else the first
+// readable property named "NAME" (any case); else the first whose upper-case name
+// contains "NAME"; else the class's own display name; else the class name.
+QString GetObjectCaption(const rtl::TObject* obj);
+
+// Writes the display text of a typed value and returns False; returns True, with an
+// empty text, for a type it cannot show.
+bool ValueToDisplayText(const meta::TValue& value, QString& text);

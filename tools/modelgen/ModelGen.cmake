@@ -1,8 +1,7 @@
 # Generation of model classes from description files (tools/modelgen/modelgen.py).
 include_guard(GLOBAL)
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(KELVANE_MODELGEN ${CMAKE_CURRENT_LIST_DIR}/modelgen.py)
+find_package(Python3 REQUIRED COMPONENTS Interpreter GLOBAL)
 
 # kelvane_model_generate(<out-var> PACKAGE <name> PREFIX <include prefix>
 #                        DESCRIPTIONS <file.model>... [IMPORTS <PACKAGE:PREFIX:file.model>...])
@@ -12,10 +11,15 @@ set(KELVANE_MODELGEN ${CMAKE_CURRENT_LIST_DIR}/modelgen.py)
 # whose text does not change keep their time stamps, so only affected code recompiles.
 function(kelvane_model_generate out_var)
   cmake_parse_arguments(ARG "" "PACKAGE;PREFIX" "DESCRIPTIONS;IMPORTS" ${ARGN})
+  set(modelgen ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/modelgen.py)
   set(outdir ${PROJECT_BINARY_DIR}/generated/${ARG_PREFIX})
   set(outputs)
   foreach(desc IN LISTS ARG_DESCRIPTIONS)
     get_filename_component(base ${desc} NAME_WLE)
+    # A generated header must not hide a hand-written one of the same include path.
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${ARG_PREFIX}/${base}.h)
+      message(FATAL_ERROR "${desc}: the generated ${ARG_PREFIX}/${base}.h would clash with the hand-written header; rename the description file")
+    endif()
     list(APPEND outputs ${outdir}/${base}.h ${outdir}/${base}.cpp)
   endforeach()
   list(APPEND outputs ${outdir}/${ARG_PACKAGE}Registration.h ${outdir}/${ARG_PACKAGE}Registration.cpp)
@@ -30,10 +34,10 @@ function(kelvane_model_generate out_var)
   add_custom_command(
     OUTPUT ${stamp}
     BYPRODUCTS ${outputs}
-    COMMAND Python3::Interpreter ${KELVANE_MODELGEN} --package ${ARG_PACKAGE} --include-prefix ${ARG_PREFIX}
+    COMMAND Python3::Interpreter ${modelgen} --package ${ARG_PACKAGE} --include-prefix ${ARG_PREFIX}
             --out ${outdir} --sources-root ${PROJECT_SOURCE_DIR} ${import_args} ${ARG_DESCRIPTIONS}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${KELVANE_MODELGEN} ${ARG_DESCRIPTIONS} ${import_files}
+    DEPENDS ${modelgen} ${ARG_DESCRIPTIONS} ${import_files}
     COMMENT "Generating the ${ARG_PACKAGE} model classes"
     VERBATIM)
   set(${out_var} ${outputs} ${stamp} PARENT_SCOPE)

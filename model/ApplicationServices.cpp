@@ -1,0 +1,11 @@
+#include "model/ApplicationServices.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<IApplicationServices*> g_services{nullptr};
+}
+
+IApplicationServices* Application() { return g_services.load(std::memory_order_acquire); }
+
+void SetApplication(IApplicationServices* services) { g_services.store(services, std::memory_order_release); }
