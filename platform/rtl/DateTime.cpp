@@ -249,9 +249,31 @@ TDateTime UtcToLocal(TDateTime utc) {
 // ---- ISO 8601 --------------------------------------------------------------------
 
 QString DateTimeToIso(TDateTime value) {
+    // "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", written by hand (this runs for every
+    // date of every stored document).
     const TDateParts p = DecodeDateTime(value);
-    return QString::asprintf("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second,
-                             p.MilliSecond);
+    char16_t buf[24];
+    auto put = [&buf](int at, int number, int digits) {
+        for (int k = digits - 1; k >= 0; --k) {
+            buf[at + k] = char16_t(u'0' + number % 10);
+            number /= 10;
+        }
+    };
+    put(0, p.Year, 4);
+    buf[4] = u'-';
+    put(5, p.Month, 2);
+    buf[7] = u'-';
+    put(8, p.Day, 2);
+    buf[10] = u'T';
+    put(11, p.Hour, 2);
+    buf[13] = u':';
+    put(14, p.Minute, 2);
+    buf[16] = u':';
+    put(17, p.Second, 2);
+    buf[19] = u'.';
+    put(20, p.MilliSecond, 3);
+    buf[23] = u'Z';
+    return QString::fromUtf16(buf, 24);
 }
 
 namespace {

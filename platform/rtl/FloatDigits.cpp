@@ -24,8 +24,9 @@ void StripZeros(DecimalDigits& d) {
     d.Digits.resize(end);
 }
 
-// Parses to_chars scientific output "d[.ddd]e[+-]xx" into digits and exponent.
-DecimalDigits ParseScientific(const char* first, const char* last) {
+// Parses to_chars scientific output "d[.ddd]e[+-]xx" into digits and exponent,
+// keeping every digit printed (no zeros stripped).
+DecimalDigits ParseScientificRaw(const char* first, const char* last) {
     DecimalDigits d;
     const char* p = first;
     for (; p != last && *p != 'e'; ++p)
@@ -33,6 +34,11 @@ DecimalDigits ParseScientific(const char* first, const char* last) {
     int exp10 = 0;
     if (p != last) exp10 = std::atoi(std::string(p + 1, last).c_str());
     d.Exponent = exp10 + 1;
+    return d;
+}
+
+DecimalDigits ParseScientific(const char* first, const char* last) {
+    DecimalDigits d = ParseScientificRaw(first, last);
     StripZeros(d);
     return d;
 }
@@ -121,14 +127,18 @@ DecimalDigits RoundToSignificant(double value, int significant) {
     const double a = std::fabs(value);
     if (significant < 1) significant = 1;
     if (a == 0.0 || !std::isfinite(a)) return {};
-    // One digit more than asked: exact whenever the asked rounding is a tie.
-    DecimalDigits wider = ToScientific(a, significant + 1);
-    if (static_cast<int>(wider.Digits.size()) == significant + 1 && wider.Digits.back() == '5' &&
-        IsHalfAt(a, significant - wider.Exponent)) {
+    // One digit more than asked, correctly rounded. Rounding that string half up
+    // gives the right answer unless its last digit is a 5, which may itself come
+    // from rounding; then an exact tie test decides.
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, significant);
+    DecimalDigits wider = ParseScientificRaw(buf, r.ptr);
+    if (wider.Digits.back() != '5' || IsHalfAt(a, significant - wider.Exponent)) {
         RoundDigits(wider, significant);
+        StripZeros(wider);
         return wider;
     }
-    // Not a tie: the correctly rounded result is the nearest, as half away from zero.
+    // A 5 that is not an exact tie: the correctly rounded result is the nearest.
     return ToScientific(a, significant);
 }
 

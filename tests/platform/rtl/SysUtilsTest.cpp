@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
 #include <cfloat>
+#include <cstring>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace rtl;
 using namespace rtltest;
@@ -105,6 +110,97 @@ TEST(FloatToStr, RoundsHalfAwayFromZeroOnTheExactValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(S(FloatToStrGeneral(c.value, c.precision)), c.text);
+    }
+}
+
+namespace {
+
+// Significant digits and exponent (value = 0.d1d2... x 10^exp) of a positive value.
+struct Digits {
+    std::string digits;
+    int exp = 0;
+    bool operator==(const Digits&) const = default;
+};
+
+void Normalize(Digits& d) {
+    while (!d.digits.empty() && d.digits.front() == '0') {
+        d.digits.erase(0, 1);
+        --d.exp;
+    }
+    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    if (d.digits.empty()) d.exp = 0;
+}
+
+// The oracle: the exact decimal expansion (a double has at most 767 significant
+// digits), rounded half away from zero by hand.
+Digits ExactRounded(double a, int precision) {
+    static char buf[1200];
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 800);
+    const std::string text(buf, r.ptr);
+    Digits d;
+    const size_t e = text.find('e');
+    for (size_t i = 0; i < e; ++i)
+        if (text[i] != '.') d.digits += text[i];
+    d.exp = std::stoi(text.substr(e + 1)) + 1;
+    const bool up = d.digits[static_cast<size_t>(precision)] >= '5';
+    d.digits.resize(static_cast<size_t>(precision));
+    if (up) {
+        int i = precision - 1;
+        while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9') d.digits[static_cast<size_t>(i--)] = '0';
+        if (i < 0) {
+            d.digits.insert(0, "1");
+            ++d.exp;
+        } else {
+            ++d.digits[static_cast<size_t>(i)];
+        }
+    }
+    Normalize(d);
+    return d;
+}
+
+// Reads general-form text ("123.45", "0.001", "1.5E-7") back into digits.
+Digits Parse(const std::string& text) {
+    Digits d;
+    const size_t e = text.find('E');
+    const std::string mantissa = text.substr(0, e);
+    const size_t point = mantissa.find('.');
+    for (char c : mantissa)
+        if (c != '.') d.digits += c;
+    d.exp = static_cast<int>(point == std::string::npos ? mantissa.size() : point);
+    if (e != std::string::npos) d.exp += std::stoi(text.substr(e + 1));
+    Normalize(d);
+    return d;
+}
+
+}  // namespace
+
+TEST(FloatToStr, AgreesWithTheExactExpansionOnRandomValuesAndTies) {
+    QRandomGenerator rng(20240305);
+    for (int n = 0; n < 6000; ++n) {
+        double a = 0;
+        switch (n % 3) {
+        case 0:  // any bit pattern of a positive finite double
+            do {
+                const quint64 bits = rng.generate64() & 0x7FFFFFFFFFFFFFFFULL;
+                std::memcpy(&a, &bits, sizeof a);
+            } while (!std::isfinite(a) || a == 0.0);
+            break;
+        case 1:  // odd multiples of a power of two: exact decimal ties at some precision
+            a = std::ldexp(double(2 * (rng.generate64() >> 24) + 1), -int(rng.bounded(1, 60)));
+            break;
+        default:  // short decimal texts, the kind people type
+            a = double(rng.bounded(1, 100000000)) / std::pow(10.0, rng.bounded(0, 12));
+        }
+        for (int p = 1; p <= 16; ++p) {
+            const Digits expected = ExactRounded(a, p);
+            const Digits actual = Parse(S(FloatToStrGeneral(a, p)));
+            if (!(actual == expected)) {
+                ADD_FAILURE() << "value " << std::to_string(a) << " (" << std::hexfloat << a << std::defaultfloat
+                              << ") precision " << p << ": got " << S(FloatToStrGeneral(a, p)) << ", want digits "
+                              << expected.digits << " exp " << expected.exp;
+                return;
+            }
+        }
     }
 }
 
