@@ -95,6 +95,14 @@ void BM_IsoToDateTime(benchmark::State& state) {
 }
 BENCHMARK(BM_IsoToDateTime);
 
+void BM_LocalToUtc(benchmark::State& state) {
+    const TDateTime base = EncodeDateTime(2024, 3, 5, 7, 8, 9, 10);
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(LocalToUtc(base + double(i++ & 1023) * 0.37));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LocalToUtc);
+
 void BM_VariantAddLoop(benchmark::State& state) {
     for (auto _ : state) {
         Variant sum(0);

@@ -63,8 +63,9 @@ TDateTime UtcToLocal(TDateTime utc);
 // ISO 8601 text "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ" of the stored value, no zone conversion.
 QString DateTimeToIso(TDateTime value);
 // Reads the ISO form back without zone conversion. Accepts "YYYY-MM-DD",
-// "YYYY-MM-DDThh:mm[:ss[.fff]]" with an optional "Z" or "+hh:mm"/"-hh:mm" (an offset
-// is applied to give UTC clock time), and a space in place of "T". Raises
+// "YYYY-MM-DDThh:mm[:ss[.fff]]" (one to nine fraction digits, rounded to the
+// millisecond) with an optional "Z" or "+hh:mm"/"-hh:mm" (an offset is applied to
+// give UTC clock time), and a space in place of "T". Raises
 // EConvertError with the text for anything else.
 TDateTime IsoToDateTime(const QString& text);
 bool TryIsoToDateTime(const QString& text, TDateTime& out);

@@ -13,10 +13,12 @@ namespace rtl {
 
 // ---- floating-point text -------------------------------------------------------
 
-// General form with `precision` significant digits (15 for doubles): fixed notation
-// when the decimal exponent lies in -3..precision-1 ... exactly as the original
-// ("5", "0.3", "1E15", "5E-6", "1.23456789012346E17"), no trailing zeros, "NAN",
-// "INF", "-INF". The decimal separator comes from the settings.
+// General form with `precision` significant digits (15 for doubles), rounded half
+// away from zero on the exact binary value: fixed notation when the value written
+// as 0.ddd x 10^e has -3 <= e <= precision (so 0.0001 stays fixed, 0.00001 is
+// "1E-5"), else scientific, exactly as the original ("5", "0.3", "1E15", "5E-6",
+// "1.23456789012346E17"), no trailing zeros, "NAN", "INF", "-INF". From 17 digits on
+// a double shows its shortest exact form. The decimal separator comes from the settings.
 QString FloatToStrGeneral(double value, int precision = 15, const TFormatSettings& fs = FormatSettings());
 QString FloatToStr(double value, const TFormatSettings& fs = FormatSettings());  // general, 15 digits
 QString CurrToStr(Currency value, const TFormatSettings& fs = FormatSettings());
