@@ -331,6 +331,7 @@ QString ApplySection(const QString& s, const SectionLayout& l, const RenderedNum
     int intIndex = 0;  // placeholder index in the integer part
     int decIndex = 0;
     bool afterPoint = false;
+    bool exponentDone = false;
     auto emitIntDigit = [&](int pos) {
         out += r.IntDigits[pos];
         const int rest = intLen - 1 - pos;
@@ -342,12 +343,14 @@ QString ApplySection(const QString& s, const SectionLayout& l, const RenderedNum
             const int end = s.indexOf(c, i + 1);
             out += s.mid(i + 1, (end < 0 ? s.size() : end) - i - 1);
             i = end < 0 ? s.size() : end;
+        } else if ((c == QLatin1Char('0') || c == QLatin1Char('#')) && exponentDone) {
+            // placeholders after the exponent have no digits left to show
         } else if ((c == QLatin1Char('0') || c == QLatin1Char('#')) && !afterPoint) {
             // Digits fill the placeholders from the right; the first one takes any surplus.
             const int pos = intLen - l.IntPlaceholders + intIndex;
             if (intIndex == 0) {
-                for (int p = 0; p <= pos; ++p) emitIntDigit(p);
-            } else if (pos >= 0) {
+                for (int p = 0; p <= pos && p < intLen; ++p) emitIntDigit(p);
+            } else if (pos >= 0 && pos < intLen) {
                 emitIntDigit(pos);
             }
             ++intIndex;
@@ -363,7 +366,8 @@ QString ApplySection(const QString& s, const SectionLayout& l, const RenderedNum
             ++decIndex;
         } else if (c == QLatin1Char(',')) {
             // thousands separators come from the grouping
-        } else if (l.Scientific && IsExponentAt(s, i)) {
+        } else if (l.Scientific && !exponentDone && IsExponentAt(s, i)) {
+            exponentDone = true;
             out += r.Exponent;
             i += 2;
             while (i < s.size() && s[i] == QLatin1Char('0')) ++i;
