@@ -186,7 +186,10 @@ const ClassInfo* Registry::FindClass(const std::type_info& type) const {
 
 const ClassInfo* Registry::ClassOf(const rtl::TObject* obj) const {
     if (!obj) return nullptr;
-    return FindClass(typeid(*obj));
+    const std::type_info& type = typeid(*obj);
+    auto it = m_byTypeInfo.find(&type);
+    if (it != m_byTypeInfo.end()) return it->second;
+    return FindClass(type);  // type_info objects of one type may differ across shared objects
 }
 
 const TypeInfo* Registry::NullableOf(const TypeInfo* inner) {
@@ -256,6 +259,7 @@ ClassInfo* Registry::DeclareClass(const QString& name, const QString& unit, cons
     AddType(c);
     m_classList.push_back(c);
     m_byCppType.emplace(c->m_cppType, c);
+    m_byTypeInfo.emplace(&cppType, c);
     return c;
 }
 

@@ -86,6 +86,8 @@ private:
     QHash<QString, const TypeInfo*> m_byQualifiedName;
     QHash<QString, const TypeInfo*> m_bySimpleName;
     std::unordered_map<std::type_index, const ClassInfo*> m_byCppType;
+    // The same by the address of the type's type_info: one pointer hash, no name hashing.
+    std::unordered_map<const std::type_info*, const ClassInfo*> m_byTypeInfo;
     QHash<const TypeInfo*, const TypeInfo*> m_nullables;
     QHash<const TypeInfo*, const TypeInfo*> m_proxies;
     const TypeInfo* m_builtins[int(TypeKind::ByteArray) + 1] = {};

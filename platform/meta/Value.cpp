@@ -111,7 +111,7 @@ rtl::Variant TValue::AsVariant() const {
     return rtl::Variant();
 }
 
-bool TValue::AsBoolean() const {
+bool TValue::AsBooleanSlow() const {
     switch (m_tag) {
     case Tag::Boolean: return m_u.b;
     case Tag::Empty: return false;
@@ -121,7 +121,7 @@ bool TValue::AsBoolean() const {
     }
 }
 
-int32_t TValue::AsInteger() const {
+int32_t TValue::AsIntegerSlow() const {
     switch (m_tag) {
     case Tag::Int32: return m_u.i32;
     case Tag::Empty: return 0;
@@ -138,7 +138,7 @@ uint32_t TValue::AsCardinal() const {
     return static_cast<uint32_t>(v);
 }
 
-int64_t TValue::AsInt64() const {
+int64_t TValue::AsInt64Slow() const {
     switch (m_tag) {
     case Tag::Int32: return m_u.i32;
     case Tag::Int64: return m_u.i64;
@@ -159,7 +159,7 @@ int64_t TValue::AsOrdinal() const {
     }
 }
 
-double TValue::AsDouble() const {
+double TValue::AsDoubleSlow() const {
     switch (m_tag) {
     case Tag::Double:
     case Tag::DateTime: return m_u.d;
@@ -168,6 +168,16 @@ double TValue::AsDouble() const {
     case Tag::Currency: return rtl::Currency::FromScaled(m_u.i64).ToDouble();
     case Tag::Empty: return 0.0;
     default: return AsVariant().AsDouble();
+    }
+}
+
+rtl::TDateTime TValue::AsDateTimeSlow() const {
+    switch (m_tag) {
+    case Tag::DateTime:
+    case Tag::Double: return m_u.d;
+    case Tag::Int32: return m_u.i32;
+    case Tag::Empty: return 0.0;
+    default: return AsVariant().AsDateTime();
     }
 }
 
@@ -181,17 +191,7 @@ rtl::Currency TValue::AsCurrency() const {
     }
 }
 
-rtl::TDateTime TValue::AsDateTime() const {
-    switch (m_tag) {
-    case Tag::DateTime:
-    case Tag::Double: return m_u.d;
-    case Tag::Int32: return m_u.i32;
-    case Tag::Empty: return 0.0;
-    default: return AsVariant().AsDateTime();
-    }
-}
-
-QString TValue::AsString() const {
+QString TValue::AsStringSlow() const {
     switch (m_tag) {
     case Tag::String: return m_u.str;
     case Tag::Empty:
@@ -230,7 +230,7 @@ rtl::TGUID TValue::AsGuid() const {
     }
 }
 
-rtl::TObject* TValue::AsObject() const {
+rtl::TObject* TValue::AsObjectSlow() const {
     switch (m_tag) {
     case Tag::Object: return m_u.obj;
     case Tag::Empty:

@@ -89,20 +89,23 @@ public:
     bool IsEmptyOrNull() const noexcept { return m_tag == Tag::Empty || m_tag == Tag::Null; }
     bool IsObject() const noexcept { return m_tag == Tag::Object; }
 
-    bool AsBoolean() const;
-    int32_t AsInteger() const;
+    // The common cases are inline: reading a payload of the asked kind costs no call.
+    bool AsBoolean() const { return m_tag == Tag::Boolean ? m_u.b : AsBooleanSlow(); }
+    int32_t AsInteger() const { return m_tag == Tag::Int32 ? m_u.i32 : AsIntegerSlow(); }
     uint32_t AsCardinal() const;
-    int64_t AsInt64() const;
+    int64_t AsInt64() const { return m_tag == Tag::Int64 ? m_u.i64 : AsInt64Slow(); }
     // Ordinal value of an ordinal payload: integers, enumeration values, characters,
     // and Booleans as 1 and 0 (where AsInteger gives the variant's -1 for True).
     int64_t AsOrdinal() const;
-    double AsDouble() const;
+    double AsDouble() const { return (m_tag == Tag::Double || m_tag == Tag::DateTime) ? m_u.d : AsDoubleSlow(); }
     rtl::Currency AsCurrency() const;
-    rtl::TDateTime AsDateTime() const;
-    QString AsString() const;
+    rtl::TDateTime AsDateTime() const { return (m_tag == Tag::DateTime || m_tag == Tag::Double) ? m_u.d : AsDateTimeSlow(); }
+    QString AsString() const& { return m_tag == Tag::String ? m_u.str : AsStringSlow(); }
+    // From a temporary (descriptor->GetValue(obj).AsString()) the text is moved out.
+    QString AsString() && { return m_tag == Tag::String ? std::move(m_u.str) : AsStringSlow(); }
     QChar AsChar() const;
     rtl::TGUID AsGuid() const;
-    rtl::TObject* AsObject() const;
+    rtl::TObject* AsObject() const { return m_tag == Tag::Object ? m_u.obj : AsObjectSlow(); }
     QByteArray AsBytes() const;
     rtl::Variant AsVariant() const;
 
@@ -150,6 +153,13 @@ private:
     Tag m_tag = Tag::Empty;
     Payload m_u;
 
+    bool AsBooleanSlow() const;
+    int32_t AsIntegerSlow() const;
+    int64_t AsInt64Slow() const;
+    double AsDoubleSlow() const;
+    rtl::TDateTime AsDateTimeSlow() const;
+    QString AsStringSlow() const;
+    rtl::TObject* AsObjectSlow() const;
     void DestroyPayload() noexcept;
     void CopyPayload(const TValue& other);
     void MovePayload(TValue&& other) noexcept;
