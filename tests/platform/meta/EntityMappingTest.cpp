@@ -86,6 +86,13 @@ TEST_F(EntityMappingTest, EntitiesCarryTheirMappingAttributes) {
         EXPECT_EQ(col ? col->props : 0, c.props) << c.column;
         EXPECT_EQ(col ? col->length : 0, c.length) << c.column;
     }
+    const meta::ClassInfo* customer = Class(u"TMetaCustomer");
+    EXPECT_EQ(orm::TableName(*customer), QStringLiteral("CUSTOMERS"));
+    ASSERT_NE(customer->GetAttribute<orm::InheritanceAttribute>(), nullptr);
+    EXPECT_EQ(customer->GetAttribute<orm::InheritanceAttribute>()->strategy, orm::InheritanceStrategy::JoinedTables);
+    EXPECT_TRUE(customer->FindField(u"FScratch")->HasAttribute<orm::TransientAttribute>());  // on the field
+    EXPECT_TRUE(customer->FindProperty(u"Scratch")->Attributes().empty());
+
     // The identifier is a field without property.
     EXPECT_EQ(order->FindProperty(u"ID"), nullptr);
     EXPECT_EQ(order->FindField(u"ID")->FieldType()->Name(), QStringLiteral("TGUID"));
