@@ -634,6 +634,10 @@ public:
         Variant bt;
         const Variant& b = m_base->Eval(x, bt);
         x.At = this;
+        if (m_free && b.IsObject() && b.AsObject() && x.In.Freed.count(b.AsObject())) {
+            tmp = Variant();  // freeing twice does nothing
+            return tmp;
+        }
         rtl::TObject* obj = ObjectOf(x, b);
         if (m_free) {
             x.In.FreeObject(obj);
@@ -1591,14 +1595,7 @@ ExprP Compiler::CompileWithName(const SExpr& e, const std::vector<const SExpr*>&
     const Resolved r = Lookup(Fold(e.Text));
     ExprP fallback = std::move(preset);
     if (!fallback && r.Kind != Resolved::K::None) {
-        // What the name means outside the 'with' objects.
-        std::vector<int> saved = std::move(m_scope->WithSlots);
-        m_scope->WithSlots.clear();
-        struct Restore {
-            Scope* s;
-            std::vector<int>& saved;
-            ~Restore() { s->WithSlots = std::move(saved); }
-        } restore{m_scope, saved};
+        // What the name means outside the 'with' objects (arguments still see them).
         if (parens || !args.empty()) {
             if (r.Kind == Resolved::K::Routine)
                 fallback = CompileRoutineCall(e, r.Fn, args);

@@ -81,8 +81,13 @@ bool InArray(Exec& x, const Variant& l, const Variant& r) {
     if (!r.IsArray()) x.Fail(QStringLiteral("Set or array expected after 'in'"));
     if (r.DimCount() != 1) x.Fail(QStringLiteral("'in' needs a one-dimensional array"));
     const VarArrayBound b = r.Bounds(1);
-    for (int i = b.Low; i <= b.High; ++i)
-        if (CompareValues(SOp::Eq, l, r[i])) return true;
+    for (int i = b.Low; i <= b.High; ++i) {
+        try {
+            if (CompareValues(SOp::Eq, l, r[i])) return true;
+        } catch (const rtl::EVariantError&) {
+            // values that cannot be compared (a number and a word) are not equal
+        }
+    }
     return false;
 }
 

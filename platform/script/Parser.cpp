@@ -458,7 +458,7 @@ SExprP Parser::Factor() {
             for (;;) {
                 const SPos pos = Pos();
                 if (Accept(Tok::Dot)) {
-                    auto m = Node(SExprKind::Member, pos);
+                    auto m = Node(SExprKind::Member, Pos());  // errors point at the member's name
                     m->Text = ExpectIdent();
                     AddKid(*m, std::move(e));
                     e = std::move(m);

@@ -1,0 +1,66 @@
+// Texts: literals, 1-based indexing, building, and the text routines.
+var
+  s, t: String;
+  i;
+begin
+  s := 'It''s';
+  Check.Equal(s, 'It' + #39 + 's', 'doubled quote');
+  Check.Equal(Length(s), 4, 'Length');
+  t := 'a'#13#10'b';
+  Check.Equal(Length(t), 4, 'control characters');
+  Check.Equal(Ord(t[2]), 13, 'CR by code');
+  Check.Equal(#$41, 'A', 'hexadecimal character code');
+  s := 'Hello';
+  Check.Equal(s[1], 'H', 'indexing starts at 1');
+  Check.Equal(s[Length(s)], 'o', 'last character');
+  t := s;
+  s[1] := 'J';
+  Check.Equal(s, 'Jello', 'character assignment');
+  Check.Equal(t, 'Hello', 'character assignment leaves a copy alone');
+  t := '';
+  for i := 1 to 5 do
+    t := t + IntToStr(i) + ',';
+  Check.Equal(t, '1,2,3,4,5,', 'building in a loop');
+  t := s;
+  s := s + '!';
+  Check.Equal(t, 'Jello', 'appending leaves a copy alone');
+  s := s + s;
+  Check.Equal(s, 'Jello!Jello!', 'appending a text to itself');
+  Check.Equal(Copy('abcdef', 2, 3), 'bcd', 'Copy');
+  Check.Equal(Copy('abcdef', 5, 10), 'ef', 'Copy past the end');
+  Check.Equal(Copy('abcdef', 9, 2), '', 'Copy beyond the end');
+  Check.Equal(Pos('cd', 'abcdef'), 3, 'Pos');
+  Check.Equal(Pos('x', 'abcdef'), 0, 'Pos not found');
+  s := 'abcdef';
+  Delete(s, 2, 2);
+  Check.Equal(s, 'adef', 'Delete');
+  Insert('XY', s, 2);
+  Check.Equal(s, 'aXYdef', 'Insert');
+  Check.Equal(UpperCase('abc-äx'), 'ABC-äX', 'UpperCase changes ASCII letters only');
+  Check.Equal(LowerCase('ABC'), 'abc', 'LowerCase');
+  Check.Equal(Trim('  x y '#9), 'x y', 'Trim');
+  Check.Equal(TrimLeft('  x '), 'x ', 'TrimLeft');
+  Check.Equal(TrimRight('  x '), '  x', 'TrimRight');
+  Check.Equal(StringReplace('a-b-c', '-', '+', []), 'a+b-c', 'StringReplace first only');
+  Check.Equal(StringReplace('a-b-c', '-', '+', [rfReplaceAll]), 'a+b+c', 'StringReplace all');
+  Check.Equal(StringReplace('aXbx', 'x', '_', [rfReplaceAll, rfIgnoreCase]), 'a_b_', 'StringReplace ignoring case');
+  Check.Equal(QuotedStr('it''s'), '''it''''s''', 'QuotedStr');
+  Check.Equal(Format('%d items at %.2f', [3, 2.5]), '3 items at 2.50', 'Format');
+  Check.Equal(Format('%s-%s', ['a', 'b']), 'a-b', 'Format with texts');
+  Check.Equal(FormatFloat('#,##0.00', 1234.5), '1,234.50', 'FormatFloat');
+  Check.Equal(CompareText('abc', 'ABD') < 0, True, 'CompareText');
+  Check.Equal(SameText('Area', 'AREA'), True, 'SameText');
+  Check.Equal(IntToStr(-42), '-42', 'IntToStr');
+  Check.Equal(StrToInt('$1F'), 31, 'StrToInt hexadecimal');
+  Check.Equal(StrToIntDef('x', 7), 7, 'StrToIntDef');
+  Check.Equal(StrToFloat('2.5'), 2.5, 'StrToFloat');
+  Check.Equal(StrToFloatDef('2,5', -1.0), -1.0, 'StrToFloatDef');
+  Check.Equal(FloatToStr(1E15), '1E15', 'FloatToStr');
+  Check.Equal(VarToStr(Null), '', 'VarToStr of Null');
+  Check.Equal(BoolToStr(True, True), 'True', 'BoolToStr');
+  Check.Equal(BoolToStr(True), '-1', 'BoolToStr as number');
+  Check.Equal(Chr(65) + Chr(97), 'Aa', 'Chr');
+  Check.Equal(Ord('a'), 97, 'Ord');
+  Check.Equal('n=' + IntToStr(5), 'n=5', 'concatenation');
+  Check.Equal('5' + 5, 10.0, 'text plus number adds');
+end.
