@@ -12,6 +12,10 @@ inline char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16
 
 const QString kSystem = QStringLiteral("System");
 
+TValue ReadWriteOnlyProperty(const rtl::TObject*) {
+    throw EPropertyError(QStringLiteral("The property is write-only"));
+}
+
 rtl::TObject* CreateTObject() { return new rtl::TObject(); }
 
 }  // namespace
@@ -56,9 +60,6 @@ void FieldInfo::SetValue(rtl::TObject* obj, const TValue& value) const {
     m_set(obj, value);
 }
 
-void PropertyInfo::RaiseNotReadable() const {
-    throw EPropertyError(QStringLiteral("Property %1 is write-only").arg(m_name));
-}
 
 void PropertyInfo::RaiseNotWritable() const {
     throw EPropertyError(QStringLiteral("Property %1 is read-only").arg(m_name));
@@ -307,7 +308,8 @@ PropertyInfo* Registry::AddProperty(ClassInfo* owner, const QString& name, const
     p->m_name = name;
     p->m_parent = owner;
     p->m_type = type;
-    p->m_get = get;
+    p->m_get = get ? get : &ReadWriteOnlyProperty;
+    p->m_readable = get != nullptr;
     p->m_set = set;
     p->m_field = field;
     owner->m_ownProperties.push_back(p);

@@ -172,7 +172,7 @@ private:
 class PropertyInfo : public MemberInfo {
 public:
     const TypeInfo* PropertyType() const { return m_type; }
-    bool IsReadable() const { return m_get != nullptr; }
+    bool IsReadable() const { return m_readable; }
     bool IsWritable() const { return m_set != nullptr; }
     // The field the property reads, or null for a computed property.
     const FieldInfo* Field() const { return m_field; }
@@ -181,8 +181,7 @@ public:
     // value to the declared type by the variant rules (Empty gives the type's empty
     // value, null for nullable types).
     TValue GetValue(const rtl::TObject* obj) const {
-        if (!m_get) RaiseNotReadable();
-        TValue v = m_get(obj);
+        TValue v = m_get(obj);  // never null: a property without getter gets one that raises
         v.SetType(m_type);
         return v;
     }
@@ -193,10 +192,10 @@ public:
 
 private:
     friend class Registry;
-    [[noreturn]] void RaiseNotReadable() const;
     [[noreturn]] void RaiseNotWritable() const;
     const TypeInfo* m_type = nullptr;
     GetterFn m_get = nullptr;
+    bool m_readable = false;
     SetterFn m_set = nullptr;
     const FieldInfo* m_field = nullptr;
 };
