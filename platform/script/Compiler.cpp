@@ -5,7 +5,6 @@
 #include "platform/script/Nodes.h"
 #include "platform/script/Parser.h"
 
-#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -545,6 +544,13 @@ bool ResolveMember(Exec& x, const MemberSite& site, rtl::TObject& obj, const IHo
     return false;
 }
 
+// Freed objects never reach the host.
+void CheckNotFreed(Exec& x, Args values) {
+    if (x.In.Freed.empty()) return;
+    for (const Variant& v : values)
+        if (v.IsObject() && x.In.Freed.count(v.AsObject())) x.Fail(QStringLiteral("Object has already been freed"));
+}
+
 void CheckArgCount(Exec& x, const HostMember& m, int count) {
     if (count < m.MinArgs) x.Fail(QStringLiteral("Not enough actual parameters for '%1'").arg(m.Name));
     if (count > m.MaxArgs) x.Fail(QStringLiteral("Too many actual parameters for '%1'").arg(m.Name));
@@ -567,6 +573,7 @@ const Variant& UseMember(Exec& x, rtl::TObject* obj, const IHostClass& cls, int 
     ArgFrame frame(x, n);
     frame.Fill(args);
     x.At = &at;
+    CheckNotFreed(x, frame.Span());
     tmp = cls.Invoke(index, m.Kind == MemberKind::Method ? obj : nullptr, frame.Span());
     if (m.Kind == MemberKind::Constructor) x.In.TakeOwnership(tmp);
     x.In.Admit(tmp);
@@ -578,6 +585,7 @@ void AssignMember(Exec& x, rtl::TObject* obj, const IHostClass& cls, int index, 
     if (m.Kind != MemberKind::Property) x.Fail(QStringLiteral("Left side cannot be assigned to"));
     if (m.MinArgs > 0) x.Fail(QStringLiteral("Property '%1' needs an index").arg(m.Name));
     if (!m.Writable) x.Fail(QStringLiteral("Property '%1' is read-only").arg(m.Name));
+    CheckNotFreed(x, Args(&value, 1));
     cls.SetProperty(index, *obj, Args(), value);
 }
 
@@ -605,6 +613,8 @@ void WriteIndexedMember(Exec& x, rtl::TObject* obj, const IHostClass& cls, int i
         if (!m.Writable) x.Fail(QStringLiteral("Property '%1' is read-only").arg(m.Name));
         const int n = static_cast<int>(indices.size());
         if (n < m.MinArgs || n > m.MaxArgs) x.Fail(QStringLiteral("Wrong number of indices for '%1'").arg(m.Name));
+        CheckNotFreed(x, indices);
+        CheckNotFreed(x, Args(&value, 1));
         cls.SetProperty(index, *obj, indices, value);
         return;
     }
@@ -617,6 +627,8 @@ void WriteIndexedMember(Exec& x, rtl::TObject* obj, const IHostClass& cls, int i
     const IHostClass* innerCls = x.In.ClassOf(*inner);
     if (!innerCls || innerCls->DefaultProperty() < 0) x.Fail(QStringLiteral("Left side cannot be assigned to"));
     x.At = &at;
+    CheckNotFreed(x, indices);
+    CheckNotFreed(x, Args(&value, 1));
     innerCls->SetProperty(innerCls->DefaultProperty(), *inner, indices, value);
 }
 
@@ -867,6 +879,8 @@ public:
         if (!cls) x.Fail(QStringLiteral("The object's class is not available to scripts"));
         const int dp = cls->DefaultProperty();
         if (dp < 0) x.Fail(QStringLiteral("Class '%1' has no default property").arg(cls->ClassName()));
+        CheckNotFreed(x, idx.Span());
+        CheckNotFreed(x, Args(&value, 1));
         cls->SetProperty(dp, *obj, idx.Span(), value);
     }
 
@@ -1240,9 +1254,10 @@ public:
         const Variant& v = m_e->Eval(x, t);
         x.At = this;
         QString message;
-        if (!v.IsObject() || !ExceptionMessage(v.AsObject(), message))
-            x.Fail(QStringLiteral("Exception object expected after 'raise'"));
-        x.In.FreeObject(v.AsObject());
+        if (!v.IsObject()) x.Fail(QStringLiteral("Exception object expected after 'raise'"));
+        rtl::TObject* obj = ObjectOf(x, v);
+        if (!ExceptionMessage(obj, message)) x.Fail(QStringLiteral("Exception object expected after 'raise'"));
+        x.In.FreeObject(obj);
         throw ScriptFailure{message, Line, Column};
     }
 

@@ -233,6 +233,9 @@ bool Interpreter::Impl::Run(const detail::Routine& routine, const QVector<rtl::V
         x.Depth = savedDepth + 1;
         routine.Body->Run(x);
         if (routine.ResultSlot >= 0) result = std::move(frame[routine.ResultSlot]);
+        if (result.IsObject() && Freed.count(result.AsObject()))
+            throw ScriptFailure{QStringLiteral("The result is an object that has already been freed"), routine.Line,
+                                routine.Column};
         ok = true;
     } catch (const ScriptFailure& e) {
         Report(ScriptError{ScriptError::Phase::Run, e.Message, e.Line, e.Column});
@@ -266,7 +269,12 @@ void Interpreter::DefineClass(std::shared_ptr<const IHostClass> hostClass) {
     const QString folded = FoldIdentifier(hostClass->ClassName());
     if (auto it = d->ClassByName.constFind(folded); it != d->ClassByName.constEnd()) {
         if (d->Classes[static_cast<size_t>(it.value())] == hostClass) return;
-        if (d->Active) return;  // a running script may be using the old binding
+        if (d->Active) {  // a running script may be using the old binding
+            d->Report(ScriptError{ScriptError::Phase::Run,
+                                  QStringLiteral("Class '%1' cannot be redefined while a script runs").arg(hostClass->ClassName()),
+                                  0, 0});
+            return;
+        }
         d->Classes[static_cast<size_t>(it.value())] = std::move(hostClass);
     } else {
         d->ClassByName.insert(folded, static_cast<int>(d->Classes.size()));
@@ -277,6 +285,7 @@ void Interpreter::DefineClass(std::shared_ptr<const IHostClass> hostClass) {
 }
 
 void Interpreter::AddObject(const QString& name, rtl::TObject* object) {
+    d->Freed.erase(object);  // a new object may sit where a freed one was
     const QString folded = FoldIdentifier(name);
     if (auto it = d->ObjectByName.constFind(folded); it != d->ObjectByName.constEnd()) {
         d->Objects[static_cast<size_t>(it.value())].Object = object;

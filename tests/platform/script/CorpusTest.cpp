@@ -4,7 +4,9 @@
 #include "ScriptTestSupport.h"
 
 #include <QFile>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -27,9 +29,29 @@ TEST_P(Corpus, ScriptChecksPass) {
     EXPECT_GT(host.Check.Passed, 0) << "the script made no checks";
 }
 
+// Interpreters share no state: several run the corpus at the same time on their own threads.
+TEST(ScriptThreads, InstancesRunIndependently) {
+    const QString source = ReadCorpus(QStringLiteral("arithmetic.pas")) ;
+    ASSERT_FALSE(source.isEmpty());
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 10; ++round) {
+                scripttest::TestHost host;
+                host.In.SetSource(source);
+                if (!host.In.Execute() || !host.Check.Failures.isEmpty() || !host.Record.Errors.empty()) ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Script, Corpus,
                          ::testing::Values("arithmetic.pas", "strings.pas", "control.pas", "routines.pas",
-                                           "exceptions.pas", "arrays.pas", "variants.pas", "dates.pas", "objects.pas"),
+                                           "exceptions.pas", "arrays.pas", "variants.pas", "dates.pas", "objects.pas",
+                                           "lexical.pas"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return QString::fromLatin1(info.param).section(QLatin1Char('.'), 0, 0).toStdString();
                          });

@@ -143,6 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"function Run;\nbegin\n  raise 'text';\nend;", "Exception object expected", 3, 3},
         ErrorCase{"function Run;\nbegin\n  raise;\nend;", "only works in an except block", 3, 3},
         ErrorCase{"function Run;\nbegin\n  Result := StrToInt('12x');\nend;", "'12x' is not a valid integer value", 3, 13},
+        ErrorCase{"function Run;\nvar l;\nbegin\n  l := TKelvaneStringList.CreateList;\n  l.Free;\n  TAVO.SetProperty('x', l);\nend;",
+                  "Object has already been freed", 6, 8},
+        ErrorCase{"function Run;\nvar e;\nbegin\n  e := Exception.Create('x');\n  e.Free;\n  raise e;\nend;",
+                  "Object has already been freed", 6, 3},
+        ErrorCase{"function Run;\nvar l;\nbegin\n  l := TKelvaneStringList.CreateList;\n  l.Free;\n  Result := l;\nend;",
+                  "The result is an object that has already been freed", 1, 10},
         ErrorCase{"function Run;\nbegin\n  Result := VarArrayHighBound(5, 1);\nend;", "not an array", 3, 13}));
 
 TEST(ScriptErrors, RoutineCalledWithWrongArgumentCountOrMissing) {
