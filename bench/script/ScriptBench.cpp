@@ -187,6 +187,58 @@ void RunLua(benchmark::State& state, const Workload& w) {
     state.counters["result"] = static_cast<double>(result);
 }
 
+// A host method called from a script loop, against the same calls made from C++
+// through the binding (the baseline for bindings generated from the registry).
+class Counter : public rtl::TObject {
+public:
+    int64_t Total = 0;
+};
+
+class CounterClass final : public script::HostClassBase {
+public:
+    CounterClass() { m_add = AddMethod(QStringLiteral("Add"), 1, 1); }
+    QString ClassName() const override { return QStringLiteral("TCounter"); }
+    const std::type_info& Type() const override { return typeid(Counter); }
+    bool IsInstance(const rtl::TObject& o) const override { return dynamic_cast<const Counter*>(&o) != nullptr; }
+    rtl::Variant Invoke(int, rtl::TObject* self, script::Args args) const override {
+        static_cast<Counter*>(self)->Total += args[0].AsInteger();
+        return rtl::Variant();
+    }
+    rtl::Variant GetProperty(int, rtl::TObject&, script::Args) const override { return rtl::Variant(); }
+    void SetProperty(int, rtl::TObject&, script::Args, const rtl::Variant&) const override {}
+    int AddIndex() const { return m_add; }
+
+private:
+    int m_add;
+};
+
+constexpr int kHostCalls = 100000;
+
+void BM_Script_HostCall(benchmark::State& state) {
+    Counter counter;
+    script::Interpreter in;
+    in.AddObject(QStringLiteral("Counter"), &counter, std::make_shared<CounterClass>());
+    in.SetSource(QStringLiteral("function Run(n);\nvar i;\nbegin\n  for i := 1 to n do\n    Counter.Add(i);\nend;"));
+    for (auto _ : state) in.Call(QStringLiteral("Run"), {rtl::Variant(kHostCalls)});
+    benchmark::DoNotOptimize(counter.Total);
+}
+
+void BM_Direct_HostCall(benchmark::State& state) {
+    Counter counter;
+    const CounterClass binding;
+    const script::IHostClass& cls = binding;
+    for (auto _ : state) {
+        for (int i = 1; i <= kHostCalls; ++i) {
+            const rtl::Variant arg(i);
+            cls.Invoke(binding.AddIndex(), &counter, script::Args(&arg, 1));
+        }
+    }
+    benchmark::DoNotOptimize(counter.Total);
+}
+
+BENCHMARK(BM_Script_HostCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Direct_HostCall)->Unit(benchmark::kMillisecond);
+
 void BM_Script_Loop(benchmark::State& s) { RunScript(s, kLoop); }
 void BM_Lua_Loop(benchmark::State& s) { RunLua(s, kLoop); }
 void BM_Script_Strings(benchmark::State& s) { RunScript(s, kStrings); }
@@ -226,5 +278,10 @@ int main(int argc, char** argv) {
         if (s != Times().end() && l != Times().end() && l->second > 0)
             std::printf("ratio %-8s script/Lua = %.2f\n", w, s->second / l->second);
     }
+    const auto s = Times().find("BM_Script_HostCall");
+    const auto d = Times().find("BM_Direct_HostCall");
+    if (s != Times().end() && d != Times().end() && d->second > 0)
+        std::printf("ratio HostCall script/direct = %.2f (%.1f ns per call from a script)\n", s->second / d->second,
+                    s->second * 1e6 / kHostCalls);
     return 0;
 }

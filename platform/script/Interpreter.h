@@ -85,7 +85,8 @@ public:
     // Whether the compiled program declares a procedure or function of this name.
     bool HasRoutine(const QString& name);
     // Calls a routine with arguments; its result (empty for procedures). On any
-    // error the result is empty and `ok` (when given) is false.
+    // error the result is empty and `ok` (when given) is false. An object the
+    // script created and returns stays owned by the interpreter until Clear.
     rtl::Variant Call(const QString& name, const QVector<rtl::Variant>& args = {}, bool* ok = nullptr);
     // Runs the main block (begin ... end.); true when it ran without error.
     bool Execute();
