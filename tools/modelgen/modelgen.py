@@ -66,7 +66,7 @@ ORM_FIELD_ATTRIBUTES = {"Transient"}
 CASCADES = {"save": "orm::CascadeType::SaveUpdate", "merge": "orm::CascadeType::Merge",
             "remove": "orm::CascadeType::Remove", "orphans": "orm::CascadeType::RemoveOrphan"}
 
-SETTER_KINDS = {"report", "silent", "direct", "readonly", "computed"}
+SETTER_KINDS = {"report", "silent", "direct", "custom", "readonly", "computed"}
 
 CPP_KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
 char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue co_await
@@ -321,7 +321,8 @@ class Parser:
                                 raise ModelError(where, f"'{tok}' is not a valid enumeration value name")
                             block.values.append((tok, where))
                 else:
-                    self.parse_class_line(block, body, where)
+                    for line in expand_range(body, where):
+                        self.parse_class_line(block, line, where)
                 continue
             block = None
             word, _, rest = body.partition(" ")
@@ -532,6 +533,26 @@ class Parser:
                 m.items.append(("alias", tok, None))
             else:
                 raise ModelError(where, f"unknown word '{tok}' (not a setter kind, option, flag or alias)")
+
+
+RANGE_RE = re.compile(r"\{(\d+)\.\.(\d+)\}")
+
+
+def expand_range(body, where):
+    """A member line with {N..M} stands for one line per number from N to M, with
+    every {N..M} of the line replaced by the number (slot banks: S100_{1..50})."""
+    word = body.split(None, 1)[0]
+    ranges = set(RANGE_RE.findall(body))
+    if not ranges:
+        return [body]
+    if word in ("cpp", "method", "id") or body.startswith("@"):
+        raise ModelError(where, "a {N..M} range expands member lines only")
+    if len(ranges) > 1:
+        raise ModelError(where, "one member line expands one range: every {N..M} of it must be the same")
+    first, last = (int(x) for x in ranges.pop())
+    if last < first:
+        raise ModelError(where, f"empty range {{{first}..{last}}}")
+    return [RANGE_RE.sub(str(n), body) for n in range(first, last + 1)]
 
 
 def unquote(v):
@@ -805,7 +826,7 @@ class Resolver:
                 accessors = []
                 if m.prop:
                     accessors.append(m.getter_name)
-                    if m.setter in ("report", "silent", "direct"):
+                    if m.setter in ("report", "silent", "direct", "custom"):
                         accessors.append(m.setter_name)
                 if m.prop is None and m.field is not None:
                     accessors.append(m.field)
@@ -836,8 +857,10 @@ class Resolver:
                     m.setter = "readonly"
             if t.is_list() and m.setter not in ("readonly", "computed"):
                 raise ModelError(m.where, "list members are read-only: their list is filled, not replaced")
-            if m.setter == "report" and c.kind == "external":
+            if m.setter in ("report", "custom") and c.kind == "external":
                 raise ModelError(m.where, "external classes implement their setters themselves")
+            if m.setter == "custom" and m.setter_name is None:
+                raise ModelError(m.where, "a custom property has a setter (set=- removes it)")
         if m.is_id and t.kind != "scalar":
             raise ModelError(m.where, "the identifier is a GUID")
         for k in ("join",):
@@ -1197,6 +1220,10 @@ class Emitter:
             if m.setter == "computed":
                 o.append(f"    {t.cpp_plain()} {getter}() const;")
                 continue
+            if m.setter == "custom":
+                o.append(f"    {t.cpp_plain()} {getter}() const;")
+                o.append(f"    void {m.setter_name}({t.cpp_param()} value);")
+                continue
             if t.kind == "lazy" or t.kind == "lazylist":
                 body = f"{m.field}.Get()"
             elif t.kind == "class":
@@ -1454,7 +1481,7 @@ class Emitter:
     def prop_setter_name(self, c, m):
         if c.kind == "external":
             return m.setter_name if m.setter not in ("readonly", "computed") else None
-        if m.setter in ("report", "silent", "direct"):
+        if m.setter in ("report", "silent", "direct", "custom"):
             return m.setter_name
         return None
 

@@ -67,6 +67,40 @@ class OneMemberTest(unittest.TestCase):
         self.assertEqual(os.path.getmtime(header), 1000)
 
 
+class CustomAccessorTest(unittest.TestCase):
+    def test_a_custom_property_keeps_its_field_and_leaves_both_accessors_to_hand_written_code(self):
+        run = GeneratorRun(self, HEADER + "entity TAccount : TBase\n  id ID\n"
+                           "  Password(FSecret): string custom @Label(\"x\")\n")
+        self.assertEqual(run.code, 0, run.stderr.getvalue())
+        header, source = run.read("Test.h"), run.read("Test.cpp")
+        # Declared only: the bodies are hand-written.
+        self.assertIn("    QString Password() const;\n", header)
+        self.assertIn("    void SetPassword(const QString& value);\n", header)
+        self.assertNotIn("TAccount::SetPassword(", source)
+        # The field stays a mapped member; the property goes through the accessors.
+        self.assertIn("QString FSecret{};", header)
+        self.assertIn('reg.AddField(c, QStringLiteral("FSecret")', source)
+        self.assertIn("static_cast<C*>(s)->SetPassword(v.AsString());", source)
+        self.assertIn("->Password();", source)
+
+
+class RangeTest(unittest.TestCase):
+    def test_a_range_line_declares_one_member_per_number_in_order(self):
+        run = GeneratorRun(self, HEADER + "entity TSlots : TBase\n  id ID\n"
+                           "  S{9..11}: string? column=S_{9..11} length=100 @Size({9..11})\n  After: int\n")
+        self.assertEqual(run.code, 0, run.stderr.getvalue())
+        header, source = run.read("Test.h"), run.read("Test.cpp")
+        positions = [header.index(f"rtl::Nullable<QString> FS{n}{{}};") for n in (9, 10, 11)]
+        self.assertEqual(positions, sorted(positions))
+        self.assertLess(positions[-1], header.index("int32_t FAfter{};"))
+        for n in (9, 10, 11):
+            self.assertIn(f'new orm::ColumnAttribute(QStringLiteral("S_{n}"), 0, 100)', source)
+            self.assertIn(f"new SizeAttribute({n})", source)
+            self.assertIn(f'PropertyChanged(QStringLiteral("S{n}"), FS{n} != value);', source)
+        self.assertNotIn("FS8", header)
+        self.assertNotIn("FS12", header)
+
+
 class ErrorTest(unittest.TestCase):
     CASES = [
         # (description body after HEADER, line of the error, text in the message)
@@ -88,6 +122,12 @@ class ErrorTest(unittest.TestCase):
         ("class TThing : TBase\n  Name: string @Label(\"x\"\n", 5, "unbalanced"),
         ("unit Other\n", 4, "declares one unit"),
         ("class TThing : TBase\n  Name: string alias1\n", 5, "unknown word 'alias1'"),
+        ("class TThing : TBase\n  S{1..3}: string column=C{1..4}\n", 5, "must be the same"),
+        ("class TThing : TBase\n  Secret: string custom set=-\n", 5, "a custom property has a setter"),
+        ("class TThing : TBase\n  Names: list<string> custom\n", 5, "list members are read-only"),
+        ("class TThing : TBase\n  S{3..1}: string\n", 5, "empty range {3..1}"),
+        ("class TThing : TBase\n  cpp int x{1..2};\n", 5, "expands member lines only"),
+        ("class TThing : TBase\n  S{1..2}: string\n  S2: string\n", 6, "property 'S2' is declared twice"),
     ]
 
     def test_faulty_descriptions_fail_with_file_line_and_reason(self):
