@@ -11,6 +11,17 @@
 // handler with message, line and column (1-based); the failed call returns an
 // empty value. Every call from the host runs under an instruction budget and a
 // deadline, and script recursion is bounded.
+//
+// The language: Pascal syntax, names and keywords without regard to ASCII case;
+// every value is an rtl::Variant and variables must be declared (types are
+// accepted and not enforced). var/const sections; procedures and functions with
+// value, var and out parameters, Result or assignment to the function name, Exit;
+// an optional main block; begin/end, if, case (lists, ranges, else), for to/downto,
+// while, repeat, break, continue, try..except, try..finally, raise (with
+// Exception.Create(text), or alone to re-raise), with; short-circuit and/or; texts
+// indexed from 1; arrays [a, b] and VarArrayCreate indexed from their low bound
+// (0 for literals); 'x in [a, b..c]'. Operators and conversions are those of
+// rtl::Variant.
 
 #include "platform/script/HostBinding.h"
 

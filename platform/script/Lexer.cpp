@@ -22,7 +22,7 @@ const QHash<QString, Tok>& Keywords() {
         {QStringLiteral("if"), Tok::If},           {QStringLiteral("in"), Tok::In},
         {QStringLiteral("mod"), Tok::Mod},         {QStringLiteral("nil"), Tok::Nil},
         {QStringLiteral("not"), Tok::Not},         {QStringLiteral("of"), Tok::Of},
-        {QStringLiteral("or"), Tok::Or},           {QStringLiteral("out"), Tok::Out},
+        {QStringLiteral("or"), Tok::Or},
         {QStringLiteral("procedure"), Tok::Procedure}, {QStringLiteral("program"), Tok::Program},
         {QStringLiteral("raise"), Tok::Raise},     {QStringLiteral("repeat"), Tok::Repeat},
         {QStringLiteral("shl"), Tok::Shl},         {QStringLiteral("shr"), Tok::Shr},

@@ -21,7 +21,7 @@ enum class Tok : uint8_t {
     Assign, Colon, Semicolon, Comma, Dot, DotDot, LParen, RParen, LBracket, RBracket,
     // keywords
     And, Array, Begin, Case, Const, Div, Do, Downto, Else, End, Except, Finally, For, Function,
-    If, In, Mod, Nil, Not, Of, Or, Out, Procedure, Program, Raise, Repeat, Shl, Shr, Then, To,
+    If, In, Mod, Nil, Not, Of, Or, Procedure, Program, Raise, Repeat, Shl, Shr, Then, To,
     Try, Until, Uses, Var, While, With, Xor,
 };
 

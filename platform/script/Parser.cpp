@@ -209,13 +209,22 @@ std::unique_ptr<SRoutine> Parser::Routine() {
         if (!Is(Tok::RParen)) {
             do {
                 bool byRef = false;
-                if (Accept(Tok::Var) || Accept(Tok::Out))
+                if (Accept(Tok::Var))
                     byRef = true;
                 else
                     Accept(Tok::Const);
+                bool first = true;
                 do {
-                    const SPos pos = Pos();
-                    r->Params.push_back(SParam{ExpectIdent(), pos, byRef});
+                    SPos pos = Pos();
+                    QString name = ExpectIdent();
+                    // "out" is a parameter modifier only before a name; elsewhere it is a name.
+                    if (first && !byRef && Is(Tok::Ident) && name.compare(QLatin1String("out"), Qt::CaseInsensitive) == 0) {
+                        byRef = true;
+                        pos = Pos();
+                        name = ExpectIdent();
+                    }
+                    first = false;
+                    r->Params.push_back(SParam{name, pos, byRef});
                 } while (Accept(Tok::Comma));
                 if (Accept(Tok::Colon)) SkipType();
             } while (Accept(Tok::Semicolon));

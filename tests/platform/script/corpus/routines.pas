@@ -54,13 +54,18 @@ function NoResult;
 begin
 end;
 
+procedure Fill(out target; value);
+begin
+  target := value * 2;
+end;
+
 function Digits(a, b, c);
 begin
   Result := a * 100 + b * 10 + c;
 end;
 
 var
-  x, y;
+  x, y, out;
 begin
   counter := 0;
   Bump;
@@ -80,4 +85,6 @@ begin
   Check.Equal(Base + Twice, 30, 'constants');
   Check.Equal(Greeting, 'Hi there', 'constant texts');
   Check.Equal(BASE, 10, 'names ignore case');
+  Fill(out, 21);
+  Check.Equal(out, 42, 'out parameters, and out as a name');
 end.
