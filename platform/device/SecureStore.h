@@ -1,0 +1,100 @@
+#pragma once
+// The secure store: where secrets (the account password, the external system's
+// password) are kept instead of the database, a plain file or a log. On the
+// desktop it is the Secret Service (SecretServiceStore); where none is running, a
+// secret is kept in memory for the run only (MemorySecureStore) and asked for
+// again at the next start. Tests install a MemorySecureStore through the interface.
+//
+// Implementations never write a secret anywhere else and never put one into an
+// error message.
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace device {
+
+class ISecureStore {
+public:
+    virtual ~ISecureStore() = default;
+    // The secret kept under `key`, or nothing.
+    virtual std::optional<QString> Get(const QString& key) = 0;
+    // Keeps `value` under `key`, replacing what was there.
+    virtual void Set(const QString& key, const QString& value) = 0;
+    // Forgets the secret under `key` (nothing when there is none).
+    virtual void Remove(const QString& key) = 0;
+};
+
+// Secrets in memory, for this run only. Thread-safe.
+class MemorySecureStore : public ISecureStore {
+public:
+    std::optional<QString> Get(const QString& key) override;
+    void Set(const QString& key, const QString& value) override;
+    void Remove(const QString& key) override;
+    // Number of secrets held (tests).
+    int Count() const;
+
+private:
+    mutable std::mutex m_mutex;
+    QHash<QString, QString> m_values;
+};
+
+// Receives the store's error texts (key and cause, never the secret).
+using SecureStoreErrorHandler = std::function<void(const QString& message)>;
+
+// The desktop's Secret Service through libsecret. Items carry the attributes
+// "application" (the application name given) and "key". When a call to the service
+// fails, the error goes to the handler and the change is kept in memory for the run
+// (a value set, or a removal), so the running session sees what it wrote and nothing
+// is written elsewhere.
+// Thread-safe; calls block the calling thread while the service answers.
+class SecretServiceStore : public ISecureStore {
+public:
+    explicit SecretServiceStore(QString application, SecureStoreErrorHandler onError = {});
+    ~SecretServiceStore() override;
+
+    std::optional<QString> Get(const QString& key) override;
+    void Set(const QString& key, const QString& value) override;
+    void Remove(const QString& key) override;
+
+    // True when a Secret Service answers on the session bus (a lookup succeeds).
+    static bool IsServiceAvailable();
+
+private:
+    void ReportError(const QString& what, const QString& key, const QString& cause) const;
+
+    const QString m_application;
+    const SecureStoreErrorHandler m_onError;
+    std::mutex m_mutex;
+    // What the service failed to take in this run (a value, or nothing for a failed
+    // removal); it wins over what the service holds.
+    QHash<QString, std::optional<QString>> m_overrides;
+};
+
+// A SecretServiceStore when a Secret Service answers, else a MemorySecureStore.
+std::unique_ptr<ISecureStore> CreateSystemSecureStore(const QString& application,
+                                                      SecureStoreErrorHandler onError = {});
+
+// The store the application uses: the installed one, else a store in memory for
+// the run (so nothing reaches the desktop's keyring unless the application installs
+// a SecretServiceStore).
+ISecureStore& SecureStore();
+// Installs the store (not owned); null goes back to the store in memory.
+void SetSecureStore(ISecureStore* store);
+
+// Installs a store for a scope and restores the previous one (tests).
+class SecureStoreScope {
+public:
+    explicit SecureStoreScope(ISecureStore* store);
+    ~SecureStoreScope();
+    SecureStoreScope(const SecureStoreScope&) = delete;
+    SecureStoreScope& operator=(const SecureStoreScope&) = delete;
+
+private:
+    ISecureStore* m_previous;
+};
+
+}  // namespace device
