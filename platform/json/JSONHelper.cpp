@@ -1,5 +1,6 @@
 #include "platform/json/JSONHelper.h"
 
+#include "platform/json/JsonBinding.h"
 #include "platform/json/JsonWriter.h"
 
 namespace json {
@@ -57,7 +58,17 @@ std::unique_ptr<Node> TTAVOJson::ObjectToJsonValue(const ObjectWalk& AObject, TJ
     return value;
 }
 
+std::unique_ptr<Node> TTAVOJson::ObjectToJsonValue(const rtl::TObject* AObject, TJsonOptions AOptions,
+                                                   TTAVOJsonConverterMethod errorHandling) {
+    return ObjectToJsonValue(ObjectFieldsWalk(AObject), AOptions, errorHandling);
+}
+
 QString TTAVOJson::ObjectToJsonString(const ObjectWalk& AObject, TTAVOJsonConverterMethod errorHandling,
+                                      TJsonOptions AOptions) {
+    return ToJson(*ObjectToJsonValue(AObject, AOptions, errorHandling));
+}
+
+QString TTAVOJson::ObjectToJsonString(const rtl::TObject* AObject, TTAVOJsonConverterMethod errorHandling,
                                       TJsonOptions AOptions) {
     return ToJson(*ObjectToJsonValue(AObject, AOptions, errorHandling));
 }

@@ -6,6 +6,7 @@
 
 #include "platform/json/Json.h"
 #include "platform/json/JsonConverter.h"
+#include "platform/rtl/Object.h"
 
 #include <QString>
 #include <memory>
@@ -28,6 +29,10 @@ private:
     TTAVOJsonConverterMethod FErrorHandling;
 };
 
+// The options when a caller gives none: dates written from the stored value
+// without zone conversion, as every date-time in this system's JSON is.
+inline TJsonOptions DefaultTAVOJsonOptions() { return {joDateIsUTC, joDateFormatISO8601}; }
+
 class TTAVOJson {
 public:
     // A new value owned by the caller. With joIgnoreEmptyStrings or
@@ -35,9 +40,17 @@ public:
     // arrays (in objects nested in it and in the objects inside its arrays).
     static std::unique_ptr<Node> ObjectToJsonValue(const ObjectWalk& AObject, TJsonOptions AOptions,
                                                    TTAVOJsonConverterMethod errorHandling);
+    // A reflected object, its fields named and written as the JSON-model binding
+    // does (platform/json/JsonBinding.h) but with the marshaller settings of
+    // AOptions and without leaving out special values: they take the policy.
+    // A null object gives null.
+    static std::unique_ptr<Node> ObjectToJsonValue(const rtl::TObject* AObject, TJsonOptions AOptions,
+                                                   TTAVOJsonConverterMethod errorHandling);
     // The compact JSON text of ObjectToJsonValue (note: policy before options).
     static QString ObjectToJsonString(const ObjectWalk& AObject, TTAVOJsonConverterMethod errorHandling,
-                                      TJsonOptions AOptions = {});
+                                      TJsonOptions AOptions = DefaultTAVOJsonOptions());
+    static QString ObjectToJsonString(const rtl::TObject* AObject, TTAVOJsonConverterMethod errorHandling,
+                                      TJsonOptions AOptions = DefaultTAVOJsonOptions());
 };
 
 }  // namespace json

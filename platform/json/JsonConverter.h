@@ -53,17 +53,20 @@ enum class DateFormat { ISO8601, Unix, Mongo, Parse };
 enum class BytesFormat { Array, Base64 };
 enum class IdentCase { Camel, Lower, Upper, Preserve };
 
-// How the marshaller writes dates, bytes and member names.
+// How the marshaller writes dates, bytes and member names, and whether it leaves
+// out members holding special values (floats that are not finite).
 struct MarshalSettings {
     bool DateIsUTC = false;
     DateFormat Dates = DateFormat::ISO8601;
     BytesFormat Bytes = BytesFormat::Array;
     IdentCase Case = IdentCase::Camel;
+    bool ExcludeSpecialValues = false;
 };
 
 // Dates as UTC with joDateIsUTC; date format Unix, else Mongo, else Parse, else
 // ISO 8601; bytes Base64 or else arrays; names lower, else upper, else preserved,
-// else camel case. Options that choose members are not looked at here.
+// else camel case. Options that choose members are not looked at here, so special
+// values are not excluded (they reach OnNumber as "NAN", "INF", "-INF").
 MarshalSettings MarshalSettingsFor(TJsonOptions options);
 
 // The marshaller's number texts: integers in decimal; floating values in the
