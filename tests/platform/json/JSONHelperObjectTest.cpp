@@ -94,6 +94,9 @@ TEST_F(TTAVOJsonObjects, WritesLikeTheBindingByDefault) {
     EXPECT_EQ(TTAVOJson::ObjectToJsonString(static_cast<const rtl::TObject*>(nullptr), cmNull), u"null");
     TJsonTestBase empty;
     EXPECT_EQ(TTAVOJson::ObjectToJsonString(&empty, cmNull), U8(R"({"baseName":"","baseCount":0})"));
+    const rtl::TObject withoutFields;
+    EXPECT_EQ(TTAVOJson::ObjectToJsonString(&withoutFields, cm999999), u"{}");
+    EXPECT_EQ(TTAVOJson::ObjectToJsonString(&withoutFields, cmNull, {joIgnoreEmptyStrings, joIgnoreEmptyArrays}), u"{}");
 }
 
 TEST_F(TTAVOJsonObjects, IgnoreEmptyOptions) {
