@@ -3,6 +3,9 @@
 // times; the ratios (interpreter time / Lua time) are printed at the end.
 
 #include "platform/script/Interpreter.h"
+#include "platform/script/RegistryBinding.h"
+
+#include "platform/meta/Registry.h"
 
 #include "platform/rtl/FormatSettings.h"
 
@@ -12,6 +15,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -198,7 +202,7 @@ class CounterClass final : public script::HostClassBase {
 public:
     CounterClass() { m_add = AddMethod(QStringLiteral("Add"), 1, 1); }
     QString ClassName() const override { return QStringLiteral("TCounter"); }
-    const std::type_info& Type() const override { return typeid(Counter); }
+    std::type_index Type() const override { return typeid(Counter); }
     bool IsInstance(const rtl::TObject& o) const override { return dynamic_cast<const Counter*>(&o) != nullptr; }
     rtl::Variant Invoke(int, rtl::TObject* self, script::Args args) const override {
         static_cast<Counter*>(self)->Total += args[0].AsInteger();
@@ -238,6 +242,63 @@ void BM_Direct_HostCall(benchmark::State& state) {
 
 BENCHMARK(BM_Script_HostCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Direct_HostCall)->Unit(benchmark::kMillisecond);
+
+// The same through the reflection registry: a registered method called from a
+// script (bound by RegistryBinding) against MethodInfo::Invoke called from C++.
+class Tally : public rtl::TObject {
+public:
+    void Add(int32_t value) { Total += value; }
+    int64_t Total = 0;
+};
+
+const meta::MethodInfo* TallyAdd() {
+    static const meta::MethodInfo* method = [] {
+        meta::Registry& reg = meta::Registry::Instance();
+        std::lock_guard lock(reg.RegistrationMutex());
+        meta::ClassInfo* c = reg.DeclareClass(
+            QStringLiteral("TTally"), QStringLiteral("ScriptBench"), reg.RootClass(), typeid(Tally),
+            []() -> rtl::TObject* { return new Tally; }, meta::ClassKind::Plain);
+        const meta::MethodInfo* m = reg.AddMethod(
+            c, QStringLiteral("Add"), {{QStringLiteral("Value"), reg.Builtin(meta::TypeKind::Int32)}}, nullptr,
+            [](rtl::TObject* self, meta::TValue* args) {
+                static_cast<Tally*>(self)->Add(args[0].AsInteger());
+                return meta::TValue();
+            },
+            false);
+        reg.EndRegistration();
+        return m;
+    }();
+    return method;
+}
+
+void BM_Script_RegistryCall(benchmark::State& state) {
+    TallyAdd();
+    Tally tally;
+    script::Interpreter in;
+    script::AddRegisteredObject(in, QStringLiteral("Tally"), &tally);
+    in.SetSource(QStringLiteral("function Run(n);\nvar i;\nbegin\n  for i := 1 to n do\n    Tally.Add(i);\nend;"));
+    for (auto _ : state) {
+        bool ok = false;
+        in.Call(QStringLiteral("Run"), {rtl::Variant(kHostCalls)}, &ok);
+        if (!ok) {
+            state.SkipWithError("the script failed");
+            return;
+        }
+    }
+    benchmark::DoNotOptimize(tally.Total);
+}
+
+void BM_Registry_DirectCall(benchmark::State& state) {
+    const meta::MethodInfo* add = TallyAdd();
+    Tally tally;
+    for (auto _ : state) {
+        for (int32_t i = 1; i <= kHostCalls; ++i) add->Invoke(&tally, {meta::TValue(i)});
+    }
+    benchmark::DoNotOptimize(tally.Total);
+}
+
+BENCHMARK(BM_Script_RegistryCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Registry_DirectCall)->Unit(benchmark::kMillisecond);
 
 void BM_Script_Loop(benchmark::State& s) { RunScript(s, kLoop); }
 void BM_Lua_Loop(benchmark::State& s) { RunLua(s, kLoop); }
@@ -283,5 +344,10 @@ int main(int argc, char** argv) {
     if (s != Times().end() && d != Times().end() && d->second > 0)
         std::printf("ratio HostCall script/direct = %.2f (%.1f ns per call from a script)\n", s->second / d->second,
                     s->second * 1e6 / kHostCalls);
+    const auto rs = Times().find("BM_Script_RegistryCall");
+    const auto rd = Times().find("BM_Registry_DirectCall");
+    if (rs != Times().end() && rd != Times().end() && rd->second > 0)
+        std::printf("ratio RegistryCall script/registry = %.2f (%.1f ns per call from a script, %.1f ns direct)\n",
+                    rs->second / rd->second, rs->second * 1e6 / kHostCalls, rd->second * 1e6 / kHostCalls);
     return 0;
 }

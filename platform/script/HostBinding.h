@@ -20,6 +20,7 @@
 #include <QString>
 #include <cstdint>
 #include <span>
+#include <typeindex>
 #include <typeinfo>
 #include <vector>
 
@@ -53,7 +54,7 @@ public:
     virtual QString ClassName() const = 0;
     // Objects whose dynamic type is exactly Type() get this binding; otherwise the
     // first defined class whose IsInstance accepts the object (a base class binding).
-    virtual const std::type_info& Type() const = 0;
+    virtual std::type_index Type() const = 0;
     virtual bool IsInstance(const rtl::TObject& object) const = 0;
 
     virtual int MemberCount() const = 0;

@@ -438,7 +438,7 @@ public:
         AddProperty(QStringLiteral("Message"), true);
     }
     QString ClassName() const override { return QStringLiteral("Exception"); }
-    const std::type_info& Type() const override { return typeid(ScriptExceptionObject); }
+    std::type_index Type() const override { return typeid(ScriptExceptionObject); }
     bool IsInstance(const rtl::TObject& object) const override {
         return dynamic_cast<const ScriptExceptionObject*>(&object) != nullptr;
     }

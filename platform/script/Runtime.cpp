@@ -155,7 +155,7 @@ const IHostClass* Interpreter::Impl::ClassOf(const rtl::TObject& object) {
     if (auto it = ClassOfType.find(type); it != ClassOfType.end()) return it->second;
     const IHostClass* found = nullptr;
     for (const auto& c : Classes)
-        if (c->Type() == typeid(object)) {
+        if (c->Type() == type) {
             found = c.get();
             break;
         }

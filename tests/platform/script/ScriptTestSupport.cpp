@@ -42,7 +42,7 @@ public:
         m_isTrue = AddMethod(QStringLiteral("IsTrue"), 2, 2);
     }
     QString ClassName() const override { return QStringLiteral("TCheck"); }
-    const std::type_info& Type() const override { return typeid(CheckObject); }
+    std::type_index Type() const override { return typeid(CheckObject); }
     bool IsInstance(const rtl::TObject& o) const override { return dynamic_cast<const CheckObject*>(&o); }
     Variant Invoke(int member, rtl::TObject* self, Args args) const override {
         auto& check = static_cast<CheckObject&>(*self);
@@ -79,7 +79,7 @@ public:
         m_indexOf = AddMethod(QStringLiteral("IndexOf"), 1, 1);
     }
     QString ClassName() const override { return QStringLiteral("TKelvaneStringList"); }
-    const std::type_info& Type() const override { return typeid(TestStringList); }
+    std::type_index Type() const override { return typeid(TestStringList); }
     bool IsInstance(const rtl::TObject& o) const override { return dynamic_cast<const TestStringList*>(&o); }
     int DefaultProperty() const override { return m_strings; }
     Variant Invoke(int member, rtl::TObject* self, Args args) const override {
@@ -128,7 +128,7 @@ public:
         m_cost = AddProperty(QStringLiteral("Cost"), true);
     }
     QString ClassName() const override { return QStringLiteral("TTestItem"); }
-    const std::type_info& Type() const override { return typeid(TestItem); }
+    std::type_index Type() const override { return typeid(TestItem); }
     bool IsInstance(const rtl::TObject& o) const override { return dynamic_cast<const TestItem*>(&o); }
     Variant Invoke(int, rtl::TObject*, Args) const override { return Variant(); }
     Variant GetProperty(int member, rtl::TObject& self, Args) const override {
@@ -154,7 +154,7 @@ public:
         m_items = AddProperty(QStringLiteral("Items"), false, 1);
     }
     QString ClassName() const override { return QStringLiteral("TTestItemList"); }
-    const std::type_info& Type() const override { return typeid(TestItemList); }
+    std::type_index Type() const override { return typeid(TestItemList); }
     bool IsInstance(const rtl::TObject& o) const override { return dynamic_cast<const TestItemList*>(&o); }
     int DefaultProperty() const override { return m_items; }
     Variant Invoke(int, rtl::TObject*, Args) const override { return Variant(); }
@@ -186,7 +186,7 @@ public:
         m_tags = AddProperty(QStringLiteral("Tags"), true, 1);
     }
     QString ClassName() const override { return QStringLiteral("TTestAccessor"); }
-    const std::type_info& Type() const override { return typeid(TestAccessor); }
+    std::type_index Type() const override { return typeid(TestAccessor); }
     bool IsInstance(const rtl::TObject& o) const override { return dynamic_cast<const TestAccessor*>(&o); }
     Variant Invoke(int member, rtl::TObject* self, Args args) const override {
         auto& a = static_cast<TestAccessor&>(*self);
