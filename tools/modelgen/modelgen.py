@@ -1175,6 +1175,23 @@ class Emitter:
             if c.is_generated:
                 out.extend(self.emit_class_decl(c))
                 out.append("")
+        # Classes of other description files that members refer to: their headers come
+        # last (they may refer back to this file), so that every class a member holds is
+        # complete by the end of any translation unit including this header (a lazy
+        # holder converts its pointer to TObject* in its virtual functions).
+        trailing = set()
+        for c in f.classes:
+            if not c.is_generated:
+                continue
+            for m in c.members:
+                for rc in m.type.referenced_classes():
+                    if rc.file is not f and rc.is_generated:
+                        trailing.add(self.header_of_class(rc))
+        trailing -= includes
+        if trailing:
+            for inc in sorted(trailing):
+                out.append(f'#include "{inc}"')
+            out.append("")
         out.append(f"// Registration of the unit's types: see {self.package}Registration.h.")
         return "\n".join(out) + "\n"
 

@@ -84,6 +84,31 @@ class CustomAccessorTest(unittest.TestCase):
         self.assertIn("->Password();", source)
 
 
+class CrossFileReferenceTest(unittest.TestCase):
+    def test_a_header_includes_the_headers_of_referred_classes_of_other_files_last(self):
+        d = tempfile.TemporaryDirectory()
+        self.addCleanup(d.cleanup)
+        paths = {}
+        texts = {"A": HEADER + "entity TOwner : TBase\n  id ID\n  Parts: lazylist<TPart> mappedby=FOwner\n",
+                 "B": "unit Test.Units\nentity TPart : TBase\n  id ID\n  Owner: lazy<TOwner>\n"}
+        for name, text in texts.items():
+            paths[name] = os.path.join(d.name, name + ".model")
+            with open(paths[name], "w", encoding="utf-8") as fh:
+                fh.write(text)
+        out = os.path.join(d.name, "out")
+        err = io.StringIO()
+        with contextlib.redirect_stderr(err):
+            code = modelgen.main(["--package", "Test", "--include-prefix", "test", "--out", out,
+                                  paths["A"], paths["B"]])
+        self.assertEqual(code, 0, err.getvalue())
+        for own, other, cls in (("A", "B", "class TOwner :"), ("B", "A", "class TPart :")):
+            with open(os.path.join(out, own + ".h"), encoding="utf-8") as fh:
+                header = fh.read()
+            # Forward-declared before the class, its header included after it.
+            self.assertLess(header.index(f"class T{'Part' if own == 'A' else 'Owner'};"), header.index(cls))
+            self.assertGreater(header.index(f'#include "test/{other}.h"'), header.index(cls))
+
+
 class RangeTest(unittest.TestCase):
     def test_a_range_line_declares_one_member_per_number_in_order(self):
         run = GeneratorRun(self, HEADER + "entity TSlots : TBase\n  id ID\n"
