@@ -1,0 +1,1167 @@
+#include "platform/orm/ObjectManager.h"
+
+#include "platform/orm/MappingExplorer.h"
+#include "platform/orm/Proxy.h"
+#include "platform/orm/Storage.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace orm {
+
+namespace {
+
+struct IdKey {
+    const TClassMapping* map;
+    rtl::TGUID id;
+    bool operator==(const IdKey& other) const { return map == other.map && id == other.id; }
+};
+
+size_t qHash(const IdKey& key, size_t seed = 0) noexcept {
+    return rtl::qHash(key.id, seed) ^ ::qHash(key.map, 0);
+}
+
+using State = std::vector<meta::TValue>;
+
+QString GuidText(const rtl::TGUID& id) { return id.ToString(); }
+
+QString Describe(const TClassMapping& map, const rtl::TGUID& id) {
+    return QStringLiteral("%1 %2").arg(map.Class()->Name(), GuidText(id));
+}
+
+ProxyBase* HolderOf(rtl::TObject* obj, const TRttiOptimization& member) {
+    return static_cast<ProxyBase*>(member.Field()->Address(obj));
+}
+
+}  // namespace
+
+// A held object.
+struct Entry {
+    rtl::TObject* obj = nullptr;
+    const TClassMapping* map = nullptr;
+    rtl::TGUID id;
+    State state;
+    bool hasState = false;
+    // Element identifiers of the unidirectional lists as last loaded or written,
+    // by the list's UnidirectionalIndex; unset while the list was never loaded.
+    std::vector<std::optional<std::vector<rtl::TGUID>>> lists;
+    size_t slot = 0;
+
+    std::optional<std::vector<rtl::TGUID>>& ListRecord(const TAssociation& a) {
+        if (lists.size() < map->UnidirectionalLists().size()) lists.resize(map->UnidirectionalLists().size());
+        return lists[size_t(a.UnidirectionalIndex())];
+    }
+};
+
+// Everything a write (Save, KelvaneSaveWithID, Flush) touches, so that a failure can
+// put the objects back as they were.
+struct WriteSet {
+    bool keepIds = false;
+    QSet<const rtl::TObject*> visited;
+    std::vector<std::pair<rtl::TObject*, const TClassMapping*>> inserts;
+    std::vector<std::pair<rtl::TObject*, const TClassMapping*>> upserts;
+    std::vector<rtl::TObject*> assignedIds;
+    std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>> filledBackReferences;
+    QSet<const rtl::TObject*> fresh;  // inserted or upserted here
+    // The links of fresh objects to the owners of unidirectional lists: (foreign column index, owner).
+    QHash<const rtl::TObject*, std::vector<std::pair<int, rtl::TGUID>>> links;
+    // States written, to become the recorded states after the commit.
+    std::vector<std::pair<rtl::TObject*, State>> newStates;
+    std::vector<std::pair<Entry*, State>> heldStates;
+    struct ListRecord {
+        Entry* owner;  // null for a fresh owner
+        rtl::TObject* ownerObject;
+        const TAssociation* association;
+        std::vector<rtl::TGUID> ids;
+    };
+    std::vector<ListRecord> listRecords;
+};
+
+class ManagerCore : public std::enable_shared_from_this<ManagerCore> {
+public:
+    ManagerCore(std::shared_ptr<TSQLiteConnection> connection, std::shared_ptr<const TMapping> mapping)
+        : conn(std::move(connection)), mapping(std::move(mapping)), explorer(this->mapping) {}
+    ~ManagerCore() { Clear(); }
+
+    void Init();
+
+    // ---- identity -------------------------------------------------------------------
+    Entry* EntryOf(const rtl::TObject* obj) const { return byObject.value(obj, nullptr); }
+    Entry* EntryOf(const TClassMapping& map, const rtl::TGUID& id) const { return byId.value({&map, id}, nullptr); }
+    Entry* Register(rtl::TObject* obj, const TClassMapping& map, const rtl::TGUID& id);
+    void Unregister(Entry* entry);
+    void Clear();
+
+    // ---- reading --------------------------------------------------------------------
+    rtl::TObject* FindObject(const TClassMapping& map, const rtl::TGUID& id);
+    std::vector<rtl::TObject*> LoadRows(const TClassMapping& map, Statement& st);
+    void Apply(rtl::TObject* obj, const TClassMapping& map, const State& cells,
+               std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>>& eager);
+    void LoadEager(const std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>>& eager);
+    void FillList(rtl::TObject* owner, const TAssociation& a, const rtl::TGUID& ownerId, rtl::TObject* list);
+    void LoadReference(ProxyBase& proxy, const TAssociation& a);
+    void LoadList(ProxyBase& proxy, const TAssociation& a);
+    QString SelectList(const TClassMapping& map) const;
+
+    // ---- state ----------------------------------------------------------------------
+    meta::TValue TargetCell(rtl::TObject* target, const TAssociation& a, bool forWrite) const;
+    meta::TValue ReferenceCell(rtl::TObject* obj, const TRttiOptimization& member, bool forWrite) const;
+    State ComputeState(rtl::TObject* obj, const TClassMapping& map, bool forWrite) const;
+    rtl::TObject* RawTarget(rtl::TObject* obj, const TRttiOptimization& member) const;
+    rtl::TObject* ListObject(rtl::TObject* obj, const TRttiOptimization& member, bool onlyLoaded) const;
+
+    // ---- writing --------------------------------------------------------------------
+    void Visit(rtl::TObject* obj, WriteSet& ws);
+    void FollowCascades(rtl::TObject* obj, const TClassMapping& map, WriteSet& ws);
+    void PlanLists(rtl::TObject* owner, const TClassMapping& map, Entry* entry, WriteSet& ws);
+    void ExecuteWrites(WriteSet& ws, bool includeHeld);
+    void Revert(WriteSet& ws);
+    void Commit(WriteSet& ws);
+    void Write(WriteSet& ws, bool includeHeld);
+    void Insert(rtl::TObject* obj, const TClassMapping& map, const State& state, WriteSet& ws);
+    bool UpdateAll(const TClassMapping& map, const State& state);
+    void UpdateLink(const TClassMapping& child, int foreignIndex, const rtl::TGUID& childId,
+                    const std::optional<rtl::TGUID>& owner, const rtl::TGUID& onlyIfOwner);
+    void RemoveObject(Entry* entry);
+
+    // ---- statements -----------------------------------------------------------------
+    // Prepared once per text; the hot ones also once per class or association, so
+    // that their text is not built again for every row.
+    Statement& Cached(const QString& sql);
+    Statement& SelectById(const TClassMapping& map);
+    Statement& InsertStatement(const TClassMapping& map);
+    Statement& UpdateAllStatement(const TClassMapping& map);
+    Statement& UpdateStatement(const TClassMapping& map, const std::vector<size_t>& changed);
+    Statement& ListStatement(const TAssociation& a);
+    struct ClassStatements {
+        std::unique_ptr<Statement> selectById, insert, updateAll;
+        std::unordered_map<QByteArray, std::unique_ptr<Statement>> updates;
+    };
+
+    std::shared_ptr<TSQLiteConnection> conn;
+    std::shared_ptr<const TMapping> mapping;
+    TMappingExplorer explorer;
+    std::vector<std::shared_ptr<IProxyController>> controllers;  // by association index
+
+    QHash<IdKey, Entry*> byId;
+    QHash<const rtl::TObject*, Entry*> byObject;
+    std::vector<std::unique_ptr<Entry>> entries;  // registration order; null slots were removed
+    size_t holes = 0;
+    std::vector<rtl::TObject*> removed;  // deleted, no longer held, freed by Clear
+    QSet<const rtl::TObject*> removedSet;
+    std::unordered_map<QString, std::unique_ptr<Statement>> statements;
+    std::vector<ClassStatements> classStatements;              // by class index
+    std::vector<std::unique_ptr<Statement>> listStatements;    // by association index
+};
+
+namespace {
+
+class ReferenceController : public IProxyController {
+public:
+    ReferenceController(std::weak_ptr<ManagerCore> core, std::shared_ptr<const TMapping> mapping,
+                        const TAssociation* association)
+        : m_core(std::move(core)), m_mapping(std::move(mapping)), m_association(association) {}
+    void Load(ProxyBase& proxy) override {
+        std::shared_ptr<ManagerCore> core = m_core.lock();
+        if (!core) throw EManagerReleased(QStringLiteral("The object manager that loaded %1.%2 has been freed")
+                                              .arg(m_association->Owner()->Class()->Name(),
+                                                   m_association->Member()->MemberName()));
+        if (m_association->IsList()) core->LoadList(proxy, *m_association);
+        else core->LoadReference(proxy, *m_association);
+    }
+    bool GetProxyInfo(const ProxyBase& proxy, ProxyInfo& info) const override {
+        info.isList = m_association->IsList();
+        info.key = rtl::Variant(GuidText(proxy.LoadKey()));
+        info.className = m_association->Member()->Field()->Parent()->Name();
+        info.memberName = m_association->Member()->MemberName();
+        return true;
+    }
+
+private:
+    std::weak_ptr<ManagerCore> m_core;
+    std::shared_ptr<const TMapping> m_mapping;  // keeps the association alive
+    const TAssociation* m_association;
+};
+
+}  // namespace
+
+void ManagerCore::Init() {
+    classStatements.resize(mapping->Classes().size());
+    listStatements.resize(mapping->Associations().size());
+    controllers.reserve(mapping->Associations().size());
+    for (const TAssociation* a : mapping->Associations())
+        controllers.push_back(std::make_shared<ReferenceController>(weak_from_this(), mapping, a));
+}
+
+// ---- identity -------------------------------------------------------------------------
+
+Entry* ManagerCore::Register(rtl::TObject* obj, const TClassMapping& map, const rtl::TGUID& id) {
+    auto entry = std::make_unique<Entry>();
+    entry->obj = obj;
+    entry->map = &map;
+    entry->id = id;
+    entry->slot = entries.size();
+    Entry* raw = entry.get();
+    entries.push_back(std::move(entry));
+    byId.insert({&map, id}, raw);
+    byObject.insert(obj, raw);
+    return raw;
+}
+
+void ManagerCore::Unregister(Entry* entry) {
+    byId.remove({entry->map, entry->id});
+    byObject.remove(entry->obj);
+    const size_t slot = entry->slot;
+    entries[slot].reset();
+    if (++holes > 64 && holes * 2 > entries.size()) {
+        std::vector<std::unique_ptr<Entry>> live;
+        live.reserve(entries.size() - holes);
+        for (auto& e : entries) {
+            if (!e) continue;
+            e->slot = live.size();
+            live.push_back(std::move(e));
+        }
+        entries.swap(live);
+        holes = 0;
+    }
+}
+
+void ManagerCore::Clear() {
+    // Objects refer to each other only through holders that never free what they
+    // point to, so any order of deletion is safe.
+    std::vector<std::unique_ptr<Entry>> old;
+    old.swap(entries);
+    std::vector<rtl::TObject*> gone;
+    gone.swap(removed);
+    byId.clear();
+    byObject.clear();
+    removedSet.clear();
+    holes = 0;
+    for (auto& e : old)
+        if (e) delete e->obj;
+    for (rtl::TObject* obj : gone) delete obj;
+}
+
+// ---- reading --------------------------------------------------------------------------
+
+Statement& ManagerCore::Cached(const QString& sql) {
+    auto it = statements.find(sql);
+    if (it == statements.end()) it = statements.emplace(sql, std::make_unique<Statement>(*conn, sql)).first;
+    return *it->second;
+}
+
+Statement& ManagerCore::SelectById(const TClassMapping& map) {
+    auto& slot = classStatements[size_t(map.Index())].selectById;
+    if (!slot)
+        slot = std::make_unique<Statement>(*conn, SelectList(map) + QStringLiteral(" WHERE ") +
+                                                      QuoteIdentifier(map.IdMember()->ColumnName()) +
+                                                      QStringLiteral(" = ?"));
+    return *slot;
+}
+
+Statement& ManagerCore::InsertStatement(const TClassMapping& map) {
+    auto& slot = classStatements[size_t(map.Index())].insert;
+    if (!slot) {
+        QString sql = QStringLiteral("INSERT INTO ") + QuoteIdentifier(map.Table()) + QStringLiteral(" (");
+        QString values;
+        bool first = true;
+        auto add = [&](const QString& column) {
+            if (!first) {
+                sql += QStringLiteral(", ");
+                values += QStringLiteral(", ");
+            }
+            first = false;
+            sql += QuoteIdentifier(column);
+            values += QLatin1Char('?');
+        };
+        for (const TRttiOptimization* m : map.StateMembers()) add(m->ColumnName());
+        for (const auto& f : map.ForeignColumns()) add(f.name);
+        slot = std::make_unique<Statement>(*conn, sql + QStringLiteral(") VALUES (") + values + QLatin1Char(')'));
+    }
+    return *slot;
+}
+
+Statement& ManagerCore::UpdateAllStatement(const TClassMapping& map) {
+    auto& slot = classStatements[size_t(map.Index())].updateAll;
+    if (!slot) {
+        const auto& members = map.StateMembers();
+        QString sql = QStringLiteral("UPDATE ") + QuoteIdentifier(map.Table()) + QStringLiteral(" SET ");
+        // A class with no column besides its identifier sets the identifier to itself.
+        const size_t first = members.size() > 1 ? 1 : 0;
+        for (size_t i = first; i < members.size(); ++i) {
+            if (i > first) sql += QStringLiteral(", ");
+            sql += QuoteIdentifier(members[i]->ColumnName()) + QStringLiteral(" = ?");
+        }
+        sql += QStringLiteral(" WHERE ") + QuoteIdentifier(members[0]->ColumnName()) + QStringLiteral(" = ?");
+        slot = std::make_unique<Statement>(*conn, sql);
+    }
+    return *slot;
+}
+
+Statement& ManagerCore::UpdateStatement(const TClassMapping& map, const std::vector<size_t>& changed) {
+    QByteArray key;
+    key.reserve(int(changed.size() * 2));
+    for (size_t i : changed) {
+        key += char(i & 0xFF);
+        key += char(i >> 8);
+    }
+    auto& updates = classStatements[size_t(map.Index())].updates;
+    auto it = updates.find(key);
+    if (it == updates.end()) {
+        const auto& members = map.StateMembers();
+        QString sql = QStringLiteral("UPDATE ") + QuoteIdentifier(map.Table()) + QStringLiteral(" SET ");
+        for (size_t k = 0; k < changed.size(); ++k) {
+            if (k) sql += QStringLiteral(", ");
+            sql += QuoteIdentifier(members[changed[k]]->ColumnName()) + QStringLiteral(" = ?");
+        }
+        sql += QStringLiteral(" WHERE ") + QuoteIdentifier(members[0]->ColumnName()) + QStringLiteral(" = ?");
+        it = updates.emplace(key, std::make_unique<Statement>(*conn, sql)).first;
+    }
+    return *it->second;
+}
+
+Statement& ManagerCore::ListStatement(const TAssociation& a) {
+    auto& slot = listStatements[size_t(a.Index())];
+    if (!slot) {
+        const QString column = a.MappedBy() ? a.MappedBy()->ColumnName() : a.ForeignColumn();
+        slot = std::make_unique<Statement>(*conn, SelectList(*a.Target()) + QStringLiteral(" WHERE ") +
+                                                      QuoteIdentifier(column) + QStringLiteral(" = ? ORDER BY rowid"));
+    }
+    return *slot;
+}
+
+QString ManagerCore::SelectList(const TClassMapping& map) const {
+    QString sql = QStringLiteral("SELECT ");
+    bool first = true;
+    for (const TRttiOptimization* m : map.StateMembers()) {
+        if (!first) sql += QStringLiteral(", ");
+        first = false;
+        sql += QuoteIdentifier(m->ColumnName());
+    }
+    sql += QStringLiteral(" FROM ") + QuoteIdentifier(map.Table());
+    return sql;
+}
+
+rtl::TObject* ManagerCore::FindObject(const TClassMapping& map, const rtl::TGUID& id) {
+    if (Entry* e = EntryOf(map, id)) return e->obj;
+    Statement& st = SelectById(map);
+    st.Reset();
+    storage::BindGuid(st, 1, id);
+    std::vector<rtl::TObject*> found = LoadRows(map, st);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::vector<rtl::TObject*> ManagerCore::LoadRows(const TClassMapping& map, Statement& st) {
+    // Rows are read completely before any object is built: building one may load
+    // others (eager members) with statements of their own.
+    const auto& members = map.StateMembers();
+    std::vector<rtl::TObject*> result;
+    std::vector<std::pair<size_t, State>> pending;
+    try {
+        while (st.Step()) {
+            const meta::TValue idCell = storage::ReadCell(st, 0, *members[0]);
+            if (Entry* e = EntryOf(map, idCell.AsGuid())) {
+                result.push_back(e->obj);
+                continue;
+            }
+            State cells;
+            cells.reserve(members.size());
+            cells.push_back(idCell);
+            for (size_t i = 1; i < members.size(); ++i) cells.push_back(storage::ReadCell(st, int(i), *members[i]));
+            pending.emplace_back(result.size(), std::move(cells));
+            result.push_back(nullptr);
+        }
+    } catch (...) {
+        st.Reset();
+        throw;
+    }
+    st.Reset();
+    if (pending.empty()) return result;
+
+    std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>> eager;
+    for (auto& [index, cells] : pending) {
+        std::unique_ptr<rtl::TObject> obj(map.Class()->CreateInstance());
+        Apply(obj.get(), map, cells, eager);
+        Entry* e = Register(obj.get(), map, cells[0].AsGuid());
+        e->state = std::move(cells);
+        e->hasState = true;
+        result[index] = obj.release();
+    }
+    LoadEager(eager);
+    return result;
+}
+
+void ManagerCore::Apply(rtl::TObject* obj, const TClassMapping& map, const State& cells,
+                        std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>>& eager) {
+    const auto& members = map.StateMembers();
+    const rtl::TGUID id = cells[0].AsGuid();
+    for (size_t i = 0; i < members.size(); ++i) {
+        const TRttiOptimization& m = *members[i];
+        switch (m.Kind()) {
+            case MemberKind::Id: *static_cast<rtl::TGUID*>(m.Field()->Address(obj)) = id; break;
+            case MemberKind::Value: m.Field()->SetValue(obj, cells[i]); break;
+            case MemberKind::Reference:
+                if (m.IsProxy()) {
+                    ProxyBase* p = HolderOf(obj, m);
+                    p->AssignObject(nullptr);
+                    if (cells[i].IsEmptyOrNull()) p->SetController(nullptr);
+                    else p->SetController(controllers[size_t(m.Association()->Index())], cells[i].AsGuid());
+                } else {
+                    m.Field()->SetValue(obj, meta::TValue(static_cast<rtl::TObject*>(nullptr)));
+                    if (!cells[i].IsEmptyOrNull()) eager.emplace_back(obj, &m);
+                }
+                break;
+            case MemberKind::List: break;
+        }
+    }
+    for (const TAssociation* a : map.Associations()) {
+        if (!a->IsList()) continue;
+        const TRttiOptimization& m = *a->Member();
+        if (m.IsProxy()) {
+            ProxyBase* p = HolderOf(obj, m);
+            explorer.AsList(p->RawObject()).Clear();
+            p->SetController(controllers[size_t(a->Index())], id);
+        } else {
+            eager.emplace_back(obj, &m);
+        }
+    }
+}
+
+void ManagerCore::LoadEager(const std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>>& eager) {
+    for (const auto& [obj, member] : eager) {
+        const TAssociation& a = *member->Association();
+        Entry* owner = EntryOf(obj);
+        if (!owner) continue;  // removed meanwhile
+        if (a.IsList()) {
+            FillList(obj, a, owner->id, member->Field()->GetValue(obj).AsObject());
+        } else {
+            const meta::TValue& cell = owner->state[size_t(member->StateIndex())];
+            rtl::TObject* target = FindObject(*a.Target(), cell.AsGuid());
+            member->Field()->SetValue(obj, meta::TValue(target));
+        }
+    }
+}
+
+void ManagerCore::FillList(rtl::TObject* owner, const TAssociation& a, const rtl::TGUID& ownerId, rtl::TObject* list) {
+    const TClassMapping& child = *a.Target();
+    Statement& st = ListStatement(a);
+    st.Reset();
+    storage::BindGuid(st, 1, ownerId);
+    std::vector<rtl::TObject*> children = LoadRows(child, st);
+    TListView view = TMappingExplorer::AsList(list);
+    view.Clear();
+    for (rtl::TObject* c : children) view.Add(c);
+    if (!a.MappedBy()) {
+        // Record the elements when the list is the held owner's own.
+        Entry* e = owner ? EntryOf(owner) : nullptr;
+        if (e && e->id == ownerId) {
+            std::vector<rtl::TGUID> ids;
+            ids.reserve(children.size());
+            for (rtl::TObject* c : children) ids.push_back(IdOf(child, c));
+            e->ListRecord(a) = std::move(ids);
+        }
+    }
+}
+
+void ManagerCore::LoadReference(ProxyBase& proxy, const TAssociation& a) {
+    std::lock_guard lock(conn->Mutex());
+    if (proxy.IsLoaded()) return;
+    proxy.AssignObject(FindObject(*a.Target(), proxy.LoadKey()));
+    proxy.MarkLoaded();
+}
+
+void ManagerCore::LoadList(ProxyBase& proxy, const TAssociation& a) {
+    std::lock_guard lock(conn->Mutex());
+    if (proxy.IsLoaded()) return;
+    // The owner is the held object whose holder this is (a copied holder loads the
+    // same rows but records nothing).
+    rtl::TObject* owner = nullptr;
+    if (Entry* e = EntryOf(*a.Owner(), proxy.LoadKey()))
+        if (HolderOf(e->obj, *a.Member()) == &proxy) owner = e->obj;
+    FillList(owner, a, proxy.LoadKey(), proxy.RawObject());
+    proxy.MarkLoaded();
+}
+
+// ---- state ----------------------------------------------------------------------------
+
+meta::TValue ManagerCore::TargetCell(rtl::TObject* target, const TAssociation& a, bool forWrite) const {
+    if (!target) return meta::TValue::Null();
+    const rtl::TGUID& id = IdOf(*a.Target(), target);
+    if (id.IsEmpty() && forWrite && !removedSet.contains(target))
+        throw ETransientObject(QStringLiteral("%1.%2 refers to a new %3 that is not saved")
+                                   .arg(a.Owner()->Class()->Name(), a.Member()->MemberName(),
+                                        a.Target()->Class()->Name()));
+    return meta::TValue(id);
+}
+
+rtl::TObject* ManagerCore::RawTarget(rtl::TObject* obj, const TRttiOptimization& member) const {
+    if (member.IsProxy()) return HolderOf(obj, member)->RawObject();
+    return member.Field()->GetValue(obj).AsObject();
+}
+
+meta::TValue ManagerCore::ReferenceCell(rtl::TObject* obj, const TRttiOptimization& member, bool forWrite) const {
+    const TAssociation& a = *member.Association();
+    if (!member.IsProxy()) return TargetCell(member.Field()->GetValue(obj).AsObject(), a, forWrite);
+    const ProxyBase* p = HolderOf(obj, member);
+    if (p->Controller()) {
+        // A lazy holder keeps its key until it is loaded; a key whose row was gone
+        // when it loaded stays as stored.
+        rtl::TObject* target = p->IsLoaded() ? p->RawObject() : nullptr;
+        if (target) return TargetCell(target, a, forWrite);
+        return p->LoadKey().IsEmpty() ? meta::TValue::Null() : meta::TValue(p->LoadKey());
+    }
+    return TargetCell(p->RawObject(), a, forWrite);
+}
+
+State ManagerCore::ComputeState(rtl::TObject* obj, const TClassMapping& map, bool forWrite) const {
+    const auto& members = map.StateMembers();
+    State state;
+    state.reserve(members.size());
+    for (const TRttiOptimization* m : members) {
+        switch (m->Kind()) {
+            case MemberKind::Id: state.emplace_back(IdOf(map, obj)); break;
+            case MemberKind::Value: state.push_back(m->Field()->GetValue(obj)); break;
+            case MemberKind::Reference: state.push_back(ReferenceCell(obj, *m, forWrite)); break;
+            case MemberKind::List: break;
+        }
+    }
+    return state;
+}
+
+rtl::TObject* ManagerCore::ListObject(rtl::TObject* obj, const TRttiOptimization& member, bool onlyLoaded) const {
+    if (member.IsProxy()) {
+        ProxyBase* p = HolderOf(obj, member);
+        if (onlyLoaded && !p->IsLoaded()) return nullptr;
+        if (!p->IsLoaded()) p->Load();
+        return p->RawObject();
+    }
+    return member.Field()->GetValue(obj).AsObject();
+}
+
+// ---- writing --------------------------------------------------------------------------
+
+void ManagerCore::Visit(rtl::TObject* obj, WriteSet& ws) {
+    if (!obj || byObject.contains(obj) || removedSet.contains(obj) || ws.visited.contains(obj)) return;
+    const TClassMapping& map = mapping->GetOf(obj);
+    ws.visited.insert(obj);
+    auto* id = static_cast<rtl::TGUID*>(map.IdMember()->Field()->Address(obj));
+    if (id->IsEmpty()) {
+        *id = rtl::TGUID::NewGuid();
+        ws.assignedIds.push_back(obj);
+        ws.inserts.emplace_back(obj, &map);
+    } else {
+        if (EntryOf(map, *id))
+            throw EObjectAlreadyPersistent(QStringLiteral("Another object %1 is already held")
+                                               .arg(Describe(map, *id)));
+        if (ws.keepIds) ws.inserts.emplace_back(obj, &map);
+        else ws.upserts.emplace_back(obj, &map);
+    }
+    ws.fresh.insert(obj);
+    FollowCascades(obj, map, ws);
+}
+
+void ManagerCore::FollowCascades(rtl::TObject* obj, const TClassMapping& map, WriteSet& ws) {
+    for (const TAssociation* a : map.Associations()) {
+        if (!a->Cascade().Has(CascadeType::SaveUpdate)) continue;
+        const TRttiOptimization& member = *a->Member();
+        if (!a->IsList()) {
+            if (member.IsProxy() && !HolderOf(obj, member)->IsLoaded()) continue;
+            Visit(RawTarget(obj, member), ws);
+            continue;
+        }
+        rtl::TObject* list = ListObject(obj, member, true);
+        if (!list) continue;
+        TListView view = TMappingExplorer::AsList(list);
+        for (int i = 0; i < view.Count(); ++i) {
+            rtl::TObject* element = view.Item(i);
+            if (!element) continue;
+            if (const TRttiOptimization* back = a->MappedBy()) {
+                // A child put into the list without its reference to the owner would
+                // not be found in the list again: link it to this owner.
+                bool empty;
+                if (back->IsProxy()) {
+                    const ProxyBase* p = HolderOf(element, *back);
+                    empty = p->Controller() ? (p->IsLoaded() && !p->RawObject() && p->LoadKey().IsEmpty())
+                                            : !p->RawObject();
+                } else {
+                    empty = !back->Field()->GetValue(element).AsObject();
+                }
+                if (empty) {
+                    if (back->IsProxy()) {
+                        ProxyBase* p = HolderOf(element, *back);
+                        p->AssignObject(obj);
+                        p->SetController(nullptr);
+                    } else {
+                        back->Field()->SetValue(element, meta::TValue(obj));
+                    }
+                    ws.filledBackReferences.emplace_back(element, back);
+                }
+            }
+            Visit(element, ws);
+        }
+    }
+}
+
+void ManagerCore::PlanLists(rtl::TObject* owner, const TClassMapping& map, Entry* entry, WriteSet& ws) {
+    for (const TAssociation* a : map.UnidirectionalLists()) {
+        rtl::TObject* list = ListObject(owner, *a->Member(), true);
+        if (!list) continue;
+        const rtl::TGUID& ownerId = IdOf(map, owner);
+        TListView view = TMappingExplorer::AsList(list);
+        WriteSet::ListRecord record{entry, owner, a, {}};
+        record.ids.reserve(size_t(view.Count()));
+        for (int i = 0; i < view.Count(); ++i) {
+            rtl::TObject* element = view.Item(i);
+            if (!element || removedSet.contains(element)) continue;
+            const rtl::TGUID& childId = IdOf(*a->Target(), element);
+            if (childId.IsEmpty()) continue;  // not saved: no cascade reached it
+            record.ids.push_back(childId);
+            if (ws.fresh.contains(element)) ws.links[element].emplace_back(a->ForeignColumnIndex(), ownerId);
+        }
+        ws.listRecords.push_back(std::move(record));
+    }
+}
+
+void ManagerCore::Insert(rtl::TObject* obj, const TClassMapping& map, const State& state, WriteSet& ws) {
+    const auto& members = map.StateMembers();
+    const auto& foreign = map.ForeignColumns();
+    Statement& st = InsertStatement(map);
+    st.Reset();
+    for (size_t i = 0; i < members.size(); ++i) storage::BindCell(st, int(i) + 1, *members[i], state[i]);
+    const int base = int(members.size()) + 1;
+    for (size_t i = 0; i < foreign.size(); ++i) st.BindNull(base + int(i));
+    auto it = ws.links.constFind(obj);
+    if (it != ws.links.constEnd())
+        for (const auto& [index, owner] : *it) storage::BindGuid(st, base + index, owner);
+    st.Execute();
+}
+
+bool ManagerCore::UpdateAll(const TClassMapping& map, const State& state) {
+    const auto& members = map.StateMembers();
+    Statement& st = UpdateAllStatement(map);
+    st.Reset();
+    int index = 1;
+    for (size_t i = members.size() > 1 ? 1 : 0; i < members.size(); ++i)
+        storage::BindCell(st, index++, *members[i], state[i]);
+    storage::BindCell(st, index, *members[0], state[0]);
+    st.Step();
+    const bool found = st.Changes() > 0;
+    st.Reset();
+    return found;
+}
+
+void ManagerCore::UpdateLink(const TClassMapping& child, int foreignIndex, const rtl::TGUID& childId,
+                             const std::optional<rtl::TGUID>& owner, const rtl::TGUID& onlyIfOwner) {
+    const QString column = QuoteIdentifier(child.ForeignColumns()[size_t(foreignIndex)].name);
+    QString sql = QStringLiteral("UPDATE ") + QuoteIdentifier(child.Table()) + QStringLiteral(" SET ") + column +
+                  QStringLiteral(" = ? WHERE ") + QuoteIdentifier(child.IdMember()->ColumnName()) +
+                  QStringLiteral(" = ?");
+    if (!onlyIfOwner.IsEmpty()) sql += QStringLiteral(" AND ") + column + QStringLiteral(" = ?");
+    Statement& st = Cached(sql);
+    st.Reset();
+    if (owner) storage::BindGuid(st, 1, *owner);
+    else st.BindNull(1);
+    storage::BindGuid(st, 2, childId);
+    if (!onlyIfOwner.IsEmpty()) storage::BindGuid(st, 3, onlyIfOwner);
+    st.Execute();
+}
+
+void ManagerCore::ExecuteWrites(WriteSet& ws, bool includeHeld) {
+    // Where the unidirectional lists stand now; fresh children get their link
+    // with their insert.
+    if (includeHeld)
+        for (auto& e : entries)
+            if (e) PlanLists(e->obj, *e->map, e.get(), ws);
+    for (const auto& [obj, map] : ws.inserts) PlanLists(obj, *map, nullptr, ws);
+    for (const auto& [obj, map] : ws.upserts) PlanLists(obj, *map, nullptr, ws);
+
+    for (const auto& [obj, map] : ws.inserts) {
+        State state = ComputeState(obj, *map, true);
+        Insert(obj, *map, state, ws);
+        ws.newStates.emplace_back(obj, std::move(state));
+    }
+    for (const auto& [obj, map] : ws.upserts) {
+        State state = ComputeState(obj, *map, true);
+        if (!UpdateAll(*map, state)) {
+            Insert(obj, *map, state, ws);
+        } else if (auto it = ws.links.constFind(obj); it != ws.links.constEnd()) {
+            for (const auto& [index, owner] : *it) UpdateLink(*map, index, state[0].AsGuid(), owner, rtl::TGUID());
+        }
+        ws.newStates.emplace_back(obj, std::move(state));
+    }
+
+    // Links of children that were already stored.
+    for (const auto& record : ws.listRecords) {
+        const TAssociation& a = *record.association;
+        const rtl::TGUID& ownerId = IdOf(*a.Owner(), record.ownerObject);
+        const std::vector<rtl::TGUID>* before = nullptr;
+        if (record.owner) {
+            auto& recorded = record.owner->ListRecord(a);
+            if (recorded) before = &*recorded;
+        }
+        QSet<rtl::TGUID> was;
+        if (before)
+            for (const rtl::TGUID& id : *before) was.insert(id);
+        QSet<rtl::TGUID> now;
+        TListView view = TMappingExplorer::AsList(ListObject(record.ownerObject, *a.Member(), true));
+        for (int i = 0; i < view.Count(); ++i) {
+            rtl::TObject* element = view.Item(i);
+            if (!element || removedSet.contains(element)) continue;
+            const rtl::TGUID& childId = IdOf(*a.Target(), element);
+            if (childId.IsEmpty()) continue;
+            now.insert(childId);
+            if (!was.contains(childId) && !ws.fresh.contains(element))
+                UpdateLink(*a.Target(), a.ForeignColumnIndex(), childId, ownerId, rtl::TGUID());
+        }
+        if (before)
+            for (const rtl::TGUID& id : *before)
+                if (!now.contains(id)) UpdateLink(*a.Target(), a.ForeignColumnIndex(), id, std::nullopt, ownerId);
+    }
+
+    if (!includeHeld) return;
+    // Changed columns of held objects.
+    for (auto& holder : entries) {
+        Entry* e = holder.get();
+        if (!e) continue;
+        State current = ComputeState(e->obj, *e->map, true);
+        const auto& members = e->map->StateMembers();
+        if (!e->hasState) {
+            if (!UpdateAll(*e->map, current)) {
+                WriteSet none;
+                Insert(e->obj, *e->map, current, none);
+            }
+            ws.heldStates.emplace_back(e, std::move(current));
+            continue;
+        }
+        std::vector<size_t> changed;
+        for (size_t i = 1; i < members.size(); ++i)
+            if (!storage::SameCell(*members[i], e->state[i], current[i])) changed.push_back(i);
+        if (changed.empty()) continue;
+        Statement& st = UpdateStatement(*e->map, changed);
+        st.Reset();
+        for (size_t k = 0; k < changed.size(); ++k)
+            storage::BindCell(st, int(k) + 1, *members[changed[k]], current[changed[k]]);
+        storage::BindCell(st, int(changed.size()) + 1, *members[0], current[0]);
+        st.Execute();
+        ws.heldStates.emplace_back(e, std::move(current));
+    }
+}
+
+void ManagerCore::Revert(WriteSet& ws) {
+    for (rtl::TObject* obj : ws.assignedIds) explorer.SetIdValue(obj, meta::TValue());
+    for (const auto& [element, back] : ws.filledBackReferences) {
+        if (back->IsProxy()) {
+            ProxyBase* p = HolderOf(element, *back);
+            p->AssignObject(nullptr);
+            p->SetController(nullptr);
+        } else {
+            back->Field()->SetValue(element, meta::TValue(static_cast<rtl::TObject*>(nullptr)));
+        }
+    }
+}
+
+void ManagerCore::Commit(WriteSet& ws) {
+    // Only after the transaction committed do the written objects and states count.
+    for (auto& [obj, state] : ws.newStates) {
+        const TClassMapping& map = mapping->GetOf(obj);
+        Entry* e = Register(obj, map, state[0].AsGuid());
+        e->state = std::move(state);
+        e->hasState = true;
+    }
+    for (auto& [e, state] : ws.heldStates) {
+        e->state = std::move(state);
+        e->hasState = true;
+    }
+    for (auto& record : ws.listRecords) {
+        Entry* owner = record.owner ? record.owner : EntryOf(record.ownerObject);
+        if (owner) owner->ListRecord(*record.association) = std::move(record.ids);
+    }
+}
+
+void ManagerCore::Write(WriteSet& ws, bool includeHeld) {
+    Transaction tx(*conn);
+    try {
+        if (includeHeld) {
+            // Held objects may be added while walking (none are: new objects are
+            // registered after the commit), so walk by position.
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (Entry* e = entries[i].get()) FollowCascades(e->obj, *e->map, ws);
+        }
+        ExecuteWrites(ws, includeHeld);
+        tx.Commit();
+    } catch (...) {
+        Revert(ws);
+        throw;
+    }
+    Commit(ws);
+}
+
+void ManagerCore::RemoveObject(Entry* root) {
+    std::vector<Entry*> order;
+    QSet<Entry*> chosen;
+    struct Unlink {
+        const TAssociation* association;
+        rtl::TGUID owner;
+    };
+    std::vector<Unlink> unlinks;
+
+    std::function<void(Entry*)> collect = [&](Entry* e) {
+        if (chosen.contains(e)) return;
+        chosen.insert(e);
+        order.push_back(e);
+        for (const TAssociation* a : e->map->Associations()) {
+            const TRttiOptimization& member = *a->Member();
+            if (!a->IsList()) {
+                if (!a->Cascade().Has(CascadeType::Remove)) continue;
+                if (member.IsProxy()) HolderOf(e->obj, member)->Load();
+                if (Entry* target = EntryOf(RawTarget(e->obj, member))) collect(target);
+                continue;
+            }
+            if (!a->Cascade().Has(CascadeType::Remove)) {
+                unlinks.push_back({a, e->id});
+                continue;
+            }
+            TListView view = TMappingExplorer::AsList(ListObject(e->obj, member, false));
+            std::vector<Entry*> children;
+            for (int i = 0; i < view.Count(); ++i)
+                if (Entry* child = EntryOf(view.Item(i))) children.push_back(child);
+            for (Entry* child : children) collect(child);
+        }
+    };
+
+    Transaction tx(*conn);
+    collect(root);
+    for (const Unlink& u : unlinks) {
+        const TAssociation& a = *u.association;
+        const QString column = a.MappedBy() ? a.MappedBy()->ColumnName() : a.ForeignColumn();
+        Statement& st = Cached(QStringLiteral("UPDATE ") + QuoteIdentifier(a.Target()->Table()) + QStringLiteral(" SET ") +
+                               QuoteIdentifier(column) + QStringLiteral(" = NULL WHERE ") + QuoteIdentifier(column) +
+                               QStringLiteral(" = ?"));
+        st.Reset();
+        storage::BindGuid(st, 1, u.owner);
+        st.Execute();
+    }
+    for (Entry* e : order) {
+        Statement& st = Cached(QStringLiteral("DELETE FROM ") + QuoteIdentifier(e->map->Table()) + QStringLiteral(" WHERE ") +
+                               QuoteIdentifier(e->map->IdMember()->ColumnName()) + QStringLiteral(" = ?"));
+        st.Reset();
+        storage::BindGuid(st, 1, e->id);
+        st.Execute();
+    }
+    tx.Commit();
+
+    // Held children of unlinked lists now have no owner in their rows; their
+    // references in memory follow where they still name the removed owner.
+    for (const Unlink& u : unlinks) {
+        const TRttiOptimization* back = u.association->MappedBy();
+        if (!back) continue;
+        for (auto& holder : entries) {
+            Entry* child = holder.get();
+            if (!child || child->map != u.association->Target() || chosen.contains(child) || !child->hasState) continue;
+            meta::TValue& cell = child->state[size_t(back->StateIndex())];
+            if (cell.IsEmptyOrNull() || cell.AsGuid() != u.owner) continue;
+            const meta::TValue current = ReferenceCell(child->obj, *back, false);
+            if (!current.IsEmptyOrNull() && current.AsGuid() == u.owner) {
+                if (back->IsProxy()) {
+                    ProxyBase* p = HolderOf(child->obj, *back);
+                    p->AssignObject(nullptr);
+                    p->SetController(nullptr);
+                } else {
+                    back->Field()->SetValue(child->obj, meta::TValue(static_cast<rtl::TObject*>(nullptr)));
+                }
+            }
+            cell = meta::TValue::Null();
+        }
+    }
+    for (Entry* e : order) {
+        rtl::TObject* obj = e->obj;
+        Unregister(e);
+        removed.push_back(obj);
+        removedSet.insert(obj);
+    }
+}
+
+// ---- TObjectManager -------------------------------------------------------------------
+
+TObjectManager::TObjectManager(std::shared_ptr<TSQLiteConnection> connection)
+    : TObjectManager(std::move(connection), TMapping::Current()) {}
+
+TObjectManager::TObjectManager(std::shared_ptr<TSQLiteConnection> connection, std::shared_ptr<const TMapping> mapping)
+    : m_core(std::make_shared<ManagerCore>(std::move(connection), std::move(mapping))) {
+    m_core->Init();
+}
+
+TObjectManager::~TObjectManager() {
+    std::lock_guard lock(m_core->conn->Mutex());
+    m_core->Clear();
+}
+
+TSQLiteConnection& TObjectManager::Connection() const { return *m_core->conn; }
+const TMapping& TObjectManager::Mapping() const { return *m_core->mapping; }
+const TMappingExplorer& TObjectManager::Explorer() const { return m_core->explorer; }
+
+const meta::ClassInfo* TObjectManager::ClassOfTypeInfo(const std::type_info& type) {
+    const meta::ClassInfo* cls = meta::Registry::Instance().FindClass(type);
+    if (!cls) throw EUnmappedError(QStringLiteral("Type %1 is not registered").arg(QString::fromLatin1(type.name())));
+    return cls;
+}
+
+rtl::TObject* TObjectManager::Find(const meta::ClassInfo* cls, const rtl::TGUID& id) {
+    std::lock_guard lock(m_core->conn->Mutex());
+    const TClassMapping& map = m_core->mapping->Get(cls);
+    if (id.IsEmpty()) return nullptr;
+    return m_core->FindObject(map, id);
+}
+
+TCriteria TObjectManager::CreateCriteria(const meta::ClassInfo* cls) {
+    return TCriteria(*this, m_core->mapping->Get(cls));
+}
+
+void TObjectManager::Refresh(rtl::TObject* obj) {
+    std::lock_guard lock(m_core->conn->Mutex());
+    Entry* e = m_core->EntryOf(obj);
+    if (!e) throw EObjectNotPersistent(QStringLiteral("Refresh: the object is not held by this manager"));
+    const TClassMapping& map = *e->map;
+    Statement& st = m_core->SelectById(map);
+    st.Reset();
+    storage::BindGuid(st, 1, e->id);
+    State cells;
+    try {
+        if (!st.Step()) {
+            st.Reset();
+            throw EObjectNotFound(QStringLiteral("Refresh: no stored %1").arg(Describe(map, e->id)));
+        }
+        for (size_t i = 0; i < map.StateMembers().size(); ++i)
+            cells.push_back(storage::ReadCell(st, int(i), *map.StateMembers()[i]));
+    } catch (...) {
+        st.Reset();
+        throw;
+    }
+    st.Reset();
+    std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>> eager;
+    m_core->Apply(obj, map, cells, eager);
+    e->state = std::move(cells);
+    e->hasState = true;
+    e->lists.clear();
+    m_core->LoadEager(eager);
+}
+
+void TObjectManager::Save(rtl::TObject* obj) {
+    std::lock_guard lock(m_core->conn->Mutex());
+    if (m_core->EntryOf(obj)) throw EObjectAlreadyPersistent(QStringLiteral("Save: the object is already held"));
+    const TClassMapping& map = m_core->mapping->GetOf(obj);
+    if (!IdOf(map, obj).IsEmpty())
+        throw ECannotSaveWithId(QStringLiteral("Cannot save %1: its identifier is already set")
+                                    .arg(Describe(map, IdOf(map, obj))));
+    WriteSet ws;
+    m_core->Visit(obj, ws);
+    m_core->Write(ws, false);
+}
+
+void TObjectManager::KelvaneSaveWithID(rtl::TObject* obj) {
+    std::lock_guard lock(m_core->conn->Mutex());
+    const TClassMapping& map = m_core->mapping->GetOf(obj);
+    const rtl::TGUID id = IdOf(map, obj);
+    if (m_core->EntryOf(obj) || (!id.IsEmpty() && m_core->EntryOf(map, id)))
+        throw EObjectAlreadyPersistent(QStringLiteral("Cannot save %1: an object of that identity is already held")
+                                           .arg(Describe(map, id)));
+    WriteSet ws;
+    ws.keepIds = true;
+    m_core->Visit(obj, ws);
+    m_core->Write(ws, false);
+}
+
+void TObjectManager::SaveOrUpdate(rtl::TObject* obj) {
+    std::lock_guard lock(m_core->conn->Mutex());
+    if (m_core->EntryOf(obj)) return;
+    if (IdOf(m_core->mapping->GetOf(obj), obj).IsEmpty()) Save(obj);
+    else Update(obj);
+}
+
+void TObjectManager::Update(rtl::TObject* obj) {
+    std::lock_guard lock(m_core->conn->Mutex());
+    if (m_core->EntryOf(obj)) return;
+    const TClassMapping& map = m_core->mapping->GetOf(obj);
+    const rtl::TGUID id = IdOf(map, obj);
+    if (id.IsEmpty())
+        throw EObjectNotPersistent(QStringLiteral("Update: the %1 has no identifier").arg(map.Class()->Name()));
+    if (m_core->EntryOf(map, id))
+        throw EObjectAlreadyPersistent(QStringLiteral("Update: another object %1 is already held").arg(Describe(map, id)));
+    m_core->removedSet.remove(obj);
+    m_core->removed.erase(std::remove(m_core->removed.begin(), m_core->removed.end(), obj), m_core->removed.end());
+    m_core->Register(obj, map, id);
+}
+
+void TObjectManager::Remove(rtl::TObject* obj) {
+    std::lock_guard lock(m_core->conn->Mutex());
+    Entry* e = m_core->EntryOf(obj);
+    if (!e) throw EObjectNotPersistent(QStringLiteral("Remove: the object is not held by this manager"));
+    m_core->RemoveObject(e);
+}
+
+void TObjectManager::Flush() {
+    std::lock_guard lock(m_core->conn->Mutex());
+    WriteSet ws;
+    m_core->Write(ws, true);
+}
+
+void TObjectManager::Clear() {
+    std::lock_guard lock(m_core->conn->Mutex());
+    m_core->Clear();
+}
+
+rtl::TObject* TObjectManager::Merge(rtl::TObject* obj) {
+    if (!obj) return nullptr;
+    std::lock_guard lock(m_core->conn->Mutex());
+    if (m_core->EntryOf(obj)) return obj;
+    const TClassMapping& map = m_core->mapping->GetOf(obj);
+    const rtl::TGUID id = IdOf(map, obj);
+    rtl::TObject* held = id.IsEmpty() ? nullptr : m_core->FindObject(map, id);
+    if (!held) throw EObjectNotFound(QStringLiteral("Merge: no stored %1").arg(Describe(map, id)));
+    for (const TRttiOptimization* m : map.StateMembers()) {
+        if (m->IsId()) continue;
+        m_core->explorer.CopyValue(obj, held, m);
+    }
+    return held;
+}
+
+bool TObjectManager::IsAttached(const rtl::TObject* obj) const {
+    std::lock_guard lock(m_core->conn->Mutex());
+    return m_core->EntryOf(obj) != nullptr;
+}
+
+bool TObjectManager::HasRecordedState(const rtl::TObject* obj) const {
+    std::lock_guard lock(m_core->conn->Mutex());
+    const Entry* e = m_core->EntryOf(obj);
+    return e && e->hasState;
+}
+
+bool TObjectManager::HasChanges(const rtl::TObject* obj) const {
+    std::lock_guard lock(m_core->conn->Mutex());
+    const Entry* e = m_core->EntryOf(obj);
+    if (!e || !e->hasState) return true;
+    const State current = m_core->ComputeState(e->obj, *e->map, false);
+    const auto& members = e->map->StateMembers();
+    for (size_t i = 0; i < members.size(); ++i)
+        if (!storage::SameCell(*members[i], e->state[i], current[i])) return true;
+    return false;
+}
+
+std::vector<TItemChange> TObjectManager::GetItemChanges(const rtl::TObject* obj) const {
+    std::lock_guard lock(m_core->conn->Mutex());
+    std::vector<TItemChange> changes;
+    const Entry* e = m_core->EntryOf(obj);
+    if (!e) return changes;
+    const State current = m_core->ComputeState(e->obj, *e->map, false);
+    const auto& members = e->map->StateMembers();
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (e->hasState && storage::SameCell(*members[i], e->state[i], current[i])) continue;
+        changes.push_back({members[i]->ColumnName(), members[i]->MemberName(),
+                           e->hasState ? e->state[i] : meta::TValue(), current[i]});
+    }
+    return changes;
+}
+
+meta::TValue TObjectManager::GetIdValue(const rtl::TObject* obj) const { return m_core->explorer.GetIdValue(obj); }
+
+int TObjectManager::HeldCount() const {
+    std::lock_guard lock(m_core->conn->Mutex());
+    return int(m_core->byObject.size());
+}
+
+// ---- TCriteria ------------------------------------------------------------------------
+
+const TRttiOptimization* TCriteria::Resolve(const QString& memberName) const {
+    if (const TRttiOptimization* m = m_mapping->FindMember(memberName)) return m;
+    // A property name: the field it reads.
+    if (const meta::PropertyInfo* p = m_mapping->Class()->FindProperty(memberName))
+        if (p->Field())
+            if (const TRttiOptimization* m = m_mapping->FindMember(p->Field()->Name())) return m;
+    if (const TRttiOptimization* m = m_mapping->FindMember(QLatin1Char('F') + memberName)) return m;
+    throw EUnmappedError(QStringLiteral("%1 has no mapped member %2").arg(m_mapping->Class()->Name(), memberName));
+}
+
+TCriteria& TCriteria::Where(const QString& memberName, const meta::TValue& value) {
+    const TRttiOptimization* m = Resolve(memberName);
+    if (m->IsList()) throw EUnmappedError(QStringLiteral("Cannot query by the list %1").arg(m->MemberName()));
+    meta::TValue v = value;
+    if (m->Kind() == MemberKind::Reference && v.IsObject()) {
+        rtl::TObject* target = v.AsObject();
+        v = target ? meta::TValue(IdOf(*m->Association()->Target(), target)) : meta::TValue::Null();
+    }
+    m_conditions.push_back({m, v.IsEmptyOrNull() ? meta::TValue::Null() : v});
+    return *this;
+}
+
+TCriteria& TCriteria::WhereNull(const QString& memberName) { return Where(memberName, meta::TValue::Null()); }
+
+TCriteria& TCriteria::Take(int n) {
+    m_take = std::max(n, 0);
+    return *this;
+}
+
+namespace {
+
+QString WhereClause(const std::vector<TCriteria::Condition>& conditions) {
+    QString sql;
+    for (size_t i = 0; i < conditions.size(); ++i) {
+        sql += i ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ");
+        sql += QuoteIdentifier(conditions[i].member->ColumnName());
+        sql += conditions[i].value.IsNull() ? QStringLiteral(" IS NULL") : QStringLiteral(" = ?");
+    }
+    return sql;
+}
+
+void BindConditions(Statement& st, const std::vector<TCriteria::Condition>& conditions) {
+    int index = 1;
+    for (const auto& c : conditions)
+        if (!c.value.IsNull()) storage::BindCell(st, index++, *c.member, c.value);
+}
+
+}  // namespace
+
+std::vector<rtl::TObject*> TCriteria::ListObjects() {
+    ManagerCore& core = m_manager->Core();
+    std::lock_guard lock(core.conn->Mutex());
+    QString sql = core.SelectList(*m_mapping) + WhereClause(m_conditions) + QStringLiteral(" ORDER BY rowid");
+    if (m_take >= 0) sql += QStringLiteral(" LIMIT %1").arg(m_take);
+    Statement& st = core.Cached(sql);
+    st.Reset();
+    BindConditions(st, m_conditions);
+    return core.LoadRows(*m_mapping, st);
+}
+
+rtl::TObject* TCriteria::UniqueResultObject() {
+    const int take = m_take;
+    m_take = (take >= 0 && take < 2) ? take : 2;
+    std::vector<rtl::TObject*> found;
+    try {
+        found = ListObjects();
+    } catch (...) {
+        m_take = take;
+        throw;
+    }
+    m_take = take;
+    if (found.size() > 1)
+        throw EResultsNotUnique(QStringLiteral("More than one stored %1 matches").arg(m_mapping->Class()->Name()));
+    return found.empty() ? nullptr : found.front();
+}
+
+int64_t TCriteria::RowCount() {
+    ManagerCore& core = m_manager->Core();
+    std::lock_guard lock(core.conn->Mutex());
+    Statement& st = core.Cached(QStringLiteral("SELECT COUNT(*) FROM ") + QuoteIdentifier(m_mapping->Table()) +
+                                WhereClause(m_conditions));
+    st.Reset();
+    BindConditions(st, m_conditions);
+    const int64_t count = st.Step() ? st.ColumnInt64(0) : 0;
+    st.Reset();
+    return count;
+}
+
+}  // namespace orm

@@ -1,0 +1,193 @@
+#pragma once
+// The object manager: loads, saves, updates and removes entities of the mapping on
+// one connection, and owns every object it loads or saves until Clear or its own
+// destruction frees them.
+//
+// - Identity map: one object per class and identifier; Find and queries return the
+//   object already held instead of a second copy.
+// - State: for every held object the column values recorded when it was loaded or
+//   last written; Flush writes the columns that differ, IsObjectChanged and
+//   GetItemChanges compare with it.
+// - Lazy members load on first read through the manager that loaded the owner;
+//   eagerly fetched members load with the owner.
+// - Save inserts the object and every new object its save cascades reach, in one
+//   transaction. Flush writes, in one transaction, every new object reached through
+//   save cascades from held objects and every changed column of held objects; on
+//   failure the transaction is rolled back and the manager is left as before.
+//   Remove deletes at once, following remove cascades.
+// - Thread safety: every operation, lazy loads included, holds the connection's
+//   one recursive lock.
+
+#include "platform/meta/Collections.h"
+#include "platform/orm/Mapping.h"
+#include "platform/orm/SQLite.h"
+
+#include <memory>
+#include <vector>
+
+namespace orm {
+
+class TMappingExplorer;
+class TCriteria;
+class ManagerCore;
+
+// One changed column of a held object.
+struct TItemChange {
+    QString name;          // the column
+    QString propertyName;  // the member (field name, "FS100_1"; the identifier "ID")
+    meta::TValue oldValue;  // as recorded (references: the identifier)
+    meta::TValue newValue;
+};
+
+class TObjectManager {
+public:
+    // On a connection, with the mapping of the registry (TMapping::Current()).
+    explicit TObjectManager(std::shared_ptr<TSQLiteConnection> connection);
+    TObjectManager(std::shared_ptr<TSQLiteConnection> connection, std::shared_ptr<const TMapping> mapping);
+    // Frees every object the manager holds.
+    virtual ~TObjectManager();
+    TObjectManager(const TObjectManager&) = delete;
+    TObjectManager& operator=(const TObjectManager&) = delete;
+
+    TSQLiteConnection& Connection() const;
+    const TMapping& Mapping() const;
+    const TMappingExplorer& Explorer() const;
+
+    // ---- reading -----------------------------------------------------------------
+
+    // The held or stored object of that class and identifier; null when there is none.
+    rtl::TObject* Find(const meta::ClassInfo* cls, const rtl::TGUID& id);
+    template <class T>
+    T* Find(const rtl::TGUID& id) {
+        return static_cast<T*>(Find(ClassOfType<T>(), id));
+    }
+    // A query of the class's stored rows (see TCriteria).
+    TCriteria CreateCriteria(const meta::ClassInfo* cls);
+    template <class T>
+    TCriteria CreateCriteria();
+    // Every stored object of the class in stored (insertion) order, in a list that
+    // does not own them.
+    template <class T>
+    meta::TList<T*> FindAll();
+    // Reloads the object's columns from its row, dropping unsaved changes and
+    // unloading its lazy members. Raises EObjectNotPersistent for an object not held,
+    // EObjectNotFound when its row is gone.
+    void Refresh(rtl::TObject* obj);
+
+    // ---- writing -----------------------------------------------------------------
+
+    // Inserts a new object (its identifier empty: a new GUID is assigned) with every
+    // new object its save cascades reach; the manager owns them afterwards. Raises
+    // ECannotSaveWithId when the identifier is set, EObjectAlreadyPersistent when
+    // the object is held.
+    void Save(rtl::TObject* obj);
+    // Save that keeps the identifier the object carries (one is generated only when
+    // none is set); objects its cascades reach keep theirs too. Raises
+    // EObjectAlreadyPersistent when the object or one of its identity is held.
+    void KelvaneSaveWithID(rtl::TObject* obj);
+    // Save for an object without identifier, Update otherwise; nothing for an object
+    // already held (Flush writes its changes).
+    void SaveOrUpdate(rtl::TObject* obj);
+    // Takes an object with an identifier into the manager without reading it; Flush
+    // writes all its columns (and inserts it when no row has its identifier).
+    void Update(rtl::TObject* obj);
+    // Deletes the object's row at once, with the rows its remove cascades reach. Lists
+    // without remove cascade keep their rows, unlinked from the removed owner. The
+    // removed objects stay in memory (no longer held) until Clear. Raises
+    // EObjectNotPersistent for an object not held.
+    void Remove(rtl::TObject* obj);
+    // Writes every pending change in one transaction (see above).
+    void Flush();
+    // Frees every object the manager holds (and the removed ones) and forgets them.
+    void Clear();
+    // The held instance of the object's identity with the object's column values
+    // applied (loaded first when not held); the object itself when it is held; null
+    // for null. Raises EObjectNotFound when no such row exists.
+    rtl::TObject* Merge(rtl::TObject* obj);
+
+    // ---- state -------------------------------------------------------------------
+
+    // The manager holds this very object.
+    bool IsAttached(const rtl::TObject* obj) const;
+    // The manager holds the object with a recorded state.
+    bool HasRecordedState(const rtl::TObject* obj) const;
+    // True when the object is not held, has no recorded state, or a column differs
+    // from the recorded state.
+    bool HasChanges(const rtl::TObject* obj) const;
+    // The columns of a held object that differ from the recorded state (every column,
+    // with empty old values, when none is recorded); empty for an object not held.
+    std::vector<TItemChange> GetItemChanges(const rtl::TObject* obj) const;
+    // The object's identifier as a GUID value (empty payload for a null object).
+    meta::TValue GetIdValue(const rtl::TObject* obj) const;
+    // Number of objects held.
+    int HeldCount() const;
+
+    // The registered class of a C++ type; raises EUnmappedError when there is none.
+    template <class T>
+    static const meta::ClassInfo* ClassOfType() {
+        return ClassOfTypeInfo(typeid(T));
+    }
+    static const meta::ClassInfo* ClassOfTypeInfo(const std::type_info& type);
+
+    // Used by TCriteria.
+    ManagerCore& Core() const { return *m_core; }
+
+private:
+    std::shared_ptr<ManagerCore> m_core;
+};
+
+// A query of one class: conditions on member values, a row limit, and the result as
+// a list (stored order), a unique object or a row count. Objects already held are
+// returned as held, not reloaded.
+class TCriteria {
+public:
+    TCriteria(TObjectManager& manager, const TClassMapping& mapping) : m_manager(&manager), m_mapping(&mapping) {}
+
+    // Rows whose member (field or property name; a reference compares the referenced
+    // object or identifier) equals the value; a null value matches null columns.
+    TCriteria& Where(const QString& memberName, const meta::TValue& value);
+    TCriteria& WhereNull(const QString& memberName);
+    // At most n rows (n >= 0).
+    TCriteria& Take(int n);
+
+    std::vector<rtl::TObject*> ListObjects();
+    template <class T>
+    meta::TList<T*> List() {
+        meta::TList<T*> list;
+        for (rtl::TObject* obj : ListObjects()) list.Add(static_cast<T*>(obj));
+        return list;
+    }
+    // The only matching object, or null when none; raises EResultsNotUnique when
+    // several rows match.
+    rtl::TObject* UniqueResultObject();
+    template <class T>
+    T* UniqueResult() {
+        return static_cast<T*>(UniqueResultObject());
+    }
+    // Number of matching rows (ignoring Take).
+    int64_t RowCount();
+
+    struct Condition {
+        const TRttiOptimization* member;
+        meta::TValue value;  // Null: IS NULL
+    };
+
+private:
+    const TRttiOptimization* Resolve(const QString& memberName) const;
+    TObjectManager* m_manager;
+    const TClassMapping* m_mapping;
+    std::vector<Condition> m_conditions;
+    int m_take = -1;
+};
+
+template <class T>
+TCriteria TObjectManager::CreateCriteria() {
+    return CreateCriteria(ClassOfType<T>());
+}
+
+template <class T>
+meta::TList<T*> TObjectManager::FindAll() {
+    return CreateCriteria<T>().template List<T>();
+}
+
+}  // namespace orm

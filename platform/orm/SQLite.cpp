@@ -1,0 +1,248 @@
+#include "platform/orm/SQLite.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+namespace orm {
+
+QString QuoteIdentifier(const QString& name) {
+    QString result;
+    result.reserve(name.size() + 2);
+    result += QLatin1Char('"');
+    for (QChar c : name) {
+        if (c == QLatin1Char('"')) result += QLatin1Char('"');
+        result += c;
+    }
+    result += QLatin1Char('"');
+    return result;
+}
+
+// ---- Statement -----------------------------------------------------------------------
+
+Statement::Statement(TSQLiteConnection& connection, const QString& sql) : m_connection(&connection), m_sql(sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(connection.Handle(), utf8.constData(), int(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        m_stmt = nullptr;
+        connection.Fail(rc, sql);
+    }
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_connection(other.m_connection), m_stmt(other.m_stmt), m_sql(std::move(other.m_sql)) {
+    other.m_stmt = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (m_stmt) sqlite3_finalize(m_stmt);
+        m_connection = other.m_connection;
+        m_stmt = other.m_stmt;
+        m_sql = std::move(other.m_sql);
+        other.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    if (m_stmt) sqlite3_finalize(m_stmt);
+}
+
+void Statement::Fail(int rc) const { m_connection->Fail(rc, m_sql); }
+
+void Statement::BindNull(int index) {
+    if (int rc = sqlite3_bind_null(m_stmt, index)) Fail(rc);
+}
+
+void Statement::BindInt64(int index, int64_t value) {
+    if (int rc = sqlite3_bind_int64(m_stmt, index, value)) Fail(rc);
+}
+
+void Statement::BindDouble(int index, double value) {
+    if (int rc = sqlite3_bind_double(m_stmt, index, value)) Fail(rc);
+}
+
+void Statement::BindTextStatic(int index, const QString& value) {
+    // An empty QString may have no data pointer; SQLite reads a null pointer as NULL.
+    const void* data = value.isEmpty() ? static_cast<const void*>(u"") : static_cast<const void*>(value.utf16());
+    if (int rc = sqlite3_bind_text16(m_stmt, index, data, int(value.size() * 2), SQLITE_STATIC)) Fail(rc);
+}
+
+void Statement::BindLatin1(int index, const char* text, int length) {
+    if (int rc = sqlite3_bind_text(m_stmt, index, text, length, SQLITE_TRANSIENT)) Fail(rc);
+}
+
+void Statement::BindBlob(int index, const QByteArray& value) {
+    const int rc = value.isEmpty() ? sqlite3_bind_zeroblob(m_stmt, index, 0)
+                                   : sqlite3_bind_blob(m_stmt, index, value.constData(), int(value.size()),
+                                                       SQLITE_TRANSIENT);
+    if (rc) Fail(rc);
+}
+
+bool Statement::Step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(m_stmt);
+    Fail(rc);
+}
+
+void Statement::Execute() {
+    while (Step()) {
+    }
+    sqlite3_reset(m_stmt);
+}
+
+void Statement::Reset() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::Changes() const { return sqlite3_changes(m_connection->Handle()); }
+
+int Statement::ColumnCount() const { return sqlite3_column_count(m_stmt); }
+
+bool Statement::IsNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+
+int64_t Statement::ColumnInt64(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+double Statement::ColumnDouble(int column) const { return sqlite3_column_double(m_stmt, column); }
+
+QString Statement::ColumnText(int column) const {
+    int length = 0;
+    const char* text = ColumnUtf8(column, length);
+    return QString::fromUtf8(text, length);
+}
+
+const char* Statement::ColumnUtf8(int column, int& length) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    length = sqlite3_column_bytes(m_stmt, column);
+    return text ? text : "";
+}
+
+QByteArray Statement::ColumnBlob(int column) const {
+    const void* data = sqlite3_column_blob(m_stmt, column);
+    const int length = sqlite3_column_bytes(m_stmt, column);
+    return data ? QByteArray(static_cast<const char*>(data), length) : QByteArray();
+}
+
+// ---- Connection ----------------------------------------------------------------------
+
+TSQLiteConnection::TSQLiteConnection(const QString& fileName) : m_fileName(fileName) {
+    const QByteArray path = QFile::encodeName(fileName);
+    const int rc = sqlite3_open_v2(path.constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QStringLiteral("Cannot open database %1: %2")
+                                    .arg(fileName, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                                        : QString::fromUtf8(sqlite3_errstr(rc)));
+        if (m_db) sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw ESQLiteError(message, rc);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    // Another process may hold the file for a moment (a backup, a second start).
+    sqlite3_busy_timeout(m_db, 5000);
+    ApplyForeignKeys(true);
+}
+
+TSQLiteConnection::~TSQLiteConnection() {
+    if (m_db) sqlite3_close_v2(m_db);
+}
+
+void TSQLiteConnection::Fail(int rc, const QString& context) const {
+    const QString message = QStringLiteral("SQLite error %1: %2 [%3]")
+                                .arg(rc)
+                                .arg(QString::fromUtf8(sqlite3_errmsg(m_db)), context);
+    throw ESQLiteError(message, rc);
+}
+
+void TSQLiteConnection::Execute(const QString& sql) {
+    std::lock_guard lock(m_mutex);
+    const QByteArray utf8 = sql.toUtf8();
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString text = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw ESQLiteError(QStringLiteral("SQLite error %1: %2 [%3]").arg(rc).arg(text, sql), rc);
+    }
+}
+
+QString TSQLiteConnection::QueryText(const QString& sql) {
+    std::lock_guard lock(m_mutex);
+    Statement statement(*this, sql);
+    return statement.Step() ? statement.ColumnText(0) : QString();
+}
+
+void TSQLiteConnection::ApplyForeignKeys(bool on) {
+    Execute(on ? QStringLiteral("PRAGMA foreign_keys = ON") : QStringLiteral("PRAGMA foreign_keys = OFF"));
+    m_foreignKeysOn = on;
+}
+
+void TSQLiteConnection::DisableForeignKeys() {
+    std::lock_guard lock(m_mutex);
+    if (m_depth > 0)
+        throw EOrmException(QStringLiteral("Foreign keys cannot be switched off inside a transaction"));
+    m_foreignKeysWanted = false;
+    ApplyForeignKeys(false);
+}
+
+void TSQLiteConnection::EnableForeignKeys() {
+    std::lock_guard lock(m_mutex);
+    m_foreignKeysWanted = true;
+    if (m_depth == 0 && !m_foreignKeysOn) ApplyForeignKeys(true);
+}
+
+bool TSQLiteConnection::ForeignKeysEnabled() const {
+    std::lock_guard lock(m_mutex);
+    return m_foreignKeysOn;
+}
+
+void TSQLiteConnection::BeginTransaction() {
+    std::lock_guard lock(m_mutex);
+    Execute(m_depth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    ++m_depth;
+}
+
+void TSQLiteConnection::CommitTransaction() {
+    std::lock_guard lock(m_mutex);
+    if (m_depth == 0) throw EOrmException(QStringLiteral("No transaction to commit"));
+    if (m_depth > 1) {
+        // On failure the savepoint stays open for the caller's rollback.
+        Execute(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
+        --m_depth;
+        return;
+    }
+    try {
+        // Deferred foreign keys are checked here; a failed COMMIT leaves the
+        // transaction open, so it is rolled back before the error goes on.
+        Execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        RollbackTransaction();
+        throw;
+    }
+    m_depth = 0;
+    if (m_foreignKeysWanted && !m_foreignKeysOn) ApplyForeignKeys(true);
+}
+
+void TSQLiteConnection::RollbackTransaction() noexcept {
+    std::lock_guard lock(m_mutex);
+    if (m_depth == 0) return;
+    if (m_depth > 1) {
+        const QByteArray name = QByteArray("sp") + QByteArray::number(m_depth - 1);
+        sqlite3_exec(m_db, ("ROLLBACK TO " + name + "; RELEASE " + name).constData(), nullptr, nullptr, nullptr);
+        --m_depth;
+        return;
+    }
+    // Fails only when SQLite already rolled back on its own (after some I/O errors).
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_depth = 0;
+    if (m_foreignKeysWanted && !m_foreignKeysOn) {
+        sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        m_foreignKeysOn = true;
+    }
+}
+
+}  // namespace orm

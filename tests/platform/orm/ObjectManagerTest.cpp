@@ -1,0 +1,572 @@
+// The object manager: round trips of every value kind, recorded state and change
+// detection, lazy and eager loading, cascades of save and remove, the identity
+// map, queries, and the errors of saving, updating and removing.
+
+#include "OrmTestFixture.h"
+
+#include "platform/orm/Exceptions.h"
+#include "platform/orm/Proxy.h"
+
+#include <QDateTime>
+#include <limits>
+
+namespace {
+
+const rtl::TGUID kServerId = rtl::TGUID::FromString(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+
+class ObjectManagerTest : public OrmFixture {
+protected:
+    // A file with a building, an info part and `areas` areas of `items` items each,
+    // every item with one controlled-item entry. Not saved.
+    static TOrmFile* MakeFile(const QString& title, int areas, int items) {
+        auto* file = new TOrmFile();
+        file->SetTitle(title);
+        auto* building = new TOrmBuilding();
+        building->SetAddress(title + QStringLiteral(" street"));
+        file->SetBuilding(building);
+        auto* info = new TOrmInfo();
+        info->SetCaption(title + QStringLiteral(" info"));
+        file->SetInfo(info);
+        for (int a = 0; a < areas; ++a) {
+            auto* area = new TOrmArea();
+            area->SetName(QStringLiteral("area %1").arg(a));
+            area->Set_File(file);
+            file->Areas()->Add(area);
+            for (int i = 0; i < items; ++i) {
+                auto* item = new TIBF_AreaItem();
+                item->SetAreaItemHashID(QStringLiteral("hash %1.%2").arg(a).arg(i));
+                item->SetArea(area);
+                area->AreaItems()->Add(item);
+                auto* control = new TOrmControl();
+                control->SetControl(item);
+                control->SetControlledCount(i);
+                item->ControlledItems()->Add(control);
+            }
+        }
+        return file;
+    }
+    static orm::ProxyBase* Holder(rtl::TObject* obj, const char16_t* field) {
+        return static_cast<orm::ProxyBase*>(meta::ClassOf(obj)->FindField(QString::fromUtf16(field))->Address(obj));
+    }
+    // Reopens: a new manager that has loaded nothing.
+    void Reopen() { manager = NewManager(); }
+};
+
+// ---- value kinds ------------------------------------------------------------------------
+
+struct ValueCase {
+    const char* property;
+    meta::TValue first;
+    meta::TValue second;
+};
+
+std::vector<ValueCase> ValueCases() {
+    const QString big = QString(5 * 1024 * 1024, QLatin1Char('x')) + QStringLiteral("\u00e4\U0001F600end");
+    return {
+        {"Title", QStringLiteral("Gr\u00fc\u00dfe \"quoted\" 'single' \\ ; DROP TABLE X"), QString()},
+        {"Notes", meta::TValue::Null(), big},  // 5 MB in a column declared 100 wide
+        {"Count", std::numeric_limits<int32_t>::min(), int32_t(7)},
+        {"OptCount", meta::TValue::Null(), int32_t(0)},
+        {"Big", std::numeric_limits<int64_t>::max(), int64_t(-1)},
+        {"Ratio", 1.0 / 3.0, -2.5e-300},
+        {"OptRatio", -0.5, meta::TValue::Null()},
+        {"Flag", true, false},
+        {"OptFlag", false, meta::TValue::Null()},
+        {"Stamp", meta::TValue::FromDateTime(45000.123456789), meta::TValue::FromDateTime(-1.75)},
+        {"OptStamp", meta::TValue::Null(), meta::TValue::FromDateTime(0.0)},
+        {"Key", kServerId, rtl::TGUID()},
+        {"OptKey", rtl::TGUID(), kServerId},  // the empty GUID is a value, not null
+        {"Price", rtl::Currency::FromScaled(-123456789), rtl::Currency::FromScaled(1)},
+        {"OptPrice", meta::TValue::Null(), rtl::Currency::FromScaled(0)},
+        {"Letter", QChar(u'\u00df'), QChar()},
+        {"Blob", QByteArray("a\0b\xff", 4), QByteArray()},
+        {"State", int32_t(TOrmState::osDone), int32_t(TOrmState::osNew)},
+        {"Shape", int32_t(TOrmShape::shSquare), int32_t(TOrmShape::shCircle)},
+        {"Wide", big, QStringLiteral("short")},
+    };
+}
+
+TEST_F(ObjectManagerTest, EveryValueKindRoundTripsThroughSaveChangeAndFlush) {
+    const auto cases = ValueCases();
+    const meta::ClassInfo* cls = meta::Registry::Instance().FindClass(typeid(TOrmFile));
+    auto* file = new TOrmFile();
+    for (const ValueCase& c : cases) cls->FindProperty(QString::fromLatin1(c.property))->SetValue(file, c.first);
+    manager->Save(file);
+    const rtl::TGUID id = file->ID;
+
+    for (int round = 0; round < 2; ++round) {
+        Reopen();
+        auto* loaded = manager->Find<TOrmFile>(id);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->reports, 0);  // loading writes fields, never through setters
+        EXPECT_FALSE(manager->HasChanges(loaded));
+        for (const ValueCase& c : cases) {
+            SCOPED_TRACE(std::string(c.property) + (round ? " second" : " first"));
+            const meta::TValue expected = round ? c.second : c.first;
+            const meta::TValue actual = cls->FindProperty(QString::fromLatin1(c.property))->GetValue(loaded);
+            EXPECT_TRUE(actual == expected) << actual.AsVariant().AsString().left(80).toStdString();
+        }
+        if (round == 0) {
+            for (const ValueCase& c : cases) cls->FindProperty(QString::fromLatin1(c.property))->SetValue(loaded, c.second);
+            EXPECT_TRUE(manager->HasChanges(loaded));
+            manager->Flush();
+            EXPECT_FALSE(manager->HasChanges(loaded));
+        }
+    }
+}
+
+TEST_F(ObjectManagerTest, EnumerationsAreStoredAsOrdinalsOrNamesAndTextsWhole) {
+    auto* file = new TOrmFile();
+    file->SetState(TOrmState::osDone);
+    file->SetShape(TOrmShape::shSquare);
+    file->SetNotes(QString(300, QLatin1Char('n')));
+    manager->Save(file);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT STATE FROM ORM_FILE")), QStringLiteral("2"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT typeof(STATE) FROM ORM_FILE")), QStringLiteral("integer"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT SHAPE FROM ORM_FILE")), QStringLiteral("shSquare"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT length(NOTES) FROM ORM_FILE")), QStringLiteral("300"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT OrmFile_ID FROM ORM_FILE")), file->ID.ToString());  // braced upper case
+    EXPECT_EQ(Sql(QStringLiteral("SELECT TITLE IS NULL FROM ORM_FILE")), QStringLiteral("0"));  // '' when unset
+}
+
+TEST_F(ObjectManagerTest, NaNIsNullInANullableColumnAndRefusedInAPlainOne) {
+    auto* file = new TOrmFile();
+    file->SetOptRatio(std::numeric_limits<double>::quiet_NaN());
+    manager->Save(file);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT OPT_RATIO IS NULL FROM ORM_FILE")), QStringLiteral("1"));
+    file->SetRatio(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_THROW(manager->Flush(), orm::EOrmException);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT RATIO FROM ORM_FILE")), QStringLiteral("0.0"));
+}
+
+// ---- recorded state ---------------------------------------------------------------------
+
+TEST_F(ObjectManagerTest, ChangesAreMeasuredAgainstTheStateRecordedAtLoadOrFlush) {
+    TOrmFile unsaved;
+    EXPECT_TRUE(manager->HasChanges(&unsaved));
+    EXPECT_TRUE(manager->GetItemChanges(&unsaved).empty());
+
+    TOrmFile* file = MakeFile(QStringLiteral("f"), 1, 1);
+    manager->Save(file);
+    EXPECT_FALSE(manager->HasChanges(file));
+    file->SetTitle(QStringLiteral("g"));
+    file->SetOptCount(3);
+    const std::vector<orm::TItemChange> changes = manager->GetItemChanges(file);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].name, QStringLiteral("TITLE"));
+    EXPECT_EQ(changes[0].propertyName, QStringLiteral("FTitle"));
+    EXPECT_EQ(changes[0].oldValue.AsString(), QStringLiteral("f"));
+    EXPECT_EQ(changes[0].newValue.AsString(), QStringLiteral("g"));
+    EXPECT_EQ(changes[1].name, QStringLiteral("OPT_COUNT"));
+    EXPECT_TRUE(changes[1].oldValue.IsNull());
+    EXPECT_EQ(changes[1].newValue.AsInteger(), 3);
+    // Setting back the recorded value is no change.
+    file->SetTitle(QStringLiteral("f"));
+    file->SetOptCount(rtl::Nullable<int32_t>());
+    EXPECT_FALSE(manager->HasChanges(file));
+    // A reference counts as a column: another building is a change, loading the same one is not.
+    const rtl::TGUID id = file->ID;
+    Reopen();
+    auto* loaded = manager->Find<TOrmFile>(id);
+    EXPECT_NE(loaded->Building(), nullptr);
+    EXPECT_FALSE(manager->HasChanges(loaded));
+    loaded->SetBuilding(nullptr);
+    ASSERT_EQ(manager->GetItemChanges(loaded).size(), 1u);
+    EXPECT_EQ(manager->GetItemChanges(loaded)[0].name, QStringLiteral("OrmFile_Building_ID"));
+}
+
+TEST_F(ObjectManagerTest, AnUpdatedObjectHasNoRecordedStateAndIsWrittenWhole) {
+    auto* file = new TOrmFile();
+    file->SetTitle(QStringLiteral("stored"));
+    manager->Save(file);
+    const rtl::TGUID id = file->ID;
+    Reopen();
+    // A copy made elsewhere, carrying the identifier.
+    auto* copy = new TOrmFile();
+    copy->ID = id;
+    copy->SetTitle(QStringLiteral("copy"));
+    manager->Update(copy);
+    EXPECT_TRUE(manager->IsAttached(copy));
+    EXPECT_FALSE(manager->HasRecordedState(copy));
+    EXPECT_TRUE(manager->HasChanges(copy));
+    EXPECT_EQ(manager->Find<TOrmFile>(id), copy);
+    manager->Flush();
+    EXPECT_FALSE(manager->HasChanges(copy));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT TITLE FROM ORM_FILE")), QStringLiteral("copy"));
+    // With no row of its identifier, the flush inserts it.
+    auto* other = new TOrmFile();
+    other->ID = kServerId;
+    manager->SaveOrUpdate(other);
+    manager->Flush();
+    EXPECT_EQ(Count(QStringLiteral("ORM_FILE")), 2);
+}
+
+// ---- loading ----------------------------------------------------------------------------
+
+TEST_F(ObjectManagerTest, LazyMembersLoadOnFirstReadThroughTheManagerThatLoadedTheOwner) {
+    TOrmFile* file = MakeFile(QStringLiteral("f"), 2, 1);
+    manager->Save(file);
+    const rtl::TGUID id = file->ID, buildingId = file->Building()->ID;
+    Reopen();
+
+    auto* loaded = manager->Find<TOrmFile>(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(manager->HeldCount(), 1);
+    orm::ProxyBase* building = Holder(loaded, u"FBuilding");
+    orm::ProxyBase* areas = Holder(loaded, u"FAreas");
+    EXPECT_FALSE(building->IsLoaded());
+    EXPECT_FALSE(areas->IsLoaded());
+    EXPECT_EQ(building->RawObject(), nullptr);
+
+    TOrmBuilding* b = loaded->Building();
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(building->IsLoaded());
+    EXPECT_EQ(b, manager->Find<TOrmBuilding>(buildingId));  // the held instance
+    EXPECT_EQ(manager->HeldCount(), 2);
+
+    ASSERT_EQ(loaded->Areas()->Count(), 2);
+    EXPECT_EQ(loaded->Areas()->GetItem(0)->Name(), QStringLiteral("area 0"));  // stored order
+    EXPECT_EQ(loaded->Areas()->GetItem(1)->Name(), QStringLiteral("area 1"));
+    EXPECT_EQ(loaded->Areas()->GetItem(0)->_File(), loaded);  // back to the held owner
+    // The building's list holds the same file object.
+    ASSERT_EQ(b->Files()->Count(), 1);
+    EXPECT_EQ(b->Files()->GetItem(0), loaded);
+    EXPECT_EQ(loaded->reports, 0);
+}
+
+TEST_F(ObjectManagerTest, EagerMembersLoadWithTheirOwner) {
+    auto* user = new TOrmUser();
+    auto* organization = new TOrmOrganization();
+    organization->SetName(QStringLiteral("org"));
+    user->SetOrganization(organization);
+    manager->Save(user);
+    auto* settings = new TOrmSettings();
+    for (int i = 0; i < 3; ++i) {
+        auto* state = new TOrmFileState();
+        state->SetMarkedAsDone(i == 1);
+        settings->States()->Add(state);
+    }
+    manager->Save(settings);
+    EXPECT_EQ(Count(QStringLiteral("ORM_FILE_STATE")), 3);
+    const rtl::TGUID userId = user->ID, settingsId = settings->ID;
+    Reopen();
+
+    auto* loadedUser = manager->Find<TOrmUser>(userId);
+    EXPECT_EQ(manager->HeldCount(), 2);
+    ASSERT_NE(loadedUser->Organization(), nullptr);
+    EXPECT_EQ(loadedUser->Organization()->Name(), QStringLiteral("org"));
+    auto* loadedSettings = manager->Find<TOrmSettings>(settingsId);
+    ASSERT_EQ(loadedSettings->States()->Count(), 3);
+    EXPECT_TRUE(loadedSettings->States()->GetItem(1)->MarkedAsDone());
+    EXPECT_FALSE(manager->HasChanges(loadedSettings));
+}
+
+TEST_F(ObjectManagerTest, TheIdentityMapGivesOneObjectPerRowUntilCleared) {
+    TOrmFile* file = MakeFile(QStringLiteral("f"), 1, 0);
+    manager->Save(file);
+    EXPECT_EQ(manager->Find<TOrmFile>(file->ID), file);
+    EXPECT_EQ(manager->FindAll<TOrmFile>().First(), file);
+    file->SetTitle(QStringLiteral("unsaved"));
+    const rtl::TGUID id = file->ID;
+    manager->Clear();  // frees the file, its area, building and info
+    EXPECT_EQ(manager->HeldCount(), 0);
+    auto* again = manager->Find<TOrmFile>(id);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Title(), QStringLiteral("f"));
+    EXPECT_EQ(manager->Find<TOrmFile>(rtl::TGUID::NewGuid()), nullptr);
+    EXPECT_EQ(manager->Find<TOrmFile>(rtl::TGUID()), nullptr);
+}
+
+TEST_F(ObjectManagerTest, RefreshDropsUnsavedChangesAndUnloadsLists) {
+    TOrmFile* file = MakeFile(QStringLiteral("f"), 2, 0);
+    manager->Save(file);
+    file->SetTitle(QStringLiteral("changed"));
+    file->SetBuilding(nullptr);
+    ASSERT_EQ(file->Areas()->Count(), 2);
+    manager->Refresh(file);
+    EXPECT_EQ(file->Title(), QStringLiteral("f"));
+    EXPECT_FALSE(Holder(file, u"FAreas")->IsLoaded());
+    EXPECT_NE(file->Building(), nullptr);
+    EXPECT_EQ(file->Areas()->Count(), 2);
+    EXPECT_FALSE(manager->HasChanges(file));
+    {
+        orm::ForeignKeysOffGuard off(*connection);
+        connection->Execute(QStringLiteral("DELETE FROM ORM_FILE"));
+    }
+    EXPECT_THROW(manager->Refresh(file), orm::EObjectNotFound);
+}
+
+// ---- queries ----------------------------------------------------------------------------
+
+TEST_F(ObjectManagerTest, QueriesReturnStoredOrderConditionsLimitsAndCounts) {
+    // Identifiers in descending order: stored order is insertion order, not key order.
+    const char* ids[] = {"{FFFFFFFF-0000-0000-0000-000000000000}", "{80000000-0000-0000-0000-000000000000}",
+                         "{00000000-0000-0000-0000-000000000001}"};
+    auto* building = new TOrmBuilding();
+    manager->Save(building);
+    const rtl::TGUID buildingId = building->ID;
+    for (int i = 0; i < 3; ++i) {
+        auto* file = new TOrmFile();
+        file->ID = rtl::TGUID::FromString(QString::fromLatin1(ids[i]));
+        file->SetTitle(QStringLiteral("t%1").arg(i));
+        file->SetCount(i % 2);
+        if (i != 1) file->SetNotes(QStringLiteral("n"));
+        if (i == 2) file->SetBuilding(building);
+        manager->KelvaneSaveWithID(file);
+    }
+    Reopen();
+    const auto all = manager->FindAll<TOrmFile>();
+    ASSERT_EQ(all.Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(all[i]->Title(), QStringLiteral("t%1").arg(i));
+
+    struct Case {
+        const char* member;
+        meta::TValue value;
+        int64_t count;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"Title", QStringLiteral("t1"), 1, "t1"},
+        {"FTitle", QStringLiteral("t1"), 1, "t1"},
+        {"Count", int32_t(0), 2, "t0"},
+        {"Notes", meta::TValue::Null(), 1, "t1"},
+        {"Building", meta::TValue(static_cast<rtl::TObject*>(manager->Find<TOrmBuilding>(buildingId))), 1, "t2"},
+        {"Title", QStringLiteral("none"), 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        orm::TCriteria criteria = manager->CreateCriteria<TOrmFile>();
+        criteria.Where(QString::fromLatin1(c.member), c.value);
+        EXPECT_EQ(criteria.RowCount(), c.count);
+        auto* first = criteria.Take(1).UniqueResult<TOrmFile>();
+        if (c.first) {
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(first->Title(), QString::fromLatin1(c.first));
+        } else {
+            EXPECT_EQ(first, nullptr);
+        }
+    }
+    EXPECT_THROW(manager->CreateCriteria<TOrmFile>().UniqueResult<TOrmFile>(), orm::EResultsNotUnique);
+    EXPECT_EQ(manager->CreateCriteria<TOrmFile>().Take(2).List<TOrmFile>().Count(), 2);
+    EXPECT_EQ(manager->CreateCriteria<TOrmFile>().Take(0).List<TOrmFile>().Count(), 0);
+    EXPECT_THROW(manager->CreateCriteria<TOrmFile>().Where(QStringLiteral("Nope"), int32_t(1)), orm::EUnmappedError);
+    EXPECT_THROW(manager->CreateCriteria<TOrmNoIdentifier>(), orm::EUnmappedError);
+}
+
+// ---- saving -----------------------------------------------------------------------------
+
+TEST_F(ObjectManagerTest, SaveCascadesThroughReferencesAndLists) {
+    TOrmFile* file = MakeFile(QStringLiteral("f"), 2, 3);
+    manager->Save(file);
+    EXPECT_FALSE(file->ID.IsEmpty());
+    EXPECT_EQ(Count(QStringLiteral("ORM_FILE")), 1);
+    EXPECT_EQ(Count(QStringLiteral("ORM_BUILDING")), 1);
+    EXPECT_EQ(Count(QStringLiteral("ORM_INFO")), 1);
+    EXPECT_EQ(Count(QStringLiteral("ORM_AREA")), 2);
+    EXPECT_EQ(Count(QStringLiteral("IBF_AREA_ITEM")), 6);
+    EXPECT_EQ(Count(QStringLiteral("ORM_CONTROL")), 6);
+    EXPECT_EQ(manager->HeldCount(), 1 + 1 + 1 + 2 + 6 + 6);
+
+    // New objects added to a loaded list are saved by the next flush, linked to the
+    // owner even when their reference was not set.
+    const rtl::TGUID id = file->ID;
+    Reopen();
+    auto* loaded = manager->Find<TOrmFile>(id);
+    auto* area = new TOrmArea();
+    area->SetName(QStringLiteral("late"));
+    loaded->Areas()->Add(area);
+    manager->Flush();
+    EXPECT_EQ(area->_File(), loaded);
+    Reopen();
+    loaded = manager->Find<TOrmFile>(id);
+    ASSERT_EQ(loaded->Areas()->Count(), 3);
+    EXPECT_EQ(loaded->Areas()->Last()->Name(), QStringLiteral("late"));
+}
+
+TEST_F(ObjectManagerTest, AReferenceToANewObjectThatNoCascadeSavesIsRefused) {
+    auto* info = new TOrmInfo();
+    auto organization = std::make_unique<TOrmOrganization>();
+    info->SetOwner(organization.get());
+    EXPECT_THROW(manager->Save(info), orm::ETransientObject);
+    EXPECT_TRUE(info->ID.IsEmpty());  // as before the failed save
+    EXPECT_FALSE(manager->IsAttached(info));
+    manager->Save(organization.get());
+    organization.release();
+    manager->Save(info);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT OrmInfo_Owner_ID FROM ORM_INFO")), info->Owner()->ID.ToString());
+}
+
+TEST_F(ObjectManagerTest, ListsWithAColumnInTheChildLinkAndUnlinkTheirElements) {
+    auto* user = new TOrmUser();
+    auto* a = new TOrmFile();
+    a->SetTitle(QStringLiteral("a"));
+    auto* b = new TOrmFile();
+    b->SetTitle(QStringLiteral("b"));
+    user->TransferFiles()->Add(a);
+    user->TransferFiles()->Add(b);
+    auto* request = new TOrmRequest();
+    user->Requests()->Add(request);
+    manager->Save(user);
+    const rtl::TGUID userId = user->ID;
+    const QString userKey = userId.ToString();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM ORM_FILE WHERE LIST_OrmUser_TransferFiles_ID = '%1'").arg(userKey)),
+              QStringLiteral("2"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT LIST_OrmUser_Requests_ID FROM ORM_REQUEST")), userKey);
+
+    Reopen();
+    auto* loaded = manager->Find<TOrmUser>(userId);
+    ASSERT_EQ(loaded->TransferFiles()->Count(), 2);
+    EXPECT_EQ(loaded->TransferFiles()->GetItem(1)->Title(), QStringLiteral("b"));
+    // Taken out of the list: unlinked, the row stays.
+    TOrmFile* first = loaded->TransferFiles()->GetItem(0);
+    loaded->TransferFiles()->Remove(first);
+    auto* c = new TOrmFile();
+    c->SetTitle(QStringLiteral("c"));
+    loaded->TransferFiles()->Add(c);
+    manager->Flush();
+    EXPECT_EQ(Count(QStringLiteral("ORM_FILE")), 3);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT LIST_OrmUser_TransferFiles_ID IS NULL FROM ORM_FILE WHERE TITLE = 'a'")),
+              QStringLiteral("1"));
+    // A held file put into the list is linked by the flush.
+    loaded->TransferFiles()->Add(first);
+    manager->Flush();
+    Reopen();
+    loaded = manager->Find<TOrmUser>(userId);
+    QStringList titles;
+    for (TOrmFile* f : *loaded->TransferFiles()) titles << f->Title();
+    EXPECT_EQ(titles.join(u','), QStringLiteral("a,b,c"));  // stored order of the rows
+    EXPECT_EQ(loaded->Requests()->Count(), 1);
+}
+
+TEST_F(ObjectManagerTest, SavingKeepsOrRefusesACarriedIdentifier) {
+    // Save gives a new identifier and refuses a set one.
+    auto program = std::make_unique<TOrmOrganization>();
+    program->ID = kServerId;
+    EXPECT_THROW(manager->Save(program.get()), orm::ECannotSaveWithId);
+    EXPECT_EQ(Count(QStringLiteral("ORM_ORGANIZATION")), 0);
+    // KelvaneSaveWithID stores it under the identifier it carries.
+    manager->KelvaneSaveWithID(program.get());
+    TOrmOrganization* saved = program.release();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT OrmOrganization_ID FROM ORM_ORGANIZATION")), kServerId.ToString());
+    EXPECT_EQ(saved->ID, kServerId);
+    EXPECT_EQ(manager->Find<TOrmOrganization>(kServerId), saved);
+
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    };
+    TOrmOrganization sameIdentity;
+    sameIdentity.ID = kServerId;
+    TOrmOrganization noIdentifier;
+    const Case raising[] = {
+        {"Save of a held object", [&] { manager->Save(saved); }},
+        {"KelvaneSaveWithID of a held object", [&] { manager->KelvaneSaveWithID(saved); }},
+        {"KelvaneSaveWithID of a held identity", [&] { manager->KelvaneSaveWithID(&sameIdentity); }},
+        {"Update of a held identity", [&] { manager->Update(&sameIdentity); }},
+    };
+    for (const Case& c : raising) EXPECT_THROW(c.call(), orm::EObjectAlreadyPersistent) << c.what;
+    EXPECT_THROW(manager->Update(&noIdentifier), orm::EObjectNotPersistent);
+    EXPECT_THROW(manager->Remove(&noIdentifier), orm::EObjectNotPersistent);
+    EXPECT_THROW(manager->Refresh(&noIdentifier), orm::EObjectNotPersistent);
+    EXPECT_THROW(manager->Save(&sameIdentity), orm::ECannotSaveWithId);
+    EXPECT_EQ(Count(QStringLiteral("ORM_ORGANIZATION")), 1);
+
+    // Without an identifier KelvaneSaveWithID makes one.
+    auto* fresh = new TOrmOrganization();
+    manager->KelvaneSaveWithID(fresh);
+    EXPECT_FALSE(fresh->ID.IsEmpty());
+    EXPECT_EQ(Count(QStringLiteral("ORM_ORGANIZATION")), 2);
+}
+
+// ---- removing ---------------------------------------------------------------------------
+
+TEST_F(ObjectManagerTest, RemoveFollowsRemoveCascadesOnly) {
+    TOrmFile* file = MakeFile(QStringLiteral("f"), 2, 2);
+    auto* organization = new TOrmOrganization();
+    file->Info()->SetOwner(organization);
+    manager->Save(organization);
+    manager->Save(file);
+    const rtl::TGUID id = file->ID;
+    Reopen();
+    auto* loaded = manager->Find<TOrmFile>(id);
+    manager->Remove(loaded);
+    // Areas, their items and controlled-item entries, and the info part go; the
+    // building and the info's owner stay.
+    EXPECT_EQ(Count(QStringLiteral("ORM_FILE")), 0);
+    EXPECT_EQ(Count(QStringLiteral("ORM_AREA")), 0);
+    EXPECT_EQ(Count(QStringLiteral("IBF_AREA_ITEM")), 0);
+    EXPECT_EQ(Count(QStringLiteral("ORM_CONTROL")), 0);
+    EXPECT_EQ(Count(QStringLiteral("ORM_INFO")), 0);
+    EXPECT_EQ(Count(QStringLiteral("ORM_BUILDING")), 1);
+    EXPECT_EQ(Count(QStringLiteral("ORM_ORGANIZATION")), 1);
+    EXPECT_FALSE(manager->IsAttached(loaded));
+    EXPECT_EQ(loaded->Title(), QStringLiteral("f"));  // still in memory until Clear
+    EXPECT_EQ(manager->HeldCount(), 0);              // the building and the owner were never loaded
+}
+
+TEST_F(ObjectManagerTest, RemovingAnOwnerLeavesTheElementsOfListsWithoutRemoveCascade) {
+    manager->Save(MakeFile(QStringLiteral("f"), 0, 0));
+    Reopen();
+    TOrmFile* file = manager->FindAll<TOrmFile>().First();
+    TOrmBuilding* building = file->Building();
+    ASSERT_EQ(building->Files()->Count(), 1);
+    manager->Remove(building);
+    EXPECT_EQ(Count(QStringLiteral("ORM_BUILDING")), 0);
+    EXPECT_EQ(Count(QStringLiteral("ORM_FILE")), 1);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT OrmFile_Building_ID IS NULL FROM ORM_FILE")), QStringLiteral("1"));
+    // The held file no longer names the removed building and has nothing to write.
+    EXPECT_EQ(file->Building(), nullptr);
+    EXPECT_FALSE(manager->HasChanges(file));
+    file->SetTitle(QStringLiteral("after"));
+    manager->Flush();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT TITLE FROM ORM_FILE")), QStringLiteral("after"));
+}
+
+TEST_F(ObjectManagerTest, ForeignKeysGuardRemovalsAndTheGuardAlwaysSwitchesThemBackOn) {
+    TOrmFile* file = MakeFile(QStringLiteral("f"), 1, 2);
+    manager->Save(file);
+    TOrmArea* area = file->Areas()->First();
+    TIBF_AreaItem* first = area->AreaItems()->GetItem(0);
+    TIBF_AreaItem* second = area->AreaItems()->GetItem(1);
+    // The second item's entry names the first item as its control.
+    second->ControlledItems()->First()->SetControl(first);
+    manager->Flush();
+    // Removing the first item would leave that entry pointing at nothing.
+    EXPECT_THROW(manager->Remove(first), orm::ESQLiteError);
+    EXPECT_EQ(Count(QStringLiteral("IBF_AREA_ITEM")), 2);
+    EXPECT_TRUE(manager->IsAttached(first));
+
+    try {
+        orm::ForeignKeysOffGuard off(*connection);
+        EXPECT_FALSE(connection->ForeignKeysEnabled());
+        manager->Remove(first);
+        throw std::runtime_error("escapes");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(connection->ForeignKeysEnabled());
+    EXPECT_EQ(Count(QStringLiteral("IBF_AREA_ITEM")), 1);
+    // Switching off inside a transaction would be ignored by SQLite: refused.
+    connection->BeginTransaction();
+    EXPECT_THROW(connection->DisableForeignKeys(), orm::EOrmException);
+    connection->RollbackTransaction();
+}
+
+// ---- merging ----------------------------------------------------------------------------
+
+TEST_F(ObjectManagerTest, MergeAppliesADetachedCopyToTheHeldInstance) {
+    TOrmFile* file = MakeFile(QStringLiteral("f"), 0, 0);
+    manager->Save(file);
+    EXPECT_EQ(manager->Merge(nullptr), nullptr);
+    EXPECT_EQ(manager->Merge(file), file);
+    TOrmFile copy;
+    copy.ID = file->ID;
+    copy.SetTitle(QStringLiteral("merged"));
+    EXPECT_EQ(manager->Merge(&copy), file);
+    EXPECT_EQ(file->Title(), QStringLiteral("merged"));
+    EXPECT_EQ(file->Building(), nullptr);  // the copy's reference, applied
+    TOrmFile unknown;
+    unknown.ID = kServerId;
+    EXPECT_THROW(manager->Merge(&unknown), orm::EObjectNotFound);
+}
+
+}  // namespace
