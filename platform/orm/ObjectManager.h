@@ -16,7 +16,9 @@
 //   failure the transaction is rolled back and the manager is left as before.
 //   Remove deletes at once, following remove cascades.
 // - Thread safety: every operation, lazy loads included, holds the connection's
-//   one recursive lock.
+//   one recursive lock (Connection().Mutex()). A flush reads every held object, so
+//   code that changes held objects while another thread may use the same manager
+//   holds that lock while it changes them.
 
 #include "platform/meta/Collections.h"
 #include "platform/orm/Mapping.h"

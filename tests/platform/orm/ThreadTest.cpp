@@ -1,0 +1,100 @@
+// Two threads saving, loading, changing, flushing and removing through one
+// manager corrupt nothing. Every manager operation (lazy loads included) takes the
+// store's lock by itself; a thread that changes held objects, or reads objects the
+// other thread changes, holds that lock while it does (the rule for callers).
+
+#include "OrmTestFixture.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class ThreadTest : public OrmFixture {};
+
+struct Tally {
+    int saved = 0;
+    int removed = 0;
+    QString error;
+};
+
+TEST_F(ThreadTest, TwoThreadsThroughOneManagerCorruptNothing) {
+    orm::TObjectManager* om = manager.get();
+    std::recursive_mutex& store = connection->Mutex();
+    std::atomic<bool> stop{false};
+
+    auto work = [&](int thread, Tally& tally) {
+        try {
+            int round = 0;
+            while (!stop.load()) {
+                ++round;
+                // A new graph of this thread's own, saved with its cascades.
+                auto* file = new TOrmFile();
+                file->SetTitle(QStringLiteral("t%1 r%2").arg(thread).arg(round));
+                for (int a = 0; a < 3; ++a) {
+                    auto* area = new TOrmArea();
+                    area->SetName(QStringLiteral("a%1").arg(a));
+                    file->Areas()->Add(area);
+                }
+                om->Save(file);
+                const rtl::TGUID id = file->ID;
+                ++tally.saved;
+                // Change held objects under the lock, then flush.
+                {
+                    std::lock_guard lock(store);
+                    file->SetCount(round);
+                    auto* late = new TOrmArea();
+                    late->SetName(QStringLiteral("late"));
+                    file->Areas()->Add(late);
+                }
+                om->Flush();
+                if (om->HasChanges(file)) throw std::runtime_error("changes left after the flush");
+                // Read back through queries and lazy lists, the other thread's objects included.
+                if (om->Find<TOrmFile>(id) != file) throw std::runtime_error("identity map lost the file");
+                {
+                    std::lock_guard lock(store);
+                    for (TOrmFile* f : om->FindAll<TOrmFile>()) {
+                        // 3 between the other thread's save and its flush.
+                        const int areas = f->Areas()->Count();
+                        if (areas != 3 && areas != 4) throw std::runtime_error("a file with " + std::to_string(areas) + " areas");
+                        if (f->Areas()->First()->_File() != f) throw std::runtime_error("an area lost its file");
+                    }
+                }
+                om->CreateCriteria<TOrmArea>().Where(QStringLiteral("Name"), QStringLiteral("late")).RowCount();
+                // Now and then remove a file of this thread, and drop what is loaded.
+                if (round % 3 == 0) {
+                    om->Remove(file);
+                    ++tally.removed;
+                }
+            }
+        } catch (const std::exception& e) {
+            tally.error = QString::fromUtf8(e.what());
+            stop = true;
+        }
+    };
+
+    Tally first, second;
+    std::thread a(work, 1, std::ref(first));
+    std::thread b(work, 2, std::ref(second));
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 3000 && !stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+    a.join();
+    b.join();
+
+    EXPECT_TRUE(first.error.isEmpty()) << first.error.toStdString();
+    EXPECT_TRUE(second.error.isEmpty()) << second.error.toStdString();
+    EXPECT_GT(first.saved, 0);
+    EXPECT_GT(second.saved, 0);
+    const int files = first.saved + second.saved - first.removed - second.removed;
+    EXPECT_EQ(Count(QStringLiteral("ORM_FILE")), files);
+    EXPECT_EQ(Count(QStringLiteral("ORM_AREA")), 4 * files);
+    EXPECT_EQ(Sql(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(Sql(QStringLiteral("PRAGMA foreign_key_check")), QString());
+    manager = NewManager();
+    for (TOrmFile* f : manager->FindAll<TOrmFile>()) EXPECT_EQ(f->Areas()->Count(), 4);
+}
+
+}  // namespace
