@@ -22,6 +22,31 @@ const meta::ClassInfo* Class(const char* qualifiedName) {
     return t ? t->AsClass() : nullptr;
 }
 
+// The tables of these classes as stored databases hold them: identifier column
+// (mixed case, required), then the columns in declared order with the join columns
+// of references in place.
+const std::vector<TableSpec>& FrameworkTables() {
+    static const std::vector<TableSpec> tables = {
+        {"TIKF_Organization", "IKF_ORGANIZATION", "IKF_Organization_ID",
+         {"NAME", "DESCRIPTION", "IKF_Organization_IsSubOrganizationOf_ID", "NUMBER_OF_ALLOWABLE_SUB_ORGANIZATIONS",
+          "ALLOW_CREATE_ORGANIZATIONS", "IS_UTILITY_ORGANIZATION", "ORGANIZATION_UTILITY_ID", "ORGANIZATION_CODE",
+          "CONTACT_NAME", "UNIQUE_ID", "EMAIL", "AGENCY_TYPE_ID", "STREET_NUMBER", "STREET_PREFIX", "STREET_NAME",
+          "STREET_SUFFIX", "CITY_NAME", "ZIP", "APARTMENT", "PHONE", "DETAIL_PRICE_COST_CAN_SHOW_PRICE", "FED_TAX_ID",
+          "STATE_TAX_ID"}},
+        {"TIKF_OrganizationInformationItem", "IKF_ORGANIZATION_INFORMATION_ITEM", "IKF_OrganizationInformationItem_ID",
+         {"IKF_OrganizationInformationItem_Organization_ID"}},
+        {"TIKF_UserExtension", "IKF_USER_EXTENSION", "IKF_UserExtension_ID", {}},
+        {"TIKF_OrganizationExtension", "IKF_ORGANIZATION_EXTENSION", "IKF_OrganizationExtension_ID",
+         {"IKF_OrganizationExtension_OrganizationLink_ID"}},
+        {"TIKF_ErrorLogEntry", "IKF_ERROR_LOG_ENTRY", "IKF_ErrorLogEntry_ID", {"DATE", "ERROR_SUMMARY", "ERROR_DETAILS"}},
+        {"TKORecentlyUsedAreaItem", "KORECENTLY_USED_AREA_ITEM", "KORecentlyUsedAreaItem_ID",
+         {"TITLE", "DETAIL_1", "DETAIL_2", "TAG", "IS_CONTROL_ITEM", "LAST_USED", "HASH_ID", "JSONCONTENT",
+          "ITEM_CLASS_NAME"}},
+        {"TBOTableHash", "BOTABLE_HASH", "BOTableHash_ID", {"TYPE_NAME", "HASH"}},
+    };
+    return tables;
+}
+
 struct ClassCase {
     const char* qualifiedName;
     const char* parent;
@@ -75,28 +100,8 @@ TEST(FrameworkEntitiesTest, ClassesUnitsAndClassAttributes) {
     }
 }
 
-// The tables of these classes as stored databases hold them: identifier column
-// (mixed case, required), then the columns in declared order with the join columns
-// of references in place.
-TEST(FrameworkEntitiesTest, SchemaTransribedFromTheDefinitions) {
-    const TableSpec expected[] = {
-        {"TIKF_Organization", "IKF_ORGANIZATION", "IKF_Organization_ID",
-         {"NAME", "DESCRIPTION", "IKF_Organization_IsSubOrganizationOf_ID", "NUMBER_OF_ALLOWABLE_SUB_ORGANIZATIONS",
-          "ALLOW_CREATE_ORGANIZATIONS", "IS_UTILITY_ORGANIZATION", "ORGANIZATION_UTILITY_ID", "ORGANIZATION_CODE",
-          "CONTACT_NAME", "UNIQUE_ID", "EMAIL", "AGENCY_TYPE_ID", "STREET_NUMBER", "STREET_PREFIX", "STREET_NAME",
-          "STREET_SUFFIX", "CITY_NAME", "ZIP", "APARTMENT", "PHONE", "DETAIL_PRICE_COST_CAN_SHOW_PRICE", "FED_TAX_ID",
-          "STATE_TAX_ID"}},
-        {"TIKF_OrganizationInformationItem", "IKF_ORGANIZATION_INFORMATION_ITEM", "IKF_OrganizationInformationItem_ID",
-         {"IKF_OrganizationInformationItem_Organization_ID"}},
-        {"TIKF_UserExtension", "IKF_USER_EXTENSION", "IKF_UserExtension_ID", {}},
-        {"TIKF_OrganizationExtension", "IKF_ORGANIZATION_EXTENSION", "IKF_OrganizationExtension_ID",
-         {"IKF_OrganizationExtension_OrganizationLink_ID"}},
-        {"TIKF_ErrorLogEntry", "IKF_ERROR_LOG_ENTRY", "IKF_ErrorLogEntry_ID", {"DATE", "ERROR_SUMMARY", "ERROR_DETAILS"}},
-        {"TKORecentlyUsedAreaItem", "KORECENTLY_USED_AREA_ITEM", "KORecentlyUsedAreaItem_ID",
-         {"TITLE", "DETAIL_1", "DETAIL_2", "TAG", "IS_CONTROL_ITEM", "LAST_USED", "HASH_ID", "JSONCONTENT",
-          "ITEM_CLASS_NAME"}},
-        {"TBOTableHash", "BOTABLE_HASH", "BOTableHash_ID", {"TYPE_NAME", "HASH"}},
-    };
+TEST(FrameworkEntitiesTest, SchemaTranscribedFromTheDefinitions) {
+    const std::vector<TableSpec>& expected = FrameworkTables();
     RegisterModelTypes();
     std::vector<const meta::ClassInfo*> classes;
     for (const TableSpec& t : expected) {
@@ -105,7 +110,7 @@ TEST(FrameworkEntitiesTest, SchemaTransribedFromTheDefinitions) {
         classes.push_back(type->AsClass());
     }
     const std::map<QString, QStringList> mapped = MappedTables(classes);
-    ASSERT_EQ(mapped.size(), std::size(expected));
+    ASSERT_EQ(mapped.size(), expected.size());
     for (const TableSpec& t : expected) {
         auto it = mapped.find(QString::fromLatin1(t.table));
         ASSERT_NE(it, mapped.end()) << t.table;
@@ -330,6 +335,109 @@ TEST(FrameworkEntitiesTest, NewObjectsStartEmpty) {
     }
     item.SetOrganization(nullptr);  // still alive after its owner
     EXPECT_EQ(item.Organization(), nullptr);
+}
+
+// ---- in a database built from the whole mapping ----------------------------------
+
+using FrameworkStoreTest = StoreFixture;
+
+TEST_F(FrameworkStoreTest, BuiltTablesHoldTheTranscribedColumns) {
+    for (const TableSpec& t : FrameworkTables())
+        EXPECT_EQ(StoredColumns(QString::fromLatin1(t.table)), ExpectedColumns(t)) << t.table;
+}
+
+// Removing an organisation removes its information items; removing an item leaves
+// its organisation; a sub-organisation link saves the parent but never removes it.
+TEST_F(FrameworkStoreTest, OrganisationCascades) {
+    auto manager = NewManager();
+    auto* org = new TIKF_Organization;
+    org->SetName(QStringLiteral("Utility Co"));
+    org->SetOrganizationUtilityID(true);
+    for (int i = 0; i < 2; ++i) {
+        auto* item = new TIKF_OrganizationInformationItem;
+        item->SetOrganization(org);
+        org->OrganizationInformationItems()->Add(item);
+    }
+    auto* sub = new TIKF_Organization;
+    sub->SetName(QStringLiteral("Branch"));
+    sub->SetIsSubOrganizationOf(org);
+    manager->Save(sub);  // saves the parent and, through it, its items
+    manager->Flush();
+    EXPECT_EQ(Count(QStringLiteral("IKF_ORGANIZATION")), 2);
+    EXPECT_EQ(Count(QStringLiteral("IKF_ORGANIZATION_INFORMATION_ITEM")), 2);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT IKF_Organization_IsSubOrganizationOf_ID FROM IKF_ORGANIZATION WHERE NAME = "
+                                 "'Branch'")),
+              org->ID.ToString());
+    const rtl::TGUID orgId = org->ID;
+    const rtl::TGUID subId = sub->ID;
+
+    // Loaded by another manager: the Boolean stays a Boolean, the items come lazily.
+    {
+        auto reader = NewManager();
+        auto* loaded = reader->Find<TIKF_Organization>(orgId);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(loaded->OrganizationUtilityID());
+        EXPECT_EQ(loaded->OrganizationInformationItems()->Count(), 2);
+        EXPECT_EQ(reader->Find<TIKF_Organization>(subId)->IsSubOrganizationOf(), loaded);
+    }
+
+    manager->Remove(org->OrganizationInformationItems()->First());
+    manager->Flush();
+    EXPECT_EQ(Count(QStringLiteral("IKF_ORGANIZATION")), 2);
+    EXPECT_EQ(Count(QStringLiteral("IKF_ORGANIZATION_INFORMATION_ITEM")), 1);
+
+    manager->Remove(sub);  // the parent is referenced without remove cascade: it stays
+    manager->Flush();
+    EXPECT_EQ(Count(QStringLiteral("IKF_ORGANIZATION")), 1);
+
+    manager->Remove(org);
+    manager->Flush();
+    EXPECT_EQ(Count(QStringLiteral("IKF_ORGANIZATION")), 0);
+    EXPECT_EQ(Count(QStringLiteral("IKF_ORGANIZATION_INFORMATION_ITEM")), 0);
+}
+
+TEST_F(FrameworkStoreTest, StandAloneRowsRoundTrip) {
+    const rtl::TDateTime lastUsed = 45000.5;
+    const QString json = QString(300000, QLatin1Char('j'));  // far wider than the declared 100
+    rtl::TGUID recentId, hashId, errorId;
+    {
+        auto manager = NewManager();
+        auto* recent = new TKORecentlyUsedAreaItem;
+        recent->SetTitle(QStringLiteral("LED troffer"));
+        recent->SetTag(QStringLiteral("tag"));
+        recent->SetIsControlItem(true);
+        recent->SetLastUsed(lastUsed);
+        recent->SetJSONContent(json);
+        auto* hash = new TBOTableHash;
+        hash->SetTypeName(QStringLiteral("TIBF_Program"));
+        hash->SetHash(QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
+        auto* error = new TIKF_ErrorLogEntry;
+        error->SetDate(lastUsed);
+        error->SetErrorSummary(QStringLiteral("Summary"));
+        manager->Save(recent);
+        manager->Save(hash);
+        manager->Save(error);
+        manager->Flush();
+        recentId = recent->ID;
+        hashId = hash->ID;
+        errorId = error->ID;
+    }
+    auto reader = NewManager();
+    auto* recent = reader->Find<TKORecentlyUsedAreaItem>(recentId);
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->Title(), QStringLiteral("LED troffer"));
+    EXPECT_EQ(recent->Tag(), QStringLiteral("tag"));
+    EXPECT_TRUE(recent->IsControlItem());
+    EXPECT_EQ(recent->LastUsed(), lastUsed);
+    EXPECT_EQ(recent->JSONContent(), json);
+    auto* hash = reader->Find<TBOTableHash>(hashId);
+    ASSERT_NE(hash, nullptr);
+    EXPECT_EQ(hash->TypeName(), QStringLiteral("TIBF_Program"));
+    EXPECT_EQ(hash->Hash(), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
+    auto* error = reader->Find<TIKF_ErrorLogEntry>(errorId);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->Date(), lastUsed);
+    EXPECT_EQ(error->ErrorSummary(), QStringLiteral("Summary"));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace standalonechecks;
@@ -44,6 +46,35 @@ std::unique_ptr<T> CopyRow(const T& row) {
         f->SetValue(copy.get(), f->GetValue(&row));
     }
     return copy;
+}
+
+// The settings tables as stored databases hold them: the identifier column first,
+// the columns in declared order with the reference columns in place, and the file
+// states' link to the settings row.
+const std::vector<TableSpec>& SettingsTables() {
+    static const std::vector<TableSpec> tables = {
+        {"TKOSettings", "KOSETTINGS", "TAVOSettings_ID",
+         {"IBLITE_PASSWORD", "PORTAL_URL", "TAVODIR", "TAVOVERSION", "TAVOPLATFORM", "IS_MULTI_INSPECTOR_MODE",
+          "IS_MULTI_INSTALLER_MODE", "DOWNLOAD_PHOTOS", "DOWNLOAD_LOGOS", "USERNAME", "IS_PICKLIST_LIBRARY_DOWNLOADED",
+          "CURRENT_PICKLIST_LIBRARY_CLASS", "IS_LODOWNLOAD_COMPLETED", "IS_ANCHOR_DOWNLOAD_COMPLETED",
+          "UPDATE_LIBRARY_REQUESTED", "LIBRARY_VERSION", "IS_PORTAL_VERSION_KNOWN", "COMPANY",
+          "IS_USER_AND_PASSWORD_CORRECT", "LAST_SYNC", "PORTAL_OID", "USAGE_COUNTER", "DEFAULT_URL", "APP_ID",
+          "IBF_SyncState_ID", "CAMERA_INDEX", "USER_ID", "FULL_NAME", "APPLY_PRICE_METHOD", "IBF_UserData_ID",
+          "LAST_SYNC_LOG", "IS_VKAUTO_SHOW_MODE_ENABLED_ON_WINDOWS", "SITE_ASSESSMENT_DAYS_FROM_NOW", "LOCAL_NOTES",
+          "LOCAL_PROJECT_INFO_NOTES", "LOCAL_BUILDING_INFO_NOTES", "LOCAL_CLIENT_INFO_NOTES"}},
+        {"TKOSyncState", "KOSYNC_STATE", "KOSyncState_ID",
+         {"IS_PROGRAMS_DOWNLOADED", "IS_CLASS_MAPPINGS_LOADED", "LAST_AREA_ITEM_CLASS_IDENTIFIER",
+          "IS_AREA_ITEMS_DOWNLOADED", "IS_FIRST_SYNC_DONE", "IS_UPDATE_IN_PROGRESS", "IS_VALUE_LISTS_DOWNLOADED",
+          "IS_PHOTOS_DOWNLOADED", "IS_FILES_DOWNLOADED", "IS_USER_LOADED", "IS_LOGOS_DOWNLOADED"}},
+        {"TKOUserData", "KOUSER_DATA", "KOUserData_ID",
+         {"FULL_NAME", "ORGANIZATION_ID", "EMAIL", "FAX", "PHONE_2", "PHONE_1", "STATE", "ZIP", "ROLE", "ORGANIZATION",
+          "CITY", "ADDRESS", "APP_CONTAINER", "EXTERNAL_SYSTEM_USER_PWD", "EXTERNAL_SYSTEM_USER_ID",
+          "IS_EXTERNAL_SYSTEM_USER_IDUPDATED"}},
+        {"TKOFileState", "KOFILE_STATE", "KOFileState_ID",
+         {"FILE_OID", "MARKED_AS_DONE", "IS_NEW_AND_LOCAL", "INSTALLATION_CHECK_LIST_STATE", "IS_MODIFIED",
+          "DYNAMIC_UICONFIGURATION", "LIST_KO_FileState_States_ID"}},
+    };
+    return tables;
 }
 
 class SettingsEntitiesTest : public ::testing::Test {
@@ -95,39 +126,15 @@ TEST_F(SettingsEntitiesTest, ClassesUnitsAndClassAttributes) {
     }
 }
 
-// The settings tables as stored databases hold them: the identifier column first,
-// the columns in declared order with the reference columns in place, and the file
-// states' link to the settings row.
 TEST_F(SettingsEntitiesTest, SchemaTranscribedFromTheDefinitions) {
-    const TableSpec expected[] = {
-        {"TKOSettings", "KOSETTINGS", "TAVOSettings_ID",
-         {"IBLITE_PASSWORD", "PORTAL_URL", "TAVODIR", "TAVOVERSION", "TAVOPLATFORM", "IS_MULTI_INSPECTOR_MODE",
-          "IS_MULTI_INSTALLER_MODE", "DOWNLOAD_PHOTOS", "DOWNLOAD_LOGOS", "USERNAME", "IS_PICKLIST_LIBRARY_DOWNLOADED",
-          "CURRENT_PICKLIST_LIBRARY_CLASS", "IS_LODOWNLOAD_COMPLETED", "IS_ANCHOR_DOWNLOAD_COMPLETED",
-          "UPDATE_LIBRARY_REQUESTED", "LIBRARY_VERSION", "IS_PORTAL_VERSION_KNOWN", "COMPANY",
-          "IS_USER_AND_PASSWORD_CORRECT", "LAST_SYNC", "PORTAL_OID", "USAGE_COUNTER", "DEFAULT_URL", "APP_ID",
-          "IBF_SyncState_ID", "CAMERA_INDEX", "USER_ID", "FULL_NAME", "APPLY_PRICE_METHOD", "IBF_UserData_ID",
-          "LAST_SYNC_LOG", "IS_VKAUTO_SHOW_MODE_ENABLED_ON_WINDOWS", "SITE_ASSESSMENT_DAYS_FROM_NOW", "LOCAL_NOTES",
-          "LOCAL_PROJECT_INFO_NOTES", "LOCAL_BUILDING_INFO_NOTES", "LOCAL_CLIENT_INFO_NOTES"}},
-        {"TKOSyncState", "KOSYNC_STATE", "KOSyncState_ID",
-         {"IS_PROGRAMS_DOWNLOADED", "IS_CLASS_MAPPINGS_LOADED", "LAST_AREA_ITEM_CLASS_IDENTIFIER",
-          "IS_AREA_ITEMS_DOWNLOADED", "IS_FIRST_SYNC_DONE", "IS_UPDATE_IN_PROGRESS", "IS_VALUE_LISTS_DOWNLOADED",
-          "IS_PHOTOS_DOWNLOADED", "IS_FILES_DOWNLOADED", "IS_USER_LOADED", "IS_LOGOS_DOWNLOADED"}},
-        {"TKOUserData", "KOUSER_DATA", "KOUserData_ID",
-         {"FULL_NAME", "ORGANIZATION_ID", "EMAIL", "FAX", "PHONE_2", "PHONE_1", "STATE", "ZIP", "ROLE", "ORGANIZATION",
-          "CITY", "ADDRESS", "APP_CONTAINER", "EXTERNAL_SYSTEM_USER_PWD", "EXTERNAL_SYSTEM_USER_ID",
-          "IS_EXTERNAL_SYSTEM_USER_IDUPDATED"}},
-        {"TKOFileState", "KOFILE_STATE", "KOFileState_ID",
-         {"FILE_OID", "MARKED_AS_DONE", "IS_NEW_AND_LOCAL", "INSTALLATION_CHECK_LIST_STATE", "IS_MODIFIED",
-          "DYNAMIC_UICONFIGURATION", "LIST_KO_FileState_States_ID"}},
-    };
+    const std::vector<TableSpec>& expected = SettingsTables();
     std::vector<const meta::ClassInfo*> classes;
     for (const TableSpec& t : expected) {
         classes.push_back(SettingsClass(t.className));
         ASSERT_NE(classes.back(), nullptr) << t.className;
     }
     const std::map<QString, QStringList> mapped = MappedTables(classes);
-    ASSERT_EQ(mapped.size(), std::size(expected));
+    ASSERT_EQ(mapped.size(), expected.size());
     for (const TableSpec& t : expected) {
         auto it = mapped.find(QString::fromLatin1(t.table));
         ASSERT_NE(it, mapped.end()) << t.table;
@@ -499,6 +506,166 @@ TEST_F(SettingsEntitiesTest, PasswordFoundInTheRowMovesToTheSecureStore) {
         store.Remove(kPasswordKey);
         store.Remove(kExternalPasswordKey);
     }
+}
+
+// ---- in a database built from the whole mapping ----------------------------------
+
+class SettingsStoreTest : public StoreFixture {
+protected:
+    device::MemorySecureStore store;
+    device::SecureStoreScope storeScope{&store};
+};
+
+TEST_F(SettingsStoreTest, BuiltTablesHoldTheTranscribedColumns) {
+    for (const TableSpec& t : SettingsTables())
+        EXPECT_EQ(StoredColumns(QString::fromLatin1(t.table)), ExpectedColumns(t)) << t.table;
+}
+
+// The row is saved on its own and cascades to its sync state, user data and file
+// states; the two password columns stay empty while the passwords come back from
+// the secure store.
+TEST_F(SettingsStoreTest, SettingsRowRoundTripsWithoutItsPasswords) {
+    const QString password = QStringLiteral("account-p\u00E4ss");
+    const QString external = QStringLiteral("external-pass");
+    const rtl::TGUID fileA = rtl::TGUID::NewGuid();
+    const rtl::TGUID fileB = rtl::TGUID::NewGuid();
+    rtl::TGUID settingsId;
+    {
+        auto manager = NewManager();
+        auto* settings = new TKOSettings;
+        settings->SetPassword(password);
+        settings->SetUsername(QStringLiteral("inspector"));
+        settings->SetPortalURL(QStringLiteral("https://portal.example"));
+        settings->SetTAVOVersion(1550);
+        settings->SetSyncState(new TKOSyncState);
+        settings->SyncState()->SetIsFirstSyncDone(true);
+        settings->SetUserData(new TKOUserData);
+        settings->UserData()->SetexternalSystemUserPWD(external);
+        settings->UserData()->Setphone2(QStringLiteral("555-0100"));
+        for (const rtl::TGUID& file : {fileA, fileB}) {
+            auto* state = new TKOFileState;
+            state->SetFileOid(file);
+            state->SetIsModified(file == fileA);
+            settings->FileStates()->Add(state);
+        }
+        manager->Save(settings);
+        manager->Flush();
+        settingsId = settings->ID;
+    }
+    EXPECT_EQ(Sql(QStringLiteral("SELECT IBLITE_PASSWORD FROM KOSETTINGS")), QString());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM KOSETTINGS WHERE IBLITE_PASSWORD = ''")), QStringLiteral("1"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM KOUSER_DATA WHERE EXTERNAL_SYSTEM_USER_PWD IS NULL")),
+              QStringLiteral("1"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM KOFILE_STATE WHERE LIST_KO_FileState_States_ID = '%1'")
+                      .arg(settingsId.ToString())),
+              QStringLiteral("2"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT CAMERA_INDEX || ',' || SITE_ASSESSMENT_DAYS_FROM_NOW FROM KOSETTINGS")),
+              QStringLiteral("0,2"));
+    // No column of the database holds either password.
+    for (const TableSpec& t : SettingsTables()) {
+        for (const QString& column : ExpectedColumns(t)) {
+            const QString sql = QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE CAST(\"%2\" AS TEXT) IN ('%3', '%4')")
+                                     .arg(QLatin1String(t.table), column, password, external);
+            EXPECT_EQ(Sql(sql), QStringLiteral("0")) << t.table << "." << column.toStdString();
+        }
+    }
+
+    auto reader = NewManager();
+    meta::TList<TKOSettings*> rows = reader->FindAll<TKOSettings>();
+    ASSERT_EQ(rows.Count(), 1);
+    TKOSettings* loaded = rows[0];
+    EXPECT_EQ(loaded->Password(), password);
+    EXPECT_EQ(loaded->Username(), QStringLiteral("inspector"));
+    EXPECT_EQ(loaded->TAVOVersion(), rtl::Nullable<int32_t>(1550));
+    EXPECT_EQ(loaded->CameraIndex(), rtl::Nullable<int32_t>(0));
+    EXPECT_EQ(loaded->SiteAssessmentDaysFromNow(), rtl::Nullable<int32_t>(2));
+    ASSERT_EQ(loaded->FileStates()->Count(), 2);  // loaded with the row
+    EXPECT_EQ(loaded->FileStates()->First()->FileOid(), rtl::Nullable<rtl::TGUID>(fileA));
+    EXPECT_EQ(loaded->FileStates()->First()->IsModified(), rtl::Nullable<bool>(true));
+    ASSERT_NE(loaded->SyncState(), nullptr);
+    EXPECT_TRUE(loaded->SyncState()->IsFirstSyncDone());
+    ASSERT_NE(loaded->UserData(), nullptr);
+    EXPECT_EQ(loaded->UserData()->externalSystemUserPWD(), rtl::Nullable<QString>(external));
+    EXPECT_EQ(loaded->UserData()->phone2(), QStringLiteral("555-0100"));
+
+    // A changed password is still not written to the row.
+    loaded->SetPassword(QStringLiteral("changed"));
+    loaded->SetLastSyncLog(QStringLiteral("log"));
+    reader->Flush();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT IBLITE_PASSWORD || '|' || LAST_SYNC_LOG FROM KOSETTINGS")),
+              QStringLiteral("|log"));
+    EXPECT_EQ(store.Get(QStringLiteral("TKOSettings.Password")), QStringLiteral("changed"));
+}
+
+// Each option text, written, saved and reloaded, reads back as written, whatever the
+// other three hold.
+TEST_F(SettingsStoreTest, OptionTextsRoundTripIndependently) {
+    using Setter = void (TKOSettings::*)(const QString&);
+    using Getter = QString (TKOSettings::*)() const;
+    const std::pair<Setter, Getter> options[] = {
+        {&TKOSettings::SetIsMultiInspectorMode, &TKOSettings::IsMultiInspectorMode},
+        {&TKOSettings::SetIsMultiInstallerMode, &TKOSettings::IsMultiInstallerMode},
+        {&TKOSettings::SetDownloadPhotos, &TKOSettings::DownloadPhotos},
+        {&TKOSettings::SetDownloadLogos, &TKOSettings::DownloadLogos},
+    };
+    const QString values[] = {QStringLiteral("True"), QStringLiteral("False"), QStringLiteral("true"), QString()};
+    for (size_t i = 0; i < std::size(options); ++i) {
+        for (const QString& value : values) {
+            SCOPED_TRACE(testing::Message() << "option " << i << " = " << value.toStdString());
+            rtl::TGUID id;
+            {
+                auto manager = NewManager();
+                auto* row = new TKOSettings;
+                for (size_t k = 0; k < std::size(options); ++k) {
+                    const QString text = k == i ? value : QStringLiteral("other%1").arg(k);
+                    std::invoke(options[k].first, row, text);
+                }
+                manager->Save(row);
+                manager->Flush();
+                id = row->ID;
+            }
+            auto reader = NewManager();
+            TKOSettings* loaded = reader->Find<TKOSettings>(id);
+            ASSERT_NE(loaded, nullptr);
+            for (size_t k = 0; k < std::size(options); ++k) {
+                const QString expected = k == i ? value : QStringLiteral("other%1").arg(k);
+                EXPECT_EQ(std::invoke(options[k].second, loaded), expected);
+            }
+            reader->Remove(loaded);
+            reader->Flush();
+        }
+    }
+    EXPECT_EQ(Count(QStringLiteral("KOSETTINGS")), 0);
+}
+
+// A row that still holds a password in its column gives that password; moving it
+// into the secure store (on load by the settings' owner, or before a save) empties
+// the column at the next save.
+TEST_F(SettingsStoreTest, PasswordFoundInTheRowMovesOutAtTheNextSave) {
+    {
+        auto manager = NewManager();
+        auto* settings = new TKOSettings;
+        settings->SetUserData(new TKOUserData);
+        manager->Save(settings);
+        manager->Flush();
+    }
+    connection->Execute(QStringLiteral("UPDATE KOSETTINGS SET IBLITE_PASSWORD = 'from-row'"));
+    connection->Execute(QStringLiteral("UPDATE KOUSER_DATA SET EXTERNAL_SYSTEM_USER_PWD = 'ext-from-row'"));
+
+    auto manager = NewManager();
+    TKOSettings* settings = manager->FindAll<TKOSettings>()[0];
+    EXPECT_EQ(settings->Password(), QStringLiteral("from-row"));
+    EXPECT_EQ(settings->UserData()->externalSystemUserPWD(), rtl::Nullable<QString>(QStringLiteral("ext-from-row")));
+    settings->MoveSecretsToSecureStore();
+    settings->UserData()->MoveSecretsToSecureStore();
+    manager->Flush();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT IBLITE_PASSWORD FROM KOSETTINGS")), QString());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM KOUSER_DATA WHERE EXTERNAL_SYSTEM_USER_PWD IS NULL")),
+              QStringLiteral("1"));
+    EXPECT_EQ(store.Get(QStringLiteral("TKOSettings.Password")), QStringLiteral("from-row"));
+    EXPECT_EQ(store.Get(QStringLiteral("TKOUserData.externalSystemUserPWD")), QStringLiteral("ext-from-row"));
+    auto reader = NewManager();
+    EXPECT_EQ(reader->FindAll<TKOSettings>()[0]->Password(), QStringLiteral("from-row"));
 }
 
 }  // namespace

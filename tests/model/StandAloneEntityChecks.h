@@ -5,8 +5,13 @@
 
 #include "FakeApplication.h"
 #include "model/BOAttributes.h"
+#include "model/ModelRegistration.h"
 #include "platform/meta/Registry.h"
+#include "platform/orm/DatabaseManager.h"
 #include "platform/orm/MappingAttributes.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
+#include "tests/support/TestSupport.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -52,6 +57,36 @@ struct TableSpec {
     const char* table;
     const char* idColumn;
     QStringList columns;
+};
+
+// The columns of a built table: the identifier column, then the others.
+inline QStringList ExpectedColumns(const TableSpec& spec) {
+    return QStringList{QString::fromLatin1(spec.idColumn)} + spec.columns;
+}
+
+// A database file built from the whole mapping, with managers on it and plain SQL
+// to look at what the rows hold.
+class StoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterModelTypes();
+        connection = std::make_shared<orm::TSQLiteConnection>(folder.File(QStringLiteral("store.sdb")));
+        orm::TDatabaseManager(connection).BuildDatabase();
+    }
+    std::unique_ptr<orm::TObjectManager> NewManager() { return std::make_unique<orm::TObjectManager>(connection); }
+    // The first column of the first row of a query, as text.
+    QString Sql(const QString& sql) { return connection->QueryText(sql); }
+    int64_t Count(const QString& table) { return Sql(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toLongLong(); }
+    // The columns of a stored table in their order.
+    QStringList StoredColumns(const QString& table) {
+        QStringList columns;
+        orm::Statement st(*connection, QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+        while (st.Step()) columns << st.ColumnText(1);
+        return columns;
+    }
+
+    testsupport::TempFolder folder;
+    std::shared_ptr<orm::TSQLiteConnection> connection;
 };
 
 // The tables the registry's mapping gives for `classes`, in the TableSpec form.
