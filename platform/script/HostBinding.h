@@ -8,6 +8,9 @@
 // afterwards calls it by index. Bindings hold no per-run state, so one binding
 // serves every interpreter instance.
 //
+// Classes of the reflection registry get their bindings from RegistryBinding.h;
+// HostClassBase serves bindings written by hand.
+//
 // Ownership: objects handed to scripts (named objects, results of methods and
 // properties) stay owned by the host. Objects returned by a constructor belong to
 // the interpreter run that created them: `Free` deletes them, and the interpreter

@@ -32,6 +32,14 @@ TValue ToValue(const Variant& v, const meta::TypeInfo* type) {
                 i && *i >= std::numeric_limits<int32_t>::min() && *i <= std::numeric_limits<uint32_t>::max())
                 return TValue(static_cast<uint32_t>(*i));
             break;
+        case TypeKind::Char:
+            if (const QString* text = v.IfString()) {
+                if (text->size() > 1)
+                    throw rtl::EConvertError(
+                        QStringLiteral("A single character expected but a text of length %1 found").arg(text->size()));
+                return TValue(text->isEmpty() ? QChar() : text->at(0));
+            }
+            break;
         case TypeKind::Enum: {
             // Only the ordinals the enumeration has: code reading the member relies on it.
             const int64_t ordinal = v.AsInt64();

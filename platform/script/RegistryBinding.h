@@ -23,13 +23,14 @@
 //
 // Values: arguments and assigned values convert from script values to the
 // declared type by the variant rules (text, Boolean, numbers, Variant as it is,
-// nullable types take Null as no value); an unsigned 32-bit parameter also takes
-// the negative 32-bit integers as their two's-complement value (the colour
-// constants are signed). Object parameters take an object of the declared class
-// (or derived) or nil. Results and read values become script values: nullable
-// values without value become Null, objects stay owned by the host. A value that
-// cannot be converted raises an error that ends the script run at the calling
-// position.
+// nullable types take Null as no value, a character takes a text of at most one
+// character); an unsigned 32-bit parameter also takes the negative 32-bit
+// integers as their two's-complement value (the colour constants are signed), and
+// an enumeration only its own ordinals. Object parameters take an object of the
+// declared class (or derived) or nil. Results and read values become script
+// values: nullable values without value become Null, objects stay owned by the
+// host. A value that cannot be converted raises an error that ends the script run
+// at the calling position.
 //
 // Bindings are built once per class and shared by every interpreter; build them
 // after the registration of the class is complete (Register...Types()).

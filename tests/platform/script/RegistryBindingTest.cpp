@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"Gadget.Upper('abc')", Variant(QStringLiteral("ABC"))},
         ConversionCase{"Gadget.Upper(12)", Variant(QStringLiteral("12"))},
         ConversionCase{"Gadget.Upper(Null)", Variant(QStringLiteral(""))},
+        ConversionCase{"Gadget.Initial('x')", Variant(QStringLiteral("x"))},
+        ConversionCase{"Gadget.Initial('')", Variant(QStringLiteral("none"))},
         // unsigned 32-bit: signed colour values pass as their two's complement
         ConversionCase{"Gadget.Unsigned(-3407872)", Variant(int64_t(0xFFCC0000u))},
         ConversionCase{"Gadget.Unsigned($FFCC0000)", Variant(int64_t(0xFFCC0000u))},
@@ -145,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Gadget.Twice(Null)", "Twice", "Null"},
         ErrorCase{"Gadget.Half([1, 2])", "Half", "Double"},
         ErrorCase{"Gadget.Negate('maybe')", "Negate", "Boolean"},
+        ErrorCase{"Gadget.Initial('xy')", "Initial", "A single character expected but a text of length 2 found"},
         ErrorCase{"Gadget.Unsigned(5000000000)", "Unsigned", "Value 5000000000 is out of the range of Cardinal"},
         ErrorCase{"Gadget.NameOf(3)", "NameOf", "Object of class TTestGadget expected but Integer found"},
         ErrorCase{"Gadget.NameOf(Gadget.Points)", "NameOf",

@@ -14,6 +14,7 @@ int32_t TTestGadget::Twice(int32_t n) { return n * 2; }
 double TTestGadget::Half(double x) { return x / 2; }
 bool TTestGadget::Negate(bool b) { return !b; }
 QString TTestGadget::Upper(const QString& s) { return s.toUpper(); }
+QString TTestGadget::Initial(QChar c) { return c.isNull() ? QStringLiteral("none") : QString(c); }
 uint32_t TTestGadget::Unsigned(uint32_t c) { return c; }
 rtl::Variant TTestGadget::Echo(const rtl::Variant& v) { return v; }
 QString TTestGadget::NameOf(TTestGadget* other) { return other ? other->Name() : QStringLiteral("none"); }
