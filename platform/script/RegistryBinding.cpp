@@ -74,6 +74,50 @@ TValue ToValue(const Variant& v, const meta::TypeInfo* type) {
 
 Variant ToScript(const TValue& v) { return v.AsVariant(); }
 
+// A member that holds an object reference (a lazy reference included).
+bool HoldsObject(const meta::TypeInfo* type) {
+    return type && (type->IsClass() || type->IsProxy());
+}
+
+// A list whose elements are objects.
+bool IsObjectList(const meta::ClassInfo* cls) { return cls->IsList() && HoldsObject(cls->ElementType()); }
+
+// Whether a value is an object reference or an array holding one, at any depth.
+bool ContainsObject(const Variant& value) {
+    std::vector<const Variant*> pending{&value};
+    while (!pending.empty()) {
+        const Variant* v = pending.back();
+        pending.pop_back();
+        if (v->IsObject()) return true;
+        if (!v->IsArray()) continue;
+        if (v->DimCount() == 1) {
+            const rtl::VarArrayBound b = v->Bounds(1);
+            for (int i = b.Low; i <= b.High; ++i) pending.push_back(&(*v)[i]);
+        } else {
+            QVector<int> at;
+            for (int d = 1; d <= v->DimCount(); ++d) at.push_back(v->LowBound(d));
+            // Walks every element of a multi-dimensional array in index order.
+            for (;;) {
+                pending.push_back(&v->At(at));
+                int d = v->DimCount() - 1;
+                while (d >= 0 && ++at[d] > v->HighBound(d + 1)) {
+                    at[d] = v->LowBound(d + 1);
+                    --d;
+                }
+                if (d < 0) break;
+            }
+        }
+    }
+    return false;
+}
+
+// Host objects keep no references to what a script passes in: the object could be
+// the script's own, freed with its run, or it would get a second owner.
+void CheckStorable(const Variant& value, const QString& member) {
+    if (ContainsObject(value))
+        throw meta::EPropertyError(QStringLiteral("'%1' cannot hold an object").arg(member));
+}
+
 class RegistryHostClass final : public HostClassBase {
 public:
     explicit RegistryHostClass(const meta::ClassInfo* cls) : m_class(cls) {
@@ -96,7 +140,7 @@ public:
             m.Name = p->Name();
             m.Kind = MemberKind::Property;
             m.Readable = p->IsReadable();
-            m.Writable = p->IsWritable();
+            m.Writable = p->IsWritable() && !HoldsObject(p->PropertyType());
             add(std::move(m), Entry{Source::Property, p, nullptr, {}});
         }
         for (const meta::FieldInfo* f : cls->Fields()) {
@@ -104,10 +148,15 @@ public:
             HostMember m;
             m.Name = f->Name();
             m.Kind = MemberKind::Property;
-            m.Writable = f->CanWrite();
+            m.Writable = f->CanWrite() && !HoldsObject(f->FieldType());
             add(std::move(m), Entry{Source::Field, nullptr, f, {}});
         }
+        // Lists of objects are read-only for scripts: adding would give an object a
+        // second owner, deleting would free objects that scripts may still hold.
+        const bool readOnlyList = IsObjectList(cls);
         for (const meta::MethodInfo* method : cls->Methods()) {
+            if (readOnlyList && method->Name() != QLatin1String("GetItem") && method->Name() != QLatin1String("IndexOf"))
+                continue;
             if (const int existing = find(method->Name()); existing >= 0) {
                 // Another overload of a method met before; a property or field of the
                 // name hides the method.
@@ -214,6 +263,9 @@ public:
 
     void SetProperty(int member, rtl::TObject& self, Args indices, const Variant& value) const override {
         const Entry& e = m_entries[static_cast<size_t>(member)];
+        if (!Member(member).Writable)
+            throw meta::EPropertyError(QStringLiteral("Property '%1' is read-only").arg(Member(member).Name));
+        CheckStorable(value, Member(member).Name);
         switch (e.From) {
             case Source::Property: e.Property->SetValue(&self, ToValue(value, e.Property->PropertyType())); return;
             case Source::Field: e.Field->SetValue(&self, ToValue(value, e.Field->FieldType())); return;

@@ -17,6 +17,13 @@
 //  - the default indexed property `Items` when the class has an instance method
 //    GetItem(Index), written through SetItem(Index, Value) when it has one, so
 //    `list[i]`, `list.Items[i]` and `list.Count` work on every list class.
+// Scripts never make a host object keep a reference to an object: members that
+// hold an object are read-only, a value holding an object (also inside an array)
+// cannot be stored in a member, and lists of objects offer only Count, GetItem,
+// IndexOf and Items (no Add, Delete or Clear). Otherwise a host object could keep
+// an object that the script run frees, or a second owner could free an object
+// twice, or a script could free objects it still holds. Method arguments may be
+// objects: the host uses them during the call.
 // Members are looked up in the order properties, fields, methods; names compare
 // without regard to ASCII case, and a class's own members come before inherited
 // ones.

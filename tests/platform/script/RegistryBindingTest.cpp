@@ -193,7 +193,7 @@ TEST_F(RegistryBinding, ArgumentCountsOfObjectsInVariablesAreCheckedAtRunTime) {
 TEST_F(RegistryBinding, PropertiesWrittenAndReadWithTheirTypes) {
     TTestGadget partner;
     partner.SetName(QStringLiteral("partner"));
-    ASSERT_TRUE(script::AddRegisteredObject(In, QStringLiteral("Other"), &partner));
+    Gadget.SetPartner(&partner);
     bool ok = false;
     const Variant read = Run(QStringLiteral(
         "function Run;\nvar g;\nbegin\n"
@@ -207,7 +207,6 @@ TEST_F(RegistryBinding, PropertiesWrittenAndReadWithTheirTypes) {
         "  g.Note := Null;\n"
         "  g.Size := 5;\n"
         "  g.Anything := [1, 'two'];\n"
-        "  g.Partner := Other;\n"
         "  Result := [g.Name, g.Count, g.Price, g.Enabled, g.Color, g.Shade, g.Note, g.Size, g.Anything[1],\n"
         "             g.Total, g.Partner.Name, VarIsNull(g.Partner.Note)];\n"
         "end;"), &ok);
@@ -220,7 +219,6 @@ TEST_F(RegistryBinding, PropertiesWrittenAndReadWithTheirTypes) {
     EXPECT_EQ(Gadget.Shade(), TTestShade::Dark);
     EXPECT_FALSE(Gadget.Note().HasValue());
     EXPECT_EQ(Gadget.Size().Value(), 5);
-    EXPECT_EQ(Gadget.Partner(), &partner);
     const QVector<Variant> expected{Variant(QStringLiteral("renamed")), Variant(7), Variant(2.0), Variant(true),
                                     Variant(int64_t(0xFFCC0000u)), Variant(2), Variant::Null(), Variant(5),
                                     Variant(QStringLiteral("two")), Variant(0.0), Variant(QStringLiteral("partner")),
@@ -228,6 +226,7 @@ TEST_F(RegistryBinding, PropertiesWrittenAndReadWithTheirTypes) {
     ASSERT_EQ(read.ArrayLength(), expected.size());
     for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(read[i], expected[i]) << "element " << i;
     EXPECT_TRUE(Record.Errors.empty()) << Record.Describe().toStdString();
+    Gadget.SetPartner(nullptr);
 }
 
 TEST_F(RegistryBinding, WritesThatTheMemberCannotTakeFail) {
@@ -240,9 +239,16 @@ TEST_F(RegistryBinding, WritesThatTheMemberCannotTakeFail) {
         {"Gadget.Points := nil", "Property 'Points' is read-only"},
         {"Gadget.Shade := 3", "Value 3 is out of the range of TTestShade"},
         {"Gadget.Shade := -1", "Value -1 is out of the range of TTestShade"},
-        {"Gadget.Partner := Shelf", "Object of class TTestGadget expected but TTestShelf found"},
+        // Host objects keep no references to objects from scripts.
+        {"Gadget.Partner := Gadget", "Property 'Partner' is read-only"},
+        {"Gadget.Partner := nil", "Property 'Partner' is read-only"},
+        {"Gadget.Anything := TTestGadget.Create", "'Anything' cannot hold an object"},
+        {"Gadget.Anything := [1, [2, Gadget]]", "'Anything' cannot hold an object"},
+        {"Gadget.Points.Add(TTestPoint.Create)", "has no member 'Add'"},
+        {"Gadget.Points.Delete(0)", "has no member 'Delete'"},
+        {"Gadget.Points.Clear", "has no member 'Clear'"},
         {"Gadget.Count := 'many'", "Integer"},
-        {"Gadget.Points[0] := nil", "'Items' cannot be assigned"},
+        {"Gadget.Points[0] := nil", "Property 'Items' is read-only"},
     };
     Gadget.AddPoint(1, 1);
     for (const Case& c : cases) {
@@ -258,6 +264,23 @@ TEST_F(RegistryBinding, WritesThatTheMemberCannotTakeFail) {
     EXPECT_EQ(Gadget.Shade(), TTestShade::Light);
     EXPECT_EQ(Gadget.Count(), 0);
     EXPECT_EQ(Gadget.Points()->Count(), 1);
+    EXPECT_TRUE(Gadget.Anything().IsEmpty());
+    EXPECT_EQ(Gadget.Partner(), nullptr);
+}
+
+// Lists of values have no objects to own: scripts fill and empty them.
+TEST_F(RegistryBinding, ListsOfValuesAreFilledByScripts) {
+    bool ok = false;
+    const Variant result = Run(QStringLiteral(
+        "function Run;\nbegin\n  Gadget.Tags.Add('a');\n  Gadget.Tags.Add(2);\n  Gadget.Tags.Add('c');\n"
+        "  Gadget.Tags.Delete(0);\n  Result := IntToStr(Gadget.Tags.Count) + Gadget.Tags[0] + Gadget.Tags.Items[1] +\n"
+        "    IntToStr(Gadget.Tags.IndexOf('c'));\nend;"), &ok);
+    ASSERT_TRUE(ok) << Record.Describe().toStdString();
+    EXPECT_EQ(result, Variant(QStringLiteral("22c1")));
+    EXPECT_EQ(Gadget.Tags()->Items(), (std::vector<QString>{QStringLiteral("2"), QStringLiteral("c")}));
+    Run(QStringLiteral("function Run;\nbegin\n  Gadget.Tags.Clear;\nend;"), &ok);
+    EXPECT_TRUE(ok) << Record.Describe().toStdString();
+    EXPECT_EQ(Gadget.Tags()->Count(), 0);
 }
 
 // Public fields of a record, reached through an object's list: indexed, counted,
