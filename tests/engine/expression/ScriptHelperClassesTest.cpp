@@ -6,6 +6,7 @@
 #include "engine/expression/UExpressionEngine.h"
 #include "engine/expression/ExpressionRegistration.h"
 
+#include "model/PortalKF.BuildingFoundation.Info.h"
 #include "model/TAVOSettings.h"
 
 #include "platform/meta/Registry.h"
@@ -310,6 +311,34 @@ TEST(ScriptHelperClasses, UserFilledFromTheUserDataRow) {
     data.SetexternalSystemUserID(QStringLiteral("ext-4"));
     user.Fill(QStringLiteral("pdoe"), &data);
     EXPECT_EQ(user.ExternalSystemUserID(), QStringLiteral("ext-4"));
+}
+
+TEST(ScriptHelperClasses, UtilityCopiedFromTheFilesUtility) {
+    TIBF_Utility source;
+    source.SetName(QStringLiteral("Main meter"));
+    source.SetFuelType(QStringLiteral("Electricity"));
+    source.SetCost(1200.5);
+    source.SetUsagePeak(40.0);
+    source.SetFuelUnit(QStringLiteral("kWh"));
+    TDataAccessorUtility u;
+    u.SetAccountNumber(QStringLiteral("stale"));
+    u.SetUsage(9);
+    u.Assign(&source);
+    // Values that are not set become 0 and empty text.
+    EXPECT_EQ(QStringList({u.Name(), u.FuelType(), u.AccountNumber(), u.FuelUnit()}),
+              QStringList({QStringLiteral("Main meter"), QStringLiteral("Electricity"), QString(), QStringLiteral("kWh")}));
+    EXPECT_EQ((std::vector<double>{u.Cost(), u.Usage(), u.CostPeak(), u.UsagePeak(), u.UnitCost(), u.UnitCostPeak()}),
+              (std::vector<double>{1200.5, 0, 0, 40, 0, 0}));
+
+    source.SetAccountNumber(QStringLiteral("A-1"));
+    source.SetUnitCost(0.12);
+    source.SetUnitCostPeak(0.2);
+    source.SetCostPeak(7);
+    source.SetUsage(5300);
+    u.Assign(&source);
+    EXPECT_EQ(u.AccountNumber(), QStringLiteral("A-1"));
+    EXPECT_EQ((std::vector<double>{u.Cost(), u.Usage(), u.CostPeak(), u.UsagePeak(), u.UnitCost(), u.UnitCostPeak()}),
+              (std::vector<double>{1200.5, 5300, 7, 40, 0.12, 0.2}));
 }
 
 }  // namespace
