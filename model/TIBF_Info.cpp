@@ -1,7 +1,9 @@
-// Class identifiers and expression documents of the client, building and project
-// information of a file.
+// Class identifiers, expression documents and dynamic visibility documents of the
+// client, building and project information of a file.
 
 #include "model/PortalKF.BuildingFoundation.Info.h"
+
+#include "model/DynamicVisibilityConverter.h"
 
 namespace {
 
@@ -43,4 +45,32 @@ QString TIBF_ProjectInfo::GetClassIdentifier() const { return OrDefault(FClassId
 
 QStringList TIBF_ProjectInfo::GetSExpressions() const {
     return NonEmpty({&FSExpressions1, &FSExpressions2, &FSExpressions3, &FSExpressions4, &FSExpressions5});
+}
+
+// The visibility document: a new one (the caller owns it) parsed from a non-empty
+// DynamicVisibility, else empty; setting none stores an empty, non-null text. Both
+// go through the reporting setter.
+
+JSONDynamicVisibilities* TIBF_ClientInfo::GetDynamicVisibilities() const {
+    return DynamicVisibilitiesFromText(FDynamicVisibility);
+}
+
+void TIBF_ClientInfo::SetDynamicVisibilities(const JSONDynamicVisibilities* value) {
+    SetDynamicVisibility(DynamicVisibilitiesToText(value));
+}
+
+JSONDynamicVisibilities* TIBF_BuildingInfo::GetDynamicVisibilities() const {
+    return DynamicVisibilitiesFromText(FDynamicVisibility);
+}
+
+void TIBF_BuildingInfo::SetDynamicVisibilities(const JSONDynamicVisibilities* value) {
+    SetDynamicVisibility(DynamicVisibilitiesToText(value));
+}
+
+JSONDynamicVisibilities* TIBF_ProjectInfo::GetDynamicVisibilities() const {
+    return DynamicVisibilitiesFromText(FDynamicVisibility);
+}
+
+void TIBF_ProjectInfo::SetDynamicVisibilities(const JSONDynamicVisibilities* value) {
+    SetDynamicVisibility(DynamicVisibilitiesToText(value));
 }

@@ -4,6 +4,7 @@
 #include "model/BOAttributes.h"
 #include "model/BOBaseObject.h"
 #include "platform/meta/Registry.h"
+#include "platform/orm/DatabaseManager.h"
 #include "platform/orm/MappingAttributes.h"
 #include "platform/rtl/Guid.h"
 
@@ -115,7 +116,7 @@ QStringList MappedColumns(const meta::ClassInfo& cls) {
         if (IsListType(type)) continue;
         if (TargetClass(type)) {
             const auto* join = f->GetAttribute<orm::JoinColumnAttribute>();
-            columns << (join ? join->name : QStringLiteral("(join of %1)").arg(f->Name()));
+            columns << (join ? join->name : QStringLiteral("%1_%2_ID").arg(cls.Name().mid(1), f->Name().mid(1)));
         } else {
             columns << orm::ColumnName(*f);
         }
@@ -126,9 +127,17 @@ QStringList MappedColumns(const meta::ClassInfo& cls) {
             const auto* list = f->GetAttribute<orm::ManyValuedAssociationAttribute>();
             if (!list || !list->mappedBy.isEmpty()) continue;
             const auto* foreign = f->GetAttribute<orm::ForeignJoinColumnAttribute>();
-            columns << (foreign ? foreign->name : QStringLiteral("(list %1.%2)").arg(owner->Name(), f->Name()));
+            columns << (foreign ? foreign->name
+                                : QStringLiteral("LIST_%1_%2_ID").arg(owner->Name().mid(1), f->Name().mid(1)));
         }
     }
+    return columns;
+}
+
+QStringList StoredColumns(orm::TSQLiteConnection& connection, const QString& table) {
+    QStringList columns;
+    orm::Statement st(connection, QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+    while (st.Step()) columns << st.ColumnText(1);
     return columns;
 }
 
@@ -302,6 +311,22 @@ std::vector<const meta::ClassInfo*> EntityClasses() {
         if (c->HasAttribute<orm::EntityAttribute>()) out.push_back(c);
     }
     return out;
+}
+
+EntityStore::EntityStore()
+    : connection(std::make_shared<orm::TSQLiteConnection>(folder.File(QStringLiteral("store.sdb")))) {
+    orm::TDatabaseManager(connection).BuildDatabase();
+    manager = NewManager();
+}
+
+std::unique_ptr<orm::TObjectManager> EntityStore::NewManager() const {
+    return std::make_unique<orm::TObjectManager>(connection);
+}
+
+QString EntityStore::Sql(const QString& sql) const { return connection->QueryText(sql); }
+
+int64_t EntityStore::Count(const QString& table) const {
+    return Sql(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toLongLong();
 }
 
 }  // namespace entitytest

@@ -6,6 +6,9 @@
 
 #include "platform/meta/Types.h"
 #include "platform/meta/Value.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
+#include "tests/support/TestSupport.h"
 #include "platform/rtl/Object.h"
 
 #include <QString>
@@ -19,13 +22,16 @@ namespace entitytest {
 // Expands "S100_{1..3}" to S100_1, S100_2, S100_3 (one range per text); other texts stay.
 QStringList Expand(std::initializer_list<const char*> names);
 
-// The columns of the class's table in field order (own fields, then inherited ones):
-// identifier and value columns, join columns of references ("(join of FName)" where
-// the store names it by its own rule), then the columns that lists of entity classes
-// put into this table: the explicit foreign join column, or "(list Owner.FName)" where
-// the store names it. A list mapped by a member of this class adds nothing: that
-// member's join column is the link.
+// The columns of the class's table as the registry's attributes give them, in field
+// order (own fields, then inherited ones): identifier and value columns, join columns
+// of references, then the columns that lists of entity classes put into this table.
+// A list mapped by a member of this class adds nothing: that member's join column is
+// the link. Where no attribute names a join or list column, the store's rule does:
+// <ClassNoT>_<FieldNoF>_ID for a reference, LIST_<OwnerNoT>_<FieldNoF>_ID for a list.
 QStringList MappedColumns(const meta::ClassInfo& cls);
+
+// The columns of a table of the database file, in table order.
+QStringList StoredColumns(orm::TSQLiteConnection& connection, const QString& table);
 
 // A reference or list member as "ref <Class> lazy join=<column> cascade=save,merge" or
 // "list <Class> lazy mappedby=<FField>|foreign=<column> cascade=save,merge,remove";
@@ -65,5 +71,20 @@ std::vector<std::string> Std(const QStringList& list);
 
 // The entity classes of the registry, in context order.
 std::vector<const meta::ClassInfo*> EntityClasses();
+
+// A fresh database file with the schema of the whole mapping built, and a manager on it.
+class EntityStore {
+public:
+    EntityStore();
+    // Another manager on the same file (to read back what was written).
+    std::unique_ptr<orm::TObjectManager> NewManager() const;
+    // The first column of the first row of a query, as text.
+    QString Sql(const QString& sql) const;
+    int64_t Count(const QString& table) const;
+
+    testsupport::TempFolder folder;
+    std::shared_ptr<orm::TSQLiteConnection> connection;
+    std::unique_ptr<orm::TObjectManager> manager;
+};
 
 }  // namespace entitytest

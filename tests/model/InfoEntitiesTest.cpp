@@ -4,9 +4,13 @@
 
 #include "EntityTranscript.h"
 #include "FakeApplication.h"
+#include "FakeDynamicVisibilities.h"
 #include "model/BOAttributes.h"
 #include "model/ModelRegistration.h"
 #include "model/PortalKF.BuildingFoundation.Info.h"
+#include "model/PortalKF.BuildingFoundation.Library.h"
+#include "model/PortalKF.BuildingFoundation.h"
+#include "platform/rtl/Exception.h"
 #include "model/TIBF_FuelConsumption.h"
 #include "platform/meta/Registry.h"
 #include "platform/orm/MappingAttributes.h"
@@ -146,6 +150,21 @@ TEST_F(InfoEntitiesTest, TablesHaveTheTranscribedColumnsInDeclaredOrder) {
             if (f->Name() == QStringLiteral("ID")) continue;
             EXPECT_EQ(f->GetAttribute<orm::ColumnAttribute>(), nullptr) << f->Name().toStdString();
         }
+    }
+}
+
+TEST_F(InfoEntitiesTest, BuiltDatabaseHasExactlyTheTranscribedColumns) {
+    entitytest::EntityStore store;
+    for (const TableRow& row : InfoSchema()) {
+        SCOPED_TRACE(row.table);
+        QStringList stored = entitytest::StoredColumns(*store.connection, QString::fromUtf8(row.table));
+        QStringList expected = row.columns;
+        stored.sort();
+        expected.sort();
+        EXPECT_EQ(Std(stored), Std(expected));
+        EXPECT_EQ(store.Sql(QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE pk = 1").arg(row.table))
+                      .toStdString(),
+                  row.columns.front().toStdString());
     }
 }
 
@@ -384,6 +403,76 @@ TEST_F(InfoEntitiesTest, TimeRecordSourceIsStoredAsItsOrdinal) {
     EXPECT_EQ(Class("TIBF_TimeRecord").FindField(u"FUsageTime")->FieldType()->Kind(), meta::TypeKind::Time);
 }
 
+// ---- in the store ---------------------------------------------------------------------------
+
+TEST_F(InfoEntitiesTest, UtilityKeepsItsTieredCostsAndItsJsonDataInTheStore) {
+    entitytest::EntityStore store;
+    auto* utility = new TIBF_Utility();
+    utility->SetName(QStringLiteral("Gas account"));
+    utility->SetJSONData(QStringLiteral("{\"tariff\":\"A\"}"));
+    for (int i = 0; i < 3; ++i) {
+        auto* cost = new TIBF_TieredCost();
+        cost->SetName(QStringLiteral("tier %1").arg(i));
+        cost->SetMaxUnit(100.0 * (i + 1));
+        cost->SetUtility(utility);
+        utility->TieredCosts()->Add(cost);
+    }
+    store.manager->Save(utility);
+    const rtl::TGUID id = utility->ID;
+    EXPECT_EQ(store.Count(QStringLiteral("IBF_TIERED_COST")), 3);
+    EXPECT_EQ(store.Sql(QStringLiteral("SELECT JSONDATD FROM IBF_UTILITY")), QStringLiteral("{\"tariff\":\"A\"}"));
+
+    auto manager = store.NewManager();
+    auto* loaded = manager->Find<TIBF_Utility>(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->JSONData(), rtl::Nullable<QString>(QStringLiteral("{\"tariff\":\"A\"}")));
+    ASSERT_EQ(loaded->TieredCosts()->Count(), 3);
+    EXPECT_EQ(loaded->TieredCosts()->GetItem(2)->Utility(), loaded);
+
+    // Removing a tiered cost leaves its utility; removing the utility removes the others.
+    TIBF_TieredCost* first = loaded->TieredCosts()->GetItem(0);
+    loaded->TieredCosts()->Remove(first);
+    manager->Remove(first);
+    EXPECT_EQ(store.Count(QStringLiteral("IBF_UTILITY")), 1);
+    EXPECT_EQ(store.Count(QStringLiteral("IBF_TIERED_COST")), 2);
+    manager->Remove(loaded);
+    EXPECT_EQ(store.Count(QStringLiteral("IBF_UTILITY")), 0);
+    EXPECT_EQ(store.Count(QStringLiteral("IBF_TIERED_COST")), 0);
+}
+
+TEST_F(InfoEntitiesTest, SlotsAndEnumerationsRoundTripThroughTheStore) {
+    entitytest::EntityStore store;
+    auto* building = new TIBF_BuildingInfo();
+    const QString longText(20000, QLatin1Char('x'));  // declared 100 wide, never cut
+    building->SetS100_50(longText);
+    building->SetF70(1.25);
+    building->SetI20(-3);
+    building->SetB50(false);  // written directly, stored all the same
+    building->SetSExpressions5(QStringLiteral("{}"));
+    auto* record = new TIBF_TimeRecord();
+    record->SetSource(TEnumTimeRecordSource::Portal);
+    record->SetUsageTime(0.5);
+    store.manager->Save(building);
+    store.manager->Save(record);
+    EXPECT_EQ(store.Sql(QStringLiteral("SELECT SOURCE FROM IBF_TIME_RECORD")), QStringLiteral("1"));
+    EXPECT_EQ(store.Sql(QStringLiteral("SELECT length(S100_50) FROM IBF_BUILDING_INFO")), QStringLiteral("20000"));
+    EXPECT_EQ(store.Sql(QStringLiteral("SELECT B49 IS NULL FROM IBF_BUILDING_INFO")), QStringLiteral("1"));
+
+    auto manager = store.NewManager();
+    auto* b = manager->Find<TIBF_BuildingInfo>(building->ID);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->S100_50(), rtl::Nullable<QString>(longText));
+    EXPECT_EQ(b->F70(), rtl::Nullable<double>(1.25));
+    EXPECT_EQ(b->I20(), rtl::Nullable<int32_t>(-3));
+    EXPECT_EQ(b->B50(), rtl::Nullable<bool>(false));
+    EXPECT_FALSE(b->B49().HasValue());
+    EXPECT_EQ(b->SExpressions5(), rtl::Nullable<QString>(QStringLiteral("{}")));
+    auto* r = manager->Find<TIBF_TimeRecord>(record->ID);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Source(), TEnumTimeRecordSource::Portal);
+    EXPECT_EQ(r->UsageTime(), 0.5);
+}
+
 // ---- operations -----------------------------------------------------------------------------
 
 TEST_F(InfoEntitiesTest, ClassIdentifierFallsBackToTheBuiltInMappings) {
@@ -443,6 +532,52 @@ TEST_F(InfoEntitiesTest, SExpressionsAreTheNonEmptyDocumentsInSlotOrder) {
             }
             EXPECT_EQ(Std(obj->GetSExpressions()), Std(c.expected)) << c.label << " " << cls->Name().toStdString();
         }
+    }
+}
+
+TEST_F(InfoEntitiesTest, DynamicVisibilitiesGoThroughTheDocumentConverter) {
+    FakeApplication app;
+    ApplicationScope scope(&app);
+    TIBF_ClientInfo client;
+    TIBF_BuildingInfo building;
+    TIBF_ProjectInfo project;
+    for (TBOBaseObject* obj : {static_cast<TBOBaseObject*>(&client), static_cast<TBOBaseObject*>(&building),
+                               static_cast<TBOBaseObject*>(&project)}) {
+        const meta::ClassInfo* cls = meta::ClassOf(obj);
+        SCOPED_TRACE(cls->Name().toStdString());
+        const meta::PropertyInfo* text = cls->FindProperty(u"DynamicVisibility");
+        // No converter installed: a clear error, not an empty document.
+        EXPECT_THROW(delete obj->GetDynamicVisibilities(), rtl::Exception);
+
+        FakeDynamicVisibilitiesConverter converter;
+        DynamicVisibilitiesConverterScope converterScope(&converter);
+        struct Case {
+            rtl::Nullable<QString> stored;
+            const char* call;
+        };
+        const Case cases[] = {{rtl::Nullable<QString>(), "CreateEmpty"},
+                              {QString(), "CreateEmpty"},
+                              {QStringLiteral("{\"items\":[]}"), "FromJson {\"items\":[]}"}};
+        for (const Case& c : cases) {
+            converter.calls.clear();
+            text->SetValue(obj, meta::TValue(c.stored));
+            std::unique_ptr<JSONDynamicVisibilities> document(obj->GetDynamicVisibilities());
+            ASSERT_NE(document, nullptr);
+            EXPECT_EQ(Std(converter.calls), std::vector<std::string>{c.call});
+        }
+
+        // Setting goes through the reporting setter; none stores an empty, non-null text.
+        app.isModified = false;
+        JSONDynamicVisibilities document;
+        document.text = QStringLiteral("{\"items\":[{\"mappedPropertyName\":\"watts\"}]}");
+        obj->SetDynamicVisibilities(&document);
+        EXPECT_EQ(text->GetValue(obj).AsString(), document.text);
+        EXPECT_TRUE(app.isModified);
+        text->SetValue(obj, meta::TValue::Null());
+        obj->SetDynamicVisibilities(nullptr);
+        const rtl::Nullable<QString> stored = text->Field()->GetValue(obj).AsNullable<QString>();
+        ASSERT_TRUE(stored.HasValue());
+        EXPECT_EQ(stored.Value(), QString());
     }
 }
 

@@ -129,10 +129,11 @@ TEST_F(LibraryEntitiesTest, TheUserExtensionIsTheAnchor) {
 // ---- the tables' columns ----------------------------------------------------------------
 
 // The tables of these entities with their columns in field order (own fields, then
-// inherited ones), then the link columns that owner lists put into them. Names in
-// parentheses are left to the store's own rule. A database built from the mapping
-// must have exactly these; the two extensions hold their parents' columns in their
-// own tables (one table per concrete class).
+// inherited ones), then the link columns that owner lists put into them. The join
+// column of the value list's organisation and the link columns of the class mappings
+// and mapping properties are named by the store's own rule. A database built from
+// the mapping must have exactly these; the two extensions hold their parents' columns
+// in their own tables (one table per concrete class).
 struct TableRow {
     const char* cls;
     const char* table;
@@ -157,16 +158,16 @@ const std::vector<TableRow>& LibrarySchema() {
          Expand({"IBF_AreaItemClassMappingModule_ID", "MAPPING_MODULE"})},
         {"TIBF_AreaItemClassMapping", "IBF_AREA_ITEM_CLASS_MAPPING",
          Expand({"IBF_AreaItemClassMapping_ID", "DISPLAY_GROUPS", "CLASS_IDENTIFIER", "IS_CONTROL", "TARGET_TYPE",
-                 "CONTROLLABLE_CLASS_IDENTIFIERS", "(list TIBF_AreaItemClassMappingModule.FClassMappings)"})},
+                 "CONTROLLABLE_CLASS_IDENTIFIERS", "LIST_IBF_AreaItemClassMappingModule_ClassMappings_ID"})},
         {"TIBF_MappingProperty", "IBF_MAPPING_PROPERTY",
          Expand({"IBF_MappingProperty_ID", "ALLOW_MANUAL_VLENTRIES", "Name", "VALUE_LIST_CLASS_TYPE", "DATA_TYPE",
                  "COLUMN_NAME", "DISPLAY_GROUP", "IS_READ_ONLY", "IS_EXCLUDE_FROM_HASH",
-                 "(list TIBF_AreaItemClassMapping.FProperties)"})},
+                 "LIST_IBF_AreaItemClassMapping_Properties_ID"})},
         {"TIBF_ValueListMapping", "IBF_VALUE_LIST_MAPPING",
          Expand({"IBF_ValueListMapping_ID", "DATA_TYPE", "CLASS_IDENTIFIER", "COLUMN_NAME"})},
         {"TIBF_ValueList", "IBF_VALUE_LIST",
          Expand({"IBF_ValueList_ID", "FLOAT_VALUE", "STRING_VALUE", "INTEGER_VALUE", "CLASS_IDENTIFIER",
-                 "(join of FOrganization)"})},
+                 "IBF_ValueList_Organization_ID"})},
         {"TIBF_UserLinkAssignedToUsers", "IBF_USER_LINK_ASSIGNED_TO_USERS",
          Expand({"IBF_UserLinkAssignedToUsers_ID", "IBF_UserLinkAssignedToUsers_FileBacklink_ID"})},
         {"TIBF_UserLinkVisibleToUsers", "IBF_USER_LINK_VISIBLE_TO_USERS",
@@ -208,6 +209,21 @@ TEST_F(LibraryEntitiesTest, TablesHaveTheTranscribedColumnsInDeclaredOrder) {
     }
 }
 
+TEST_F(LibraryEntitiesTest, BuiltDatabaseHasExactlyTheTranscribedColumns) {
+    entitytest::EntityStore store;
+    for (const TableRow& row : LibrarySchema()) {
+        SCOPED_TRACE(row.table);
+        QStringList stored = entitytest::StoredColumns(*store.connection, QString::fromUtf8(row.table));
+        QStringList expected = row.columns;
+        stored.sort();
+        expected.sort();
+        EXPECT_EQ(Std(stored), Std(expected));
+        const meta::FieldInfo* id = Class(row.cls).FindField(u"ID");
+        EXPECT_EQ(store.Sql(QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE pk = 1").arg(row.table)),
+                  id->GetAttribute<orm::ColumnAttribute>()->name);
+    }
+}
+
 // ---- associations -----------------------------------------------------------------------
 
 TEST_F(LibraryEntitiesTest, ReferencesAndListsWithTheirColumnsAndCascades) {
@@ -236,6 +252,7 @@ TEST_F(LibraryEntitiesTest, ReferencesAndListsWithTheirColumnsAndCascades) {
          "ref TIBF_LibrarySyncUserState lazy join=IBF_UserExtension_SyncUserState_ID cascade=save,merge,remove"},
         {"TIBF_UserExtension", "FTransferFiles",
          "list TIBF_File lazy foreign=LIST_IBF_UserExtension_TransferFiles_ID cascade=save,merge,remove"},
+        {"TIBF_UserExtension", "FUserRequests", "list TIBF_UserRequest lazy cascade=save,merge,remove"},
     };
     std::set<std::string> listed;
     for (const Row& r : rows) {
@@ -257,6 +274,8 @@ TEST_F(LibraryEntitiesTest, ReferencesAndListsWithTheirColumnsAndCascades) {
               "ref TIBF_UserExtension lazy join=IBF_TimeRecord_Backlink_ID cascade=save,merge");
     // The transfer files put their link column into the file's table.
     EXPECT_TRUE(entitytest::MappedColumns(Class("TIBF_File")).contains(QStringLiteral("LIST_IBF_UserExtension_TransferFiles_ID")));
+    EXPECT_TRUE(entitytest::MappedColumns(Class("TIBF_UserRequest"))
+                    .contains(QStringLiteral("LIST_IBF_UserExtension_UserRequests_ID")));
 }
 
 // ---- setters ----------------------------------------------------------------------------
@@ -373,6 +392,7 @@ const AttributeRow kAttributes[] = {
     {"TIBF_UserExtension", "MobileDeviceName", "display=\"Mobile Device Name\" nosync"},
     {"TIBF_UserExtension", "SyncUserState", "display=\"Sync User State\" detail list group=\"General\" nosync"},
     {"TIBF_UserExtension", "TransferFiles", "display=\"Transfer Files\" detail list portalsyncin portalsyncout"},
+    {"TIBF_UserExtension", "UserRequests", "nosync"},
     {"TIBF_OrganizationExtensionForBuildings", "BusinessType",
      "display=\"Business Type\" detail list valuelist=\"IBF_VL_OrganizationBusinessType\"+manual"},
     {"TIBF_OrganizationExtensionForBuildings", "BusinessFunction",
@@ -400,7 +420,7 @@ TEST_F(LibraryEntitiesTest, PropertiesCarryTheTablesAttributes) {
     for (const ClassRow& c : kClasses) {
         for (const meta::FieldInfo* f : Class(c.name).OwnFields()) noSync += f->HasAttribute<MobileNoSyncAttribute>();
     }
-    EXPECT_EQ(noSync, 6);  // FOwner, FOrganization of the value list, four of the user extension
+    EXPECT_EQ(noSync, 7);  // FOwner, FOrganization of the value list, five of the user extension
 }
 
 TEST_F(LibraryEntitiesTest, NewObjectsHoldEmptyListsAndNoValues) {
@@ -421,6 +441,139 @@ TEST_F(LibraryEntitiesTest, MappingPropertyNameKeepsLongTexts) {
     EXPECT_EQ(property.Name(), text500);
     property.SetName(longer);
     EXPECT_EQ(property.Name(), longer);
+}
+
+// ---- in the store ---------------------------------------------------------------------------
+
+TEST_F(LibraryEntitiesTest, RemovingAMappingModuleRemovesItsMappingsAndTheirProperties) {
+    entitytest::EntityStore store;
+    auto* module = new TIBF_AreaItemClassMappingModule();
+    module->SetMappingModule(QStringLiteral("Lighting"));
+    for (int m = 0; m < 2; ++m) {
+        auto* mapping = new TIBF_AreaItemClassMapping();
+        mapping->SetClassIdentifier(QStringLiteral("Class%1").arg(m));
+        for (int p = 0; p < 2; ++p) {
+            auto* property = new TIBF_MappingProperty();
+            property->SetName(QStringLiteral("Property%1").arg(p));
+            property->SetColumnName(QStringLiteral("S100_%1").arg(p + 1));
+            mapping->Properties()->Add(property);
+        }
+        module->ClassMappings()->Add(mapping);
+    }
+    store.manager->Save(module);
+    const rtl::TGUID id = module->ID;
+    EXPECT_EQ(store.Count(QStringLiteral("IBF_AREA_ITEM_CLASS_MAPPING")), 2);
+    EXPECT_EQ(store.Count(QStringLiteral("IBF_MAPPING_PROPERTY")), 4);
+    EXPECT_EQ(store.Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_AREA_ITEM_CLASS_MAPPING WHERE "
+                                       "LIST_IBF_AreaItemClassMappingModule_ClassMappings_ID = '%1'")
+                            .arg(id.ToString())),
+              QStringLiteral("2"));
+
+    auto manager = store.NewManager();
+    auto* loaded = manager->Find<TIBF_AreaItemClassMappingModule>(id);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->ClassMappings()->Count(), 2);
+    TIBF_AreaItemClassMapping* second = loaded->ClassMappings()->GetItem(1);
+    EXPECT_EQ(second->ClassIdentifier(), QStringLiteral("Class1"));
+    ASSERT_EQ(second->Properties()->Count(), 2);
+    EXPECT_EQ(second->Properties()->GetItem(1)->ColumnName(), QStringLiteral("S100_2"));
+    manager->Remove(loaded);
+    EXPECT_EQ(store.Count(QStringLiteral("IBF_AREA_ITEM_CLASS_MAPPING_MODULE")), 0);
+    EXPECT_EQ(store.Count(QStringLiteral("IBF_AREA_ITEM_CLASS_MAPPING")), 0);
+    EXPECT_EQ(store.Count(QStringLiteral("IBF_MAPPING_PROPERTY")), 0);
+}
+
+TEST_F(LibraryEntitiesTest, RemovingTheUserExtensionRemovesWhatHangsFromIt) {
+    entitytest::EntityStore store;
+    auto* ext = new TIBF_UserExtension();
+    ext->SetMobileDeviceName(QStringLiteral("tablet"));
+    auto* state = new TIBF_LibrarySyncUserState();
+    for (int i = 0; i < 2; ++i) {
+        auto* classState = new TIBF_LibrarySyncClassState();
+        classState->SetClassName(QStringLiteral("IBF_Program"));
+        state->ClassStates()->Add(classState);
+    }
+    ext->SetSyncUserState(state);
+    for (int i = 0; i < 2; ++i) {
+        auto* record = new TIBF_TimeRecord();
+        record->SetBacklink(ext);
+        ext->UsageRecords()->Add(record);
+        auto* file = new TIBF_File();
+        file->SetFileID(QStringLiteral("10%1").arg(i));
+        auto* area = new TIBF_Area();
+        area->Set_File(file);
+        file->Areas()->Add(area);
+        ext->TransferFiles()->Add(file);
+        auto* request = new TIBF_UserRequest();
+        request->SetFileID(file->FileID());
+        ext->UserRequests()->Add(request);
+    }
+    store.manager->Save(ext);
+    const rtl::TGUID id = ext->ID;
+    EXPECT_FALSE(id == rtl::TGUID::Empty());
+    // One table per concrete class: the extension's row holds the inherited identifier.
+    EXPECT_EQ(store.Count(QStringLiteral("IBF_USER_EXTENSION")), 1);
+    EXPECT_EQ(store.Count(QStringLiteral("IKF_USER_EXTENSION")), 0);
+    EXPECT_EQ(store.Sql(QStringLiteral("SELECT IKF_UserExtension_ID FROM IBF_USER_EXTENSION")), id.ToString());
+    EXPECT_EQ(store.Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_FILE WHERE LIST_IBF_UserExtension_TransferFiles_ID = '%1'")
+                            .arg(id.ToString())),
+              QStringLiteral("2"));
+    EXPECT_EQ(store.Count(QStringLiteral("IBF_LIBRARY_SYNC_CLASS_STATE")), 2);
+    EXPECT_EQ(store.Count(QStringLiteral("IBF_TIME_RECORD")), 2);
+
+    auto manager = store.NewManager();
+    auto* loaded = manager->Find<TIBF_UserExtension>(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->MobileDeviceName(), QStringLiteral("tablet"));
+    ASSERT_NE(loaded->SyncUserState(), nullptr);
+    EXPECT_EQ(loaded->SyncUserState()->ClassStates()->Count(), 2);
+    EXPECT_EQ(loaded->UsageRecords()->Count(), 2);
+    EXPECT_EQ(loaded->UserRequests()->Count(), 2);
+    manager->Remove(loaded);
+    for (const char* table : {"IBF_USER_EXTENSION", "IBF_LIBRARY_SYNC_USER_STATE", "IBF_LIBRARY_SYNC_CLASS_STATE",
+                              "IBF_TIME_RECORD", "IBF_FILE", "IBF_AREA", "IBF_USER_REQUEST"}) {
+        EXPECT_EQ(store.Count(QString::fromUtf8(table)), 0) << table;
+    }
+}
+
+TEST_F(LibraryEntitiesTest, LibraryRowsRoundTripThroughTheStore) {
+    entitytest::EntityStore store;
+    auto* property = new TIBF_MappingProperty();
+    const QString longName = QString(500, QLatin1Char('n')) + QStringLiteral(" and more");
+    property->SetName(longName);
+    property->SetIsExcludeFromHash(true);
+    auto* organization = new TIKF_Organization();
+    organization->SetName(QStringLiteral("Utility Co"));
+    store.manager->Save(organization);
+    auto* entry = new TIBF_ValueList();
+    entry->SetClassIdentifier(QStringLiteral("IBF_FuelType"));
+    entry->SetStringValue(QStringLiteral("Gas"));
+    entry->SetOrganization(organization);
+    auto* program = new TIBF_Program();
+    program->SetTitle(QStringLiteral("Residential"));
+    program->SetOwner(organization);
+    program->SetAreaItemScripts(QStringLiteral("[]"));
+    store.manager->Save(property);
+    store.manager->Save(entry);
+    store.manager->Save(program);
+    EXPECT_EQ(store.Sql(QStringLiteral("SELECT length(Name) FROM IBF_MAPPING_PROPERTY")), QStringLiteral("509"));
+    EXPECT_EQ(store.Sql(QStringLiteral("SELECT IBF_ValueList_Organization_ID FROM IBF_VALUE_LIST")),
+              organization->ID.ToString());
+
+    auto manager = store.NewManager();
+    auto* p = manager->Find<TIBF_MappingProperty>(property->ID);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Name(), longName);
+    EXPECT_EQ(p->IsExcludeFromHash(), rtl::Nullable<bool>(true));
+    EXPECT_FALSE(p->IsReadOnly().HasValue());
+    auto* e = manager->Find<TIBF_ValueList>(entry->ID);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->Organization(), nullptr);  // loaded with the row
+    EXPECT_EQ(e->Organization()->Name(), QStringLiteral("Utility Co"));
+    auto* pr = manager->Find<TIBF_Program>(program->ID);
+    ASSERT_NE(pr, nullptr);
+    EXPECT_EQ(pr->Owner(), e->Organization());  // one object per identity
+    EXPECT_EQ(pr->AreaItemScripts(), rtl::Nullable<QString>(QStringLiteral("[]")));
 }
 
 }  // namespace
