@@ -1030,6 +1030,20 @@ rtl::TObject* TObjectManager::Merge(rtl::TObject* obj) {
     return held;
 }
 
+rtl::TObject* TObjectManager::FindHeld(const meta::ClassInfo* cls, const rtl::TGUID& id) const {
+    std::lock_guard lock(m_core->conn->Mutex());
+    const TClassMapping* map = m_core->mapping->Find(cls);
+    const Entry* e = map ? m_core->EntryOf(*map, id) : nullptr;
+    return e ? e->obj : nullptr;
+}
+
+void TObjectManager::FreeStatements() {
+    std::lock_guard lock(m_core->conn->Mutex());
+    m_core->statements.clear();
+    for (auto& c : m_core->classStatements) c = ManagerCore::ClassStatements();
+    for (auto& s : m_core->listStatements) s.reset();
+}
+
 bool TObjectManager::IsAttached(const rtl::TObject* obj) const {
     std::lock_guard lock(m_core->conn->Mutex());
     return m_core->EntryOf(obj) != nullptr;

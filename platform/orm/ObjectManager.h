@@ -109,6 +109,8 @@ public:
 
     // ---- state -------------------------------------------------------------------
 
+    // The held object of that class and identifier, or null (nothing is loaded).
+    rtl::TObject* FindHeld(const meta::ClassInfo* cls, const rtl::TGUID& id) const;
     // The manager holds this very object.
     bool IsAttached(const rtl::TObject* obj) const;
     // The manager holds the object with a recorded state.
@@ -123,6 +125,9 @@ public:
     meta::TValue GetIdValue(const rtl::TObject* obj) const;
     // Number of objects held.
     int HeldCount() const;
+    // Finalizes the prepared statements the manager keeps (they are prepared again
+    // when needed): for a manager that is kept but no longer used.
+    void FreeStatements();
 
     // The registered class of a C++ type; raises EUnmappedError when there is none.
     template <class T>

@@ -1,0 +1,324 @@
+// The local database: start-up with its log lines (first start, unchanged start,
+// older schema updated in place), the whole entity mapping building and validating
+// cleanly, the object manager's change detection and identifier-keeping save, and
+// the clearing operations with the library-class rule.
+
+#include "model/KelvaneMobileTypes.h"
+#include "model/LocalDatabase.h"
+#include "model/ModelRegistration.h"
+#include "model/PortalKF.BuildingFoundation.Library.h"
+#include "model/UReflectionHelper.h"
+#include "platform/orm/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "tests/support/TestSupport.h"
+#include "tests_model/LocalDatabaseTest.h"
+#include "tests_model/ModelTestRegistration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+class LocalDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterModelTestTypes();
+        previousDocuments = rtl::DocumentsPath();
+        rtl::SetDocumentsPath(docs.Path());
+        logging::SetDebugOutputSink([this](const QString& line) {
+            static const QRegularExpression entry(QStringLiteral("^\\S+ \\S+ \\[INFO\\] (.*) \\[ThreadId: \\d+\\]$"));
+            const QRegularExpressionMatch m = entry.match(line);
+            std::lock_guard lock(mutex);
+            if (m.hasMatch()) infoLines << m.captured(1);
+        });
+    }
+    void TearDown() override {
+        db.reset();
+        logging::SetDebugOutputSink(nullptr);
+        rtl::SetDocumentsPath(previousDocuments);
+    }
+    // Opens the database, returning the information lines logged meanwhile.
+    QStringList Open() {
+        db.reset();
+        TakeLines();
+        db = std::make_unique<TLocalDatabase>();
+        return TakeLines();
+    }
+    QStringList TakeLines() {
+        std::lock_guard lock(mutex);
+        QStringList lines;
+        lines.swap(infoLines);
+        return lines;
+    }
+    QString TavoPath() const { return docs.Path() + QStringLiteral("/TAVO"); }
+    QString FilePath() const { return TavoPath() + QStringLiteral("/KelvaneOne.sdb"); }
+    QString Sql(const QString& sql) { return db->SQLiteAdapter()->QueryText(sql); }
+    int64_t Count(const QString& table) { return Sql(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toLongLong(); }
+    static const meta::ClassInfo* Class(const char* name) {
+        const meta::TypeInfo* t = meta::FindTypeBySimpleName(QString::fromLatin1(name));
+        return t ? t->AsClass() : nullptr;
+    }
+    template <class T>
+    T* Saved(T* obj) {
+        db->ObjectManager()->Save(obj);
+        return obj;
+    }
+
+    testsupport::TempFolder docs;
+    QString previousDocuments;
+    std::mutex mutex;
+    QStringList infoLines;
+    std::unique_ptr<TLocalDatabase> db;
+};
+
+// ---- start-up ---------------------------------------------------------------------------
+
+TEST_F(LocalDatabaseTest, FirstStartBuildsTheWholeMappingAndLogsItsSteps) {
+    ASSERT_FALSE(QDir(TavoPath()).exists());
+    const QStringList first = Open();
+    EXPECT_EQ(first, (QStringList{QStringLiteral("tavoPath = ") + TavoPath(),
+                                  QStringLiteral("DB uses filename ") + FilePath(),
+                                  QStringLiteral("DB file does not exist!"), QStringLiteral("Create Database")}));
+    EXPECT_TRUE(QFile::exists(FilePath()));
+    EXPECT_EQ(Sql(QStringLiteral("PRAGMA foreign_keys")), QStringLiteral("1"));
+    // Every entity class of the model has its table, and the validation that
+    // followed the build found nothing to report.
+    for (const orm::TClassMapping* map : db->DatabaseManager()->Mapping().Classes())
+        EXPECT_EQ(Count(map->Table()), 0) << map->Table().toStdString();
+    EXPECT_NE(db->DatabaseManager()->Mapping().Find(Class("TIBF_File")), nullptr);
+    EXPECT_NE(db->DatabaseManager()->Mapping().Find(Class("TKOSettings")), nullptr);
+    EXPECT_FALSE(db->DatabaseManager()->ValidateDatabase().HasDifferences());
+
+    const QStringList second = Open();
+    EXPECT_EQ(second, (QStringList{QStringLiteral("tavoPath = ") + TavoPath(),
+                                   QStringLiteral("DB uses filename ") + FilePath()}));
+}
+
+TEST_F(LocalDatabaseTest, AnOlderSchemaIsUpdatedInPlaceKeepingItsRows) {
+    Open();
+    auto* tag = Saved(new TIKF_Tag());
+    auto* kase = new TLdbCase();
+    kase->SetTitle(QStringLiteral("kept"));
+    Saved(kase);
+    const rtl::TGUID caseId = kase->ID;
+    db.reset();
+    {
+        // The schema of an older version: one column missing, one join column
+        // without its foreign key.
+        orm::TSQLiteConnection old(FilePath());
+        old.Execute(QStringLiteral("ALTER TABLE IKF_TAG DROP COLUMN NAME"));
+        old.Execute(QStringLiteral("DROP INDEX \"IX_LDB_NOTE_LdbNote_Case_ID\""));
+        old.Execute(QStringLiteral("ALTER TABLE LDB_NOTE DROP COLUMN LdbNote_Case_ID"));
+        old.Execute(QStringLiteral("ALTER TABLE LDB_NOTE ADD COLUMN LdbNote_Case_ID CHAR(38) NULL"));
+    }
+    const QStringList lines = Open();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("tavoPath = ") + TavoPath(),
+                                  QStringLiteral("DB uses filename ") + FilePath(),
+                                  QStringLiteral("DB Rebuild because of the following issues:"),
+                                  QStringLiteral("DB Schema Warning: Column LDB_NOTE.LdbNote_Case_ID has no foreign key "
+                                                 "to LDB_CASE; SQLite cannot add one to an existing table"),
+                                  QStringLiteral("DB Schema Action: Create column IKF_TAG.NAME"),
+                                  QStringLiteral("DB Schema Action: Create index IX_LDB_NOTE_LdbNote_Case_ID"),
+                                  QStringLiteral("-----")}));
+    EXPECT_EQ(Count(QStringLiteral("IKF_TAG")), 1);
+    auto* loaded = db->ObjectManager()->Find<TLdbCase>(caseId);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Title(), QStringLiteral("kept"));
+    EXPECT_EQ(db->ObjectManager()->FindAll<TIKF_Tag>().First()->Name(), QString());
+    (void)tag;
+}
+
+// ---- the object manager -----------------------------------------------------------------
+
+TEST_F(LocalDatabaseTest, SaveWithIdentifierKeepsTheServersGuid) {
+    Open();
+    const rtl::TGUID serverId = rtl::TGUID::FromString(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+    auto program = std::make_unique<TIBF_Program>();
+    program->ID = serverId;
+    EXPECT_THROW(db->ObjectManager()->Save(program.get()), orm::ECannotSaveWithId);
+    db->ObjectManager()->KelvaneSaveWithID(program.get());
+    TIBF_Program* saved = program.release();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT IBF_Program_ID FROM IBF_PROGRAM")), serverId.ToString());
+    EXPECT_THROW(db->ObjectManager()->Save(saved), orm::EOrmException);
+    EXPECT_THROW(db->ObjectManager()->KelvaneSaveWithID(saved), orm::EObjectAlreadyPersistent);
+    EXPECT_EQ(Count(QStringLiteral("IBF_PROGRAM")), 1);
+}
+
+TEST_F(LocalDatabaseTest, ChangesAreDetectedAgainstTheRecordedState) {
+    Open();
+    TKelvaneObjectManager* om = db->ObjectManager();
+    TLdbCase byCode;
+    EXPECT_TRUE(om->IsObjectChanged(&byCode));  // never saved
+    auto* kase = Saved(new TLdbCase());
+    EXPECT_FALSE(om->IsObjectChanged(kase));
+    kase->SetTitle(QStringLiteral("changed"));
+    EXPECT_TRUE(om->IsObjectChanged(kase));
+    om->Flush();
+    EXPECT_FALSE(om->IsObjectChanged(kase));
+}
+
+TEST_F(LocalDatabaseTest, AssociationsOfADetachedObjectAreReplacedByHeldInstances) {
+    Open();
+    TKelvaneObjectManager* om = db->ObjectManager();
+    auto* kase = Saved(new TLdbCase());
+    TLdbCase copy;
+    copy.ID = kase->ID;
+    copy.SetTitle(QStringLiteral("from elsewhere"));
+    TLdbLine line;
+    line.SetCase(&copy);
+    TLdbCase holder;
+    holder.Lines()->Add(&line);
+    EXPECT_EQ(om->GetManagedInstanceForAssociations(&line), &line);
+    EXPECT_EQ(line.Case(), kase);
+    EXPECT_EQ(kase->Title(), QStringLiteral("from elsewhere"));  // merged
+    EXPECT_EQ(om->GetManagedInstance(&copy), kase);
+    EXPECT_EQ(om->GetManagedInstance(static_cast<TLdbCase*>(nullptr)), nullptr);
+    // A list element that is a detached copy of a held object is replaced as well.
+    TLdbCase listOwner;
+    TLdbLine* heldLine = Saved(new TLdbLine());
+    TLdbLine lineCopy;
+    lineCopy.ID = heldLine->ID;
+    listOwner.Lines()->Add(&lineCopy);
+    om->GetManagedInstanceForAssociations(&listOwner);
+    EXPECT_EQ(listOwner.Lines()->First(), heldLine);
+}
+
+// ---- clearing ---------------------------------------------------------------------------
+
+TEST_F(LocalDatabaseTest, ClearObjectManagerDropsEveryLoadedObject) {
+    Open();
+    auto* kase = Saved(new TLdbCase());
+    const rtl::TGUID id = kase->ID;
+    TKelvaneObjectManager* before = db->ObjectManager();
+    kase->SetTitle(QStringLiteral("not saved"));
+    db->ClearObjectManager();  // frees the case
+    EXPECT_NE(db->ObjectManager(), before);
+    EXPECT_EQ(db->ObjectManager()->HeldCount(), 0);
+    EXPECT_EQ(before->HeldCount(), 0);  // emptied, and still usable by a late caller
+    auto* fresh = db->ObjectManager()->Find<TLdbCase>(id);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->Title(), QString());
+}
+
+TEST_F(LocalDatabaseTest, ClearSpecificBOListDeletesTheClassesRowsWithForeignKeysOff) {
+    Open();
+    auto* kase = new TLdbCase();
+    for (int i = 0; i < 3; ++i) {
+        auto* line = new TLdbLine();
+        line->SetCase(kase);
+        kase->Lines()->Add(line);
+    }
+    Saved(kase);
+    Saved(new TLdbCase());
+    auto* note = new TLdbNote();
+    note->SetCase(kase);
+    Saved(note);
+    const rtl::TGUID caseId = kase->ID;
+    TakeLines();
+
+    db->ClearSpecificBOList(Class("TLdbCase"));
+    EXPECT_EQ(TakeLines(), QStringList{QStringLiteral("Deleting all TLdbCase")});
+    EXPECT_EQ(Count(QStringLiteral("LDB_CASE")), 0);
+    EXPECT_EQ(Count(QStringLiteral("LDB_LINE")), 0);  // remove cascade of the list
+    // A row of another class that referred to a deleted one is left as it is.
+    EXPECT_EQ(Sql(QStringLiteral("SELECT LdbNote_Case_ID FROM LDB_NOTE")), caseId.ToString());
+    EXPECT_TRUE(db->SQLiteAdapter()->ForeignKeysEnabled());
+    // Its lazy reference loads to nothing.
+    EXPECT_EQ(db->ObjectManager()->FindAll<TLdbNote>().First()->Case(), nullptr);
+
+    // A class without table: nothing logged or deleted, the manager still renewed.
+    TKelvaneObjectManager* before = db->ObjectManager();
+    db->ClearSpecificBOList(Class("TModelTestNotEntity"));
+    db->ClearSpecificBOList(nullptr);
+    EXPECT_TRUE(TakeLines().isEmpty());
+    EXPECT_NE(db->ObjectManager(), before);
+    EXPECT_EQ(Count(QStringLiteral("LDB_NOTE")), 1);
+    EXPECT_TRUE(db->SQLiteAdapter()->ForeignKeysEnabled());
+}
+
+TEST_F(LocalDatabaseTest, LibraryClassesAreTheCatalogueAndProgramLibrary) {
+    struct Case {
+        const char* name;
+        bool library;
+    };
+    const Case cases[] = {
+        {"TIKF_Tag", true},           // by name
+        {"TIBF_Program", true},       {"TIBF_ValueList", true},
+        {"TIBF_AreaItem", true},      {"TKORecentlyUsedAreaItem", true},
+        {"TLdbPicklist", true},       // MobileTreatAsPicklist
+        {"TLdbPicklistChild", true},  // through its parent
+        {"TLdbValueListRow", true},   // ValueListBO
+        {"TLdbCase", false},          {"TIBF_File", false},
+        {"TKOSettings", false},       {"TBOTableHash", false},
+        {"TIPortalBase", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const meta::ClassInfo* cls = Class(c.name);
+        ASSERT_NE(cls, nullptr);
+        EXPECT_EQ(TLocalDatabase::IsLibraryClass(cls), c.library);
+    }
+    EXPECT_FALSE(TLocalDatabase::IsLibraryClass(nullptr));
+}
+
+TEST_F(LocalDatabaseTest, ClearAllNonLibraryObjectsKeepsLibraryAndSettingsRows) {
+    Open();
+    Saved(new TIKF_Tag());
+    Saved(new TLdbPicklist());
+    Saved(new TLdbPicklistChild());
+    Saved(new TLdbValueListRow());
+    Saved(new TIPortalBase());
+    auto* kase = new TLdbCase();
+    kase->Lines()->Add(new TLdbLine());
+    Saved(kase);
+    Saved(new TLdbNote());
+    TakeLines();
+
+    db->ClearAllNonLibraryObjects();
+    const QStringList lines = TakeLines();
+    ASSERT_FALSE(lines.isEmpty());
+    // The anchor class first, then every cleared class in the mapping's order.
+    EXPECT_EQ(lines.first(), QStringLiteral("Deleting all ") + FindAnchorEntityClass()->Name());
+    EXPECT_TRUE(lines.contains(QStringLiteral("Deleting all TLdbCase")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Deleting all TKOSyncState")));
+    for (const char* kept : {"TIKF_Tag", "TLdbPicklist", "TIPortalBase", "TKOSettings", "TBOTableHash", "TIBF_Program"})
+        EXPECT_FALSE(lines.contains(QStringLiteral("Deleting all ") + QString::fromLatin1(kept))) << kept;
+    for (const char* table : {"IKF_TAG", "LDB_PICKLIST", "LDB_PICKLIST_CHILD", "LDB_VALUE_LIST_ROW", "IPORTAL_BASE"})
+        EXPECT_EQ(Count(QString::fromLatin1(table)), 1) << table;
+    for (const char* table : {"LDB_CASE", "LDB_LINE", "LDB_NOTE"}) EXPECT_EQ(Count(QString::fromLatin1(table)), 0) << table;
+    EXPECT_TRUE(db->SQLiteAdapter()->ForeignKeysEnabled());
+
+    // Rows that the deletion cannot take away are reported after foreign keys are back on.
+    Saved(new TLdbCase());
+    db->SQLiteAdapter()->Execute(
+        QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON LDB_CASE BEGIN SELECT RAISE(IGNORE); END"));
+    try {
+        db->ClearAllNonLibraryObjects();
+        ADD_FAILURE() << "no error";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Anchor not completely cleared"));
+    }
+    EXPECT_TRUE(db->SQLiteAdapter()->ForeignKeysEnabled());
+}
+
+TEST_F(LocalDatabaseTest, ClearLibraryRebuildsAnEmptySchema) {
+    Open();
+    Saved(new TIKF_Tag());
+    Saved(new TLdbCase());
+    TKelvaneObjectManager* before = db->ObjectManager();
+    db->ClearLibrary();
+    EXPECT_NE(db->ObjectManager(), before);
+    EXPECT_EQ(Count(QStringLiteral("IKF_TAG")), 0);
+    EXPECT_EQ(Count(QStringLiteral("LDB_CASE")), 0);
+    EXPECT_FALSE(db->DatabaseManager()->ValidateDatabase().HasDifferences());
+    Saved(new TLdbCase());
+    EXPECT_EQ(Count(QStringLiteral("LDB_CASE")), 1);
+}
+
+}  // namespace
