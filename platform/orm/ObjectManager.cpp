@@ -1131,10 +1131,12 @@ QString WhereClause(const std::vector<TCriteria::Condition>& conditions) {
     return sql;
 }
 
-void BindConditions(Statement& st, const std::vector<TCriteria::Condition>& conditions) {
+// Binds the conditions' values; returns the next parameter number.
+int BindConditions(Statement& st, const std::vector<TCriteria::Condition>& conditions) {
     int index = 1;
     for (const auto& c : conditions)
         if (!c.value.IsNull()) storage::BindCell(st, index++, *c.member, c.value);
+    return index;
 }
 
 }  // namespace
@@ -1143,10 +1145,11 @@ std::vector<rtl::TObject*> TCriteria::ListObjects() {
     ManagerCore& core = m_manager->Core();
     std::lock_guard lock(core.conn->Mutex());
     QString sql = core.SelectList(*m_mapping) + WhereClause(m_conditions) + QStringLiteral(" ORDER BY rowid");
-    if (m_take >= 0) sql += QStringLiteral(" LIMIT %1").arg(m_take);
+    if (m_take >= 0) sql += QStringLiteral(" LIMIT ?");
     Statement& st = core.Cached(sql);
     st.Reset();
-    BindConditions(st, m_conditions);
+    const int next = BindConditions(st, m_conditions);
+    if (m_take >= 0) st.BindInt64(next, m_take);
     return core.LoadRows(*m_mapping, st);
 }
 

@@ -73,9 +73,6 @@ public:
     // The key the controller loads by (empty when the holder was never made lazy).
     const rtl::TGUID& LoadKey() const { return m_loadKey; }
     void MarkLoaded() { m_loaded.store(true, std::memory_order_release); }
-    // Marks the holder unloaded again (its controller loads on the next read); a holder
-    // without controller stays loaded.
-    void MarkUnloaded() { m_loaded.store(m_controller == nullptr, std::memory_order_release); }
     // The load information of an unloaded holder; False when it is loaded or its
     // controller gives none.
     bool GetProxyInfo(ProxyInfo& info) const {
