@@ -278,9 +278,20 @@ TEST_F(LocalDatabaseTest, ClearAllNonLibraryObjectsKeepsLibraryAndSettingsRows) 
     kase->Lines()->Add(new TLdbLine());
     Saved(kase);
     Saved(new TLdbNote());
+    // One row of each stand-alone entity: the settings, the table hashes and the
+    // recently used items stay; sync state, user data and file states go.
+    struct StandAlone {
+        const char* cls;
+        int64_t left;
+    };
+    const StandAlone standAlone[] = {{"TKOSettings", 1},  {"TBOTableHash", 1}, {"TKORecentlyUsedAreaItem", 1},
+                                     {"TKOSyncState", 0}, {"TKOUserData", 0},  {"TKOFileState", 0}};
+    for (const StandAlone& c : standAlone) db->ObjectManager()->Save(Class(c.cls)->CreateInstance());
     TakeLines();
 
     db->ClearAllNonLibraryObjects();
+    for (const StandAlone& c : standAlone)
+        EXPECT_EQ(Count(db->DatabaseManager()->Mapping().Get(Class(c.cls)).Table()), c.left) << c.cls;
     const QStringList lines = TakeLines();
     ASSERT_FALSE(lines.isEmpty());
     // The anchor class first, then every cleared class in the mapping's order.
