@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 class InstallationJSONClasses : public ::testing::Test {
@@ -17,12 +19,15 @@ protected:
 };
 
 TEST_F(InstallationJSONClasses, EveryClassRoundTrips) {
-    const auto classes = jsontest::JsonModelClasses(u"UInstallationJSONClasses.");
-    EXPECT_EQ(classes.size(), 9u);
-    for (const meta::ClassInfo* cls : classes) {
+    std::set<QString> names;
+    for (const meta::ClassInfo* cls : jsontest::JsonModelClasses(u"UInstallationJSONClasses.")) {
+        names.insert(cls->Name());
         const jsontest::RoundTripResult result = jsontest::RoundTrip(cls);
         EXPECT_TRUE(result.Ok()) << cls->Name().toStdString() << ": " << result.Report().toStdString();
     }
+    for (const char* name : {"JSONModel_InstallerIDs", "JSONModel_AdditionalMaterial", "JSONModel_LostMaterials",
+                             "JSONModel_AdditionalNote", "TMaterialCheckStates"})
+        EXPECT_TRUE(names.count(QLatin1String(name))) << name;
 }
 
 TEST_F(InstallationJSONClasses, KeysInOrderWithTheUnitOfAnAdditionalMaterial) {

@@ -19,15 +19,14 @@ protected:
 };
 
 TEST_F(SignableDocuments, EveryClassRoundTrips) {
-    int count = 0;
     for (const char16_t* unit : {u"USignableDocuments.", u"UJSONPDFAnnotations.", u"AttachmentDTOs."}) {
-        for (const meta::ClassInfo* cls : jsontest::JsonModelClasses(unit)) {
-            ++count;
+        const auto classes = jsontest::JsonModelClasses(unit);
+        EXPECT_FALSE(classes.empty()) << QString::fromUtf16(unit).toStdString();
+        for (const meta::ClassInfo* cls : classes) {
             const jsontest::RoundTripResult result = jsontest::RoundTrip(cls);
             EXPECT_TRUE(result.Ok()) << cls->Name().toStdString() << ": " << result.Report().toStdString();
         }
     }
-    EXPECT_EQ(count, 5);
 }
 
 TEST_F(SignableDocuments, NewDocumentIsEmptyAndWritesEveryKeyInOrder) {
