@@ -1,0 +1,180 @@
+#pragma once
+// The object-graph writer: an entity (a project file, an area item, any mapped
+// object) and everything reachable from it as one compact JSON document.
+//
+//  - Entity objects start with "$typename" (class name less one leading "T"),
+//    "$id" (1, 2, 3 ... in the order written, depth first, the root 1) and, on the
+//    root only, "$selfcontained": true; then one pair per mapped member, keyed by
+//    the field name less one leading "F" ("ID" stays "ID").
+//  - An entity met again in the same document is written as {"$ref": n}. Numbering
+//    and the object map start afresh with every document.
+//  - Left out: members whose field name is in excludedPropertyNames (compared
+//    exactly), fields marked MobileNoSync. A member marked SyncOIDOnly is written as
+//    an id-only object {"$typename", "$id", "ID"} (or a back reference, or null).
+//  - Lazy associations are written like any other member; one not loaded yet is
+//    loaded first (a read from the store).
+//  - Numbers use the number rule of the node adapters (5, not 5.0; 1E15; 5E-6);
+//    NaN and the infinities fail the write with rtl::EInvalidOp. Date-times are
+//    "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ" of the stored value, GUIDs their braced
+//    upper-case text (null for the empty GUID), enumerations the value's name, and
+//    the texts of uuencodePropertyNames Base64 of their UTF-8 bytes in 76-character
+//    lines.
+//  - A failed write produces no text, frees the nodes built so far and leaves the
+//    writer usable.
+//
+// The writer works on the abstract JSON interfaces (platform/json/JsonNodeAdapters.h);
+// its factory is the writer's adapter set. Key names and the reserved settings are
+// in TJsonSettings, shared with the reader (KelvaneJSONDeserializer.h).
+
+#include "platform/json/JsonNodeAdapters.h"
+#include "platform/meta/Value.h"
+#include "platform/orm/MappingExplorer.h"
+#include "platform/rtl/Exception.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// Errors of the object-graph writer and reader.
+class EJsonSerializationException : public rtl::Exception {
+public:
+    using rtl::Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EJsonSerializationException"); }
+};
+// "Cannot serialize/deserialize member "%s.%s". Unsupported type: %s"
+RTL_EXCEPTION(EMemberTypeNotSupported, EJsonSerializationException)
+// "Could not convert variant of type %d to a Json value"
+RTL_EXCEPTION(EVariantTypeNotSupported, EJsonSerializationException)
+// "Dynamic property "%s" not found for class %s"
+RTL_EXCEPTION(EDynamicPropertyNotFound, EJsonSerializationException)
+
+// A format error of the reader: "Incompatible json value. Cannot serialize to the
+// proper type." followed by CR LF and the detail of the step that failed.
+class EIncompatibleJsonValueType : public EJsonSerializationException {
+public:
+    explicit EIncompatibleJsonValueType(const QString& detail);
+    QString ClassName() const override { return QStringLiteral("EIncompatibleJsonValueType"); }
+    const QString& Detail() const { return m_detail; }
+
+private:
+    QString m_detail;
+};
+
+// The reserved keys and indicators of the object-graph format.
+struct TJsonSettings {
+    QString TypeKey = QStringLiteral("$typename");
+    QString IdKey = QStringLiteral("$id");
+    QString SelfContainedKey = QStringLiteral("$selfcontained");
+    QString RefKey = QStringLiteral("$ref");
+    QString ReferenceKey = QStringLiteral("$reference");
+    QString ProxyKey = QStringLiteral("$proxy");
+    QString LazyBlobKey = QStringLiteral("$lazyblob");
+    QString ProxyClassKey = QStringLiteral("class");
+    QString ProxyMemberKey = QStringLiteral("member");
+    QString ProxyKeyKey = QStringLiteral("key");
+    QString SingleIndicator = QStringLiteral("single");
+    QString ListIndicator = QStringLiteral("list");
+    // 0: enumerations by name (the mode in force); 1: by ordinal.
+    int EnumMode = 0;
+    QString TypeSeparator = QStringLiteral(".");
+};
+
+class TKelvaneCustomJsonSerializer;
+
+// A per-type writer: the writer, the member's mapping information and its value.
+using TKelvaneJsonTypeConverter = std::function<std::shared_ptr<json::IJsonValue>(
+    TKelvaneCustomJsonSerializer& writer, const orm::TRttiOptimization* member, const meta::TValue& value)>;
+
+class TKelvaneCustomJsonSerializer {
+public:
+    // The registry's current mapping and new settings; or the given explorer (not
+    // owned; it must outlive the writer); or both, the writer owning the settings.
+    TKelvaneCustomJsonSerializer();
+    explicit TKelvaneCustomJsonSerializer(const orm::TMappingExplorer& AExplorer);
+    TKelvaneCustomJsonSerializer(const orm::TMappingExplorer& AExplorer, std::unique_ptr<TJsonSettings> ASettings);
+    virtual ~TKelvaneCustomJsonSerializer();
+    TKelvaneCustomJsonSerializer(const TKelvaneCustomJsonSerializer&) = delete;
+    TKelvaneCustomJsonSerializer& operator=(const TKelvaneCustomJsonSerializer&) = delete;
+
+    // Field names (with their F, compared exactly) of members left out of every
+    // later document of this writer; the caller fills it before ToJson.
+    QStringList excludedPropertyNames;
+    // Field names of the text members written as Base64 ("FFileMeasures",
+    // "FFileProposals", "FMeasureLibrary").
+    QStringList uuencodePropertyNames;
+
+    // "$typename" of a class name: without one leading capital "T".
+    static QString GetTypeName(const QString& className);
+    // The key of a mapped member: its name without one leading capital "F".
+    static QString MemberKey(const QString& memberName);
+
+    const TJsonSettings& Settings() const { return *FSettings; }
+    const orm::TMappingExplorer& Explorer() const { return *FExplorer; }
+    // The node factory (obtained through JsonFactory on first use).
+    const json::IJsonFactory& Factory();
+
+protected:
+    // (0) The node factory of the writer.
+    virtual std::shared_ptr<json::IJsonFactory> JsonFactory() = 0;
+
+    // The document of `obj`: numbering and the object map start afresh.
+    std::shared_ptr<json::IJsonValue> WriteRoot(rtl::TObject* obj, bool selfContained);
+    // A lazy-association stub of the load information.
+    std::shared_ptr<json::IJsonValue> WriteProxyInfo(const orm::ProxyInfo& info);
+
+private:
+    struct MemberPlan;
+    struct ClassPlan;
+
+    const ClassPlan& PlanOf(const meta::ClassInfo* cls);
+    std::shared_ptr<json::IJsonValue> WriteValue(rtl::TObject* obj, bool selfContained);
+    std::shared_ptr<json::IJsonValue> WriteList(rtl::TObject* list);
+    std::shared_ptr<json::IJsonValue> WriteObject(rtl::TObject* obj, bool selfContained, bool idOnly);
+    std::shared_ptr<json::IJsonValue> WriteReference(int id);
+    std::shared_ptr<json::IJsonValue> WriteMember(const MemberPlan& plan, const orm::TMemberValue& entry,
+                                                  rtl::TObject* owner);
+    std::shared_ptr<json::IJsonValue> WriteProxyMember(const orm::TMemberValue& entry, rtl::TObject* owner);
+    std::shared_ptr<json::IJsonValue> WriteIdOnlyMember(rtl::TObject* owner, const orm::TMemberValue& entry);
+    std::shared_ptr<json::IJsonValue> WriteValueByKind(const MemberPlan& plan, const meta::TValue& value);
+    std::shared_ptr<json::IJsonValue> WriteVariant(const rtl::Variant& v);
+    void RegisterConverters();
+    [[noreturn]] void RaiseUnsupported(const orm::TRttiOptimization* member) const;
+
+    const orm::TMappingExplorer* FExplorer;
+    QHash<const meta::TypeInfo*, TKelvaneJsonTypeConverter> FConverters;
+    std::unique_ptr<TJsonSettings> FSettings;
+    QHash<const rtl::TObject*, int> FObjectMap;
+    int FCurId = 0;
+    std::shared_ptr<json::IJsonFactory> FJsonFactory;
+    // Member plans per class, valid for one document (the exclusion list may change
+    // between documents).
+    QHash<const meta::ClassInfo*, std::shared_ptr<ClassPlan>> FPlans;
+};
+
+// Adds the text form: ToJson.
+class TKelvaneTypedJsonSerializer : public TKelvaneCustomJsonSerializer {
+public:
+    using TKelvaneCustomJsonSerializer::TKelvaneCustomJsonSerializer;
+
+    // The document whose root is `Entity` (an entity, a list of entities, or null,
+    // which gives "null").
+    QString ToJson(rtl::TObject* Entity);
+    // The text of a lazy-association stub.
+    QString ToJson(const orm::ProxyInfo& ProxyInfo);
+
+protected:
+    // (1) The text of a root node; releases the node.
+    virtual QString Unwrap(const std::shared_ptr<json::IJsonValue>& value) = 0;
+};
+
+class TKelvaneJsonSerializer final : public TKelvaneTypedJsonSerializer {
+public:
+    using TKelvaneTypedJsonSerializer::TKelvaneTypedJsonSerializer;
+
+protected:
+    std::shared_ptr<json::IJsonFactory> JsonFactory() override;
+    // Compact JSON text of the node, which is released afterwards.
+    QString Unwrap(const std::shared_ptr<json::IJsonValue>& value) override;
+};
