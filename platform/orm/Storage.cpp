@@ -6,15 +6,6 @@ namespace orm::storage {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 [[noreturn]] void InvalidStored(const TRttiOptimization& member, const QString& text) {
     throw EInvalidStoredValue(QStringLiteral("Column %1.%2 holds '%3', which is not a valid value of %4.%5")
                                   .arg(member.Owner()->Table(), member.ColumnName(), text,
@@ -41,48 +32,9 @@ meta::TValue DefaultCell(ColumnKind kind) {
 
 }  // namespace
 
-void FormatGuid(const rtl::TGUID& g, char* out) {
-    uint8_t b[16];
-    b[0] = uint8_t(g.D1 >> 24);
-    b[1] = uint8_t(g.D1 >> 16);
-    b[2] = uint8_t(g.D1 >> 8);
-    b[3] = uint8_t(g.D1);
-    b[4] = uint8_t(g.D2 >> 8);
-    b[5] = uint8_t(g.D2);
-    b[6] = uint8_t(g.D3 >> 8);
-    b[7] = uint8_t(g.D3);
-    for (int i = 0; i < 8; ++i) b[8 + i] = g.D4[size_t(i)];
-    int p = 0;
-    out[p++] = '{';
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out[p++] = '-';
-        out[p++] = kHex[b[i] >> 4];
-        out[p++] = kHex[b[i] & 15];
-    }
-    out[p] = '}';
-}
+void FormatGuid(const rtl::TGUID& g, char* out) { g.ToChars(out); }
 
-bool ParseGuid(const char* text, int length, rtl::TGUID& out) {
-    if (length == 38 && text[0] == '{' && text[37] == '}') {
-        uint8_t b[16];
-        int p = 1;
-        for (int i = 0; i < 16; ++i) {
-            if (i == 4 || i == 6 || i == 8 || i == 10) {
-                if (text[p++] != '-') return false;
-            }
-            const int hi = HexValue(text[p++]);
-            const int lo = HexValue(text[p++]);
-            if (hi < 0 || lo < 0) return false;
-            b[i] = uint8_t(hi << 4 | lo);
-        }
-        out.D1 = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-        out.D2 = uint16_t(b[4] << 8 | b[5]);
-        out.D3 = uint16_t(b[6] << 8 | b[7]);
-        for (int i = 0; i < 8; ++i) out.D4[size_t(i)] = b[8 + i];
-        return true;
-    }
-    return rtl::TGUID::TryParse(QString::fromUtf8(text, length), out);
-}
+bool ParseGuid(const char* text, int length, rtl::TGUID& out) { return rtl::TGUID::TryParseLatin1(text, length, out); }
 
 bool IsNullableColumn(const TRttiOptimization& member) {
     return member.Kind() == MemberKind::Reference || (member.Kind() == MemberKind::Value && member.IsNullable());

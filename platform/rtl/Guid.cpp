@@ -5,12 +5,13 @@
 #include <QHashFunctions>
 #include <QRandomGenerator>
 
+#include <type_traits>
+
 namespace rtl {
 
 namespace {
 
-int HexDigit(QChar c) {
-    const char16_t u = c.unicode();
+int HexDigit(char16_t u) {
     if (u >= u'0' && u <= u'9') return u - u'0';
     if (u >= u'a' && u <= u'f') return u - u'a' + 10;
     if (u >= u'A' && u <= u'F') return u - u'A' + 10;
@@ -54,12 +55,16 @@ TGUID TGUID::NewGuid() {
     return FromBytes(b);
 }
 
-bool TGUID::TryParse(const QString& text, TGUID& out) {
-    QStringView s(text);
-    if (s.size() == 38) {
-        if (s.front() != QLatin1Char('{') || s.back() != QLatin1Char('}')) return false;
-        s = s.mid(1, 36);
-    } else if (s.size() != 36) {
+namespace {
+
+// Parses the 38-character braced or 36-character form from any character type.
+template <typename Ch>
+bool ParseChars(const Ch* s, int n, TGUID& out) {
+    if (n == 38) {
+        if (s[0] != Ch('{') || s[37] != Ch('}')) return false;
+        ++s;
+        n = 36;
+    } else if (n != 36) {
         return false;
     }
     std::array<uint8_t, 16> b{};
@@ -67,16 +72,26 @@ bool TGUID::TryParse(const QString& text, TGUID& out) {
     for (int i = 0; i < 36; ++i) {
         const bool dashPlace = i == 8 || i == 13 || i == 18 || i == 23;
         if (dashPlace) {
-            if (s[i] != QLatin1Char('-')) return false;
+            if (s[i] != Ch('-')) return false;
             continue;
         }
-        const int v = HexDigit(s[i]);
+        const int v = HexDigit(static_cast<char16_t>(static_cast<std::make_unsigned_t<Ch>>(s[i])));
         if (v < 0) return false;
         b[nibble / 2] = uint8_t(b[nibble / 2] << 4 | v);
         ++nibble;
     }
     out = FromBytes(b);
     return true;
+}
+
+}  // namespace
+
+bool TGUID::TryParse(const QString& text, TGUID& out) {
+    return ParseChars(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int>(text.size()), out);
+}
+
+bool TGUID::TryParseLatin1(const char* text, int length, TGUID& out) {
+    return text != nullptr && ParseChars(text, length, out);
 }
 
 TGUID TGUID::FromString(const QString& text) {
@@ -87,20 +102,30 @@ TGUID TGUID::FromString(const QString& text) {
 
 bool TGUID::IsEmpty() const { return *this == TGUID{}; }
 
-QString TGUID::ToStringNoBraces() const {
+void TGUID::ToChars(char out[38]) const {
     static const char kHex[] = "0123456789ABCDEF";
     const auto b = Bytes(*this);
-    QString out;
-    out.reserve(36);
+    int p = 0;
+    out[p++] = '{';
     for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out += QLatin1Char('-');
-        out += QLatin1Char(kHex[b[i] >> 4]);
-        out += QLatin1Char(kHex[b[i] & 0x0F]);
+        if (i == 4 || i == 6 || i == 8 || i == 10) out[p++] = '-';
+        out[p++] = kHex[b[i] >> 4];
+        out[p++] = kHex[b[i] & 0x0F];
     }
-    return out;
+    out[p] = '}';
 }
 
-QString TGUID::ToString() const { return QLatin1Char('{') + ToStringNoBraces() + QLatin1Char('}'); }
+QString TGUID::ToString() const {
+    char text[38];
+    ToChars(text);
+    return QString::fromLatin1(text, 38);
+}
+
+QString TGUID::ToStringNoBraces() const {
+    char text[38];
+    ToChars(text);
+    return QString::fromLatin1(text + 1, 36);
+}
 
 QString TGUID::ToHex32() const {
     QString s = ToStringNoBraces();

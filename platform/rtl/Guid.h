@@ -21,9 +21,12 @@ struct TGUID {
     // Raises EConvertError ("'<text>' is not a valid GUID value") for malformed text.
     static TGUID FromString(const QString& text);
     static bool TryParse(const QString& text, TGUID& out);
+    // The same rules on 8-bit text (stored columns), without building a QString.
+    static bool TryParseLatin1(const char* text, int length, TGUID& out);
 
     bool IsEmpty() const;
     QString ToString() const;         // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+    void ToChars(char out[38]) const; // the braced form as 38 Latin-1 characters, no terminator
     QString ToStringNoBraces() const; // "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX"
     QString ToHex32() const;          // 32 upper-case hex digits, no braces or dashes
 
