@@ -8,8 +8,12 @@
 #include "platform/orm/MappingExplorer.h"
 #include "platform/rtl/DateTime.h"
 
+#include "model/KelvaneMobileTypes.h"
+
 #include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
+#include <mutex>
 
 namespace objectgraph {
 
@@ -246,6 +250,28 @@ private:
 };
 
 }  // namespace
+
+struct InfoLog::State {
+    std::mutex mutex;
+    QStringList lines;
+};
+
+InfoLog::InfoLog() : m_state(std::make_shared<State>()) {
+    logging::SetDebugOutputSink([state = m_state](const QString& line) {
+        static const QRegularExpression entry(QStringLiteral("^\\S+ \\S+ \\[INFO\\] (.*) \\[ThreadId: \\d+\\]$"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = entry.match(line);
+        std::lock_guard lock(state->mutex);
+        if (m.hasMatch()) state->lines << m.captured(1);
+    });
+}
+
+InfoLog::~InfoLog() { logging::SetDebugOutputSink(nullptr); }
+
+QStringList InfoLog::Lines() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->lines;
+}
 
 QString Canonical(const QString& jsonText) { return json::ToJson(*Sorted(*json::Parse(jsonText))); }
 
