@@ -128,7 +128,10 @@ QString HashValueToText(const meta::TypeInfo* type, const meta::TValue& value) {
 QByteArray GetObjectHashInput(const TIBF_AreaItem& item) {
     QByteArray bytes;
     const TAreaItemClassMappingAccessor accessor(item.ClassIdentifier());
-    if (accessor.IsValidMapping()) AppendMappedValues(bytes, item, accessor);
+    if (accessor.IsValidMapping()) {
+        bytes.reserve(256);
+        AppendMappedValues(bytes, item, accessor);
+    }
     return bytes;
 }
 
@@ -142,6 +145,7 @@ rtl::Nullable<QString> GetAreaItemContentHash(const TIBF_AreaItem& item) {
         return rtl::Nullable<QString>();
     }
     QByteArray bytes;
+    bytes.reserve(256);
     AppendMappedValues(bytes, item, accessor);
     return DigestText(bytes);
 }
