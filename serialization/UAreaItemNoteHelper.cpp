@@ -7,6 +7,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Guid.h"
 #include "platform/rtl/StrUtils.h"
+#include "serialization/CaseHelpers.Folders.h"
 
 #include <QRegularExpression>
 
@@ -190,6 +191,6 @@ QList<TAreaItemTextNote*> TAreaItemNoteHelper::GetTextNotes() const { return All
 
 QList<TAreaItemPhotoNote*> TAreaItemNoteHelper::GetPhotoNotes() const { return AllOf(Document().photoNotes); }
 
-bool TAreaItemNoteHelper::IsMobile(const QString& photoPath) {
-    return rtl::AsciiLowerCase(photoPath).startsWith(u"mobile");
-}
+QString TAreaItemNoteHelper::GetPhotoPath(const QString& photoPath) { return TPhotosEncodeDecode::PhotoFilePath(photoPath); }
+
+bool TAreaItemNoteHelper::IsMobile(const QString& photoPath) { return TPhotosEncodeDecode::IsMobile(photoPath); }

@@ -59,6 +59,9 @@ public:
     QList<TAreaItemTextNote*> GetTextNotes() const;
     QList<TAreaItemPhotoNote*> GetPhotoNotes() const;
 
+    // The path of a photo address's file in the photo folder; raises
+    // rtl::EArgumentException for an address whose file name is not a plain base name.
+    static QString GetPhotoPath(const QString& photoPath);
     // Whether a photo address is one of a photo taken on this device ("mobile..." in any case).
     static bool IsMobile(const QString& photoPath);
 

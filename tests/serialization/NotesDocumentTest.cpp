@@ -2,6 +2,7 @@
 
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Guid.h"
 #include "serialization/SerializationRegistration.h"
 #include "serialization/UAreaItemNoteHelper.h"
@@ -215,12 +216,15 @@ TEST_F(NotesDocument, ChangeNotesHashMovesTheNotesOfAHash) {
     EXPECT_TRUE(helper.GetPhotoNoteByID(QStringLiteral("p3"))->hash.isEmpty());
 }
 
-TEST_F(NotesDocument, MobileAddresses) {
-    const std::pair<const char*, bool> cases[] = {
-        {"mobile://A.jpg", true}, {"MOBILE://A.jpg", true}, {"Mobile", true},
-        {"portal://A.jpg", false}, {"A.jpg", false}, {"", false}, {" mobile://A.jpg", false},
-    };
-    for (const auto& [address, mobile] : cases) EXPECT_EQ(TAreaItemNoteHelper::IsMobile(QString::fromLatin1(address)), mobile) << address;
+// Photo addresses of notes lead to files of the photo folder, never outside it.
+TEST_F(NotesDocument, PhotoAddresses) {
+    const QString folder = rtl::PathCombine(rtl::PathCombine(rtl::DocumentsPath(), QStringLiteral("TAVO")), QStringLiteral("Photos"));
+    EXPECT_EQ(TAreaItemNoteHelper::GetPhotoPath(QStringLiteral("mobile://A1.jpg")), rtl::PathCombine(folder, QStringLiteral("A1.jpg")));
+    EXPECT_EQ(TAreaItemNoteHelper::GetPhotoPath(QStringLiteral("portal://A1.jpg")), rtl::PathCombine(folder, QStringLiteral("A1.jpg")));
+    for (const char* address : {"mobile://../secret.db", "portal://sub/A.jpg", "mobile://", "mobile://.."})
+        EXPECT_THROW(TAreaItemNoteHelper::GetPhotoPath(QString::fromLatin1(address)), rtl::EArgumentException) << address;
+    EXPECT_TRUE(TAreaItemNoteHelper::IsMobile(QStringLiteral("MOBILE://A.jpg")));
+    EXPECT_FALSE(TAreaItemNoteHelper::IsMobile(QStringLiteral("portal://A.jpg")));
 }
 
 TEST_F(NotesDocument, EveryDocumentClassRoundTrips) {

@@ -24,7 +24,7 @@ protected:
 // The keys as the server spells them, capitals included, in declaration order.
 TEST_F(ProgramModel, KeysAsTheServerSpellsThem) {
     QStringList program = {"title", "description", "permissions", "valueListValues", "valueListOverrideManualEntries",
-                           "isMultiFamily", "fundingSources", "reports", "classIdentifiers",
+                           "measures", "isMultiFamily", "fundingSources", "reports", "classIdentifiers",
                            "signableDocuments", "useFundingSourceFilteringForExistingItems", "IsMultiInstallerMode",
                            "UsesRecommendations", "AllowedActionList", "ProgramOptions", "EnergySavingParameters",
                            "BuildingInfoClassIDForNewFiles"};
@@ -138,7 +138,7 @@ TEST_F(ProgramModel, ReadsAProgramAsTheServerSendsIt) {
     EXPECT_EQ(program->AuditScriptItems->scripts[0]->order, 2);
     EXPECT_EQ(program->AreaItemScripts->items[0]->_scriptExpressions[0]->script, u"begin end.");
     // Members the server left out: no object, defaults.
-    EXPECT_FALSE(program->ClientInfoScripts || program->BuildingInfoScripts ||
+    EXPECT_FALSE(program->measures || program->ClientInfoScripts || program->BuildingInfoScripts ||
                  program->ProjectInfoScripts);
     EXPECT_FALSE(program->useFundingSourceFilteringForExistingItems);
     EXPECT_TRUE(program->BuildingInfoClassIDForNewFiles.isEmpty());
