@@ -127,6 +127,7 @@ struct TCustomJsonDeserializer::Member {
     const meta::TypeInfo* real = nullptr;  // without Nullable or lazy holder
     bool writable = false;
     bool base64 = false;
+    bool identity = false;  // the entity's identifier field
 };
 
 // What an object node reads to: the object (none while checking a document) and
@@ -301,6 +302,8 @@ const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::FindMember(const
     }
     if (member) {
         member->real = WithoutWrapper(member->declared);
+        const orm::TClassMapping* mapping = FExplorer->Mapping().Find(cls);
+        member->identity = member->field && mapping && member->field == mapping->IdMember()->Field();
         const QString plain = member->field ? TKelvaneCustomJsonSerializer::MemberKey(member->name) : member->name;
         member->base64 = uuencodePropertyNames.contains(plain, Qt::CaseSensitive);
     }
@@ -420,8 +423,12 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadObject(Pass& pass, Id
         }
         const Member* member = FindMember(cls, name);
         if (!member) continue;
+        const std::shared_ptr<json::IJsonValue> value = object->Value(i);
+        // The identity is the one the object was found by: a second "ID" pair (or
+        // "id") never changes the identity of an object, found or supplied.
+        if (member->identity && value->JsonNode() != idNode->JsonNode()) continue;
         // Dynamic-property containers do not occur in this entity model.
-        ReadMember(pass, *scope, cls, obj, *member, object->Value(i));
+        ReadMember(pass, *scope, cls, obj, *member, value);
     }
 
     if (!pass.checking) {

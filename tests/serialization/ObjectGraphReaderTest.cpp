@@ -160,6 +160,17 @@ TEST_F(ObjectGraphReaderTest, KeysMatchFieldsPropertiesAndTheUnderscoreForms) {
     EXPECT_FALSE(recorder.calls.contains(QStringLiteral("TIBF_Area:") + kArea2));
 }
 
+TEST_F(ObjectGraphReaderTest, AnObjectKeepsTheIdentityItWasFoundBy) {
+    // Further "ID" pairs (duplicates are kept by the parser) or "id" would otherwise
+    // give an object found in the store another identity.
+    auto* area = dynamic_cast<TIBF_Area*>(
+        Read(Doc("{'$typename':'IBF_Area','$id':1,'ID':'%1','id':'%2','ID':'%3','Name':'n'}").arg(kArea1, kArea2, kFileId),
+             "TIBF_Area"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->ID.ToString(), kArea1);
+    EXPECT_EQ(area->Name(), QStringLiteral("n"));
+}
+
 TEST_F(ObjectGraphReaderTest, ValuesAreConvertedOrLoggedAsThePartsSay) {
     const struct Case {
         const char* json;  // the members after the identity, single quotes for double quotes
