@@ -21,7 +21,8 @@ public:
     // True while a synchronisation job runs.
     virtual bool isSynchronizing() const = 0;
     // True while the object-graph reader reads; the reader sets and clears it (also
-    // when the read fails), possibly on another thread.
+    // when the read fails), possibly on another thread, so implementations keep it
+    // in a std::atomic<bool>.
     virtual bool isDeserializing() const = 0;
     virtual void SetDeserializing(bool value) = 0;
 
