@@ -39,7 +39,10 @@ std::unique_ptr<TIBF_AreaItem> LoadLibraryAreaItemFromCSV(const rtl::TGUID& iden
     } catch (const rtl::EArgumentException&) {
         return nullptr;  // refused and logged
     }
-    if (!QFile::exists(path)) return nullptr;
+    if (!QFile::exists(path)) {
+        LogFormat(ltInfo, QStringLiteral("Catalogue file %s does not exist"), {path});
+        return nullptr;
+    }
 
     const QString key = identifier.ToString();
     const QString text = rtl::ReadTextFile(path);

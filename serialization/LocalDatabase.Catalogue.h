@@ -15,9 +15,10 @@ class TIBF_AreaItem;
 // A new catalogue item (owned by the caller, not attached to the object manager)
 // read from the first row of <className>.csv whose column 0, in upper case, is
 // the identifier's braced GUID text; null (logged where something is wrong) when
-// the class name is no plain file name, the file is missing, no row matches, the
-// matching row has no JSON column, or its JSON cannot be parsed. A file that cannot
-// be read raises rtl::EInOutError; errors of the object-graph reader pass out.
+// the class name is no plain file name, the file is missing (logged), no row
+// matches, the matching row has no JSON column, or its JSON cannot be parsed. A
+// file that cannot be read raises rtl::EInOutError; errors of the object-graph
+// reader pass out.
 std::unique_ptr<TIBF_AreaItem> LoadLibraryAreaItemFromCSV(const rtl::TGUID& identifier, const QString& className);
 
 // The catalogue folder (created when missing) joined with name + ".csv". A name that

@@ -136,12 +136,9 @@ TEST_F(CatalogueImportTest, NoItemWithoutFileRowOrReadableJson) {
             EXPECT_EQ(LinesWith(c.logged).size(), 1) << c.label;
         }
     }
-    {
-        std::lock_guard lock(mutex);
-        lines.clear();
-    }
     EXPECT_EQ(LoadLibraryAreaItemFromCSV(kLampId, QStringLiteral("Missing")), nullptr);
-    EXPECT_TRUE(LinesWith(QStringLiteral("Missing")).isEmpty());
+    EXPECT_EQ(LinesWith(QStringLiteral("Catalogue file ") + csvFolder + QStringLiteral("/Missing.csv does not exist")).size(),
+              1);
 }
 
 TEST_F(CatalogueImportTest, AClassNameNeverLeavesTheCatalogueFolder) {
