@@ -28,7 +28,8 @@
 //
 // Format errors raise EIncompatibleJsonValueType ("Incompatible json value. Cannot
 // serialize to the proper type." CR LF detail); texts that are no number, GUID or
-// date raise rtl::EConvertError; an "$id" given twice in one numbering scope raises
+// date raise rtl::EConvertError (a "$id" or "$ref" number with a fraction beyond the
+// 64-bit range rtl::EInvalidOp); an "$id" given twice in one numbering scope raises
 // rtl::EListError "Duplicates not allowed".
 
 #include "serialization/KelvaneJSONSerializer.h"

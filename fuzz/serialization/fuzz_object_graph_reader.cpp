@@ -2,7 +2,8 @@
 // Each input is read as an object-graph document against a store holding the test
 // fixtures' project file, with a lookup that answers from the store and otherwise
 // makes new objects (as the download does, without saving them):
-//  - the reader never crashes, and raises only its own and the conversion errors;
+//  - the reader never crashes, and raises only its own errors, conversion errors
+//    (texts and numbers that do not convert) and duplicate "$id" numbers;
 //  - a document that fails leaves every object of the store as it was (no column
 //    changed, no list changed), so no half-linked graph can reach the store;
 //  - a document that reads is written again by the writer;
@@ -118,6 +119,8 @@ void ReadAgainstTheStore(const json::Node& root) {
             failed = true;
         } catch (const rtl::EListError&) {
             failed = true;
+        } catch (const rtl::EInvalidOp&) {
+            failed = true;
         }
         if (failed) {
             for (const Handed& h : handed) {
@@ -151,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const EJsonSerializationException&) {
     } catch (const rtl::EConvertError&) {
     } catch (const rtl::EListError&) {
+    } catch (const rtl::EInvalidOp&) {
     }
     return 0;
 }

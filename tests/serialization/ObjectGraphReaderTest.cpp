@@ -288,6 +288,7 @@ TEST_F(ObjectGraphReaderTest, OtherErrorsAreConversionAndDuplicateErrors) {
                           .arg(kFileId, kArea1)),
                  rtl::EListError);
     EXPECT_THROW(Read(Doc("{'$typename':'IBF_File','$id':'one','ID':'%1'}").arg(kFileId)), rtl::EConvertError);
+    EXPECT_THROW(Read(Doc("{'$typename':'IBF_File','$id':1.5E300,'ID':'%1'}").arg(kFileId)), rtl::EInvalidOp);
     EXPECT_FALSE(app.isDeserializing());
     // A self-contained object numbers its subtree on its own: the same number inside is no duplicate.
     EXPECT_NO_THROW(Read(Doc("{'$typename':'IBF_File','$id':1,'ID':'%1','BuildingInfo':{'$typename':'IBF_BuildingInfo',"

@@ -169,4 +169,61 @@ TEST_F(ObjectGraphStoreTest, AStoredFileIsWrittenWithItsLazyAssociationsLoaded) 
     EXPECT_EQ(Canonical(fromStore), Canonical(inMemory));
 }
 
+TEST_F(ObjectGraphStoreTest, ADownloadThatFailsLeavesTheStoreAsItWas) {
+    auto* file = new TIBF_File();
+    file->ID = rtl::TGUID::FromString(QStringLiteral("{33333333-0000-4000-8000-000000000001}"));
+    file->SetFileID(QStringLiteral("before"));
+    auto* area = new TIBF_Area();
+    area->ID = rtl::TGUID::FromString(QStringLiteral("{33333333-0000-4000-8000-000000000002}"));
+    area->SetName(QStringLiteral("North"));
+    area->Set_File(file);
+    file->Areas()->Add(area);
+    manager->KelvaneSaveWithID(file);
+    const rtl::TGUID fileId = file->ID;
+    manager = std::make_unique<orm::TObjectManager>(connection);
+    auto rows = [this](const char* table) {
+        return connection->QueryText(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
+    };
+
+    // The download's lookup: the stored object, else a new one saved with its identity.
+    TKelvaneJsonDeserializer reader;
+    reader.OnFindObject = [this](TCustomJsonDeserializer*, const meta::ClassInfo* cls, const QString& id,
+                                 rtl::TObject*& resolved) {
+        const rtl::TGUID guid = rtl::TGUID::FromString(id);
+        if ((resolved = manager->Find(cls, guid))) return;
+        resolved = orm::TMappingExplorer::CreateInstance(cls);
+        orm::TMappingExplorer::Default().SetIdValue(resolved, meta::TValue(guid));
+        manager->KelvaneSaveWithID(resolved);
+    };
+    // Valid up to the second area's last member.
+    const QString text = QStringLiteral(
+        "{\"$typename\":\"IBF_File\",\"$id\":1,\"ID\":\"{33333333-0000-4000-8000-000000000001}\",\"FileID\":\"after\","
+        "\"Areas\":[{\"$typename\":\"IBF_Area\",\"$id\":2,\"ID\":\"{33333333-0000-4000-8000-000000000003}\",\"Name\":\"new\","
+        "\"File\":{\"$ref\":1}},{\"$typename\":\"IBF_Area\",\"$id\":3,\"ID\":\"{33333333-0000-4000-8000-000000000002}\","
+        "\"Name\":\"changed\",\"File\":{\"$ref\":1},\"Width\":1,\"B1\":\"yes\"}]}");
+    std::unique_ptr<json::Node> document = json::Parse(text);
+    EXPECT_THROW(reader.FromJson(document.get(), FileClass()), EIncompatibleJsonValueType);
+
+    EXPECT_EQ(rows("IBF_AREA"), 1);  // the new area was never asked for, so never saved
+    auto* stored = manager->Find<TIBF_File>(fileId);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_FALSE(manager->HasChanges(stored));
+    manager->Flush();
+    manager = std::make_unique<orm::TObjectManager>(connection);
+    stored = manager->Find<TIBF_File>(fileId);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->FileID(), QStringLiteral("before"));
+    ASSERT_EQ(stored->Areas()->Count(), 1);
+    EXPECT_EQ((*stored->Areas())[0]->Name(), QStringLiteral("North"));
+    EXPECT_FALSE(app.isDeserializing());
+
+    // The same document without the error reads into the stored objects.
+    const QString good = QString(text).replace(QStringLiteral(",\"B1\":\"yes\""), QString());
+    document = json::Parse(good);
+    EXPECT_EQ(reader.FromJson(document.get(), FileClass()), stored);
+    EXPECT_EQ(stored->FileID(), QStringLiteral("after"));
+    ASSERT_EQ(stored->Areas()->Count(), 2);
+    EXPECT_EQ((*stored->Areas())[1]->Name(), QStringLiteral("changed"));
+}
+
 }  // namespace
