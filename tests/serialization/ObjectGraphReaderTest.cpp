@@ -82,6 +82,8 @@ protected:
 };
 
 TEST_F(ObjectGraphReaderTest, BackReferencesResolveWithoutAskingForTheObject) {
+    QStringList created;  // entities in the order finished
+    reader.OnEntityCreated = [&created](TCustomJsonDeserializer*, rtl::TObject* obj) { created << meta::ClassOf(obj)->Name(); };
     auto* file = dynamic_cast<TIBF_File*>(Read(Doc(R"({'$typename':'IBF_File','$id':1,'$selfcontained':true,'ID':'%1',
         'Areas':[{'$typename':'IBF_Area','$id':2,'ID':'%2','File':{'$ref':1},'Name':'North'},
                  {'$typename':'IBF_Area','$id':3,'ID':'%3','File':{'$ref':1},'Name':'South'}]})")
@@ -89,6 +91,7 @@ TEST_F(ObjectGraphReaderTest, BackReferencesResolveWithoutAskingForTheObject) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(recorder.calls, QStringList({QStringLiteral("TIBF_File:") + kFileId, QStringLiteral("TIBF_Area:") + kArea1,
                                            QStringLiteral("TIBF_Area:") + kArea2}));
+    EXPECT_EQ(created, QStringList({QStringLiteral("TIBF_Area"), QStringLiteral("TIBF_Area"), QStringLiteral("TIBF_File")}));
     ASSERT_EQ(file->Areas()->Count(), 2);
     EXPECT_EQ((*file->Areas())[0]->_File(), file);
     EXPECT_EQ((*file->Areas())[1]->_File(), file);
@@ -221,6 +224,25 @@ TEST_F(ObjectGraphReaderTest, ValuesAreConvertedOrLoggedAsThePartsSay) {
         EXPECT_EQ(c.read(*area), QString::fromUtf8(c.expected)) << c.json;
         EXPECT_EQ(log.Lines(), c.logged ? QStringList(QString::fromUtf8(c.logged)) : QStringList()) << c.json;
     }
+}
+
+TEST_F(ObjectGraphReaderTest, NullGivesTheEmptyGuidAndDateZero) {
+    const QString link = QStringLiteral("{11111111-0000-4000-8000-000000000005}");
+    auto* control = dynamic_cast<TIBF_ControlAreaItem*>(
+        Read(Doc("{'$typename':'IBF_ControlAreaItem','$id':1,'ID':'%1','AreaItemLinkID':'%2'}").arg(link, kArea1),
+             "TIBF_ControlAreaItem"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->AreaItemLinkID().ToString(), kArea1);
+    Read(Doc("{'$typename':'IBF_ControlAreaItem','$id':1,'ID':'%1','AreaItemLinkID':null}").arg(link), "TIBF_ControlAreaItem");
+    EXPECT_TRUE(control->AreaItemLinkID().IsEmpty());
+    auto* area = dynamic_cast<TIBF_Area*>(
+        Read(Doc("{'$typename':'IBF_Area','$id':1,'ID':'%1','CompareID':'%2','LastModifiedDate':'2020-01-01T00:00:00.000Z'}")
+                 .arg(kArea1, kArea2),
+             "TIBF_Area"));
+    ASSERT_NE(area, nullptr);
+    Read(Doc("{'$typename':'IBF_Area','$id':1,'ID':'%1','CompareID':null,'LastModifiedDate':null}").arg(kArea1), "TIBF_Area");
+    EXPECT_FALSE(area->CompareID().HasValue());  // a nullable GUID: no value
+    EXPECT_EQ(area->LastModifiedDate(), 0.0);
 }
 
 TEST_F(ObjectGraphReaderTest, EnumerationsReadNamesAndOrdinalsAndNothingElse) {
