@@ -111,7 +111,16 @@ TEST_F(LibraryEntitiesTest, ClassesAreEntitiesWithTheirTablesAndDisplayAttribute
 }
 
 TEST_F(LibraryEntitiesTest, TheUserExtensionIsTheAnchor) {
-    EXPECT_EQ(FindAnchorEntityClass(), &Class("TIBF_UserExtension"));
+    // Test packages may register anchors of their own (and the lookup takes the last one), so
+    // the model's anchor is checked among the model's own entity classes.
+    std::vector<QString> anchors;
+    for (const meta::ClassInfo* cls : meta::Registry::Instance().Classes()) {
+        if (cls->UnitName().endsWith(QStringLiteral(".Units"))) continue;
+        if (meta::HasAttribute<AnchorAttribute>(cls->AllAttributes()) &&
+            meta::HasAttribute<orm::EntityAttribute>(cls->AllAttributes()))
+            anchors.push_back(cls->Name());
+    }
+    EXPECT_EQ(anchors, std::vector<QString>{QStringLiteral("TIBF_UserExtension")});
     const meta::ClassInfo& ext = Class("TIBF_UserExtension");
     // Class attributes in order: the mapping's, the anchor, then the display attributes.
     std::vector<std::string> kinds;
