@@ -1,15 +1,44 @@
 // Application entry: the start-up steps that exist so far. It sets the documents
-// folder, opens the log file of this start and reports which parts of the
-// application are not built yet.
+// folder, opens the log file of this start, registers the model's classes, opens
+// (builds, validates, updates) the local database, rebuilds the value-list and
+// class-mapping tables from the stored library, and reports what the store holds
+// and which parts of the application are not built yet.
 
+#include "model/ClassMappingHelpers.h"
 #include "model/KelvaneMobileTypes.h"
+#include "model/LocalDatabase.h"
+#include "model/MD5HashHelpers.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/MainThread.h"
+#include "serialization/CaseHelpers.ValueLists.h"
+#include "serialization/DynamicVisibilitiesConverter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// Registration of every class and the hooks the model's lower layers call upwards.
+void RegisterTypes() {
+    QElapsedTimer timer;
+    timer.start();
+    InstallDynamicVisibilitiesConverter();  // registers the model and serialization classes
+    InstallAreaItemContentHash();
+    InstallValueListLookup();
+    LogFormat(ltInfo, QStringLiteral("Classes registered in %d ms"), {static_cast<int>(timer.elapsed())});
+}
+
+int64_t CountRows(TKelvaneObjectManager& manager, const QString& className) {
+    const auto* cls = dynamic_cast<const meta::ClassInfo*>(meta::FindTypeBySimpleName(className));
+    return cls ? manager.CreateCriteria(cls).RowCount() : 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -28,14 +57,40 @@ int main(int argc, char** argv) {
     rtl::MainThread::Initialize();
     rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
 
-    const QString logFile = logging::InitializeLogging(rtl::DocumentsPath());
+    QString logFile;
+    try {
+        logFile = logging::InitializeLogging(rtl::DocumentsPath());
+    } catch (const rtl::Exception& e) {
+        std::fprintf(stderr, "Cannot start: %s\n", qPrintable(e.Message()));
+        return 1;
+    }
     LogMessage(ltInfo, QStringLiteral("Start ") + GetBuildText() + QStringLiteral(", documents folder ") + rtl::DocumentsPath());
-
     std::printf("KelvaneOne %s\n", qPrintable(GetBuildText()));
     std::printf("Documents folder: %s\n", qPrintable(rtl::DocumentsPath()));
     std::printf("Log file: %s\n", qPrintable(logFile));
-    std::printf("Not built yet: local database, synchronisation, screens. Nothing further to run.\n");
+
+    int rc = 0;
+    try {
+        RegisterTypes();
+        auto database = std::make_unique<TLocalDatabase>();
+        TKelvaneObjectManager& manager = *database->ObjectManager();
+        ValueListClassMappings().Initialize(manager);
+        AreaItemClassMappings().Initialize(manager);
+        std::printf("Local database: %s/TAVO/KelvaneOne.sdb\n", qPrintable(rtl::DocumentsPath()));
+        std::printf("Stored: %lld programs, %lld project files, %lld areas, %lld area items\n",
+                    static_cast<long long>(CountRows(manager, QStringLiteral("TIBF_Program"))),
+                    static_cast<long long>(CountRows(manager, QStringLiteral("TIBF_File"))),
+                    static_cast<long long>(CountRows(manager, QStringLiteral("TIBF_Area"))),
+                    static_cast<long long>(CountRows(manager, QStringLiteral("TIBF_AreaItem"))));
+    } catch (const std::exception& e) {
+        LogMessage(ltExcept, QStringLiteral("Start-up failed: ") + QString::fromUtf8(e.what()));
+        std::fprintf(stderr, "Start-up failed: %s\n", e.what());
+        rc = 1;
+    }
+
+    std::printf("Not built yet: application shell and screens, synchronisation with the server, expression and\n"
+                "script engine runs, measures engine, report server and PDF documents. Nothing further to run.\n");
     LogMessage(ltInfo, QStringLiteral("Application shell not built yet; exiting"));
     logging::FinalizeLogging();
-    return 0;
+    return rc;
 }
