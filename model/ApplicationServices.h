@@ -50,6 +50,11 @@ public:
 
 // The installed application services, or null.
 IApplicationServices* Application();
+// The signed-in user's identifier and full name through the installed services;
+// empty text without services or user.
+QString CurrentUserID();
+QString CurrentUserFullname();
+
 // Installs the services (not owned); null uninstalls.
 void SetApplication(IApplicationServices* services);
 

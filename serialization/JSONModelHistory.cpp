@@ -14,17 +14,6 @@ namespace {
 
 QString NewIdText() { return rtl::TGUID::NewGuid().ToString(); }
 
-// The signed-in user as the application object knows it; empty text without one.
-QString UserID() {
-    const IApplicationServices* app = Application();
-    return app ? app->GetUserID() : QString();
-}
-
-QString UserFullName() {
-    const IApplicationServices* app = Application();
-    return app ? app->GetUserFullname() : QString();
-}
-
 // Empty text: no document yet, so a new empty one; otherwise the conversion, which
 // gives none for "null" or blanks and raises for text that is not a JSON object.
 template <class T>
@@ -98,8 +87,8 @@ JSONModel_FileHistoryItem* JSONModel_FileHistoryItems::GetEnsuredStage(int32_t s
     if (JSONModel_FileHistoryItem* found = FindStage(stages, stageID)) return found;
     auto stage = std::make_unique<JSONModel_FileHistoryItem>();
     stage->lastChanged = rtl::Now();
-    stage->userID = UserID();
-    stage->fullName = UserFullName();
+    stage->userID = CurrentUserID();
+    stage->fullName = CurrentUserFullname();
     stage->lostMaterial = std::make_unique<JSONModel_LostMaterials>();
     return AppendStage(stages, stageID, std::move(stage));
 }
@@ -143,8 +132,8 @@ QString JSONModel_AreaHistoryItems::ToString(const JSONModel_AreaHistoryItems* i
 JSONModel_AreaHistoryItem* JSONModel_AreaHistoryItems::GetEnsuredStage(int32_t stageID) {
     if (JSONModel_AreaHistoryItem* found = FindStage(stages, stageID)) return found;
     auto stage = std::make_unique<JSONModel_AreaHistoryItem>();
-    stage->userID = UserID();
-    stage->fullName = UserFullName();
+    stage->userID = CurrentUserID();
+    stage->fullName = CurrentUserFullname();
     stage->lastChanged = rtl::Now();
     return AppendStage(stages, stageID, std::move(stage));
 }
@@ -178,8 +167,8 @@ JSONModel_AreaItemHistoryStage* JSONModel_AreaItemHistoryItems::GetEnsuredStage(
     if (JSONModel_AreaItemHistoryStage* found = FindStage(stages, stageID)) return found;
     auto stage = std::make_unique<JSONModel_AreaItemHistoryStage>();
     stage->state = InitialItemState();
-    stage->userID = UserID();
-    stage->fullName = UserFullName();
+    stage->userID = CurrentUserID();
+    stage->fullName = CurrentUserFullname();
     return AppendStage(stages, stageID, std::move(stage));
 }
 
@@ -206,13 +195,13 @@ void JSONModel_AreaItemHistoryStage::AddPropertyChange(const QString& propertyNa
             item->oldPropertyValue = oldValue;
             item->newPropertyValue = newValue;
             item->lastChange = rtl::Now();
-            item->userID = UserID();
+            item->userID = CurrentUserID();
             return;
         }
     }
     auto item = std::make_unique<JSONModel_PropertyChangeItem>();
     item->id = NewIdText();
-    item->userID = UserID();
+    item->userID = CurrentUserID();
     item->lastChange = rtl::Now();
     item->propertyName = propertyName;
     item->oldPropertyValue = oldValue;

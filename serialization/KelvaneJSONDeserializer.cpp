@@ -17,15 +17,6 @@
 
 namespace {
 
-// Number texts of the format always use the period.
-const rtl::TFormatSettings& PeriodSettings() {
-    static const rtl::TFormatSettings settings = [] {
-        rtl::TFormatSettings fs;
-        fs.DecimalSeparator = QLatin1Char('.');
-        return fs;
-    }();
-    return settings;
-}
 
 [[noreturn]] void Incompatible(const QString& detail) { throw EIncompatibleJsonValueType(detail); }
 
@@ -530,7 +521,7 @@ meta::TValue TCustomJsonDeserializer::ReadValueByKind(Pass& pass, IdTable& ids, 
     case meta::TypeKind::Double:
     case meta::TypeKind::Currency: {
         double v = 0;
-        if (kind == json::JsonValueKind::String) v = rtl::StrToFloat(node->Text(), PeriodSettings());
+        if (kind == json::JsonValueKind::String) v = rtl::StrToFloat(node->Text(), rtl::InvariantFormatSettings());
         else if (kind == json::JsonValueKind::Integer || kind == json::JsonValueKind::Float) v = node->AsFloat();
         else return invalid();
         if (type->Kind() == meta::TypeKind::Currency) return meta::TValue(rtl::Currency::FromDouble(v));
@@ -546,7 +537,7 @@ meta::TValue TCustomJsonDeserializer::ReadValueByKind(Pass& pass, IdTable& ids, 
         }
         case json::JsonValueKind::Integer: return meta::TValue(node->Text());
         case json::JsonValueKind::Float:
-            return meta::TValue(rtl::FloatToStrGeneral(node->AsFloat(), 15, PeriodSettings()));
+            return meta::TValue(rtl::FloatToStrGeneral(node->AsFloat(), 15, rtl::InvariantFormatSettings()));
         case json::JsonValueKind::Boolean:
             return meta::TValue(node->AsBoolean() ? QStringLiteral("true") : QStringLiteral("false"));
         default: return invalid();

@@ -13,16 +13,6 @@
 
 namespace {
 
-QString UserID() {
-    const IApplicationServices* app = Application();
-    return app ? app->GetUserID() : QString();
-}
-
-QString UserFullName() {
-    const IApplicationServices* app = Application();
-    return app ? app->GetUserFullname() : QString();
-}
-
 // Older texts were stored with the double quotes of note texts unescaped, which is
 // not JSON. The repair makes every escaped quote a plain one, then takes each
 // "text" value up to the first `",` and turns the quotes inside it into U+2033.
@@ -107,8 +97,8 @@ TAreaItemTextNote* TAreaItemNoteHelper::AddTextNote(const QString& hash, const Q
     note->hash = hash;
     note->text = text;
     note->lastChangedDateTime = rtl::NowUtc();
-    note->userID = UserID();
-    note->userName = UserFullName();
+    note->userID = CurrentUserID();
+    note->userName = CurrentUserFullname();
     notes.textNotes.Add(note.get());
     return note.release();
 }
@@ -121,7 +111,7 @@ TAreaItemPhotoNote* TAreaItemNoteHelper::AddPhotoNote(const QString& hash, const
     note->hash = hash;
     note->text = text;
     note->lastChangedDateTime = rtl::NowUtc();
-    note->userid = UserID();
+    note->userid = CurrentUserID();
     note->isReadOnly = false;
     note->isRecommendation = false;
     note->photoPath = QStringLiteral("mobile://") + photoFileName;

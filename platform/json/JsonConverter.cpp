@@ -33,12 +33,7 @@ MarshalSettings MarshalSettingsFor(TJsonOptions options) {
 QString MarshalIntegerText(int64_t value) { return QString::number(value); }
 
 QString MarshalFloatText(double value) {
-    static const rtl::TFormatSettings period = [] {
-        rtl::TFormatSettings fs;
-        fs.DecimalSeparator = QLatin1Char('.');
-        return fs;
-    }();
-    QString text = rtl::FloatToStrGeneral(value, 15, period);
+    QString text = rtl::FloatToStrGeneral(value, 15, rtl::InvariantFormatSettings());
     if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('E')))
         text += QLatin1String(".0");
     return text;

@@ -22,15 +22,6 @@ namespace {
     throw rtl::EInvalidOp(QStringLiteral("Invalid floating point operation"));
 }
 
-// The number text of the format always uses the period, whatever the device says.
-const rtl::TFormatSettings& PeriodSettings() {
-    static const rtl::TFormatSettings settings = [] {
-        rtl::TFormatSettings fs;
-        fs.DecimalSeparator = QLatin1Char('.');
-        return fs;
-    }();
-    return settings;
-}
 
 // Truncation toward zero into a signed 64-bit integer, as the run-time library's
 // Trunc: a value outside the range (or not a number) is an invalid operation.
@@ -220,7 +211,7 @@ std::shared_ptr<IJsonValue> TKelvaneJsonFactory::MakeString(const QString& value
 }
 
 std::shared_ptr<IJsonValue> TKelvaneJsonFactory::MakeNumber(double value) const {
-    const QString text = rtl::FloatToStrGeneral(value, 15, PeriodSettings());
+    const QString text = rtl::FloatToStrGeneral(value, 15, rtl::InvariantFormatSettings());
     if (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('E')))
         return MakeWrapped<TKelvaneJsonValueWrapper, Number>(QStringView(text));
     // A whole value below 1E15 in magnitude; NaN and the infinities fail here.

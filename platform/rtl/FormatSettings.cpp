@@ -29,6 +29,11 @@ TFormatSettings& Global() {
 
 const TFormatSettings& FormatSettings() { return Global(); }
 
+const TFormatSettings& InvariantFormatSettings() {
+    static const TFormatSettings settings;
+    return settings;
+}
+
 void SetFormatSettings(const TFormatSettings& settings) { Global() = settings; }
 
 FormatSettingsScope::FormatSettingsScope(const TFormatSettings& settings) : m_previous(Global()) {

@@ -31,6 +31,9 @@ struct TFormatSettings {
 
 // The process-wide profile used by every conversion that does not take one.
 const TFormatSettings& FormatSettings();
+// The fixed profile of wire formats (JSON numbers): the period as decimal
+// separator, whatever the device says.
+const TFormatSettings& InvariantFormatSettings();
 void SetFormatSettings(const TFormatSettings& settings);
 
 // Replaces the profile for a scope (tests) and restores the previous one.

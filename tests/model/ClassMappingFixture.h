@@ -9,6 +9,7 @@
 #include "model/ModelRegistration.h"
 #include "model/PortalKF.BuildingFoundation.Library.h"
 #include "platform/rtl/Files.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QStringList>
@@ -35,23 +36,16 @@ class ClassMappingLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterModelTypes();
-        previousDocuments = rtl::DocumentsPath();
-        rtl::SetDocumentsPath(docs.Path());
         db = std::make_unique<TLocalDatabase>();
         Rebuild();
-        logging::SetDebugOutputSink([this](const QString& line) {
-            std::lock_guard lock(logMutex);
-            logLines << line;
-        });
+        log.Clear();
     }
     void TearDown() override {
-        logging::SetDebugOutputSink(nullptr);
         SetValueListLookupFunction(nullptr);
         // Leave empty tables behind for the next test.
         db->ClearLibrary();
         Rebuild();
         db.reset();
-        rtl::SetDocumentsPath(previousDocuments);
     }
 
     orm::TObjectManager& Manager() { return *db->ObjectManager(); }
@@ -105,14 +99,9 @@ protected:
     }
 
     // The collected log lines holding `text`.
-    QStringList LogLinesWith(const QString& text) {
-        std::lock_guard lock(logMutex);
-        return logLines.filter(text);
-    }
+    QStringList LogLinesWith(const QString& text) const { return log.LinesWith(text); }
 
-    testsupport::TempFolder docs;
-    QString previousDocuments;
+    testsupport::LogCapture log;
+    testsupport::TempDocuments docs;
     std::unique_ptr<TLocalDatabase> db;
-    std::mutex logMutex;
-    QStringList logLines;
 };

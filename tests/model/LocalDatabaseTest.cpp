@@ -10,6 +10,7 @@
 #include "model/UReflectionHelper.h"
 #include "platform/orm/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 #include "tests_model/LocalDatabaseTest.h"
 #include "tests_model/ModelTestRegistration.h"
@@ -29,19 +30,9 @@ class LocalDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterModelTestTypes();
-        previousDocuments = rtl::DocumentsPath();
-        rtl::SetDocumentsPath(docs.Path());
-        logging::SetDebugOutputSink([this](const QString& line) {
-            static const QRegularExpression entry(QStringLiteral("^\\S+ \\S+ \\[INFO\\] (.*) \\[ThreadId: \\d+\\]$"));
-            const QRegularExpressionMatch m = entry.match(line);
-            std::lock_guard lock(mutex);
-            if (m.hasMatch()) infoLines << m.captured(1);
-        });
     }
     void TearDown() override {
         db.reset();
-        logging::SetDebugOutputSink(nullptr);
-        rtl::SetDocumentsPath(previousDocuments);
     }
     // Opens the database, returning the information lines logged meanwhile.
     QStringList Open() {
@@ -51,9 +42,8 @@ protected:
         return TakeLines();
     }
     QStringList TakeLines() {
-        std::lock_guard lock(mutex);
-        QStringList lines;
-        lines.swap(infoLines);
+        const QStringList lines = log.InfoMessages();
+        log.Clear();
         return lines;
     }
     QString TavoPath() const { return docs.Path() + QStringLiteral("/TAVO"); }
@@ -70,10 +60,8 @@ protected:
         return obj;
     }
 
-    testsupport::TempFolder docs;
-    QString previousDocuments;
-    std::mutex mutex;
-    QStringList infoLines;
+    testsupport::TempDocuments docs;
+    testsupport::LogCapture log;
     std::unique_ptr<TLocalDatabase> db;
 };
 

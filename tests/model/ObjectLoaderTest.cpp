@@ -3,6 +3,7 @@
 // object skipped, long chains without deep recursion, and errors of the store or of
 // a property passing to the caller.
 
+#include "FileParts.h"
 #include "model/ModelRegistration.h"
 #include "model/ObjectLoader.h"
 #include "model/PortalKF.BuildingFoundation.Info.h"
@@ -207,24 +208,7 @@ protected:
             entry->SetControl((*area->AreaItems())[0]);
             (*area->AreaItems())[0]->ControlledItems()->Add(entry);
         }
-        auto* utility = new TIBF_Utility();
-        utility->Set_File(file);
-        file->Utilities()->Add(utility);
-        auto* cost = new TIBF_TieredCost();
-        cost->SetUtility(utility);
-        utility->TieredCosts()->Add(cost);
-        auto* schedule = new TIBF_OperatingSchedule();
-        schedule->Set_File(file);
-        file->Operating_Schedules()->Add(schedule);
-        auto* toDo = new TIBF_ToDo();
-        toDo->SetBacklink(file);
-        file->ToDo()->Add(toDo);
-        auto* assigned = new TIBF_UserLinkAssignedToUsers();
-        assigned->SetFileBacklink(file);
-        file->AssignedToUsers()->Add(assigned);
-        auto* visible = new TIBF_UserLinkVisibleToUsers();
-        visible->SetFileBacklink(file);
-        file->VisibleToUsers()->Add(visible);
+        AddFileParts(file);
 
         auto* anchor = new TIBF_UserExtension();
         anchor->TransferFiles()->Add(file);

@@ -4,6 +4,7 @@
 // checked against what the registry shows; then the operations of these entities.
 
 #include "FakeApplication.h"
+#include "FileParts.h"
 #include "FakeDynamicVisibilities.h"
 #include "model/BOAttributes.h"
 #include "model/ModelRegistration.h"
@@ -1122,24 +1123,7 @@ TIBF_File* MakeFile(TIBF_Building* building, TIBF_Program* program, int count) {
             control->SetControl(item);
             item->ControlledItems()->Add(control);
         }
-        auto* utility = new TIBF_Utility();
-        utility->Set_File(file);
-        file->Utilities()->Add(utility);
-        auto* cost = new TIBF_TieredCost();
-        cost->SetUtility(utility);
-        utility->TieredCosts()->Add(cost);
-        auto* schedule = new TIBF_OperatingSchedule();
-        schedule->Set_File(file);
-        file->Operating_Schedules()->Add(schedule);
-        auto* toDo = new TIBF_ToDo();
-        toDo->SetBacklink(file);
-        file->ToDo()->Add(toDo);
-        auto* assigned = new TIBF_UserLinkAssignedToUsers();
-        assigned->SetFileBacklink(file);
-        file->AssignedToUsers()->Add(assigned);
-        auto* visible = new TIBF_UserLinkVisibleToUsers();
-        visible->SetFileBacklink(file);
-        file->VisibleToUsers()->Add(visible);
+        AddFileParts(file);
     }
     return file;
 }

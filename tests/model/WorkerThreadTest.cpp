@@ -2,6 +2,7 @@
 #include "model/WorkerThread.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/MainThread.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QStringList>
@@ -15,17 +16,9 @@ namespace {
 
 class WorkerFixture : public ::testing::Test {
 protected:
-    std::mutex mutex;
-    QStringList logged;
-    void SetUp() override {
-        logging::SetDebugOutputSink([this](const QString& line) {
-            std::lock_guard lock(mutex);
-            logged.append(line);
-        });
-    }
+    testsupport::LogCapture log;
     void TearDown() override {
         EXPECT_TRUE(testsupport::PumpUntil([] { return TWorkerThread::RunningCount() == 0; }));
-        logging::SetDebugOutputSink(nullptr);
     }
 };
 
@@ -52,7 +45,7 @@ TEST_F(WorkerFixture, EscapingExceptionIsLoggedAndCompletionStillRuns) {
     TWorkerThreads::ScheduleThread([](TWorkerThread*) { throw rtl::Exception(QStringLiteral("disk full")); },
                                    [&](rtl::TObject*) { completed = true; });
     EXPECT_TRUE(testsupport::PumpUntil([&] { return completed; }));
-    std::lock_guard lock(mutex);
+    const QStringList logged = log.Lines();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].contains(QStringLiteral("[EXCEPT] Exception in worker thread: disk full")));
 }

@@ -11,6 +11,7 @@
 #include "serialization/CaseHelpers.h"
 #include "serialization/LocalDatabase.Catalogue.h"
 #include "tests/model/FakeApplication.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -27,18 +28,8 @@ class CatalogueImportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterModelTypes();
-        previousDocuments = rtl::DocumentsPath();
-        rtl::SetDocumentsPath(docs.Path());
         csvFolder = docs.Path() + QStringLiteral("/TAVO/CSV");
         QDir().mkpath(csvFolder);
-        logging::SetDebugOutputSink([this](const QString& line) {
-            std::lock_guard lock(mutex);
-            lines << line;
-        });
-    }
-    void TearDown() override {
-        logging::SetDebugOutputSink(nullptr);
-        rtl::SetDocumentsPath(previousDocuments);
     }
 
     // The object-graph JSON of a catalogue item.
@@ -60,18 +51,13 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    QStringList LinesWith(const QString& text) {
-        std::lock_guard lock(mutex);
-        return lines.filter(text);
-    }
+    QStringList LinesWith(const QString& text) const { return log.LinesWith(text); }
 
     FakeApplication app;
     ApplicationScope scope{&app};
-    testsupport::TempFolder docs;
-    QString previousDocuments;
+    testsupport::TempDocuments docs;
     QString csvFolder;
-    std::mutex mutex;
-    QStringList lines;
+    testsupport::LogCapture log;
 };
 
 TEST_F(CatalogueImportTest, TheRowOfTheIdentifierGivesTheItem) {

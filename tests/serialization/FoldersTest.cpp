@@ -5,6 +5,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "serialization/CaseHelpers.Folders.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -18,29 +19,11 @@ namespace {
 
 class FoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousDocuments = rtl::DocumentsPath();
-        documents = docs.Path() + QStringLiteral("/docs");  // not there yet
-        rtl::SetDocumentsPath(documents);
-        logging::SetDebugOutputSink([this](const QString& line) {
-            std::lock_guard lock(mutex);
-            lines << line;
-        });
-    }
-    void TearDown() override {
-        logging::SetDebugOutputSink(nullptr);
-        rtl::SetDocumentsPath(previousDocuments);
-    }
-    QStringList LinesWith(const QString& text) {
-        std::lock_guard lock(mutex);
-        return lines.filter(text);
-    }
+    QStringList LinesWith(const QString& text) const { return log.LinesWith(text); }
 
-    testsupport::TempFolder docs;
-    QString documents;
-    QString previousDocuments;
-    std::mutex mutex;
-    QStringList lines;
+    testsupport::TempDocuments docs{QStringLiteral("docs")};  // not there yet
+    const QString documents = docs.Path();
+    testsupport::LogCapture log;
 };
 
 TEST_F(FoldersTest, EachFolderIsMadeWithItsParentsOnFirstUse) {

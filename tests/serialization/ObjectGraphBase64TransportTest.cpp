@@ -9,6 +9,7 @@
 #include "serialization/CaseHelpers.h"
 #include "serialization/KelvaneJSONSerializer.h"
 #include "tests/model/FakeApplication.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -95,13 +96,13 @@ TEST_F(ObjectGraphBase64TransportTest, NumbersWithoutJsonFormAreRepairedOnlyBefo
         {"\"Name\":\"n\",\"F1\":NAN", false, nullptr},  // the last member: still no JSON
     };
     for (const auto& c : cases) {
-        InfoLog log;
+        testsupport::LogCapture log;
         const QString json = QStringLiteral("{\"$typename\":\"IBF_AreaItem\",\"$id\":1,\"ID\":\"%1\",").arg(id) +
                              QString::fromLatin1(c.members) + QLatin1Char('}');
         std::unique_ptr<TIBF_AreaItem> item = Decode(Base64(json));
         if (!c.reads) {
             EXPECT_EQ(item, nullptr) << c.members;
-            EXPECT_EQ(log.Lines(),
+            EXPECT_EQ(log.InfoMessages(),
                       QStringList(QStringLiteral("TDeSerializeStringToAreaItem.DeSerializeStringToAreaItem: failed to "
                                                  "parse. Likely invalid json content. Data: ") +
                                   json))
@@ -113,7 +114,7 @@ TEST_F(ObjectGraphBase64TransportTest, NumbersWithoutJsonFormAreRepairedOnlyBefo
                   QString::fromLatin1(c.f1))
             << c.members;
         EXPECT_EQ(item->Name(), QStringLiteral("n"));
-        EXPECT_TRUE(log.Lines().isEmpty()) << c.members;
+        EXPECT_TRUE(log.InfoMessages().isEmpty()) << c.members;
     }
 }
 
@@ -128,9 +129,9 @@ TEST_F(ObjectGraphBase64TransportTest, TextsThatAreNoBase64OfJsonGiveNothingAndO
         {QString(), QString()},
     };
     for (const auto& c : cases) {
-        InfoLog log;
+        testsupport::LogCapture log;
         EXPECT_EQ(Decode(c.text), nullptr) << c.text.toStdString();
-        EXPECT_EQ(log.Lines(), QStringList(QStringLiteral("TDeSerializeStringToAreaItem.DeSerializeStringToAreaItem: failed "
+        EXPECT_EQ(log.InfoMessages(), QStringList(QStringLiteral("TDeSerializeStringToAreaItem.DeSerializeStringToAreaItem: failed "
                                                           "to parse. Likely invalid json content. Data: ") +
                                            c.logged))
             << c.text.toStdString();

@@ -251,28 +251,6 @@ private:
 
 }  // namespace
 
-struct InfoLog::State {
-    std::mutex mutex;
-    QStringList lines;
-};
-
-InfoLog::InfoLog() : m_state(std::make_shared<State>()) {
-    logging::SetDebugOutputSink([state = m_state](const QString& line) {
-        static const QRegularExpression entry(QStringLiteral("^\\S+ \\S+ \\[INFO\\] (.*) \\[ThreadId: \\d+\\]$"),
-                                              QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpressionMatch m = entry.match(line);
-        std::lock_guard lock(state->mutex);
-        if (m.hasMatch()) state->lines << m.captured(1);
-    });
-}
-
-InfoLog::~InfoLog() { logging::SetDebugOutputSink(nullptr); }
-
-QStringList InfoLog::Lines() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->lines;
-}
-
 QString Canonical(const QString& jsonText) { return json::ToJson(*Sorted(*json::Parse(jsonText))); }
 
 QStringList CompareGraphs(const rtl::TObject* expected, const rtl::TObject* actual, const QStringList& skip) {

@@ -72,20 +72,6 @@ struct FindObjectRecorder {
     TFindObjectEvent Handler();
 };
 
-// Collects the messages of the information lines logged while it exists.
-class InfoLog {
-public:
-    InfoLog();
-    ~InfoLog();
-    InfoLog(const InfoLog&) = delete;
-    InfoLog& operator=(const InfoLog&) = delete;
-    QStringList Lines() const;
-
-private:
-    struct State;
-    std::shared_ptr<State> m_state;
-};
-
 // The JSON text with the pairs of every object sorted by name (recursively) and no
 // white space; raises for text that is no JSON.
 QString Canonical(const QString& jsonText);

@@ -12,6 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "serialization/KelvaneJSONDeserializer.h"
 #include "tests/model/FakeApplication.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,7 @@ TEST_F(ObjectGraphReaderTest, ValuesAreConvertedOrLoggedAsThePartsSay) {
         {"'B3':false", [](const TIBF_Area& a) { return Show(a.B3()); }, "False", nullptr},
     };
     for (const Case& c : cases) {
-        InfoLog log;
+        testsupport::LogCapture log;
         Graph local;
         FindObjectRecorder lookup{&local, {}};
         TKelvaneJsonDeserializer fresh;
@@ -222,7 +223,7 @@ TEST_F(ObjectGraphReaderTest, ValuesAreConvertedOrLoggedAsThePartsSay) {
         auto* area = dynamic_cast<TIBF_Area*>(fresh.FromJson(parsed.get(), ClassOfName("TIBF_Area")));
         ASSERT_NE(area, nullptr) << c.json;
         EXPECT_EQ(c.read(*area), QString::fromUtf8(c.expected)) << c.json;
-        EXPECT_EQ(log.Lines(), c.logged ? QStringList(QString::fromUtf8(c.logged)) : QStringList()) << c.json;
+        EXPECT_EQ(log.InfoMessages(), c.logged ? QStringList(QString::fromUtf8(c.logged)) : QStringList()) << c.json;
     }
 }
 
@@ -259,13 +260,13 @@ TEST_F(ObjectGraphReaderTest, EnumerationsReadNamesAndOrdinalsAndNothingElse) {
         {"true", TEnumFileState::New, true},
     };
     for (const auto& c : cases) {
-        InfoLog log;
+        testsupport::LogCapture log;
         auto* file = dynamic_cast<TIBF_File*>(
             Read(Doc((std::string("{'$typename':'IBF_File','$id':1,'ID':'%1','FileState':'Done'}")).c_str()).arg(kFileId)));
         ASSERT_NE(file, nullptr);
         Read(Doc((std::string("{'$typename':'IBF_File','$id':1,'ID':'%1','FileState':") + c.value + "}").c_str()).arg(kFileId));
         EXPECT_EQ(file->FileState(), c.expected) << c.value;
-        EXPECT_EQ(log.Lines().size(), c.logged ? 1 : 0) << c.value;
+        EXPECT_EQ(log.InfoMessages().size(), c.logged ? 1 : 0) << c.value;
     }
 }
 
@@ -337,7 +338,7 @@ TEST_F(ObjectGraphReaderTest, ADocumentThatFailsChangesNothing) {
                                                     .arg(kFileId, kArea1)));
     ASSERT_NE(file, nullptr);
     const int calls = int(recorder.calls.size());
-    InfoLog log;
+    testsupport::LogCapture log;
     // The error sits in the last object; everything before it is valid.
     const QString bad = Doc(R"({'$typename':'IBF_File','$id':1,'ID':'%1','FileID':'after',
         'BuildingInfo':{'$reference':'single','class':'IBF_File','member':'FBuildingInfo','$id':'%1','$typename':'IBF_BuildingInfo','key':'k'},
@@ -350,12 +351,12 @@ TEST_F(ObjectGraphReaderTest, ADocumentThatFailsChangesNothing) {
     EXPECT_EQ((*file->Areas())[0]->Name(), QStringLiteral("North"));
     EXPECT_EQ(int(recorder.calls.size()), calls);  // nobody was asked for the new area
     EXPECT_EQ(reader.DeferredLoadListCount(), 0);
-    EXPECT_TRUE(log.Lines().isEmpty());
+    EXPECT_TRUE(log.InfoMessages().isEmpty());
     EXPECT_FALSE(app.isDeserializing());
 }
 
 TEST_F(ObjectGraphReaderTest, AnOpenReferenceBecomesADeferredItem) {
-    InfoLog log;
+    testsupport::LogCapture log;
     TKelvaneJsonDeserializer bare;  // no lookup: the referenced program is unknown
     TIBF_File* file = graph.Make<TIBF_File>();
     file->ID = rtl::TGUID::FromString(kFileId);
@@ -379,11 +380,11 @@ TEST_F(ObjectGraphReaderTest, AnOpenReferenceBecomesADeferredItem) {
     EXPECT_EQ(single->itemKey, kProgram);
     EXPECT_TRUE(bare.DeferredLoadListGet(1)->isListMember);
     EXPECT_THROW(bare.DeferredLoadListGet(2), rtl::EArgumentException);
-    EXPECT_EQ(log.Lines().first(),
+    EXPECT_EQ(log.InfoMessages().first(),
               QStringLiteral("Deserializer added deferred item: class TIBF_File, member FProgram, class key %1, item type "
                              "TIBF_Program, item key %2")
                   .arg(kFileId, kProgram));
-    EXPECT_EQ(log.Lines().size(), 2);
+    EXPECT_EQ(log.InfoMessages().size(), 2);
 
     // Still unknown: False, nothing changes.
     EXPECT_FALSE(bare.TryResolveReference(single));
@@ -404,7 +405,7 @@ TEST_F(ObjectGraphReaderTest, AnOpenReferenceBecomesADeferredItem) {
 }
 
 TEST_F(ObjectGraphReaderTest, OnlyEntitiesOfProjectFilesAndTheLibraryAreRead) {
-    InfoLog log;
+    testsupport::LogCapture log;
     const struct {
         const char* typeName;
         const char* readsTo;  // class name, or null
@@ -423,20 +424,20 @@ TEST_F(ObjectGraphReaderTest, OnlyEntitiesOfProjectFilesAndTheLibraryAreRead) {
     };
     for (const auto& c : cases) {
         const int before = int(recorder.calls.size());
-        const int logged = int(log.Lines().size());
+        const int logged = int(log.InfoMessages().size());
         rtl::TObject* obj = Read(Doc("{'$typename':'%1','$id':1,'ID':'%2','Name':'x'}").arg(QLatin1String(c.typeName), kArea1),
                                  "TIBF_AreaItem");
         const meta::ClassInfo* cls = obj ? meta::ClassOf(obj) : nullptr;
         EXPECT_EQ(cls ? cls->Name() : QString(), QString::fromLatin1(c.readsTo ? c.readsTo : "")) << c.typeName;
         EXPECT_EQ(int(recorder.calls.size()) - before, c.readsTo ? 1 : 0) << c.typeName;
-        EXPECT_EQ(int(log.Lines().size()) - logged, c.logged ? 1 : 0) << c.typeName;
+        EXPECT_EQ(int(log.InfoMessages().size()) - logged, c.logged ? 1 : 0) << c.typeName;
     }
-    EXPECT_TRUE(log.Lines().contains(QStringLiteral(
+    EXPECT_TRUE(log.InfoMessages().contains(QStringLiteral(
         "Deserializer ignored object of type TKOSettings: not an entity of a project file or the library")));
 }
 
 TEST_F(ObjectGraphReaderTest, ObjectsOfAnotherClassAreNeitherFilledNorAssigned) {
-    InfoLog log;
+    testsupport::LogCapture log;
     TIBF_Area* wrong = graph.Make<TIBF_Area>();
     reader.OnFindObject = [&](TCustomJsonDeserializer* r, const meta::ClassInfo* cls, const QString& id, rtl::TObject*& o) {
         if (cls->Name() == QLatin1String("TIBF_BuildingInfo")) o = wrong;  // a lookup that answers wrongly
@@ -451,7 +452,7 @@ TEST_F(ObjectGraphReaderTest, ObjectsOfAnotherClassAreNeitherFilledNorAssigned) 
     EXPECT_EQ(file->BuildingInfo(), nullptr);
     EXPECT_EQ(file->ClientInfo(), nullptr);
     EXPECT_EQ(file->Utilities()->Count(), 0);
-    EXPECT_TRUE(log.Lines().contains(QStringLiteral("invalid value type: 3 in TIBF_File.ClientInfo")));
+    EXPECT_TRUE(log.InfoMessages().contains(QStringLiteral("invalid value type: 3 in TIBF_File.ClientInfo")));
 }
 
 TEST_F(ObjectGraphReaderTest, TheDeserializingFlagIsSetWhileAnyReadRuns) {

@@ -10,6 +10,7 @@
 #include "platform/rtl/Files.h"
 #include "serialization/CaseHelpers.ValueLists.h"
 #include "serialization/SerializationRegistration.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -35,36 +36,23 @@ protected:
         RegisterSerializationTypes();
     }
     void SetUp() override {
-        previousDocuments = rtl::DocumentsPath();
-        rtl::SetDocumentsPath(docs.Path());
         csvFolder = docs.Path() + QStringLiteral("/TAVO/CSV");
         QDir().mkpath(csvFolder);
-        logging::SetDebugOutputSink([this](const QString& line) {
-            std::lock_guard lock(mutex);
-            lines << line;
-        });
     }
     void TearDown() override {
-        logging::SetDebugOutputSink(nullptr);
         TemporaryValueListOverrides().Clear();
         SetValueListLookupFunction(nullptr);
-        rtl::SetDocumentsPath(previousDocuments);
     }
     void WriteFile(const QString& path, const QByteArray& bytes) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    QStringList LinesWith(const QString& text) {
-        std::lock_guard lock(mutex);
-        return lines.filter(text);
-    }
+    QStringList LinesWith(const QString& text) const { return log.LinesWith(text); }
 
-    testsupport::TempFolder docs;
-    QString previousDocuments;
+    testsupport::TempDocuments docs;
     QString csvFolder;
-    std::mutex mutex;
-    QStringList lines;
+    testsupport::LogCapture log;
 };
 
 TEST_F(ValueListsTest, AProgramsValueListsAndItsManualEntryFlag) {

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/MainThread.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,13 @@ TempFolder::TempFolder() : m_dir(std::make_unique<QTemporaryDir>()) {
 QString TempFolder::File(const QString& name) const {
     return m_path + QLatin1Char('/') + name;
 }
+
+TempDocuments::TempDocuments(const QString& subfolder)
+    : m_path(subfolder.isEmpty() ? m_folder.Path() : m_folder.File(subfolder)), m_previous(rtl::DocumentsPath()) {
+    rtl::SetDocumentsPath(m_path);
+}
+
+TempDocuments::~TempDocuments() { rtl::SetDocumentsPath(m_previous); }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;

@@ -20,6 +20,23 @@ private:
     QString m_path;
 };
 
+// A fresh temporary folder set as the application's documents folder for the life
+// of the object; the previous one is restored after. With `subfolder`, that folder
+// inside it (not made) is the documents folder instead.
+class TempDocuments {
+public:
+    explicit TempDocuments(const QString& subfolder = QString());
+    ~TempDocuments();
+    TempDocuments(const TempDocuments&) = delete;
+    TempDocuments& operator=(const TempDocuments&) = delete;
+    const QString& Path() const { return m_path; }
+
+private:
+    TempFolder m_folder;
+    QString m_path;
+    QString m_previous;
+};
+
 // Runs the main thread's queued calls until `done` or `timeoutMs` elapse.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
