@@ -9,7 +9,10 @@
 #include "platform/rtl/Guid.h"
 
 #include <QRegularExpression>
+#include <gtest/gtest.h>
 #include <map>
+#include <set>
+#include <stdexcept>
 #include <typeinfo>
 
 namespace entitytest {
@@ -327,6 +330,60 @@ QString EntityStore::Sql(const QString& sql) const { return connection->QueryTex
 
 int64_t EntityStore::Count(const QString& table) const {
     return Sql(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toLongLong();
+}
+
+const meta::ClassInfo& ClassNamed(const char* name) {
+    const meta::TypeInfo* t = meta::Registry::Instance().FindTypeBySimpleName(QString::fromUtf8(name));
+    if (!t || !t->AsClass()) throw std::runtime_error(std::string("class not registered: ") + name);
+    return *t->AsClass();
+}
+
+void ExpectMappedTables(const std::vector<TableRow>& rows) {
+    for (const TableRow& row : rows) {
+        SCOPED_TRACE(row.cls);
+        const meta::ClassInfo& c = ClassNamed(row.cls);
+        EXPECT_EQ(orm::TableName(c).toStdString(), row.table);
+        EXPECT_EQ(Std(MappedColumns(c)), Std(row.columns));
+    }
+}
+
+void ExpectBuiltTables(const std::vector<TableRow>& rows) {
+    EntityStore store;
+    for (const TableRow& row : rows) {
+        SCOPED_TRACE(row.table);
+        QStringList stored = StoredColumns(*store.connection, QString::fromUtf8(row.table));
+        QStringList expected = row.columns;
+        stored.sort();
+        expected.sort();
+        EXPECT_EQ(Std(stored), Std(expected));
+        const meta::FieldInfo* id = ClassNamed(row.cls).FindField(u"ID");
+        ASSERT_NE(id, nullptr);
+        const auto* column = id->GetAttribute<orm::ColumnAttribute>();
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(store.Sql(QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE pk = 1").arg(row.table)),
+                  column->name);
+    }
+}
+
+void ExpectSetterKinds(const std::vector<SetterRow>& rows) {
+    for (const SetterRow& row : rows) {
+        const meta::ClassInfo& c = ClassNamed(row.cls);
+        const bool allSilent = row.silent == QStringList{QStringLiteral("*")};
+        std::set<QString> silent(row.silent.begin(), row.silent.end());
+        if (allSilent) silent.clear();
+        for (const meta::PropertyInfo* p : c.OwnProperties()) {
+            const SetterProbe probe = ProbeSetter(c, *p);
+            SetterKind expected = SetterKind::Reporting;
+            if (p->PropertyType()->IsList())
+                expected = SetterKind::ReadOnly;
+            else if (allSilent || silent.erase(p->Name()))
+                expected = SetterKind::Silent;
+            EXPECT_STREQ(KindName(probe.kind), KindName(expected))
+                << row.cls << "." << p->Name().toStdString() << ": " << probe.message.toStdString();
+        }
+        EXPECT_TRUE(silent.empty()) << row.cls << ": silent members not found: "
+                                    << QStringList(silent.begin(), silent.end()).join(u',').toStdString();
+    }
 }
 
 }  // namespace entitytest

@@ -65,6 +65,30 @@ SetterProbe ProbeSetter(const meta::ClassInfo& cls, const meta::PropertyInfo& pr
 // texts and zero values; returns the names of the members that do not.
 QStringList NonEmptyMembersOfNewObject(const meta::ClassInfo& cls);
 
+// A registered class by its name; raises when there is none.
+const meta::ClassInfo& ClassNamed(const char* name);
+
+// A table transcribed from the definitions: the class, its table and its columns in
+// the order MappedColumns gives them.
+struct TableRow {
+    const char* cls;
+    const char* table;
+    QStringList columns;
+};
+// Each class maps to its table with exactly these columns, in order.
+void ExpectMappedTables(const std::vector<TableRow>& rows);
+// A database built from the whole mapping has exactly these columns in each table,
+// the identifier's column being the primary key.
+void ExpectBuiltTables(const std::vector<TableRow>& rows);
+
+// The properties of a class whose setters report nothing ("*": every own setter);
+// lists are read-only and every other writable property reports.
+struct SetterRow {
+    const char* cls;
+    QStringList silent;
+};
+void ExpectSetterKinds(const std::vector<SetterRow>& rows);
+
 // Names for test messages (GoogleTest prints std::string and its vectors readably).
 const char* KindName(SetterKind kind);
 std::vector<std::string> Std(const QStringList& list);

@@ -18,18 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <stdexcept>
 
 using entitytest::Expand;
 using entitytest::Std;
 
 namespace {
 
-const meta::ClassInfo& Class(const char* name) {
-    const meta::TypeInfo* t = meta::Registry::Instance().FindTypeBySimpleName(QString::fromUtf8(name));
-    if (!t || !t->AsClass()) throw std::runtime_error(std::string("class not registered: ") + name);
-    return *t->AsClass();
-}
+const meta::ClassInfo& Class(const char* name) { return entitytest::ClassNamed(name); }
 
 class InfoEntitiesTest : public ::testing::Test {
 protected:
@@ -99,11 +94,7 @@ TEST_F(InfoEntitiesTest, ClassesAreEntitiesWithTheirTablesAndDisplayAttributes) 
 // The tables of these entities with their columns in declared field order: the
 // identifier column, value columns named by the rule (or explicitly), join columns of
 // references. A database built from the mapping must have exactly these.
-struct TableRow {
-    const char* cls;
-    const char* table;
-    QStringList columns;
-};
+using entitytest::TableRow;
 
 const std::vector<TableRow>& InfoSchema() {
     static const std::vector<TableRow> schema = {
@@ -140,32 +131,18 @@ const std::vector<TableRow>& InfoSchema() {
 }
 
 TEST_F(InfoEntitiesTest, TablesHaveTheTranscribedColumnsInDeclaredOrder) {
+    entitytest::ExpectMappedTables(InfoSchema());
+    // Only the identifier has an explicit column: every other name comes from the rule.
     for (const TableRow& row : InfoSchema()) {
-        SCOPED_TRACE(row.cls);
-        const meta::ClassInfo& c = Class(row.cls);
-        EXPECT_EQ(orm::TableName(c), QString::fromUtf8(row.table));
-        EXPECT_EQ(Std(entitytest::MappedColumns(c)), Std(row.columns));
-        // Only the identifier has an explicit column: every other name comes from the rule.
-        for (const meta::FieldInfo* f : c.OwnFields()) {
+        for (const meta::FieldInfo* f : Class(row.cls).OwnFields()) {
             if (f->Name() == QStringLiteral("ID")) continue;
-            EXPECT_EQ(f->GetAttribute<orm::ColumnAttribute>(), nullptr) << f->Name().toStdString();
+            EXPECT_EQ(f->GetAttribute<orm::ColumnAttribute>(), nullptr) << row.cls << "." << f->Name().toStdString();
         }
     }
 }
 
 TEST_F(InfoEntitiesTest, BuiltDatabaseHasExactlyTheTranscribedColumns) {
-    entitytest::EntityStore store;
-    for (const TableRow& row : InfoSchema()) {
-        SCOPED_TRACE(row.table);
-        QStringList stored = entitytest::StoredColumns(*store.connection, QString::fromUtf8(row.table));
-        QStringList expected = row.columns;
-        stored.sort();
-        expected.sort();
-        EXPECT_EQ(Std(stored), Std(expected));
-        EXPECT_EQ(store.Sql(QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE pk = 1").arg(row.table))
-                      .toStdString(),
-                  row.columns.front().toStdString());
-    }
+    entitytest::ExpectBuiltTables(InfoSchema());
 }
 
 // ---- associations -----------------------------------------------------------------------
@@ -209,10 +186,7 @@ TEST_F(InfoEntitiesTest, ReferencesAndListsWithTheirColumnsAndCascades) {
 
 // The members whose setters report nothing (silent ones and the Boolean slot banks
 // written directly); every other writable property reports, lists are read-only.
-struct SetterRow {
-    const char* cls;
-    QStringList silent;
-};
+using entitytest::SetterRow;
 
 const std::vector<SetterRow>& InfoSetters() {
     static const std::vector<SetterRow> rows = {
@@ -230,20 +204,7 @@ const std::vector<SetterRow>& InfoSetters() {
 }
 
 TEST_F(InfoEntitiesTest, SettersReportTheirOwnNameOrStaySilent) {
-    for (const SetterRow& row : InfoSetters()) {
-        const meta::ClassInfo& c = Class(row.cls);
-        std::set<QString> silent(row.silent.begin(), row.silent.end());
-        for (const meta::PropertyInfo* p : c.OwnProperties()) {
-            const entitytest::SetterProbe probe = entitytest::ProbeSetter(c, *p);
-            entitytest::SetterKind expected = entitytest::SetterKind::Reporting;
-            if (p->PropertyType()->IsList()) expected = entitytest::SetterKind::ReadOnly;
-            else if (silent.erase(p->Name())) expected = entitytest::SetterKind::Silent;
-            EXPECT_STREQ(entitytest::KindName(probe.kind), entitytest::KindName(expected))
-                << row.cls << "." << p->Name().toStdString() << ": " << probe.message.toStdString();
-        }
-        EXPECT_TRUE(silent.empty()) << row.cls << ": silent members not found: "
-                                    << QStringList(silent.begin(), silent.end()).join(u',').toStdString();
-    }
+    entitytest::ExpectSetterKinds(InfoSetters());
 }
 
 TEST_F(InfoEntitiesTest, UtilitySettersCompareWithTheirOwnMember) {

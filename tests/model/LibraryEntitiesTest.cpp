@@ -15,18 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <stdexcept>
 
 using entitytest::Expand;
 using entitytest::Std;
 
 namespace {
 
-const meta::ClassInfo& Class(const char* name) {
-    const meta::TypeInfo* t = meta::Registry::Instance().FindTypeBySimpleName(QString::fromUtf8(name));
-    if (!t || !t->AsClass()) throw std::runtime_error(std::string("class not registered: ") + name);
-    return *t->AsClass();
-}
+const meta::ClassInfo& Class(const char* name) { return entitytest::ClassNamed(name); }
 
 class LibraryEntitiesTest : public ::testing::Test {
 protected:
@@ -143,11 +138,7 @@ TEST_F(LibraryEntitiesTest, TheUserExtensionIsTheAnchor) {
 // and mapping properties are named by the store's own rule. A database built from
 // the mapping must have exactly these; the two extensions hold their parents' columns
 // in their own tables (one table per concrete class).
-struct TableRow {
-    const char* cls;
-    const char* table;
-    QStringList columns;
-};
+using entitytest::TableRow;
 
 const std::vector<TableRow>& LibrarySchema() {
     static const std::vector<TableRow> schema = {
@@ -198,12 +189,7 @@ const std::vector<TableRow>& LibrarySchema() {
 }
 
 TEST_F(LibraryEntitiesTest, TablesHaveTheTranscribedColumnsInDeclaredOrder) {
-    for (const TableRow& row : LibrarySchema()) {
-        SCOPED_TRACE(row.cls);
-        const meta::ClassInfo& c = Class(row.cls);
-        EXPECT_EQ(orm::TableName(c).toStdString(), row.table);
-        EXPECT_EQ(Std(entitytest::MappedColumns(c)), Std(row.columns));
-    }
+    entitytest::ExpectMappedTables(LibrarySchema());
     // The one explicit value column besides the identifiers: the mapping property's name, 500 wide.
     const auto* name = Class("TIBF_MappingProperty").FindField(u"FName")->GetAttribute<orm::ColumnAttribute>();
     ASSERT_NE(name, nullptr);
@@ -219,18 +205,7 @@ TEST_F(LibraryEntitiesTest, TablesHaveTheTranscribedColumnsInDeclaredOrder) {
 }
 
 TEST_F(LibraryEntitiesTest, BuiltDatabaseHasExactlyTheTranscribedColumns) {
-    entitytest::EntityStore store;
-    for (const TableRow& row : LibrarySchema()) {
-        SCOPED_TRACE(row.table);
-        QStringList stored = entitytest::StoredColumns(*store.connection, QString::fromUtf8(row.table));
-        QStringList expected = row.columns;
-        stored.sort();
-        expected.sort();
-        EXPECT_EQ(Std(stored), Std(expected));
-        const meta::FieldInfo* id = Class(row.cls).FindField(u"ID");
-        EXPECT_EQ(store.Sql(QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE pk = 1").arg(row.table)),
-                  id->GetAttribute<orm::ColumnAttribute>()->name);
-    }
+    entitytest::ExpectBuiltTables(LibrarySchema());
 }
 
 // ---- associations -----------------------------------------------------------------------
@@ -289,10 +264,7 @@ TEST_F(LibraryEntitiesTest, ReferencesAndListsWithTheirColumnsAndCascades) {
 
 // ---- setters ----------------------------------------------------------------------------
 
-struct SetterRow {
-    const char* cls;
-    QStringList silent;  // "*": every own setter
-};
+using entitytest::SetterRow;
 
 const std::vector<SetterRow>& LibrarySetters() {
     static const std::vector<SetterRow> rows = {
@@ -316,21 +288,7 @@ const std::vector<SetterRow>& LibrarySetters() {
 }
 
 TEST_F(LibraryEntitiesTest, SettersReportTheirOwnNameOrStaySilent) {
-    for (const SetterRow& row : LibrarySetters()) {
-        const meta::ClassInfo& c = Class(row.cls);
-        const bool allSilent = row.silent == QStringList{QStringLiteral("*")};
-        std::set<QString> silent(row.silent.begin(), row.silent.end());
-        if (allSilent) silent.clear();
-        for (const meta::PropertyInfo* p : c.OwnProperties()) {
-            const entitytest::SetterProbe probe = entitytest::ProbeSetter(c, *p);
-            entitytest::SetterKind expected = entitytest::SetterKind::Reporting;
-            if (p->PropertyType()->IsList()) expected = entitytest::SetterKind::ReadOnly;
-            else if (allSilent || silent.erase(p->Name())) expected = entitytest::SetterKind::Silent;
-            EXPECT_STREQ(entitytest::KindName(probe.kind), entitytest::KindName(expected))
-                << row.cls << "." << p->Name().toStdString() << ": " << probe.message.toStdString();
-        }
-        EXPECT_TRUE(silent.empty()) << row.cls << ": silent members not found";
-    }
+    entitytest::ExpectSetterKinds(LibrarySetters());
 }
 
 TEST_F(LibraryEntitiesTest, ProgramScriptsAreSilentAndTheTitleReports) {
