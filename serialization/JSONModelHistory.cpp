@@ -25,7 +25,7 @@ std::unique_ptr<T> ParseCollection(const QString& text) {
 template <class Stage>
 Stage* FindStage(const meta::TObjectList<Stage>& stages, int32_t stageID) {
     for (Stage* stage : stages) {
-        if (stage->stageID == stageID) return stage;
+        if (stage && stage->stageID == stageID) return stage;
     }
     return nullptr;
 }
@@ -191,7 +191,7 @@ void JSONModel_AreaItemHistoryItems::AddPropertyChange(int32_t stageID, const QS
 void JSONModel_AreaItemHistoryStage::AddPropertyChange(const QString& propertyName, const QString& oldValue,
                                                        const QString& newValue) {
     for (JSONModel_PropertyChangeItem* item : propertyChangeItems) {
-        if (item->propertyName == propertyName) {
+        if (item && item->propertyName == propertyName) {
             item->oldPropertyValue = oldValue;
             item->newPropertyValue = newValue;
             item->lastChange = rtl::Now();

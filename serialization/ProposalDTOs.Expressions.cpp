@@ -92,7 +92,7 @@ QString JSONAuditScriptDataArray::ToJSONString() const { return json::ObjectToJs
 
 JSONAuditScriptData* JSONAuditScriptDataArray::GetEnsuredData(const QString& scriptID, int32_t order) {
     for (JSONAuditScriptData* data : items) {
-        if (data->scriptID != scriptID) continue;
+        if (!data || data->scriptID != scriptID) continue;
         // A stored entry without state gets one with everything false or empty.
         if (!data->stateData) data->stateData = std::make_unique<JSONAuditStepStateData>();
         return data;
@@ -117,7 +117,7 @@ QString GlobalProperties::ToJSONString() const { return json::ObjectToJsonString
 GlobalProperty* GlobalProperties::FindGlobalProperty(const QString& name) const {
     const QString wanted = rtl::AsciiLowerCase(name);
     for (GlobalProperty* property : items) {
-        if (rtl::AsciiLowerCase(property->name) == wanted) return property;
+        if (property && rtl::AsciiLowerCase(property->name) == wanted) return property;
     }
     return nullptr;
 }

@@ -40,7 +40,7 @@ QString RepairLegacyText(const QString& stored) {
 template <class T>
 T* FindByID(const meta::TObjectList<T>& notes, const QString& noteID) {
     for (T* note : notes) {
-        if (note->id == noteID) return note;
+        if (note && note->id == noteID) return note;
     }
     return nullptr;
 }
@@ -48,16 +48,21 @@ T* FindByID(const meta::TObjectList<T>& notes, const QString& noteID) {
 template <class T>
 void DeleteByID(meta::TObjectList<T>& notes, const QString& noteID) {
     for (int i = 0; i < notes.Count(); ++i) {
-        if (notes[i]->id == noteID) {
+        if (notes[i] && notes[i]->id == noteID) {
             notes.Delete(i);
             return;
         }
     }
 }
 
+// A stored array may hold null where a note was expected: it is no note.
 template <class T>
 QList<T*> AllOf(const meta::TObjectList<T>& notes) {
-    return QList<T*>(notes.begin(), notes.end());
+    QList<T*> result;
+    for (T* note : notes) {
+        if (note) result.append(note);
+    }
+    return result;
 }
 
 }  // namespace
@@ -147,7 +152,7 @@ TAreaItemPhotoNote* TAreaItemNoteHelper::GetPhotoNoteByID(const QString& noteID)
 QList<TAreaItemTextNote*> TAreaItemNoteHelper::GetTextNotesForHash(const QString& hash) const {
     QList<TAreaItemTextNote*> result;
     for (TAreaItemTextNote* note : Document().textNotes) {
-        if (note->hash == hash) result.append(note);
+        if (note && note->hash == hash) result.append(note);
     }
     return result;
 }
@@ -155,7 +160,7 @@ QList<TAreaItemTextNote*> TAreaItemNoteHelper::GetTextNotesForHash(const QString
 QList<TAreaItemPhotoNote*> TAreaItemNoteHelper::GetPhotoNotesForHash(const QString& hash) const {
     QList<TAreaItemPhotoNote*> result;
     for (TAreaItemPhotoNote* note : Document().photoNotes) {
-        if (note->hash == hash && !note->isRecommendation) result.append(note);
+        if (note && note->hash == hash && !note->isRecommendation) result.append(note);
     }
     return result;
 }
@@ -165,7 +170,7 @@ QList<TAreaItemPhotoNote*> TAreaItemNoteHelper::GetPhotoNotesForRecommendation(c
                                                                                const QString& areaCompareID) const {
     QList<TAreaItemPhotoNote*> result;
     for (TAreaItemPhotoNote* note : Document().photoNotes) {
-        if (note->isRecommendation && note->measureID == measureID && note->transformationID == transformationID &&
+        if (note && note->isRecommendation && note->measureID == measureID && note->transformationID == transformationID &&
             note->areaCompareID == areaCompareID)
             result.append(note);
     }

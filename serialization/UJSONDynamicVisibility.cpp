@@ -9,14 +9,14 @@ namespace {
 
 JSONDynamicVisibility* FirstOf(const meta::TObjectList<JSONDynamicVisibility>& items, const QString& name) {
     for (JSONDynamicVisibility* item : items) {
-        if (item->mappedPropertyName == name) return item;
+        if (item && item->mappedPropertyName == name) return item;
     }
     return nullptr;
 }
 
 JSONDynamicVisibility* LastOf(const meta::TObjectList<JSONDynamicVisibility>& items, const QString& name) {
     for (int i = items.Count() - 1; i >= 0; --i) {
-        if (items[i]->mappedPropertyName == name) return items[i];
+        if (items[i] && items[i]->mappedPropertyName == name) return items[i];
     }
     return nullptr;
 }
