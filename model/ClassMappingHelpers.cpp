@@ -92,6 +92,14 @@ meta::TValue Convert(Conversion conversion, const rtl::Variant& value, bool isNu
     return meta::TValue();  // the column type's empty value
 }
 
+// Columns are read and written only on objects of the class that declares them (or a
+// descendant): a mapping of another target entity names another class's columns,
+// and the descriptor would otherwise reach into an object of the wrong layout.
+void RequireColumnOf(const meta::PropertyInfo* column, const rtl::TObject* item) {
+    const meta::ClassInfo* cls = item ? meta::ClassOf(item) : nullptr;
+    if (!cls || !cls->InheritsFrom(column->Parent())) meta::TValue::RaiseInvalidCast();
+}
+
 // The entity class whose columns a mapping of this target names.
 const meta::ClassInfo* TargetClass(const QString& target) {
     if (target.isEmpty() || target == QLatin1String("IBF_AreaItem"))
@@ -113,14 +121,17 @@ ValueListLookupFunction ValueListLookup() { return g_valueListLookup.load(std::m
 // ---- TAreaItemPropertyMappingAccessor ---------------------------------------------------
 
 meta::TValue TAreaItemPropertyMappingAccessor::GetValue(const rtl::TObject* item) const {
+    RequireColumnOf(FRTTIProperty, item);
     return FRTTIProperty->GetValue(item);
 }
 
 void TAreaItemPropertyMappingAccessor::SetValue(rtl::TObject* item, const meta::TValue& value) const {
+    RequireColumnOf(FRTTIProperty, item);
     FRTTIProperty->SetValue(item, value);
 }
 
 void TAreaItemPropertyMappingAccessor::SetValue(rtl::TObject* item, const rtl::Variant& value) const {
+    RequireColumnOf(FRTTIProperty, item);
     const meta::TValue converted = Convert(SetValueConversion(Lower(FDataType)), value, value.IsNull());
     FRTTIProperty->SetValue(item, converted);
 }
@@ -146,6 +157,7 @@ bool TAreaItemPropertyMappingAccessor::TrySetValue(rtl::TObject* item, const rtl
                         .arg(FDataType, FName);
         return false;
     }
+    RequireColumnOf(FRTTIProperty, item);
     FRTTIProperty->SetValue(item, Convert(conversion, value, value.IsEmptyOrNull()));
     return true;
 }

@@ -64,7 +64,9 @@ public:
     // The column (a property of the target class); never null for a built accessor.
     const meta::PropertyInfo* RTTIProperty() const { return FRTTIProperty; }
 
-    // The column's typed value on `item`.
+    // The column's typed value on `item`. Reading, like writing below, raises
+    // meta::EInvalidCast when `item` is not of the class that declares the column
+    // (a mapping of another target entity).
     meta::TValue GetValue(const rtl::TObject* item) const;
     // Writes the typed value through the column's descriptor unchanged.
     void SetValue(rtl::TObject* item, const meta::TValue& value) const;
@@ -146,7 +148,7 @@ public:
     // The table published last (empty before the first rebuild).
     std::shared_ptr<const TAreaItemClassMappingTable> Table() const;
     // The mapping of a class identifier (any case), or null. The pointer keeps the
-    // table it came from alive.
+    // mapping and its property accessors alive through later rebuilds.
     std::shared_ptr<const TAreaItemClassMapping> GetMapping(const QString& index) const;
     // Every key (lower-cased class identifiers), in no defined order.
     QStringList GetMappings() const;

@@ -37,6 +37,7 @@ void AppendText(QByteArray& bytes, QStringView text) {
 }
 
 void AppendMappedValues(QByteArray& bytes, const TIBF_AreaItem& item, const TAreaItemClassMappingAccessor& accessor) {
+    const meta::ClassInfo* itemClass = meta::ClassOf(&item);
     const int count = accessor.PropertyCount();
     for (int i = 0; i < count; ++i) {
         const TAreaItemPropertyMappingAccessor* property = accessor.GetPropertyAccessor(i);
@@ -46,6 +47,9 @@ void AppendMappedValues(QByteArray& bytes, const TIBF_AreaItem& item, const TAre
         // Skipped columns are not read, so no lazy member of the item loads.
         if (meta::IsGenericTList(type) || !IsHashableType(type)) continue;
         if (!column->IsWritable() || IsExcludedFromHash(column)) continue;
+        // A mapping of another target entity names that entity's columns, which an
+        // area item does not have.
+        if (!itemClass->InheritsFrom(column->Parent())) continue;
         AppendText(bytes, HashValueToText(column, column->GetValue(&item)));
     }
     AppendText(bytes, item.ClassIdentifier());
@@ -138,10 +142,18 @@ QByteArray GetObjectHashInput(const TIBF_AreaItem& item) {
 QString GetObjectMD5Hash(const TIBF_AreaItem& item) { return DigestText(GetObjectHashInput(item)); }
 
 rtl::Nullable<QString> GetAreaItemContentHash(const TIBF_AreaItem& item) {
-    const TAreaItemClassMappingAccessor accessor(item.ClassIdentifier());
+    // Only a mapping for area items describes the item: one of another target entity
+    // would hash class identifier and name alone and group unrelated items as well.
+    const TAreaItemClassMappingAccessor accessor(&item);
     if (!accessor.IsValidMapping()) {
-        LogFormat(ltInfo, QStringLiteral("No class mapping for class identifier \"%s\": stored hash of item \"%s\" kept"),
-                  {item.ClassIdentifier(), item.Name()});
+        if (accessor.Mapping())
+            LogFormat(ltInfo,
+                      QStringLiteral("Class mapping \"%s\" is not for area items: stored hash of item \"%s\" kept"),
+                      {item.ClassIdentifier(), item.Name()});
+        else
+            LogFormat(ltInfo,
+                      QStringLiteral("No class mapping for class identifier \"%s\": stored hash of item \"%s\" kept"),
+                      {item.ClassIdentifier(), item.Name()});
         return rtl::Nullable<QString>();
     }
     QByteArray bytes;

@@ -30,15 +30,17 @@ QString HashValueToText(const meta::TypeInfo* type, const meta::TValue& value);
 
 // The bytes hashed for an item: each text's UTF-16 code units below 128 as bytes,
 // every other code unit as '?', no separators. Empty when the item's class
-// identifier has no class mapping.
+// identifier has no class mapping. Columns of another entity (a mapping whose
+// target is not the area item) are not read.
 QByteArray GetObjectHashInput(const TIBF_AreaItem& item);
 // The MD5 digest of GetObjectHashInput as 32 upper-case hexadecimal digits (the
 // digest of nothing, D41D8CD98F00B204E9800998ECF8427E, without a class mapping).
 QString GetObjectMD5Hash(const TIBF_AreaItem& item);
 
 // The content hash the area item's save hook stores: GetObjectMD5Hash, or null
-// (and a log line) when the item's class identifier has no class mapping, so that
-// the save hook keeps the stored hash instead of giving unrelated items one digest.
+// (and a log line) when the item's class identifier has no class mapping for area
+// items, so that the save hook keeps the stored hash instead of giving unrelated
+// items one digest.
 rtl::Nullable<QString> GetAreaItemContentHash(const TIBF_AreaItem& item);
 // Installs GetAreaItemContentHash as the save hook's hash function (start-up).
 void InstallAreaItemContentHash();

@@ -77,7 +77,21 @@ TEST_F(ClassMappingTest, TheAccessorChecksTheTargetEntityOfAnObjectButNotOfAnIde
     client.SetClassIdentifier(QStringLiteral("CLIENTA"));
     EXPECT_TRUE(TAreaItemClassMappingAccessor(&client).IsValidMapping());
     // By identifier the target plays no part.
-    EXPECT_TRUE(TAreaItemClassMappingAccessor(QStringLiteral("ClientA")).IsValidMapping());
+    const TAreaItemClassMappingAccessor byIdentifier(QStringLiteral("ClientA"));
+    EXPECT_TRUE(byIdentifier.IsValidMapping());
+
+    // Its columns are the client information's: they are read and written there, and
+    // refused on an area item instead of reaching into an object of another layout.
+    const TAreaItemPropertyMappingAccessor* city = byIdentifier.GetPropertyAccessor(0);
+    client.SetMailingCity(QStringLiteral("Springfield"));
+    EXPECT_EQ(city->GetValue(&client).AsString(), QStringLiteral("Springfield"));
+    QString errorText;
+    EXPECT_THROW(city->GetValue(&misfiled), meta::EInvalidCast);
+    EXPECT_THROW(city->SetValue(&misfiled, meta::TValue(QStringLiteral("x"))), meta::EInvalidCast);
+    EXPECT_THROW(city->SetValue(&misfiled, rtl::Variant(QStringLiteral("x"))), meta::EInvalidCast);
+    EXPECT_THROW(city->TrySetValue(&misfiled, rtl::Variant(QStringLiteral("x")), errorText), meta::EInvalidCast);
+    EXPECT_TRUE(city->TrySetValue(&client, rtl::Variant(QStringLiteral("Shelbyville")), errorText));
+    EXPECT_EQ(client.MailingCity(), QStringLiteral("Shelbyville"));
 
     const TAreaItemClassMappingAccessor none(static_cast<const TBOBaseObject*>(nullptr));
     EXPECT_FALSE(none.IsValidMapping());

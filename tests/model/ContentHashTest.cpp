@@ -72,9 +72,26 @@ TEST_F(ContentHashTest, WithoutAClassMappingTheDigestIsOfNothingAndTheSaveHookGe
                                           "\"Hall light\" kept"))
                   .size(),
               1);
-    // A mapping of another target counts too: the identifier alone decides.
+    // A mapping of another target counts too: the identifier alone decides. Its
+    // columns are that entity's and are never read on an area item; the save hook
+    // keeps the stored hash.
     item.SetClassIdentifier(QStringLiteral("DefaultClientInfoMapping"));
     EXPECT_EQ(GetObjectHashInput(item), QByteArray("DefaultClientInfoMappingHall light"));
+    SaveModule(QStringLiteral("Clients"),
+               {{QStringLiteral("ClientA"),
+                 QStringLiteral("IBF_ClientInfo"),
+                 {{QStringLiteral("Code"), QStringLiteral("S100_1"), QString()},
+                  {QStringLiteral("City"), QStringLiteral("MailingCity"), QString()},
+                  {QStringLiteral("Rate"), QStringLiteral("F1"), QString()},
+                  {QStringLiteral("Notes"), QStringLiteral("SUnlimited_1"), QString()}}}});
+    Rebuild();
+    item.SetClassIdentifier(QStringLiteral("ClientA"));
+    EXPECT_EQ(GetObjectHashInput(item), QByteArray("ClientAHall light"));
+    EXPECT_TRUE(GetAreaItemContentHash(item).IsNull());
+    EXPECT_EQ(LogLinesWith(QStringLiteral("Class mapping \"ClientA\" is not for area items: stored hash of item "
+                                          "\"Hall light\" kept"))
+                  .size(),
+              1);
 }
 
 TEST_F(ContentHashTest, ExcludedUnwritableAndUnhashableColumnsNeverChangeTheDigest) {
