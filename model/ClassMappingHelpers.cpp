@@ -319,7 +319,11 @@ TAreaItemClassMappings& AreaItemClassMappings() {
 
 TAreaItemClassMappingAccessor::TAreaItemClassMappingAccessor(const TBOBaseObject* item) {
     if (!item) return;
-    FMapping = AreaItemClassMappings().GetMapping(item->GetClassIdentifier());
+    // An object without a class identifier has no mapping, even when the library
+    // stores one under empty text.
+    const QString classIdentifier = item->GetClassIdentifier();
+    if (classIdentifier.isEmpty()) return;
+    FMapping = AreaItemClassMappings().GetMapping(classIdentifier);
     if (!FMapping) return;
     const meta::ClassInfo* cls = meta::ClassOf(item);
     FIsMappingValid = cls && cls->Name() == QLatin1Char('T') + FMapping->TargetType();

@@ -174,7 +174,8 @@ TAreaItemClassMappings& AreaItemClassMappings();
 class TAreaItemClassMappingAccessor {
 public:
     // The mapping of item->GetClassIdentifier(); valid only when found and "T" + its
-    // TargetType is exactly the item's class name. No item: invalid, no mapping.
+    // TargetType is exactly the item's class name. No item or an empty class
+    // identifier: invalid, no mapping.
     explicit TAreaItemClassMappingAccessor(const TBOBaseObject* item);
     // The mapping of a class identifier; valid when one exists (target not compared).
     explicit TAreaItemClassMappingAccessor(const QString& classIdentifier);

@@ -99,6 +99,15 @@ TEST_F(ClassMappingTest, TheAccessorChecksTheTargetEntityOfAnObjectButNotOfAnIde
     TIBF_AreaItem unmapped;
     EXPECT_EQ(TAreaItemClassMappingAccessor(&unmapped).Mapping(), nullptr);  // empty identifier
     EXPECT_FALSE(TAreaItemClassMappingAccessor(QStringLiteral("Unknown")).IsValidMapping());
+
+    // An object without a class identifier finds nothing, also when the library
+    // holds an entry stored under empty text.
+    SaveModule(QStringLiteral("Blank"), {{QString(), {}, {{QStringLiteral("Wattage"), QStringLiteral("F1"), QString()}}}});
+    Rebuild();
+    ASSERT_NE(AreaItemClassMappings().GetMapping(QString()), nullptr);
+    const TAreaItemClassMappingAccessor blank(&unmapped);
+    EXPECT_EQ(blank.Mapping(), nullptr);
+    EXPECT_FALSE(blank.IsValidMapping());
 }
 
 TEST_F(ClassMappingTest, LookupsOfAClassIdentifierIgnoreCase) {
