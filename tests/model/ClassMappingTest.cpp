@@ -4,6 +4,7 @@
 // and tables replaced while readers hold them.
 
 #include "model/ClassMappingHelpers.h"
+#include "model/MD5HashHelpers.h"
 #include "model/PortalKF.BuildingFoundation.Info.h"
 #include "model/PortalKF.BuildingFoundation.h"
 #include "platform/rtl/StrUtils.h"
@@ -553,6 +554,9 @@ TEST_F(ClassMappingAccessTest, ReadersOnOneThreadWhileAnotherRebuilds) {
                 const TAreaItemPropertyMappingAccessor* property = view.GetPropertyAccessor(i);
                 if (property->Name().isEmpty() || !property->RTTIProperty()) ADD_FAILURE();
             }
+            // The content hash and the table-wide lists read their own snapshot too.
+            if (GetObjectHashInput(lamp) != QByteArray("LampLED")) ADD_FAILURE();
+            if (AreaItemClassMappings().GetModuleNames() != QStringList{QStringLiteral("Lighting")}) ADD_FAILURE();
             ++reads;
         }
     });
