@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The allocator statistics of AddressSanitizer (GCC ships no header for them).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The allocator statistics of the sanitizers, which replace malloc (GCC ships no
+// header for them).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
@@ -15,7 +16,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace testsupport {
 
 inline int64_t HeapBytesInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return int64_t(__sanitizer_get_current_allocated_bytes());
 #else
     return int64_t(mallinfo2().uordblks);

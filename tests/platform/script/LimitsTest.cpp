@@ -7,6 +7,9 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <pthread.h>
+
 namespace {
 
 using scripttest::TestHost;
@@ -93,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.Name); });
 
 // With a call-depth limit far above what the native stack can hold, the stack
-// guard still ends runaway recursion with an error instead of a crash.
+// guard still ends runaway recursion with an error instead of a crash. The script
+// runs on a thread with a small stack, so the guard is reached quickly in every build.
 TEST(ScriptLimits, NativeStackGuard) {
     TestHost host;
     script::Limits limits;
@@ -103,7 +107,21 @@ TEST(ScriptLimits, NativeStackGuard) {
     host.In.SetSource(QStringLiteral(
         "function R(n);\nvar a, b;\nbegin\n  a := n * 2;\n  b := [a, n];\n  Result := R(n + 1) + b[0];\nend;"));
     bool ok = true;
-    host.In.Call(QStringLiteral("R"), {rtl::Variant(0)}, &ok);
+    std::function<void()> run = [&] { host.In.Call(QStringLiteral("R"), {rtl::Variant(0)}, &ok); };
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 1024 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* f) -> void* {
+                      (*static_cast<std::function<void()>*>(f))();
+                      return nullptr;
+                  },
+                  &run),
+              0);
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
     EXPECT_FALSE(ok);
     ASSERT_EQ(host.Record.Errors.size(), 1u);
     EXPECT_TRUE(host.Record.Errors[0].Message.startsWith(QStringLiteral("Stack overflow")))
