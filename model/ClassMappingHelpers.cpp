@@ -97,7 +97,8 @@ meta::TValue Convert(Conversion conversion, const rtl::Variant& value, bool isNu
 // and the descriptor would otherwise reach into an object of the wrong layout.
 void RequireColumnOf(const meta::PropertyInfo* column, const rtl::TObject* item) {
     const meta::ClassInfo* cls = item ? meta::ClassOf(item) : nullptr;
-    if (!cls || !cls->InheritsFrom(column->Parent())) meta::TValue::RaiseInvalidCast();
+    if (cls && (cls == column->Parent() || cls->InheritsFrom(column->Parent()))) return;
+    meta::TValue::RaiseInvalidCast();
 }
 
 // The entity class whose columns a mapping of this target names.

@@ -48,8 +48,8 @@ void AppendMappedValues(QByteArray& bytes, const TIBF_AreaItem& item, const TAre
         if (meta::IsGenericTList(type) || !IsHashableType(type)) continue;
         if (!column->IsWritable() || IsExcludedFromHash(column)) continue;
         // A mapping of another target entity names that entity's columns, which an
-        // area item does not have.
-        if (!itemClass->InheritsFrom(column->Parent())) continue;
+        // area item does not have (the pointer test first: it settles nearly every column).
+        if (column->Parent() != itemClass && !itemClass->InheritsFrom(column->Parent())) continue;
         AppendText(bytes, HashValueToText(column, column->GetValue(&item)));
     }
     AppendText(bytes, item.ClassIdentifier());
