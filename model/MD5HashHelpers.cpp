@@ -8,6 +8,7 @@
 #include "model/PortalKF.BuildingFoundation.h"
 #include "model/TIBF_AreaItem.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QCryptographicHash>
@@ -15,12 +16,7 @@
 namespace {
 
 // Numbers are written with "." whatever the device's settings are.
-const rtl::TFormatSettings& HashFormatSettings() {
-    static const rtl::TFormatSettings settings;
-    return settings;
-}
-
-QString NumberText(double value) { return rtl::FloatToStrGeneral(value, 15, HashFormatSettings()); }
+QString NumberText(double value) { return rtl::FloatToStrGeneral(value, 15, rtl::InvariantFormatSettings()); }
 
 QString DateTimeText(rtl::TDateTime value) {
     const rtl::TDateParts p = rtl::DecodeDateTime(value);
@@ -113,7 +109,7 @@ QString HashValueToText(const meta::TypeInfo* type, const meta::TValue& value) {
         case meta::TypeKind::Double: return NumberText(value.AsDouble());
         // The nullable Boolean writes True as -1, unlike the plain Boolean.
         case meta::TypeKind::Boolean: return value.AsBoolean() ? QStringLiteral("-1") : QStringLiteral("0");
-        case meta::TypeKind::Currency: return rtl::CurrToStr(value.AsCurrency(), HashFormatSettings());
+        case meta::TypeKind::Currency: return rtl::CurrToStr(value.AsCurrency(), rtl::InvariantFormatSettings());
         case meta::TypeKind::String: return value.AsString();
         default: return QString();
         }
@@ -124,7 +120,7 @@ QString HashValueToText(const meta::TypeInfo* type, const meta::TValue& value) {
     case meta::TypeKind::Char:
     case meta::TypeKind::UInt32:
         return QString::number(value.AsOrdinal());
-    case meta::TypeKind::Currency: return rtl::CurrToStr(value.AsCurrency(), HashFormatSettings());
+    case meta::TypeKind::Currency: return rtl::CurrToStr(value.AsCurrency(), rtl::InvariantFormatSettings());
     default: return QString();
     }
 }

@@ -14,7 +14,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace {
 
@@ -29,26 +28,13 @@ std::unique_ptr<T> ReadDocument(const QString& text) {
     return json::JsonToObject<T>(*value);
 }
 
-// The text of a file: UTF-8 unless a byte-order mark names another encoding.
-QString ReadFileText(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw rtl::EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw rtl::EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
-    const std::optional<QStringConverter::Encoding> named = QStringConverter::encodingForData(bytes);
-    QStringDecoder decoder(named.value_or(QStringConverter::Utf8), QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
-}
-
 QStringList ValuesFromCatalogueFile(const QString& valueListName) {
     QStringList values;
     try {
         const QString path = GetCSVFilePath(valueListName);
         if (!QFile::exists(path)) return values;
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        const QString text = ReadFileText(path);
+        const QString text = rtl::ReadTextFile(path);
         for (const QString& line : text.split(lineBreak)) {
             const QStringList fields = rtl::SplitDelimited(line, QLatin1Char(','), QLatin1Char('"'));
             if (fields.size() >= 2) values.append(fields[1]);

@@ -13,12 +13,7 @@ std::unique_ptr<JSONDynamicUIConfiguration> JSONDynamicUIConfiguration::FromJSON
     if (text.isEmpty() || text == u"null") {
         auto configuration = std::make_unique<JSONDynamicUIConfiguration>();
         configuration->isEnabledPhotoButton = true;
-        configuration->isFileUploadButtonDisabled = true;
-        configuration->isAdvancedRegionCollapsed = false;
-        configuration->isFileUploadButtonEnabled = false;
-        configuration->isShowExistingOnly = false;
-        configuration->isHideAlreadyUsedItems = false;
-        configuration->isBtnAddUtilityVisible = false;
+        configuration->isFileUploadButtonDisabled = true;  // every other member false or empty
         return configuration;
     }
     std::unique_ptr<JSONDynamicUIConfiguration> configuration =

@@ -286,19 +286,30 @@ Statement& ManagerCore::InsertStatement(const TClassMapping& map) {
     return *slot;
 }
 
+namespace {
+
+// UPDATE of the given state members (by index) of one row, found by its identifier:
+// the members' values bind first, the identifier last.
+QString UpdateSql(const TClassMapping& map, const std::vector<size_t>& columns) {
+    const auto& members = map.StateMembers();
+    QString sql = QStringLiteral("UPDATE ") + QuoteIdentifier(map.Table()) + QStringLiteral(" SET ");
+    for (size_t k = 0; k < columns.size(); ++k) {
+        if (k) sql += QStringLiteral(", ");
+        sql += QuoteIdentifier(members[columns[k]]->ColumnName()) + QStringLiteral(" = ?");
+    }
+    return sql + QStringLiteral(" WHERE ") + QuoteIdentifier(members[0]->ColumnName()) + QStringLiteral(" = ?");
+}
+
+}  // namespace
+
 Statement& ManagerCore::UpdateAllStatement(const TClassMapping& map) {
     auto& slot = classStatements[size_t(map.Index())].updateAll;
     if (!slot) {
-        const auto& members = map.StateMembers();
-        QString sql = QStringLiteral("UPDATE ") + QuoteIdentifier(map.Table()) + QStringLiteral(" SET ");
         // A class with no column besides its identifier sets the identifier to itself.
-        const size_t first = members.size() > 1 ? 1 : 0;
-        for (size_t i = first; i < members.size(); ++i) {
-            if (i > first) sql += QStringLiteral(", ");
-            sql += QuoteIdentifier(members[i]->ColumnName()) + QStringLiteral(" = ?");
-        }
-        sql += QStringLiteral(" WHERE ") + QuoteIdentifier(members[0]->ColumnName()) + QStringLiteral(" = ?");
-        slot = std::make_unique<Statement>(*conn, sql);
+        const size_t count = map.StateMembers().size();
+        std::vector<size_t> columns;
+        for (size_t i = count > 1 ? 1 : 0; i < count; ++i) columns.push_back(i);
+        slot = std::make_unique<Statement>(*conn, UpdateSql(map, columns));
     }
     return *slot;
 }
@@ -313,14 +324,7 @@ Statement& ManagerCore::UpdateStatement(const TClassMapping& map, const std::vec
     auto& updates = classStatements[size_t(map.Index())].updates;
     auto it = updates.find(key);
     if (it == updates.end()) {
-        const auto& members = map.StateMembers();
-        QString sql = QStringLiteral("UPDATE ") + QuoteIdentifier(map.Table()) + QStringLiteral(" SET ");
-        for (size_t k = 0; k < changed.size(); ++k) {
-            if (k) sql += QStringLiteral(", ");
-            sql += QuoteIdentifier(members[changed[k]]->ColumnName()) + QStringLiteral(" = ?");
-        }
-        sql += QStringLiteral(" WHERE ") + QuoteIdentifier(members[0]->ColumnName()) + QStringLiteral(" = ?");
-        it = updates.emplace(key, std::make_unique<Statement>(*conn, sql)).first;
+        it = updates.emplace(key, std::make_unique<Statement>(*conn, UpdateSql(map, changed))).first;
     }
     return *it->second;
 }

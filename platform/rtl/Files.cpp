@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QFileInfo>
 
 namespace rtl {
@@ -73,11 +74,12 @@ QString ReadTextFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    return QString::fromUtf8(bytes);
+    // UTF-8 unless a byte-order mark names another encoding; the mark itself is dropped.
+    QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+    return decoder.decode(bytes);
 }
 
 void WriteTextFile(const QString& path, const QString& text) {

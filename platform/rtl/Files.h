@@ -23,7 +23,7 @@ QString PathCombine(const QString& a, const QString& b);
 // Creates the folder with missing parents; raises EInOutError when it cannot.
 void ForceDirectories(const QString& path);
 
-QString ReadTextFile(const QString& path);                   // UTF-8, BOM skipped; EInOutError when unreadable
+QString ReadTextFile(const QString& path);                   // UTF-8 or as a BOM names; BOM skipped; EInOutError when unreadable
 void WriteTextFile(const QString& path, const QString& text);  // UTF-8 without BOM, atomically replaced
 
 }  // namespace rtl
