@@ -4,16 +4,15 @@
 // class-mapping tables from the stored library, and reports what the store holds
 // and which parts of the application are not built yet.
 
-#include "model/ClassMappingHelpers.h"
-#include "model/KelvaneMobileTypes.h"
+#include "model/ClassMappings.h"
 #include "model/LocalDatabase.h"
-#include "model/MD5HashHelpers.h"
+#include "platform/log/Log.h"
+#include "platform/log/Version.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/MainThread.h"
-#include "serialization/CaseHelpers.ValueLists.h"
-#include "serialization/DynamicVisibilitiesConverter.h"
+#include "serialization/SerializationRegistration.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -23,13 +22,11 @@
 
 namespace {
 
-// Registration of every class and the hooks the model's lower layers call upwards.
-void RegisterTypes() {
+// Registers every reflected class: the model's and the JSON documents'.
+void RegisterClasses() {
     QElapsedTimer timer;
     timer.start();
-    InstallDynamicVisibilitiesConverter();  // registers the model and serialization classes
-    InstallAreaItemContentHash();
-    InstallValueListLookup();
+    RegisterSerializationTypes();  // registers the model's classes first
     LogFormat(ltInfo, QStringLiteral("Classes registered in %d ms"), {static_cast<int>(timer.elapsed())});
 }
 
@@ -71,7 +68,7 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     try {
-        RegisterTypes();
+        RegisterClasses();
         auto database = std::make_unique<TLocalDatabase>();
         TKelvaneObjectManager& manager = *database->ObjectManager();
         ValueListClassMappings().Initialize(manager);

@@ -19,3 +19,13 @@ QString CurrentUserFullname() {
     const IApplicationServices* app = Application();
     return app ? app->GetUserFullname() : QString();
 }
+
+IProgramReportsCache* ProgramReportsCache() {
+    const IApplicationServices* app = Application();
+    return app ? app->ProgramReportsCache() : nullptr;
+}
+
+IProgramFundingSourcesCache* ProgramFundingSourcesCache() {
+    const IApplicationServices* app = Application();
+    return app ? app->ProgramFundingSourcesCache() : nullptr;
+}

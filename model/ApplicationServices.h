@@ -13,6 +13,10 @@ class TObject;
 class TIBF_File;
 class TIBF_AreaItem;
 class TKOSettings;
+// The per-program caches of the application object; the layers that read them
+// declare them (serialization/ReportHelper.h, engine/proposal/FundingSources.h).
+class IProgramReportsCache;
+class IProgramFundingSourcesCache;
 
 class IApplicationServices {
 public:
@@ -46,6 +50,10 @@ public:
     virtual QString GetUserFullname() const = 0;
     // Stage identifier of the current file's last configuration entry (0 without one).
     virtual int32_t GetLastFileStageID() const = 0;
+    // The caches of the programs' parsed report templates and funding sources; null
+    // when the application keeps none.
+    virtual IProgramReportsCache* ProgramReportsCache() const = 0;
+    virtual IProgramFundingSourcesCache* ProgramFundingSourcesCache() const = 0;
 };
 
 // The installed application services, or null.
@@ -54,6 +62,9 @@ IApplicationServices* Application();
 // empty text without services or user.
 QString CurrentUserID();
 QString CurrentUserFullname();
+// The installed application's caches; null without services or cache.
+IProgramReportsCache* ProgramReportsCache();
+IProgramFundingSourcesCache* ProgramFundingSourcesCache();
 
 // Installs the services (not owned); null uninstalls.
 void SetApplication(IApplicationServices* services);

@@ -1,8 +1,8 @@
 #include "model/LocalDatabase.h"
 
-#include "model/BOAttributes.h"
-#include "model/KelvaneMobileTypes.h"
-#include "model/UReflectionHelper.h"
+#include "model/BusinessObjectAttributes.h"
+#include "platform/log/Log.h"
+#include "model/ReflectionHelpers.h"
 #include "platform/orm/MappingExplorer.h"
 #include "platform/rtl/Files.h"
 

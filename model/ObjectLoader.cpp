@@ -1,6 +1,6 @@
 #include "model/ObjectLoader.h"
 
-#include "model/UReflectionHelper.h"
+#include "model/ReflectionHelpers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "serialization/ProposalDocuments.h"
 
-#include "model/PortalKF.BuildingFoundation.h"
+#include "model/ProjectFile.h"
 #include "platform/json/JsonBinding.h"
-#include "serialization/JsonModelText.h"
+#include "platform/json/JsonObjectText.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ template <class T>
 std::unique_ptr<T> ReadDocument(const rtl::Nullable<QString>& stored) {
     const QString text = stored.ValueOrDefault();
     if (IsNoDocument(text)) return std::make_unique<T>();
-    return serialization::ReadJsonObjectText<T>(text);
+    return json::ReadJsonObjectText<T>(text);
 }
 
 QString WriteDocument(const rtl::TObject* document) {

@@ -4,7 +4,7 @@
 // one compact JSON object with every field of every object.
 
 #include "platform/rtl/Nullable.h"
-#include "serialization/ProposalDTOs.h"
+#include "serialization/MeasuresAndProposals.h"
 
 #include <QString>
 #include <memory>

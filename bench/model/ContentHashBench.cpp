@@ -2,12 +2,12 @@
 // 20 slot properties), against MD5 of the same bytes alone and against building the
 // bytes without the digest. 10,000 distinct items are each hashed ten times per pass.
 
-#include "model/ClassMappingHelpers.h"
+#include "model/ClassMappings.h"
 #include "model/LocalDatabase.h"
-#include "model/MD5HashHelpers.h"
+#include "model/ContentHash.h"
 #include "model/ModelRegistration.h"
-#include "model/PortalKF.BuildingFoundation.Library.h"
-#include "model/PortalKF.BuildingFoundation.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
 #include "platform/rtl/Files.h"
 
 #include <QCoreApplication>

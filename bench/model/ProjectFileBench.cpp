@@ -4,7 +4,7 @@
 // column of every row), in the same run on the same database file.
 
 #include "model/ModelRegistration.h"
-#include "model/PortalKF.BuildingFoundation.h"
+#include "model/ProjectFile.h"
 #include "platform/orm/DatabaseManager.h"
 #include "platform/orm/ObjectManager.h"
 

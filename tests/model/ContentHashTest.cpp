@@ -2,13 +2,13 @@
 // never changes the digest, the value texts per declared type, the hashable types,
 // and the save hook with the installed hash function.
 
-#include "model/MD5HashHelpers.h"
-#include "model/PortalKF.BuildingFoundation.h"
-#include "model/TIBF_AreaItem.h"
+#include "model/ContentHash.h"
+#include "model/ProjectFile.h"
+#include "model/ContentHash.h"
 #include "platform/orm/Proxy.h"
 #include "platform/rtl/TimerService.h"
-#include "tests/model/ClassMappingFixture.h"
-#include "tests/model/FakeApplication.h"
+#include "tests/model/support/ClassMappingFixture.h"
+#include "tests/support/FakeApplication.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -32,10 +32,6 @@ protected:
                       {QStringLiteral("Dimmable"), QStringLiteral("B1"), QStringLiteral("boolean")},
                       {QStringLiteral("Lamps"), QStringLiteral("I1"), QStringLiteral("int32")}}}});
         Rebuild();
-    }
-    void TearDown() override {
-        SetAreaItemContentHashFunction(nullptr);
-        ClassMappingLibraryTest::TearDown();
     }
     static void FillLamp(TIBF_AreaItem& item) {
         item.SetF1(12.5);
@@ -304,7 +300,6 @@ TEST_F(HashValueTextTest, OnlyTheListedTypesAreHashable) {
 // ---- the save hook -----------------------------------------------------------------------
 
 TEST_F(ContentHashTest, TheSaveHookStampsUtcAndAssignsOnlyAChangedHash) {
-    InstallAreaItemContentHash();
     rtl::FakeClock clock(45000.5, -5.0);  // local time five hours behind UTC
     rtl::ClockScope clockScope(clock);
     FakeApplication app;
@@ -342,6 +337,23 @@ TEST_F(ContentHashTest, TheSaveHookStampsUtcAndAssignsOnlyAChangedHash) {
     static_cast<TBOBaseObject&>(item).OnSaving();
     EXPECT_EQ(item.AreaItemHashID(), GetObjectMD5Hash(item));
     EXPECT_NE(item.AreaItemHashID(), QStringLiteral("6A9FAC8A2015EF438CB153FBEC49767D"));
+}
+
+// The save hook needs nothing but the class mappings of the store: no application,
+// no hook installed at start-up.
+TEST_F(ContentHashTest, SavingAMappedItemUpdatesItsHashWithNothingInstalledButTheStore) {
+    ASSERT_EQ(Application(), nullptr);
+    auto* item = new TIBF_AreaItem();
+    FillLamp(*item);
+    static_cast<TBOBaseObject*>(item)->OnSaving();
+    EXPECT_EQ(item->AreaItemHashID(), QStringLiteral("6A9FAC8A2015EF438CB153FBEC49767D"));
+    Manager().Save(item);
+    const rtl::TGUID id = item->ID;
+
+    db->ClearObjectManager();
+    const TIBF_AreaItem* stored = Manager().Find<TIBF_AreaItem>(id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->AreaItemHashID(), QStringLiteral("6A9FAC8A2015EF438CB153FBEC49767D"));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Object captions and display texts of typed values.
 
-#include "model/KelvaneMobileTypes.h"
-#include "model/PortalKF.BuildingFoundation.h"
+#include "model/ObjectCaption.h"
+#include "model/ProjectFile.h"
 #include "platform/meta/Registry.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests_model/ModelTest.h"

@@ -3,13 +3,13 @@
 // object skipped, long chains without deep recursion, and errors of the store or of
 // a property passing to the caller.
 
-#include "FileParts.h"
+#include "tests/model/support/FileParts.h"
 #include "model/ModelRegistration.h"
 #include "model/ObjectLoader.h"
-#include "model/PortalKF.BuildingFoundation.Info.h"
-#include "model/PortalKF.BuildingFoundation.Library.h"
-#include "model/PortalKF.BuildingFoundation.h"
-#include "model/PortalKF.KelvaneFramework.h"
+#include "model/FileInfo.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
+#include "model/Framework.h"
 #include "platform/meta/Collections.h"
 #include "platform/orm/DatabaseManager.h"
 #include "platform/orm/Exceptions.h"

@@ -1,9 +1,9 @@
 // The reflection helpers on objects, attributes, generic names and the registry,
 // and the attribute readings of the business objects.
 
-#include "model/BOAttributes.h"
-#include "model/PortalKF.BuildingFoundation.h"
-#include "model/UReflectionHelper.h"
+#include "model/BusinessObjectAttributes.h"
+#include "model/ProjectFile.h"
+#include "model/ReflectionHelpers.h"
 #include "platform/meta/Collections.h"
 #include "platform/orm/MappingAttributes.h"
 #include "tests_model/ModelTest.h"

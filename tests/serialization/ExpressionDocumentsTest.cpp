@@ -2,10 +2,10 @@
 // script properties.
 
 #include "platform/json/JsonParser.h"
-#include "serialization/ProposalDTOs.Expressions.h"
+#include "serialization/ExpressionDocuments.h"
 #include "serialization/SerializationRegistration.h"
-#include "serialization/UJSONAuditStepStateData.h"
-#include "tests/serialization/ModelDocumentTestSupport.h"
+#include "serialization/AuditStepState.h"
+#include "tests/serialization/support/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 

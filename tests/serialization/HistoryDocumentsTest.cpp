@@ -3,11 +3,11 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
 #include "platform/rtl/Guid.h"
-#include "serialization/JSONModelHistory.h"
+#include "serialization/HistoryDocuments.h"
 #include "serialization/SerializationRegistration.h"
-#include "serialization/UInstallationJSONClasses.h"
+#include "serialization/InstallationDocuments.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
-#include "tests/serialization/ModelDocumentTestSupport.h"
+#include "tests/serialization/support/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 

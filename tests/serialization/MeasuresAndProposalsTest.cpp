@@ -1,15 +1,15 @@
 // The measures and proposals documents, transformation groups, funding sources and
 // report templates: keys, reading rules, defaults and ownership.
 
-#include "model/PortalKF.BuildingFoundation.h"
+#include "model/ProjectFile.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
-#include "serialization/ProposalDTOs.h"
+#include "serialization/MeasuresAndProposals.h"
 #include "serialization/ProposalDocuments.h"
 #include "serialization/SerializationRegistration.h"
-#include "tests/model/FakeApplication.h"
+#include "tests/support/FakeApplication.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
-#include "tests/serialization/HeapBytes.h"
+#include "tests/support/HeapBytes.h"
 
 #include <gtest/gtest.h>
 

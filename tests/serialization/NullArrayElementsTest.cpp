@@ -3,13 +3,13 @@
 // of following it.
 
 #include "platform/json/JsonBinding.h"
-#include "serialization/JSONModelHistory.h"
-#include "serialization/ProposalDTOs.Expressions.h"
+#include "serialization/HistoryDocuments.h"
+#include "serialization/ExpressionDocuments.h"
 #include "serialization/SerializationRegistration.h"
-#include "serialization/UAreaItemNoteHelper.h"
-#include "serialization/UJSONAuditStepStateData.h"
-#include "serialization/UJSONDynamicVisibility.h"
-#include "tests/serialization/ModelDocumentTestSupport.h"
+#include "serialization/AreaItemNoteHelper.h"
+#include "serialization/AuditStepState.h"
+#include "model/DynamicVisibility.h"
+#include "tests/serialization/support/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 #include "platform/json/Json.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
-#include "serialization/KVEModel_Program.h"
-#include "serialization/KVEModel_User.h"
-#include "serialization/ProposalDTOs.Expressions.h"
+#include "serialization/ProgramModel.h"
+#include "serialization/UserModel.h"
+#include "serialization/ExpressionDocuments.h"
 #include "serialization/SerializationRegistration.h"
-#include "serialization/UJSONModelProgramLogos.h"
-#include "serialization/UJSONModelProgramTableLookup.h"
+#include "serialization/ProgramLogos.h"
+#include "serialization/ProgramLookupTables.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
-#include "tests/serialization/ModelDocumentTestSupport.h"
+#include "tests/serialization/support/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
-#include "serialization/KVEModel_User.h"
+#include "serialization/UserModel.h"
 #include "serialization/SerializationRegistration.h"
-#include "serialization/UMeasureResultDTOs.h"
+#include "serialization/ProposalResults.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
-#include "tests/serialization/HeapBytes.h"
+#include "tests/support/HeapBytes.h"
 
 #include <gtest/gtest.h>
 

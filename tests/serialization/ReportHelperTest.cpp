@@ -1,10 +1,10 @@
 // The report templates of a file's program, taken from the application object's
 // report cache.
 
-#include "model/PortalKF.BuildingFoundation.h"
+#include "model/ProjectFile.h"
 #include "serialization/SerializationRegistration.h"
-#include "serialization/UReportHelper.h"
-#include "tests/model/FakeApplication.h"
+#include "serialization/ReportHelper.h"
+#include "tests/support/FakeApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-class FakeApplicationWithReports : public FakeApplication, public IProgramReportsCache {
+class FakeReportsCache : public IProgramReportsCache {
 public:
     ProgramReports* FindProgramReports(const rtl::TGUID& programID) const override {
         auto it = reports.find(programID);
@@ -37,13 +37,15 @@ protected:
     static void SetUpTestSuite() { RegisterSerializationTypes(); }
 
     void SetUp() override {
+        app.reportsCache = &cache;
         program.ID = rtl::TGUID::NewGuid();
         program.SetReports(QStringLiteral("{\"reports\":[]}"));
-        app.reports[program.ID] = MakeReports({{"Summary", "<html>summary</html>"}, {"Detail", "<p>detail</p>"}});
+        cache.reports[program.ID] = MakeReports({{"Summary", "<html>summary</html>"}, {"Detail", "<p>detail</p>"}});
         file.Set_Program(&program);
     }
 
-    FakeApplicationWithReports app;
+    FakeReportsCache cache;
+    FakeApplication app;
     ApplicationScope scope{&app};
     TIBF_Program program;
     TIBF_File file;
@@ -55,7 +57,7 @@ TEST_F(ReportHelper, ReportsOfTheFilesProgramComeFromTheCache) {
     EXPECT_EQ(helper.GetReport(0), QString());
 
     helper.SetFile(&file);
-    EXPECT_EQ(helper.reports(), app.reports[program.ID].get());  // borrowed, not copied
+    EXPECT_EQ(helper.reports(), cache.reports[program.ID].get());  // borrowed, not copied
     EXPECT_EQ(helper.GetReportNames(), QStringList({QStringLiteral("Summary"), QStringLiteral("Detail")}));
     EXPECT_EQ(helper.GetReport(0), QStringLiteral("<html>summary</html>"));
     EXPECT_EQ(helper.GetReport(1), QStringLiteral("<p>detail</p>"));

@@ -3,10 +3,10 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
 #include "platform/rtl/DateTime.h"
-#include "serialization/AttachmentDTOs.h"
+#include "serialization/Attachments.h"
 #include "serialization/SerializationRegistration.h"
-#include "serialization/UJSONPDFAnnotations.h"
-#include "serialization/USignableDocuments.h"
+#include "serialization/PDFAnnotations.h"
+#include "serialization/SignableDocuments.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
 
 #include <gtest/gtest.h>

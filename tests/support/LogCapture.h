@@ -2,7 +2,7 @@
 // Collects the log's lines for the life of the object (tests of code that logs).
 // Header-only: only tests that link the model layer include it.
 
-#include "model/KelvaneMobileTypes.h"
+#include "platform/log/Log.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,4 +1,5 @@
-# Generation of model classes from description files (tools/modelgen/modelgen.py).
+# Generation of model classes from description files (tools/modelgen/modelgen.py and
+# the modules it imports).
 include_guard(GLOBAL)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter GLOBAL)
@@ -12,6 +13,9 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter GLOBAL)
 function(kelvane_model_generate out_var)
   cmake_parse_arguments(ARG "" "PACKAGE;PREFIX" "DESCRIPTIONS;IMPORTS" ${ARGN})
   set(modelgen ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/modelgen.py)
+  # Every module of the generator (not its tests): a change to any of them reruns it.
+  file(GLOB modelgen_modules CONFIGURE_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/*.py)
+  list(FILTER modelgen_modules EXCLUDE REGEX "test\\.py$")
   set(outdir ${PROJECT_BINARY_DIR}/generated/${ARG_PREFIX})
   set(outputs)
   foreach(desc IN LISTS ARG_DESCRIPTIONS)
@@ -31,13 +35,14 @@ function(kelvane_model_generate out_var)
     list(APPEND import_files ${file})
   endforeach()
   set(stamp ${outdir}/${ARG_PACKAGE}.stamp)
+  # -B: the generator imports its sibling modules; no bytecode goes into the source tree.
   add_custom_command(
     OUTPUT ${stamp}
     BYPRODUCTS ${outputs}
-    COMMAND Python3::Interpreter ${modelgen} --package ${ARG_PACKAGE} --include-prefix ${ARG_PREFIX}
+    COMMAND Python3::Interpreter -B ${modelgen} --package ${ARG_PACKAGE} --include-prefix ${ARG_PREFIX}
             --out ${outdir} --sources-root ${PROJECT_SOURCE_DIR} ${import_args} ${ARG_DESCRIPTIONS}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${modelgen} ${ARG_DESCRIPTIONS} ${import_files}
+    DEPENDS ${modelgen_modules} ${ARG_DESCRIPTIONS} ${import_files}
     COMMENT "Generating the ${ARG_PACKAGE} model classes"
     VERBATIM)
   set(${out_var} ${outputs} ${stamp} PARENT_SCOPE)

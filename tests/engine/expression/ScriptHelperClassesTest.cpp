@@ -2,12 +2,12 @@
 // script host defines them: string lists that scripts create, the utilities, the
 // user profile and the rows of a bulk query.
 
-#include "engine/expression/TKelvaneStringList.h"
-#include "engine/expression/UExpressionEngine.h"
+#include "engine/expression/ScriptStringList.h"
+#include "engine/expression/ScriptHelperClasses.h"
 #include "engine/expression/ExpressionRegistration.h"
 
-#include "model/PortalKF.BuildingFoundation.Info.h"
-#include "model/TAVOSettings.h"
+#include "model/FileInfo.h"
+#include "model/Settings.h"
 
 #include "platform/meta/Registry.h"
 #include "platform/script/Interpreter.h"

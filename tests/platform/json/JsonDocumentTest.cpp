@@ -3,7 +3,7 @@
 #include "platform/json/Json.h"
 #include "platform/json/JsonParser.h"
 #include "platform/json/JsonWriter.h"
-#include "tests/platform/json/JsonTestSupport.h"
+#include "tests/platform/json/support/JsonTestSupport.h"
 
 #include <gtest/gtest.h>
 

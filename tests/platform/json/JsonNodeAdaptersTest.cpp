@@ -4,7 +4,7 @@
 #include "platform/json/JsonNodeAdapters.h"
 #include "platform/json/JsonParser.h"
 #include "platform/json/JsonWriter.h"
-#include "tests/platform/json/JsonTestSupport.h"
+#include "tests/platform/json/support/JsonTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // a process killed in the middle of a large flush leaves a file that opens, passes
 // the integrity check and holds the state before the flush.
 
-#include "OrmTestFixture.h"
+#include "tests/platform/orm/support/OrmTestFixture.h"
 
 #include "platform/orm/Exceptions.h"
 

@@ -3,7 +3,7 @@
 // views and identifiers, as the object cloner and the object-graph writer and
 // reader use them.
 
-#include "OrmTestFixture.h"
+#include "tests/platform/orm/support/OrmTestFixture.h"
 
 #include "platform/orm/Exceptions.h"
 #include "platform/orm/MappingExplorer.h"

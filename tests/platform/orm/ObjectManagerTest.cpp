@@ -2,7 +2,7 @@
 // detection, lazy and eager loading, cascades of save and remove, the identity
 // map, queries, and the errors of saving, updating and removing.
 
-#include "OrmTestFixture.h"
+#include "tests/platform/orm/support/OrmTestFixture.h"
 
 #include "platform/orm/Exceptions.h"
 #include "platform/orm/Proxy.h"

@@ -2,7 +2,7 @@
 // explicit), column types and null rules, keys and indexes; validation of a stored
 // schema against the mapping and its update in place.
 
-#include "OrmTestFixture.h"
+#include "tests/platform/orm/support/OrmTestFixture.h"
 
 #include "platform/orm/Mapping.h"
 

@@ -3,7 +3,7 @@
 // store's lock by itself; a thread that changes held objects, or reads objects the
 // other thread changes, holds that lock while it does (the rule for callers).
 
-#include "OrmTestFixture.h"
+#include "tests/platform/orm/support/OrmTestFixture.h"
 
 #include <QElapsedTimer>
 #include <atomic>

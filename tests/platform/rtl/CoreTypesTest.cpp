@@ -3,7 +3,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Nullable.h"
 #include "platform/rtl/SysUtils.h"
-#include "tests/platform/rtl/RtlTestUtil.h"
+#include "tests/platform/rtl/support/RtlTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TimerService.h"
-#include "tests/platform/rtl/RtlTestUtil.h"
+#include "tests/platform/rtl/support/RtlTestUtil.h"
 
 #include <QByteArray>
 #include <QTimeZone>

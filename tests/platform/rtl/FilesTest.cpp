@@ -1,6 +1,6 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
-#include "tests/platform/rtl/RtlTestUtil.h"
+#include "tests/platform/rtl/support/RtlTestUtil.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Guid.h"
-#include "tests/platform/rtl/RtlTestUtil.h"
+#include "tests/platform/rtl/support/RtlTestUtil.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

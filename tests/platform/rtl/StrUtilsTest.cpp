@@ -1,6 +1,6 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
-#include "tests/platform/rtl/RtlTestUtil.h"
+#include "tests/platform/rtl/support/RtlTestUtil.h"
 
 #include <gtest/gtest.h>
 

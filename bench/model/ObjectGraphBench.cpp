@@ -1,0 +1,196 @@
+// Writing and reading the object-graph JSON of a project file of 2,000 areas with 10
+// area items each (20,000 items, every member written, as the upload sends it),
+// against a plain parse and dump of the same text by the JSON layer, in the same
+// run. Throughput is the UTF-8 size of the document per second; the closing lines
+// give each direction's time over the parse and dump.
+
+#include "model/ModelRegistration.h"
+#include "model/ProjectFile.h"
+#include "model/FileInfo.h"
+#include "model/ProgramLibrary.h"
+#include "platform/json/JsonParser.h"
+#include "platform/json/JsonWriter.h"
+#include "platform/meta/Registry.h"
+#include "platform/orm/MappingExplorer.h"
+#include "platform/rtl/DateTime.h"
+#include "model/objectgraph/ObjectGraphReader.h"
+#include "model/objectgraph/ObjectGraphWriter.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kAreas = 2000;
+constexpr int kItemsPerArea = 10;
+
+// The file with everything under it; the objects are owned here.
+struct FileGraph {
+    std::vector<std::unique_ptr<rtl::TObject>> objects;
+    TIBF_File* file = nullptr;
+
+    template <class T>
+    T* Make() {
+        T* obj = new T();
+        obj->ID = rtl::TGUID::NewGuid();
+        objects.emplace_back(obj);
+        return obj;
+    }
+};
+
+// Members filled as a surveyed file has them: names, class identifiers, hashes,
+// a few typed slots of each kind, dates, counts, and a measures document.
+std::unique_ptr<FileGraph> BuildFile() {
+    auto g = std::make_unique<FileGraph>();
+    TIBF_File* file = g->file = g->Make<TIBF_File>();
+    file->SetFileID(QStringLiteral("1024"));
+    file->SetGoogleAddress(QStringLiteral("1 Main Street, Springfield"));
+    file->SetFileMeasures(QString(QStringLiteral("{\"measure\":\"LED retrofit \u00e9\",\"savings\":1234.5},")).repeated(200));
+    file->SetLastModifiedDate(rtl::EncodeDateTime(2024, 5, 1, 10, 0, 0, 0));
+    auto* program = g->Make<TIBF_Program>();
+    program->SetTitle(QStringLiteral("Small business lighting"));
+    file->Set_Program(program);
+    file->SetBuildingInfo(g->Make<TIBF_BuildingInfo>());
+    file->SetClientInfo(g->Make<TIBF_ClientInfo>());
+    file->SetProjectInfo(g->Make<TIBF_ProjectInfo>());
+    for (int a = 0; a < kAreas; ++a) {
+        auto* area = g->Make<TIBF_Area>();
+        area->SetName(QStringLiteral("Area %1").arg(a));
+        area->SetAreaType(QStringLiteral("Office"));
+        area->SetWidth(10.0 + a % 7);
+        area->SetDepth(8.5 + a % 5);
+        area->Set_File(file);
+        file->Areas()->Add(area);
+        for (int i = 0; i < kItemsPerArea; ++i) {
+            auto* item = g->Make<TIBF_AreaItem>();
+            item->SetName(QStringLiteral("Item %1.%2").arg(a).arg(i));
+            item->SetClassIdentifier(QStringLiteral("LIGHTING_FIXTURE"));
+            item->SetAreaItemHashID(QStringLiteral("3F2504E04F8911D39A0C0305E82C%1").arg(a * 10 + i, 4, 16, QLatin1Char('0')));
+            item->SetItemCount(i + 1);
+            item->SetLastModifiedDate(rtl::EncodeDateTime(2024, 5, 2, 9, i, a % 60, a % 1000));
+            item->SetOperating_Schedule(3120.0);
+            item->SetS100_1(QStringLiteral("T8 fluorescent"));
+            item->SetS100_2(QStringLiteral("4 ft"));
+            item->SetS100_3(QStringLiteral("Ceiling"));
+            item->SetF1(32.0 + i);
+            item->SetF2(0.85);
+            item->SetF3(1234.5678 + a);
+            item->SetI1(i);
+            item->SetI2(a);
+            item->SetB1(true);
+            item->SetB2(i % 2 == 0);
+            item->SetHistory(QStringLiteral("[{\"stageID\":1,\"date\":\"2024-05-02T09:00:00.000Z\"}]"));
+            item->SetArea(area);
+            area->AreaItems()->Add(item);
+        }
+    }
+    return g;
+}
+
+const FileGraph& Graph() {
+    static std::unique_ptr<FileGraph> graph = BuildFile();
+    return *graph;
+}
+
+const QString& DocumentText() {
+    static const QString text = TKelvaneJsonSerializer().ToJson(Graph().file);
+    return text;
+}
+
+int64_t DocumentBytes() {
+    static const int64_t size = DocumentText().toUtf8().size();
+    return size;
+}
+
+void SetBytes(benchmark::State& state) { state.SetBytesProcessed(int64_t(state.iterations()) * DocumentBytes()); }
+
+// The writer: the file graph to its text.
+void BM_WriteObjectGraph(benchmark::State& state) {
+    TIBF_File* file = Graph().file;
+    TKelvaneJsonSerializer writer;
+    for (auto _ : state) {
+        QString text = writer.ToJson(file);
+        benchmark::DoNotOptimize(text.data());
+    }
+    SetBytes(state);
+}
+
+// The reader as the download uses it: parse the text, then read it into new objects
+// supplied by the lookup (freed outside the timing).
+void BM_ReadObjectGraph(benchmark::State& state) {
+    const QString& text = DocumentText();
+    const meta::ClassInfo* fileClass = meta::Registry::Instance().FindClass(typeid(TIBF_File));
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<rtl::TObject>> made;
+        made.reserve(size_t(kAreas) * (kItemsPerArea + 1) + 16);
+        {
+            TKelvaneJsonDeserializer reader;
+            reader.OnFindObject = [&made](TCustomJsonDeserializer*, const meta::ClassInfo* cls, const QString&,
+                                          rtl::TObject*& resolved) {
+                made.emplace_back(orm::TMappingExplorer::CreateInstance(cls));
+                resolved = made.back().get();
+            };
+            std::unique_ptr<json::Node> document = json::Parse(text);
+            rtl::TObject* root = reader.FromJson(document.get(), fileClass);
+            benchmark::DoNotOptimize(root);
+        }
+        state.PauseTiming();
+        made.clear();
+        state.ResumeTiming();
+    }
+    SetBytes(state);
+}
+
+// The JSON layer alone on the same text: parse and dump.
+void BM_ParseAndDump(benchmark::State& state) {
+    const QString& text = DocumentText();
+    for (auto _ : state) {
+        std::unique_ptr<json::Node> document = json::Parse(text);
+        QString out = json::ToJson(*document);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBytes(state);
+}
+
+BENCHMARK(BM_WriteObjectGraph)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ReadObjectGraph)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ParseAndDump)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Keeps each benchmark's time per iteration for the closing comparison.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                times[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    RegisterModelTypes();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::printf("document: %d areas, %d area items, %.1f MB\n", kAreas, kAreas * kItemsPerArea,
+                double(DocumentBytes()) / (1024.0 * 1024.0));
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double mb = double(DocumentBytes()) / (1024.0 * 1024.0);
+    for (const char* name : {"BM_WriteObjectGraph", "BM_ReadObjectGraph", "BM_ParseAndDump"})
+        if (reporter.times.count(name)) std::printf("%s: %.1f MB/s\n", name, mb / reporter.times[name]);
+    for (const char* name : {"BM_WriteObjectGraph", "BM_ReadObjectGraph"})
+        if (reporter.times.count(name) && reporter.times.count("BM_ParseAndDump"))
+            std::printf("%s / BM_ParseAndDump = %.2f\n", name, reporter.times[name] / reporter.times["BM_ParseAndDump"]);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,159 @@
+// Content hash of an area item.
+
+#include "model/ContentHash.h"
+
+#include "model/BusinessObjectAttributes.h"
+#include "model/ClassMappings.h"
+#include "platform/log/Log.h"
+#include "model/ProjectFile.h"
+#include "model/ContentHash.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QCryptographicHash>
+
+namespace {
+
+// Numbers are written with "." whatever the device's settings are.
+QString NumberText(double value) { return rtl::FloatToStrGeneral(value, 15, rtl::InvariantFormatSettings()); }
+
+QString DateTimeText(rtl::TDateTime value) {
+    const rtl::TDateParts p = rtl::DecodeDateTime(value);
+    return QString::asprintf("%.4d-%.2d-%.2d %.2d:%.2d:%.2d.%.3d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
+                             p.Second, p.MilliSecond);
+}
+
+// One byte per UTF-16 code unit: the unit itself below 128, else '?'.
+void AppendText(QByteArray& bytes, QStringView text) {
+    const qsizetype start = bytes.size();
+    bytes.resize(start + text.size());
+    char* out = bytes.data() + start;
+    for (const QChar c : text) *out++ = c.unicode() < 128 ? char(c.unicode()) : '?';
+}
+
+void AppendMappedValues(QByteArray& bytes, const TIBF_AreaItem& item, const TAreaItemClassMappingAccessor& accessor) {
+    const meta::ClassInfo* itemClass = meta::ClassOf(&item);
+    const int count = accessor.PropertyCount();
+    for (int i = 0; i < count; ++i) {
+        const TAreaItemPropertyMappingAccessor* property = accessor.GetPropertyAccessor(i);
+        if (property->IsExcludeFromHash()) continue;
+        const meta::PropertyInfo* column = property->RTTIProperty();
+        const meta::TypeInfo* type = column->PropertyType();
+        // Skipped columns are not read, so no lazy member of the item loads.
+        if (meta::IsGenericTList(type) || !IsHashableType(type)) continue;
+        if (!column->IsWritable() || IsExcludedFromHash(column)) continue;
+        // A mapping of another target entity names that entity's columns, which an
+        // area item does not have (the pointer test first: it settles nearly every column).
+        if (column->Parent() != itemClass && !itemClass->InheritsFrom(column->Parent())) continue;
+        AppendText(bytes, HashValueToText(column, column->GetValue(&item)));
+    }
+    AppendText(bytes, item.ClassIdentifier());
+    AppendText(bytes, item.Name());
+}
+
+QString DigestText(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+}  // namespace
+
+bool IsHashableType(const meta::TypeInfo* type) {
+    if (!type) return false;
+    switch (type->Kind()) {
+    case meta::TypeKind::String:
+    case meta::TypeKind::Int32:
+    case meta::TypeKind::Double:
+    case meta::TypeKind::Currency:
+    case meta::TypeKind::Boolean:
+    case meta::TypeKind::DateTime:
+    case meta::TypeKind::Enum:
+    case meta::TypeKind::Char:
+    case meta::TypeKind::UInt32:
+        return true;
+    case meta::TypeKind::Nullable: {
+        const meta::TypeInfo* inner = type->ElementType();
+        switch (inner ? inner->Kind() : meta::TypeKind::Class) {
+        case meta::TypeKind::Int32:
+        case meta::TypeKind::Double:
+        case meta::TypeKind::Currency:
+        case meta::TypeKind::Boolean:
+        case meta::TypeKind::String:
+            return true;
+        default:
+            return false;
+        }
+    }
+    default:
+        return false;
+    }
+}
+
+bool IsExcludedFromHash(const meta::PropertyInfo* property) {
+    return property && property->HasAttribute<ExcludeFromHashAttribute>();
+}
+
+QString HashValueToText(const meta::PropertyInfo* property, const meta::TValue& value) {
+    return HashValueToText(property->PropertyType(), value);
+}
+
+QString HashValueToText(const meta::TypeInfo* type, const meta::TValue& value) {
+    switch (type->Kind()) {
+    case meta::TypeKind::String: return value.AsString();
+    case meta::TypeKind::Int32: return QString::number(value.AsInteger());
+    case meta::TypeKind::Double: return NumberText(value.AsDouble());
+    case meta::TypeKind::Nullable: {
+        if (value.IsEmptyOrNull()) return QString();
+        switch (type->ElementType()->Kind()) {
+        case meta::TypeKind::Int32: return QString::number(value.AsInteger());
+        case meta::TypeKind::Double: return NumberText(value.AsDouble());
+        // The nullable Boolean writes True as -1, unlike the plain Boolean.
+        case meta::TypeKind::Boolean: return value.AsBoolean() ? QStringLiteral("-1") : QStringLiteral("0");
+        case meta::TypeKind::Currency: return rtl::CurrToStr(value.AsCurrency(), rtl::InvariantFormatSettings());
+        case meta::TypeKind::String: return value.AsString();
+        default: return QString();
+        }
+    }
+    case meta::TypeKind::DateTime: return DateTimeText(value.AsDateTime());
+    case meta::TypeKind::Boolean:
+    case meta::TypeKind::Enum:
+    case meta::TypeKind::Char:
+    case meta::TypeKind::UInt32:
+        return QString::number(value.AsOrdinal());
+    case meta::TypeKind::Currency: return rtl::CurrToStr(value.AsCurrency(), rtl::InvariantFormatSettings());
+    default: return QString();
+    }
+}
+
+QByteArray GetObjectHashInput(const TIBF_AreaItem& item) {
+    QByteArray bytes;
+    const TAreaItemClassMappingAccessor accessor(item.ClassIdentifier());
+    if (accessor.IsValidMapping()) {
+        bytes.reserve(256);
+        AppendMappedValues(bytes, item, accessor);
+    }
+    return bytes;
+}
+
+QString GetObjectMD5Hash(const TIBF_AreaItem& item) { return DigestText(GetObjectHashInput(item)); }
+
+rtl::Nullable<QString> GetAreaItemContentHash(const TIBF_AreaItem& item) {
+    // Only a mapping for area items describes the item: one of another target entity
+    // would hash class identifier and name alone and group unrelated items as well.
+    const TAreaItemClassMappingAccessor accessor(&item);
+    if (!accessor.IsValidMapping()) {
+        if (accessor.Mapping())
+            LogFormat(ltInfo,
+                      QStringLiteral("Class mapping \"%s\" is not for area items: stored hash of item \"%s\" kept"),
+                      {item.ClassIdentifier(), item.Name()});
+        else
+            LogFormat(ltInfo,
+                      QStringLiteral("No class mapping for class identifier \"%s\": stored hash of item \"%s\" kept"),
+                      {item.ClassIdentifier(), item.Name()});
+        return rtl::Nullable<QString>();
+    }
+    QByteArray bytes;
+    bytes.reserve(256);
+    AppendMappedValues(bytes, item, accessor);
+    return DigestText(bytes);
+}

@@ -1,0 +1,111 @@
+#include "model/objectgraph/AreaItemTransport.h"
+
+#include "platform/log/Log.h"
+#include "model/ProjectFile.h"
+#include "platform/json/JsonParser.h"
+#include "platform/meta/Registry.h"
+#include "platform/orm/MappingExplorer.h"
+#include "platform/rtl/StrUtils.h"
+#include "model/objectgraph/ObjectGraphReader.h"
+#include "model/objectgraph/ObjectGraphWriter.h"
+
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+void LogParseFailure(const QString& data) {
+    LogFormat(ltInfo,
+              QStringLiteral("TDeSerializeStringToAreaItem.DeSerializeStringToAreaItem: failed to parse. Likely invalid "
+                             "json content. Data: %s"),
+              {data});
+}
+
+// Clears every link of `root` to an object of `others` (references become null,
+// list entries are taken out), without setters and without loading anything.
+void Detach(rtl::TObject* root, const std::unordered_set<const rtl::TObject*>& others) {
+    const orm::TMappingExplorer& explorer = orm::TMappingExplorer::Default();
+    for (const orm::TMemberValue& entry : explorer.GetMemberValues(root)) {
+        if (entry.member->Kind() != orm::MemberKind::Reference && entry.member->Kind() != orm::MemberKind::List)
+            continue;
+        rtl::TObject* held = entry.value.AsObject();
+        if (!held) continue;
+        if (entry.member->IsList()) {
+            orm::TListView list = orm::TMappingExplorer::AsList(held);
+            std::vector<rtl::TObject*> kept;
+            for (int i = 0; i < list.Count(); ++i)
+                if (!others.count(list.Item(i))) kept.push_back(list.Item(i));
+            if (int(kept.size()) == list.Count()) continue;
+            list.Clear();
+            for (rtl::TObject* item : kept) list.Add(item);
+        } else if (others.count(held)) {
+            if (entry.proxy) {
+                entry.proxy->AssignObject(nullptr);
+                entry.proxy->MarkLoaded();
+            } else {
+                explorer.SetMemberValue(root, entry.member, meta::TValue(static_cast<rtl::TObject*>(nullptr)));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+QString SerializeAreaItemToBase64(TIBF_AreaItem* item) {
+    TKelvaneJsonSerializer writer;
+    writer.excludedPropertyNames << QStringLiteral("FControlledItems") << QStringLiteral("FArea")
+                                 << QStringLiteral("FOrganization");
+    return rtl::EncodeBase64(writer.ToJson(item).toUtf8());
+}
+
+QString SerializeToBase64(rtl::TObject* object) {
+    TKelvaneJsonSerializer writer;
+    return rtl::EncodeBase64(writer.ToJson(object).toUtf8());
+}
+
+std::unique_ptr<TIBF_AreaItem> TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(const QString& JSONString) {
+    QString text;
+    try {
+        text = QString::fromUtf8(rtl::DecodeBase64(JSONString));
+    } catch (const rtl::EConvertError&) {
+        LogParseFailure(JSONString);
+        return nullptr;
+    }
+    // Numbers without a JSON form, as some writers produce them (only those followed
+    // by a comma).
+    text.replace(QLatin1String(":NAN,"), QLatin1String(":null,"));
+    text.replace(QLatin1String(":INF,"), QLatin1String(":null,"));
+    text.replace(QLatin1String(":-INF,"), QLatin1String(":null,"));
+
+    std::unique_ptr<json::Node> document;
+    try {
+        document = json::Parse(text);
+    } catch (const json::EJsonParseError&) {
+        LogParseFailure(text);
+        return nullptr;
+    }
+
+    // Every object the text names is made new; the reader frees none of them, so they
+    // are kept here until the item is taken out.
+    std::vector<std::unique_ptr<rtl::TObject>> made;
+    TKelvaneJsonDeserializer reader;
+    reader.OnFindObject = [&made](TCustomJsonDeserializer*, const meta::ClassInfo* objectClass, const QString&,
+                                  rtl::TObject*& resolvedObject) {
+        made.emplace_back(orm::TMappingExplorer::CreateInstance(objectClass));
+        resolvedObject = made.back().get();
+    };
+    const meta::ClassInfo* itemClass = meta::Registry::Instance().FindClass(typeid(TIBF_AreaItem));
+    rtl::TObject* root = reader.FromJson(document.get(), itemClass);
+    if (!root) return nullptr;
+    auto* item = dynamic_cast<TIBF_AreaItem*>(root);
+    if (!item) throw EIncompatibleJsonValueType(QStringLiteral("(TIBF_AreaItem): Not an area item"));
+
+    std::unique_ptr<TIBF_AreaItem> result;
+    std::unordered_set<const rtl::TObject*> others;
+    for (std::unique_ptr<rtl::TObject>& obj : made) {
+        if (obj.get() == item) result.reset(static_cast<TIBF_AreaItem*>(obj.release()));
+        else others.insert(obj.get());
+    }
+    if (result && !others.empty()) Detach(result.get(), others);
+    return result;
+}

@@ -1,0 +1,726 @@
+#include "model/objectgraph/ObjectGraphReader.h"
+
+#include "model/ApplicationServices.h"
+#include "platform/log/Log.h"
+#include "platform/log/PerformanceMeter.h"
+#include "platform/meta/Registry.h"
+#include "platform/orm/Exceptions.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Guid.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <limits>
+#include <mutex>
+#include <unordered_set>
+
+namespace {
+
+
+[[noreturn]] void Incompatible(const QString& detail) { throw EIncompatibleJsonValueType(detail); }
+
+[[noreturn]] void NotAnInteger(const QString& text) {
+    throw rtl::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+// The application's isDeserializing flag is set while at least one read runs, so a
+// read ending on one thread does not clear it under a read still running on another.
+std::mutex g_readsMutex;
+int g_runningReads = 0;
+
+class DeserializingScope {
+public:
+    DeserializingScope() {
+        std::lock_guard lock(g_readsMutex);
+        if (g_runningReads++ == 0)
+            if (IApplicationServices* app = Application()) app->SetDeserializing(true);
+    }
+    ~DeserializingScope() {
+        std::lock_guard lock(g_readsMutex);
+        if (--g_runningReads == 0)
+            if (IApplicationServices* app = Application()) app->SetDeserializing(false);
+    }
+    DeserializingScope(const DeserializingScope&) = delete;
+    DeserializingScope& operator=(const DeserializingScope&) = delete;
+};
+
+bool IsInstanceOf(const rtl::TObject* obj, const meta::ClassInfo* cls) {
+    const meta::ClassInfo* actual = meta::ClassOf(obj);
+    return actual && cls && actual->InheritsFrom(cls);
+}
+
+const meta::TypeInfo* WithoutWrapper(const meta::TypeInfo* type) {
+    return (type->IsNullable() || type->IsProxy()) ? type->ElementType() : type;
+}
+
+// The value a member of this type gets when its JSON value cannot be read.
+meta::TValue DefaultOf(const meta::TypeInfo* type) {
+    switch (type->Kind()) {
+    case meta::TypeKind::String: return meta::TValue(QString());
+    case meta::TypeKind::Char: return meta::TValue(QChar());
+    case meta::TypeKind::Int32:
+    case meta::TypeKind::Enum: return meta::TValue(int32_t(0));
+    case meta::TypeKind::UInt32: return meta::TValue(uint32_t(0));
+    case meta::TypeKind::Int64: return meta::TValue(int64_t(0));
+    case meta::TypeKind::Double: return meta::TValue(0.0);
+    case meta::TypeKind::Currency: return meta::TValue(rtl::Currency());
+    case meta::TypeKind::Boolean: return meta::TValue(false);
+    case meta::TypeKind::DateTime:
+    case meta::TypeKind::Date:
+    case meta::TypeKind::Time: return meta::TValue::FromDateTime(0);
+    case meta::TypeKind::Guid: return meta::TValue(rtl::TGUID());
+    case meta::TypeKind::Variant: return meta::TValue::FromVariant(rtl::Variant::Null());
+    case meta::TypeKind::ByteArray: return meta::TValue(QByteArray());
+    case meta::TypeKind::Nullable: return meta::TValue::Null();
+    default: return meta::TValue(static_cast<rtl::TObject*>(nullptr));
+    }
+}
+
+// Loads what a lazy-association stub names, through the reader's loader; without a
+// loader the member loads to nothing.
+class TJsonProxyController : public orm::IProxyController {
+public:
+    TJsonProxyController(IJsonProxyLoader loader, orm::ProxyInfo info)
+        : FProxyLoader(std::move(loader)), FProxyInfo(std::move(info)) {}
+    void Load(orm::ProxyBase& proxy) override {
+        rtl::TObject* loaded = FProxyLoader ? FProxyLoader(FProxyInfo) : nullptr;
+        if (proxy.IsList()) {
+            if (loaded && loaded != proxy.RawObject()) {
+                orm::TListView from = orm::TMappingExplorer::AsList(loaded);
+                orm::TListView to = orm::TMappingExplorer::AsList(proxy.RawObject());
+                to.Clear();
+                for (int i = 0; i < from.Count(); ++i) to.Add(from.Item(i));
+            }
+        } else {
+            proxy.AssignObject(loaded);
+        }
+        proxy.MarkLoaded();
+    }
+    bool GetProxyInfo(const orm::ProxyBase&, orm::ProxyInfo& info) const override {
+        info = FProxyInfo;
+        return true;
+    }
+
+private:
+    IJsonProxyLoader FProxyLoader;
+    orm::ProxyInfo FProxyInfo;
+};
+
+}  // namespace
+
+// A member a key was matched to: a field or a property of the class or an ancestor.
+struct TCustomJsonDeserializer::Member {
+    const meta::FieldInfo* field = nullptr;        // set for a field match
+    const meta::PropertyInfo* property = nullptr;  // set for a property match
+    QString name;
+    const meta::TypeInfo* declared = nullptr;
+    const meta::TypeInfo* real = nullptr;  // without Nullable or lazy holder
+    bool writable = false;
+    bool base64 = false;
+    bool identity = false;  // the entity's identifier field
+};
+
+// What an object node reads to: the object (none while checking a document) and
+// its class (none when it reads to nothing).
+struct TCustomJsonDeserializer::Read {
+    rtl::TObject* object = nullptr;
+    const meta::ClassInfo* cls = nullptr;
+};
+
+// "$id" numbers of one numbering scope.
+struct TCustomJsonDeserializer::IdTable {
+    QHash<int64_t, Read> ids;
+};
+
+// One pass over a document: the check (nothing is assigned, nobody is asked for an
+// object, nothing is logged) or the reading itself.
+class TCustomJsonDeserializer::Pass {
+public:
+    explicit Pass(bool check) : checking(check) {}
+    const bool checking;
+    // While checking: object keys first met in this document.
+    QSet<QString> keys;
+};
+
+// ---- construction -------------------------------------------------------------------
+
+TCustomJsonDeserializer::TCustomJsonDeserializer() : TCustomJsonDeserializer(orm::TMappingExplorer::Default()) {}
+
+TCustomJsonDeserializer::TCustomJsonDeserializer(const orm::TMappingExplorer& AExplorer)
+    : TCustomJsonDeserializer(AExplorer, std::make_unique<TJsonSettings>()) {}
+
+TCustomJsonDeserializer::TCustomJsonDeserializer(const orm::TMappingExplorer& AExplorer,
+                                                 std::unique_ptr<TJsonSettings> ASettings)
+    : FExplorer(&AExplorer), FSettings(ASettings ? std::move(ASettings) : std::make_unique<TJsonSettings>()) {
+    uuencodePropertyNames << QStringLiteral("FileMeasures") << QStringLiteral("FileProposals")
+                          << QStringLiteral("MeasureLibrary");
+}
+
+TCustomJsonDeserializer::~TCustomJsonDeserializer() {
+    if (OwnsEntities) {
+        // An entity read twice is listed twice; free it once.
+        std::unordered_set<rtl::TObject*> freed;
+        for (rtl::TObject* obj : FEntities)
+            if (freed.insert(obj).second) delete obj;
+    }
+}
+
+// ---- deferred items -------------------------------------------------------------------
+
+TDeferredLoadItem* TCustomJsonDeserializer::DeferredLoadListGet(int index) const {
+    if (index < 0 || index >= DeferredLoadListCount())
+        throw rtl::EArgumentException(QStringLiteral("Argument out of range"));
+    return FDeferredLoadItems[size_t(index)].get();
+}
+
+void TCustomJsonDeserializer::DeferredLoadListRemoveItem(TDeferredLoadItem* item) {
+    for (auto it = FDeferredLoadItems.begin(); it != FDeferredLoadItems.end(); ++it) {
+        if (it->get() == item) {
+            FDeferredLoadItems.erase(it);
+            return;
+        }
+    }
+}
+
+bool TCustomJsonDeserializer::TryResolveReference(TDeferredLoadItem* item) {
+    if (!item) return false;
+    rtl::TObject* obj = FObjectMap.value(item->itemType + QLatin1Char('.') + item->itemKey);
+    if (!obj && OnTryResolveFromDatabase) OnTryResolveFromDatabase(this, item, obj);
+    if (!obj) return false;
+    rtl::TObject* owner = FObjectMap.value(item->className + QLatin1Char('.') + item->classKeyName);
+    if (!owner) Incompatible(QStringLiteral("Member not found"));
+    const meta::ClassInfo* ownerClass = meta::ClassOf(owner);
+    if (item->isListMember) {
+        const Member* member = FindMember(ownerClass, item->classMemberName);
+        if (!member) return false;
+        rtl::TObject* list = nullptr;
+        if (member->property) {
+            if (!member->property->IsReadable()) return false;
+            list = member->property->GetValue(owner).AsObject();
+        } else {
+            list = member->field->GetValue(owner).AsObject();
+        }
+        const meta::ClassInfo* listClass = list ? meta::ClassOf(list) : nullptr;
+        if (!listClass || !listClass->IsList()) Incompatible(QStringLiteral("Invalid value type"));
+        const meta::TypeInfo* element = listClass->ElementType();
+        if (element && element->AsClass() && !IsInstanceOf(obj, element->AsClass()))
+            Incompatible(QStringLiteral("Invalid value type"));
+        orm::TMappingExplorer::AsList(list).Add(obj);
+        return true;
+    }
+    const orm::TRttiOptimization* member = FExplorer->FindMember(ownerClass, item->classMemberName);
+    if (!member) member = FExplorer->FindMember(ownerClass, QLatin1Char('F') + item->classMemberName);
+    if (!member)
+        throw orm::EUnmappedError(
+            QStringLiteral("%1 has no mapped member %2").arg(ownerClass ? ownerClass->Name() : QString(), item->classMemberName));
+    const meta::ClassInfo* target = member->RealType()->AsClass();
+    if (!target || target->IsList() || !IsInstanceOf(obj, target)) Incompatible(QStringLiteral("Invalid value type"));
+    FExplorer->SetMemberValue(owner, member, meta::TValue(obj));
+    return true;
+}
+
+// ---- type names and members ---------------------------------------------------------
+
+QString TCustomJsonDeserializer::NormalizeTypeName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype last = dot + 1;
+    if (last < name.size() && (name[last] == QLatin1Char('I') || name[last] == QLatin1Char('i')))
+        return name.left(last) + QLatin1Char('T') + name.mid(last);
+    return name;
+}
+
+const meta::ClassInfo* TCustomJsonDeserializer::ResolveTypeName(const QString& typeName) {
+    auto it = FResolved.constFind(typeName);
+    if (it != FResolved.constEnd()) return *it;
+    const meta::Registry& reg = meta::Registry::Instance();
+    const QString normalized = NormalizeTypeName(typeName);
+    const meta::TypeInfo* type = reg.FindType(normalized);
+    if (!type) type = reg.FindTypeBySimpleName(QStringView(normalized).mid(normalized.lastIndexOf(QLatin1Char('.')) + 1));
+    const meta::ClassInfo* cls = type ? type->AsClass() : nullptr;
+    // Only the entities of project files and of the library are read from documents
+    // that come from outside; settings and local rows are never created or changed.
+    if (cls && (cls->IsList() || !FExplorer->IsEntity(cls) ||
+                !(cls->Name().startsWith(QLatin1String("TIBF_")) || cls->Name().startsWith(QLatin1String("TIKF_"))))) {
+        LogFormat(ltInfo, QStringLiteral("Deserializer ignored object of type %s: not an entity of a project file or the library"),
+                  {typeName});
+        cls = nullptr;
+    }
+    FResolved.insert(typeName, cls);
+    return cls;
+}
+
+const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::FindMember(const meta::ClassInfo* cls,
+                                                                           const QString& key) {
+    auto& table = FMembers[cls];
+    if (!table) table = std::make_shared<QHash<QString, std::shared_ptr<Member>>>();
+    auto found = table->constFind(key);
+    if (found != table->constEnd()) return found->get();
+
+    auto fromField = [&](const meta::FieldInfo* f) {
+        auto m = std::make_shared<Member>();
+        m->field = f;
+        m->name = f->Name();
+        m->declared = f->FieldType();
+        m->writable = f->CanWrite() || f->FieldType()->IsProxy();
+        return m;
+    };
+    auto fromProperty = [&](const meta::PropertyInfo* p) {
+        auto m = std::make_shared<Member>();
+        m->property = p;
+        m->name = p->Name();
+        m->declared = p->PropertyType();
+        m->writable = p->IsWritable();
+        return m;
+    };
+    std::shared_ptr<Member> member;
+    const QString underscored = QLatin1Char('_') + key;
+    if (const meta::FieldInfo* f = cls->FindField(key)) member = fromField(f);
+    else if (const meta::PropertyInfo* p = cls->FindProperty(key)) member = fromProperty(p);
+    else if (const meta::FieldInfo* f2 = cls->FindField(underscored)) member = fromField(f2);
+    else if (const meta::PropertyInfo* p2 = cls->FindProperty(underscored)) member = fromProperty(p2);
+    else if (const orm::TRttiOptimization* mapped = FExplorer->FindMember(cls, QLatin1Char('F') + key)) {
+        // The writer's key of a field whose property has another name (FJSONDatd of
+        // JSONData) or that has none (FTags): read back through that property, else
+        // into the field, so nothing the writer writes is lost on the way back.
+        const meta::PropertyInfo* through = nullptr;
+        for (const meta::PropertyInfo* p : cls->Properties())
+            if (p->Field() == mapped->Field() && p->IsWritable()) {
+                through = p;
+                break;
+            }
+        member = through ? fromProperty(through) : fromField(mapped->Field());
+    }
+    if (member) {
+        member->real = WithoutWrapper(member->declared);
+        const orm::TClassMapping* mapping = FExplorer->Mapping().Find(cls);
+        member->identity = member->field && mapping && member->field == mapping->IdMember()->Field();
+        const QString plain = member->field ? TKelvaneCustomJsonSerializer::MemberKey(member->name) : member->name;
+        member->base64 = uuencodePropertyNames.contains(plain, Qt::CaseSensitive);
+    }
+    table->insert(key, member);
+    return member.get();
+}
+
+// ---- reading --------------------------------------------------------------------------
+
+rtl::TObject* TCustomJsonDeserializer::ReadRoot(const std::shared_ptr<json::IJsonValue>& root,
+                                                const meta::ClassInfo* ResultClass) {
+    {
+        // The whole document is checked first, so a document that fails changes nothing.
+        Pass check(true);
+        IdTable ids;
+        ReadValue(check, ids, ResultClass, nullptr, root);
+    }
+    Pass reading(false);
+    IdTable ids;
+    return ReadValue(reading, ids, ResultClass, nullptr, root).object;
+}
+
+TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadValue(Pass& pass, IdTable& ids,
+                                                                 const meta::ClassInfo* cls, rtl::TObject* current,
+                                                                 const std::shared_ptr<json::IJsonValue>& node) {
+    if (cls && cls->IsList()) {
+        if (node->Kind() == json::JsonValueKind::Array) return ReadList(pass, ids, cls, current, node);
+        return {};
+    }
+    if (node->Kind() == json::JsonValueKind::Object) return ReadObject(pass, ids, node);
+    return {};
+}
+
+TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadList(Pass& pass, IdTable& ids,
+                                                                const meta::ClassInfo* listClass, rtl::TObject* list,
+                                                                const std::shared_ptr<json::IJsonValue>& node) {
+    const std::shared_ptr<json::IJsonArray> array = node->AsArray();
+    const int count = array->Count();
+    if (pass.checking) {
+        for (int i = 0; i < count; ++i) ReadObject(pass, ids, array->Element(i));
+        return {nullptr, listClass};
+    }
+    if (!list) list = orm::TMappingExplorer::CreateInstance(listClass);
+    const meta::TypeInfo* elementType = listClass->ElementType();
+    const meta::ClassInfo* elementClass = elementType ? elementType->AsClass() : nullptr;
+    orm::TListView view = orm::TMappingExplorer::AsList(list);
+    view.Clear();
+    for (int i = 0; i < count; ++i) {
+        const Read element = ReadObject(pass, ids, array->Element(i));
+        if (!element.object) continue;
+        if (elementClass && !IsInstanceOf(element.object, elementClass)) {
+            LogFormat(ltInfo, QStringLiteral("invalid value type: %d in %s"),
+                      {int(json::JsonValueKind::Object), listClass->Name()});
+            continue;
+        }
+        view.Add(element.object);
+    }
+    return {list, listClass};
+}
+
+TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadObject(Pass& pass, IdTable& ids,
+                                                                  const std::shared_ptr<json::IJsonValue>& node) {
+    if (node->Kind() != json::JsonValueKind::Object) return {};
+    const std::shared_ptr<json::IJsonObject> object = node->AsObject();
+    if (const std::shared_ptr<json::IJsonValue> ref = object->Find(FSettings->RefKey)) {
+        auto it = ids.ids.constFind(ref->AsInteger());
+        return it == ids.ids.constEnd() ? Read{} : *it;
+    }
+    if (object->Find(FSettings->ReferenceKey)) return ReadDeferredReference(pass, object);
+
+    const std::shared_ptr<json::IJsonValue> typeNode = object->Find(FSettings->TypeKey);
+    if (!typeNode) return {};
+    const QString typeName = typeNode->Text();
+    const meta::ClassInfo* cls = ResolveTypeName(typeName);
+    if (!cls) return {};
+    const std::shared_ptr<json::IJsonValue> idNode = object->Find(QStringLiteral("ID"));
+    // Without an identity there is no object to fill: the object reads to nothing.
+    if (!idNode) return {};
+    std::unique_ptr<IdTable> ownScope;
+    IdTable* scope = &ids;
+    if (object->Find(FSettings->SelfContainedKey)) {
+        ownScope = std::make_unique<IdTable>();
+        scope = ownScope.get();
+    }
+
+    const QString id = idNode->Text();
+    const QString key = NormalizeTypeName(typeName) + QLatin1Char('.') + id;
+    rtl::TObject* obj = FObjectMap.value(key, nullptr);
+    if (pass.checking) {
+        if (!obj && !pass.keys.contains(key)) {
+            if (!OnFindObject) Incompatible(QStringLiteral("OnFindObject not assigned"));
+            pass.keys.insert(key);
+        }
+    } else if (!obj) {
+        if (!OnFindObject) Incompatible(QStringLiteral("OnFindObject not assigned"));
+        OnFindObject(this, cls, id, obj);
+        if (obj && !IsInstanceOf(obj, cls)) {
+            LogFormat(ltInfo, QStringLiteral("Deserializer ignored the object found for %s: it is no %s"),
+                      {key, cls->Name()});
+            obj = nullptr;
+        }
+        // Without an object there is nothing to assign the members to.
+        if (!obj) return {};
+        FObjectMap.insert(key, obj);
+    }
+
+    const Read result{obj, cls};
+    const int count = object->Count();
+    for (int i = 0; i < count; ++i) {
+        const QString name = object->Name(i);
+        if (name == FSettings->TypeKey || name == FSettings->RefKey || name == FSettings->SelfContainedKey) continue;
+        if (name == FSettings->IdKey) {
+            const int64_t number = object->Value(i)->AsInteger();
+            if (scope->ids.contains(number)) throw rtl::EListError(QStringLiteral("Duplicates not allowed"));
+            scope->ids.insert(number, result);
+            continue;
+        }
+        const Member* member = FindMember(cls, name);
+        if (!member) continue;
+        const std::shared_ptr<json::IJsonValue> value = object->Value(i);
+        // The identity is the one the object was found by: a second "ID" pair (or
+        // "id") never changes the identity of an object, found or supplied.
+        if (member->identity && value->JsonNode() != idNode->JsonNode()) continue;
+        // Dynamic-property containers do not occur in this entity model.
+        ReadMember(pass, *scope, cls, obj, *member, value);
+    }
+
+    if (!pass.checking) {
+        if (OnEntityCreated) OnEntityCreated(this, obj);
+        FEntities.push_back(obj);
+    }
+    return result;
+}
+
+void TCustomJsonDeserializer::ReadMember(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* owner,
+                                         const Member& member, const std::shared_ptr<json::IJsonValue>& node) {
+    meta::TValue value;
+    if (member.declared->IsNullable()) {
+        if (node->Kind() == json::JsonValueKind::Null) value = meta::TValue::Null();
+        else value = ReadValueByKind(pass, ids, cls, owner, member, member.real, node);
+    } else if (member.declared->IsProxy()) {
+        ReadProxyMember(pass, ids, cls, owner, member, node);
+        return;
+    } else {
+        value = ReadValueByKind(pass, ids, cls, owner, member, member.real, node);
+    }
+    if (pass.checking || !member.writable) return;
+    // Lists are filled in place, never replaced.
+    if (member.real->IsList()) return;
+    if (member.property) member.property->SetValue(owner, value);
+    else member.field->SetValue(owner, value);
+}
+
+meta::TValue TCustomJsonDeserializer::ReadValueByKind(Pass& pass, IdTable& ids, const meta::ClassInfo* cls,
+                                                      rtl::TObject* owner, const Member& member,
+                                                      const meta::TypeInfo* type,
+                                                      const std::shared_ptr<json::IJsonValue>& node) {
+    const json::JsonValueKind kind = node->Kind();
+    // A value of a kind the member cannot take: logged, the member gets its default
+    // (a nullable member gets no value).
+    auto invalid = [&]() {
+        LogInvalidValueType(pass, kind, cls, member);
+        return member.declared->IsNullable() ? meta::TValue::Null() : DefaultOf(type);
+    };
+    switch (type->Kind()) {
+    case meta::TypeKind::Boolean:
+        if (kind == json::JsonValueKind::Boolean) return meta::TValue(node->AsBoolean());
+        Incompatible(member.name + QStringLiteral(": (Boolean): Not a JSON boolean"));
+    case meta::TypeKind::DateTime:
+    case meta::TypeKind::Date:
+    case meta::TypeKind::Time:
+        if (kind == json::JsonValueKind::String) return meta::TValue::FromDateTime(rtl::IsoToDateTime(node->Text()));
+        if (kind == json::JsonValueKind::Null) return meta::TValue::FromDateTime(0);
+        Incompatible(QStringLiteral("(TDateTime): Not a JSON String"));
+    case meta::TypeKind::Guid:
+        if (kind == json::JsonValueKind::String) {
+            const QString text = node->Text();
+            return meta::TValue(rtl::TGUID::FromString(
+                text.startsWith(QLatin1Char('{')) ? text : QLatin1Char('{') + text + QLatin1Char('}')));
+        }
+        if (kind == json::JsonValueKind::Null) return meta::TValue(rtl::TGUID());
+        Incompatible(QStringLiteral("(TGUID): Not a JSON String or NULL"));
+    case meta::TypeKind::Int32:
+    case meta::TypeKind::UInt32:
+    case meta::TypeKind::Int64: {
+        int64_t v = 0;
+        if (kind == json::JsonValueKind::String) {
+            v = rtl::StrToInt64(node->Text());
+        } else if (kind == json::JsonValueKind::Integer) {
+            v = node->AsInteger();
+        } else {
+            return invalid();
+        }
+        if (type->Kind() == meta::TypeKind::Int32) {
+            if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+                NotAnInteger(node->Text());
+            return meta::TValue(int32_t(v));
+        }
+        if (type->Kind() == meta::TypeKind::UInt32) {
+            if (v < 0 || v > int64_t(std::numeric_limits<uint32_t>::max())) NotAnInteger(node->Text());
+            return meta::TValue(uint32_t(v));
+        }
+        return meta::TValue(v);
+    }
+    case meta::TypeKind::Char:
+        if (kind == json::JsonValueKind::String) {
+            const QString text = node->Text();
+            return meta::TValue(text.isEmpty() ? QChar() : text[0]);
+        }
+        if (kind == json::JsonValueKind::Integer) {
+            const int64_t code = node->AsInteger();
+            if (code >= 0 && code <= 0xFFFF) return meta::TValue(QChar(char16_t(code)));
+        }
+        return invalid();
+    case meta::TypeKind::Enum: {
+        int64_t ordinal = -1;
+        if (kind == json::JsonValueKind::String) ordinal = type->EnumOrdinalOf(node->Text());
+        else if (kind == json::JsonValueKind::Integer) ordinal = node->AsInteger();
+        // A name or ordinal the enumeration does not have is treated like a value of
+        // the wrong kind: an out-of-range ordinal would corrupt the member.
+        if (ordinal < 0 || ordinal >= type->EnumNames().size()) return invalid();
+        return meta::TValue(int32_t(ordinal));
+    }
+    case meta::TypeKind::Double:
+    case meta::TypeKind::Currency: {
+        double v = 0;
+        if (kind == json::JsonValueKind::String) v = rtl::StrToFloat(node->Text(), rtl::InvariantFormatSettings());
+        else if (kind == json::JsonValueKind::Integer || kind == json::JsonValueKind::Float) v = node->AsFloat();
+        else return invalid();
+        if (type->Kind() == meta::TypeKind::Currency) return meta::TValue(rtl::Currency::FromDouble(v));
+        return meta::TValue(v);
+    }
+    case meta::TypeKind::String:
+        switch (kind) {
+        case json::JsonValueKind::String: {
+            const QString text = node->Text();
+            if (!member.base64) return meta::TValue(text);
+            if (text == QLatin1String("null")) return meta::TValue(QString());
+            return meta::TValue(QString::fromUtf8(rtl::DecodeBase64(text)));
+        }
+        case json::JsonValueKind::Integer: return meta::TValue(node->Text());
+        case json::JsonValueKind::Float:
+            return meta::TValue(rtl::FloatToStrGeneral(node->AsFloat(), 15, rtl::InvariantFormatSettings()));
+        case json::JsonValueKind::Boolean:
+            return meta::TValue(node->AsBoolean() ? QStringLiteral("true") : QStringLiteral("false"));
+        default: return invalid();
+        }
+    case meta::TypeKind::Class: {
+        const meta::ClassInfo* target = type->AsClass();
+        if (target->IsList()) {
+            if (kind != json::JsonValueKind::Array) return meta::TValue(static_cast<rtl::TObject*>(nullptr));
+            rtl::TObject* list = nullptr;
+            if (!pass.checking) {
+                // The list the member already holds (a lazy list loads first).
+                if (member.property) list = member.property->IsReadable() ? member.property->GetValue(owner).AsObject() : nullptr;
+                else list = member.field->GetValue(owner).AsObject();
+                if (!list) return meta::TValue(static_cast<rtl::TObject*>(nullptr));
+            }
+            return meta::TValue(ReadList(pass, ids, target, list, node).object);
+        }
+        if (kind != json::JsonValueKind::Object) return meta::TValue(static_cast<rtl::TObject*>(nullptr));
+        return EntityValue(pass, cls, member, ReadValue(pass, ids, target, nullptr, node));
+    }
+    case meta::TypeKind::Variant:
+        switch (kind) {
+        case json::JsonValueKind::String: return meta::TValue::FromVariant(rtl::Variant(node->Text()));
+        case json::JsonValueKind::Integer: return meta::TValue::FromVariant(rtl::Variant(node->AsInteger()));
+        case json::JsonValueKind::Float: return meta::TValue::FromVariant(rtl::Variant(node->AsFloat()));
+        case json::JsonValueKind::Boolean: return meta::TValue::FromVariant(rtl::Variant(node->AsBoolean()));
+        default: return meta::TValue::FromVariant(rtl::Variant::Null());
+        }
+    case meta::TypeKind::ByteArray:
+        if (kind == json::JsonValueKind::String) return meta::TValue(QByteArray::fromBase64(node->Text().toLatin1()));
+        if (kind == json::JsonValueKind::Null) return meta::TValue(QByteArray());
+        return invalid();
+    default: break;
+    }
+    RaiseUnsupported(cls, member);
+}
+
+meta::TValue TCustomJsonDeserializer::EntityValue(Pass& pass, const meta::ClassInfo* cls, const Member& member,
+                                                  const Read& read) {
+    if (!read.object) return meta::TValue(static_cast<rtl::TObject*>(nullptr));
+    if (!IsInstanceOf(read.object, member.real->AsClass())) {
+        LogInvalidValueType(pass, json::JsonValueKind::Object, cls, member);
+        return meta::TValue(static_cast<rtl::TObject*>(nullptr));
+    }
+    return meta::TValue(read.object);
+}
+
+void TCustomJsonDeserializer::ReadProxyMember(Pass& pass, IdTable& ids, const meta::ClassInfo* cls,
+                                              rtl::TObject* owner, const Member& member,
+                                              const std::shared_ptr<json::IJsonValue>& node) {
+    const meta::ClassInfo* target = member.real->AsClass();
+    orm::ProxyBase* proxy = pass.checking ? nullptr : static_cast<orm::ProxyBase*>(member.field->Address(owner));
+    auto assign = [&](const meta::TValue& value) {
+        if (pass.checking || proxy->IsList()) return;
+        proxy->AssignObject(value.AsObject());
+        proxy->SetController(nullptr);
+    };
+    switch (node->Kind()) {
+    case json::JsonValueKind::Object:
+        if (node->AsObject()->Find(FSettings->ProxyKey)) {
+            orm::ProxyInfo info = ReadProxyInfo(node);
+            if (!pass.checking) proxy->SetController(std::make_shared<TJsonProxyController>(ProxyLoader, std::move(info)));
+            return;
+        }
+        if (target->IsList()) return;  // an object where a list belongs reads to nothing
+        assign(EntityValue(pass, cls, member, ReadValue(pass, ids, target, nullptr, node)));
+        return;
+    case json::JsonValueKind::Array:
+        if (!target->IsList()) {
+            assign(meta::TValue(static_cast<rtl::TObject*>(nullptr)));
+            return;
+        }
+        if (!pass.checking) proxy->Load();
+        ReadList(pass, ids, target, proxy ? proxy->RawObject() : nullptr, node);
+        return;
+    case json::JsonValueKind::Null: assign(meta::TValue(static_cast<rtl::TObject*>(nullptr))); return;
+    default: Incompatible(QStringLiteral("(Proxy): Expected JSON Object, Array or Null"));
+    }
+}
+
+orm::ProxyInfo TCustomJsonDeserializer::ReadProxyInfo(const std::shared_ptr<json::IJsonValue>& node) {
+    if (node->Kind() != json::JsonValueKind::Object) Incompatible(QStringLiteral("(ProxyInfo): Expected JSON Object"));
+    const std::shared_ptr<json::IJsonObject> object = node->AsObject();
+    const auto proxy = object->Find(FSettings->ProxyKey);
+    if (!proxy) Incompatible(QStringLiteral("(ProxyInfo): Proxy property not found"));
+    const auto cls = object->Find(FSettings->ProxyClassKey);
+    if (!cls) Incompatible(QStringLiteral("(ProxyInfo): ProxyClass property not found"));
+    const auto member = object->Find(FSettings->ProxyMemberKey);
+    if (!member) Incompatible(QStringLiteral("(ProxyInfo): ProxyMember property not found"));
+    orm::ProxyInfo info;
+    info.isList = proxy->Text() == FSettings->ListIndicator;
+    info.className = cls->Text();
+    info.memberName = member->Text();
+    info.key = rtl::Variant::Null();
+    if (const auto key = object->Find(FSettings->ProxyKeyKey)) {
+        switch (key->Kind()) {
+        case json::JsonValueKind::String: info.key = rtl::Variant(key->Text()); break;
+        case json::JsonValueKind::Integer: info.key = rtl::Variant(key->AsInteger()); break;
+        case json::JsonValueKind::Float: info.key = rtl::Variant(key->AsFloat()); break;
+        case json::JsonValueKind::Boolean: info.key = rtl::Variant(key->AsBoolean()); break;
+        default: break;
+        }
+    }
+    return info;
+}
+
+TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadDeferredReference(
+    Pass& pass, const std::shared_ptr<json::IJsonObject>& object) {
+    const auto reference = object->Find(FSettings->ReferenceKey);
+    if (!reference) Incompatible(QStringLiteral("Missing $reference"));
+    const QString indicator = reference->Text();
+    bool isList = false;
+    if (indicator == FSettings->ListIndicator) isList = true;
+    else if (indicator != FSettings->SingleIndicator) Incompatible(QStringLiteral("Invalid $reference indicator"));
+    const auto ownerClass = object->Find(FSettings->ProxyClassKey);
+    if (!ownerClass) Incompatible(QStringLiteral("Missing proxy class"));
+    const auto ownerMember = object->Find(FSettings->ProxyMemberKey);
+    if (!ownerMember) Incompatible(QStringLiteral("Missing proxy member"));
+    const auto ownerId = object->Find(FSettings->IdKey);
+    if (!ownerId) Incompatible(QStringLiteral("Missing ID"));
+    const auto itemType = object->Find(FSettings->TypeKey);
+    if (!itemType) Incompatible(QStringLiteral("Missing $type"));
+    const auto itemKey = object->Find(FSettings->ProxyKeyKey);
+    if (!itemKey) Incompatible(QStringLiteral("Missing key"));
+    if (pass.checking) return {};
+
+    const QString typeName = itemType->Text();
+    const QString keyText = itemKey->Text();
+    const QString normalizedType = NormalizeTypeName(typeName);
+    rtl::TObject* obj = FObjectMap.value(normalizedType + QLatin1Char('.') + keyText, nullptr);
+    if (!obj && OnFindObject) {
+        if (const meta::ClassInfo* cls = ResolveTypeName(typeName)) {
+            OnFindObject(this, cls, keyText, obj);
+            if (obj && !IsInstanceOf(obj, cls)) obj = nullptr;
+        }
+    }
+    if (obj) return {obj, meta::ClassOf(obj)};
+
+    auto item = std::make_unique<TDeferredLoadItem>();
+    item->className = NormalizeTypeName(ownerClass->Text());
+    item->classMemberName = ownerMember->Text();
+    item->classKeyName = ownerId->Text();
+    item->isListMember = isList;
+    item->itemType = normalizedType;
+    item->itemKey = keyText;
+    LogFormat(ltInfo,
+              QStringLiteral("Deserializer added deferred item: class %s, member %s, class key %s, item type %s, "
+                             "item key %s"),
+              {item->className, item->classMemberName, item->classKeyName, item->itemType, item->itemKey});
+    FDeferredLoadItems.push_back(std::move(item));
+    return {};
+}
+
+void TCustomJsonDeserializer::LogInvalidValueType(Pass& pass, json::JsonValueKind kind, const meta::ClassInfo* cls,
+                                                  const Member& member) {
+    if (pass.checking) return;
+    LogMessage(ltInfo, QStringLiteral("invalid value type: ") + QString::number(int(kind)) + QStringLiteral(" in ") +
+                           cls->Name() + QLatin1Char('.') + member.name);
+}
+
+void TCustomJsonDeserializer::RaiseUnsupported(const meta::ClassInfo* cls, const Member& member) const {
+    throw EMemberTypeNotSupported(
+        rtl::Format(QStringLiteral("Cannot serialize/deserialize member \"%s.%s\". Unsupported type: %s"),
+                    {cls->Name(), member.name, member.declared->Name()}));
+}
+
+// ---- entry points -----------------------------------------------------------------------
+
+rtl::TObject* TTypedJsonDeserializer::FromJson(json::Node* JsonValue, const meta::ClassInfo* ResultClass) {
+    DeserializingScope deserializing;
+    if (!JsonValue) return nullptr;
+    return ReadRoot(Wrap(JsonValue), ResultClass);
+}
+
+orm::ProxyInfo TTypedJsonDeserializer::ProxyInfoFromJson(json::Node* JsonValue) {
+    if (!JsonValue) Incompatible(QStringLiteral("(ProxyInfo): Expected JSON Object"));
+    return ReadProxyInfo(Wrap(JsonValue));
+}
+
+std::shared_ptr<json::IJsonValue> TKelvaneJsonDeserializer::Wrap(json::Node* node) {
+    TPerfomanceMeter& meter = GlobalPerfomanceMeter();
+    meter.Start(QStringLiteral("JsonDeserializer"));
+    std::shared_ptr<json::IJsonValue> wrapped = std::make_shared<json::TJsonValueWrapper>(node);
+    meter.Stop(QStringLiteral("JsonDeserializer"));
+    return wrapped;
+}

@@ -1,0 +1,183 @@
+#pragma once
+// The object-graph reader: fills entities from an object-graph JSON document that
+// the caller has parsed (platform/json/JsonParser.h). It creates no entities: an
+// entity object carrying "ID" is matched with an object met before (the object map,
+// kept over every read of one reader, keyed by type name and identity) or else the
+// caller supplies it through OnFindObject; its members are then assigned.
+//
+// Key matching (a key K of an entity object, against its class and ancestors, ASCII
+// case ignored): a field named K, a property named K, a field named "_K", a property
+// named "_K", and last the mapped field "FK" (the writer's key of that field), so
+// that every member the writer writes is read back: "JSONDatd" reaches
+// TIBF_Utility.JSONData through its field FJSONDatd, "Tags" the area's FTags. A
+// property is assigned through its setter; a read-only property is not assigned (a
+// list it exposes is emptied and refilled); a field is assigned directly.
+//
+// Safety rules of this reader:
+//  - "$typename" resolves only to the entity classes of the project-file and library
+//    graph (TIBF_ and TIKF_ entities); any other class is not read (one log line).
+//  - A document is checked completely before anything is assigned or any object is
+//    asked for: a format error leaves every object, the object map and the deferred
+//    list as they were. (Errors raised by OnFindObject, by setters or by the store
+//    while the document is applied still stop the read where they occur.)
+//  - An object supplied for a class is only filled when it is of that class; an
+//    entity is only assigned to a member or list of a class it belongs to (another
+//    is logged as "invalid value type" and left out).
+//  - The application's isDeserializing flag is set for the duration of every
+//    FromJson and cleared when the last running read ends, also on error.
+//
+// Format errors raise EIncompatibleJsonValueType ("Incompatible json value. Cannot
+// serialize to the proper type." CR LF detail); texts that are no number, GUID or
+// date raise rtl::EConvertError (a "$id" or "$ref" number with a fraction beyond the
+// 64-bit range rtl::EInvalidOp); an "$id" given twice in one numbering scope raises
+// rtl::EListError "Duplicates not allowed".
+
+#include "model/objectgraph/ObjectGraphWriter.h"
+
+#include "platform/json/Json.h"
+#include "platform/json/JsonNodeAdapters.h"
+#include "platform/meta/Types.h"
+#include "platform/orm/MappingExplorer.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A reference left open by a read: the object of type `itemType` with identity
+// `itemKey` belongs in member `classMemberName` of the owner of class `className`
+// with identity `classKeyName`, as its value or as an element of its list.
+class TDeferredLoadItem {
+public:
+    QString className;
+    QString classMemberName;
+    QString classKeyName;
+    bool isListMember = false;
+    QString itemType;
+    QString itemKey;
+};
+
+class TCustomJsonDeserializer;
+
+// Supplies the object of that class and identity (leaving resolvedObject null gives none).
+using TFindObjectEvent = std::function<void(TCustomJsonDeserializer* sender, const meta::ClassInfo* objectClass,
+                                            const QString& objectID, rtl::TObject*& resolvedObject)>;
+using TTryResolveEvent =
+    std::function<void(TCustomJsonDeserializer* sender, TDeferredLoadItem* item, rtl::TObject*& resolvedObject)>;
+using TObjectCreatedEvent = std::function<void(TCustomJsonDeserializer* Sender, rtl::TObject* AObject)>;
+// Loads what a lazy-association stub names (the object, or the owner's list content).
+using IJsonProxyLoader = std::function<rtl::TObject*(const orm::ProxyInfo& info)>;
+
+class TCustomJsonDeserializer {
+public:
+    TCustomJsonDeserializer();
+    explicit TCustomJsonDeserializer(const orm::TMappingExplorer& AExplorer);
+    TCustomJsonDeserializer(const orm::TMappingExplorer& AExplorer, std::unique_ptr<TJsonSettings> ASettings);
+    virtual ~TCustomJsonDeserializer();
+    TCustomJsonDeserializer(const TCustomJsonDeserializer&) = delete;
+    TCustomJsonDeserializer& operator=(const TCustomJsonDeserializer&) = delete;
+
+    // Events, fired only when assigned.
+    TFindObjectEvent OnFindObject;
+    TObjectCreatedEvent OnEntityCreated;
+    TTryResolveEvent OnTryResolveFromDatabase;
+    // Frees the entities read when the reader is freed (off by default).
+    bool OwnsEntities = false;
+    // Given to lazy associations read from stubs; none is set in this system.
+    IJsonProxyLoader ProxyLoader;
+
+    // Text members read from Base64 ("FileMeasures", "FileProposals", "MeasureLibrary").
+    QStringList uuencodePropertyNames;
+
+    // Every entity object read, in the order finished.
+    const std::vector<rtl::TObject*>& Entities() const { return FEntities; }
+
+    int DeferredLoadListCount() const { return int(FDeferredLoadItems.size()); }
+    // rtl::EArgumentException "Argument out of range" for an index outside 0..Count-1.
+    TDeferredLoadItem* DeferredLoadListGet(int index) const;
+    // Takes the item out of the list and frees it.
+    void DeferredLoadListRemoveItem(TDeferredLoadItem* item);
+    // Puts the item's object in place when it can be found now: True when done; False
+    // (nothing changed) when the object is still unknown. Errors: "Member not found"
+    // (owner unknown), "Invalid value type" (the member holds no list, or the object
+    // does not fit it).
+    bool TryResolveReference(TDeferredLoadItem* item);
+
+    // "T" put before a last dot-separated segment that starts with "I" or "i".
+    static QString NormalizeTypeName(const QString& name);
+    // The class a type name reads to: an entity class of the project-file and
+    // library graph, or null. A name of another class is logged (once per reader).
+    const meta::ClassInfo* ResolveTypeName(const QString& typeName);
+
+    const TJsonSettings& Settings() const { return *FSettings; }
+
+protected:
+    // The object read from `root` (an object document, or a list when ResultClass is
+    // a list class); null when it reads to nothing.
+    rtl::TObject* ReadRoot(const std::shared_ptr<json::IJsonValue>& root, const meta::ClassInfo* ResultClass);
+    orm::ProxyInfo ReadProxyInfo(const std::shared_ptr<json::IJsonValue>& node);
+
+private:
+    struct Member;
+    struct Read;
+    struct IdTable;
+    class Pass;
+
+    const Member* FindMember(const meta::ClassInfo* cls, const QString& key);
+    Read ReadValue(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* current,
+                   const std::shared_ptr<json::IJsonValue>& node);
+    Read ReadList(Pass& pass, IdTable& ids, const meta::ClassInfo* listClass, rtl::TObject* list,
+                  const std::shared_ptr<json::IJsonValue>& node);
+    Read ReadObject(Pass& pass, IdTable& ids, const std::shared_ptr<json::IJsonValue>& node);
+    void ReadMembers(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* obj,
+                     const std::shared_ptr<json::IJsonObject>& object);
+    void ReadMember(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* owner, const Member& member,
+                    const std::shared_ptr<json::IJsonValue>& node);
+    meta::TValue ReadValueByKind(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* owner,
+                                 const Member& member, const meta::TypeInfo* type,
+                                 const std::shared_ptr<json::IJsonValue>& node);
+    void ReadProxyMember(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* owner,
+                         const Member& member, const std::shared_ptr<json::IJsonValue>& node);
+    Read ReadDeferredReference(Pass& pass, const std::shared_ptr<json::IJsonObject>& object);
+    meta::TValue EntityValue(Pass& pass, const meta::ClassInfo* cls, const Member& member, const Read& read);
+    void LogInvalidValueType(Pass& pass, json::JsonValueKind kind, const meta::ClassInfo* cls, const Member& member);
+    [[noreturn]] void RaiseUnsupported(const meta::ClassInfo* cls, const Member& member) const;
+
+    const orm::TMappingExplorer* FExplorer;
+    std::unique_ptr<TJsonSettings> FSettings;
+    // Every entity met by this reader, over all its reads, by object key.
+    QHash<QString, rtl::TObject*> FObjectMap;
+    std::vector<rtl::TObject*> FEntities;
+    std::vector<std::unique_ptr<TDeferredLoadItem>> FDeferredLoadItems;
+    // Lookups done once per class and name / type name.
+    QHash<const meta::ClassInfo*, std::shared_ptr<QHash<QString, std::shared_ptr<Member>>>> FMembers;
+    QHash<QString, const meta::ClassInfo*> FResolved;
+};
+
+// The reader over parsed JSON nodes: FromJson.
+class TTypedJsonDeserializer : public TCustomJsonDeserializer {
+public:
+    using TCustomJsonDeserializer::TCustomJsonDeserializer;
+
+    // The object read from the parsed document (the caller keeps the node); null
+    // when it reads to nothing. ResultClass only tells a list root from an object.
+    rtl::TObject* FromJson(json::Node* JsonValue, const meta::ClassInfo* ResultClass);
+    // The load information of a lazy-association stub.
+    orm::ProxyInfo ProxyInfoFromJson(json::Node* JsonValue);
+
+protected:
+    // (0) An adapter over the node.
+    virtual std::shared_ptr<json::IJsonValue> Wrap(json::Node* node) = 0;
+};
+
+class TKelvaneJsonDeserializer final : public TTypedJsonDeserializer {
+public:
+    using TTypedJsonDeserializer::TTypedJsonDeserializer;
+
+protected:
+    // A reader's adapter over the node, timed under "JsonDeserializer".
+    std::shared_ptr<json::IJsonValue> Wrap(json::Node* node) override;
+};

@@ -1,0 +1,20 @@
+#include "platform/log/Version.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <utility>
+
+TEST(VersionText, BuildTextTakesTheLastPartOfTheVersion) {
+    const QString saved = QCoreApplication::applicationVersion();
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("2.4.1550"), QStringLiteral("Build: 1550")},
+        {QStringLiteral("7"), QStringLiteral("Build: 7")},
+        {QString(), QStringLiteral("Build: Undetermined")},
+    };
+    for (const auto& [version, text] : cases) {
+        QCoreApplication::setApplicationVersion(version);
+        EXPECT_EQ(GetBuildText(), text);
+    }
+    QCoreApplication::setApplicationVersion(saved);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Test doubles of the application services and of a detail screen's editor adapter.
+
+#include "model/ApplicationServices.h"
+#include "model/BusinessObject.h"
+
+#include <atomic>
+#include <map>
+
+// The current file is modelled by `hasCurrentFile` and its file state's IsModified
+// flag by `isModified`; MarkCurrentFileAsChanged behaves as the application's does.
+// The per-program caches are whatever a test points `reportsCache` and
+// `fundingSourcesCache` at.
+class FakeApplication : public IApplicationServices {
+public:
+    bool isSynchronizing() const override { return synchronizing; }
+    bool isDeserializing() const override { return deserializing; }
+    void SetDeserializing(bool value) override { deserializing = value; }
+    TIBF_File* CurrentFile() const override { return nullptr; }
+    TKOSettings* SettingsObject() const override { return nullptr; }
+    void MarkCurrentFileAsChanged() override {
+        ++markCalls;
+        if (!hasCurrentFile || synchronizing || deserializing) return;
+        isModified = true;
+    }
+    void UpdateHash(rtl::TObject*, bool, bool) override {}
+    void RemoveAreaItem(TIBF_AreaItem*) override {}
+    void SaveAnchor() override {}
+    QString GetUserID() const override { return userID; }
+    QString GetUserFullname() const override { return userFullname; }
+    int32_t GetLastFileStageID() const override { return lastFileStageID; }
+    IProgramReportsCache* ProgramReportsCache() const override { return reportsCache; }
+    IProgramFundingSourcesCache* ProgramFundingSourcesCache() const override { return fundingSourcesCache; }
+
+    std::atomic<bool> synchronizing{false};
+    std::atomic<bool> deserializing{false};
+    bool hasCurrentFile = true;
+    bool isModified = false;
+    int markCalls = 0;
+    QString userID;
+    QString userFullname;
+    int32_t lastFileStageID = 0;
+    IProgramReportsCache* reportsCache = nullptr;
+    IProgramFundingSourcesCache* fundingSourcesCache = nullptr;
+};
+
+class FakeEditorAdapter : public TDetailViewBOEditorAdapterBase {
+public:
+    TDetailViewEditorItemBase* FindByPropertyName(const QString& propertyName) override {
+        auto it = items.find(propertyName);
+        return it == items.end() ? nullptr : &it->second;
+    }
+    std::map<QString, TDetailViewEditorItemBase> items;
+};
