@@ -1,4 +1,4 @@
-// Case helpers: application folders and photo addresses.
+// Application folders and photo addresses.
 
 #include "model/ApplicationFolders.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Case helpers: the application's folders under the documents folder, and photo
+// The application's folders under the documents folder, and photo
 // addresses. Photos are referred to as "mobile://<file name>" (taken or drawn on
 // this device) or "portal://<file name>" (held by the server); either way the
 // image is present on the device when the photo folder holds a file of that name.

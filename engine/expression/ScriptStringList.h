@@ -1,7 +1,7 @@
 #pragma once
 // TKelvaneStringList: the list of texts that scripts can create themselves
 // (TKelvaneStringList.CreateList, or Create) and free with Free. Its members are
-// registered for scripts from description/UExpressionEngine.model; GetItem and
+// registered for scripts from description/ScriptHelperClasses.model; GetItem and
 // SetItem give scripts list[i].
 //
 // As a string list of the original: indexes from 0 (an index outside the list

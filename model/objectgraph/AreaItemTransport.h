@@ -1,8 +1,8 @@
 #pragma once
-// Case helpers: the Base64 transport of area items. An area item travels as one
+// The Base64 transport of area items. An area item travels as one
 // opaque text wherever a whole item is copied or kept outside the store (items
 // copied between areas and files, catalogue and measure templates, items handed to
-// and from scripts): the item's object-graph JSON (KelvaneJSONSerializer.h) as
+// and from scripts): the item's object-graph JSON (ObjectGraphWriter.h) as
 // standard Base64 of its UTF-8 bytes, in lines of 76 characters joined by CR LF.
 
 #include <QString>

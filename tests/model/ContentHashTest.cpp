@@ -1,6 +1,6 @@
 // The content hash of an area item: the exact bytes hashed for a mapped item, what
 // never changes the digest, the value texts per declared type, the hashable types,
-// and the save hook with the installed hash function.
+// and the save hook of the area item.
 
 #include "model/ContentHash.h"
 #include "model/ProjectFile.h"
