@@ -26,6 +26,10 @@ class TKelvaneObjectManager : public orm::TObjectManager {
 public:
     using orm::TObjectManager::TObjectManager;
 
+    // Saves a new object under the identifier it carries (the server's), as
+    // SaveWithId does.
+    void KelvaneSaveWithID(rtl::TObject* obj) { SaveWithId(obj); }
+
     // True when the manager does not hold the object, holds no recorded state for
     // it, or a mapped column differs from the state recorded when it was loaded or
     // last flushed; False only for a held, unchanged object.

@@ -6,6 +6,7 @@
 #include "platform/json/Json.h"
 #include "platform/json/JsonParser.h"
 #include "platform/json/JsonWriter.h"
+#include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -13,7 +14,6 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -226,18 +226,6 @@ BENCHMARK(BM_WriteOurs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WriteNlohmann)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WriteOursToText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps each benchmark's time per iteration for the closing comparison.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,12 +233,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     std::printf("document: %.1f MB\n", double(DocumentText().size()) / (1024.0 * 1024.0));
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* theirs) {
-        if (reporter.times.count(ours) && reporter.times.count(theirs))
-            std::printf("%s / %s = %.2f (goal: at most 1.50)\n", ours, theirs,
-                        reporter.times[ours] / reporter.times[theirs]);
+        if (const auto r = reporter.Ratio(ours, theirs))
+            std::printf("%s / %s = %.2f (goal: at most 1.50)\n", ours, theirs, *r);
     };
     ratio("BM_ParseOurs", "BM_ParseNlohmann");
     ratio("BM_WriteOurs", "BM_WriteNlohmann");

@@ -15,12 +15,12 @@
 #include "platform/rtl/DateTime.h"
 #include "model/objectgraph/ObjectGraphReader.h"
 #include "model/objectgraph/ObjectGraphWriter.h"
+#include "bench/support/RatioReporter.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,18 +162,6 @@ BENCHMARK(BM_WriteObjectGraph)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ReadObjectGraph)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ParseAndDump)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Keeps each benchmark's time per iteration for the closing comparison.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,14 +171,13 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("document: %d areas, %d area items, %.1f MB\n", kAreas, kAreas * kItemsPerArea,
                 double(DocumentBytes()) / (1024.0 * 1024.0));
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double mb = double(DocumentBytes()) / (1024.0 * 1024.0);
     for (const char* name : {"BM_WriteObjectGraph", "BM_ReadObjectGraph", "BM_ParseAndDump"})
-        if (reporter.times.count(name)) std::printf("%s: %.1f MB/s\n", name, mb / reporter.times[name]);
+        if (const auto seconds = reporter.Seconds(name)) std::printf("%s: %.1f MB/s\n", name, mb / *seconds);
     for (const char* name : {"BM_WriteObjectGraph", "BM_ReadObjectGraph"})
-        if (reporter.times.count(name) && reporter.times.count("BM_ParseAndDump"))
-            std::printf("%s / BM_ParseAndDump = %.2f\n", name, reporter.times[name] / reporter.times["BM_ParseAndDump"]);
+        if (const auto r = reporter.Ratio(name, "BM_ParseAndDump")) std::printf("%s / BM_ParseAndDump = %.2f\n", name, *r);
     benchmark::Shutdown();
     return 0;
 }

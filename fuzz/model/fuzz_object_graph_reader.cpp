@@ -63,7 +63,7 @@ Store& TheStore() {
             orm::TMappingExplorer::Default().SetIdValue(resolved, meta::TValue(rtl::TGUID::FromString(id)));
         };
         std::unique_ptr<json::Node> document = json::Parse(text);
-        s->manager->KelvaneSaveWithID(reader.FromJson(document.get(), s->fileClass));
+        s->manager->SaveWithId(reader.FromJson(document.get(), s->fileClass));
         s->manager->Clear();
         return s;
     }();

@@ -316,7 +316,7 @@ QString TKelvaneTypedJsonSerializer::ToJson(const orm::ProxyInfo& ProxyInfo) {
 }
 
 std::shared_ptr<json::IJsonFactory> TKelvaneJsonSerializer::JsonFactory() {
-    return std::make_shared<json::TKelvaneJsonFactory>();
+    return std::make_shared<TKelvaneJsonFactory>();
 }
 
 QString TKelvaneJsonSerializer::Unwrap(const std::shared_ptr<json::IJsonValue>& value) {

@@ -24,7 +24,7 @@
 //
 // The writer works on the abstract JSON interfaces (platform/json/JsonNodeAdapters.h);
 // its factory is the writer's adapter set. Key names and the reserved settings are
-// in TJsonSettings, shared with the reader (KelvaneJSONDeserializer.h).
+// in TJsonSettings, shared with the reader (ObjectGraphReader.h).
 
 #include "platform/json/JsonNodeAdapters.h"
 #include "platform/meta/Value.h"
@@ -80,6 +80,13 @@ struct TJsonSettings {
     int EnumMode = 0;
     QString TypeSeparator = QStringLiteral(".");
 };
+
+// The node adapters the writer builds its documents with (the strict set of
+// platform/json/JsonNodeAdapters.h), under the names the application uses.
+using TKelvaneJsonFactory = json::TJsonNodeFactory;
+using TKelvaneJsonValueWrapper = json::TJsonStrictValueWrapper;
+using TKelvaneJsonObjectWrapper = json::TJsonStrictObjectWrapper;
+using TKelvaneJsonArrayWrapper = json::TJsonStrictArrayWrapper;
 
 class TKelvaneCustomJsonSerializer;
 

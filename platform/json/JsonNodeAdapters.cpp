@@ -36,6 +36,8 @@ int64_t Trunc(double value) {
 
 // ---- shared part ------------------------------------------------------------------
 
+namespace detail {
+
 Node* TJsonNodeWrapperBase::Held() const {
     if (!FValue)
         throw EJsonException(QStringLiteral("The JSON value adapter holds no node (it was released)"));
@@ -167,16 +169,18 @@ std::shared_ptr<IJsonValue> TJsonNodeWrapperBase::ObjectValue(int index) const {
 
 int TJsonNodeWrapperBase::ObjectCount() const { return HeldObject()->Count(); }
 
-// ---- the writer's set ---------------------------------------------------------------
+}  // namespace detail
 
-std::shared_ptr<IJsonValue> TKelvaneJsonValueWrapper::WrapValue(Node* node) const {
-    return std::make_shared<TKelvaneJsonValueWrapper>(node);
+// ---- the strict set -----------------------------------------------------------------
+
+std::shared_ptr<IJsonValue> TJsonStrictValueWrapper::WrapValue(Node* node) const {
+    return std::make_shared<TJsonStrictValueWrapper>(node);
 }
-std::shared_ptr<IJsonObject> TKelvaneJsonValueWrapper::WrapObject(Node* node) const {
-    return std::make_shared<TKelvaneJsonObjectWrapper>(node);
+std::shared_ptr<IJsonObject> TJsonStrictValueWrapper::WrapObject(Node* node) const {
+    return std::make_shared<TJsonStrictObjectWrapper>(node);
 }
-std::shared_ptr<IJsonArray> TKelvaneJsonValueWrapper::WrapArray(Node* node) const {
-    return std::make_shared<TKelvaneJsonArrayWrapper>(node);
+std::shared_ptr<IJsonArray> TJsonStrictValueWrapper::WrapArray(Node* node) const {
+    return std::make_shared<TJsonStrictArrayWrapper>(node);
 }
 
 namespace {
@@ -191,36 +195,36 @@ std::shared_ptr<Wrapper> MakeWrapped(Args&&... args) {
 
 }  // namespace
 
-std::shared_ptr<IJsonValue> TKelvaneJsonFactory::MakeTrue() const {
-    return MakeWrapped<TKelvaneJsonValueWrapper, Boolean>(true);
+std::shared_ptr<IJsonValue> TJsonNodeFactory::MakeTrue() const {
+    return MakeWrapped<TJsonStrictValueWrapper, Boolean>(true);
 }
-std::shared_ptr<IJsonValue> TKelvaneJsonFactory::MakeFalse() const {
-    return MakeWrapped<TKelvaneJsonValueWrapper, Boolean>(false);
+std::shared_ptr<IJsonValue> TJsonNodeFactory::MakeFalse() const {
+    return MakeWrapped<TJsonStrictValueWrapper, Boolean>(false);
 }
-std::shared_ptr<IJsonValue> TKelvaneJsonFactory::MakeNull() const {
-    return MakeWrapped<TKelvaneJsonValueWrapper, Null>();
+std::shared_ptr<IJsonValue> TJsonNodeFactory::MakeNull() const {
+    return MakeWrapped<TJsonStrictValueWrapper, Null>();
 }
-std::shared_ptr<IJsonObject> TKelvaneJsonFactory::MakeObject() const {
-    return MakeWrapped<TKelvaneJsonObjectWrapper, Object>();
+std::shared_ptr<IJsonObject> TJsonNodeFactory::MakeObject() const {
+    return MakeWrapped<TJsonStrictObjectWrapper, Object>();
 }
-std::shared_ptr<IJsonArray> TKelvaneJsonFactory::MakeArray() const {
-    return MakeWrapped<TKelvaneJsonArrayWrapper, Array>();
+std::shared_ptr<IJsonArray> TJsonNodeFactory::MakeArray() const {
+    return MakeWrapped<TJsonStrictArrayWrapper, Array>();
 }
-std::shared_ptr<IJsonValue> TKelvaneJsonFactory::MakeString(const QString& value) const {
-    return MakeWrapped<TKelvaneJsonValueWrapper, String>(value);
+std::shared_ptr<IJsonValue> TJsonNodeFactory::MakeString(const QString& value) const {
+    return MakeWrapped<TJsonStrictValueWrapper, String>(value);
 }
 
-std::shared_ptr<IJsonValue> TKelvaneJsonFactory::MakeNumber(double value) const {
+std::shared_ptr<IJsonValue> TJsonNodeFactory::MakeNumber(double value) const {
     const QString text = rtl::FloatToStrGeneral(value, 15, rtl::InvariantFormatSettings());
     if (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('E')))
-        return MakeWrapped<TKelvaneJsonValueWrapper, Number>(QStringView(text));
+        return MakeWrapped<TJsonStrictValueWrapper, Number>(QStringView(text));
     // A whole value below 1E15 in magnitude; NaN and the infinities fail here.
     if (!std::isfinite(value))
         ThrowInvalidOp();
-    return MakeWrapped<TKelvaneJsonValueWrapper, Number>(Trunc(value));
+    return MakeWrapped<TJsonStrictValueWrapper, Number>(Trunc(value));
 }
 
-// ---- the reader's set ---------------------------------------------------------------
+// ---- the truncating set -------------------------------------------------------------
 
 std::shared_ptr<IJsonValue> TJsonValueWrapper::WrapValue(Node* node) const {
     return std::make_shared<TJsonValueWrapper>(node);

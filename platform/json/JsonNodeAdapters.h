@@ -7,9 +7,10 @@
 // A node added to an object or array belongs to that parent from then on.
 // Adapters are shared (reference counted) and may hold the same node at once.
 //
-// Two adapter sets differ only in the integer operation: the writer's
-// (TKelvaneJson...) reads the number text as a 64-bit integer, the reader's
-// (TJson...) truncates a decimal text toward zero first.
+// Two adapter sets differ only in the integer operation: the strict set
+// (TJsonStrict..., made by TJsonNodeFactory; the object-graph writer's) reads the
+// number text as a 64-bit integer, the truncating set (TJson...; the object-graph
+// reader's) truncates a decimal text toward zero first.
 
 #include "platform/json/Json.h"
 
@@ -81,6 +82,8 @@ public:
 
 // ---- shared implementation of both adapter sets ------------------------------
 
+namespace detail {
+
 class TJsonNodeWrapperBase : public virtual IJsonValue {
 public:
     JsonValueKind Kind() const override;
@@ -118,11 +121,13 @@ protected:
     Node* FValue;
 };
 
-// ---- the writer's set ------------------------------------------------------------
+}  // namespace detail
 
-class TKelvaneJsonValueWrapper : public TJsonNodeWrapperBase {
+// ---- the strict set --------------------------------------------------------------
+
+class TJsonStrictValueWrapper : public detail::TJsonNodeWrapperBase {
 public:
-    explicit TKelvaneJsonValueWrapper(Node* node) : TJsonNodeWrapperBase(node) {}
+    explicit TJsonStrictValueWrapper(Node* node) : TJsonNodeWrapperBase(node) {}
     int64_t AsInteger() const override { return StrictInteger(); }
 
 protected:
@@ -131,17 +136,17 @@ protected:
     std::shared_ptr<IJsonArray> WrapArray(Node* node) const override;
 };
 
-class TKelvaneJsonArrayWrapper : public TKelvaneJsonValueWrapper, public IJsonArray {
+class TJsonStrictArrayWrapper : public TJsonStrictValueWrapper, public IJsonArray {
 public:
-    explicit TKelvaneJsonArrayWrapper(Node* node) : TKelvaneJsonValueWrapper(node) {}
+    explicit TJsonStrictArrayWrapper(Node* node) : TJsonStrictValueWrapper(node) {}
     void Add(const std::shared_ptr<IJsonValue>& value) override { AddToArray(value); }
     std::shared_ptr<IJsonValue> Element(int index) const override { return ArrayElement(index); }
     int Count() const override { return ArrayCount(); }
 };
 
-class TKelvaneJsonObjectWrapper : public TKelvaneJsonValueWrapper, public IJsonObject {
+class TJsonStrictObjectWrapper : public TJsonStrictValueWrapper, public IJsonObject {
 public:
-    explicit TKelvaneJsonObjectWrapper(Node* node) : TKelvaneJsonValueWrapper(node) {}
+    explicit TJsonStrictObjectWrapper(Node* node) : TJsonStrictValueWrapper(node) {}
     void Add(const QString& name, const std::shared_ptr<IJsonValue>& value) override { AddToObject(name, value); }
     std::shared_ptr<IJsonValue> Find(const QString& name) const override { return ObjectFind(name); }
     QString Name(int index) const override { return ObjectName(index); }
@@ -149,8 +154,8 @@ public:
     int Count() const override { return ObjectCount(); }
 };
 
-// Stateless; every operation makes a new node held by a new writer's adapter.
-class TKelvaneJsonFactory : public IJsonFactory {
+// Stateless; every operation makes a new node held by a new adapter of the strict set.
+class TJsonNodeFactory : public IJsonFactory {
 public:
     std::shared_ptr<IJsonValue> MakeTrue() const override;
     std::shared_ptr<IJsonValue> MakeFalse() const override;
@@ -161,9 +166,9 @@ public:
     std::shared_ptr<IJsonValue> MakeString(const QString& value) const override;
 };
 
-// ---- the reader's set ------------------------------------------------------------
+// ---- the truncating set ----------------------------------------------------------
 
-class TJsonValueWrapper : public TJsonNodeWrapperBase {
+class TJsonValueWrapper : public detail::TJsonNodeWrapperBase {
 public:
     explicit TJsonValueWrapper(Node* node) : TJsonNodeWrapperBase(node) {}
     int64_t AsInteger() const override { return TruncatingInteger(); }

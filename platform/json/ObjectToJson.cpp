@@ -5,7 +5,7 @@
 
 namespace json {
 
-void TTAVOJSONConverter::OnNumber(const QString& Data) {
+void TNonFiniteNumberConverter::OnNumber(const QString& Data) {
     if (IsNumberText(QStringView(Data))) {
         auto number = std::make_unique<Number>(QStringView(Data));
         double value = 0;
@@ -14,7 +14,7 @@ void TTAVOJSONConverter::OnNumber(const QString& Data) {
             return;
         }
     }
-    if (FErrorHandling == cm999999)
+    if (FErrorHandling == TNonFiniteNumberPolicy::As999999999)
         SetCurrentValue(std::make_unique<Number>(int64_t(999999999)));
     else
         SetCurrentValue(std::make_unique<Null>());
@@ -43,9 +43,9 @@ void Clean(Object& object, bool emptyStrings, bool emptyArrays) {
 
 }  // namespace
 
-std::unique_ptr<Node> TTAVOJson::ObjectToJsonValue(const ObjectWalk& AObject, TJsonOptions AOptions,
-                                                   TTAVOJsonConverterMethod errorHandling) {
-    TTAVOJSONConverter converter(errorHandling);
+std::unique_ptr<Node> TObjectToJson::ObjectToJsonValue(const ObjectWalk& AObject, TJsonOptions AOptions,
+                                                       TNonFiniteNumberPolicy errorHandling) {
+    TNonFiniteNumberConverter converter(errorHandling);
     if (AObject)
         AObject(converter, MarshalSettingsFor(AOptions));
     std::unique_ptr<Node> value = converter.TakeResult();
@@ -58,18 +58,18 @@ std::unique_ptr<Node> TTAVOJson::ObjectToJsonValue(const ObjectWalk& AObject, TJ
     return value;
 }
 
-std::unique_ptr<Node> TTAVOJson::ObjectToJsonValue(const rtl::TObject* AObject, TJsonOptions AOptions,
-                                                   TTAVOJsonConverterMethod errorHandling) {
+std::unique_ptr<Node> TObjectToJson::ObjectToJsonValue(const rtl::TObject* AObject, TJsonOptions AOptions,
+                                                       TNonFiniteNumberPolicy errorHandling) {
     return ObjectToJsonValue(ObjectFieldsWalk(AObject), AOptions, errorHandling);
 }
 
-QString TTAVOJson::ObjectToJsonString(const ObjectWalk& AObject, TTAVOJsonConverterMethod errorHandling,
-                                      TJsonOptions AOptions) {
+QString TObjectToJson::ObjectToJsonString(const ObjectWalk& AObject, TNonFiniteNumberPolicy errorHandling,
+                                          TJsonOptions AOptions) {
     return ToJson(*ObjectToJsonValue(AObject, AOptions, errorHandling));
 }
 
-QString TTAVOJson::ObjectToJsonString(const rtl::TObject* AObject, TTAVOJsonConverterMethod errorHandling,
-                                      TJsonOptions AOptions) {
+QString TObjectToJson::ObjectToJsonString(const rtl::TObject* AObject, TNonFiniteNumberPolicy errorHandling,
+                                          TJsonOptions AOptions) {
     return ToJson(*ObjectToJsonValue(AObject, AOptions, errorHandling));
 }
 

@@ -13,44 +13,45 @@
 
 namespace json {
 
-enum TTAVOJsonConverterMethod {
-    cmNull = 0,    // write null
-    cm999999 = 1,  // write the number 999999999 (nine digits)
+// What a number that is not finite becomes.
+enum class TNonFiniteNumberPolicy : int {
+    AsNull = 0,       // null
+    As999999999 = 1,  // the number 999999999 (nine digits)
 };
 
-class TTAVOJSONConverter : public Converter {
+class TNonFiniteNumberConverter : public Converter {
 public:
-    explicit TTAVOJSONConverter(TTAVOJsonConverterMethod errorHandling) : FErrorHandling(errorHandling) {}
+    explicit TNonFiniteNumberConverter(TNonFiniteNumberPolicy errorHandling) : FErrorHandling(errorHandling) {}
     // The text of a finite number becomes a number with exactly that text; any
     // other text ("NAN", "INF", "-INF", ...) becomes null or 999999999.
     void OnNumber(const QString& Data) override;
 
 private:
-    TTAVOJsonConverterMethod FErrorHandling;
+    TNonFiniteNumberPolicy FErrorHandling;
 };
 
 // The options when a caller gives none: dates written from the stored value
 // without zone conversion, as every date-time in this system's JSON is.
-inline TJsonOptions DefaultTAVOJsonOptions() { return {joDateIsUTC, joDateFormatISO8601}; }
+inline TJsonOptions DefaultObjectToJsonOptions() { return {joDateIsUTC, joDateFormatISO8601}; }
 
-class TTAVOJson {
+class TObjectToJson {
 public:
     // A new value owned by the caller. With joIgnoreEmptyStrings or
     // joIgnoreEmptyArrays an object result is cleaned of empty strings or empty
     // arrays (in objects nested in it and in the objects inside its arrays).
     static std::unique_ptr<Node> ObjectToJsonValue(const ObjectWalk& AObject, TJsonOptions AOptions,
-                                                   TTAVOJsonConverterMethod errorHandling);
+                                                   TNonFiniteNumberPolicy errorHandling);
     // A reflected object, its fields named and written as the JSON-model binding
     // does (platform/json/JsonBinding.h) but with the marshaller settings of
     // AOptions and without leaving out special values: they take the policy.
     // A null object gives null.
     static std::unique_ptr<Node> ObjectToJsonValue(const rtl::TObject* AObject, TJsonOptions AOptions,
-                                                   TTAVOJsonConverterMethod errorHandling);
+                                                   TNonFiniteNumberPolicy errorHandling);
     // The compact JSON text of ObjectToJsonValue (note: policy before options).
-    static QString ObjectToJsonString(const ObjectWalk& AObject, TTAVOJsonConverterMethod errorHandling,
-                                      TJsonOptions AOptions = DefaultTAVOJsonOptions());
-    static QString ObjectToJsonString(const rtl::TObject* AObject, TTAVOJsonConverterMethod errorHandling,
-                                      TJsonOptions AOptions = DefaultTAVOJsonOptions());
+    static QString ObjectToJsonString(const ObjectWalk& AObject, TNonFiniteNumberPolicy errorHandling,
+                                      TJsonOptions AOptions = DefaultObjectToJsonOptions());
+    static QString ObjectToJsonString(const rtl::TObject* AObject, TNonFiniteNumberPolicy errorHandling,
+                                      TJsonOptions AOptions = DefaultObjectToJsonOptions());
 };
 
 }  // namespace json

@@ -1,6 +1,6 @@
 #include "platform/orm/DatabaseManager.h"
 
-#include "platform/orm/Storage.h"
+#include "platform/orm/internal/Storage.h"
 
 #include <QHash>
 #include <QSet>

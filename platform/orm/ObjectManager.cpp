@@ -2,7 +2,7 @@
 
 #include "platform/orm/MappingExplorer.h"
 #include "platform/orm/Proxy.h"
-#include "platform/orm/Storage.h"
+#include "platform/orm/internal/Storage.h"
 
 #include <QHash>
 #include <QSet>
@@ -58,7 +58,7 @@ struct Entry {
     }
 };
 
-// Everything a write (Save, KelvaneSaveWithID, Flush) touches, so that a failure can
+// Everything a write (Save, SaveWithId, Flush) touches, so that a failure can
 // put the objects back as they were.
 struct WriteSet {
     bool keepIds = false;
@@ -967,7 +967,7 @@ void TObjectManager::Save(rtl::TObject* obj) {
     m_core->Write(ws, false);
 }
 
-void TObjectManager::KelvaneSaveWithID(rtl::TObject* obj) {
+void TObjectManager::SaveWithId(rtl::TObject* obj) {
     std::lock_guard lock(m_core->conn->Mutex());
     const TClassMapping& map = m_core->mapping->GetOf(obj);
     const rtl::TGUID id = IdOf(map, obj);

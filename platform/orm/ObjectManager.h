@@ -86,7 +86,7 @@ public:
     // Save that keeps the identifier the object carries (one is generated only when
     // none is set); objects its cascades reach keep theirs too. Raises
     // EObjectAlreadyPersistent when the object or one of its identity is held.
-    void KelvaneSaveWithID(rtl::TObject* obj);
+    void SaveWithId(rtl::TObject* obj);
     // Save for an object without identifier, Update otherwise; nothing for an object
     // already held (Flush writes its changes).
     void SaveOrUpdate(rtl::TObject* obj);

@@ -1,7 +1,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/FloatDigits.h"
+#include "platform/rtl/internal/FloatDigits.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>

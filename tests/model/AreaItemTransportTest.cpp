@@ -10,12 +10,9 @@
 #include "model/objectgraph/ObjectGraphWriter.h"
 #include "tests/support/FakeApplication.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

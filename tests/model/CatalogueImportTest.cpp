@@ -10,9 +10,8 @@
 #include "platform/rtl/StrUtils.h"
 #include "model/objectgraph/AreaItemTransport.h"
 #include "model/programlibrary/CatalogueImport.h"
+#include "tests/model/support/CsvFolderFixture.h"
 #include "tests/support/FakeApplication.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,13 +23,9 @@ namespace {
 const rtl::TGUID kLampId = rtl::TGUID::FromString(QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"));
 const rtl::TGUID kOtherId = rtl::TGUID::FromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
 
-class CatalogueImportTest : public ::testing::Test {
+class CatalogueImportTest : public CsvFolderFixture {
 protected:
-    void SetUp() override {
-        RegisterModelTypes();
-        csvFolder = docs.Path() + QStringLiteral("/TAVO/CSV");
-        QDir().mkpath(csvFolder);
-    }
+    void SetUp() override { RegisterModelTypes(); }
 
     // The object-graph JSON of a catalogue item.
     static QString ItemJson(const rtl::TGUID& id, const QString& name, const QString& type) {
@@ -46,18 +41,9 @@ protected:
     static QString Row(const QString& idText, const QString& columns1to4, const QString& json) {
         return idText + QLatin1Char(',') + columns1to4 + QStringLiteral(",\"") + json + QLatin1Char('"');
     }
-    void WriteFile(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QStringList LinesWith(const QString& text) const { return log.LinesWith(text); }
 
     FakeApplication app;
     ApplicationScope scope{&app};
-    testsupport::TempDocuments docs;
-    QString csvFolder;
-    testsupport::LogCapture log;
 };
 
 TEST_F(CatalogueImportTest, TheRowOfTheIdentifierGivesTheItem) {

@@ -367,7 +367,7 @@ TEST_F(InfoEntitiesTest, TimeRecordSourceIsStoredAsItsOrdinal) {
 // ---- in the store ---------------------------------------------------------------------------
 
 TEST_F(InfoEntitiesTest, UtilityKeepsItsTieredCostsAndItsJsonDataInTheStore) {
-    entitytest::EntityStore store;
+    testsupport::TempStore store;
     auto* utility = new TIBF_Utility();
     utility->SetName(QStringLiteral("Gas account"));
     utility->SetJSONData(QStringLiteral("{\"tariff\":\"A\"}"));
@@ -402,7 +402,7 @@ TEST_F(InfoEntitiesTest, UtilityKeepsItsTieredCostsAndItsJsonDataInTheStore) {
 }
 
 TEST_F(InfoEntitiesTest, SlotsAndEnumerationsRoundTripThroughTheStore) {
-    entitytest::EntityStore store;
+    testsupport::TempStore store;
     auto* building = new TIBF_BuildingInfo();
     const QString longText(20000, QLatin1Char('x'));  // declared 100 wide, never cut
     building->SetS100_50(longText);

@@ -109,15 +109,7 @@ TEST(FrameworkEntitiesTest, SchemaTranscribedFromTheDefinitions) {
         ASSERT_NE(type, nullptr) << t.className;
         classes.push_back(type->AsClass());
     }
-    const std::map<QString, QStringList> mapped = MappedTables(classes);
-    ASSERT_EQ(mapped.size(), expected.size());
-    for (const TableSpec& t : expected) {
-        auto it = mapped.find(QString::fromLatin1(t.table));
-        ASSERT_NE(it, mapped.end()) << t.table;
-        QStringList columns = t.columns;
-        columns.prepend(QStringLiteral("ID:") + QLatin1String(t.idColumn) + QLatin1Char('!'));
-        EXPECT_EQ(it->second, columns) << t.table;
-    }
+    ExpectMappedSchema(expected, classes);
 }
 
 TEST(FrameworkEntitiesTest, AssociationsAndCascades) {
@@ -339,7 +331,7 @@ TEST(FrameworkEntitiesTest, NewObjectsStartEmpty) {
 
 // ---- in a database built from the whole mapping ----------------------------------
 
-using FrameworkStoreTest = StoreFixture;
+using FrameworkStoreTest = ModelStoreFixture;
 
 TEST_F(FrameworkStoreTest, BuiltTablesHoldTheTranscribedColumns) {
     for (const TableSpec& t : FrameworkTables())

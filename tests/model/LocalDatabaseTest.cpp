@@ -20,9 +20,6 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

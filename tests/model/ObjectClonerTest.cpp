@@ -4,24 +4,19 @@
 // manager, member paths left out, shared and owned members, the guard against
 // endless recursion and failures of the store half-way.
 
-#include "model/ModelRegistration.h"
 #include "model/ObjectCloner.h"
 #include "model/FileInfo.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
-#include "platform/orm/DatabaseManager.h"
 #include "platform/orm/Exceptions.h"
-#include "tests/support/TestSupport.h"
+#include "tests/model/support/ModelStoreFixture.h"
 #include "tests_model/ModelTestRegistration.h"
 #include "tests_model/ObjectClonerTest.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -35,27 +30,14 @@ struct Scene {
     rtl::TGUID targetEntry;
 };
 
-class ObjectClonerTest : public ::testing::Test {
+// The store with the model's entities and the cloner's test classes.
+class ObjectClonerTest : public ModelStoreFixture {
 protected:
     static void SetUpTestSuite() {
-        RegisterModelTypes();
+        ModelStoreFixture::SetUpTestSuite();
         RegisterModelTestTypes();
     }
-    void SetUp() override {
-        connection = std::make_shared<orm::TSQLiteConnection>(folder.File(QStringLiteral("store.sdb")));
-        orm::TDatabaseManager(connection).BuildDatabase();
-        Reopen();
-    }
-    void TearDown() override { manager.reset(); }
-    // A new manager that has loaded nothing (the old one frees what it held).
-    void Reopen() {
-        manager.reset();
-        manager = std::make_unique<orm::TObjectManager>(connection);
-    }
     const orm::TMappingExplorer& Explorer() const { return manager->Explorer(); }
-    int64_t Count(const char* table) const {
-        return connection->QueryText(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(table))).toLongLong();
-    }
     TIBF_AreaItem* Item(const rtl::TGUID& id) { return manager->Find<TIBF_AreaItem>(id); }
 
     static TIBF_AreaItem* AddItem(TIBF_Area* area, const QString& name) {
@@ -110,10 +92,6 @@ protected:
     static void FreeUnsaved(std::unique_ptr<TIBF_AreaItem> copy) {
         for (TIBF_ControlAreaItem* entry : *copy->ControlledItems()) delete entry;
     }
-
-    testsupport::TempFolder folder;
-    std::shared_ptr<orm::TSQLiteConnection> connection;
-    std::unique_ptr<orm::TObjectManager> manager;
 };
 
 // An item's entries as (link, count, refers back to the item) texts, in list order.

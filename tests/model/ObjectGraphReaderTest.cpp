@@ -13,13 +13,11 @@
 #include "model/objectgraph/ObjectGraphReader.h"
 #include "tests/support/FakeApplication.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -7,19 +7,12 @@
 #include "model/ProjectFile.h"
 #include "platform/json/JsonParser.h"
 #include "platform/meta/Registry.h"
-#include "platform/orm/DatabaseManager.h"
-#include "platform/orm/ObjectManager.h"
-#include "platform/orm/SQLite.h"
 #include "model/objectgraph/ObjectGraphReader.h"
 #include "model/objectgraph/ObjectGraphWriter.h"
 #include "tests/support/FakeApplication.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/StoreFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -27,7 +20,7 @@ using namespace objectgraph;
 
 class ObjectGraphRoundTripTest : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterModelTypes(); }
+    static void SetUpTestSuite() { RegisterModelTypes(); }
 
     // Reads `text` into fresh objects of `into`; returns the root.
     TIBF_File* Read(const QString& text, Graph& into, FindObjectRecorder& recorder) {
@@ -114,19 +107,10 @@ TEST_F(ObjectGraphRoundTripTest, FieldsWithoutAPropertyOfTheirNameAreReadBack) {
 
 // The same graph saved in a store and written from a manager that has loaded only
 // the file: every lazy association is loaded on the way, the program included.
-class ObjectGraphStoreTest : public ObjectGraphRoundTripTest {
+class ObjectGraphStoreTest : public ObjectGraphRoundTripTest, protected testsupport::TempStore {
 protected:
-    void SetUp() override {
-        ObjectGraphRoundTripTest::SetUp();
-        connection = std::make_shared<orm::TSQLiteConnection>(folder.File(QStringLiteral("store.sdb")));
-        orm::TDatabaseManager(connection).BuildDatabase();
-        manager = std::make_unique<orm::TObjectManager>(connection);
-    }
+    // The manager's objects go while the application double is still in place.
     void TearDown() override { manager.reset(); }
-
-    testsupport::TempFolder folder;
-    std::shared_ptr<orm::TSQLiteConnection> connection;
-    std::unique_ptr<orm::TObjectManager> manager;
 };
 
 TEST_F(ObjectGraphStoreTest, AStoredFileIsWrittenWithItsLazyAssociationsLoaded) {
@@ -147,10 +131,10 @@ TEST_F(ObjectGraphStoreTest, AStoredFileIsWrittenWithItsLazyAssociationsLoaded) 
     std::unique_ptr<json::Node> document = json::Parse(inMemory);
     auto* copy = dynamic_cast<TIBF_File*>(reader.FromJson(document.get(), FileClass()));
     ASSERT_NE(copy, nullptr);
-    manager->KelvaneSaveWithID(copy);
+    manager->SaveWithId(copy);
     const rtl::TGUID fileId = copy->ID;
     const rtl::TGUID programId = copy->_Program()->ID;
-    manager = std::make_unique<orm::TObjectManager>(connection);
+    manager = NewManager();
 
     auto* loaded = manager->Find<TIBF_File>(fileId);
     ASSERT_NE(loaded, nullptr);
@@ -178,12 +162,9 @@ TEST_F(ObjectGraphStoreTest, ADownloadThatFailsLeavesTheStoreAsItWas) {
     area->SetName(QStringLiteral("North"));
     area->Set_File(file);
     file->Areas()->Add(area);
-    manager->KelvaneSaveWithID(file);
+    manager->SaveWithId(file);
     const rtl::TGUID fileId = file->ID;
-    manager = std::make_unique<orm::TObjectManager>(connection);
-    auto rows = [this](const char* table) {
-        return connection->QueryText(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
-    };
+    manager = NewManager();
 
     // The download's lookup: the stored object, else a new one saved with its identity.
     TKelvaneJsonDeserializer reader;
@@ -193,7 +174,7 @@ TEST_F(ObjectGraphStoreTest, ADownloadThatFailsLeavesTheStoreAsItWas) {
         if ((resolved = manager->Find(cls, guid))) return;
         resolved = orm::TMappingExplorer::CreateInstance(cls);
         orm::TMappingExplorer::Default().SetIdValue(resolved, meta::TValue(guid));
-        manager->KelvaneSaveWithID(resolved);
+        manager->SaveWithId(resolved);
     };
     // Valid up to the second area's last member.
     const QString text = QStringLiteral(
@@ -204,12 +185,12 @@ TEST_F(ObjectGraphStoreTest, ADownloadThatFailsLeavesTheStoreAsItWas) {
     std::unique_ptr<json::Node> document = json::Parse(text);
     EXPECT_THROW(reader.FromJson(document.get(), FileClass()), EIncompatibleJsonValueType);
 
-    EXPECT_EQ(rows("IBF_AREA"), 1);  // the new area was never asked for, so never saved
+    EXPECT_EQ(Count("IBF_AREA"), 1);  // the new area was never asked for, so never saved
     auto* stored = manager->Find<TIBF_File>(fileId);
     ASSERT_NE(stored, nullptr);
     EXPECT_FALSE(manager->HasChanges(stored));
     manager->Flush();
-    manager = std::make_unique<orm::TObjectManager>(connection);
+    manager = NewManager();
     stored = manager->Find<TIBF_File>(fileId);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->FileID(), QStringLiteral("before"));

@@ -10,15 +10,13 @@
 #include "platform/meta/Collections.h"
 #include "platform/rtl/DateTime.h"
 #include "model/objectgraph/ObjectGraphWriter.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -4,18 +4,15 @@
 // a property passing to the caller.
 
 #include "tests/model/support/FileParts.h"
-#include "model/ModelRegistration.h"
 #include "model/ObjectLoader.h"
 #include "model/FileInfo.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/Framework.h"
 #include "platform/meta/Collections.h"
-#include "platform/orm/DatabaseManager.h"
 #include "platform/orm/Exceptions.h"
 #include "platform/orm/MappingExplorer.h"
-#include "platform/orm/ObjectManager.h"
-#include "tests/support/TestSupport.h"
+#include "tests/model/support/ModelStoreFixture.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -153,23 +150,12 @@ TEST_F(ObjectLoaderNodeTest, AnErrorReadingAPropertyPassesToTheCaller) {
 
 // ---- the stored graph -------------------------------------------------------------------
 
-class ObjectLoaderTest : public ::testing::Test {
+class ObjectLoaderTest : public ModelStoreFixture {
 protected:
-    static void SetUpTestSuite() { RegisterModelTypes(); }
-    void SetUp() override {
-        connection = std::make_shared<orm::TSQLiteConnection>(folder.File(QStringLiteral("store.sdb")));
-        orm::TDatabaseManager(connection).BuildDatabase();
-        Reopen();
-    }
-    void TearDown() override { manager.reset(); }
-    void Reopen() {
-        manager.reset();
-        manager = std::make_unique<orm::TObjectManager>(connection);
-    }
+    // The rows of every mapped table.
     int64_t StoredRows() const {
         int64_t rows = 0;
-        for (const orm::TClassMapping* map : manager->Mapping().Classes())
-            rows += connection->QueryText(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(map->Table())).toLongLong();
+        for (const orm::TClassMapping* map : manager->Mapping().Classes()) rows += Count(map->Table());
         return rows;
     }
 
@@ -223,10 +209,6 @@ protected:
         manager->Save(anchor);
         return anchor->ID;
     }
-
-    testsupport::TempFolder folder;
-    std::shared_ptr<orm::TSQLiteConnection> connection;
-    std::unique_ptr<orm::TObjectManager> manager;
 };
 
 TEST_F(ObjectLoaderTest, TheAnchorsWholeStoredGraphIsInMemoryAfterTheWalk) {

@@ -413,7 +413,7 @@ TEST_F(LibraryEntitiesTest, MappingPropertyNameKeepsLongTexts) {
 // ---- in the store ---------------------------------------------------------------------------
 
 TEST_F(LibraryEntitiesTest, RemovingAMappingModuleRemovesItsMappingsAndTheirProperties) {
-    entitytest::EntityStore store;
+    testsupport::TempStore store;
     auto* module = new TIBF_AreaItemClassMappingModule();
     module->SetMappingModule(QStringLiteral("Lighting"));
     for (int m = 0; m < 2; ++m) {
@@ -451,7 +451,7 @@ TEST_F(LibraryEntitiesTest, RemovingAMappingModuleRemovesItsMappingsAndTheirProp
 }
 
 TEST_F(LibraryEntitiesTest, RemovingTheUserExtensionRemovesWhatHangsFromIt) {
-    entitytest::EntityStore store;
+    testsupport::TempStore store;
     auto* ext = new TIBF_UserExtension();
     ext->SetMobileDeviceName(QStringLiteral("tablet"));
     auto* state = new TIBF_LibrarySyncUserState();
@@ -504,7 +504,7 @@ TEST_F(LibraryEntitiesTest, RemovingTheUserExtensionRemovesWhatHangsFromIt) {
 }
 
 TEST_F(LibraryEntitiesTest, LibraryRowsRoundTripThroughTheStore) {
-    entitytest::EntityStore store;
+    testsupport::TempStore store;
     auto* property = new TIBF_MappingProperty();
     const QString longName = QString(500, QLatin1Char('n')) + QStringLiteral(" and more");
     property->SetName(longName);

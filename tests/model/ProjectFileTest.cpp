@@ -12,22 +12,16 @@
 #include "model/ProjectFile.h"
 #include "model/ContentHash.h"
 #include "platform/meta/Registry.h"
-#include "platform/orm/DatabaseManager.h"
 #include "platform/orm/MappingAttributes.h"
-#include "platform/orm/ObjectManager.h"
-#include "platform/orm/SQLite.h"
 #include "platform/rtl/TimerService.h"
-#include "tests/support/TestSupport.h"
+#include "tests/model/support/EntityTranscript.h"
+#include "tests/model/support/ModelStoreFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <memory>
-#include <ostream>
 #include <vector>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -286,15 +280,7 @@ QString TypeCode(const meta::TypeInfo* t) {
     }
 }
 
-QString CascadeText(orm::CascadeSet set) {
-    QStringList parts;
-    if (set.Has(orm::CascadeType::SaveUpdate)) parts << QStringLiteral("save");
-    if (set.Has(orm::CascadeType::Merge)) parts << QStringLiteral("merge");
-    if (set.Has(orm::CascadeType::Remove)) parts << QStringLiteral("remove");
-    if (set.Has(orm::CascadeType::RemoveOrphan)) parts << QStringLiteral("orphans");
-    if (set.Has(orm::CascadeType::Refresh)) parts << QStringLiteral("refresh");
-    return parts.join(u',');
-}
+using entitytest::CascadeText;
 
 // The attributes of a property and its field as the words of the tables; attributes
 // the tables do not know come out as "unexpected:" words.
@@ -999,29 +985,12 @@ TEST_F(ProjectFileEntitiesTest, MappingGivesTheTablesAndColumnsOfTheEntityTables
 // ---- the built database -----------------------------------------------------------------
 
 // A fresh database file built from the whole mapping, and a manager on it.
-class ProjectFileDatabaseTest : public ProjectFileEntitiesTest {
-protected:
-    void SetUp() override {
-        connection = std::make_shared<orm::TSQLiteConnection>(folder.File(QStringLiteral("store.sdb")));
-        orm::TDatabaseManager(connection).BuildDatabase();
-        Reopen();
-    }
-    void TearDown() override { manager.reset(); }
-    // A new manager that has loaded nothing.
-    void Reopen() { manager = std::make_unique<orm::TObjectManager>(connection); }
-    int64_t Count(const char* table) {
-        return connection->QueryText(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(table))).toLongLong();
-    }
-
-    testsupport::TempFolder folder;
-    std::shared_ptr<orm::TSQLiteConnection> connection;
-    std::unique_ptr<orm::TObjectManager> manager;
-};
+class ProjectFileDatabaseTest : public ModelStoreFixture {};
 
 // The stored columns of a table, described like the expected ones: the name, then
 // "id" for the primary key, the declared width of text columns, "null" for nullable
 // columns and the table a foreign key points to.
-QStringList StoredColumns(orm::TSQLiteConnection& connection, const QString& table) {
+QStringList DescribedStoredColumns(orm::TSQLiteConnection& connection, const QString& table) {
     QHash<QString, QString> references;
     orm::Statement keys(connection, QStringLiteral("PRAGMA foreign_key_list(\"%1\")").arg(table));
     while (keys.Step()) references.insert(keys.ColumnText(3), keys.ColumnText(2));
@@ -1076,7 +1045,7 @@ TEST_F(ProjectFileDatabaseTest, BuiltTablesHaveExactlyTheColumnsOfTheEntityTable
             }
             expected << text;
         }
-        EXPECT_EQ(StoredColumns(*connection, table.table), expected);
+        EXPECT_EQ(DescribedStoredColumns(*connection, table.table), expected);
     }
 }
 

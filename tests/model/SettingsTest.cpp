@@ -133,15 +133,7 @@ TEST_F(SettingsEntitiesTest, SchemaTranscribedFromTheDefinitions) {
         classes.push_back(SettingsClass(t.className));
         ASSERT_NE(classes.back(), nullptr) << t.className;
     }
-    const std::map<QString, QStringList> mapped = MappedTables(classes);
-    ASSERT_EQ(mapped.size(), expected.size());
-    for (const TableSpec& t : expected) {
-        auto it = mapped.find(QString::fromLatin1(t.table));
-        ASSERT_NE(it, mapped.end()) << t.table;
-        QStringList columns = t.columns;
-        columns.prepend(QStringLiteral("ID:") + QLatin1String(t.idColumn) + QLatin1Char('!'));
-        EXPECT_EQ(it->second, columns) << t.table;
-    }
+    ExpectMappedSchema(expected, classes);
 }
 
 TEST_F(SettingsEntitiesTest, AssociationsAndCascades) {
@@ -510,7 +502,7 @@ TEST_F(SettingsEntitiesTest, PasswordFoundInTheRowMovesToTheSecureStore) {
 
 // ---- in a database built from the whole mapping ----------------------------------
 
-class SettingsStoreTest : public StoreFixture {
+class SettingsStoreTest : public ModelStoreFixture {
 protected:
     device::MemorySecureStore store;
     device::SecureStoreScope storeScope{&store};

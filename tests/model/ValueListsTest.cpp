@@ -9,8 +9,7 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/rtl/Files.h"
 #include "model/programlibrary/ValueLists.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TestSupport.h"
+#include "tests/model/support/CsvFolderFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,28 +27,14 @@ const QString kManualEntries = QStringLiteral(
     R"({"items":[{"ValueListTypeName":"lamptypes","value":true},{"ValueListTypeName":"LampTypes","value":false},)"
     R"({"ValueListTypeName":"LampTypes","value":true},{"ValueListTypeName":"Colours","value":true}]})");
 
-class ValueListsTest : public ::testing::Test {
+class ValueListsTest : public CsvFolderFixture {
 protected:
     static void SetUpTestSuite() {
         RegisterModelTypes();
     }
-    void SetUp() override {
-        csvFolder = docs.Path() + QStringLiteral("/TAVO/CSV");
-        QDir().mkpath(csvFolder);
-    }
     void TearDown() override {
         TemporaryValueListOverrides().Clear();
     }
-    void WriteFile(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QStringList LinesWith(const QString& text) const { return log.LinesWith(text); }
-
-    testsupport::TempDocuments docs;
-    QString csvFolder;
-    testsupport::LogCapture log;
 };
 
 TEST_F(ValueListsTest, AProgramsValueListsAndItsManualEntryFlag) {

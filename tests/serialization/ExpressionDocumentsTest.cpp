@@ -66,24 +66,7 @@ TEST_F(ExpressionDocuments, CloneCopiesTheWholeTree) {
     EXPECT_EQ(json::ObjectToJsonString(operand.get()), json::ObjectToJsonString(copy->_operand1.get()));
 }
 
-// Each document through its own conversions: the text written back, or none.
-struct Codec {
-    const char* name;
-    std::function<std::optional<QString>(const QString&)> readWrite;
-    QString emptyDocument;
-};
-
-template <class T, std::unique_ptr<T> (*Parse)(const QString&)>
-Codec CodecOf(const char* name, const char* emptyDocument) {
-    return {name,
-            [](const QString& text) -> std::optional<QString> {
-                const std::unique_ptr<T> doc = Parse(text);
-                if (!doc) return std::nullopt;
-                return doc->ToJSONString();
-            },
-            QString::fromLatin1(emptyDocument)};
-}
-
+// Each document through its own conversions.
 TEST_F(ExpressionDocuments, StoredTextsOfEveryDocument) {
     const Codec codecs[] = {
         CodecOf<JSONProgramExpressions, &JSONProgramExpressions::FromJSONString>("program", R"({"items":[]})"),

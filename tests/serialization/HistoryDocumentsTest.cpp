@@ -30,25 +30,7 @@ protected:
     ApplicationScope scope{&app};
 };
 
-// Each collection class through its own FromString and ToString: the text written
-// back, or none.
-struct Codec {
-    const char* name;
-    std::function<std::optional<QString>(const QString&)> readWrite;
-    QString emptyDocument;  // what empty text gives, written back
-};
-
-template <class T>
-Codec CodecOf(const char* name, const QString& emptyDocument) {
-    return {name,
-            [](const QString& text) -> std::optional<QString> {
-                const std::unique_ptr<T> doc = T::FromString(text);
-                if (!doc) return std::nullopt;
-                return T::ToString(doc.get());
-            },
-            emptyDocument};
-}
-
+// Each collection class through its own FromString and ToString.
 std::vector<Codec> Codecs() {
     const QString stagesOnly = QStringLiteral(R"({"stages":[]})");
     const QString withState = QStringLiteral(R"({"stages":[],"itemState":"iosActive"})");

@@ -5,11 +5,9 @@
 #include "platform/rtl/Guid.h"
 #include "serialization/SerializationRegistration.h"
 #include "serialization/InstallationDocuments.h"
-#include "tests/platform/json/support/JsonModelRoundTrip.h"
+#include "tests/serialization/support/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <set>
 
 namespace {
 
@@ -19,15 +17,9 @@ protected:
 };
 
 TEST_F(InstallationJSONClasses, EveryClassRoundTrips) {
-    std::set<QString> names;
-    for (const meta::ClassInfo* cls : jsontest::JsonModelClasses(u"UInstallationJSONClasses.")) {
-        names.insert(cls->Name());
-        const jsontest::RoundTripResult result = jsontest::RoundTrip(cls);
-        EXPECT_TRUE(result.Ok()) << cls->Name().toStdString() << ": " << result.Report().toStdString();
-    }
-    for (const char* name : {"JSONModel_InstallerIDs", "JSONModel_AdditionalMaterial", "JSONModel_LostMaterials",
-                             "JSONModel_AdditionalNote", "TMaterialCheckStates"})
-        EXPECT_TRUE(names.count(QLatin1String(name))) << name;
+    ExpectUnitRoundTrips(u"UInstallationJSONClasses.",
+                         {"JSONModel_InstallerIDs", "JSONModel_AdditionalMaterial", "JSONModel_LostMaterials",
+                          "JSONModel_AdditionalNote", "TMaterialCheckStates"});
 }
 
 TEST_F(InstallationJSONClasses, KeysInOrderWithTheUnitOfAnAdditionalMaterial) {

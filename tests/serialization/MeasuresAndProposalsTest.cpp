@@ -9,11 +9,10 @@
 #include "serialization/SerializationRegistration.h"
 #include "tests/support/FakeApplication.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
+#include "tests/serialization/support/DocumentTestSupport.h"
 #include "tests/support/HeapBytes.h"
 
 #include <gtest/gtest.h>
-
-#include <set>
 
 namespace {
 
@@ -25,17 +24,10 @@ protected:
 };
 
 TEST_F(MeasuresAndProposals, EveryClassRoundTrips) {
-    const auto classes = jsontest::JsonModelClasses(u"ProposalDTOs.");
-    std::set<QString> names;
-    for (const meta::ClassInfo* cls : classes) {
-        names.insert(cls->Name());
-        const jsontest::RoundTripResult result = jsontest::RoundTrip(cls, 4);
-        EXPECT_TRUE(result.Ok()) << cls->Name().toStdString() << ": " << result.Report().toStdString();
-    }
-    for (const char* name : {"TMeasures", "Measure", "FilterPropertyItemRange", "AutomaticAreaItemAccessory",
-                             "Proposals", "TransformationGroups", "TFundingSources", "FundingSourceCost",
-                             "ProgramReports"})
-        EXPECT_TRUE(names.count(QLatin1String(name))) << name;
+    ExpectUnitRoundTrips(u"ProposalDTOs.",
+                         {"TMeasures", "Measure", "FilterPropertyItemRange", "AutomaticAreaItemAccessory", "Proposals",
+                          "TransformationGroups", "TFundingSources", "FundingSourceCost", "ProgramReports"},
+                         4);
 }
 
 // The stored texts of FileMeasures and FileProposals, as the engine reads them.

@@ -7,11 +7,10 @@
 #include "serialization/SerializationRegistration.h"
 #include "serialization/ProposalResults.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
+#include "tests/serialization/support/DocumentTestSupport.h"
 #include "tests/support/HeapBytes.h"
 
 #include <gtest/gtest.h>
-
-#include <set>
 
 namespace {
 
@@ -29,15 +28,8 @@ protected:
 };
 
 TEST_F(ProposalResults, EveryClassRoundTrips) {
-    std::set<QString> names;
-    for (const meta::ClassInfo* cls : jsontest::JsonModelClasses(u"UMeasureResultDTOs.")) {
-        names.insert(cls->Name());
-        const jsontest::RoundTripResult result = jsontest::RoundTrip(cls);
-        EXPECT_TRUE(result.Ok()) << cls->Name().toStdString() << ": " << result.Report().toStdString();
-    }
-    for (const char* name : {"AllProposalResults", "ProposalResultProjections", "ProposalResultProjectionToUniqueItem",
-                             "ProposalClientInfo"})
-        EXPECT_TRUE(names.count(QLatin1String(name))) << name;
+    ExpectUnitRoundTrips(u"UMeasureResultDTOs.", {"AllProposalResults", "ProposalResultProjections",
+                                                  "ProposalResultProjectionToUniqueItem", "ProposalClientInfo"});
 }
 
 TEST_F(ProposalResults, KeysInOrderWithTheDocumentsSpellings) {

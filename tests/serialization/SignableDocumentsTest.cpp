@@ -8,6 +8,7 @@
 #include "serialization/PDFAnnotations.h"
 #include "serialization/SignableDocuments.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
+#include "tests/serialization/support/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,7 @@ protected:
 };
 
 TEST_F(SignableDocuments, EveryClassRoundTrips) {
-    for (const char16_t* unit : {u"USignableDocuments.", u"UJSONPDFAnnotations.", u"AttachmentDTOs."}) {
-        const auto classes = jsontest::JsonModelClasses(unit);
-        EXPECT_FALSE(classes.empty()) << QString::fromUtf16(unit).toStdString();
-        for (const meta::ClassInfo* cls : classes) {
-            const jsontest::RoundTripResult result = jsontest::RoundTrip(cls);
-            EXPECT_TRUE(result.Ok()) << cls->Name().toStdString() << ": " << result.Report().toStdString();
-        }
-    }
+    ExpectUnitsRoundTrip({u"USignableDocuments.", u"UJSONPDFAnnotations.", u"AttachmentDTOs."});
 }
 
 TEST_F(SignableDocuments, NewDocumentIsEmptyAndWritesEveryKeyInOrder) {

@@ -5,6 +5,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace testsupport {
 
@@ -22,6 +26,22 @@ TempDocuments::TempDocuments(const QString& subfolder)
 }
 
 TempDocuments::~TempDocuments() { rtl::SetDocumentsPath(m_previous); }
+
+TimeZoneOverride::TimeZoneOverride() : m_hadTz(qEnvironmentVariableIsSet("TZ")), m_previous(qgetenv("TZ")) {}
+
+TimeZoneOverride::~TimeZoneOverride() {
+    if (m_hadTz)
+        qputenv("TZ", m_previous);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+void TimeZoneOverride::SetZone(const char* zone) {
+    ASSERT_TRUE(QTimeZone(QByteArray(zone)).isValid()) << "time zone data for " << zone << " is missing";
+    qputenv("TZ", zone);
+    tzset();
+}
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;

@@ -1,6 +1,9 @@
 #pragma once
 // Shared fixtures for the unit tests.
 
+#include "tests/support/QtPrinters.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -35,6 +38,23 @@ private:
     TempFolder m_folder;
     QString m_path;
     QString m_previous;
+};
+
+// Sets the process time zone (TZ) for the life of the object; the setting it found
+// comes back afterwards. A fixture that derives from it offers SetZone to its tests.
+class TimeZoneOverride {
+public:
+    TimeZoneOverride();
+    ~TimeZoneOverride();
+    TimeZoneOverride(const TimeZoneOverride&) = delete;
+    TimeZoneOverride& operator=(const TimeZoneOverride&) = delete;
+    // Sets an IANA zone such as "America/New_York"; fails the test when the system
+    // has no data for it.
+    void SetZone(const char* zone);
+
+private:
+    bool m_hadTz;
+    QByteArray m_previous;
 };
 
 // Runs the main thread's queued calls until `done` or `timeoutMs` elapse.

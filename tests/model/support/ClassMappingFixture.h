@@ -16,9 +16,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // One mapping property of the library.
 struct MappingRow {

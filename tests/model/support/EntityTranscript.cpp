@@ -4,7 +4,6 @@
 #include "model/BusinessObjectAttributes.h"
 #include "model/BusinessObject.h"
 #include "platform/meta/Registry.h"
-#include "platform/orm/DatabaseManager.h"
 #include "platform/orm/MappingAttributes.h"
 #include "platform/rtl/Guid.h"
 
@@ -30,16 +29,6 @@ const meta::ClassInfo* TargetClass(const meta::TypeInfo* type) {
 bool IsListType(const meta::TypeInfo* type) {
     if (type->IsProxy()) type = type->ElementType();
     return type && type->IsList();
-}
-
-QString CascadeText(orm::CascadeSet set) {
-    QStringList parts;
-    if (set.Has(orm::CascadeType::SaveUpdate)) parts << QStringLiteral("save");
-    if (set.Has(orm::CascadeType::Merge)) parts << QStringLiteral("merge");
-    if (set.Has(orm::CascadeType::Remove)) parts << QStringLiteral("remove");
-    if (set.Has(orm::CascadeType::RemoveOrphan)) parts << QStringLiteral("orphans");
-    if (set.Has(orm::CascadeType::Refresh)) parts << QStringLiteral("refresh");
-    return parts.join(QLatin1Char(','));
 }
 
 QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
@@ -93,6 +82,16 @@ std::vector<meta::TValue> FieldValues(const meta::ClassInfo& cls, const rtl::TOb
 
 }  // namespace
 
+QString CascadeText(orm::CascadeSet set) {
+    QStringList parts;
+    if (set.Has(orm::CascadeType::SaveUpdate)) parts << QStringLiteral("save");
+    if (set.Has(orm::CascadeType::Merge)) parts << QStringLiteral("merge");
+    if (set.Has(orm::CascadeType::Remove)) parts << QStringLiteral("remove");
+    if (set.Has(orm::CascadeType::RemoveOrphan)) parts << QStringLiteral("orphans");
+    if (set.Has(orm::CascadeType::Refresh)) parts << QStringLiteral("refresh");
+    return parts.join(QLatin1Char(','));
+}
+
 QStringList Expand(std::initializer_list<const char*> names) {
     static const QRegularExpression range(QStringLiteral("\\{(\\d+)\\.\\.(\\d+)\\}"));
     QStringList out;
@@ -134,13 +133,6 @@ QStringList MappedColumns(const meta::ClassInfo& cls) {
                                 : QStringLiteral("LIST_%1_%2_ID").arg(owner->Name().mid(1), f->Name().mid(1)));
         }
     }
-    return columns;
-}
-
-QStringList StoredColumns(orm::TSQLiteConnection& connection, const QString& table) {
-    QStringList columns;
-    orm::Statement st(connection, QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
-    while (st.Step()) columns << st.ColumnText(1);
     return columns;
 }
 
@@ -316,22 +308,6 @@ std::vector<const meta::ClassInfo*> EntityClasses() {
     return out;
 }
 
-EntityStore::EntityStore()
-    : connection(std::make_shared<orm::TSQLiteConnection>(folder.File(QStringLiteral("store.sdb")))) {
-    orm::TDatabaseManager(connection).BuildDatabase();
-    manager = NewManager();
-}
-
-std::unique_ptr<orm::TObjectManager> EntityStore::NewManager() const {
-    return std::make_unique<orm::TObjectManager>(connection);
-}
-
-QString EntityStore::Sql(const QString& sql) const { return connection->QueryText(sql); }
-
-int64_t EntityStore::Count(const QString& table) const {
-    return Sql(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toLongLong();
-}
-
 const meta::ClassInfo& ClassNamed(const char* name) {
     const meta::TypeInfo* t = meta::Registry::Instance().FindTypeBySimpleName(QString::fromUtf8(name));
     if (!t || !t->AsClass()) throw std::runtime_error(std::string("class not registered: ") + name);
@@ -348,10 +324,10 @@ void ExpectMappedTables(const std::vector<TableRow>& rows) {
 }
 
 void ExpectBuiltTables(const std::vector<TableRow>& rows) {
-    EntityStore store;
+    testsupport::TempStore store;
     for (const TableRow& row : rows) {
         SCOPED_TRACE(row.table);
-        QStringList stored = StoredColumns(*store.connection, QString::fromUtf8(row.table));
+        QStringList stored = store.StoredColumns(QString::fromUtf8(row.table));
         QStringList expected = row.columns;
         stored.sort();
         expected.sort();

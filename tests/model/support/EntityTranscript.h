@@ -6,10 +6,9 @@
 
 #include "platform/meta/Types.h"
 #include "platform/meta/Value.h"
-#include "platform/orm/ObjectManager.h"
-#include "platform/orm/SQLite.h"
-#include "tests/support/TestSupport.h"
+#include "platform/orm/MappingAttributes.h"
 #include "platform/rtl/Object.h"
+#include "tests/support/StoreFixture.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,8 +29,8 @@ QStringList Expand(std::initializer_list<const char*> names);
 // <ClassNoT>_<FieldNoF>_ID for a reference, LIST_<OwnerNoT>_<FieldNoF>_ID for a list.
 QStringList MappedColumns(const meta::ClassInfo& cls);
 
-// The columns of a table of the database file, in table order.
-QStringList StoredColumns(orm::TSQLiteConnection& connection, const QString& table);
+// The cascades of an association as "save,merge,remove,orphans,refresh" (those it has).
+QString CascadeText(orm::CascadeSet set);
 
 // A reference or list member as "ref <Class> lazy join=<column> cascade=save,merge" or
 // "list <Class> lazy mappedby=<FField>|foreign=<column> cascade=save,merge,remove";
@@ -95,20 +94,5 @@ std::vector<std::string> Std(const QStringList& list);
 
 // The entity classes of the registry, in context order.
 std::vector<const meta::ClassInfo*> EntityClasses();
-
-// A fresh database file with the schema of the whole mapping built, and a manager on it.
-class EntityStore {
-public:
-    EntityStore();
-    // Another manager on the same file (to read back what was written).
-    std::unique_ptr<orm::TObjectManager> NewManager() const;
-    // The first column of the first row of a query, as text.
-    QString Sql(const QString& sql) const;
-    int64_t Count(const QString& table) const;
-
-    testsupport::TempFolder folder;
-    std::shared_ptr<orm::TSQLiteConnection> connection;
-    std::unique_ptr<orm::TObjectManager> manager;
-};
 
 }  // namespace entitytest

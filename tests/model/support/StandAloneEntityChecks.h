@@ -7,21 +7,14 @@
 #include "model/BusinessObjectAttributes.h"
 #include "model/ModelRegistration.h"
 #include "platform/meta/Registry.h"
-#include "platform/orm/DatabaseManager.h"
 #include "platform/orm/MappingAttributes.h"
-#include "platform/orm/ObjectManager.h"
-#include "platform/orm/SQLite.h"
-#include "tests/support/TestSupport.h"
+#include "tests/model/support/ModelStoreFixture.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <map>
-#include <ostream>
 #include <memory>
 #include <vector>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace standalonechecks {
 
@@ -64,31 +57,6 @@ inline QStringList ExpectedColumns(const TableSpec& spec) {
     return QStringList{QString::fromLatin1(spec.idColumn)} + spec.columns;
 }
 
-// A database file built from the whole mapping, with managers on it and plain SQL
-// to look at what the rows hold.
-class StoreFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        RegisterModelTypes();
-        connection = std::make_shared<orm::TSQLiteConnection>(folder.File(QStringLiteral("store.sdb")));
-        orm::TDatabaseManager(connection).BuildDatabase();
-    }
-    std::unique_ptr<orm::TObjectManager> NewManager() { return std::make_unique<orm::TObjectManager>(connection); }
-    // The first column of the first row of a query, as text.
-    QString Sql(const QString& sql) { return connection->QueryText(sql); }
-    int64_t Count(const QString& table) { return Sql(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toLongLong(); }
-    // The columns of a stored table in their order.
-    QStringList StoredColumns(const QString& table) {
-        QStringList columns;
-        orm::Statement st(*connection, QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
-        while (st.Step()) columns << st.ColumnText(1);
-        return columns;
-    }
-
-    testsupport::TempFolder folder;
-    std::shared_ptr<orm::TSQLiteConnection> connection;
-};
-
 // The tables the registry's mapping gives for `classes`, in the TableSpec form.
 inline std::map<QString, QStringList> MappedTables(const std::vector<const meta::ClassInfo*>& classes) {
     std::map<QString, QStringList> tables;
@@ -115,6 +83,20 @@ inline std::map<QString, QStringList> MappedTables(const std::vector<const meta:
     }
     for (const auto& [child, column] : listColumns) tables[orm::TableName(*child)] << column;
     return tables;
+}
+
+// The registry's mapping of `classes` gives exactly the tables of `expected`: each
+// with its identifier column (required) first, then the spec's columns.
+inline void ExpectMappedSchema(const std::vector<TableSpec>& expected, const std::vector<const meta::ClassInfo*>& classes) {
+    const std::map<QString, QStringList> mapped = MappedTables(classes);
+    ASSERT_EQ(mapped.size(), expected.size());
+    for (const TableSpec& t : expected) {
+        auto it = mapped.find(QString::fromLatin1(t.table));
+        ASSERT_NE(it, mapped.end()) << t.table;
+        QStringList columns = t.columns;
+        columns.prepend(QStringLiteral("ID:") + QLatin1String(t.idColumn) + QLatin1Char('!'));
+        EXPECT_EQ(it->second, columns) << t.table;
+    }
 }
 
 // Sets each writable property of `obj` through the registry to another value and

@@ -21,11 +21,6 @@ QString TJsonTestPlain::Computed() const { return FUrl + QStringLiteral("/comput
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
-
-QString U8(const char* text) { return QString::fromUtf8(text); }
-
 class JsonBinding : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterJsonTestTypes(); }

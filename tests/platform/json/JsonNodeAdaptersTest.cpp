@@ -19,7 +19,7 @@ namespace {
 struct ReadDocument {
     explicit ReadDocument(const char* text) : root(ParseUtf8(QByteArrayView(text, qsizetype(strlen(text))))) {}
     std::shared_ptr<IJsonValue> Reader() const { return std::make_shared<TJsonValueWrapper>(root.get()); }
-    std::shared_ptr<IJsonValue> Writer() const { return std::make_shared<TKelvaneJsonValueWrapper>(root.get()); }
+    std::shared_ptr<IJsonValue> Writer() const { return std::make_shared<TJsonStrictValueWrapper>(root.get()); }
     std::unique_ptr<Node> root;
 };
 
@@ -47,7 +47,7 @@ TEST(JsonNodeAdapters, FactoryNumberRule) {
         {999999999999999.0, "999999999999999", JsonValueKind::Integer},
         {-123456789012345.0, "-123456789012345", JsonValueKind::Integer},
     };
-    TKelvaneJsonFactory factory;
+    TJsonNodeFactory factory;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         auto number = factory.MakeNumber(c.value);
@@ -61,7 +61,7 @@ TEST(JsonNodeAdapters, FactoryNumberRule) {
 // NaN and the infinities make no node and fail with the invalid-operation
 // error; the document being written stays intact and usable.
 TEST(JsonNodeAdapters, NonFiniteNumbersFailAndLeaveTheWriterUsable) {
-    TKelvaneJsonFactory factory;
+    TJsonNodeFactory factory;
     auto root = factory.MakeObject();
     root->Add(QStringLiteral("a"), factory.MakeNumber(1));
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
@@ -202,7 +202,7 @@ TEST(JsonNodeAdapters, ObjectAndArrayAccess) {
 }
 
 TEST(JsonNodeAdapters, AddedNodesBelongToTheirParent) {
-    TKelvaneJsonFactory factory;
+    TJsonNodeFactory factory;
     auto root = factory.MakeObject();
     auto child = factory.MakeArray();
     root->Add(QStringLiteral("list"), child);

@@ -1,45 +1,25 @@
-// TTAVOJson over reflected objects: the binding's walk with the caller's options
+// TObjectToJson over reflected objects: the binding's walk with the caller's options
 // and the NaN policy (the test models of description/JsonTest.model).
 
 #include "platform/json/ObjectToJson.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonWriter.h"
 #include "tests/platform/json/support/JsonTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests_json/JsonTest.h"
 #include "tests_json/JsonTestRegistration.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <gtest/gtest.h>
 
-#include <ctime>
-#include <limits>
-
 using namespace json;
+using enum json::TNonFiniteNumberPolicy;
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
-
-QString U8(const char* text) { return QString::fromUtf8(text); }
-
-class TTAVOJsonObjects : public ::testing::Test {
+class TTAVOJsonObjects : public ::testing::Test, protected testsupport::TimeZoneOverride {
 protected:
     static void SetUpTestSuite() { RegisterJsonTestTypes(); }
-
-    void SetZone(const char* zone) {
-        ASSERT_TRUE(QTimeZone(QByteArray(zone)).isValid()) << "time zone data for " << zone << " is missing";
-        qputenv("TZ", zone);
-        tzset();
-    }
-    void TearDown() override {
-        if (m_hadTz)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
 
     static std::unique_ptr<TJsonTestDoc> SmallDoc() {
         auto doc = std::make_unique<TJsonTestDoc>();
@@ -52,10 +32,6 @@ protected:
         doc->IsMultiInstallerMode = true;
         return doc;
     }
-
-private:
-    bool m_hadTz = qEnvironmentVariableIsSet("TZ");
-    QByteArray m_previous = qgetenv("TZ");
 };
 
 // Numbers that are not finite take the policy wherever they are, in fields and
@@ -65,8 +41,8 @@ TEST_F(TTAVOJsonObjects, NonFiniteNumbersTakeThePolicy) {
     v.ratio = NaN;
     v.optRatio = -Inf;
     v.any = rtl::Variant(Inf);
-    const QString asNull = TTAVOJson::ObjectToJsonString(&v, cmNull);
-    const QString as999 = TTAVOJson::ObjectToJsonString(&v, cm999999);
+    const QString asNull = TObjectToJson::ObjectToJsonString(&v, AsNull);
+    const QString as999 = TObjectToJson::ObjectToJsonString(&v, As999999999);
     EXPECT_TRUE(asNull.contains(u"\"ratio\":null,")) << asNull.toStdString();
     EXPECT_TRUE(asNull.contains(u"\"optRatio\":null,")) << asNull.toStdString();
     EXPECT_TRUE(asNull.contains(u"\"any\":null,")) << asNull.toStdString();
@@ -79,30 +55,31 @@ TEST_F(TTAVOJsonObjects, NonFiniteNumbersTakeThePolicy) {
     doc.ratios.Add(2.0);
     doc.ratios.Add(NaN);
     doc.ratios.Add(0.1);
-    EXPECT_TRUE(TTAVOJson::ObjectToJsonString(&doc, cm999999).contains(u"\"ratios\":[2.0,999999999,0.1]"));
-    EXPECT_TRUE(TTAVOJson::ObjectToJsonString(&doc, cmNull).contains(u"\"ratios\":[2.0,null,0.1]"));
+    EXPECT_TRUE(TObjectToJson::ObjectToJsonString(&doc, As999999999).contains(u"\"ratios\":[2.0,999999999,0.1]"));
+    EXPECT_TRUE(TObjectToJson::ObjectToJsonString(&doc, AsNull).contains(u"\"ratios\":[2.0,null,0.1]"));
 
     // A date-time that is not finite has no number text: null.
     TJsonTestItem item;
     item.lastChanged = NaN;
-    EXPECT_EQ(TTAVOJson::ObjectToJsonString(&item, cm999999), U8(R"({"id":"","stageID":0,"lastChanged":null})"));
+    EXPECT_EQ(TObjectToJson::ObjectToJsonString(&item, As999999999), U8(R"({"id":"","stageID":0,"lastChanged":null})"));
 }
 
 TEST_F(TTAVOJsonObjects, WritesLikeTheBindingByDefault) {
     const auto doc = SmallDoc();
-    EXPECT_EQ(TTAVOJson::ObjectToJsonString(doc.get(), cm999999), ObjectToJsonString(doc.get()));
-    EXPECT_EQ(TTAVOJson::ObjectToJsonString(static_cast<const rtl::TObject*>(nullptr), cmNull), u"null");
+    EXPECT_EQ(TObjectToJson::ObjectToJsonString(doc.get(), As999999999), ObjectToJsonString(doc.get()));
+    EXPECT_EQ(TObjectToJson::ObjectToJsonString(static_cast<const rtl::TObject*>(nullptr), AsNull), u"null");
     TJsonTestBase empty;
-    EXPECT_EQ(TTAVOJson::ObjectToJsonString(&empty, cmNull), U8(R"({"baseName":"","baseCount":0})"));
+    EXPECT_EQ(TObjectToJson::ObjectToJsonString(&empty, AsNull), U8(R"({"baseName":"","baseCount":0})"));
     const rtl::TObject withoutFields;
-    EXPECT_EQ(TTAVOJson::ObjectToJsonString(&withoutFields, cm999999), u"{}");
-    EXPECT_EQ(TTAVOJson::ObjectToJsonString(&withoutFields, cmNull, {joIgnoreEmptyStrings, joIgnoreEmptyArrays}), u"{}");
+    EXPECT_EQ(TObjectToJson::ObjectToJsonString(&withoutFields, As999999999), u"{}");
+    EXPECT_EQ(TObjectToJson::ObjectToJsonString(&withoutFields, AsNull, {joIgnoreEmptyStrings, joIgnoreEmptyArrays}),
+              u"{}");
 }
 
 TEST_F(TTAVOJsonObjects, IgnoreEmptyOptions) {
     const auto doc = SmallDoc();
     doc->stages[0]->id.clear();
-    EXPECT_EQ(TTAVOJson::ObjectToJsonString(doc.get(), cmNull,
+    EXPECT_EQ(TObjectToJson::ObjectToJsonString(doc.get(), AsNull,
                                             {joDateIsUTC, joIgnoreEmptyStrings, joIgnoreEmptyArrays}),
               U8(R"({"stages":[{"stageID":2,"lastChanged":"2023-01-02T03:04:05.006Z"}],"head":null,"caption":"c",)"
                  R"("IsMultiInstallerMode":true,"enabled":true,"label":"none"})"));
@@ -127,7 +104,7 @@ TEST_F(TTAVOJsonObjects, NameCases) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        QString text = TTAVOJson::ObjectToJsonString(doc.get(), cmNull, {joDateIsUTC, c.option});
+        QString text = TObjectToJson::ObjectToJsonString(doc.get(), AsNull, {joDateIsUTC, c.option});
         // leave the date out of the comparison
         text.remove(QRegularExpression(QStringLiteral(",\"[A-Za-z]+\":\"2023-01-02T03:04:05.006Z\"")));
         EXPECT_EQ(text, U8(c.expected));
@@ -142,7 +119,7 @@ TEST_F(TTAVOJsonObjects, DateFormatsAndZone) {
         TJsonOptions options;
         const char* expected;
     } cases[] = {
-        {DefaultTAVOJsonOptions(), R"("2023-01-02T03:04:05.006Z")"},
+        {DefaultObjectToJsonOptions(), R"("2023-01-02T03:04:05.006Z")"},
         {{joDateIsUTC}, R"("2023-01-02T03:04:05.006Z")"},
         {{}, R"("2023-01-02T08:04:05.006Z")"},
         {{joDateIsUTC, joDateFormatUnix}, "1672628645"},
@@ -152,7 +129,7 @@ TEST_F(TTAVOJsonObjects, DateFormatsAndZone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(TTAVOJson::ObjectToJsonString(&item, cmNull, c.options),
+        EXPECT_EQ(TObjectToJson::ObjectToJsonString(&item, AsNull, c.options),
                   QStringLiteral("{\"id\":\"\",\"stageID\":0,\"lastChanged\":%1}").arg(U8(c.expected)));
     }
 }
@@ -161,7 +138,7 @@ TEST_F(TTAVOJsonObjects, BytesFormats) {
     TJsonTestValues v;
     v.blob = QByteArray("\x00\xff\x10", 3);
     const auto blob = [&v](TJsonOptions options) {
-        const auto value = TTAVOJson::ObjectToJsonValue(&v, options, cmNull);
+        const auto value = TObjectToJson::ObjectToJsonValue(&v, options, AsNull);
         return ToJson(*value->AsObject()->Find(u"blob"));
     };
     EXPECT_EQ(blob({joDateIsUTC}), u"[0,255,16]");

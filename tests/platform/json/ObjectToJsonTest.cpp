@@ -9,14 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 using namespace json;
+using enum json::TNonFiniteNumberPolicy;
 
 namespace {
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
 
 ObjectWalk OneFloat(double value) {
     return [value](Converter& c, const MarshalSettings&) {
@@ -47,8 +44,8 @@ TEST(TTAVOJson, NumbersUnderEachPolicy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.as999999);
-        EXPECT_EQ(TTAVOJson::ObjectToJsonString(OneFloat(c.value), cmNull), QLatin1String(c.asNull));
-        EXPECT_EQ(TTAVOJson::ObjectToJsonString(OneFloat(c.value), cm999999), QLatin1String(c.as999999));
+        EXPECT_EQ(TObjectToJson::ObjectToJsonString(OneFloat(c.value), AsNull), QLatin1String(c.asNull));
+        EXPECT_EQ(TObjectToJson::ObjectToJsonString(OneFloat(c.value), As999999999), QLatin1String(c.as999999));
     }
     auto integer = [](Converter& c, const MarshalSettings&) {
         c.OnStartObject();
@@ -58,7 +55,7 @@ TEST(TTAVOJson, NumbersUnderEachPolicy) {
         c.OnInteger(-9223372036854775807 - 1);
         c.OnEndObject();
     };
-    EXPECT_EQ(TTAVOJson::ObjectToJsonString(integer, cm999999), u"{\"n\":7,\"big\":-9223372036854775808}");
+    EXPECT_EQ(TObjectToJson::ObjectToJsonString(integer, As999999999), u"{\"n\":7,\"big\":-9223372036854775808}");
 }
 
 // Only a finite JSON number text is written as a number; any other text takes
@@ -68,16 +65,16 @@ TEST(TTAVOJson, OnNumberAcceptsFiniteNumberTextsOnly) {
     const char* replaced[] = {"NAN", "INF", "-INF", "", "+5", ".5", "5.", "1e999", "0x10", "1,5", " 1"};
     for (const char* text : kept) {
         SCOPED_TRACE(text);
-        TTAVOJSONConverter converter(cmNull);
+        TNonFiniteNumberConverter converter(AsNull);
         converter.OnNumber(QLatin1String(text));
         EXPECT_EQ(ToJson(*converter.TakeResult()), QLatin1String(text));
     }
     for (const char* text : replaced) {
         SCOPED_TRACE(text);
-        TTAVOJSONConverter asNull(cmNull);
+        TNonFiniteNumberConverter asNull(AsNull);
         asNull.OnNumber(QLatin1String(text));
         EXPECT_EQ(ToJson(*asNull.TakeResult()), u"null");
-        TTAVOJSONConverter as999(cm999999);
+        TNonFiniteNumberConverter as999(As999999999);
         as999.OnNumber(QLatin1String(text));
         EXPECT_EQ(ToJson(*as999.TakeResult()), u"999999999");
     }
@@ -140,7 +137,7 @@ TEST_F(TTAVOJsonIgnoreEmpty, RemovesEmptyStringsAndArraysOfObjects) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(TTAVOJson::ObjectToJsonString(Walk, cmNull, c.options), QLatin1String(c.expected));
+        EXPECT_EQ(TObjectToJson::ObjectToJsonString(Walk, AsNull, c.options), QLatin1String(c.expected));
     }
 }
 
@@ -149,8 +146,8 @@ TEST(TTAVOJson, ResultsOtherThanObjects) {
         c.OnStartObject();
         c.OnEndObject();
     };
-    EXPECT_EQ(TTAVOJson::ObjectToJsonString(empty, cm999999), u"{}");
-    EXPECT_EQ(TTAVOJson::ObjectToJsonString(empty, cmNull, {joIgnoreEmptyStrings, joIgnoreEmptyArrays}), u"{}");
+    EXPECT_EQ(TObjectToJson::ObjectToJsonString(empty, As999999999), u"{}");
+    EXPECT_EQ(TObjectToJson::ObjectToJsonString(empty, AsNull, {joIgnoreEmptyStrings, joIgnoreEmptyArrays}), u"{}");
     // Cleaning applies to an object result only.
     auto emptyStrings = [](Converter& c, const MarshalSettings&) {
         c.OnStartArray();
@@ -159,11 +156,11 @@ TEST(TTAVOJson, ResultsOtherThanObjects) {
         c.OnEndArray();
         c.OnEndArray();
     };
-    EXPECT_EQ(TTAVOJson::ObjectToJsonString(emptyStrings, cmNull, {joIgnoreEmptyStrings, joIgnoreEmptyArrays}),
+    EXPECT_EQ(TObjectToJson::ObjectToJsonString(emptyStrings, AsNull, {joIgnoreEmptyStrings, joIgnoreEmptyArrays}),
               u"[\"\",[]]");
     auto nothing = [](Converter&, const MarshalSettings&) {};
-    EXPECT_EQ(TTAVOJson::ObjectToJsonString(nothing, cmNull), u"null");
-    auto value = TTAVOJson::ObjectToJsonValue(OneFloat(2.0), {}, cmNull);
+    EXPECT_EQ(TObjectToJson::ObjectToJsonString(nothing, AsNull), u"null");
+    auto value = TObjectToJson::ObjectToJsonValue(OneFloat(2.0), {}, AsNull);
     EXPECT_EQ(value->Parent(), nullptr);
     EXPECT_EQ(value->AsObject()->Find(u"v")->AsNumber()->Text(), u"2.0");
 }
@@ -178,7 +175,7 @@ TEST(TTAVOJson, NestedJsonValuesAreCopied) {
         c.OnJsonValue(held);
         c.OnEndObject();
     };
-    EXPECT_EQ(TTAVOJson::ObjectToJsonString(walk, cmNull), u"{\"raw\":{\"x\":1}}");
+    EXPECT_EQ(TObjectToJson::ObjectToJsonString(walk, AsNull), u"{\"raw\":{\"x\":1}}");
     EXPECT_EQ(held.Count(), 1);
 }
 
@@ -208,7 +205,7 @@ TEST(TTAVOJson, OptionsReachTheMarshaller) {
             seen = settings;
             conv.OnNull();
         };
-        TTAVOJson::ObjectToJsonValue(walk, c.options, cmNull);
+        TObjectToJson::ObjectToJsonValue(walk, c.options, AsNull);
         EXPECT_EQ(seen.DateIsUTC, c.utc);
         EXPECT_EQ(seen.Dates, c.dates);
         EXPECT_EQ(seen.Bytes, c.bytes);
@@ -221,23 +218,23 @@ TEST(TTAVOJson, EventsOutOfOrderAreRefused) {
         c.OnStartObject();
         c.OnInteger(1);
     };
-    EXPECT_THROW(TTAVOJson::ObjectToJsonString(valueWithoutName, cmNull), EJsonException);
+    EXPECT_THROW(TObjectToJson::ObjectToJsonString(valueWithoutName, AsNull), EJsonException);
     auto unbalanced = [](Converter& c, const MarshalSettings&) {
         c.OnStartArray();
         c.OnEndObject();
     };
-    EXPECT_THROW(TTAVOJson::ObjectToJsonString(unbalanced, cmNull), EJsonException);
+    EXPECT_THROW(TObjectToJson::ObjectToJsonString(unbalanced, AsNull), EJsonException);
     auto unfinished = [](Converter& c, const MarshalSettings&) { c.OnStartObject(); };
-    EXPECT_THROW(TTAVOJson::ObjectToJsonString(unfinished, cmNull), EJsonException);
+    EXPECT_THROW(TObjectToJson::ObjectToJsonString(unfinished, AsNull), EJsonException);
     auto twoRoots = [](Converter& c, const MarshalSettings&) {
         c.OnNull();
         c.OnNull();
     };
-    EXPECT_THROW(TTAVOJson::ObjectToJsonString(twoRoots, cmNull), EJsonException);
+    EXPECT_THROW(TObjectToJson::ObjectToJsonString(twoRoots, AsNull), EJsonException);
     auto nameWithoutValue = [](Converter& c, const MarshalSettings&) {
         c.OnStartObject();
         c.OnFieldName(QStringLiteral("a"));
         c.OnEndObject();
     };
-    EXPECT_THROW(TTAVOJson::ObjectToJsonString(nameWithoutValue, cmNull), EJsonException);
+    EXPECT_THROW(TObjectToJson::ObjectToJsonString(nameWithoutValue, AsNull), EJsonException);
 }

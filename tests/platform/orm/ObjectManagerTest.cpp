@@ -48,8 +48,6 @@ protected:
     static orm::ProxyBase* Holder(rtl::TObject* obj, const char16_t* field) {
         return static_cast<orm::ProxyBase*>(meta::ClassOf(obj)->FindField(QString::fromUtf16(field))->Address(obj));
     }
-    // Reopens: a new manager that has loaded nothing.
-    void Reopen() { manager = NewManager(); }
 };
 
 // ---- value kinds ------------------------------------------------------------------------
@@ -312,7 +310,7 @@ TEST_F(ObjectManagerTest, QueriesReturnStoredOrderConditionsLimitsAndCounts) {
         file->SetCount(i % 2);
         if (i != 1) file->SetNotes(QStringLiteral("n"));
         if (i == 2) file->SetBuilding(building);
-        manager->KelvaneSaveWithID(file);
+        manager->SaveWithId(file);
     }
     Reopen();
     const auto all = manager->FindAll<TOrmFile>();
@@ -444,8 +442,8 @@ TEST_F(ObjectManagerTest, SavingKeepsOrRefusesACarriedIdentifier) {
     program->ID = kServerId;
     EXPECT_THROW(manager->Save(program.get()), orm::ECannotSaveWithId);
     EXPECT_EQ(Count(QStringLiteral("ORM_ORGANIZATION")), 0);
-    // KelvaneSaveWithID stores it under the identifier it carries.
-    manager->KelvaneSaveWithID(program.get());
+    // SaveWithId stores it under the identifier it carries.
+    manager->SaveWithId(program.get());
     TOrmOrganization* saved = program.release();
     EXPECT_EQ(Sql(QStringLiteral("SELECT OrmOrganization_ID FROM ORM_ORGANIZATION")), kServerId.ToString());
     EXPECT_EQ(saved->ID, kServerId);
@@ -460,8 +458,8 @@ TEST_F(ObjectManagerTest, SavingKeepsOrRefusesACarriedIdentifier) {
     TOrmOrganization noIdentifier;
     const Case raising[] = {
         {"Save of a held object", [&] { manager->Save(saved); }},
-        {"KelvaneSaveWithID of a held object", [&] { manager->KelvaneSaveWithID(saved); }},
-        {"KelvaneSaveWithID of a held identity", [&] { manager->KelvaneSaveWithID(&sameIdentity); }},
+        {"SaveWithId of a held object", [&] { manager->SaveWithId(saved); }},
+        {"SaveWithId of a held identity", [&] { manager->SaveWithId(&sameIdentity); }},
         {"Update of a held identity", [&] { manager->Update(&sameIdentity); }},
     };
     for (const Case& c : raising) EXPECT_THROW(c.call(), orm::EObjectAlreadyPersistent) << c.what;
@@ -471,9 +469,9 @@ TEST_F(ObjectManagerTest, SavingKeepsOrRefusesACarriedIdentifier) {
     EXPECT_THROW(manager->Save(&sameIdentity), orm::ECannotSaveWithId);
     EXPECT_EQ(Count(QStringLiteral("ORM_ORGANIZATION")), 1);
 
-    // Without an identifier KelvaneSaveWithID makes one.
+    // Without an identifier SaveWithId makes one.
     auto* fresh = new TOrmOrganization();
-    manager->KelvaneSaveWithID(fresh);
+    manager->SaveWithId(fresh);
     EXPECT_FALSE(fresh->ID.IsEmpty());
     EXPECT_EQ(Count(QStringLiteral("ORM_ORGANIZATION")), 2);
 }

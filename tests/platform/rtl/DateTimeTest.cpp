@@ -2,12 +2,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TimerService.h"
 #include "tests/platform/rtl/support/RtlTestUtil.h"
+#include "tests/support/TestSupport.h"
 
-#include <QByteArray>
-#include <QTimeZone>
 #include <gtest/gtest.h>
-
-#include <ctime>
 
 using namespace rtl;
 using namespace rtltest;
@@ -375,25 +372,7 @@ TEST(DateTimeNow, ComesFromTheProcessClock) {
 }
 
 // Sets the process time zone for one test and restores the previous one.
-class TimeZoneTest : public ::testing::Test {
-protected:
-    void SetZone(const char* zone) {
-        ASSERT_TRUE(QTimeZone(QByteArray(zone)).isValid()) << "time zone data for " << zone << " is missing";
-        qputenv("TZ", zone);
-        tzset();
-    }
-    void TearDown() override {
-        if (m_hadTz)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_hadTz = qEnvironmentVariableIsSet("TZ");
-    QByteArray m_previous = qgetenv("TZ");
-};
+class TimeZoneTest : public ::testing::Test, protected testsupport::TimeZoneOverride {};
 
 TEST_F(TimeZoneTest, NewYork) {
     SetZone("America/New_York");

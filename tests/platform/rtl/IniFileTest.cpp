@@ -12,12 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::vector<std::string> V(const QStringList& list) {
-    std::vector<std::string> out;
-    for (const QString& s : list) out.push_back(S(s));
-    return out;
-}
-
 const char* const kConfig =
     "\xEF\xBB\xBF; settings written by the installer\r\n"
     "[User]\r\n"

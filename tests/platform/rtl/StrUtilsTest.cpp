@@ -10,16 +10,6 @@ using namespace rtl;
 using namespace rtltest;
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-std::vector<std::string> V(const QStringList& list) {
-    std::vector<std::string> out;
-    for (const QString& s : list) out.push_back(S(s));
-    return out;
-}
-
-}  // namespace
-
 TEST(StrUtilsCase, AsciiFoldingOnly) {
     EXPECT_EQ(S(AsciiLowerCase(u"ÄBC-xYz"_s)), "Äbc-xyz");
     EXPECT_EQ(S(AsciiUpperCase(u"äbc-XyZ"_s)), "äBC-XYZ");

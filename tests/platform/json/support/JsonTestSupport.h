@@ -1,9 +1,13 @@
 #pragma once
-// Readable QString values in test failure messages.
+// What the JSON tests share: readable Qt values in failure messages, UTF-8 literals
+// as texts, and the non-finite numbers of the NaN policy tests.
 
-#include <QByteArray>
+#include "tests/support/QtPrinters.h"
+
 #include <QString>
-#include <ostream>
+#include <limits>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
+inline QString U8(const char* text) { return QString::fromUtf8(text); }
+
+inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double Inf = std::numeric_limits<double>::infinity();

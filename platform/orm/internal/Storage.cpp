@@ -1,4 +1,4 @@
-#include "platform/orm/Storage.h"
+#include "platform/orm/internal/Storage.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "platform/rtl/FloatDigits.h"
+#include "platform/rtl/internal/FloatDigits.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,0 +1,45 @@
+#pragma once
+// The console table of Google Benchmark, and each benchmark's real time per iteration
+// kept for the comparisons a program prints after the table (ours against a reference
+// library, a script against Lua, a writer against a plain parse).
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace benchsupport {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+                m_seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+    }
+
+    // The real time per iteration in seconds of the benchmark registered under `name`
+    // (its function name, without arguments or options); none when it did not run.
+    std::optional<double> Seconds(const std::string& name) const {
+        const auto it = m_seconds.find(name);
+        if (it == m_seconds.end()) return std::nullopt;
+        return it->second;
+    }
+
+    // Seconds(numerator) / Seconds(denominator); none unless both ran and the
+    // denominator took measurable time.
+    std::optional<double> Ratio(const std::string& numerator, const std::string& denominator) const {
+        const std::optional<double> n = Seconds(numerator);
+        const std::optional<double> d = Seconds(denominator);
+        if (!n || !d || *d <= 0) return std::nullopt;
+        return *n / *d;
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+}  // namespace benchsupport
