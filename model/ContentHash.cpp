@@ -4,9 +4,9 @@
 
 #include "model/BusinessObjectAttributes.h"
 #include "model/ClassMappings.h"
-#include "platform/log/Log.h"
-#include "model/ProjectFile.h"
 #include "model/ContentHash.h"
+#include "model/ProjectFile.h"
+#include "platform/log/Log.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"

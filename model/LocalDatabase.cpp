@@ -1,8 +1,8 @@
 #include "model/LocalDatabase.h"
 
 #include "model/BusinessObjectAttributes.h"
-#include "platform/log/Log.h"
 #include "model/ReflectionHelpers.h"
+#include "platform/log/Log.h"
 #include "platform/orm/MappingExplorer.h"
 #include "platform/rtl/Files.h"
 

@@ -1,5 +1,6 @@
 #include "serialization/AreaItemNoteHelper.h"
 
+#include "model/ApplicationFolders.h"
 #include "model/ApplicationServices.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
@@ -7,7 +8,6 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Guid.h"
 #include "platform/rtl/StrUtils.h"
-#include "model/ApplicationFolders.h"
 
 #include <QRegularExpression>
 

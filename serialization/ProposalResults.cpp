@@ -1,7 +1,7 @@
 #include "serialization/ProposalResults.h"
 
-#include "platform/json/JsonParser.h"
 #include "platform/json/JsonObjectText.h"
+#include "platform/json/JsonParser.h"
 
 double ProposalResultProjectionToUniqueItem::GetTotalCostSavingsPerYear() const {
     double total = 0;

@@ -3,11 +3,11 @@
 // and writing the same text as a bare document (the floor the binding builds on).
 // Also one small document per call, as the per-item history and notes are.
 
+#include "bench_json/JsonTest.h"
+#include "bench_json/JsonTestRegistration.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
 #include "platform/json/JsonWriter.h"
-#include "bench_json/JsonTest.h"
-#include "bench_json/JsonTestRegistration.h"
 
 #include <benchmark/benchmark.h>
 

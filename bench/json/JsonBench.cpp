@@ -3,10 +3,10 @@
 // every form, some non-ASCII and escaped text), against nlohmann/json on the same
 // text in the same run. The closing lines give our time over nlohmann's.
 
+#include "bench/support/RatioReporter.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParser.h"
 #include "platform/json/JsonWriter.h"
-#include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -3,8 +3,8 @@
 // bytes without the digest. 10,000 distinct items are each hashed ten times per pass.
 
 #include "model/ClassMappings.h"
-#include "model/LocalDatabase.h"
 #include "model/ContentHash.h"
+#include "model/LocalDatabase.h"
 #include "model/ModelRegistration.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"

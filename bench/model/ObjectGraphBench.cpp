@@ -4,18 +4,18 @@
 // run. Throughput is the UTF-8 size of the document per second; the closing lines
 // give each direction's time over the parse and dump.
 
-#include "model/ModelRegistration.h"
-#include "model/ProjectFile.h"
+#include "bench/support/RatioReporter.h"
 #include "model/FileInfo.h"
+#include "model/ModelRegistration.h"
 #include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
+#include "model/objectgraph/ObjectGraphReader.h"
+#include "model/objectgraph/ObjectGraphWriter.h"
 #include "platform/json/JsonParser.h"
 #include "platform/json/JsonWriter.h"
 #include "platform/meta/Registry.h"
 #include "platform/orm/MappingExplorer.h"
 #include "platform/rtl/DateTime.h"
-#include "model/objectgraph/ObjectGraphReader.h"
-#include "model/objectgraph/ObjectGraphWriter.h"
-#include "bench/support/RatioReporter.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -11,17 +11,17 @@
 
 #include "tests/model/support/ObjectGraphFixture.h"
 
-#include "platform/log/Log.h"
 #include "model/ModelRegistration.h"
+#include "model/objectgraph/AreaItemTransport.h"
+#include "model/objectgraph/ObjectGraphReader.h"
+#include "model/objectgraph/ObjectGraphWriter.h"
 #include "platform/json/JsonParser.h"
+#include "platform/log/Log.h"
 #include "platform/meta/Registry.h"
 #include "platform/orm/DatabaseManager.h"
 #include "platform/orm/ObjectManager.h"
 #include "platform/orm/SQLite.h"
 #include "platform/rtl/StrUtils.h"
-#include "model/objectgraph/AreaItemTransport.h"
-#include "model/objectgraph/ObjectGraphReader.h"
-#include "model/objectgraph/ObjectGraphWriter.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

@@ -1,13 +1,13 @@
 #include "model/objectgraph/AreaItemTransport.h"
 
-#include "platform/log/Log.h"
 #include "model/ProjectFile.h"
+#include "model/objectgraph/ObjectGraphReader.h"
+#include "model/objectgraph/ObjectGraphWriter.h"
 #include "platform/json/JsonParser.h"
+#include "platform/log/Log.h"
 #include "platform/meta/Registry.h"
 #include "platform/orm/MappingExplorer.h"
 #include "platform/rtl/StrUtils.h"
-#include "model/objectgraph/ObjectGraphReader.h"
-#include "model/objectgraph/ObjectGraphWriter.h"
 
 #include <unordered_set>
 #include <vector>

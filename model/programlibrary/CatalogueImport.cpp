@@ -2,13 +2,13 @@
 
 #include "model/programlibrary/CatalogueImport.h"
 
-#include "platform/log/Log.h"
+#include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
+#include "model/objectgraph/AreaItemTransport.h"
+#include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
-#include "model/ApplicationFolders.h"
-#include "model/objectgraph/AreaItemTransport.h"
 
 #include <QFile>
 #include <QVector>

@@ -1,11 +1,11 @@
 #include "platform/log/Log.h"
 
 #include "platform/log/Version.h"
-#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MainThread.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QCoreApplication>

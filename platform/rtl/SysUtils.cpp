@@ -1,8 +1,8 @@
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/internal/FloatDigits.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/internal/FloatDigits.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,10 +1,10 @@
 // Application folders and photo addresses: folders made on first use, file names of
 // addresses, and names from outside refused unless they are plain base names.
 
+#include "model/ApplicationFolders.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
-#include "model/ApplicationFolders.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,9 +5,9 @@
 #include "tests/model/support/ObjectGraphFixture.h"
 
 #include "model/ModelRegistration.h"
-#include "platform/rtl/StrUtils.h"
 #include "model/objectgraph/AreaItemTransport.h"
 #include "model/objectgraph/ObjectGraphWriter.h"
+#include "platform/rtl/StrUtils.h"
 #include "tests/support/FakeApplication.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"

@@ -1,9 +1,9 @@
 // The business-object root: change reports, the editor adapter link, the hooks.
 
-#include "tests/support/FakeApplication.h"
 #include "model/ModelRegistration.h"
 #include "model/ProjectFile.h"
 #include "model/ReflectionHelpers.h"
+#include "tests/support/FakeApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // identifier in any case, the item's JSON taken from after column 4 as the scanner
 // found it, and names or rows that give no item.
 
-#include "platform/log/Log.h"
 #include "model/ModelRegistration.h"
 #include "model/ProjectFile.h"
+#include "model/objectgraph/AreaItemTransport.h"
+#include "model/programlibrary/CatalogueImport.h"
+#include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
-#include "model/objectgraph/AreaItemTransport.h"
-#include "model/programlibrary/CatalogueImport.h"
 #include "tests/model/support/CsvFolderFixture.h"
 #include "tests/support/FakeApplication.h"
 

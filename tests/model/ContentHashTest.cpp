@@ -3,8 +3,8 @@
 // and the save hook of the area item.
 
 #include "model/ContentHash.h"
-#include "model/ProjectFile.h"
 #include "model/ContentHash.h"
+#include "model/ProjectFile.h"
 #include "platform/orm/Proxy.h"
 #include "platform/rtl/TimerService.h"
 #include "tests/model/support/ClassMappingFixture.h"

@@ -2,18 +2,18 @@
 // schedules, to-dos and time records: their classes, tables and columns, associations,
 // setters and attributes as the registry shows them, and their operations.
 
-#include "tests/model/support/EntityTranscript.h"
-#include "tests/support/FakeApplication.h"
-#include "model/DynamicVisibility.h"
 #include "model/BusinessObjectAttributes.h"
-#include "model/ModelRegistration.h"
+#include "model/DynamicVisibility.h"
 #include "model/FileInfo.h"
+#include "model/FuelConsumption.h"
+#include "model/ModelRegistration.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
-#include "platform/rtl/Exception.h"
-#include "model/FuelConsumption.h"
 #include "platform/meta/Registry.h"
 #include "platform/orm/MappingAttributes.h"
+#include "platform/rtl/Exception.h"
+#include "tests/model/support/EntityTranscript.h"
+#include "tests/support/FakeApplication.h"
 
 #include <gtest/gtest.h>
 

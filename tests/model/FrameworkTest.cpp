@@ -3,12 +3,12 @@
 // registration, mapping, attributes and setters, checked against tables transcribed
 // from their definitions.
 
-#include "tests/support/FakeApplication.h"
-#include "tests/model/support/StandAloneEntityChecks.h"
-#include "model/TableHash.h"
-#include "model/ModelRegistration.h"
 #include "model/Framework.h"
+#include "model/ModelRegistration.h"
 #include "model/RecentlyUsedAreaItem.h"
+#include "model/TableHash.h"
+#include "tests/model/support/StandAloneEntityChecks.h"
+#include "tests/support/FakeApplication.h"
 
 #include <gtest/gtest.h>
 

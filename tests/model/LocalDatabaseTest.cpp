@@ -3,11 +3,11 @@
 // cleanly, the object manager's change detection and identifier-keeping save, and
 // the clearing operations with the library-class rule.
 
-#include "platform/log/Log.h"
 #include "model/LocalDatabase.h"
 #include "model/ModelRegistration.h"
 #include "model/ProgramLibrary.h"
 #include "model/ReflectionHelpers.h"
+#include "platform/log/Log.h"
 #include "platform/orm/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "tests/support/LogCapture.h"

@@ -4,8 +4,8 @@
 // manager, member paths left out, shared and owned members, the guard against
 // endless recursion and failures of the store half-way.
 
-#include "model/ObjectCloner.h"
 #include "model/FileInfo.h"
+#include "model/ObjectCloner.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"

@@ -5,10 +5,10 @@
 
 #include "model/ModelRegistration.h"
 #include "model/ProjectFile.h"
-#include "platform/json/JsonParser.h"
-#include "platform/meta/Registry.h"
 #include "model/objectgraph/ObjectGraphReader.h"
 #include "model/objectgraph/ObjectGraphWriter.h"
+#include "platform/json/JsonParser.h"
+#include "platform/meta/Registry.h"
 #include "tests/support/FakeApplication.h"
 #include "tests/support/StoreFixture.h"
 

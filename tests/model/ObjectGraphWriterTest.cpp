@@ -4,12 +4,12 @@
 #include "tests/model/support/ObjectGraphFixture.h"
 
 #include "model/ModelRegistration.h"
+#include "model/objectgraph/ObjectGraphWriter.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParser.h"
 #include "platform/json/JsonWriter.h"
 #include "platform/meta/Collections.h"
 #include "platform/rtl/DateTime.h"
-#include "model/objectgraph/ObjectGraphWriter.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -3,15 +3,15 @@
 // object skipped, long chains without deep recursion, and errors of the store or of
 // a property passing to the caller.
 
-#include "tests/model/support/FileParts.h"
-#include "model/ObjectLoader.h"
 #include "model/FileInfo.h"
+#include "model/Framework.h"
+#include "model/ObjectLoader.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
-#include "model/Framework.h"
 #include "platform/meta/Collections.h"
 #include "platform/orm/Exceptions.h"
 #include "platform/orm/MappingExplorer.h"
+#include "tests/model/support/FileParts.h"
 #include "tests/model/support/ModelStoreFixture.h"
 
 #include <QSet>

@@ -3,14 +3,14 @@
 // extensions: classes, tables and columns, associations, setters and attributes as
 // the registry shows them.
 
-#include "tests/model/support/EntityTranscript.h"
-#include "tests/support/FakeApplication.h"
 #include "model/BusinessObjectAttributes.h"
 #include "model/ModelRegistration.h"
 #include "model/ProgramLibrary.h"
 #include "model/ReflectionHelpers.h"
 #include "platform/meta/Registry.h"
 #include "platform/orm/MappingAttributes.h"
+#include "tests/model/support/EntityTranscript.h"
+#include "tests/support/FakeApplication.h"
 
 #include <gtest/gtest.h>
 

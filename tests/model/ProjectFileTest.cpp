@@ -3,19 +3,19 @@
 // (declared order, types, setter kinds, display names, other attributes, mapping) and
 // checked against what the registry shows; then the operations of these entities.
 
-#include "tests/support/FakeApplication.h"
-#include "tests/model/support/FileParts.h"
-#include "model/DynamicVisibility.h"
-#include "platform/json/JsonParser.h"
 #include "model/BusinessObjectAttributes.h"
+#include "model/ContentHash.h"
+#include "model/DynamicVisibility.h"
 #include "model/ModelRegistration.h"
 #include "model/ProjectFile.h"
-#include "model/ContentHash.h"
+#include "platform/json/JsonParser.h"
 #include "platform/meta/Registry.h"
 #include "platform/orm/MappingAttributes.h"
 #include "platform/rtl/TimerService.h"
 #include "tests/model/support/EntityTranscript.h"
+#include "tests/model/support/FileParts.h"
 #include "tests/model/support/ModelStoreFixture.h"
+#include "tests/support/FakeApplication.h"
 
 #include <gtest/gtest.h>
 

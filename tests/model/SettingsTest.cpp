@@ -2,11 +2,11 @@
 // the per-file states. Registration, mapping, attributes, silent setters, defaults,
 // option texts, and the two passwords kept in the secure store, never in the row.
 
-#include "tests/support/FakeApplication.h"
-#include "tests/model/support/StandAloneEntityChecks.h"
 #include "model/ModelRegistration.h"
 #include "model/Settings.h"
 #include "platform/device/SecureStore.h"
+#include "tests/model/support/StandAloneEntityChecks.h"
+#include "tests/support/FakeApplication.h"
 
 #include <gtest/gtest.h>
 

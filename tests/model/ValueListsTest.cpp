@@ -2,13 +2,13 @@
 // catalogue file of the value list; the names of a program's value lists.
 
 #include "model/ClassMappings.h"
-#include "platform/log/Log.h"
 #include "model/ModelRegistration.h"
 #include "model/ProgramLibrary.h"
+#include "model/programlibrary/ValueLists.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonBinding.h"
+#include "platform/log/Log.h"
 #include "platform/rtl/Files.h"
-#include "model/programlibrary/ValueLists.h"
 #include "tests/model/support/CsvFolderFixture.h"
 
 #include <QDir>

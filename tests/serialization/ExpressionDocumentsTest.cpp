@@ -2,9 +2,9 @@
 // script properties.
 
 #include "platform/json/JsonParser.h"
+#include "serialization/AuditStepState.h"
 #include "serialization/ExpressionDocuments.h"
 #include "serialization/SerializationRegistration.h"
-#include "serialization/AuditStepState.h"
 #include "tests/serialization/support/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "platform/json/JsonParser.h"
 #include "platform/rtl/Guid.h"
 #include "serialization/HistoryDocuments.h"
-#include "serialization/SerializationRegistration.h"
 #include "serialization/InstallationDocuments.h"
+#include "serialization/SerializationRegistration.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
 #include "tests/serialization/support/DocumentTestSupport.h"
 

@@ -3,8 +3,8 @@
 
 #include "platform/json/JsonBinding.h"
 #include "platform/rtl/Guid.h"
-#include "serialization/SerializationRegistration.h"
 #include "serialization/InstallationDocuments.h"
+#include "serialization/SerializationRegistration.h"
 #include "tests/serialization/support/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>

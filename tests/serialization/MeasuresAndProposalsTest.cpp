@@ -7,9 +7,9 @@
 #include "serialization/MeasuresAndProposals.h"
 #include "serialization/ProposalDocuments.h"
 #include "serialization/SerializationRegistration.h"
-#include "tests/support/FakeApplication.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
 #include "tests/serialization/support/DocumentTestSupport.h"
+#include "tests/support/FakeApplication.h"
 #include "tests/support/HeapBytes.h"
 
 #include <gtest/gtest.h>

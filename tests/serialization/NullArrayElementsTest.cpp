@@ -2,13 +2,13 @@
 // reader keeps the null, and the documents' own operations pass over it instead
 // of following it.
 
+#include "model/DynamicVisibility.h"
 #include "platform/json/JsonBinding.h"
-#include "serialization/HistoryDocuments.h"
-#include "serialization/ExpressionDocuments.h"
-#include "serialization/SerializationRegistration.h"
 #include "serialization/AreaItemNoteHelper.h"
 #include "serialization/AuditStepState.h"
-#include "model/DynamicVisibility.h"
+#include "serialization/ExpressionDocuments.h"
+#include "serialization/HistoryDocuments.h"
+#include "serialization/SerializationRegistration.h"
 #include "tests/serialization/support/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
-#include "serialization/UserModel.h"
-#include "serialization/SerializationRegistration.h"
 #include "serialization/ProposalResults.h"
+#include "serialization/SerializationRegistration.h"
+#include "serialization/UserModel.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
 #include "tests/serialization/support/DocumentTestSupport.h"
 #include "tests/support/HeapBytes.h"

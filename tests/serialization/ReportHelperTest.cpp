@@ -2,8 +2,8 @@
 // report cache.
 
 #include "model/ProjectFile.h"
-#include "serialization/SerializationRegistration.h"
 #include "serialization/ReportHelper.h"
+#include "serialization/SerializationRegistration.h"
 #include "tests/support/FakeApplication.h"
 
 #include <gtest/gtest.h>

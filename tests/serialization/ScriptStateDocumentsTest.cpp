@@ -2,10 +2,10 @@
 // documents (the dynamic visibility document is the model's).
 
 #include "platform/json/JsonParser.h"
-#include "serialization/EnergyReductionOverrideText.h"
-#include "serialization/SerializationRegistration.h"
 #include "serialization/AuditStepState.h"
 #include "serialization/DynamicUIConfiguration.h"
+#include "serialization/EnergyReductionOverrideText.h"
+#include "serialization/SerializationRegistration.h"
 #include "tests/serialization/support/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>

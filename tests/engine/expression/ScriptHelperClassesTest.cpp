@@ -2,9 +2,9 @@
 // script host defines them: string lists that scripts create, the utilities, the
 // user profile and the rows of a bulk query.
 
-#include "engine/expression/ScriptStringList.h"
-#include "engine/expression/ScriptHelperClasses.h"
 #include "engine/expression/ExpressionRegistration.h"
+#include "engine/expression/ScriptHelperClasses.h"
+#include "engine/expression/ScriptStringList.h"
 
 #include "model/FileInfo.h"
 #include "model/Settings.h"

@@ -4,10 +4,10 @@
 // the process-wide tables rebuilt from them. The log's lines are collected.
 
 #include "model/ClassMappings.h"
-#include "platform/log/Log.h"
 #include "model/LocalDatabase.h"
 #include "model/ModelRegistration.h"
 #include "model/ProgramLibrary.h"
+#include "platform/log/Log.h"
 #include "platform/rtl/Files.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"

@@ -1,11 +1,11 @@
 #include "tests/model/support/EntityTranscript.h"
 
-#include "tests/support/FakeApplication.h"
-#include "model/BusinessObjectAttributes.h"
 #include "model/BusinessObject.h"
+#include "model/BusinessObjectAttributes.h"
 #include "platform/meta/Registry.h"
 #include "platform/orm/MappingAttributes.h"
 #include "platform/rtl/Guid.h"
+#include "tests/support/FakeApplication.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 // documents whose entity member order is free, and a member-by-member comparison of
 // two graphs.
 
-#include "model/ProjectFile.h"
 #include "model/FileInfo.h"
-#include "model/ProgramLibrary.h"
 #include "model/Framework.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
 #include "model/objectgraph/ObjectGraphReader.h"
 
 #include <QString>

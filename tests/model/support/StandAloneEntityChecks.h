@@ -3,12 +3,12 @@
 // definitions: the mapping (tables and columns) the registry gives, the attributes
 // of each property as a short text, and which setters report a change.
 
-#include "tests/support/FakeApplication.h"
 #include "model/BusinessObjectAttributes.h"
 #include "model/ModelRegistration.h"
 #include "platform/meta/Registry.h"
 #include "platform/orm/MappingAttributes.h"
 #include "tests/model/support/ModelStoreFixture.h"
+#include "tests/support/FakeApplication.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

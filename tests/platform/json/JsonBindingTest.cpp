@@ -4,8 +4,8 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
 #include "platform/json/JsonWriter.h"
-#include "tests/platform/json/support/JsonTestSupport.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
+#include "tests/platform/json/support/JsonTestSupport.h"
 #include "tests_json/JsonTest.h"
 #include "tests_json/JsonTestRegistration.h"
 

@@ -2,8 +2,8 @@
 // test models, and the checks that it finds what it is there to find.
 
 #include "platform/json/JsonBinding.h"
-#include "tests/platform/json/support/JsonTestSupport.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
+#include "tests/platform/json/support/JsonTestSupport.h"
 #include "tests_json/JsonTest.h"
 #include "tests_json/JsonTestRegistration.h"
 

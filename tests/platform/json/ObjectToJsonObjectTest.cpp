@@ -1,9 +1,9 @@
 // TObjectToJson over reflected objects: the binding's walk with the caller's options
 // and the NaN policy (the test models of description/JsonTest.model).
 
-#include "platform/json/ObjectToJson.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonWriter.h"
+#include "platform/json/ObjectToJson.h"
 #include "tests/platform/json/support/JsonTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests_json/JsonTest.h"

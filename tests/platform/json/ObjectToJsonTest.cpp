@@ -2,8 +2,8 @@
 // The walks below report members the way the marshaller reports a model
 // object's fields.
 
-#include "platform/json/ObjectToJson.h"
 #include "platform/json/JsonWriter.h"
+#include "platform/json/ObjectToJson.h"
 #include "tests/platform/json/support/JsonTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 
 #include "model/ApplicationServices.h"
 #include "model/ProjectFile.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/TimerService.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonBinding.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/TimerService.h"
 #include "tests/platform/json/support/JsonModelRoundTrip.h"
 #include "tests/support/FakeApplication.h"
 
