@@ -9,12 +9,13 @@
 
 #include "platform/rtl/FormatSettings.h"
 
+#include "bench/support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <lua5.4/lua.hpp>
 
 #include <QCoreApplication>
 #include <cstdio>
-#include <map>
 #include <mutex>
 #include <memory>
 #include <stdexcept>
@@ -140,11 +141,6 @@ function run(n)
   return s + fib(20)
 end)",
     20000};
-
-std::map<std::string, double>& Times() {
-    static std::map<std::string, double> times;
-    return times;
-}
 
 void RunScript(benchmark::State& state, const Workload& w) {
     script::Interpreter in;
@@ -314,40 +310,24 @@ BENCHMARK(BM_Lua_Strings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Calls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Calls)->Unit(benchmark::kMillisecond);
 
-// Collects the times so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) Times()[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    for (const char* w : {"Loop", "Strings", "Calls"}) {
-        const auto s = Times().find(std::string("BM_Script_") + w);
-        const auto l = Times().find(std::string("BM_Lua_") + w);
-        if (s != Times().end() && l != Times().end() && l->second > 0)
-            std::printf("ratio %-8s script/Lua = %.2f\n", w, s->second / l->second);
-    }
-    const auto s = Times().find("BM_Script_HostCall");
-    const auto d = Times().find("BM_Direct_HostCall");
-    if (s != Times().end() && d != Times().end() && d->second > 0)
-        std::printf("ratio HostCall script/direct = %.2f (%.1f ns per call from a script)\n", s->second / d->second,
-                    s->second * 1e6 / kHostCalls);
-    const auto rs = Times().find("BM_Script_RegistryCall");
-    const auto rd = Times().find("BM_Registry_DirectCall");
-    if (rs != Times().end() && rd != Times().end() && rd->second > 0)
-        std::printf("ratio RegistryCall script/registry = %.2f (%.1f ns per call from a script, %.1f ns direct)\n",
-                    rs->second / rd->second, rs->second * 1e6 / kHostCalls, rd->second * 1e6 / kHostCalls);
+    for (const char* w : {"Loop", "Strings", "Calls"})
+        if (const auto r = reporter.Ratio(std::string("BM_Script_") + w, std::string("BM_Lua_") + w))
+            std::printf("ratio %-8s script/Lua = %.2f\n", w, *r);
+    if (const auto r = reporter.Ratio("BM_Script_HostCall", "BM_Direct_HostCall"))
+        std::printf("ratio HostCall script/direct = %.2f (%.1f ns per call from a script)\n", *r,
+                    *reporter.Seconds("BM_Script_HostCall") * 1e9 / kHostCalls);
+    if (const auto r = reporter.Ratio("BM_Script_RegistryCall", "BM_Registry_DirectCall"))
+        std::printf("ratio RegistryCall script/registry = %.2f (%.1f ns per call from a script, %.1f ns direct)\n", *r,
+                    *reporter.Seconds("BM_Script_RegistryCall") * 1e9 / kHostCalls,
+                    *reporter.Seconds("BM_Registry_DirectCall") * 1e9 / kHostCalls);
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "platform/script/Parser.h"
+#include "platform/script/internal/Parser.h"
 
 #include <algorithm>
 

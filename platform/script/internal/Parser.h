@@ -3,8 +3,8 @@
 // expressions is bounded, so hostile input cannot exhaust the native stack while
 // parsing, compiling or running.
 
-#include "platform/script/Lexer.h"
-#include "platform/script/Syntax.h"
+#include "platform/script/internal/Lexer.h"
+#include "platform/script/internal/Syntax.h"
 
 namespace script::detail {
 

@@ -1,8 +1,9 @@
 #pragma once
-// Internal: the node classes of compiled scripts. Included by the compiler only.
+// Internal: what the expression and statement nodes share: value helpers,
+// operators on values, indexing, argument frames and member call sites.
 
-#include "platform/script/Runtime.h"
-#include "platform/script/Syntax.h"
+#include "platform/script/internal/Runtime.h"
+#include "platform/script/internal/Syntax.h"
 
 #include <typeinfo>
 
@@ -11,9 +12,11 @@ namespace script::detail {
 using Kind = Variant::Kind;
 
 // ---- value helpers ---------------------------------------------------------
+// Forced inline, like the fast paths that use them: shared through a header, the
+// compiler would otherwise call some of them out of line.
 
 // An integer result: 32 bits when it fits and no operand was 64 bits wide.
-inline void SetInt(Variant& out, int64_t v, bool wide = false) {
+[[gnu::always_inline]] inline void SetInt(Variant& out, int64_t v, bool wide = false) {
     if (!wide && v >= INT32_MIN && v <= INT32_MAX)
         out.SetInt32(static_cast<int32_t>(v));
     else
@@ -24,7 +27,7 @@ struct IntView {
     int64_t Value;
     bool Wide;
 };
-inline bool ViewInt(const Variant& v, IntView& out) {
+[[gnu::always_inline]] inline bool ViewInt(const Variant& v, IntView& out) {
     if (const int32_t* i = v.IfInt32()) {
         out = {*i, false};
         return true;
@@ -35,7 +38,7 @@ inline bool ViewInt(const Variant& v, IntView& out) {
     }
     return false;
 }
-inline bool ViewNumber(const Variant& v, double& out) {
+[[gnu::always_inline]] inline bool ViewNumber(const Variant& v, double& out) {
     if (const double* d = v.IfDouble()) {
         out = *d;
         return true;

@@ -1,6 +1,6 @@
-#include "platform/script/Runtime.h"
+#include "platform/script/internal/Runtime.h"
 
-#include "platform/script/Parser.h"
+#include "platform/script/internal/Parser.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "platform/script/Lexer.h"
+#include "platform/script/internal/Lexer.h"
 
 #include "platform/script/HostBinding.h"
 

@@ -1,6 +1,6 @@
 // Shared run-time operations of the nodes: operators on values, indexing, members.
 
-#include "platform/script/Nodes.h"
+#include "platform/script/internal/Nodes.h"
 
 #include <cmath>
 

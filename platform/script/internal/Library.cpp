@@ -3,7 +3,7 @@
 // Routines that reach files, processes, OLE objects or the interpreter itself are
 // not part of it: their names are unknown to the compiler.
 
-#include "platform/script/Runtime.h"
+#include "platform/script/internal/Runtime.h"
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StrUtils.h"

@@ -1,0 +1,533 @@
+#pragma once
+// Internal: the expression nodes of compiled scripts. Leaves, operators and calls
+// of script routines are defined here in full, so that their fast paths stay
+// inline; the other nodes keep their bodies in ExpressionNodes.cpp.
+
+#include "platform/script/internal/Nodes.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace script::detail {
+
+// ---- fast paths on the common kinds ----------------------------------------
+// Integers and doubles are computed here; everything else (texts, Null, dates,
+// overflow into 64 bits) goes to the variant operators of platform/rtl. `out` may
+// be one of the operands: the values are read before anything is written. The
+// helpers are forced inline: shared through a header, the compiler would otherwise
+// call some of them out of line.
+
+template <rtl::VarOp Op>
+[[gnu::always_inline]] inline bool FastArith(const Variant& l, const Variant& r, Variant& out) {
+    IntView a, b;
+    if (ViewInt(l, a) && ViewInt(r, b)) {
+        const bool wide = a.Wide || b.Wide;
+        int64_t v;
+        switch (Op) {
+            case rtl::VarOp::Add:
+                if (__builtin_add_overflow(a.Value, b.Value, &v)) return false;
+                SetInt(out, v, wide);
+                return true;
+            case rtl::VarOp::Subtract:
+                if (__builtin_sub_overflow(a.Value, b.Value, &v)) return false;
+                SetInt(out, v, wide);
+                return true;
+            case rtl::VarOp::Multiply:
+                if (__builtin_mul_overflow(a.Value, b.Value, &v)) return false;
+                SetInt(out, v, wide);
+                return true;
+            case rtl::VarOp::Divide:
+                if (b.Value == 0) return false;
+                out.SetDouble(static_cast<double>(a.Value) / static_cast<double>(b.Value));
+                return true;
+            case rtl::VarOp::IntDivide:
+                if (b.Value == 0 || b.Value == -1) return false;
+                SetInt(out, a.Value / b.Value, wide);
+                return true;
+            case rtl::VarOp::Modulus:
+                if (b.Value == 0 || b.Value == -1) return false;
+                SetInt(out, a.Value % b.Value, wide);
+                return true;
+            default: return false;
+        }
+    }
+    if (!l.IfDouble() && !r.IfDouble()) return false;  // no double: not a case for the fast path
+    double x, y;
+    if (!ViewNumber(l, x) || !ViewNumber(r, y)) return false;
+    switch (Op) {
+        case rtl::VarOp::Add: out.SetDouble(x + y); return true;
+        case rtl::VarOp::Subtract: out.SetDouble(x - y); return true;
+        case rtl::VarOp::Multiply: out.SetDouble(x * y); return true;
+        case rtl::VarOp::Divide:
+            if (y == 0) return false;
+            out.SetDouble(x / y);
+            return true;
+        default: return false;
+    }
+}
+
+template <SOp Op>
+[[gnu::always_inline]] inline bool CompareFast(const Variant& l, const Variant& r, bool& result) {
+    IntView a, b;
+    if (ViewInt(l, a) && ViewInt(r, b)) {
+        switch (Op) {
+            case SOp::Eq: result = a.Value == b.Value; return true;
+            case SOp::Ne: result = a.Value != b.Value; return true;
+            case SOp::Lt: result = a.Value < b.Value; return true;
+            case SOp::Gt: result = a.Value > b.Value; return true;
+            case SOp::Le: result = a.Value <= b.Value; return true;
+            case SOp::Ge: result = a.Value >= b.Value; return true;
+            default: return false;
+        }
+    }
+    double x, y;
+    if (!ViewNumber(l, x) || !ViewNumber(r, y) || std::isnan(x) || std::isnan(y)) return false;
+    switch (Op) {
+        case SOp::Eq: result = x == y; return true;
+        case SOp::Ne: result = x != y; return true;
+        case SOp::Lt: result = x < y; return true;
+        case SOp::Gt: result = x > y; return true;
+        case SOp::Le: result = x <= y; return true;
+        case SOp::Ge: result = x >= y; return true;
+        default: return false;
+    }
+}
+
+// ---- leaves ------------------------------------------------------------------
+
+class ConstExpr final : public Expr {
+public:
+    explicit ConstExpr(Variant v) : m_value(std::move(v)) {
+        LeafKind = Leaf::Const;
+        LeafValue = &m_value;
+    }
+    const Variant& Eval(Exec&, Variant&) const override { return m_value; }
+    void EvalInto(Exec&, Variant& dest) const override { dest = m_value; }
+    const Variant& Value() const { return m_value; }
+
+private:
+    Variant m_value;
+};
+
+inline const Variant& ConstOf(const Expr& e) { return *e.LeafValue; }
+
+class LocalVar final : public Expr {
+public:
+    explicit LocalVar(int slot) {
+        LeafKind = Leaf::Local;
+        LeafSlot = slot;
+    }
+    const Variant& Eval(Exec& x, Variant&) const override { return x.Frame[LeafSlot]; }
+    void EvalInto(Exec& x, Variant& dest) const override { dest = x.Frame[LeafSlot]; }
+    Variant* Ref(Exec& x) const override { return &x.Frame[LeafSlot]; }
+    void Assign(Exec& x, Variant&& value) const override { x.Frame[LeafSlot] = std::move(value); }
+    int Slot() const { return LeafSlot; }
+};
+
+class GlobalVar final : public Expr {
+public:
+    explicit GlobalVar(int slot) {
+        LeafKind = Leaf::Global;
+        LeafSlot = slot;
+    }
+    const Variant& Eval(Exec& x, Variant&) const override { return x.Globals[LeafSlot]; }
+    void EvalInto(Exec& x, Variant& dest) const override { dest = x.Globals[LeafSlot]; }
+    Variant* Ref(Exec& x) const override { return &x.Globals[LeafSlot]; }
+    void Assign(Exec& x, Variant&& value) const override { x.Globals[LeafSlot] = std::move(value); }
+    int Slot() const { return LeafSlot; }
+};
+
+class HostObjectRef final : public Expr {
+public:
+    explicit HostObjectRef(int slot) : m_slot(slot) {}
+    const Variant& Eval(Exec& x, Variant& tmp) const override {
+        tmp = Variant(x.In.Objects[static_cast<size_t>(m_slot)].Object);
+        return tmp;
+    }
+
+private:
+    int m_slot;
+};
+
+// ---- operators ---------------------------------------------------------------
+
+// Nodes that compute their value into a destination implement Compute; Eval and
+// EvalInto both use it.
+template <class Derived>
+class ComputedExpr : public Expr {
+public:
+    const Variant& Eval(Exec& x, Variant& tmp) const override {
+        static_cast<const Derived*>(this)->Compute(x, tmp);
+        return tmp;
+    }
+    void EvalInto(Exec& x, Variant& dest) const override { static_cast<const Derived*>(this)->Compute(x, dest); }
+};
+
+template <rtl::VarOp Op>
+class ArithExpr final : public ComputedExpr<ArithExpr<Op>> {
+public:
+    ArithExpr(ExprP l, ExprP r) : m_l(std::move(l)), m_r(std::move(r)) {}
+    void Compute(Exec& x, Variant& out) const {
+        LazyTmp lt, rt;
+        const Variant& l = Operand(*m_l, x, lt);
+        const Variant& r = Operand(*m_r, x, rt);
+        if (FastArith<Op>(l, r, out)) return;
+        x.At = this;
+        out = rtl::VarBinaryOp(l, Op, r);
+        if (Op == rtl::VarOp::Add) CheckSize(x, out);
+    }
+
+private:
+    ExprP m_l, m_r;
+};
+
+template <SOp Op>
+class CompareExpr final : public ComputedExpr<CompareExpr<Op>> {
+public:
+    CompareExpr(ExprP l, ExprP r) : m_l(std::move(l)), m_r(std::move(r)) {}
+    bool EvalBool(Exec& x) const override {
+        LazyTmp lt, rt;
+        const Variant& l = Operand(*m_l, x, lt);
+        const Variant& r = Operand(*m_r, x, rt);
+        bool result;
+        if (CompareFast<Op>(l, r, result)) return result;
+        x.At = this;
+        return CompareValues(Op, l, r);
+    }
+    void Compute(Exec& x, Variant& out) const { out.SetBoolean(EvalBool(x)); }
+
+private:
+    ExprP m_l, m_r;
+};
+
+// 'and' and 'or' skip the right operand when the left Boolean decides.
+template <bool IsAnd>
+class LogicExpr final : public ComputedExpr<LogicExpr<IsAnd>> {
+public:
+    LogicExpr(ExprP l, ExprP r) : m_l(std::move(l)), m_r(std::move(r)) {}
+    bool EvalBool(Exec& x) const override {
+        LazyTmp lt;
+        const Variant& l = Operand(*m_l, x, lt);
+        if (const bool* b = l.IfBoolean()) {
+            if (*b != IsAnd) return !IsAnd;
+            return m_r->EvalBool(x);
+        }
+        Variant v;
+        Compute(x, v);
+        return Truth(v);
+    }
+    void Compute(Exec& x, Variant& out) const {
+        LazyTmp lt, rt;
+        const Variant& l = Operand(*m_l, x, lt);
+        const bool* lb = l.IfBoolean();
+        if (lb && *lb != IsAnd) {
+            out.SetBoolean(!IsAnd);
+            return;
+        }
+        const Variant& r = Operand(*m_r, x, rt);
+        if (lb) {
+            if (const bool* rb = r.IfBoolean()) {
+                out.SetBoolean(*rb);
+                return;
+            }
+        }
+        x.At = this;
+        out = rtl::VarBinaryOp(l, IsAnd ? rtl::VarOp::And : rtl::VarOp::Or, r);
+    }
+
+private:
+    ExprP m_l, m_r;
+};
+
+class NotExpr final : public ComputedExpr<NotExpr> {
+public:
+    explicit NotExpr(ExprP e) : m_e(std::move(e)) {}
+    void Compute(Exec& x, Variant& out) const {
+        LazyTmp t;
+        const Variant& v = Operand(*m_e, x, t);
+        if (const bool* b = v.IfBoolean()) {
+            out.SetBoolean(!*b);
+            return;
+        }
+        x.At = this;
+        out = rtl::VarNot(v);
+    }
+    bool EvalBool(Exec& x) const override {
+        Variant v;
+        Compute(x, v);
+        return Truth(v);
+    }
+
+private:
+    ExprP m_e;
+};
+
+class NegExpr final : public ComputedExpr<NegExpr> {
+public:
+    explicit NegExpr(ExprP e) : m_e(std::move(e)) {}
+    void Compute(Exec& x, Variant& out) const {
+        LazyTmp t;
+        const Variant& v = Operand(*m_e, x, t);
+        if (const int32_t* i = v.IfInt32()) {
+            SetInt(out, -static_cast<int64_t>(*i));
+            return;
+        }
+        if (const int64_t* i = v.IfInt64(); i && *i != INT64_MIN) {
+            out.SetInt64(-*i);
+            return;
+        }
+        if (const double* d = v.IfDouble()) {
+            out.SetDouble(-*d);
+            return;
+        }
+        x.At = this;
+        out = rtl::VarNegate(v);
+    }
+
+private:
+    ExprP m_e;
+};
+
+// A long run of operators of one level, evaluated from the left without recursion.
+class ChainExpr final : public Expr {
+public:
+    struct Link {
+        SOp Op;
+        Node At;
+        ExprP Operand;
+    };
+    ChainExpr(ExprP first, std::vector<Link> links) : m_first(std::move(first)), m_links(std::move(links)) {}
+    const Variant& Eval(Exec& x, Variant& tmp) const override;
+
+private:
+    ExprP m_first;
+    std::vector<Link> m_links;
+};
+
+class InSetExpr final : public Expr {
+public:
+    struct Element {
+        ExprP Low;
+        ExprP High;  // null for a single value
+    };
+    InSetExpr(ExprP value, std::vector<Element> elements) : m_value(std::move(value)), m_elements(std::move(elements)) {}
+    const Variant& Eval(Exec& x, Variant& tmp) const override;
+
+private:
+    ExprP m_value;
+    std::vector<Element> m_elements;
+};
+
+class InArrayExpr final : public Expr {
+public:
+    InArrayExpr(ExprP l, ExprP r) : m_l(std::move(l)), m_r(std::move(r)) {}
+    const Variant& Eval(Exec& x, Variant& tmp) const override;
+
+private:
+    ExprP m_l, m_r;
+};
+
+class ArrayLitExpr final : public Expr {
+public:
+    explicit ArrayLitExpr(std::vector<ExprP> elements) : m_elements(std::move(elements)) {}
+    const Variant& Eval(Exec& x, Variant& tmp) const override;
+
+private:
+    std::vector<ExprP> m_elements;
+};
+
+// ---- calls of script routines and library routines ---------------------------
+
+// Enters a routine: call depth, native stack and the step budget.
+class CallGuard {
+public:
+    explicit CallGuard(Exec& x) : m_x(x) {
+        x.Step();
+        if (++x.Depth > x.In.Limit.MaxCallDepth) {
+            --x.Depth;
+            x.Abort(QStringLiteral("Stack overflow: routine calls nested deeper than %1").arg(x.In.Limit.MaxCallDepth));
+        }
+        if (x.StackLimit && static_cast<const char*>(__builtin_frame_address(0)) < x.StackLimit) {
+            --x.Depth;
+            x.Abort(QStringLiteral("Stack overflow: routine calls nested too deeply"));
+        }
+    }
+    ~CallGuard() { --m_x.Depth; }
+    CallGuard(const CallGuard&) = delete;
+    CallGuard& operator=(const CallGuard&) = delete;
+
+private:
+    Exec& m_x;
+};
+
+class FrameGuard {
+public:
+    FrameGuard(Exec& x, int size) : m_x(x), m_size(size), m_saved(x.Frame) {
+        m_frame = x.In.Stack.Push(size, m_mark);
+    }
+    ~FrameGuard() {
+        m_x.Frame = m_saved;
+        m_x.In.Stack.Pop(m_frame, m_size, m_mark);
+    }
+    FrameGuard(const FrameGuard&) = delete;
+    FrameGuard& operator=(const FrameGuard&) = delete;
+    Variant* Frame() const { return m_frame; }
+    Variant* Saved() const { return m_saved; }
+
+private:
+    Exec& m_x;
+    int m_size;
+    Variant* m_saved;
+    Variant* m_frame;
+    ValueStack::Mark m_mark;
+};
+
+class CallRoutineExpr final : public Expr {
+public:
+    CallRoutineExpr(const Routine* routine, std::vector<ExprP> args) : m_routine(routine), m_args(std::move(args)) {
+        for (size_t i = 0; i < m_args.size(); ++i)
+            if (routine->ByRef[i]) m_hasByRef = true;
+    }
+    const Variant& Eval(Exec& x, Variant& tmp) const override {
+        Invoke(x, tmp);
+        return tmp;
+    }
+    void EvalInto(Exec& x, Variant& dest) const override { Invoke(x, dest); }
+
+private:
+    const Routine* m_routine;
+    std::vector<ExprP> m_args;
+    bool m_hasByRef = false;
+
+    // `dest` is written last, after the arguments have been read and the var
+    // arguments written back.
+    void Invoke(Exec& x, Variant& dest) const {
+        const Routine& r = *m_routine;
+        x.At = this;
+        CallGuard call(x);
+        FrameGuard frame(x, r.FrameSize);
+        Variant* f = frame.Frame();
+        for (size_t i = 0; i < m_args.size(); ++i) m_args[i]->EvalInto(x, f[i]);
+        x.Frame = f;
+        r.Body->Run(x);
+        x.Frame = frame.Saved();
+        if (m_hasByRef) {
+            for (size_t i = 0; i < m_args.size(); ++i)
+                if (r.ByRef[i]) m_args[i]->Assign(x, std::move(f[i]));
+        }
+        if (r.ResultSlot >= 0)
+            dest = std::move(f[r.ResultSlot]);
+        else
+            dest = Variant();
+    }
+};
+
+class CallBuiltinExpr final : public Expr {
+public:
+    CallBuiltinExpr(const Builtin* fn, std::vector<ExprP> args) : m_fn(fn), m_args(std::move(args)) {}
+    const Variant& Eval(Exec& x, Variant& tmp) const override;
+
+private:
+    const Builtin* m_fn;
+    std::vector<ExprP> m_args;
+};
+
+// ---- host members ------------------------------------------------------------
+
+// The object a value refers to; raises for other values, nil and freed objects.
+inline rtl::TObject* ObjectOf(Exec& x, const Variant& v) {
+    if (!v.IsObject()) {
+        if (v.IsEmptyOrNull()) x.Fail(QStringLiteral("Object reference is nil"));
+        x.Fail(QStringLiteral("Object expected but %1 found").arg(rtl::VarTypeName(v.VarType())));
+    }
+    rtl::TObject* obj = v.AsObject();
+    if (!obj) x.Fail(QStringLiteral("Object reference is nil"));
+    if (!x.In.Freed.empty() && x.In.Freed.count(obj)) x.Fail(QStringLiteral("Object has already been freed"));
+    return obj;
+}
+
+// Whether a member name is `Free`, which scripts call on the objects they created.
+inline bool IsFree(const QString& name) { return name.compare(QLatin1String("free"), Qt::CaseInsensitive) == 0; }
+
+// obj.Name, obj.Name(args)
+class MemberExpr final : public MemberAccess {
+public:
+    MemberExpr(ExprP base, QString name, std::vector<ExprP> args, bool parens)
+        : m_base(std::move(base)), m_args(std::move(args)), m_parens(parens) {
+        m_site.Name = std::move(name);
+        m_free = IsFree(m_site.Name) && m_args.empty();
+    }
+    const Variant& Eval(Exec& x, Variant& tmp) const override;
+    void Assign(Exec& x, Variant&& value) const override;
+    const Variant& EvalIndexed(Exec& x, Args indices, Variant& tmp) const override;
+    void AssignIndexed(Exec& x, Args indices, Variant&& value) const override;
+
+private:
+    ExprP m_base;
+    MemberSite m_site;
+    std::vector<ExprP> m_args;
+    bool m_parens;
+    bool m_free = false;
+};
+
+// TClassName.Member(args): class methods and constructors, resolved when compiling.
+class ClassMemberExpr final : public Expr {
+public:
+    ClassMemberExpr(std::shared_ptr<const IHostClass> cls, int index, std::vector<ExprP> args)
+        : m_cls(std::move(cls)), m_index(index), m_args(std::move(args)) {}
+    const Variant& Eval(Exec& x, Variant& tmp) const override;
+
+private:
+    std::shared_ptr<const IHostClass> m_cls;
+    int m_index;
+    std::vector<ExprP> m_args;
+};
+
+// A name inside 'with': a member of the innermost 'with' object that has one, else
+// what the name means outside.
+class WithNameExpr final : public MemberAccess {
+public:
+    WithNameExpr(QString name, std::vector<int> slots, ExprP fallback, std::vector<ExprP> args, bool parens)
+        : m_slots(std::move(slots)), m_fallback(std::move(fallback)), m_args(std::move(args)), m_parens(parens) {
+        m_sites.resize(m_slots.size());
+        for (MemberSite& site : m_sites) site.Name = name;
+        m_free = IsFree(name) && m_args.empty();
+    }
+    const Variant& Eval(Exec& x, Variant& tmp) const override;
+    void Assign(Exec& x, Variant&& value) const override;
+    const Variant& EvalIndexed(Exec& x, Args indices, Variant& tmp) const override;
+    void AssignIndexed(Exec& x, Args indices, Variant&& value) const override;
+
+private:
+    std::vector<int> m_slots;  // innermost first
+    mutable std::vector<MemberSite> m_sites;
+    ExprP m_fallback;
+    std::vector<ExprP> m_args;
+    bool m_parens;
+    bool m_free = false;
+    mutable rtl::TObject* m_freeObject = nullptr;
+
+    bool Find(Exec& x, rtl::TObject*& obj, const IHostClass*& cls, int& index) const;
+    const Expr* Fallback(Exec& x) const;
+};
+
+// base[indices]
+class IndexExpr final : public Expr {
+public:
+    IndexExpr(ExprP base, std::vector<ExprP> indices) : m_base(std::move(base)), m_indices(std::move(indices)) {
+        m_member = dynamic_cast<const MemberAccess*>(m_base.get());
+    }
+    const Variant& Eval(Exec& x, Variant& tmp) const override;
+    Variant* Ref(Exec& x) const override;
+    void Assign(Exec& x, Variant&& value) const override;
+
+private:
+    ExprP m_base;
+    std::vector<ExprP> m_indices;
+    const MemberAccess* m_member = nullptr;
+
+    static Variant* Element(Exec& x, Variant& array, Args indices);
+};
+
+}  // namespace script::detail
