@@ -10,6 +10,9 @@
 namespace rtl {
 class TObject;
 }
+namespace orm {
+class TObjectManager;
+}
 class TIBF_File;
 class TIBF_AreaItem;
 class TKOSettings;
@@ -34,6 +37,9 @@ public:
     virtual TIBF_File* CurrentFile() const = 0;
     // The start-up object's settings row, null before the settings are loaded.
     virtual TKOSettings* SettingsObject() const = 0;
+    // The local database's object manager, null when no database is open. Fetch it
+    // for each use: clearing the database replaces it.
+    virtual orm::TObjectManager* ObjectManager() const = 0;
 
     // Marks the current file's per-file state modified; does nothing without a
     // current file or while synchronising or deserialising. Raises nothing.

@@ -18,6 +18,7 @@ public:
     void SetDeserializing(bool value) override { deserializing = value; }
     TIBF_File* CurrentFile() const override { return nullptr; }
     TKOSettings* SettingsObject() const override { return nullptr; }
+    orm::TObjectManager* ObjectManager() const override { return objectManager; }
     void MarkCurrentFileAsChanged() override {
         ++markCalls;
         if (!hasCurrentFile || synchronizing || deserializing) return;
@@ -42,6 +43,7 @@ public:
     int32_t lastFileStageID = 0;
     IProgramReportsCache* reportsCache = nullptr;
     IProgramFundingSourcesCache* fundingSourcesCache = nullptr;
+    orm::TObjectManager* objectManager = nullptr;
 };
 
 class FakeEditorAdapter : public TDetailViewBOEditorAdapterBase {
