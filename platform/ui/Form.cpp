@@ -1,0 +1,145 @@
+#include "platform/ui/Form.h"
+
+#include "platform/ui/Canvas.h"
+
+namespace ui {
+namespace {
+
+bool IsInSubtree(const Control* c, const Control* root) {
+    for (; c; c = c->Parent())
+        if (c == root) return true;
+    return false;
+}
+
+}  // namespace
+
+Form::Form(Component* owner) : Control(owner) {
+    SetBounds(0, 0, DefaultWidth, DefaultHeight);
+}
+
+Form::~Form() {
+    // Children go first, while the form is still whole for their callbacks.
+    m_focused = m_pressedControl = m_hovered = nullptr;
+    DeleteChildren();
+}
+
+void Form::SetFill(TAlphaColor color) {
+    if (color == m_fill) return;
+    m_fill = color;
+    Repaint();
+}
+
+void Form::Forget(Control* control) {
+    if (IsInSubtree(m_focused, control)) m_focused = nullptr;
+    if (IsInSubtree(m_pressedControl, control)) m_pressedControl = nullptr;
+    if (IsInSubtree(m_hovered, control)) m_hovered = nullptr;
+}
+
+void Form::SetFocused(Control* control) {
+    if (control == m_focused) return;
+    Control* old = m_focused;
+    m_focused = control;
+    if (old) {
+        old->DoExit();
+        old->Repaint();
+    }
+    // An exit handler may have moved the focus again.
+    if (control && m_focused == control) {
+        control->DoEnter();
+        control->Repaint();
+    }
+}
+
+void Form::SetHovered(Control* control) {
+    if (control == m_hovered) return;
+    Control* old = m_hovered;
+    m_hovered = control;
+    if (old) old->DoMouseLeave();
+    if (control && m_hovered == control) control->DoMouseEnter();
+}
+
+void Form::DispatchMouseDown(MouseButton button, ShiftState shift, float x, float y) {
+    m_lastPointer = {x, y};
+    Control* target = ObjectAtPoint({x, y});
+    SetHovered(target);
+    m_pressedControl = target;
+    if (!target) return;
+    if (target->CanFocus()) target->SetFocus();
+    if (m_pressedControl != target) return;  // the focus change removed it
+    const PointF local = target->AbsoluteToLocal({x, y});
+    target->MouseDown(button, shift, local.x, local.y);
+}
+
+void Form::DispatchMouseMove(ShiftState shift, float x, float y) {
+    m_lastPointer = {x, y};
+    Control* target = nullptr;
+    if (m_pressedControl && m_pressedControl->AutoCapture()) {
+        target = m_pressedControl;
+    } else {
+        target = ObjectAtPoint({x, y});
+        SetHovered(target);
+    }
+    if (!target) return;
+    const PointF local = target->AbsoluteToLocal({x, y});
+    target->MouseMove(shift, local.x, local.y);
+}
+
+void Form::DispatchMouseUp(MouseButton button, ShiftState shift, float x, float y) {
+    m_lastPointer = {x, y};
+    Control* pressed = m_pressedControl;
+    m_pressedControl = nullptr;
+    Control* under = ObjectAtPoint({x, y});
+    Control* target = pressed ? pressed : under;
+    if (!target) return;
+    const PointF local = target->AbsoluteToLocal({x, y});
+    target->MouseUp(button, shift, local.x, local.y);
+    // A click: pressed and released on the same control, which is still usable.
+    if (pressed && button == MouseButton::Left && target == pressed) {
+        const bool over = under == pressed || (pressed->AutoCapture() && pressed->PointInObject(local));
+        if (over && pressed->ParentedVisible() && pressed->AbsoluteEnabled() && IsInSubtree(pressed, this))
+            pressed->Click();
+    }
+    if (!m_pressedControl) SetHovered(ObjectAtPoint({x, y}));
+}
+
+void Form::DispatchMouseWheel(ShiftState shift, int wheelDelta, float x, float y) {
+    m_lastPointer = {x, y};
+    bool handled = false;
+    for (Control* c = ObjectAtPoint({x, y}); c && !handled; c = c->Parent()) {
+        c->MouseWheel(shift, wheelDelta, handled);
+    }
+}
+
+void Form::DispatchMouseLeave() { SetHovered(nullptr); }
+
+void Form::DispatchKeyDown(int& key, QChar& keyChar, ShiftState shift) {
+    if (m_focused && m_focused != this && m_focused->AbsoluteEnabled()) m_focused->KeyDown(key, keyChar, shift);
+    if (key != 0 || !keyChar.isNull()) Control::KeyDown(key, keyChar, shift);
+}
+
+void Form::DispatchKeyUp(int& key, QChar& keyChar, ShiftState shift) {
+    if (m_focused && m_focused != this && m_focused->AbsoluteEnabled()) m_focused->KeyUp(key, keyChar, shift);
+    if (key != 0 || !keyChar.isNull()) Control::KeyUp(key, keyChar, shift);
+}
+
+void Form::Show() {
+    if (m_shown) return;
+    m_shown = true;
+    if (OnShow) OnShow(this);
+}
+
+void Form::Close() {
+    if (OnClose) OnClose(this);
+}
+
+void Form::PaintTo(Canvas& canvas) {
+    canvas.SetMatrix(Matrix());
+    canvas.FillRect(LocalRect(), 0, 0, 0, 1, Brush::Solid(m_fill));
+    PaintTree(canvas, Matrix());
+}
+
+void Form::InvalidateRect(const RectF& rect) {
+    if (InvalidateHandler) InvalidateHandler(rect);
+}
+
+}  // namespace ui

@@ -1,0 +1,87 @@
+#pragma once
+// The root of a control tree: a form of 768 by 1024 logical points by default with a
+// caption and a background fill. It holds the focus, the pressed and the hovered
+// control, and dispatches input given in its own coordinates: a press goes to the
+// control ObjectAtPoint finds (which takes the focus when it can), moves to the
+// pressed control while it captures the pointer and otherwise to the control under
+// it, the release to the pressed control, and a click follows when the release lands
+// on the pressed control; wheel turns go to the control under the pointer and then up
+// its parents until one handles them; keys go to the focused control and then, unless
+// it consumed them, to the form's own handlers.
+
+#include "platform/ui/Control.h"
+#include "platform/ui/Graphics.h"
+
+#include <functional>
+
+namespace ui {
+
+class StyleBook;
+
+class Form : public Control {
+public:
+    static constexpr float DefaultWidth = 768;
+    static constexpr float DefaultHeight = 1024;
+
+    explicit Form(Component* owner = nullptr);
+    ~Form() override;
+    QString ClassName() const override { return QStringLiteral("TForm"); }
+
+    const QString& Caption() const { return m_caption; }
+    void SetCaption(const QString& caption) { m_caption = caption; }
+    TAlphaColor Fill() const { return m_fill; }
+    void SetFill(TAlphaColor color);
+    // The style the form's controls take their looks from; null: the application's.
+    ui::StyleBook* StyleBook() const { return m_styleBook; }
+    void SetStyleBook(ui::StyleBook* book) { m_styleBook = book; }
+
+    Control* Focused() const { return m_focused; }
+    Control* PressedControl() const { return m_pressedControl; }
+    Control* Hovered() const { return m_hovered; }
+
+    // --- input in form coordinates (the host and the tests call these)
+    void DispatchMouseDown(MouseButton button, ShiftState shift, float x, float y);
+    void DispatchMouseMove(ShiftState shift, float x, float y);
+    void DispatchMouseUp(MouseButton button, ShiftState shift, float x, float y);
+    void DispatchMouseWheel(ShiftState shift, int wheelDelta, float x, float y);
+    // The pointer left the window.
+    void DispatchMouseLeave();
+    void DispatchKeyDown(int& key, QChar& keyChar, ShiftState shift);
+    void DispatchKeyUp(int& key, QChar& keyChar, ShiftState shift);
+
+    // Fires OnShow; the host calls it when the window is first shown.
+    void Show();
+    // Fires OnClose.
+    void Close();
+
+    // Paints the background and the tree, the form's origin at the canvas origin.
+    void PaintTo(Canvas& canvas);
+    // The host's hook for repaint requests (form coordinates).
+    std::function<void(const RectF&)> InvalidateHandler;
+    void InvalidateRect(const RectF& rect);
+    // Where the form's origin lies on the screen (the host keeps it up to date).
+    PointF ScreenOrigin() const { return m_screenOrigin; }
+    void SetScreenOrigin(PointF p) { m_screenOrigin = p; }
+
+    TNotifyEvent OnShow;
+    TNotifyEvent OnClose;
+
+private:
+    friend class Control;
+    void SetFocused(Control* control);
+    // `control` leaves the tree: forget every link into its subtree.
+    void Forget(Control* control);
+    void SetHovered(Control* control);
+
+    QString m_caption;
+    TAlphaColor m_fill = Colors::White;
+    ui::StyleBook* m_styleBook = nullptr;
+    Control* m_focused = nullptr;
+    Control* m_pressedControl = nullptr;
+    Control* m_hovered = nullptr;
+    PointF m_lastPointer;
+    PointF m_screenOrigin;
+    bool m_shown = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,199 @@
+#include "platform/ui/Host.h"
+
+#include "platform/ui/Form.h"
+#include "platform/ui/PainterCanvas.h"
+#include "platform/ui/internal/QtConvert.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointingDevice>
+#include <QTouchEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <cmath>
+
+namespace ui {
+
+QImage RenderForm(Form& form, float scale) {
+    const int w = int(std::ceil(form.Width() * scale));
+    const int h = int(std::ceil(form.Height() * scale));
+    QImage image(std::max(1, w), std::max(1, h), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    {
+        PainterCanvas canvas(painter, scale);
+        form.PaintTo(canvas);
+    }
+    painter.end();
+    return image;
+}
+
+namespace {
+
+MouseButton ButtonOf(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::RightButton: return MouseButton::Right;
+    case Qt::MiddleButton: return MouseButton::Middle;
+    default: return MouseButton::Left;
+    }
+}
+
+ShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton) {
+    ShiftState s = 0;
+    if (mods & Qt::ShiftModifier) s |= ssShift;
+    if (mods & Qt::AltModifier) s |= ssAlt;
+    if (mods & Qt::ControlModifier) s |= ssCtrl;
+    if (mods & Qt::MetaModifier) s |= ssCommand;
+    if (buttons & Qt::LeftButton) s |= ssLeft;
+    if (buttons & Qt::RightButton) s |= ssRight;
+    if (buttons & Qt::MiddleButton) s |= ssMiddle;
+    return s;
+}
+
+int VirtualKey(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vk::Return;
+    case Qt::Key_Escape: return vk::Escape;
+    case Qt::Key_Backspace: return vk::Back;
+    case Qt::Key_Tab: return vk::Tab;
+    case Qt::Key_Space: return vk::Space;
+    case Qt::Key_PageUp: return vk::Prior;
+    case Qt::Key_PageDown: return vk::Next;
+    case Qt::Key_End: return vk::End;
+    case Qt::Key_Home: return vk::Home;
+    case Qt::Key_Left: return vk::Left;
+    case Qt::Key_Up: return vk::Up;
+    case Qt::Key_Right: return vk::Right;
+    case Qt::Key_Down: return vk::Down;
+    case Qt::Key_Delete: return vk::Delete;
+    case Qt::Key_Back: return vk::HardwareBack;
+    default: break;
+    }
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) return qtKey;
+    return 0;
+}
+
+class HostWidget : public QWidget {
+public:
+    explicit HostWidget(Form& form) : m_form(form) {
+        setAttribute(Qt::WA_AcceptTouchEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+        setWindowTitle(form.Caption());
+        resize(int(std::lround(form.Width())), int(std::lround(form.Height())));
+        m_form.InvalidateHandler = [this](const RectF& r) { update(internal::ToQt(r).toAlignedRect().adjusted(-1, -1, 1, 1)); };
+    }
+    ~HostWidget() override { m_form.InvalidateHandler = nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        PainterCanvas canvas(painter, float(devicePixelRatioF()));
+        m_form.PaintTo(canvas);
+    }
+    void resizeEvent(QResizeEvent*) override { m_form.SetSize(float(width()), float(height())); }
+    void moveEvent(QMoveEvent*) override { UpdateOrigin(); }
+    void showEvent(QShowEvent*) override {
+        UpdateOrigin();
+        m_form.Show();
+    }
+    void closeEvent(QCloseEvent*) override { m_form.Close(); }
+    void leaveEvent(QEvent*) override { m_form.DispatchMouseLeave(); }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        m_form.DispatchMouseDown(ButtonOf(e->button()), Shift(e), float(e->position().x()), float(e->position().y()));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        m_form.DispatchMouseMove(Shift(e), float(e->position().x()), float(e->position().y()));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        m_form.DispatchMouseUp(ButtonOf(e->button()), Shift(e), float(e->position().x()), float(e->position().y()));
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        const QPoint d = e->angleDelta();
+        ShiftState s = ShiftOf(e->modifiers(), e->buttons());
+        int delta = d.y();
+        if (delta == 0 && d.x() != 0) {
+            delta = d.x();
+            s |= ssHorizontal;
+        }
+        if (delta != 0) m_form.DispatchMouseWheel(s, delta, float(e->position().x()), float(e->position().y()));
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        int key = VirtualKey(e->key());
+        QChar ch = CharOf(e);
+        if (key == 0 && ch.isNull()) return;
+        m_form.DispatchKeyDown(key, ch, ShiftOf(e->modifiers()));
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        int key = VirtualKey(e->key());
+        QChar ch = CharOf(e);
+        if (key == 0 && ch.isNull()) return;
+        m_form.DispatchKeyUp(key, ch, ShiftOf(e->modifiers()));
+    }
+    bool focusNextPrevChild(bool) override { return false; }  // Tab is a key for the controls
+
+    bool event(QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel: {
+            auto* t = static_cast<QTouchEvent*>(e);
+            // The first finger drives the pointer, with the touch flag.
+            if (t->points().isEmpty()) return true;
+            const QEventPoint& p = t->points().first();
+            const float x = float(p.position().x()), y = float(p.position().y());
+            const ShiftState s = ShiftOf(t->modifiers()) | ssTouch;
+            if (e->type() == QEvent::TouchBegin) m_form.DispatchMouseDown(MouseButton::Left, s | ssLeft, x, y);
+            else if (e->type() == QEvent::TouchUpdate) m_form.DispatchMouseMove(s | ssLeft, x, y);
+            else m_form.DispatchMouseUp(MouseButton::Left, s, x, y);
+            e->accept();
+            return true;
+        }
+        default: return QWidget::event(e);
+        }
+    }
+
+private:
+    static QChar CharOf(const QKeyEvent* e) {
+        const QString text = e->text();
+        return !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127 ? text.at(0) : QChar();
+    }
+    static ShiftState Shift(const QMouseEvent* e) {
+        ShiftState s = ShiftOf(e->modifiers(), e->buttons());
+        // Mouse events that a touch screen made carry the touch flag.
+        if (e->pointingDevice() && e->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen) s |= ssTouch;
+        return s;
+    }
+    void UpdateOrigin() {
+        const QPoint o = mapToGlobal(QPoint(0, 0));
+        m_form.SetScreenOrigin({float(o.x()), float(o.y())});
+    }
+
+    Form& m_form;
+};
+
+}  // namespace
+
+WindowHost::WindowHost(Form& form) : m_form(form), m_widget(std::make_unique<HostWidget>(form)) {}
+
+WindowHost::~WindowHost() = default;
+
+void WindowHost::Show() { m_widget->show(); }
+
+void WindowHost::Flush() { m_widget->repaint(); }
+
+QImage WindowHost::Grab() { return m_widget->grab().toImage(); }
+
+bool WindowHost::SaveScreenshot(const QString& path) { return Grab().save(path); }
+
+QWidget* WindowHost::Widget() { return m_widget.get(); }
+
+}  // namespace ui

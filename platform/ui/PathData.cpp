@@ -1,0 +1,282 @@
+#include "platform/ui/PathData.h"
+
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ui {
+
+void PathData::MoveTo(PointF p) {
+    m_points.push_back({PathPointKind::MoveTo, p});
+    m_figureStart = p;
+}
+
+void PathData::LineTo(PointF p) { m_points.push_back({PathPointKind::LineTo, p}); }
+
+void PathData::CurveTo(PointF c1, PointF c2, PointF end) {
+    m_points.push_back({PathPointKind::CurveTo, c1});
+    m_points.push_back({PathPointKind::CurveTo, c2});
+    m_points.push_back({PathPointKind::CurveTo, end});
+}
+
+void PathData::QuadCurveTo(PointF c, PointF end) {
+    const PointF start = LastPoint();
+    CurveTo(start + (c - start) * (2.f / 3), end + (c - end) * (2.f / 3), end);
+}
+
+void PathData::ClosePath() { m_points.push_back({PathPointKind::Close, m_figureStart}); }
+
+PointF PathData::LastPoint() const { return m_points.empty() ? PointF() : m_points.back().point; }
+
+RectF PathData::GetBounds() const {
+    if (m_points.empty()) return {};
+    RectF r{m_points[0].point.x, m_points[0].point.y, m_points[0].point.x, m_points[0].point.y};
+    for (const PathPoint& p : m_points) {
+        r.left = std::min(r.left, p.point.x);
+        r.top = std::min(r.top, p.point.y);
+        r.right = std::max(r.right, p.point.x);
+        r.bottom = std::max(r.bottom, p.point.y);
+    }
+    return r;
+}
+
+QString PathData::Data() const {
+    auto num = [](float v) { return rtl::FloatToStr(double(v), rtl::InvariantFormatSettings()); };
+    auto pt = [&](PointF p) { return num(p.x) + QLatin1Char(',') + num(p.y); };
+    QString out;
+    for (size_t i = 0; i < m_points.size(); ++i) {
+        const PathPoint& p = m_points[i];
+        switch (p.kind) {
+        case PathPointKind::MoveTo: out += QLatin1Char('M') + pt(p.point) + QLatin1Char(' '); break;
+        case PathPointKind::LineTo: out += QLatin1Char('L') + pt(p.point) + QLatin1Char(' '); break;
+        case PathPointKind::Close: out += QStringLiteral("Z "); break;
+        case PathPointKind::CurveTo:
+            if (i + 2 < m_points.size()) {
+                out += QLatin1Char('C') + pt(p.point) + QLatin1Char(' ') + pt(m_points[i + 1].point) + QLatin1Char(' ') +
+                       pt(m_points[i + 2].point) + QLatin1Char(' ');
+                i += 2;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Reads SVG path data: numbers separated by blanks or commas, signs and dots
+// starting new numbers, exponents.
+class PathReader {
+public:
+    explicit PathReader(const QString& s) : m_s(s) {}
+    void SkipSeparators() {
+        while (m_i < m_s.size() && (m_s[m_i].isSpace() || m_s[m_i] == QLatin1Char(','))) ++m_i;
+    }
+    bool AtEnd() {
+        SkipSeparators();
+        return m_i >= m_s.size();
+    }
+    bool AtNumber() {
+        SkipSeparators();
+        if (m_i >= m_s.size()) return false;
+        const QChar c = m_s[m_i];
+        return c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('.');
+    }
+    QChar Command() { return m_s[m_i++]; }
+    bool Number(float& out) {
+        SkipSeparators();
+        const int start = m_i;
+        auto digits = [&] {
+            const int from = m_i;
+            while (m_i < m_s.size() && m_s[m_i].isDigit()) ++m_i;
+            return m_i > from;
+        };
+        if (m_i < m_s.size() && (m_s[m_i] == QLatin1Char('-') || m_s[m_i] == QLatin1Char('+'))) ++m_i;
+        bool any = digits();
+        if (m_i < m_s.size() && m_s[m_i] == QLatin1Char('.')) {
+            ++m_i;
+            any = digits() || any;
+        }
+        if (!any) {
+            m_i = start;
+            return false;
+        }
+        if (m_i < m_s.size() && (m_s[m_i] == QLatin1Char('e') || m_s[m_i] == QLatin1Char('E'))) {
+            const int mark = m_i++;
+            if (m_i < m_s.size() && (m_s[m_i] == QLatin1Char('-') || m_s[m_i] == QLatin1Char('+'))) ++m_i;
+            if (!digits()) m_i = mark;
+        }
+        bool ok = false;
+        out = m_s.mid(start, m_i - start).toFloat(&ok);
+        return ok && std::isfinite(out);
+    }
+    // An arc flag: a single 0 or 1, which may run straight into the next number.
+    bool Flag(bool& out) {
+        SkipSeparators();
+        if (m_i >= m_s.size() || (m_s[m_i] != QLatin1Char('0') && m_s[m_i] != QLatin1Char('1'))) return false;
+        out = m_s[m_i++] == QLatin1Char('1');
+        return true;
+    }
+
+private:
+    const QString& m_s;
+    int m_i = 0;
+};
+
+// The SVG elliptical arc from `from` to `to` as cubic curves.
+void AppendArc(PathData& path, PointF from, float rx, float ry, float angleDeg, bool largeArc, bool sweep, PointF to) {
+    if (from == to) return;
+    rx = std::fabs(rx);
+    ry = std::fabs(ry);
+    if (rx == 0 || ry == 0) {
+        path.LineTo(to);
+        return;
+    }
+    const double phi = angleDeg * std::numbers::pi / 180.0;
+    const double cphi = std::cos(phi), sphi = std::sin(phi);
+    const double dx2 = (from.x - to.x) / 2.0, dy2 = (from.y - to.y) / 2.0;
+    const double x1p = cphi * dx2 + sphi * dy2;
+    const double y1p = -sphi * dx2 + cphi * dy2;
+    double rxs = double(rx) * rx, rys = double(ry) * ry;
+    const double lambda = x1p * x1p / rxs + y1p * y1p / rys;
+    if (lambda > 1) {
+        rx *= float(std::sqrt(lambda));
+        ry *= float(std::sqrt(lambda));
+        rxs = double(rx) * rx;
+        rys = double(ry) * ry;
+    }
+    double num = rxs * rys - rxs * y1p * y1p - rys * x1p * x1p;
+    const double den = rxs * y1p * y1p + rys * x1p * x1p;
+    double coef = den > 0 ? std::sqrt(std::max(0.0, num / den)) : 0;
+    if (largeArc == sweep) coef = -coef;
+    const double cxp = coef * rx * y1p / ry;
+    const double cyp = -coef * ry * x1p / rx;
+    const double cx = cphi * cxp - sphi * cyp + (from.x + to.x) / 2.0;
+    const double cy = sphi * cxp + cphi * cyp + (from.y + to.y) / 2.0;
+    auto angle = [](double ux, double uy, double vx, double vy) {
+        return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+    };
+    const double theta1 = angle(1, 0, (x1p - cxp) / rx, (y1p - cyp) / ry);
+    double delta = angle((x1p - cxp) / rx, (y1p - cyp) / ry, (-x1p - cxp) / rx, (-y1p - cyp) / ry);
+    if (!sweep && delta > 0) delta -= 2 * std::numbers::pi;
+    if (sweep && delta < 0) delta += 2 * std::numbers::pi;
+    const int segments = std::max(1, int(std::ceil(std::fabs(delta) / (std::numbers::pi / 2) - 1e-9)));
+    const double step = delta / segments;
+    const double k = 4.0 / 3.0 * std::tan(step / 4);
+    auto point = [&](double t, double ox, double oy) {
+        const double ex = rx * std::cos(t) + ox, ey = ry * std::sin(t) + oy;
+        return PointF(float(cphi * ex - sphi * ey + cx), float(sphi * ex + cphi * ey + cy));
+    };
+    double t = theta1;
+    for (int i = 0; i < segments; ++i) {
+        const double t2 = t + step;
+        const PointF c1 = point(t, -k * rx * std::sin(t), k * ry * std::cos(t));
+        const PointF c2 = point(t2, k * rx * std::sin(t2), -k * ry * std::cos(t2));
+        path.CurveTo(c1, c2, i + 1 == segments ? to : point(t2, 0, 0));
+        t = t2;
+    }
+}
+
+}  // namespace
+
+bool PathData::SetData(const QString& svg) {
+    m_points.clear();
+    PathReader in(svg);
+    PointF current, lastControl;
+    QChar lastCommand;
+    while (!in.AtEnd()) {
+        QChar command;
+        if (in.AtNumber()) {
+            // Repeated arguments repeat the command (a move-to continues as line-to).
+            if (lastCommand.isNull() || lastCommand.toUpper() == QLatin1Char('Z')) return false;
+            command = lastCommand == QLatin1Char('M') ? QLatin1Char('L') : lastCommand == QLatin1Char('m') ? QLatin1Char('l') : lastCommand;
+        } else {
+            command = in.Command();
+        }
+        const bool rel = command.isLower();
+        const PointF base = rel ? current : PointF();
+        auto pointArg = [&](PointF& p) {
+            float x, y;
+            if (!in.Number(x) || !in.Number(y)) return false;
+            p = PointF(x, y) + base;
+            return true;
+        };
+        const char c = char(command.toUpper().toLatin1());
+        PointF p, c1, c2;
+        float v;
+        switch (c) {
+        case 'M':
+            if (!pointArg(p)) return false;
+            MoveTo(p);
+            current = lastControl = p;
+            break;
+        case 'L':
+            if (!pointArg(p)) return false;
+            LineTo(p);
+            current = lastControl = p;
+            break;
+        case 'H':
+            if (!in.Number(v)) return false;
+            current = lastControl = PointF(rel ? current.x + v : v, current.y);
+            LineTo(current);
+            break;
+        case 'V':
+            if (!in.Number(v)) return false;
+            current = lastControl = PointF(current.x, rel ? current.y + v : v);
+            LineTo(current);
+            break;
+        case 'C':
+            if (!pointArg(c1) || !pointArg(c2) || !pointArg(p)) return false;
+            CurveTo(c1, c2, p);
+            lastControl = c2;
+            current = p;
+            break;
+        case 'S': {
+            const bool smooth = lastCommand.toUpper() == QLatin1Char('C') || lastCommand.toUpper() == QLatin1Char('S');
+            c1 = smooth ? current + (current - lastControl) : current;
+            if (!pointArg(c2) || !pointArg(p)) return false;
+            CurveTo(c1, c2, p);
+            lastControl = c2;
+            current = p;
+            break;
+        }
+        case 'Q':
+            if (!pointArg(c1) || !pointArg(p)) return false;
+            QuadCurveTo(c1, p);
+            lastControl = c1;
+            current = p;
+            break;
+        case 'T': {
+            const bool smooth = lastCommand.toUpper() == QLatin1Char('Q') || lastCommand.toUpper() == QLatin1Char('T');
+            c1 = smooth ? current + (current - lastControl) : current;
+            if (!pointArg(p)) return false;
+            QuadCurveTo(c1, p);
+            lastControl = c1;
+            current = p;
+            break;
+        }
+        case 'A': {
+            float rx, ry, angle;
+            bool large, sweep;
+            if (!in.Number(rx) || !in.Number(ry) || !in.Number(angle) || !in.Flag(large) || !in.Flag(sweep) || !pointArg(p))
+                return false;
+            AppendArc(*this, current, rx, ry, angle, large, sweep, p);
+            current = lastControl = p;
+            break;
+        }
+        case 'Z':
+            ClosePath();
+            current = lastControl = m_figureStart;
+            break;
+        default:
+            return false;
+        }
+        lastCommand = command;
+    }
+    return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,152 @@
+// Input through the form, as the window hands it over: presses, moves, releases and
+// clicks, capture, focus with enter and exit, keys (consumed or passed on) and the
+// wheel going up the parents.
+
+#include "platform/ui/Form.h"
+
+#include "tests/platform/ui/support/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using namespace ui;
+
+namespace {
+
+// A form with two buttons side by side inside a panel; each control logs its events.
+struct Buttons : ::testing::Test {
+    Form form;
+    Control* panel = new Control(&form);
+    Control* left = new Control(&form);
+    Control* right = new Control(&form);
+    QStringList log;
+
+    Buttons() {
+        panel->SetBounds(100, 100, 300, 100);
+        panel->SetParent(&form);
+        left->SetBounds(0, 0, 100, 100);
+        left->SetName("left");
+        left->SetParent(panel);
+        right->SetBounds(200, 0, 100, 100);
+        right->SetName("right");
+        right->SetParent(panel);
+        for (Control* c : {left, right, panel}) Watch(c);
+    }
+    void Watch(Control* c) {
+        if (c->Name().isEmpty()) c->SetName("panel");
+        const QString n = c->Name();
+        c->OnMouseDown = [this, n](rtl::TObject*, MouseButton, ShiftState, float x, float y) {
+            log << QStringLiteral("%1 down %2,%3").arg(n).arg(x).arg(y);
+        };
+        c->OnMouseUp = [this, n](rtl::TObject*, MouseButton, ShiftState, float x, float y) {
+            log << QStringLiteral("%1 up %2,%3").arg(n).arg(x).arg(y);
+        };
+        c->OnMouseMove = [this, n](rtl::TObject*, ShiftState, float x, float y) { log << QStringLiteral("%1 move %2,%3").arg(n).arg(x).arg(y); };
+        c->OnClick = [this, n](rtl::TObject*) { log << n + " click"; };
+        c->OnEnter = [this, n](rtl::TObject*) { log << n + " enter"; };
+        c->OnExit = [this, n](rtl::TObject*) { log << n + " exit"; };
+    }
+};
+
+TEST_F(Buttons, PressAndReleaseOnOneControlClicks) {
+    form.DispatchMouseDown(MouseButton::Left, ssLeft, 150, 120);
+    form.DispatchMouseUp(MouseButton::Left, 0, 160, 130);
+    EXPECT_EQ(log, QStringList({"left down 50,20", "left up 60,30", "left click"}));
+}
+
+TEST_F(Buttons, ReleaseElsewhereDoesNotClickAndMovesGoWhereThePointerIs) {
+    form.DispatchMouseDown(MouseButton::Left, ssLeft, 150, 120);
+    form.DispatchMouseMove(ssLeft, 350, 120);
+    form.DispatchMouseUp(MouseButton::Left, 0, 350, 120);
+    EXPECT_EQ(log, QStringList({"left down 50,20", "right move 50,20", "left up 250,20"}));
+}
+
+TEST_F(Buttons, AutoCaptureKeepsTheMovesWithThePressedControl) {
+    left->SetAutoCapture(true);
+    form.DispatchMouseDown(MouseButton::Left, ssLeft, 150, 120);
+    form.DispatchMouseMove(ssLeft, 350, 120);
+    form.DispatchMouseMove(ssLeft, 160, 120);
+    form.DispatchMouseUp(MouseButton::Left, 0, 170, 120);
+    EXPECT_EQ(log, QStringList({"left down 50,20", "left move 250,20", "left move 60,20", "left up 70,20", "left click"}));
+}
+
+TEST_F(Buttons, DisabledControlsPassTheirPointToWhatIsBeneath) {
+    left->SetEnabled(false);
+    form.DispatchMouseDown(MouseButton::Left, ssLeft, 150, 120);
+    form.DispatchMouseUp(MouseButton::Left, 0, 150, 120);
+    EXPECT_EQ(log, QStringList({"panel down 50,20", "panel up 50,20", "panel click"}));
+}
+
+TEST_F(Buttons, FocusMovesWithPressesOnFocusableControls) {
+    left->SetCanFocus(true);
+    right->SetCanFocus(true);
+    form.DispatchMouseDown(MouseButton::Left, ssLeft, 150, 120);
+    form.DispatchMouseUp(MouseButton::Left, 0, 150, 120);
+    log.clear();
+    right->SetFocus();
+    EXPECT_EQ(log, QStringList({"left exit", "right enter"}));
+    EXPECT_TRUE(right->IsFocused());
+    log.clear();
+    form.DispatchMouseDown(MouseButton::Left, ssLeft, 250, 120);  // the panel cannot focus
+    EXPECT_TRUE(right->IsFocused());
+    right->SetVisible(false);  // a hidden control loses the focus quietly
+    EXPECT_EQ(form.Focused(), nullptr);
+    left->SetEnabled(false);
+    left->SetFocus();
+    EXPECT_EQ(form.Focused(), nullptr);
+}
+
+TEST_F(Buttons, FreeingTheFocusedAndPressedControlLeavesNoLink) {
+    left->SetCanFocus(true);
+    form.DispatchMouseDown(MouseButton::Left, ssLeft, 150, 120);
+    delete left;
+    left = nullptr;
+    EXPECT_EQ(form.Focused(), nullptr);
+    EXPECT_EQ(form.PressedControl(), nullptr);
+    form.DispatchMouseUp(MouseButton::Left, 0, 150, 120);  // lands on the panel, no click
+    EXPECT_EQ(log.last(), "panel up 50,20");
+}
+
+TEST_F(Buttons, KeysGoToTheFocusedControlThenToTheFormUnlessConsumed) {
+    left->SetCanFocus(true);
+    left->SetFocus();
+    QStringList keys;
+    left->OnKeyDown = [&](rtl::TObject*, int& key, QChar& ch, ShiftState) {
+        keys << QStringLiteral("left %1 %2").arg(key).arg(ch.isNull() ? QString("-") : QString(ch));
+        if (key == vk::Return) key = 0;  // consumed
+    };
+    form.OnKeyDown = [&](rtl::TObject*, int& key, QChar&, ShiftState) { keys << QStringLiteral("form %1").arg(key); };
+    int key = vk::Return;
+    QChar ch;
+    form.DispatchKeyDown(key, ch, 0);
+    key = 'A';
+    ch = 'a';
+    form.DispatchKeyDown(key, ch, 0);
+    EXPECT_EQ(keys, QStringList({"left 13 -", "left 65 a", "form 65"}));
+}
+
+TEST_F(Buttons, WheelGoesUpTheParentsUntilHandled) {
+    QStringList wheel;
+    left->OnMouseWheel = [&](rtl::TObject*, ShiftState, int delta, bool&) { wheel << QStringLiteral("left %1").arg(delta); };
+    panel->OnMouseWheel = [&](rtl::TObject*, ShiftState, int delta, bool& handled) {
+        wheel << QStringLiteral("panel %1").arg(delta);
+        handled = true;
+    };
+    form.OnMouseWheel = [&](rtl::TObject*, ShiftState, int, bool&) { wheel << "form"; };
+    form.DispatchMouseWheel(0, -120, 150, 120);
+    EXPECT_EQ(wheel, QStringList({"left -120", "panel -120"}));
+}
+
+TEST_F(Buttons, HoverEntersAndLeaves) {
+    QStringList hover;
+    left->OnMouseEnter = [&](rtl::TObject*) { hover << "enter left"; };
+    left->OnMouseLeave = [&](rtl::TObject*) { hover << "leave left"; };
+    form.DispatchMouseMove(0, 150, 120);
+    form.DispatchMouseMove(0, 160, 120);
+    EXPECT_TRUE(left->IsMouseOver());
+    form.DispatchMouseLeave();
+    EXPECT_EQ(hover, QStringList({"enter left", "leave left"}));
+}
+
+}  // namespace

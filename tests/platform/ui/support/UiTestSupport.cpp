@@ -1,0 +1,48 @@
+#include "tests/platform/ui/support/UiTestSupport.h"
+
+#include "platform/ui/Form.h"
+#include "platform/ui/Host.h"
+
+#include <QDir>
+#include <cstdlib>
+
+namespace ui {
+void PrintTo(const RectF& r, std::ostream* os) { *os << '(' << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom << ')'; }
+void PrintTo(const PointF& p, std::ostream* os) { *os << '(' << p.x << ',' << p.y << ')'; }
+}  // namespace ui
+
+namespace uitest {
+
+QString ScreenshotDir() {
+    const QString dir = QStringLiteral(KELVANE_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QImage RenderAndSave(ui::Form& form, const QString& name, float scale) {
+    const QImage image = ui::RenderForm(form, scale);
+    image.save(ScreenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}
+
+ui::TAlphaColor PixelAt(const QImage& image, float x, float y) {
+    const qreal s = image.devicePixelRatio();
+    return image.pixelColor(int(x * s), int(y * s)).rgba();
+}
+
+bool Near(ui::TAlphaColor a, ui::TAlphaColor b, int tolerance) {
+    return std::abs(ui::AlphaOf(a) - ui::AlphaOf(b)) <= tolerance && std::abs(ui::RedOf(a) - ui::RedOf(b)) <= tolerance &&
+           std::abs(ui::GreenOf(a) - ui::GreenOf(b)) <= tolerance && std::abs(ui::BlueOf(a) - ui::BlueOf(b)) <= tolerance;
+}
+
+QRect InkBox(const QImage& image, const QRectF& region, ui::TAlphaColor background, int tolerance) {
+    const qreal s = image.devicePixelRatio();
+    const QRect px = QRectF(region.topLeft() * s, region.size() * s).toAlignedRect().intersected(image.rect());
+    QRect box;
+    for (int y = px.top(); y <= px.bottom(); ++y)
+        for (int x = px.left(); x <= px.right(); ++x)
+            if (!Near(image.pixelColor(x, y).rgba(), background, tolerance)) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+}  // namespace uitest
