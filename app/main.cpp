@@ -1,8 +1,13 @@
 // Application entry: the start-up steps that exist so far. It sets the documents
 // folder, opens the log file of this start, registers the model's classes, opens
-// (builds, validates, updates) the local database, rebuilds the value-list and
-// class-mapping tables from the stored library, and reports what the store holds
-// and which parts of the application are not built yet.
+// (builds, validates, updates, checks) the local database, rebuilds the value-list
+// and class-mapping tables from the stored library, and reports what the store
+// holds and which parts of the application are not built yet.
+//
+// Exit status: 0 after a start, also when the store check found rows that refer to
+// missing rows (reported in one line); 1 when the store cannot be read or opened,
+// when it cannot take changes (a read-only file, a table that refuses rows), and for
+// an empty --documents folder name.
 
 #include "model/ClassMappings.h"
 #include "model/LocalDatabase.h"
@@ -35,6 +40,15 @@ int64_t CountRows(TKelvaneObjectManager& manager, const QString& className) {
     return cls ? manager.CreateCriteria(cls).RowCount() : 0;
 }
 
+// The one line that tells the user what the store check found.
+QString StoreCheckLine(const TStoreCheck& check, const QString& logFile) {
+    QString line = check.Writable ? QStringLiteral("The local database needs attention: ")
+                                  : QStringLiteral("The local database cannot take changes: ");
+    line += check.Problems.first();
+    if (check.Problems.size() > 1) line += QStringLiteral(" (and %1 more)").arg(check.Problems.size() - 1);
+    return line + QStringLiteral(". Nothing was deleted or rebuilt; see the log %1").arg(logFile);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +63,14 @@ int main(int argc, char** argv) {
     QCommandLineOption documents(QStringLiteral("documents"), QStringLiteral("Documents folder."), QStringLiteral("DIR"));
     parser.addOption(documents);
     parser.process(app);
-    if (parser.isSet(documents)) rtl::SetDocumentsPath(parser.value(documents));
+    if (parser.isSet(documents)) {
+        // An empty folder name would silently mean the default folder.
+        if (parser.value(documents).trimmed().isEmpty()) {
+            std::fprintf(stderr, "The --documents option needs a folder; an empty name is refused.\n");
+            return 1;
+        }
+        rtl::SetDocumentsPath(parser.value(documents));
+    }
 
     rtl::MainThread::Initialize();
     rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
@@ -70,6 +91,12 @@ int main(int argc, char** argv) {
     try {
         RegisterClasses();
         auto database = std::make_unique<TLocalDatabase>();
+        const TStoreCheck& check = database->StoreCheck();
+        if (!check.IsSound()) {
+            std::fprintf(stderr, "%s\n", qPrintable(StoreCheckLine(check, logFile)));
+            // Nothing can be saved: the start ends with an error once the store is reported.
+            if (!check.Writable) rc = 1;
+        }
         TKelvaneObjectManager& manager = *database->ObjectManager();
         ValueListClassMappings().Initialize(manager);
         AreaItemClassMappings().Initialize(manager);

@@ -63,16 +63,38 @@ TLocalDatabase::TLocalDatabase() {
 
     const QString fileName = rtl::PathCombine(tavoPath, QStringLiteral("KelvaneOne.sdb"));
     LogMessage(ltInfo, QStringLiteral("DB uses filename ") + fileName);
-    const bool exists = QFileInfo::exists(fileName);
+    const QFileInfo file(fileName);
+    const bool exists = file.exists();
+    // SQLite takes an empty file for a new database; it is built like a missing one.
+    const bool empty = exists && file.size() == 0;
     if (!exists) LogMessage(ltInfo, QStringLiteral("DB file does not exist!"));
+    if (empty) LogMessage(ltInfo, QStringLiteral("DB file is empty!"));
 
     dbConnection = std::make_shared<orm::TSQLiteConnection>(fileName);
     mapping = orm::TMapping::Current();
     dbManager = std::make_unique<orm::TDatabaseManager>(dbConnection, mapping);
-    if (!exists) {
+    try {
+        OpenSchema(!exists || empty);
+    } catch (const orm::ESQLiteError& e) {
+        // Not a database, or pages that cannot be read: nothing was written to it.
+        if (!orm::IsDamagedFileError(e.Code())) throw;
+        const QString reason = orm::SQLiteErrorText(e.Code());
+        LogMessage(ltExcept, QStringLiteral("DB Store Error: the database file cannot be read: ") + reason);
+        throw orm::ESQLiteError(QStringLiteral("The local database %1 cannot be read: %2").arg(fileName, reason),
+                                e.Code());
+    }
+
+    managers.push_back(std::make_unique<TKelvaneObjectManager>(dbConnection, mapping));
+    FObjectManager.store(managers.back().get(), std::memory_order_release);
+}
+
+void TLocalDatabase::OpenSchema(bool build) {
+    if (build) {
         LogMessage(ltInfo, QStringLiteral("Create Database"));
         dbManager->BuildDatabase();
     }
+    // A read-only file (or folder) is reported instead of failing on the first save.
+    const QString writeProblem = dbConnection->WriteProblem();
 
     const orm::TSchemaValidation validation = dbManager->ValidateDatabase();
     if (validation.HasDifferences()) {
@@ -82,11 +104,32 @@ TLocalDatabase::TLocalDatabase() {
         for (const QString& w : validation.warnings) LogMessage(ltInfo, QStringLiteral("DB Schema Warning: ") + w);
         for (const QString& a : validation.actions) LogMessage(ltInfo, QStringLiteral("DB Schema Action: ") + a);
         LogMessage(ltInfo, QStringLiteral("-----"));
-        dbManager->UpdateDatabase();
+        if (writeProblem.isEmpty()) dbManager->UpdateDatabase();
     }
 
-    managers.push_back(std::make_unique<TKelvaneObjectManager>(dbConnection, mapping));
-    FObjectManager.store(managers.back().get(), std::memory_order_release);
+    // The check: what keeps rows from being saved, and rows that refer to rows that
+    // are gone. Nothing is deleted or rebuilt to make it pass.
+    TStoreCheck check;
+    if (!writeProblem.isEmpty()) {
+        check.Writable = false;
+        check.Problems << QStringLiteral("the database file cannot be written: ") + writeProblem;
+    }
+    QStringList blockedErrors;
+    for (const orm::TBlockedTable& blocked : validation.blockedTables) {
+        check.Writable = false;
+        check.Problems << QStringLiteral("table %1 cannot take rows: %2").arg(blocked.table, blocked.reasons.join(u"; "));
+        blockedErrors << blocked.reasons;
+    }
+    for (const QString& e : validation.errors)
+        if (!blockedErrors.contains(e)) check.Problems << QStringLiteral("the schema cannot be repaired in place: ") + e;
+    for (const orm::TForeignKeyViolation& v : dbManager->CheckForeignKeys()) {
+        check.Problems << (v.rows == 1 ? QStringLiteral("1 row of %1 refers to a row of %2 that does not exist")
+                                             .arg(v.table, v.parent)
+                                       : QStringLiteral("%1 rows of %2 refer to rows of %3 that do not exist")
+                                             .arg(QString::number(v.rows), v.table, v.parent));
+    }
+    for (const QString& problem : check.Problems) LogMessage(ltExcept, QStringLiteral("DB Store Error: ") + problem);
+    FStoreCheck = check;
 }
 
 TLocalDatabase::~TLocalDatabase() {

@@ -16,6 +16,7 @@
 #include "platform/orm/ObjectManager.h"
 #include "platform/orm/SQLite.h"
 
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -46,15 +47,31 @@ public:
     rtl::TObject* GetManagedInstanceForAssociations(rtl::TObject* obj);
 };
 
+// What opening the store found wrong with it. Nothing is deleted, rebuilt or
+// rewritten to mend it; each problem is logged as "DB Store Error: " + its text.
+struct TStoreCheck {
+    // False when the store cannot take what the application saves: the file (or its
+    // folder) is read-only, or a table's stored schema keeps rows out.
+    bool Writable = true;
+    // What is wrong, one text each, in the order found.
+    QStringList Problems;
+    bool IsSound() const { return Problems.isEmpty(); }
+};
+
 class TLocalDatabase {
 public:
-    // Opens the store (see the source for the steps and their log lines). Raises
-    // what the store raises when the file cannot be opened or the schema cannot be
-    // built or updated.
+    // Opens the store (see the source for the steps and their log lines) and checks
+    // it (StoreCheck). Raises what the store raises when the file cannot be opened
+    // or the schema cannot be built; a file that is not a database, or whose pages
+    // cannot be read, raises orm::ESQLiteError "The local database <file> cannot be
+    // read: <reason>" and is left untouched.
     TLocalDatabase();
     ~TLocalDatabase();
     TLocalDatabase(const TLocalDatabase&) = delete;
     TLocalDatabase& operator=(const TLocalDatabase&) = delete;
+
+    // What opening found wrong with the store.
+    const TStoreCheck& StoreCheck() const { return FStoreCheck; }
 
     TKelvaneObjectManager* ObjectManager() const { return FObjectManager.load(std::memory_order_acquire); }
     orm::TDatabaseManager* DatabaseManager() const { return dbManager.get(); }
@@ -78,6 +95,8 @@ public:
     static bool IsLibraryClass(const meta::ClassInfo* cls);
 
 private:
+    // Builds (a new file), validates, updates and checks the schema.
+    void OpenSchema(bool build);
     // Replaces the manager; the caller holds the store's lock.
     void RenewObjectManager();
     // Removes every row of the class through the manager, logging "Deleting all ...".
@@ -90,4 +109,5 @@ private:
     std::atomic<TKelvaneObjectManager*> FObjectManager{nullptr};
     // The current manager (last) and the replaced ones.
     std::vector<std::unique_ptr<TKelvaneObjectManager>> managers;
+    TStoreCheck FStoreCheck;
 };

@@ -151,6 +151,12 @@ void TDatabaseManager::Inspect(Plan& plan) {
             }
         }
 
+        // An error that keeps rows out of the table.
+        auto blocks = [&](const QString& error) {
+            v.errors << error;
+            if (v.blockedTables.empty() || v.blockedTables.back().table != table) v.blockedTables.push_back({table, {}});
+            v.blockedTables.back().reasons << error;
+        };
         QSet<QString> mapped;
         for (const WantedColumn& c : wanted) {
             const QString key = c.name.toUpper();
@@ -159,7 +165,7 @@ void TDatabaseManager::Inspect(Plan& plan) {
             auto it = stored.constFind(key);
             if (it == stored.constEnd()) {
                 if (c.primaryKey) {
-                    v.errors << QStringLiteral("Table %1 has no identifier column %2").arg(table, c.name);
+                    blocks(QStringLiteral("Table %1 has no identifier column %2").arg(table, c.name));
                     continue;
                 }
                 v.actions << QStringLiteral("Create column %1").arg(where);
@@ -175,7 +181,7 @@ void TDatabaseManager::Inspect(Plan& plan) {
             if (c.primaryKey && !s.primaryKey)
                 v.errors << QStringLiteral("Column %1 is not the primary key of %2").arg(where, table);
             if (c.nullable && s.notNull && !s.primaryKey)
-                v.errors << QStringLiteral("Column %1 does not accept null, which the mapping stores in it").arg(where);
+                blocks(QStringLiteral("Column %1 does not accept null, which the mapping stores in it").arg(where));
             if (!c.nullable && !c.primaryKey && !s.notNull)
                 v.warnings << QStringLiteral("Column %1 accepts null, the mapping never stores null in it").arg(where);
             if (storage::Affinity(s.type) != storage::Affinity(c.type))
@@ -192,8 +198,8 @@ void TDatabaseManager::Inspect(Plan& plan) {
             const StoredColumn& s = stored[name.toUpper()];
             if (mapped.contains(name.toUpper())) continue;
             if (s.notNull && !s.hasDefault && !s.primaryKey)
-                v.errors << QStringLiteral("Column %1.%2 is not mapped and requires a value: rows cannot be inserted")
-                                .arg(table, s.name);
+                blocks(QStringLiteral("Column %1.%2 is not mapped and requires a value: rows cannot be inserted")
+                           .arg(table, s.name));
         }
     }
 }
@@ -214,6 +220,15 @@ TSchemaValidation TDatabaseManager::UpdateDatabase() {
     for (const QString& sql : plan.statements) m_connection->Execute(sql);
     tx.Commit();
     return plan.validation;
+}
+
+std::vector<TForeignKeyViolation> TDatabaseManager::CheckForeignKeys() {
+    std::lock_guard lock(m_connection->Mutex());
+    std::vector<TForeignKeyViolation> violations;
+    Statement st(*m_connection, QStringLiteral("SELECT \"table\", parent, COUNT(*) FROM pragma_foreign_key_check "
+                                               "GROUP BY \"table\", parent ORDER BY \"table\", parent"));
+    while (st.Step()) violations.push_back({st.ColumnText(0), st.ColumnText(1), st.ColumnInt64(2)});
+    return violations;
 }
 
 void TDatabaseManager::DestroyDatabase() {

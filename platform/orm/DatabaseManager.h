@@ -11,18 +11,37 @@
 #include "platform/orm/SQLite.h"
 
 #include <QStringList>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace orm {
 
+// A stored table that rows cannot be inserted into, with the errors that say why
+// (a column that requires a value the mapping never gives, a missing identifier
+// column, a column that refuses the nulls the mapping stores in it).
+struct TBlockedTable {
+    QString table;
+    QStringList reasons;
+};
+
 // What a validation found. Errors cannot be repaired in place; warnings are
 // differences that do no harm or that SQLite cannot change; actions are what
-// UpdateDatabase will do.
+// UpdateDatabase will do. The tables some errors block are listed once each.
 struct TSchemaValidation {
     QStringList errors;
     QStringList warnings;
     QStringList actions;
+    std::vector<TBlockedTable> blockedTables;
     bool HasDifferences() const { return !errors.isEmpty() || !warnings.isEmpty() || !actions.isEmpty(); }
+};
+
+// Rows whose foreign key names a row that does not exist: how many rows of `table`
+// refer to missing rows of `parent`.
+struct TForeignKeyViolation {
+    QString table;
+    QString parent;
+    int64_t rows = 0;
 };
 
 class TDatabaseManager {
@@ -42,6 +61,9 @@ public:
     TSchemaValidation UpdateDatabase();
     // Drops every table of the mapping (foreign keys off meanwhile).
     void DestroyDatabase();
+    // The rows of every table whose foreign keys name rows that do not exist, counted
+    // per table and referred table (SQLite's foreign-key check). Reads only.
+    std::vector<TForeignKeyViolation> CheckForeignKeys();
 
 private:
     struct Plan;

@@ -17,6 +17,13 @@ QString QuoteIdentifier(const QString& name) {
     return result;
 }
 
+QString SQLiteErrorText(int code) { return QString::fromUtf8(sqlite3_errstr(code)); }
+
+bool IsDamagedFileError(int code) {
+    const int primary = code & 0xFF;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
 // ---- Statement -----------------------------------------------------------------------
 
 Statement::Statement(TSQLiteConnection& connection, const QString& sql) : m_connection(&connection), m_sql(sql) {
@@ -174,6 +181,26 @@ QString TSQLiteConnection::QueryText(const QString& sql) {
     std::lock_guard lock(m_mutex);
     Statement statement(*this, sql);
     return statement.Step() ? statement.ColumnText(0) : QString();
+}
+
+QString TSQLiteConnection::WriteProblem() {
+    std::lock_guard lock(m_mutex);
+    if (m_depth > 0) throw EOrmException(QStringLiteral("The write check cannot run inside a transaction"));
+    // Writing the header's user version, unchanged, needs the write lock and a journal.
+    const QString version = QString::number(QueryText(QStringLiteral("PRAGMA user_version")).toLongLong());
+    try {
+        Transaction tx(*this);
+        Execute(QStringLiteral("PRAGMA user_version = ") + version);
+    } catch (const ESQLiteError& e) {
+        switch (e.Code() & 0xFF) {
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH: return SQLiteErrorText(e.Code());
+        default: throw;
+        }
+    }
+    return QString();
 }
 
 void TSQLiteConnection::ApplyForeignKeys(bool on) {

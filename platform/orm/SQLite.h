@@ -85,6 +85,13 @@ public:
     // The first column of the first row of a query without parameters, as text.
     QString QueryText(const QString& sql);
 
+    // Why nothing can be written to the database file ("attempt to write a readonly
+    // database" for a read-only file, "unable to open database file" when the folder
+    // takes no journal), or empty text when it can: a write is tried inside a
+    // transaction that is rolled back, so the file stays as it is. Errors of other
+    // kinds (a damaged file) raise. Not inside a transaction.
+    QString WriteProblem();
+
     // Foreign-key enforcement of this connection. Switching it off inside a
     // transaction raises (SQLite would ignore it); switching it on inside a
     // transaction takes effect when the outermost transaction ends.
@@ -149,5 +156,10 @@ private:
 
 // Quotes an identifier for SQL ("name", inner quotes doubled).
 QString QuoteIdentifier(const QString& name);
+
+// SQLite's text for a result code ("file is not a database").
+QString SQLiteErrorText(int code);
+// The result code says the file is not a database or its pages cannot be read.
+bool IsDamagedFileError(int code);
 
 }  // namespace orm

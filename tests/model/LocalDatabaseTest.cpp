@@ -1,7 +1,8 @@
 // The local database: start-up with its log lines (first start, unchanged start,
-// older schema updated in place), the whole entity mapping building and validating
-// cleanly, the object manager's change detection and identifier-keeping save, and
-// the clearing operations with the library-class rule.
+// older schema updated in place), the check of damaged stores, the whole entity
+// mapping building and validating cleanly, the object manager's change detection
+// and identifier-keeping save, and the clearing operations with the library-class
+// rule.
 
 #include "model/LocalDatabase.h"
 #include "model/ModelRegistration.h"
@@ -17,9 +18,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <mutex>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +123,222 @@ TEST_F(LocalDatabaseTest, AnOlderSchemaIsUpdatedInPlaceKeepingItsRows) {
     EXPECT_EQ(loaded->Title(), QStringLiteral("kept"));
     EXPECT_EQ(db->ObjectManager()->FindAll<TIKF_Tag>().First()->Name(), QString());
     (void)tag;
+}
+
+// ---- damaged stores ---------------------------------------------------------------------
+
+// Every row of every table, as text, by table (an unreadable file raises).
+QMap<QString, QStringList> Rows(const QString& file) {
+    orm::TSQLiteConnection db(file);
+    QStringList tables;
+    {
+        orm::Statement st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        while (st.Step()) tables << st.ColumnText(0);
+    }
+    QMap<QString, QStringList> rows;
+    for (const QString& table : tables) {
+        orm::Statement st(db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(orm::QuoteIdentifier(table)));
+        QStringList& list = rows[table];
+        while (st.Step()) {
+            QStringList values;
+            for (int c = 0; c < st.ColumnCount(); ++c) values << (st.IsNull(c) ? QStringLiteral("<null>") : st.ColumnText(c));
+            list << values.join(u'|');
+        }
+    }
+    return rows;
+}
+
+QByteArray Bytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// File permissions hold for the calling thread for the scope, also when it runs as
+// root (whose capability to override them otherwise lets it write a read-only file).
+class PermissionsEnforced {
+public:
+    PermissionsEnforced() {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct data[2] = {m_saved[0], m_saved[1]};
+        data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
+        m_changed = syscall(SYS_capset, &m_header, data) == 0;
+    }
+    ~PermissionsEnforced() {
+        if (m_changed) syscall(SYS_capset, &m_header, m_saved);
+    }
+    PermissionsEnforced(const PermissionsEnforced&) = delete;
+    PermissionsEnforced& operator=(const PermissionsEnforced&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_changed = false;
+};
+
+struct DamageCase {
+    const char* name;
+    // Damages the closed store file.
+    std::function<void(const QString& file)> damage;
+    bool readOnly;         // the file is made read-only and the store opened as its user
+    bool opens;            // else opening raises
+    QStringList problems;  // what the check reports; the error's reason when it does not open
+    bool writable;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+void Sql(const QString& file, const QString& sql) {
+    orm::TSQLiteConnection db(file);
+    orm::ForeignKeysOffGuard off(db);
+    db.Execute(sql);
+}
+
+const DamageCase kDamageCases[] = {
+    {"ExtraNotNullColumnWithoutDefault",
+     [](const QString& file) {
+         // A table as a later version might have left it: one more column that
+         // requires a value and has no default, its rows kept.
+         orm::TSQLiteConnection db(file);
+         const QString ddl = db.QueryText(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'LDB_LINE'"));
+         orm::ForeignKeysOffGuard off(db);
+         db.Execute(QStringLiteral("ALTER TABLE LDB_LINE RENAME TO OLD_LINE"));
+         db.Execute(ddl.left(ddl.lastIndexOf(u')')) + QStringLiteral(", EXTRA TEXT NOT NULL)"));
+         db.Execute(QStringLiteral("INSERT INTO LDB_LINE SELECT *, 'kept' FROM OLD_LINE"));
+         db.Execute(QStringLiteral("DROP TABLE OLD_LINE"));
+     },
+     false, true,
+     {QStringLiteral("table LDB_LINE cannot take rows: Column LDB_LINE.EXTRA is not mapped and requires a value: "
+                     "rows cannot be inserted")},
+     false},
+    {"DroppedParentTableWithChildren",
+     [](const QString& file) { Sql(file, QStringLiteral("DROP TABLE LDB_CASE")); }, false, true,
+     {QStringLiteral("3 rows of LDB_LINE refer to rows of LDB_CASE that do not exist"),
+      QStringLiteral("1 row of LDB_NOTE refers to a row of LDB_CASE that does not exist")},
+     true},
+    {"ReadOnlyFile", nullptr, true, true,
+     {QStringLiteral("the database file cannot be written: attempt to write a readonly database")}, false},
+    {"TruncatedFile",
+     [](const QString& file) {
+         QFile f(file);
+         ASSERT_TRUE(f.resize(f.size() / 2));
+     },
+     false, false, {QStringLiteral("database disk image is malformed")}, false},
+    {"RandomBytes",
+     [](const QString& file) {
+         QFile f(file);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         QByteArray noise(64 * 1024, '\0');
+         uint32_t x = 2463534242u;
+         for (char& c : noise) {
+             x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+             c = char(x);
+         }
+         f.write(noise);
+     },
+     false, false, {QStringLiteral("file is not a database")}, false},
+    {"EmptyFile",
+     [](const QString& file) {
+         QFile f(file);
+         ASSERT_TRUE(f.resize(0));
+     },
+     false, true, {}, true},
+};
+
+class DamagedStore : public LocalDatabaseTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedStore, IsReportedAndKeepsEveryReadableRow) {
+    const DamageCase& c = GetParam();
+    // A case with three lines and a note, closed, then damaged.
+    Open();
+    auto* kase = new TLdbCase();
+    kase->SetTitle(QStringLiteral("kept"));
+    for (int i = 0; i < 3; ++i) {
+        auto* line = new TLdbLine();
+        line->SetText(QStringLiteral("line %1").arg(i));
+        line->SetCase(kase);
+        kase->Lines()->Add(line);
+    }
+    Saved(kase);
+    auto* note = new TLdbNote();
+    note->SetCase(kase);
+    Saved(note);
+    db.reset();
+    if (c.damage) c.damage(FilePath());
+    const QByteArray bytesBefore = Bytes(FilePath());
+    QMap<QString, QStringList> rowsBefore;
+    if (c.opens && !c.readOnly) rowsBefore = Rows(FilePath());
+    if (c.readOnly) QFile::setPermissions(FilePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    log.Clear();
+
+    std::unique_ptr<PermissionsEnforced> asUser;
+    if (c.readOnly) asUser = std::make_unique<PermissionsEnforced>();
+    if (!c.opens) {
+        try {
+            db = std::make_unique<TLocalDatabase>();
+            ADD_FAILURE() << "opened";
+        } catch (const orm::ESQLiteError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The local database %1 cannot be read: %2").arg(FilePath(), c.problems[0]));
+        }
+        EXPECT_EQ(log.LinesWith(QStringLiteral("[EXCEPT] DB Store Error: ")).size(), 1);
+        EXPECT_EQ(log.LinesWith(QStringLiteral("[EXCEPT] DB Store Error: the database file cannot be read: ") + c.problems[0]).size(), 1);
+        // Nothing was written to the file.
+        EXPECT_EQ(Bytes(FilePath()), bytesBefore);
+        return;
+    }
+    db = std::make_unique<TLocalDatabase>();
+    const TStoreCheck& check = db->StoreCheck();
+    EXPECT_EQ(check.Problems, c.problems);
+    EXPECT_EQ(check.Writable, c.writable);
+    QStringList logged;
+    for (const QString& problem : c.problems) logged << QStringLiteral("DB Store Error: ") + problem;
+    QStringList errorLines;
+    for (const QString& line : log.LinesWith(QStringLiteral("[EXCEPT] "))) errorLines << line.section(QStringLiteral("[EXCEPT] "), 1).section(QStringLiteral(" [ThreadId"), 0, 0);
+    EXPECT_EQ(errorLines, logged);
+
+    // What the check says about writing holds: a new case with a line saves only
+    // into a writable store.
+    auto added = std::make_unique<TLdbCase>();
+    auto line = std::make_unique<TLdbLine>();
+    line->SetCase(added.get());
+    added->Lines()->Add(line.get());
+    bool saved = true;
+    try {
+        db->ObjectManager()->Save(added.get());
+        added.release();  // the manager's now, with its line
+        line.release();
+    } catch (const orm::EOrmException&) {
+        saved = false;  // a failed save leaves both with the caller
+    }
+    EXPECT_EQ(saved, c.writable);
+    asUser.reset();
+    db.reset();
+
+    if (c.readOnly) {
+        EXPECT_EQ(Bytes(FilePath()), bytesBefore);
+        return;
+    }
+    // Every row that could be read before is still there, as it was.
+    const QMap<QString, QStringList> rowsAfter = Rows(FilePath());
+    for (auto it = rowsBefore.constBegin(); it != rowsBefore.constEnd(); ++it) {
+        QStringList after = rowsAfter.value(it.key());
+        if (saved) after = after.mid(0, it.value().size());
+        EXPECT_EQ(after, it.value()) << it.key().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedStore, ::testing::ValuesIn(kDamageCases),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LocalDatabaseTest, AnEmptyFileIsBuiltLikeAMissingOne) {
+    Open();
+    db.reset();
+    QFile f(FilePath());
+    ASSERT_TRUE(f.resize(0));
+    EXPECT_EQ(Open(), (QStringList{QStringLiteral("tavoPath = ") + TavoPath(),
+                                   QStringLiteral("DB uses filename ") + FilePath(), QStringLiteral("DB file is empty!"),
+                                   QStringLiteral("Create Database")}));
+    EXPECT_TRUE(db->StoreCheck().IsSound());
+    EXPECT_FALSE(db->DatabaseManager()->ValidateDatabase().HasDifferences());
 }
 
 // ---- the object manager -----------------------------------------------------------------

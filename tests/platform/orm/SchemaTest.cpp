@@ -181,14 +181,15 @@ TEST_F(SchemaTest, ValidationReportsWhatCannotBeRepaired) {
     struct Case {
         const char* setup;
         const char* error;
+        bool blocksRows;  // the table is listed as one that rows cannot be inserted into
     };
     const Case cases[] = {
         {"CREATE TABLE ORM_ORGANIZATION (OrmOrganization_ID CHAR(38) NOT NULL PRIMARY KEY, NAME VARCHAR(100) NOT NULL DEFAULT '', EXTRA TEXT NOT NULL)",
-         "Column ORM_ORGANIZATION.EXTRA is not mapped and requires a value: rows cannot be inserted"},
+         "Column ORM_ORGANIZATION.EXTRA is not mapped and requires a value: rows cannot be inserted", true},
         {"CREATE TABLE ORM_ORGANIZATION (OrmOrganization_ID CHAR(38), NAME VARCHAR(100) NOT NULL DEFAULT '')",
-         "Column ORM_ORGANIZATION.OrmOrganization_ID is not the primary key of ORM_ORGANIZATION"},
+         "Column ORM_ORGANIZATION.OrmOrganization_ID is not the primary key of ORM_ORGANIZATION", false},
         {"CREATE TABLE ORM_ORGANIZATION (NAME VARCHAR(100) NOT NULL DEFAULT '')",
-         "Table ORM_ORGANIZATION has no identifier column OrmOrganization_ID"},
+         "Table ORM_ORGANIZATION has no identifier column OrmOrganization_ID", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setup);
@@ -199,7 +200,43 @@ TEST_F(SchemaTest, ValidationReportsWhatCannotBeRepaired) {
         connection->Execute(QString::fromLatin1(c.setup));
         const orm::TSchemaValidation v = orm::TDatabaseManager(connection).ValidateDatabase();
         EXPECT_TRUE(v.errors.contains(QString::fromLatin1(c.error))) << v.errors.join(u'\n').toStdString();
+        if (c.blocksRows) {
+            ASSERT_EQ(v.blockedTables.size(), 1u);
+            EXPECT_EQ(v.blockedTables[0].table, QStringLiteral("ORM_ORGANIZATION"));
+            EXPECT_EQ(v.blockedTables[0].reasons, QStringList{QString::fromLatin1(c.error)});
+        } else {
+            EXPECT_TRUE(v.blockedTables.empty());
+        }
     }
+}
+
+// Rows whose parent row is gone are counted per table and parent, and left as they are.
+TEST_F(SchemaTest, ForeignKeyCheckCountsRowsThatReferToMissingRows) {
+    orm::TDatabaseManager db(connection);
+    EXPECT_TRUE(db.CheckForeignKeys().empty());
+    {
+        orm::ForeignKeysOffGuard off(*connection);
+        connection->Execute(QStringLiteral("INSERT INTO ORM_AREA (OrmArea_ID, OrmArea_File_ID) VALUES "
+                                           "('{00000000-0000-0000-0000-000000000001}', '{00000000-0000-0000-0000-0000000000F1}'), "
+                                           "('{00000000-0000-0000-0000-000000000002}', '{00000000-0000-0000-0000-0000000000F1}'), "
+                                           "('{00000000-0000-0000-0000-000000000003}', NULL)"));
+    }
+    const std::vector<orm::TForeignKeyViolation> found = db.CheckForeignKeys();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].table, QStringLiteral("ORM_AREA"));
+    EXPECT_EQ(found[0].parent, QStringLiteral("ORM_FILE"));
+    EXPECT_EQ(found[0].rows, 2);
+    EXPECT_EQ(Count(QStringLiteral("ORM_AREA")), 3);
+}
+
+// The write check changes nothing, and refuses to run inside a transaction.
+TEST_F(SchemaTest, WriteCheckLeavesTheFileAsItIs) {
+    connection->Execute(QStringLiteral("PRAGMA user_version = 7"));
+    EXPECT_EQ(connection->WriteProblem(), QString());
+    EXPECT_EQ(connection->QueryText(QStringLiteral("PRAGMA user_version")), QStringLiteral("7"));
+    EXPECT_FALSE(connection->InTransaction());
+    orm::Transaction tx(*connection);
+    EXPECT_THROW(connection->WriteProblem(), orm::EOrmException);
 }
 
 TEST_F(SchemaTest, DestroyDropsEveryMappedTable) {

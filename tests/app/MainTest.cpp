@@ -1,0 +1,209 @@
+// The application program as a user starts it: the build text, the refused empty
+// documents folder, and the start on a damaged store, which says what is wrong in
+// one line, ends with an error when nothing can be saved, and loses no row it could
+// read.
+
+#include "platform/orm/SQLite.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <linux/capability.h>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program with the arguments; `asUser` takes from it the capability that
+// lets root write to read-only files.
+ProgramRun Start(const QStringList& arguments, bool asUser = false) {
+    QProcess process;
+    if (asUser) process.setChildProcessModifier([] { prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0); });
+    process.start(QStringLiteral(KELVANE_APP_PROGRAM), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "the program did not end normally";
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// The lines the program wrote for the user on its error output (the log's entries,
+// which go there as well, left out).
+QStringList UserLines(const ProgramRun& run) {
+    static const QRegularExpression logEntry(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:"));
+    QStringList lines;
+    for (const QString& line : run.err.split(u'\n', Qt::SkipEmptyParts))
+        if (!logEntry.match(line).hasMatch()) lines << line;
+    return lines;
+}
+
+TEST(Main, ShowsTheBuildNumberAndRefusesAnEmptyDocumentsFolder) {
+    testsupport::TempFolder folder;
+    const ProgramRun run = Start({QStringLiteral("--documents"), folder.Path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // The build number is the version's last part, not "???" nor "Undetermined".
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^KelvaneOne Build: \\d+\\n")).match(run.out).hasMatch())
+        << run.out.toStdString();
+    EXPECT_TRUE(QFile::exists(folder.Path() + QStringLiteral("/TAVO/KelvaneOne.sdb")));
+
+    const ProgramRun empty = Start({QStringLiteral("--documents"), QString()});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_EQ(UserLines(empty), QStringList{QStringLiteral("The --documents option needs a folder; an empty name is refused.")});
+    EXPECT_TRUE(empty.out.isEmpty());
+}
+
+// ---- damaged stores ---------------------------------------------------------------------
+
+struct Damage {
+    const char* name;
+    std::function<void(orm::TSQLiteConnection& db, const QString& file)> apply;
+    bool asUser;      // the file is read-only and the program runs without root's override
+    int exitCode;
+    QString message;  // the start of the one line for the user ("" for none)
+    bool unreadable;  // the rows cannot be read before the start either
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+const Damage kDamages[] = {
+    {"ExtraNotNullColumnWithoutDefault",
+     [](orm::TSQLiteConnection& db, const QString&) {
+         const QString ddl = db.QueryText(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'IBF_AREA'"));
+         orm::ForeignKeysOffGuard off(db);
+         // The items' foreign keys keep naming IBF_AREA.
+         db.Execute(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+         db.Execute(QStringLiteral("ALTER TABLE IBF_AREA RENAME TO OLD_AREA"));
+         db.Execute(ddl.left(ddl.lastIndexOf(u')')) + QStringLiteral(", EXTRA TEXT NOT NULL)"));
+         db.Execute(QStringLiteral("INSERT INTO IBF_AREA SELECT *, 'kept' FROM OLD_AREA"));
+         db.Execute(QStringLiteral("DROP TABLE OLD_AREA"));
+     },
+     false, 1,
+     QStringLiteral("The local database cannot take changes: table IBF_AREA cannot take rows: Column IBF_AREA.EXTRA "
+                    "is not mapped and requires a value: rows cannot be inserted."),
+     false},
+    {"DroppedParentTableWithChildren",
+     [](orm::TSQLiteConnection& db, const QString&) {
+         orm::ForeignKeysOffGuard off(db);
+         db.Execute(QStringLiteral("DROP TABLE IBF_FILE"));
+     },
+     false, 0,
+     QStringLiteral("The local database needs attention: 3 rows of IBF_AREA refer to rows of IBF_FILE that do not exist."),
+     false},
+    {"ReadOnlyFile",
+     [](orm::TSQLiteConnection&, const QString& file) {
+         QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+     },
+     true, 1,
+     QStringLiteral("The local database cannot take changes: the database file cannot be written: attempt to write a "
+                    "readonly database."),
+     false},
+    {"TruncatedFile",
+     [](orm::TSQLiteConnection&, const QString& file) {
+         QFile f(file);
+         ASSERT_TRUE(f.resize(f.size() / 2));
+     },
+     false, 1, QStringLiteral("Start-up failed: The local database %1 cannot be read: database disk image is malformed"),
+     true},
+    {"RandomBytes",
+     [](orm::TSQLiteConnection&, const QString& file) {
+         QFile f(file);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         uint32_t x = 88172645u;
+         for (int i = 0; i < 64 * 1024; ++i) {
+             x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+             f.putChar(char(x));
+         }
+     },
+     false, 1, QStringLiteral("Start-up failed: The local database %1 cannot be read: file is not a database"), true},
+    {"EmptyFile",
+     [](orm::TSQLiteConnection&, const QString& file) {
+         QFile f(file);
+         ASSERT_TRUE(f.resize(0));
+     },
+     false, 0, QString(), false},
+};
+
+class DamagedStore : public ::testing::TestWithParam<Damage> {
+protected:
+    // Rows of the project-file tables, by table; empty when the file cannot be read.
+    QMap<QString, int64_t> Counts() {
+        QMap<QString, int64_t> counts;
+        try {
+            orm::TSQLiteConnection db(File());
+            for (const char* table : {"IBF_FILE", "IBF_AREA", "IBF_AREA_ITEM"}) {
+                const QString name = QString::fromLatin1(table);
+                if (db.QueryText(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '%1'").arg(name)) == u"1")
+                    counts[name] = db.QueryText(QStringLiteral("SELECT COUNT(*) FROM ") + name).toLongLong();
+            }
+        } catch (const orm::ESQLiteError&) {
+            counts.clear();
+        }
+        return counts;
+    }
+    QString File() const { return folder.Path() + QStringLiteral("/TAVO/KelvaneOne.sdb"); }
+    QByteArray Bytes() const {
+        QFile f(File());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    testsupport::TempFolder folder;
+};
+
+TEST_P(DamagedStore, SaysWhatIsWrongInOneLineAndKeepsTheRows) {
+    const Damage& d = GetParam();
+    // A store built by the program, holding a file with three areas of two items each.
+    ASSERT_EQ(Start({QStringLiteral("--documents"), folder.Path()}).exitCode, 0);
+    {
+        orm::TSQLiteConnection db(File());
+        db.Execute(QStringLiteral("INSERT INTO IBF_FILE (IBF_File_ID) VALUES ('{00000000-0000-0000-0000-0000000000F1}')"));
+        for (int a = 1; a <= 3; ++a) {
+            db.Execute(QStringLiteral("INSERT INTO IBF_AREA (IBF_Area_ID, IBF_Area_File_ID) VALUES "
+                                      "('{00000000-0000-0000-0000-00000000000%1}', '{00000000-0000-0000-0000-0000000000F1}')")
+                           .arg(a));
+            for (int i = 1; i <= 2; ++i)
+                db.Execute(QStringLiteral("INSERT INTO IBF_AREA_ITEM (IBF_AreaItem_ID, IBF_AreaItem_Area_ID) VALUES "
+                                          "('{00000000-0000-0000-0000-0000000000%1%2}', '{00000000-0000-0000-0000-00000000000%1}')")
+                               .arg(a)
+                               .arg(i));
+        }
+        d.apply(db, File());
+    }
+    const QMap<QString, int64_t> before = Counts();
+    EXPECT_TRUE(!d.unreadable || before.isEmpty());
+    const QByteArray bytes = Bytes();
+
+    const ProgramRun run = Start({QStringLiteral("--documents"), folder.Path()}, d.asUser);
+    EXPECT_EQ(run.exitCode, d.exitCode) << run.err.toStdString();
+    const QStringList lines = UserLines(run);
+    if (d.message.isEmpty()) {
+        EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+    } else {
+        ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(d.message.contains(u"%1") ? d.message.arg(File()) : d.message))
+            << lines[0].toStdString();
+    }
+    if (d.unreadable || d.asUser) {
+        EXPECT_EQ(Bytes(), bytes);  // not written to
+    } else {
+        for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+            EXPECT_EQ(Counts().value(it.key()), it.value()) << it.key().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedStore, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+}  // namespace
