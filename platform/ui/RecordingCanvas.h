@@ -76,9 +76,9 @@ public:
     void SetMatrix(const Matrix& m) override { m_matrix = m; }
 
     void FillRect(const RectF& rect, float xRadius, float yRadius, Corners corners, float opacity, const Brush& brush,
-                  CornerType cornerType) override;
+                  CornerType cornerType = CornerType::Round) override;
     void DrawRect(const RectF& rect, float xRadius, float yRadius, Corners corners, float opacity, const ui::Stroke& stroke,
-                  CornerType cornerType) override;
+                  CornerType cornerType = CornerType::Round) override;
     void DrawRectSides(const RectF& rect, float xRadius, float yRadius, Corners corners, float opacity, Sides sides,
                        const ui::Stroke& stroke) override;
     void FillEllipse(const RectF& rect, float opacity, const Brush& brush) override;
@@ -87,7 +87,7 @@ public:
     void FillPath(const PathData& path, float opacity, const Brush& brush) override;
     void DrawPath(const PathData& path, float opacity, const ui::Stroke& stroke) override;
     void DrawBitmap(const Bitmap& bitmap, const RectF& source, const RectF& target, float opacity,
-                    bool highSpeed) override;
+                    bool highSpeed = false) override;
     void DrawTextLayout(const TextLayout& layout, PointF topLeft, float opacity) override;
 
 private:

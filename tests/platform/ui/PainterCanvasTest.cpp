@@ -1,0 +1,122 @@
+// The QPainter canvas on the offscreen platform: the test form rendered to PNG at
+// one and two device pixels per point (kept in the screenshot folder) and probed by
+// region; and single canvas operations (blending off, clipping, saved state, radial
+// gradient, bitmaps) checked by their pixels.
+
+#include "platform/ui/PainterCanvas.h"
+
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/PathData.h"
+#include "tests/platform/ui/support/TestForm.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+using namespace ui;
+using uitest::InkBox;
+using uitest::Near;
+using uitest::PixelAt;
+
+namespace {
+
+void ExpectTestForm(const QImage& image) {
+    const float s = float(image.devicePixelRatio());
+    EXPECT_EQ(image.width(), int(768 * s));
+    EXPECT_TRUE(Near(PixelAt(image, 5, 5), uitest::kHeaderGreen));
+    EXPECT_TRUE(Near(PixelAt(image, 700, 500), Colors::White));        // empty client area
+    EXPECT_TRUE(Near(PixelAt(image, 120, 140), uitest::kCardRed));     // card centre
+    EXPECT_TRUE(Near(PixelAt(image, 21, 81), Colors::White));          // outside its rounded corner
+    EXPECT_TRUE(Near(PixelAt(image, 320, 140), 0xFF7F7FFF, 2));        // blue at 50 % over white
+    EXPECT_TRUE(Near(PixelAt(image, 480, 140), uitest::kDiscGreen));   // disc centre
+    EXPECT_TRUE(Near(PixelAt(image, 422, 82), Colors::White));         // corner of the disc's box
+    EXPECT_TRUE(Near(PixelAt(image, 510, 290), 0xFF666666, 2));        // black, disabled: 60 %
+    EXPECT_TRUE(Near(PixelAt(image, 10, 1010), uitest::kFooterGrey));
+    EXPECT_TRUE(Near(PixelAt(image, 10, 984.2f), uitest::kFooterLine, 3));  // the top side only
+    EXPECT_TRUE(Near(PixelAt(image, 10, 1022.5f), uitest::kFooterGrey));   // no bottom side
+
+    // Text: ink inside the title's and the paragraph's boxes, none below the
+    // paragraph's box (its third line is the last).
+    const QRect title = InkBox(image, QRectF(0, 0, 768, 60), uitest::kHeaderGreen);
+    EXPECT_GT(title.width(), 100 * s);
+    EXPECT_GE(title.left(), 20 * s - 1);
+    const QRect para = InkBox(image, QRectF(20, 240, 400, 60), Colors::White);
+    EXPECT_GT(para.height(), 40 * s);
+    EXPECT_TRUE(InkBox(image, QRectF(20, 301, 400, 30), Colors::White).isEmpty());
+    // Glyphs of the icon font: eight cells of 48 points, each with ink.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(InkBox(image, QRectF(20 + 48 * i, 390, 48, 48), Colors::White).isEmpty()) << "glyph " << i;
+    EXPECT_TRUE(Near(PixelAt(image, 44, 414), 0xFF009900));  // the centre of the disc glyph "C"
+}
+
+TEST(PainterCanvas, TestFormAtOneAndTwoPixelsPerPoint) {
+    uitest::TestForm t;
+    ExpectTestForm(uitest::RenderAndSave(t.form, "TestForm"));
+    const QImage hi = uitest::RenderAndSave(t.form, "TestForm@2x", 2);
+    ExpectTestForm(hi);
+    // At 2x a 1-point line covers two device pixels.
+    EXPECT_TRUE(Near(hi.pixelColor(20, 1968).rgba(), uitest::kFooterLine, 3));
+    EXPECT_TRUE(Near(hi.pixelColor(20, 1969).rgba(), uitest::kFooterLine, 3));
+}
+
+// A 100 by 100 bitmap, filled red, and its canvas.
+struct OnBitmap : ::testing::Test {
+    Bitmap bitmap{100, 100};
+    Canvas& canvas = bitmap.GetCanvas();
+    OnBitmap() { canvas.Clear(Colors::Red); }
+    TAlphaColor At(int x, int y) { return bitmap.Pixel(x, y); }
+};
+
+TEST_F(OnBitmap, BlendingOffReplacesThePixels) {
+    canvas.SetBlending(false);
+    canvas.FillRect({0, 0, 50, 100}, 0, 0, 0, 1, Brush::Solid(0x00000000));
+    canvas.SetBlending(true);
+    canvas.FillRect({50, 0, 100, 100}, 0, 0, 0, 1, Brush::Solid(0x00000000));
+    EXPECT_EQ(AlphaOf(At(25, 50)), 0);
+    EXPECT_EQ(At(75, 50), Colors::Red);
+}
+
+TEST_F(OnBitmap, ClipAndMatrixComeBackWithTheSavedState) {
+    const int token = canvas.SaveState();
+    canvas.SetMatrix(Matrix::Translation(50, 0));
+    canvas.IntersectClipRect({0, 0, 25, 100});
+    canvas.FillRect({0, 0, 100, 100}, 0, 0, 0, 1, Brush::Solid(Colors::Blue));
+    canvas.RestoreState(token);
+    canvas.FillRect({0, 90, 10, 100}, 0, 0, 0, 1, Brush::Solid(Colors::White));
+    EXPECT_EQ(At(60, 10), Colors::Blue);
+    EXPECT_EQ(At(80, 10), Colors::Red);   // clipped away
+    EXPECT_EQ(At(5, 95), Colors::White);  // drawn at the origin again, unclipped
+}
+
+TEST_F(OnBitmap, RadialGradientRunsFromTheCentreToTheRim) {
+    canvas.Clear(Colors::White);
+    canvas.FillEllipse({0, 0, 100, 100}, 1,
+                       Brush::RadialGradient({{0x0087C3DC, 0}, {0xFF87C3DC, 1}}));
+    EXPECT_TRUE(Near(At(50, 50), Colors::White, 10));  // transparent at the centre over white
+    EXPECT_TRUE(Near(At(50, 25), BlendColor(Colors::White, 0xFF87C3DC, 0.5f), 12));
+    EXPECT_TRUE(Near(At(50, 2), 0xFF87C3DC, 30));
+}
+
+TEST_F(OnBitmap, StrokesAndBitmapsLandWhereAsked) {
+    canvas.Clear(Colors::White);
+    Stroke dotted = Stroke::Solid(Colors::Black, 2);
+    dotted.dash = StrokeDash::Dot;
+    canvas.DrawLine({0, 10}, {100, 10}, 1, dotted);
+    int dark = 0;
+    for (int x = 0; x < 100; ++x) dark += AlphaOf(At(x, 10)) == 255 && RedOf(At(x, 10)) < 64;
+    EXPECT_GT(dark, 20);
+    EXPECT_LT(dark, 80);  // dots, not a solid line
+    Bitmap blue(10, 10);
+    blue.Clear(Colors::Blue);
+    canvas.DrawBitmap(blue, {0, 0, 10, 10}, {60, 60, 80, 80}, 1);
+    EXPECT_EQ(At(70, 70), Colors::Blue);
+    EXPECT_EQ(At(85, 85), Colors::White);
+    PathData tri;
+    ASSERT_TRUE(tri.SetData("M0,40 l30,0 l-30,30 z"));
+    canvas.FillPath(tri, 1, Brush::Solid(Colors::Red));
+    EXPECT_EQ(At(5, 45), Colors::Red);
+    EXPECT_EQ(At(25, 65), Colors::White);
+}
+
+}  // namespace
