@@ -113,7 +113,13 @@ void InertialScroller::MouseUp(float x, float y) {
     m_velocity = {};
     if (m_samples.size() >= 2) {
         const Sample& last = m_samples.back();
-        const Sample& first = m_averaging ? m_samples.front() : m_samples[m_samples.size() - 2];
+        // The step before the last one with time between them, or the oldest kept.
+        size_t from = m_samples.size() - 2;
+        if (!m_averaging)
+            while (from > 0 && m_samples[from].ms == last.ms) --from;
+        else
+            from = 0;
+        const Sample& first = m_samples[from];
         const int64_t dt = last.ms - first.ms;
         // A pointer that rested before the release leaves no velocity.
         if (dt > 0 && now - last.ms <= 100) m_velocity = (first.pointer - last.pointer) * (1000.f / float(dt));
