@@ -149,7 +149,10 @@ protected:
             // The first finger drives the pointer, with the touch flag.
             if (t->points().isEmpty()) return true;
             const QEventPoint& p = t->points().first();
-            const float x = float(p.position().x()), y = float(p.position().y());
+            // From the global position: the widget-relative one is set only on the
+            // window system's delivery path.
+            const QPointF at = mapFromGlobal(p.globalPosition());
+            const float x = float(at.x()), y = float(at.y());
             const ShiftState s = ShiftOf(t->modifiers()) | ssTouch;
             if (e->type() == QEvent::TouchBegin) m_form.DispatchMouseDown(MouseButton::Left, s | ssLeft, x, y);
             else if (e->type() == QEvent::TouchUpdate) m_form.DispatchMouseMove(s | ssLeft, x, y);
