@@ -99,7 +99,7 @@ Canvas& Bitmap::GetCanvas() {
 Bitmap Bitmap::CreateThumbnail(int width, int height) const {
     Bitmap out;
     if (IsEmpty() || width <= 0 || height <= 0) return out;
-    *out.m_image = const_cast<Bitmap*>(this)->Image().scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    *out.m_image = Image().scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return out;
 }
 
@@ -128,11 +128,9 @@ QByteArray Bitmap::SaveToJpeg(int quality) const {
     return bytes;
 }
 
-const QImage& Bitmap::Image() const {
-    // Finish what the canvas drew before the pixels are read.
-    if (m_canvas) const_cast<Bitmap*>(this)->EndCanvas();
-    return *m_image;
-}
+// The canvas paints straight into the pixels, so reading needs no end of the scene;
+// changing them from outside does.
+const QImage& Bitmap::Image() const { return *m_image; }
 
 QImage& Bitmap::Image() {
     EndCanvas();

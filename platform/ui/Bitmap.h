@@ -34,9 +34,9 @@ public:
     void Clear(TAlphaColor color);
     TAlphaColor Pixel(int x, int y) const;
 
-    // A canvas drawing into the pixels (one point = one pixel times the scale). The
-    // canvas lives until the next call or the bitmap's end; draw between
-    // Canvas().BeginScene() and EndScene().
+    // A canvas drawing into the pixels (one point = one pixel times the scale), its
+    // scene begun. It lives until the next call, a change of the pixels from outside
+    // (SetSize, assignment, the writable Image) or the bitmap's end.
     Canvas& GetCanvas();
 
     void CopyFrom(const Bitmap& other) { *this = other; }
@@ -50,6 +50,7 @@ public:
     QByteArray SaveToJpeg(int quality = -1) const;
 
     const QImage& Image() const;
+    // Writable pixels: ends the canvas first.
     QImage& Image();
 
 private:
