@@ -44,8 +44,11 @@ Conversion SetValueConversion(const QString& dt) {
     return table.value(dt, Conversion::None);
 }
 
-// The data types TrySetValue converts (lower-cased): the type names and qualified
-// names of the column types, and the library's own spellings.
+// The data types TrySetValue converts (lower-cased): the type names of the column
+// types, the qualified names of the plain ones, and the library's own spellings. The
+// qualified names of the nullable slot types ("Rtl.Nullable<System.Double>") are none
+// of them: an accessor gets one only when the library names a data type this system
+// does not support, and such a property is refused rather than written.
 Conversion TrySetValueConversion(const QString& dt) {
     static const QHash<QString, Conversion> table = {
         {QStringLiteral("string"), Conversion::Text},

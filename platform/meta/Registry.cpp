@@ -200,8 +200,11 @@ const TypeInfo* Registry::NullableOf(const TypeInfo* inner) {
     m_owned.emplace_back(t);
     t->m_kind = TypeKind::Nullable;
     t->m_name = QStringLiteral("Nullable<%1>").arg(inner->QualifiedName());
-    t->m_unit = kSystem;
-    t->m_qualifiedName = kSystem + QLatin1Char('.') + t->m_name;
+    // The unit of our nullable type (rtl::Nullable), as the proxies have theirs: the
+    // qualified name differs from the spellings of a nullable that the class-mapping
+    // conversions accept, so a data type the library does not support stays refused.
+    t->m_unit = QStringLiteral("Rtl");
+    t->m_qualifiedName = t->m_unit + QLatin1Char('.') + t->m_name;
     t->m_element = inner;
     m_nullables.insert(inner, t);
     AddType(t);

@@ -4,8 +4,8 @@
 //
 // Names and qualified names of types are the texts other parts compare: "string"
 // ("System.string"), "Integer", "Double", "Boolean", "TDateTime",
-// "Nullable<System.Integer>", "TList<System.string>", "TIBF_File"
-// ("PortalKF.BuildingFoundation.TIBF_File") and so on.
+// "Nullable<System.Integer>" ("Rtl.Nullable<System.Integer>"), "TList<System.string>",
+// "TIBF_File" ("PortalKF.BuildingFoundation.TIBF_File") and so on.
 //
 // Every element is created by the registry (platform/meta/Registry.h) and lives as
 // long as the process; callers hold plain pointers and never free them.

@@ -180,7 +180,7 @@ TEST_F(ClassMappingTest, TheAccessorsDataTypeIsTheColumnsTypeNameOrItsQualifiedN
         {QStringLiteral("Name"), QString(), QStringLiteral("string")},
         {QStringLiteral("LastModifiedDate"), QString(), QStringLiteral("TDateTime")},
         // Data types the system does not know: the qualified name.
-        {QStringLiteral("S100_3"), QStringLiteral("money"), QStringLiteral("System.Nullable<System.string>")},
+        {QStringLiteral("S100_3"), QStringLiteral("money"), QStringLiteral("Rtl.Nullable<System.string>")},
         {QStringLiteral("ClassIdentifier"), QStringLiteral("text"), QStringLiteral("System.string")},
         {QStringLiteral("Area"), QString(), QStringLiteral("TIBF_Area")},
     };
@@ -225,7 +225,7 @@ TEST_F(ClassMappingTest, TwoRowsOnOneColumnMergeIntoOneAccessorAndUnknownColumns
     const TAreaItemPropertyMappingAccessor* merged = accessor.GetPropertyAccessor(0);
     EXPECT_EQ(merged->Name(), QStringLiteral("B"));
     EXPECT_EQ(merged->RTTIProperty()->Name(), QStringLiteral("F3"));
-    EXPECT_EQ(merged->DataType(), QStringLiteral("System.Nullable<System.Double>"));  // the first row's
+    EXPECT_EQ(merged->DataType(), QStringLiteral("Rtl.Nullable<System.Double>"));  // the first row's
     EXPECT_EQ(merged->ValueListClassIdentifier(), QStringLiteral("ListB"));
     EXPECT_TRUE(merged->HasValueList());
     EXPECT_TRUE(merged->IsValueListManualEntry());
@@ -409,8 +409,11 @@ TEST_F(ClassMappingAccessTest, TrySetValueConvertsByDataTypeOrExplainsWhyNot) {
         {"Dimmable", rtl::Variant(QStringLiteral("true")), true, QString(), b1(true)},
         {"Dimmable", rtl::Variant(0), true, QString(), b1(false)},
         {"Label", rtl::Variant::Null(), true, QString(), [](const TIBF_AreaItem& i) { return i.Name().isEmpty(); }},
-        // The qualified name of a nullable double column is one of the accepted spellings.
-        {"Odd", rtl::Variant(1.5), true, QString(), f3(1.5)},
+        // A data type the library names and this system does not support: the
+        // column's qualified name, which is none of the accepted spellings.
+        {"Odd", rtl::Variant(1.5), false,
+         QStringLiteral("datatype Rtl.Nullable<System.Double> of property Odd is not supported for value assignment"),
+         f3(99.0)},
         {"Id", rtl::Variant(QStringLiteral("x")), false, QStringLiteral("property Id is not writable"),
          [](const TIBF_AreaItem& i) { return i.AreaItemID().isEmpty(); }},
         {"Links", rtl::Variant(), false, QStringLiteral("property Links is not writable"), nullptr},
@@ -420,6 +423,7 @@ TEST_F(ClassMappingAccessTest, TrySetValueConvertsByDataTypeOrExplainsWhyNot) {
     };
     for (const Case& c : cases) {
         item.SetF1(99.0);
+        item.SetF3(99.0);
         item.SetI1(99);
         item.SetS100_1(QStringLiteral("before"));
         item.SetB1(rtl::Nullable<bool>());
@@ -434,6 +438,10 @@ TEST_F(ClassMappingAccessTest, TrySetValueConvertsByDataTypeOrExplainsWhyNot) {
     QString errorText;
     EXPECT_FALSE(Property("Wattage").TrySetValue(nullptr, rtl::Variant(1.0), errorText));
     EXPECT_EQ(errorText, QStringLiteral("no item"));
+    // An accessor without a column (never built by a rebuild) writes nothing either.
+    const TAreaItemPropertyMappingAccessor unbound;
+    EXPECT_FALSE(unbound.TrySetValue(&item, rtl::Variant(1.0), errorText));
+    EXPECT_EQ(errorText, QStringLiteral("property  has no rtti accessor"));
 }
 
 TEST_F(ClassMappingAccessTest, ConversionErrorsRaiseFromBothWrites) {
@@ -583,7 +591,7 @@ TEST_F(ValueListMappingTest, RowsMapAValueListToAValueColumnWithItsDataType) {
          QStringLiteral("IntegerValue"), QStringLiteral("INT32")},
         // Empty or unknown data types: the column's qualified type name.
         {QStringLiteral("NoType"), QStringLiteral("FloatValue"), QString(), true, QStringLiteral("FloatValue"),
-         QStringLiteral("System.Nullable<System.Double>")},
+         QStringLiteral("Rtl.Nullable<System.Double>")},
         {QStringLiteral("Odd"), QStringLiteral("StringValue"), QStringLiteral("boolean"), true,
          QStringLiteral("StringValue"), QStringLiteral("System.string")},
         {QStringLiteral("NoColumn"), QStringLiteral("Missing"), QStringLiteral("string"), false, QString(), QString()},

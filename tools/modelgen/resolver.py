@@ -96,7 +96,7 @@ class Type:
                                 "int64": "Int64", "double": "Double", "currency": "Currency",
                                 "bool": "Boolean", "datetime": "TDateTime", "date": "TDate", "time": "TTime",
                                 "guid": "TGUID", "variant": "Variant", "bytes": "TBytes"}[self.name]
-            return f"System.Nullable<{base}>" if self.nullable else base
+            return f"Rtl.Nullable<{base}>" if self.nullable else base
         if self.kind == "enum":
             return f"{self.enum.unit}.{self.name}"
         if self.kind == "class":
