@@ -6,8 +6,10 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Guid.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
@@ -455,31 +457,58 @@ private:
         return s->Value();
     }
 
+    // Number text in a string ("7.5", "1E3"), as some documents write number members:
+    // read with the invariant number format. False for a string holding anything else
+    // (the empty one included) and for other kinds of value.
+    static bool NumberText(const Node& json, double& value) {
+        const String* s = json.AsString();
+        return s && rtl::TryStrToFloat(s->Value(), value, rtl::InvariantFormatSettings());
+    }
+
     int64_t IntegerOf(const Node& json, const TypeInfo* type, int64_t min, int64_t max) const {
-        const Number* number = json.AsNumber();
-        if (!number) Expected(QStringLiteral("a number (%1)").arg(type->Name()), json);
         int64_t value = 0;
-        if (!number->ToInt64(value)) {
+        QString shown;  // the value as messages show it
+        double d = 0;
+        bool whole = false;
+        if (const Number* number = json.AsNumber()) {
+            shown = number->Text();
+            whole = number->ToInt64(value);
             // A whole number in another form ("7.0", "1E3"), or one beyond 64 bits.
-            double d = 0;
-            const bool finite = number->ToDouble(d);
-            if (finite && d != std::trunc(d))
-                Fail(QStringLiteral("%1 is not a whole number (%2)").arg(number->Text(), type->Name()));
-            if (!finite || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-                Fail(QStringLiteral("%1 is out of the range of %2").arg(number->Text(), type->Name()));
+            if (!whole && !number->ToDouble(d)) Fail(QStringLiteral("%1 is out of the range of %2").arg(shown, type->Name()));
+        } else if (NumberText(json, d)) {
+            const QString text = json.AsString()->Value().trimmed();
+            shown = QLatin1Char('"') + json.AsString()->Value() + QLatin1Char('"');
+            // Digits alone are read exactly, also beyond the 53 bits of a double.
+            static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+            if (digits.match(text).hasMatch()) {
+                bool exact = false;
+                const qlonglong parsed = text.toLongLong(&exact);
+                if (exact) value = parsed;
+                whole = exact;
+            }
+            if (!whole && !std::isfinite(d)) Fail(QStringLiteral("%1 is out of the range of %2").arg(shown, type->Name()));
+        } else {
+            Expected(QStringLiteral("a number (%1)").arg(type->Name()), json);
+        }
+        if (!whole) {
+            if (d != std::trunc(d)) Fail(QStringLiteral("%1 is not a whole number (%2)").arg(shown, type->Name()));
+            if (d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+                Fail(QStringLiteral("%1 is out of the range of %2").arg(shown, type->Name()));
             value = int64_t(d);
         }
         if (value < min || value > max)
-            Fail(QStringLiteral("%1 is out of the range of %2").arg(number->Text(), type->Name()));
+            Fail(QStringLiteral("%1 is out of the range of %2").arg(shown, type->Name()));
         return value;
     }
 
     double FloatOf(const Node& json, const TypeInfo* type) const {
-        const Number* number = json.AsNumber();
-        if (!number) Expected(QStringLiteral("a number (%1)").arg(type->Name()), json);
         double value = 0;
-        if (!number->ToDouble(value))
-            Fail(QStringLiteral("%1 is out of the range of %2").arg(number->Text(), type->Name()));
+        if (const Number* number = json.AsNumber()) {
+            if (!number->ToDouble(value))
+                Fail(QStringLiteral("%1 is out of the range of %2").arg(number->Text(), type->Name()));
+        } else if (!NumberText(json, value) || !std::isfinite(value)) {
+            Expected(QStringLiteral("a number (%1)").arg(type->Name()), json);
+        }
         return value;
     }
 

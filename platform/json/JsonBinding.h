@@ -22,8 +22,11 @@
 // object; keys are matched exactly and case-sensitively, unknown keys are ignored,
 // the first of two equal keys wins; a missing key leaves the field as it is (its
 // default in a new object); null leaves a value field as it is, makes a nullable
-// null, an object member hold no object and a list empty. A value of the wrong
-// JSON type, out of range, or an unknown enumeration name raises EConversionError
+// null, an object member hold no object and a list empty. A number member also
+// takes number text in a string ("7.5", "1E3"), read with the invariant number
+// format, under the same rules as a JSON number (a whole number for integers, in
+// range); any other string, the empty one included, does not fit. A value of the
+// wrong JSON type, out of range, or an unknown enumeration name raises EConversionError
 // naming the member's path ("stages[2].stageID"). A nested object is created as
 // the member's declared class and filled the same way; the object it replaces is
 // freed by its owner. A list that holds references it does not own (TList of a

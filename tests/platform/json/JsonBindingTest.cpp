@@ -292,6 +292,67 @@ TEST_F(JsonBinding, NumberAndDateForms) {
     EXPECT_EQ(Read<TJsonTestValues>(R"({"state":"JTSSECOND"})")->state, TJsonTestState::jtsSecond);
 }
 
+// Number members take number text in the invariant format as well, under the rules
+// of JSON numbers; any other text is a mismatch.
+TEST_F(JsonBinding, NumberTextReadsIntoNumberMembers) {
+    struct Case {
+        const char* text;
+        bool number;             // reads into a Double member
+        double ratio;            // as it reads there
+        const char* countError;  // reading into an Integer member: null when it reads, else the message
+        int64_t count;
+    };
+    const char* noNumber = "at count: a number (Integer) expected, found a string";
+    const Case cases[] = {
+        {"7.5", true, 7.5, "at count: \"7.5\" is not a whole number (Integer)", 0},
+        {"1E3", true, 1000.0, nullptr, 1000},
+        {"7", true, 7.0, nullptr, 7},
+        {" -12 ", true, -12.0, nullptr, -12},
+        {"0", true, 0.0, nullptr, 0},
+        {"3000000000", true, 3e9, "at count: \"3000000000\" is out of the range of Integer", 0},
+        {"", false, 0, noNumber, 0},
+        {"abc", false, 0, noNumber, 0},
+        {"1,5", false, 0, noNumber, 0},
+        {"0x10", false, 0, noNumber, 0},
+        {"NAN", false, 0, noNumber, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const QString ratioDoc = QStringLiteral("{\"ratio\":\"%1\",\"price\":\"%1\",\"optRatio\":\"%1\"}").arg(text);
+        if (c.number) {
+            const auto v = Read<TJsonTestValues>(ratioDoc.toUtf8().constData());
+            EXPECT_EQ(v->ratio, c.ratio);
+            EXPECT_EQ(v->price.ToDouble(), c.ratio);
+            EXPECT_EQ(v->optRatio.Value(), c.ratio);
+        } else {
+            try {
+                Read<TJsonTestValues>(ratioDoc.toUtf8().constData());
+                ADD_FAILURE() << "no error";
+            } catch (const EConversionError& e) {
+                EXPECT_TRUE(e.Message().contains(u"at ratio: a number (Double) expected, found a string")) << e.what();
+            }
+        }
+        const QString countDoc = QStringLiteral("{\"count\":\"%1\",\"big\":\"%1\"}").arg(text);
+        if (!c.countError) {
+            const auto v = Read<TJsonTestValues>(countDoc.toUtf8().constData());
+            EXPECT_EQ(v->count, c.count);
+            EXPECT_EQ(v->big, c.count);
+            continue;
+        }
+        try {
+            Read<TJsonTestValues>(countDoc.toUtf8().constData());
+            ADD_FAILURE() << "no error";
+        } catch (const EConversionError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.countError))) << e.what();
+        }
+    }
+    // Digits alone are read exactly, beyond the precision of a double.
+    EXPECT_EQ(Read<TJsonTestValues>(R"({"big":"-9223372036854775807"})")->big, -9223372036854775807);
+    // A Variant member keeps the text as text.
+    EXPECT_EQ(Read<TJsonTestValues>(R"({"any":"7.5"})")->any, rtl::Variant(QStringLiteral("7.5")));
+}
+
 // A document that does not fit the model raises the conversion error, naming
 // the member; nothing is returned (and nothing leaks).
 TEST_F(JsonBinding, MismatchesRaiseConversionErrors) {
@@ -299,7 +360,7 @@ TEST_F(JsonBinding, MismatchesRaiseConversionErrors) {
         const char* text;
         const char* message;
     } values[] = {
-        {R"({"count":"7"})", "at count: a number (Integer) expected, found a string"},
+        {R"({"count":"seven"})", "at count: a number (Integer) expected, found a string"},
         {R"({"count":1.5})", "at count: 1.5 is not a whole number (Integer)"},
         {R"({"count":3000000000})", "at count: 3000000000 is out of the range of Integer"},
         {R"({"count":1e30})", "at count: 1e30 is out of the range of Integer"},
@@ -307,7 +368,7 @@ TEST_F(JsonBinding, MismatchesRaiseConversionErrors) {
         {R"({"color":-1})", "at color: -1 is out of the range of Cardinal"},
         {R"({"big":9223372036854775808})", "at big: 9223372036854775808 is out of the range of Int64"},
         {R"({"ratio":1e400})", "at ratio: 1e400 is out of the range of Double"},
-        {R"({"ratio":"1.5"})", "at ratio: a number (Double) expected, found a string"},
+        {R"({"ratio":"1,5"})", "at ratio: a number (Double) expected, found a string"},
         {R"({"price":1e300})", "at price: "},
         {R"({"flag":"true"})", "at flag: true or false expected, found a string"},
         {R"({"flag":1})", "at flag: true or false expected, found the number 1"},
