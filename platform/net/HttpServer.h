@@ -1,0 +1,83 @@
+#pragma once
+// A small HTTP server over cpp-httplib: one handler answers every request, on the
+// server's own threads. It listens on one address (loopback by default) and serves
+// plain http, or https with a certificate and key given as PEM text.
+
+#include "platform/rtl/Exception.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace net {
+
+// The server could not be set up: a refused certificate, no free port.
+class EHttpServerError : public rtl::Exception {
+public:
+    using Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EHttpServerError"); }
+};
+
+struct HttpServerRequest {
+    // One part of a multipart/form-data body.
+    struct FilePart {
+        QByteArray name;
+        QByteArray fileName;
+        QByteArray contentType;
+        QByteArray content;
+    };
+
+    QByteArray method;                              // "GET", "POST", ...
+    QString path;                                   // the path, percent-decoded
+    QByteArray target;                              // path and query as sent
+    QList<QPair<QString, QString>> query;           // decoded, in the order sent
+    QList<QPair<QByteArray, QByteArray>> headers;   // as received
+    QByteArray body;
+    QList<FilePart> files;
+
+    // The first value of the header (name compared ignoring case); empty when absent.
+    QByteArray Header(const QByteArray& name) const;
+    bool HasHeader(const QByteArray& name) const;
+    // The first value of the query parameter; empty when absent.
+    QString QueryValue(const QString& name) const;
+    bool HasQuery(const QString& name) const;
+};
+
+struct HttpServerReply {
+    int status = 200;
+    QByteArray contentType = "text/plain";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+using HttpHandler = std::function<void(const HttpServerRequest&, HttpServerReply&)>;
+
+class HttpServer {
+public:
+    explicit HttpServer(HttpHandler handler);
+    ~HttpServer();  // stops the server
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Serves https with this certificate (chain, leaf first) and private key; call
+    // before Listen. Raises EHttpServerError for text that is not a certificate and
+    // a matching key.
+    void UseTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem);
+    // Starts listening; port 0 picks a free port. Returns the port. Raises
+    // EHttpServerError when the address cannot be bound.
+    int Listen(const QString& host = QStringLiteral("127.0.0.1"), int port = 0);
+    int Port() const { return m_port; }
+    // Stops listening and waits for the server's threads; a handler still running
+    // finishes first.
+    void Stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    int m_port = 0;
+};
+
+}  // namespace net

@@ -1,0 +1,197 @@
+#include "platform/net/ZipArchive.h"
+
+#include "platform/log/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace net {
+
+namespace {
+
+QString LibzipError(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+// The entry's path inside the target folder ("a/b.csv"), or a reason to refuse it.
+struct EntryPath {
+    QString relative;
+    bool isFolder = false;
+    QString refusal;
+};
+
+EntryPath Normalise(const QString& stored) {
+    EntryPath result;
+    QString name = stored;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter())) {
+        result.refusal = QStringLiteral("absolute name");
+        return result;
+    }
+    result.isFolder = name.endsWith(QLatin1Char('/'));
+    QStringList parts;
+    for (const QString& part : name.split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            if (parts.isEmpty()) {
+                result.refusal = QStringLiteral("leaves the target folder");
+                return result;
+            }
+            parts.removeLast();
+            continue;
+        }
+        parts << part;
+    }
+    if (parts.isEmpty() && !result.isFolder) result.refusal = QStringLiteral("no file name");
+    result.relative = parts.join(QLatin1Char('/'));
+    return result;
+}
+
+// True when a step of the path below the folder is a link (none is ever written,
+// but a folder given to extract into may hold one).
+bool PassesALink(const QString& folder, const QString& relative) {
+    QString path = folder;
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        if (QFileInfo(path).isSymLink()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+struct ZipArchive::Impl {
+    zip_t* archive = nullptr;
+    ~Impl() {
+        if (archive) zip_discard(archive);
+    }
+};
+
+ZipArchive::ZipArchive(const QString& path) : m_impl(std::make_unique<Impl>()), m_path(path) {
+    int code = 0;
+    m_impl->archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!m_impl->archive)
+        throw EZipError(QStringLiteral("Cannot open the archive %1: %2").arg(QFileInfo(path).fileName(), LibzipError(code)));
+}
+
+ZipArchive::~ZipArchive() = default;
+
+int ZipArchive::Count() const { return int(zip_get_num_entries(m_impl->archive, 0)); }
+
+QStringList ZipArchive::Names() const {
+    QStringList names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(m_impl->archive, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(m_impl->archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+    return names;
+}
+
+ZipExtraction ZipArchive::ExtractAll(const QString& folder, const ZipLimits& limits) {
+    zip_t* za = m_impl->archive;
+    ZipExtraction result;
+    QDir().mkpath(folder);
+    const QString root = QDir(folder).absolutePath();
+    qint64 total = 0;
+    auto refuse = [&result](const QString& name, const QString& reason) {
+        LogMessage(ltInfo, QStringLiteral("Zip entry refused: %1 (%2)").arg(name, reason));
+        result.refused << name;
+    };
+
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = zip_uint64_t(i);
+        const QString name = QString::fromUtf8(zip_get_name(za, index, ZIP_FL_ENC_GUESS));
+        const EntryPath entry = Normalise(name);
+        if (!entry.refusal.isEmpty()) {
+            refuse(name, entry.refusal);
+            continue;
+        }
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX) {
+            const mode_t type = mode_t(attributes >> 16) & S_IFMT;
+            if (type != 0 && type != S_IFREG && type != S_IFDIR) {
+                refuse(name, type == S_IFLNK ? QStringLiteral("link") : QStringLiteral("special file"));
+                continue;
+            }
+        }
+        if (PassesALink(root, entry.relative)) {
+            refuse(name, QStringLiteral("link in the target folder"));
+            continue;
+        }
+        const QString target = entry.relative.isEmpty() ? root : root + QLatin1Char('/') + entry.relative;
+        if (entry.isFolder) {
+            if (!QDir().mkpath(target)) throw EZipError(QStringLiteral("Cannot create the folder %1").arg(entry.relative));
+            continue;
+        }
+
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(za, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+            if (qint64(stat.size) > limits.maxEntryBytes) {
+                refuse(name, QStringLiteral("inflates beyond %1 bytes").arg(limits.maxEntryBytes));
+                continue;
+            }
+            if (total + qint64(stat.size) > limits.maxTotalBytes) {
+                refuse(name, QStringLiteral("the archive inflates beyond %1 bytes").arg(limits.maxTotalBytes));
+                continue;
+            }
+        }
+
+        const QString parent = QFileInfo(target).absolutePath();
+        if (!QDir().mkpath(parent)) throw EZipError(QStringLiteral("Cannot create the folder for %1").arg(entry.relative));
+        zip_file_t* in = zip_fopen_index(za, index, 0);
+        if (!in) throw EZipError(QStringLiteral("Cannot read %1: %2").arg(name, QString::fromUtf8(zip_strerror(za))));
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            zip_fclose(in);
+            throw EZipError(QStringLiteral("Cannot write %1: %2").arg(entry.relative, out.errorString()));
+        }
+        // The sizes in the archive's directory may lie: count what really inflates.
+        char chunk[64 * 1024];
+        qint64 written = 0;
+        QString overLimit;
+        QString failure;
+        for (;;) {
+            const zip_int64_t n = zip_fread(in, chunk, sizeof chunk);
+            if (n < 0) {
+                failure = QStringLiteral("Cannot read %1: %2").arg(name, QString::fromUtf8(zip_file_strerror(in)));
+                break;
+            }
+            if (n == 0) break;
+            written += n;
+            if (written > limits.maxEntryBytes) {
+                overLimit = QStringLiteral("inflates beyond %1 bytes").arg(limits.maxEntryBytes);
+                break;
+            }
+            if (total + written > limits.maxTotalBytes) {
+                overLimit = QStringLiteral("the archive inflates beyond %1 bytes").arg(limits.maxTotalBytes);
+                break;
+            }
+            if (out.write(chunk, n) != n) {
+                failure = QStringLiteral("Cannot write %1: %2").arg(entry.relative, out.errorString());
+                break;
+            }
+        }
+        zip_fclose(in);
+        out.close();
+        if (!failure.isEmpty() || !overLimit.isEmpty()) out.remove();
+        if (!failure.isEmpty()) throw EZipError(failure);
+        if (!overLimit.isEmpty()) {
+            refuse(name, overLimit);
+            continue;
+        }
+        total += written;
+        result.written << entry.relative;
+    }
+    return result;
+}
+
+}  // namespace net
