@@ -1,0 +1,51 @@
+#pragma once
+// TKVEAreaItems: the client of the area-item catalogue. Its main request downloads
+// the catalogue archive, keeps it as "csv.zip" in the application data folder and
+// unpacks it into a fresh catalogue folder (TAVO/CSV); entries that would leave the
+// folder, links and entries that inflate beyond the limits are refused with a log
+// line and the rest is unpacked. The paging and check requests are offered for
+// catalogue checks. The responseCode parameters are inputs these methods do not
+// write: callers learn the outcome from the result and errorString.
+
+#include "platform/json/Json.h"
+#include "platform/meta/Collections.h"
+#include "platform/net/ZipArchive.h"
+#include "sync/CatalogueCounts.h"
+
+#include <QString>
+#include <memory>
+
+class TKVEToken;
+
+class TKVEAreaItems {
+public:
+    explicit TKVEAreaItems(TKVEToken* session) : fSession(session) {}
+
+    // GET "AreaItems/AreaItemsForUserAsZIP". On 200 the archive is saved and opened
+    // first (a damaged archive leaves the catalogue folder as it was), then the
+    // catalogue folder is emptied and the archive unpacked into it. A 500 or any
+    // failure before the archive opened leaves the folder untouched.
+    bool AreaItemsForUserAsZIP(int responseCode, QString& errorString);
+    // GET "AreaItems/AreaItemSearchAndPage": keeps the reply's "items" array
+    // (SearchItems) and its length in objectCount; a reply object without the array
+    // keeps nothing, objectCount 0, and still succeeds.
+    bool GetAreaItemsSearchAndPage(const QString& classIdentifier, int startIndex, int itemCount, int& objectCount,
+                                   int responseCode, QString& errorString);
+    // GET "AreaItems/AllAreaItemCounts": the item counts per type.
+    bool GetAreaItemsCounts(int responseCode, QString& errorString);
+    // GET "AreaItems/ListHash" with "classIdentifier": the list's "hash".
+    bool GetAreaItemListHash(const QString& classIdentifier, int responseCode, QString& errorString, QString& listHash);
+
+    // The items of the last search (part of its reply), or null.
+    const json::Array* SearchItems() const { return fSearchItems; }
+    meta::TObjectList<TKVEModel_AreaItemTypeDescriptorWithCount> areaItemCounts;
+
+    // The limits on what the archive may inflate to.
+    void SetExtractLimits(const net::ZipLimits& limits) { fExtractLimits = limits; }
+
+private:
+    TKVEToken* fSession;
+    std::unique_ptr<json::Node> fSearchReply;
+    const json::Array* fSearchItems = nullptr;
+    net::ZipLimits fExtractLimits;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// TKVEPrograms: the client of the programs. It lists the programs assigned to the
+// user and downloads one program at a time, unpacking its funding sources when the
+// server sends them zipped (Base64 of a zlib stream).
+
+#include "platform/meta/Collections.h"
+#include "serialization/ProgramModel.h"
+#include "sync/ProgramDescriptor.h"
+
+#include <QString>
+
+class TKVEToken;
+
+class TKVEPrograms {
+public:
+    static constexpr qint64 DefaultMaxFundingSourceBytes = qint64(64) * 1024 * 1024;
+
+    explicit TKVEPrograms(TKVEToken* session) : fSession(session) {}
+
+    // GET "Programs/AssignedPrograms": empties both lists, keeps the descriptors.
+    bool GetAssignedPrograms(int& responseCode, QString& errorString);
+    // GET "Programs": all programs' descriptors, kept like GetAssignedPrograms.
+    bool GetAllPrograms(int& responseCode, QString& errorString);
+    // GET "Programs/Program" with "id" and "zipFundingSources" = "true": appends the
+    // program to `programs` (which it does not empty). A "fundingSources" text
+    // without "{" is Base64 of a zlib stream of the funding sources' JSON, a text with
+    // "{" that JSON itself; either is put in the text's place before the model is
+    // read, and a text too short for JSON (the empty one) leaves the program without
+    // funding sources. A text that cannot be decoded, inflates beyond the limit or is
+    // not JSON fails the call with the "CRITICAL" text.
+    bool GetProgram(const QString& programID, int& responseCode, QString& errorString);
+
+    // The limit on the size a zipped funding-source text may inflate to.
+    void SetMaxFundingSourceBytes(qint64 bytes) { fMaxFundingSourceBytes = bytes; }
+
+    meta::TObjectList<TKVEModel_ProgramDescriptor> programDescriptors;
+    meta::TObjectList<TKVEModel_Program> programs;
+
+private:
+    bool GetDescriptors(const QString& resource, int& responseCode, QString& errorString);
+
+    TKVEToken* fSession;
+    qint64 fMaxFundingSourceBytes = DefaultMaxFundingSourceBytes;
+};
