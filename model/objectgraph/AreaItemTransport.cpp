@@ -49,6 +49,41 @@ void Detach(rtl::TObject* root, const std::unordered_set<const rtl::TObject*>& o
     }
 }
 
+// Numbers without a JSON form, as some writers produce them: ":NAN,", ":INF," and
+// ":-INF," become ":null," (only members followed by a comma). Only tokens outside
+// string values are touched: a text that holds these characters stays as it is, and
+// so does everything else.
+QString RepairNonFiniteNumbers(const QString& text) {
+    static const QLatin1String tokens[] = {QLatin1String("NAN,"), QLatin1String("INF,"), QLatin1String("-INF,")};
+    QString result;
+    qsizetype copied = 0;  // text before this position is in `result` or left as it is
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inString) {
+            if (c == u'\\') ++i;  // the escaped character cannot end the string
+            else if (c == u'"') inString = false;
+            continue;
+        }
+        if (c == u'"') {
+            inString = true;
+            continue;
+        }
+        if (c != u':') continue;
+        for (const QLatin1String& token : tokens) {
+            if (!QStringView(text).mid(i + 1).startsWith(token)) continue;
+            result += QStringView(text).mid(copied, i + 1 - copied);
+            result += QLatin1String("null,");
+            i += token.size();
+            copied = i + 1;
+            break;
+        }
+    }
+    if (copied == 0) return text;
+    result += QStringView(text).mid(copied);
+    return result;
+}
+
 }  // namespace
 
 QString SerializeAreaItemToBase64(TIBF_AreaItem* item) {
@@ -71,11 +106,7 @@ std::unique_ptr<TIBF_AreaItem> TDeSerializeStringToAreaItem::DeSerializeStringTo
         LogParseFailure(JSONString);
         return nullptr;
     }
-    // Numbers without a JSON form, as some writers produce them (only those followed
-    // by a comma).
-    text.replace(QLatin1String(":NAN,"), QLatin1String(":null,"));
-    text.replace(QLatin1String(":INF,"), QLatin1String(":null,"));
-    text.replace(QLatin1String(":-INF,"), QLatin1String(":null,"));
+    text = RepairNonFiniteNumbers(text);
 
     std::unique_ptr<json::Node> document;
     try {

@@ -79,18 +79,25 @@ TEST_F(ObjectGraphBase64TransportTest, ObjectsBesideTheItemAreFreedAndUnlinked) 
     EXPECT_EQ(back->ControlledItems()->Count(), 0);
 }
 
+// Only number tokens are repaired: the same characters inside a text value stay as
+// they are.
 TEST_F(ObjectGraphBase64TransportTest, NumbersWithoutJsonFormAreRepairedOnlyBeforeAComma) {
     const QString id = QStringLiteral("{22222222-0000-4000-8000-000000000001}");
     const struct {
         const char* members;
         bool reads;
         const char* f1;
+        const char* name;
     } cases[] = {
-        {"\"F1\":NAN,\"Name\":\"n\"", true, "<null>"},
-        {"\"F1\":INF,\"Name\":\"n\"", true, "<null>"},
-        {"\"F1\":-INF,\"Name\":\"n\"", true, "<null>"},
-        {"\"F1\":2.5,\"Name\":\"n\"", true, "2.5"},
-        {"\"Name\":\"n\",\"F1\":NAN", false, nullptr},  // the last member: still no JSON
+        {"\"F1\":NAN,\"Name\":\"n\"", true, "<null>", "n"},
+        {"\"F1\":INF,\"Name\":\"n\"", true, "<null>", "n"},
+        {"\"F1\":-INF,\"Name\":\"n\"", true, "<null>", "n"},
+        {"\"F1\":2.5,\"Name\":\"n\"", true, "2.5", "n"},
+        {"\"Name\":\"n\",\"F1\":NAN", false, nullptr, nullptr},  // the last member: still no JSON
+        {R"("F1":NAN,"Name":"note:NAN, then:INF, and\" quoted:-INF,")", true, "<null>",
+         R"(note:NAN, then:INF, and" quoted:-INF,)"},
+        {R"("Name":"ends in \\","F1":INF,"AreaItemID":":NAN,")", true, "<null>", R"(ends in \)"},
+        {R"("Name":":NAN,","F1":1)", true, "1", ":NAN,"},
     };
     for (const auto& c : cases) {
         testsupport::LogCapture log;
@@ -110,7 +117,7 @@ TEST_F(ObjectGraphBase64TransportTest, NumbersWithoutJsonFormAreRepairedOnlyBefo
         EXPECT_EQ(item->F1().HasValue() ? QString::number(item->F1().Value()) : QStringLiteral("<null>"),
                   QString::fromLatin1(c.f1))
             << c.members;
-        EXPECT_EQ(item->Name(), QStringLiteral("n"));
+        EXPECT_EQ(item->Name(), QString::fromUtf8(c.name)) << c.members;
         EXPECT_TRUE(log.InfoMessages().isEmpty()) << c.members;
     }
 }
