@@ -5,6 +5,7 @@
 #include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
 #include "model/objectgraph/AreaItemTransport.h"
+#include "model/programlibrary/CatalogueFiles.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
@@ -45,7 +46,13 @@ std::unique_ptr<TIBF_AreaItem> LoadLibraryAreaItemFromCSV(const rtl::TGUID& iden
     }
 
     const QString key = identifier.ToString();
-    const QString text = rtl::ReadTextFile(path);
+    QString text;
+    try {
+        text = ReadCatalogueFile(path, kCatalogueFileSizeLimit);
+    } catch (const rtl::EInOutError& e) {
+        LogFormat(ltExcept, QStringLiteral("Catalogue file %s could not be read: %s"), {path, e.Message()});
+        throw;
+    }
     QVector<int> fieldStarts;
     for (QStringView rawLine : QStringView(text).split(QLatin1Char('\n'))) {
         const QString line = (rawLine.endsWith(QLatin1Char('\r')) ? rawLine.chopped(1) : rawLine).toString();

@@ -17,8 +17,8 @@ class TIBF_AreaItem;
 // the identifier's braced GUID text; null (logged where something is wrong) when
 // the class name is no plain file name, the file is missing (logged), no row
 // matches, the matching row has no JSON column, or its JSON cannot be parsed. A
-// file that cannot be read raises rtl::EInOutError; errors of the object-graph
-// reader pass out.
+// file that cannot be read, or is larger than kCatalogueFileSizeLimit, is logged and
+// raises rtl::EInOutError; errors of the object-graph reader pass out.
 std::unique_ptr<TIBF_AreaItem> LoadLibraryAreaItemFromCSV(const rtl::TGUID& identifier, const QString& className);
 
 // The catalogue folder (created when missing) joined with name + ".csv". A name that

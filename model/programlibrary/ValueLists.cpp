@@ -6,6 +6,7 @@
 #include "model/ClassMappings.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProgramValueLists.h"
+#include "model/programlibrary/CatalogueFiles.h"
 #include "platform/json/JsonObjectText.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
@@ -34,7 +35,7 @@ QStringList ValuesFromCatalogueFile(const QString& valueListName) {
         const QString path = GetCSVFilePath(valueListName);
         if (!QFile::exists(path)) return values;
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        const QString text = rtl::ReadTextFile(path);
+        const QString text = ReadCatalogueFile(path, kValueListFileSizeLimit);
         for (const QString& line : text.split(lineBreak)) {
             const QStringList fields = rtl::SplitDelimited(line, QLatin1Char(','), QLatin1Char('"'));
             if (fields.size() >= 2) values.append(fields[1]);

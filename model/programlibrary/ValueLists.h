@@ -14,7 +14,8 @@ class TIBF_Program;
 //     when there is one; the catalogue files are not consulted;
 //  3. without a program: column 1 of the lines of <name>.csv in the catalogue
 //     folder that have at least two fields (empty when the file is missing, the
-//     name is no plain file name or the file cannot be read; the last two logged).
+//     name is no plain file name, or the file cannot be read or is larger than
+//     kValueListFileSizeLimit; the last three logged).
 // Names compare exactly. A program document that is not valid JSON of its kind
 // raises the JSON layer's error; a document that is JSON null holds no entries.
 QStringList GetValueListValues(const TIBF_Program* program, const QString& valueListName, bool& allowManualEntry);

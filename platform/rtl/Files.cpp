@@ -70,17 +70,32 @@ void ForceDirectories(const QString& path) {
         throw EInOutError(QStringLiteral("Unable to create directory \"%1\"").arg(path));
 }
 
-QString ReadTextFile(const QString& path) {
+TTextFileContent ReadTextFileContent(const QString& path, qint64 maxSize) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    const auto tooLarge = [&] {
+        return EInOutError(QStringLiteral("File \"%1\" is larger than %2 bytes and is not read").arg(path).arg(maxSize));
+    };
+    // The size of a plain file tells at once; other files (a pipe, a device) show it
+    // by reading one byte beyond the limit.
+    if (file.size() > maxSize) throw tooLarge();
+    const QByteArray bytes = file.read(maxSize + 1);
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    if (bytes.size() > maxSize) throw tooLarge();
     // UTF-8 unless a byte-order mark names another encoding; the mark itself is dropped.
-    QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
-    return decoder.decode(bytes);
+    // Stateless: the file is all there is, so a sequence cut off at its end is invalid
+    // too (a stateful decoder would keep it back, waiting for more, and drop it).
+    QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8),
+                           QStringConverter::Flag::Stateless);
+    TTextFileContent content;
+    content.Text = decoder.decode(bytes);
+    content.InvalidEncoding = decoder.hasError();
+    return content;
 }
+
+QString ReadTextFile(const QString& path, qint64 maxSize) { return ReadTextFileContent(path, maxSize).Text; }
 
 void WriteTextFile(const QString& path, const QString& text) {
     // QSaveFile writes a temporary file in the same folder and renames it over the

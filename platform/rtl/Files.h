@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace rtl {
 
@@ -23,7 +24,25 @@ QString PathCombine(const QString& a, const QString& b);
 // Creates the folder with missing parents; raises EInOutError when it cannot.
 void ForceDirectories(const QString& path);
 
-QString ReadTextFile(const QString& path);                   // UTF-8 or as a BOM names; BOM skipped; EInOutError when unreadable
+// Text files come from outside (catalogue and value-list files, config.xml): none
+// larger than this is read.
+constexpr qint64 kTextFileSizeLimit = 64 * 1024 * 1024;
+
+// A text file as read.
+struct TTextFileContent {
+    QString Text;
+    // Bytes that are not valid in the file's encoding were met; each such sequence
+    // was read as U+FFFD. Readers of files from outside log it with the file's name.
+    bool InvalidEncoding = false;
+};
+
+// Reads a text file: UTF-8, or the encoding a byte-order mark names (the mark is
+// dropped). Raises EInOutError when the file cannot be opened or read, and when it
+// holds more than `maxSize` bytes ("File \"<path>\" is larger than <maxSize> bytes and
+// is not read"), without reading it whole.
+TTextFileContent ReadTextFileContent(const QString& path, qint64 maxSize = kTextFileSizeLimit);
+// The text of ReadTextFileContent.
+QString ReadTextFile(const QString& path, qint64 maxSize = kTextFileSizeLimit);
 void WriteTextFile(const QString& path, const QString& text);  // UTF-8 without BOM, atomically replaced
 
 }  // namespace rtl

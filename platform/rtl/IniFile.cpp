@@ -11,7 +11,10 @@ namespace rtl {
 
 TMemIniFile TMemIniFile::FromFile(const QString& path) {
     if (!QFileInfo::exists(path)) return TMemIniFile();
-    return FromText(ReadTextFile(path));
+    const TTextFileContent content = ReadTextFileContent(path, kSizeLimit);
+    TMemIniFile ini = FromText(content.Text);
+    ini.m_invalidEncoding = content.InvalidEncoding;
+    return ini;
 }
 
 TMemIniFile TMemIniFile::FromText(const QString& text) {

@@ -10,10 +10,18 @@ namespace rtl {
 
 class TMemIniFile {
 public:
+    // The largest INI file read: a configuration file is a few lines.
+    static constexpr qint64 kSizeLimit = 1024 * 1024;
+
     TMemIniFile() = default;
-    // Reads the file as UTF-8 (a BOM is skipped). A missing file gives an empty INI.
+    // Reads the file as UTF-8 (a BOM is skipped). A missing file gives an empty INI;
+    // a larger one than kSizeLimit, or one that cannot be read, raises EInOutError.
     static TMemIniFile FromFile(const QString& path);
     static TMemIniFile FromText(const QString& text);
+
+    // The file held bytes that are not valid UTF-8 (read as U+FFFD): the reader of a
+    // file from outside logs it with the file's name.
+    bool HasInvalidEncoding() const { return m_invalidEncoding; }
 
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
@@ -32,6 +40,7 @@ private:
     };
     QVector<Section> m_sections;
     QHash<QString, int> m_index;  // folded section name -> index
+    bool m_invalidEncoding = false;
 };
 
 }  // namespace rtl

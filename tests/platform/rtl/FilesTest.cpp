@@ -144,6 +144,29 @@ TEST(Files, TextRoundTripInUtf8WithoutBom) {
     EXPECT_EQ(S(ReadTextFile(folder.File(u"empty.txt"_s))), "");
 }
 
+// Text from outside: a size cap, checked before reading (also for files whose size
+// is not known ahead, such as a device), and a mark for bytes that are not valid.
+TEST(Files, TextFilesHaveASizeCapAndReportInvalidBytes) {
+    testsupport::TempFolder folder;
+    const QString path = folder.File(u"list.csv"_s);
+    WriteTextFile(path, u"1,a\n2,b\n"_s);  // 8 bytes
+    EXPECT_EQ(S(ReadTextFile(path, 8)), "1,a\n2,b\n");
+    EXPECT_EQ(ThrownMessage<EInOutError>([&] { ReadTextFile(path, 7); }),
+              "File \"" + S(path) + "\" is larger than 7 bytes and is not read");
+    EXPECT_EQ(ThrownMessage<EInOutError>([] { ReadTextFile(u"/dev/zero"_s, 4096); }),
+              "File \"/dev/zero\" is larger than 4096 bytes and is not read");
+
+    EXPECT_FALSE(ReadTextFileContent(path).InvalidEncoding);
+    QFile latin1(path);
+    ASSERT_TRUE(latin1.open(QIODevice::WriteOnly));
+    latin1.write("Gr\xFCn \xE2\x82");  // a Latin-1 letter, a cut-off sequence
+    latin1.close();
+    const TTextFileContent content = ReadTextFileContent(path);
+    EXPECT_TRUE(content.InvalidEncoding);
+    EXPECT_TRUE(content.Text.startsWith(u"Gr\uFFFDn "_s)) << S(content.Text);
+    EXPECT_TRUE(content.Text.endsWith(QChar(0xFFFD))) << S(content.Text);  // the cut-off end is not dropped
+}
+
 TEST(Files, FailuresRaiseInOutErrors) {
     testsupport::TempFolder folder;
     const std::string missing = ThrownMessage<EInOutError>([&] { ReadTextFile(folder.File(u"missing.txt"_s)); });

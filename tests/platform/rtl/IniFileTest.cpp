@@ -1,3 +1,4 @@
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFile.h"
 #include "tests/platform/rtl/support/RtlTestUtil.h"
@@ -109,4 +110,16 @@ TEST(IniFile, FromFile) {
     EXPECT_EQ(S(ini.Sections().first()), "User");  // the BOM is not part of the first line
 
     EXPECT_TRUE(TMemIniFile::FromFile(folder.File(u"missing.xml"_s)).Sections().isEmpty());
+    EXPECT_FALSE(ini.HasInvalidEncoding());
+
+    // Bytes that are not UTF-8 are read and marked; a file beyond the cap is not read.
+    QFile odd(folder.File(u"odd.xml"_s));
+    ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
+    odd.write("[user]\nname=Gr\xFCn\n");
+    odd.close();
+    const TMemIniFile marked = TMemIniFile::FromFile(odd.fileName());
+    EXPECT_TRUE(marked.HasInvalidEncoding());
+    EXPECT_EQ(marked.ReadString(u"user"_s, u"name"_s), u"Gr\uFFFDn"_s);
+    ASSERT_TRUE(odd.resize(TMemIniFile::kSizeLimit + 1));
+    EXPECT_THROW(TMemIniFile::FromFile(odd.fileName()), EInOutError);
 }
