@@ -5,6 +5,22 @@
 
 #include <utility>
 
+namespace {
+
+// Taken while the test program starts, before its main function makes the
+// application object.
+const QString kVersionWithoutApplication = GetAppVersion();
+const QString kBuildTextWithoutApplication = GetBuildText();
+
+}  // namespace
+
+TEST(VersionText, WithoutAnApplicationObjectTheVersionIsUnknown) {
+    EXPECT_EQ(kVersionWithoutApplication, QStringLiteral("???"));
+    EXPECT_EQ(kBuildTextWithoutApplication, QStringLiteral("Build: ???"));
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    EXPECT_NE(GetAppVersion(), QStringLiteral("???"));
+}
+
 TEST(VersionText, BuildTextTakesTheLastPartOfTheVersion) {
     const QString saved = QCoreApplication::applicationVersion();
     const std::pair<QString, QString> cases[] = {
