@@ -20,6 +20,9 @@ class TKOSettings;
 // declare them (serialization/ReportHelper.h, engine/proposal/FundingSources.h).
 class IProgramReportsCache;
 class IProgramFundingSourcesCache;
+class IProgramLookupTablesCache;
+// The area-item permissions of the current program (serialization/AreaItemPermissions.h).
+class TAreaItemPermissions;
 
 class IApplicationServices {
 public:
@@ -60,6 +63,14 @@ public:
     // when the application keeps none.
     virtual IProgramReportsCache* ProgramReportsCache() const = 0;
     virtual IProgramFundingSourcesCache* ProgramFundingSourcesCache() const = 0;
+    // The cache of the programs' lookup tables (engine/expression/LookupTables.h);
+    // null when the application keeps none.
+    virtual IProgramLookupTablesCache* ProgramLookupTablesCache() const = 0;
+    // The permissions of the current program, reloaded whenever it changes; null
+    // when the application keeps none (then everything is allowed).
+    virtual TAreaItemPermissions* Permissions() const = 0;
+    // Shows the text to the user in a message box that does not block the caller.
+    virtual void ShowMessage(const QString& text) = 0;
 };
 
 // The installed application services, or null.

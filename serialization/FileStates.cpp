@@ -106,3 +106,7 @@ void ClearFileStates() {
     settings->FileStates()->Clear();
     SaveSettings(settings);
 }
+
+void SaveSettingsRow() {
+    if (TKOSettings* settings = Settings()) SaveSettings(settings);
+}

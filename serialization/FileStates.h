@@ -39,3 +39,6 @@ TKOFileState* RemoveFileState(const rtl::TGUID& fileID);
 TKOFileState* RemoveFileStateOfFile(const TIBF_File* file);
 // Empties the list and saves the settings; nothing without a loaded settings row.
 void ClearFileStates();
+// Saves the settings (after a caller changed a row it got here); nothing without a
+// loaded settings row.
+void SaveSettingsRow();

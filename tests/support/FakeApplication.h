@@ -4,6 +4,7 @@
 #include "model/ApplicationServices.h"
 #include "model/BusinessObject.h"
 
+#include <QStringList>
 #include <atomic>
 #include <map>
 
@@ -32,6 +33,9 @@ public:
     int32_t GetLastFileStageID() const override { return lastFileStageID; }
     IProgramReportsCache* ProgramReportsCache() const override { return reportsCache; }
     IProgramFundingSourcesCache* ProgramFundingSourcesCache() const override { return fundingSourcesCache; }
+    IProgramLookupTablesCache* ProgramLookupTablesCache() const override { return lookupTablesCache; }
+    TAreaItemPermissions* Permissions() const override { return permissions; }
+    void ShowMessage(const QString& text) override { messages << text; }
 
     std::atomic<bool> synchronizing{false};
     std::atomic<bool> deserializing{false};
@@ -44,6 +48,9 @@ public:
     IProgramReportsCache* reportsCache = nullptr;
     IProgramFundingSourcesCache* fundingSourcesCache = nullptr;
     orm::TObjectManager* objectManager = nullptr;
+    IProgramLookupTablesCache* lookupTablesCache = nullptr;
+    TAreaItemPermissions* permissions = nullptr;
+    QStringList messages;  // the texts of ShowMessage, in order
 };
 
 class FakeEditorAdapter : public TDetailViewBOEditorAdapterBase {

@@ -1,0 +1,323 @@
+// The variables of the expression engine: which objects and properties become
+// variables, under which names and with which values, and the set-ups that fill the
+// sets.
+
+#include "engine/expression/ExpressionEngine.h"
+
+#include "engine/expression/ScriptHelperClasses.h"
+#include "model/ApplicationServices.h"
+#include "model/BusinessObjectAttributes.h"
+#include "model/ClassMappings.h"
+#include "model/FileInfo.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "platform/log/Log.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "serialization/HistoryDocuments.h"
+
+namespace {
+
+TResult TextResult(const QString& text, bool isNull = false) {
+    TResult r;
+    r.dataType = TResultDatatype::rdtString;
+    r.valueString = text;
+    r.isNull = isNull;
+    return r;
+}
+
+TResult NumberResult(double value, bool isNull = false) {
+    TResult r;
+    r.dataType = TResultDatatype::rdtDouble;
+    r.valueDouble = value;
+    r.isNull = isNull;
+    return r;
+}
+
+// The variable of a property value by its declared type; false for types that make
+// no variable.
+bool ResultOfValue(const meta::TypeInfo* type, const meta::TValue& value, TResult& out) {
+    if (!type) return false;
+    const bool isNullable = type->IsNullable();
+    const meta::TypeInfo* valueType = isNullable ? type->ElementType() : type;
+    if (!valueType) return false;
+    const bool isNull = isNullable && value.IsEmptyOrNull();
+    out = TResult();
+    out.isNull = isNull;
+    switch (valueType->Kind()) {
+    case meta::TypeKind::String:
+        out.dataType = TResultDatatype::rdtString;
+        if (!isNull) out.valueString = value.AsString();
+        return true;
+    case meta::TypeKind::Int32:
+    case meta::TypeKind::Double:
+        out.dataType = TResultDatatype::rdtDouble;
+        if (!isNull) out.valueDouble = value.AsDouble();
+        return true;
+    case meta::TypeKind::Currency:
+        out.dataType = TResultDatatype::rdtDouble;
+        if (!isNull) out.valueDouble = value.AsCurrency().ToDouble();
+        return true;
+    case meta::TypeKind::Boolean:
+        out.dataType = TResultDatatype::rdtBoolean;
+        if (!isNull) out.valueBoolean = value.AsBoolean();
+        return true;
+    default: return false;
+    }
+}
+
+// Names of area properties never offered to expressions (compared ignoring case).
+bool IsExcludedAreaProperty(const QString& name) {
+    static const QStringList excluded = {
+        QStringLiteral("AreaHashID"),  QStringLiteral("Tags"),       QStringLiteral("LastModifiedDate"),
+        QStringLiteral("CompareID"),   QStringLiteral("AreaStatus"), QStringLiteral("OverrideEnergyReduction"),
+        QStringLiteral("ProposedPowerDensity")};
+    for (const QString& e : excluded)
+        if (rtl::SameText(e, name)) return true;
+    return false;
+}
+
+}  // namespace
+
+rtl::TGUID TExpressionEngine::IdentifierOf(const rtl::TObject* object) {
+    if (!object) return rtl::TGUID::Empty();
+    const meta::FieldInfo* field = meta::ClassOf(object)->FindField(u"ID");
+    if (!field || field->FieldType()->Kind() != meta::TypeKind::Guid) return rtl::TGUID::Empty();
+    return field->GetValue(object).AsGuid();
+}
+
+QString TExpressionEngine::IdentifierText(const rtl::TObject* object) {
+    const rtl::TGUID id = IdentifierOf(object);
+    return id.IsEmpty() ? QString() : id.ToString();
+}
+
+// ---- adding and copying --------------------------------------------------------------------
+
+void TExpressionEngine::AddVariable(TVariableSet& set, const QString& name, const TResult& value) {
+    if (!set.contains(name)) {
+        set.insert(name, value);
+        return;
+    }
+    ReportDuplicate(name);  // the first value stays
+}
+
+void TExpressionEngine::ReportDuplicate(const QString& name) {
+    const QString message = rtl::Format(QStringLiteral("%s for property %s in %s"),
+                                        {QStringLiteral("Duplicates not allowed"), name,
+                                         identifierForDuplicatesNotAllowedException});
+    LogMessage(ltScriptError, message);
+    if (IApplicationServices* app = Application()) app->ShowMessage(message);
+}
+
+void TExpressionEngine::MappedCopy(const TBOBaseObject* object, TVariableSet& target, const QString& prefix) {
+    if (!object) return;
+    const TAreaItemClassMappingAccessor mapping(object);
+    identifierForDuplicatesNotAllowedException = object->GetClassIdentifier();
+    if (!mapping.IsValidMapping()) return;
+    for (int i = 0; i < mapping.PropertyCount(); ++i) {
+        const TAreaItemPropertyMappingAccessor* accessor = mapping.GetPropertyAccessor(i);
+        TResult value;
+        if (ResultOfValue(accessor->RTTIProperty()->PropertyType(), accessor->GetValue(object), value))
+            AddVariable(target, prefix + accessor->Name(), value);
+    }
+}
+
+void TExpressionEngine::ItemCopy(const TBOBaseObject* item, TVariableSet& target, const QString& prefix) {
+    if (prefix.isEmpty()) target.clear();
+    if (!item) return;
+    const TAreaItemClassMappingAccessor mapping(item);
+    identifierForDuplicatesNotAllowedException = item->GetClassIdentifier();
+    if (!mapping.IsValidMapping()) {
+        LogMessage(ltScriptError, QStringLiteral("Expression Engine: invalid class mapping for ") + item->GetClassIdentifier());
+        return;
+    }
+    for (int i = 0; i < mapping.PropertyCount(); ++i) {
+        const TAreaItemPropertyMappingAccessor* accessor = mapping.GetPropertyAccessor(i);
+        TResult value;
+        if (ResultOfValue(accessor->RTTIProperty()->PropertyType(), accessor->GetValue(item), value))
+            AddVariable(target, prefix + accessor->Name(), value);
+    }
+    AddVariable(target, prefix + QStringLiteral("Internal.ClassIdentifier"), TextResult(item->GetClassIdentifier()));
+    AddVariable(target, prefix + QStringLiteral("Internal.AreaItemID"), TextResult(IdentifierText(item)));
+}
+
+void TExpressionEngine::AreaCopy(const TIBF_Area* area, TVariableSet& target) {
+    target.clear();
+    identifierForDuplicatesNotAllowedException = QStringLiteral("Area");
+    if (!area) return;
+    for (const meta::PropertyInfo* property : meta::ClassOf(area)->Properties()) {
+        if (!property->IsReadable() || IsExcludedAreaProperty(property->Name())) continue;
+        if (!IsPropertyOfferedToExpressions(*property)) continue;
+        TResult value;
+        if (ResultOfValue(property->PropertyType(), property->GetValue(area), value))
+            AddVariable(target, QStringLiteral("Area.") + property->Name(), value);
+    }
+}
+
+void TExpressionEngine::ClearObjectSets() {
+    // The current sets may point into the maps.
+    if (areaData && areaData != FOwnItemData.get()) areaData = nullptr;
+    if (areaItemData && areaItemData != FOwnItemData.get()) areaItemData = nullptr;
+    areasData.clear();
+    areaItemsData.clear();
+}
+
+// ---- evaluation on prepared and local sets ----------------------------------------------------
+
+TResult TExpressionEngine::CalculateExpression(const Expression* ex, const rtl::TObject* theArea,
+                                               const rtl::TObject* theAreaItem) {
+    const auto area = theArea ? areasData.find(IdentifierOf(theArea)) : areasData.end();
+    const auto item = theAreaItem ? areaItemsData.find(IdentifierOf(theAreaItem)) : areaItemsData.end();
+    areaData = area == areasData.end() ? nullptr : area->second.get();
+    areaItemData = item == areaItemsData.end() ? nullptr : item->second.get();
+    return Evaluate(ex);
+}
+
+TResult TExpressionEngine::CalculateExpressionLocalData(const Expression* ex, const TIBF_Area* theArea,
+                                                        const TBOBaseObject* theAreaItem) {
+    ClearObjectSets();
+    areaData = nullptr;
+    areaItemData = nullptr;
+    TVariableSet itemSet;
+    TVariableSet areaSet;
+    ItemCopy(theAreaItem, itemSet, QString());
+    AreaCopy(theArea, areaSet);
+    // The scratch sets go with this call: the current sets never outlive them.
+    struct Reset {
+        TVariableSet*& item;
+        TVariableSet*& area;
+        ~Reset() { item = area = nullptr; }
+    } reset{areaItemData, areaData};
+    areaItemData = &itemSet;
+    areaData = &areaSet;
+    return Evaluate(ex);
+}
+
+const TVariableSet* TExpressionEngine::AreaSetOf(const rtl::TObject* area) const {
+    if (!area) return nullptr;
+    const auto it = areasData.find(IdentifierOf(area));
+    return it == areasData.end() ? nullptr : it->second.get();
+}
+
+const TVariableSet* TExpressionEngine::ItemSetOf(const rtl::TObject* item) const {
+    if (!item) return nullptr;
+    const auto it = areaItemsData.find(IdentifierOf(item));
+    return it == areaItemsData.end() ? nullptr : it->second.get();
+}
+
+// ---- set-ups -----------------------------------------------------------------------------------
+
+void TExpressionEngine::EnsureUser() {
+    if (user) return;
+    user = std::make_unique<TDataAccessorUser>();
+    const IApplicationServices* app = Application();
+    const TKOSettings* settings = app ? app->SettingsObject() : nullptr;
+    if (settings) user->Fill(settings->Username(), settings->UserData());
+}
+
+void TExpressionEngine::PickLookupTables(const TIBF_File* theFile) {
+    programLookupTables = nullptr;
+    const TIBF_Program* program = theFile ? theFile->_Program() : nullptr;
+    const IApplicationServices* app = Application();
+    const IProgramLookupTablesCache* cache = app ? app->ProgramLookupTablesCache() : nullptr;
+    if (program && cache) programLookupTables = cache->FindProgramLookupTables(program->ID);
+}
+
+void TExpressionEngine::SetupFileData(TIBF_File* theFile) {
+    fileData.clear();
+    buildingInfoData.clear();
+    clientInfoData.clear();
+    projectInfoData.clear();
+    userData.clear();
+    FFileRef = theFile;
+
+    if (theFile) {
+        MappedCopy(theFile, fileData, QStringLiteral("File."));
+        const rtl::Nullable<QString> sources = theFile->SelectedFundingSources();
+        AddVariable(fileData, QStringLiteral("File.SelectedFundingSources"),
+                    TextResult(sources.ValueOrDefault(), sources.IsNull()));
+        MappedCopy(theFile->ClientInfo(), clientInfoData, QStringLiteral("File.ClientInfo."));
+        MappedCopy(theFile->BuildingInfo(), buildingInfoData, QStringLiteral("File.BuildingInfo."));
+        MappedCopy(theFile->ProjectInfo(), projectInfoData, QStringLiteral("File.ProjectInfo."));
+    }
+
+    EnsureUser();
+    identifierForDuplicatesNotAllowedException = QStringLiteral("User");
+    const std::pair<const char*, QString> userVariables[] = {
+        {"User.UserName", user->userName()},
+        {"User.FullName", user->fullName()},
+        {"User.Address", user->address()},
+        {"User.Zip", user->zip()},
+        {"User.Email", user->email()},
+        {"User.Phone1", user->phone1()},
+        {"User.Phone2", user->phone2()},
+        {"User.Fax", user->fax()},
+        {"User.Organization", user->organization()},
+        {"User.City", user->city()},
+        {"User.State", user->state()},
+        {"User.CoreRole", user->role()},
+        {"User.AppContainer", user->appContainer()},
+        {"User.ExternalSystemUserID", user->ExternalSystemUserID()},
+    };
+    for (const auto& [name, value] : userVariables) AddVariable(fileData, QString::fromLatin1(name), TextResult(value));
+    MappedCopy(user.get(), userData, QStringLiteral("User."));
+
+    PickLookupTables(theFile);
+}
+
+void TExpressionEngine::SetupCompleteData(TIBF_File* theFile) {
+    ClearObjectSets();
+    SetupFileData(theFile);
+    if (!theFile) return;
+    for (TIBF_Area* area : *theFile->Areas()) {
+        if (!area) continue;
+        auto areaSet = std::make_unique<TVariableSet>();
+        AreaCopy(area, *areaSet);
+        if (!areasData.emplace(IdentifierOf(area), std::move(areaSet)).second) ReportDuplicate(IdentifierText(area));
+        for (TIBF_AreaItem* item : *area->AreaItems()) {
+            if (!item) continue;
+            const std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
+                JSONModel_AreaItemHistoryItems::FromString(item->History().ValueOrDefault());
+            if (history && history->itemState == JSONModel_AreaItemObjectState::iosDeleted) continue;
+            auto itemSet = std::make_unique<TVariableSet>();
+            ItemCopy(item, *itemSet, QString());
+            if (!areaItemsData.emplace(IdentifierOf(item), std::move(itemSet)).second)
+                ReportDuplicate(IdentifierText(item));
+        }
+    }
+}
+
+void TExpressionEngine::SetupSpecificBOItemData(TIBF_File* theFile, const TBOBaseObject* theItem,
+                                                const TIBF_Area* theArea) {
+    ClearObjectSets();
+    SetupFileData(theFile);
+    if (theArea) {
+        auto areaSet = std::make_unique<TVariableSet>();
+        AreaCopy(theArea, *areaSet);
+        areasData[IdentifierOf(theArea)] = std::move(areaSet);
+    }
+    if (theItem) {
+        auto itemSet = std::make_unique<TVariableSet>();
+        ItemCopy(theItem, *itemSet, QString());
+        areaItemsData[IdentifierOf(theItem)] = std::move(itemSet);
+    }
+}
+
+void TExpressionEngine::SetupMinimalFileData(TIBF_File* theFile) {
+    FFileRef = theFile;
+    if (!theFile) return;
+    identifierForDuplicatesNotAllowedException = QStringLiteral("File");
+    const TIBF_BuildingInfo* building = theFile->BuildingInfo();
+    const TIBF_ClientInfo* client = theFile->ClientInfo();
+    AddVariable(fileData, QStringLiteral("File.BuildingType"), TextResult(building ? building->BuildingType() : QString()));
+    AddVariable(fileData, QStringLiteral("File.ZIP"), TextResult(client ? client->Zip() : QString()));
+    AddVariable(fileData, QStringLiteral("File.LastModifiedDate"), TextResult(rtl::DateTimeToStr(theFile->LastModifiedDate())));
+    for (const TIBF_Utility* utility : *theFile->Utilities()) {
+        if (!utility) continue;
+        const QString prefix = QStringLiteral("Utility.") + utility->FuelType() + QLatin1Char('.');
+        AddVariable(fileData, prefix + QStringLiteral("Name"), TextResult(utility->Name()));
+        AddVariable(fileData, prefix + QStringLiteral("Usage"), NumberResult(utility->Usage().ValueOrDefault(0)));
+    }
+}

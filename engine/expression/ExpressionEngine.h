@@ -1,0 +1,275 @@
+#pragma once
+// The expression engine: evaluates the programs' expression trees against a project
+// file, and runs the programs' rule sets on item events, writing their results into
+// the items.
+//
+// Expressions see the file only through named variables (names matched exactly),
+// copied out of the business objects into variable sets before evaluating: one set
+// each for the file, the client, building and project information and the user, one
+// per area and per area item, and two current sets (area and item) the evaluator
+// consults first and last. Errors travel as rdtError results, never as exceptions.
+//
+// Rule runs (CalculateExpressions) and the hooks the screens call on item events:
+// the hooks select the rule sets of the object, run each set switched on for the
+// event and report which properties changed. A hook never raises: a failure in one
+// rule set is logged and the next one runs. An engine a hook makes is finished
+// (Finish) before it goes; an engine a screen keeps is finished by the screen.
+
+#include "engine/expression/ExpressionResult.h"
+#include "engine/expression/LookupTables.h"
+#include "engine/expression/ScriptHost.h"
+#include "platform/rtl/Guid.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <unordered_map>
+
+class Expression;
+class Expressions;
+class JSONProgramExpressions;
+class Operand;
+class TAreaItemClassMappingAccessor;
+class TBOBaseObject;
+class TDataAccessorUser;
+class TIBF_Area;
+class TIBF_File;
+class TransformationV1;
+namespace rtl {
+class TObject;
+}
+
+// Variable name -> value.
+using TVariableSet = QHash<QString, TResult>;
+
+class TExpressionEngine {
+public:
+    TExpressionEngine();
+    // Frees what the engine owns; stores nothing and raises nothing (see Finish).
+    ~TExpressionEngine();
+    TExpressionEngine(const TExpressionEngine&) = delete;
+    TExpressionEngine& operator=(const TExpressionEngine&) = delete;
+
+    // Trees nested deeper than this (or holding a cycle) evaluate to an error.
+    static constexpr int MaxExpressionDepth = 256;
+
+    // ---- evaluation ----------------------------------------------------------------------
+
+    // Makes the prepared sets of the area and the item (found by their identifiers;
+    // none or an object not prepared leaves the set absent) the current sets, then
+    // evaluates.
+    TResult CalculateExpression(const Expression* ex, const rtl::TObject* theArea, const rtl::TObject* theAreaItem);
+    // Empties the per-object sets, evaluates with fresh sets built for the area and
+    // the item, then drops them; the file-level sets stay as prepared.
+    TResult CalculateExpressionLocalData(const Expression* ex, const TIBF_Area* theArea, const TBOBaseObject* theAreaItem);
+    // Evaluates with the current sets as they are.
+    TResult Evaluate(const Expression* ex);
+    // Readable text of a tree: "true" for none; operand 1, the operator and operand 2
+    // separated by blanks (operand 3 is never shown).
+    QString ExpressionToString(const Expression* ex) const;
+    // Numbers in the general 15-digit format of the device, "true"/"false", the text,
+    // the error text.
+    static QString ResultToString(const TResult& res);
+
+    // ---- variables -----------------------------------------------------------------------
+
+    // Fills the file-level sets: the file, its information parts, the user; picks the
+    // program's lookup tables.
+    void SetupFileData(TIBF_File* theFile);
+    // SetupFileData, then a set per area and per item not deleted.
+    void SetupCompleteData(TIBF_File* theFile);
+    // Empties the per-object sets, SetupFileData, then the sets of the area and the
+    // item only (deleted or not).
+    void SetupSpecificBOItemData(TIBF_File* theFile, const TBOBaseObject* theItem, const TIBF_Area* theArea);
+    // The file's building type, ZIP, modification time and utilities.
+    void SetupMinimalFileData(TIBF_File* theFile);
+
+    const TVariableSet& FileData() const { return fileData; }
+    const TVariableSet& ClientInfoData() const { return clientInfoData; }
+    const TVariableSet& BuildingInfoData() const { return buildingInfoData; }
+    const TVariableSet& ProjectInfoData() const { return projectInfoData; }
+    const TVariableSet& UserData() const { return userData; }
+    // The prepared set of an object (by its identifier), or null.
+    const TVariableSet* AreaSetOf(const rtl::TObject* area) const;
+    const TVariableSet* ItemSetOf(const rtl::TObject* item) const;
+    // The current sets, or null.
+    const TVariableSet* CurrentAreaData() const { return areaData; }
+    const TVariableSet* CurrentItemData() const { return areaItemData; }
+    const TProgramLookupTables* LookupTables() const { return programLookupTables; }
+    TIBF_File* FileRef() const { return FFileRef; }
+
+    // ---- item rule runs ------------------------------------------------------------------
+
+    // The rule sets of the object (client, building or project information, else an
+    // area item) from the file's program, or from the object's own expression texts;
+    // owned by the caller, never null.
+    static std::unique_ptr<JSONProgramExpressions> GetItemSEpressions(const TBOBaseObject* theObject,
+                                                                       const TIBF_File* theFile);
+
+    // One rule set on one item: the result text (empty when the set does not apply,
+    // the item is deleted or `setupOnly`), results written into the item when the set
+    // says so, the changed properties in `modifiedRTTIProperties` (emptied first).
+    // Raises what fails (a result that does not convert, a property that cannot be
+    // written); results written before stay written.
+    QString CalculateExpressions(const Expressions& exs, TIBF_File* theFile, TIBF_Area* theArea, TBOBaseObject* theItem,
+                                 TBOBaseObject* existingItem, TModifiedProperties& modifiedRTTIProperties,
+                                 const TransformationV1* transformation, const QString& measureID, bool isDeleting,
+                                 bool isQueryComplete, const QString& changedProperty, bool setupOnly,
+                                 bool doNotUpdateData);
+
+    // Hooks; each returns the properties its runs changed.
+    static TModifiedProperties HandleOnItemAdd(TIBF_File* theFile, TIBF_Area* theArea, TBOBaseObject* theItem,
+                                               TBOBaseObject* existingItem, const TransformationV1* transformation,
+                                               const QString& measureID);
+    static TModifiedProperties HandleOnItemInfoOpen(TIBF_File* theFile, TIBF_Area* theArea, TBOBaseObject* theItem,
+                                                    TBOBaseObject* existingItem, const TransformationV1* transformation,
+                                                    const QString& measureID);
+    static TModifiedProperties HandleOnItemInfoClose(TIBF_File* theFile, TIBF_Area* theArea, TBOBaseObject* theItem,
+                                                     TBOBaseObject* existingItem, const TransformationV1* transformation,
+                                                     const QString& measureID);
+    static TModifiedProperties HandleOnItemInfoPropertyChange(TIBF_File* theFile, TIBF_Area* theArea,
+                                                              TBOBaseObject* theItem, TBOBaseObject* existingItem,
+                                                              const TransformationV1* transformation,
+                                                              const QString& measureID, const QString& changedProperty);
+    static TModifiedProperties HandleOnProposalCalculation(TIBF_File* theFile, TIBF_Area* theArea,
+                                                           TBOBaseObject* theItem, TBOBaseObject* existingItem,
+                                                           const TransformationV1* transformation,
+                                                           const QString& measureID);
+    // Runs with "Internal.IsDeleting" true.
+    static TModifiedProperties HandleOnBeforeItemDeleting(TIBF_File* theFile, TIBF_Area* theArea,
+                                                          TBOBaseObject* theItem, TBOBaseObject* existingItem,
+                                                          const TransformationV1* transformation,
+                                                          const QString& measureID);
+    // True unless a rule set answers false (true without item or rule sets).
+    static bool HandleOnIsCompleteQuery(TIBF_File* theFile, TIBF_Area* theArea, TBOBaseObject* theItem,
+                                        TBOBaseObject* existingItem, const TransformationV1* transformation,
+                                        const QString& measureID);
+
+    // A detail screen's pair: once when it opens (data prepared, nothing evaluated),
+    // then after each edit with the property's logical name and new value, on the
+    // same engine.
+    void SetupHandleOnItemInfoPropertyChange(TIBF_File* theFile, TIBF_Area* theArea, TBOBaseObject* theItem,
+                                             TBOBaseObject* existingItem, const TransformationV1* transformation,
+                                             const QString& measureID);
+    TModifiedProperties HandleOnItemInfoPropertyChangeNoCF(TIBF_File* theFile, TIBF_Area* theArea,
+                                                           TBOBaseObject* theItem, TBOBaseObject* existingItem,
+                                                           const TransformationV1* transformation,
+                                                           const QString& measureID, const QString& changedProperty,
+                                                           const rtl::Variant& changedValue);
+
+    // Ends the engine's work on its file: the dynamic UI configuration as scripts left
+    // it goes into the file's state row (when the file has one) and the settings row
+    // is saved. Raises what the store raises.
+    void Finish();
+
+    // The flags of a rule set's events.
+    static bool IsEvaluateOnAddToArea(const Expressions& exs);
+    static bool IsEvaluateOnItemInfoButton(const Expressions& exs);
+    static bool IsEvaluateOnProposalCalculation(const Expressions& exs);
+    static bool IsEvaluateOnItemInfoClose(const Expressions& exs);
+    static bool IsEvaluateOnItemInfoopen(const Expressions& exs);
+    static bool IsEvaluateOnItemInfoPropertyChange(const Expressions& exs);
+    static bool IsEvaluateOnBeforeItemDeleting(const Expressions& exs);
+    static bool IsEvaluateOnIsCompleteQuery(const Expressions& exs);
+
+    // The engine's script host, made on first call (null without a factory).
+    IScriptHost* ScriptHost();
+
+private:
+    struct HookCall;
+    using EventFlag = bool (*)(const Expressions&);
+
+    // Evaluation. An operator that tries an operand as several types resolves it once:
+    // only a literal's value depends on the type wanted (a variable is returned as
+    // stored, a nested tree has no side effects), so a tree below "==", "<>" or "="
+    // is evaluated once, not once per try.
+    struct ResolvedOperand {
+        const QString* literal = nullptr;  // the literal text, or null for any other operand
+        TResult value;                     // the value of any other operand
+    };
+    TResult EvaluateNode(const Expression* ex);
+    TResult FetchOperand(const Expression* ex, int index, TResultDatatype wanted);
+    ResolvedOperand Resolve(const Expression* ex, int index);
+    static const Operand* OperandOf(const Expression* ex, int index);
+    static TResult As(const ResolvedOperand& operand, TResultDatatype wanted);
+    static TResult LiteralAs(const QString& literal, TResultDatatype wanted);
+    TResult LookUpVariable(const QString& name) const;
+    QString NodeText(const Expression* ex, int depth) const;
+    QString OperandText(const Operand* op, int depth) const;
+    TResult OpAnd(const Expression* ex);
+    TResult OpOr(const Expression* ex);
+    TResult OpNot(const Expression* ex);
+    TResult OpEquals(const Expression* ex);
+    TResult OpNotEqual(const Expression* ex);
+    TResult OpGreater(const Expression* ex);
+    TResult OpLess(const Expression* ex);
+    TResult OpGreaterOrEqual(const Expression* ex);
+    TResult OpLessOrEqual(const Expression* ex);
+    TResult OpAdd(const Expression* ex);
+    TResult OpSubtract(const Expression* ex);
+    TResult OpMultiply(const Expression* ex);
+    TResult OpDivide(const Expression* ex);
+    TResult OpSqrt(const Expression* ex);
+    TResult OpPower(const Expression* ex);
+    TResult OpAssign(const Expression* ex);
+    TResult OpChoose(const Expression* ex);
+    TResult OpLookup1(const Expression* ex);
+    TResult OpLookup2(const Expression* ex);
+    template <class Combine>
+    TResult Arithmetic(const Expression* ex, Combine combine, const char* errorText);
+    template <class Compare>
+    TResult Comparison(const Expression* ex, Compare compare, const char* errorText);
+    using OperatorBody = TResult (TExpressionEngine::*)(const Expression*);
+    static const QHash<QString, OperatorBody>& Operators();
+
+    // Variables. Objects are known by their identifier (the ID field; the empty GUID,
+    // and empty text, for an object without one).
+    static rtl::TGUID IdentifierOf(const rtl::TObject* object);
+    static QString IdentifierText(const rtl::TObject* object);
+    // Tells the user of a variable (or object) met twice in a set; the first stays.
+    void ReportDuplicate(const QString& name);
+    void AddVariable(TVariableSet& set, const QString& name, const TResult& value);
+    void MappedCopy(const TBOBaseObject* object, TVariableSet& target, const QString& prefix);
+    void ItemCopy(const TBOBaseObject* item, TVariableSet& target, const QString& prefix);
+    void AreaCopy(const TIBF_Area* area, TVariableSet& target);
+    void ClearObjectSets();
+    void EnsureUser();
+    void PickLookupTables(const TIBF_File* theFile);
+
+    // Rule runs.
+    void FillRunItemData(TBOBaseObject* theItem, TBOBaseObject* existingItem, const TransformationV1* transformation,
+                         const QString& measureID, bool isDeleting, bool& itemDeleted);
+    // Results written into the item through its class mapping (looked up once per run).
+    void WriteResult(TBOBaseObject* theItem, const TAreaItemClassMappingAccessor& mapping, const QString& target,
+                     const TResult& value, TModifiedProperties& modified);
+    void WriteScriptResult(TBOBaseObject* theItem, const TAreaItemClassMappingAccessor& mapping, const QString& target,
+                           const rtl::Variant& value, TModifiedProperties& modified);
+    void StoreGlobalProperties();
+    static TModifiedProperties RunHook(const HookCall& call, bool* completeAnswer);
+    TModifiedProperties RunRuleSets(const HookCall& call, bool* completeAnswer);
+
+    // Sets of the file and its parts.
+    TVariableSet fileData;
+    TVariableSet buildingInfoData;
+    TVariableSet clientInfoData;
+    TVariableSet projectInfoData;
+    TVariableSet userData;
+    // Current sets: into areasData/areaItemsData, or scratch and own sets below.
+    TVariableSet* areaData = nullptr;
+    TVariableSet* areaItemData = nullptr;
+    std::unordered_map<rtl::TGUID, std::unique_ptr<TVariableSet>> areasData;
+    std::unordered_map<rtl::TGUID, std::unique_ptr<TVariableSet>> areaItemsData;
+    std::unique_ptr<TVariableSet> FOwnItemData;  // the item set of rule runs
+    const TProgramLookupTables* programLookupTables = nullptr;
+    QString identifierForDuplicatesNotAllowedException;
+    bool isFileDataImported = false;
+    bool isCompleteFileDataImported = false;
+    bool isMinimalFileDataImported = false;
+    TIBF_File* FFileRef = nullptr;
+    std::unique_ptr<TDataAccessorUser> user;
+    std::unique_ptr<IScriptHost> FScriptHost;
+    bool FScriptHostMade = false;
+    // Nesting of the evaluation under way, and whether its depth error was logged.
+    int FDepth = 0;
+    bool FDepthLogged = false;
+};

@@ -1,0 +1,209 @@
+// The engine's variables: the catalogue of a file (file, information parts,
+// utilities, user, areas, items), values by declared type, duplicates, and which
+// objects get sets in the complete and the specific set-up.
+
+#include "platform/device/SecureStore.h"
+#include "platform/rtl/DateTime.h"
+#include "tests/engine/expression/support/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+QString L(const char* text) { return QString::fromUtf8(text); }
+
+QStringList SortedKeys(const TVariableSet& set) {
+    QStringList keys = set.keys();
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// A file with client, building and project information, three utilities (two of
+// them electricity), a signed-in user, an area holding a lamp, a deleted lamp, a fan
+// and an item of a class without mapping.
+class EngineVariables : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        file = NewFile();
+        file->SetLastModifiedDate(rtl::EncodeDateTime(2024, 3, 5, 14, 30, 15, 0));
+        client = pool.Make<TIBF_ClientInfo>();
+        client->SetClassIdentifier(L("ClientMap"));
+        client->SetZip(L("10115"));
+        client->SetMailingSameAsProperty(true);
+        file->SetClientInfo(client);
+        auto* building = pool.Make<TIBF_BuildingInfo>();
+        building->SetClassIdentifier(L("BuildingMap"));
+        building->SetBuildingType(L("Office"));
+        building->SetF1(250.0);
+        file->SetBuildingInfo(building);
+        auto* project = pool.Make<TIBF_ProjectInfo>();
+        project->SetClassIdentifier(L("ProjectMap"));
+        file->SetProjectInfo(project);
+        AddUtility(L("Electricity"), L("Grid"), 1200.0);
+        AddUtility(L("Gas"), L("Gas Co"), {});
+        AddUtility(L("Electricity"), L("Second grid"), 7.0);
+
+        area = AddArea(file);
+        area->SetName(L("Hall"));
+        area->SetAreaCount(2);
+        lamp = AddItem(area);
+        lamp->SetF1(12.0);
+        deleted = AddItem(area);
+        deleted->SetHistory(L(R"({"stages":[],"itemState":"iosDeleted"})"));
+        fan = AddItem(area, L("Fan"));
+        unmapped = AddItem(area, L("Unknown"));
+
+        settings = pool.Make<TKOSettings>();
+        settings->SetUsername(L("jo"));
+        auto* user = pool.Make<TKOUserData>();
+        user->SetFullName(L("Jo Müller"));
+        user->Setrole(L("Auditor"));
+        user->Setzip(L("80331"));
+        user->SetexternalSystemUserID(L("ext-1"));
+        user->SetexternalSystemUserPWD(L("secret"));
+        settings->SetUserData(user);
+        app.settings = settings;
+    }
+
+    void AddUtility(const QString& fuel, const QString& name, const rtl::Nullable<double>& usage) {
+        auto* utility = pool.Make<TIBF_Utility>();
+        utility->SetFuelType(fuel);
+        utility->SetName(name);
+        utility->SetUsage(usage);
+        utility->Set_File(file);
+        file->Utilities()->Add(utility);
+    }
+
+    device::MemorySecureStore store;
+    device::SecureStoreScope storeScope{&store};
+    TExpressionEngine engine;
+    TIBF_File* file = nullptr;
+    TIBF_ClientInfo* client = nullptr;
+    TIBF_Area* area = nullptr;
+    TIBF_AreaItem *lamp = nullptr, *deleted = nullptr, *fan = nullptr, *unmapped = nullptr;
+    TKOSettings* settings = nullptr;
+};
+
+TEST_F(EngineVariables, CatalogueOfTheFile) {
+    engine.SetupFileData(file);
+    engine.SetupMinimalFileData(file);
+
+    const TVariableSet& fileData = engine.FileData();
+    EXPECT_EQ(SortedKeys(fileData),
+              (QStringList{L("File.BuildingType"), L("File.LastModifiedDate"), L("File.SelectedFundingSources"),
+                           L("File.ZIP"), L("User.Address"), L("User.AppContainer"), L("User.City"), L("User.CoreRole"),
+                           L("User.Email"), L("User.ExternalSystemUserID"), L("User.Fax"), L("User.FullName"),
+                           L("User.Organization"), L("User.Phone1"), L("User.Phone2"), L("User.State"),
+                           L("User.UserName"), L("User.Zip"), L("Utility.Electricity.Name"),
+                           L("Utility.Electricity.Usage"), L("Utility.Gas.Name"), L("Utility.Gas.Usage")}));
+    EXPECT_TRUE(fileData[L("File.SelectedFundingSources")].isNull);
+    EXPECT_EQ(fileData[L("File.SelectedFundingSources")].dataType, TResultDatatype::rdtString);
+    EXPECT_EQ(fileData[L("File.BuildingType")].valueString, L("Office"));
+    EXPECT_EQ(fileData[L("File.ZIP")].valueString, L("10115"));
+    EXPECT_EQ(fileData[L("File.LastModifiedDate")].valueString, L("3/5/2024 14:30:15"));
+    EXPECT_EQ(fileData[L("User.UserName")].valueString, L("jo"));
+    EXPECT_EQ(fileData[L("User.FullName")].valueString, L("Jo Müller"));
+    EXPECT_EQ(fileData[L("User.CoreRole")].valueString, L("Auditor"));
+    EXPECT_EQ(fileData[L("User.Zip")].valueString, L("80331"));
+    EXPECT_EQ(fileData[L("User.ExternalSystemUserID")].valueString, L("ext-1"));
+    // The first electricity utility's values stay; the second is reported.
+    EXPECT_EQ(fileData[L("Utility.Electricity.Name")].valueString, L("Grid"));
+    EXPECT_EQ(fileData[L("Utility.Electricity.Usage")].valueDouble, 1200.0);
+    EXPECT_EQ(fileData[L("Utility.Gas.Usage")].dataType, TResultDatatype::rdtDouble);
+    EXPECT_EQ(fileData[L("Utility.Gas.Usage")].valueDouble, 0.0);
+    EXPECT_EQ(app.messages, (QStringList{L("Duplicates not allowed for property Utility.Electricity.Name in File"),
+                                         L("Duplicates not allowed for property Utility.Electricity.Usage in File")}));
+    // The external system's password reaches no variable.
+    for (const TResult& value : fileData) EXPECT_NE(value.valueString, L("secret"));
+
+    EXPECT_EQ(SortedKeys(engine.ClientInfoData()),
+              (QStringList{L("File.ClientInfo.Mailing"), L("File.ClientInfo.Rebate"), L("File.ClientInfo.Zip")}));
+    const TResult rebate = engine.ClientInfoData()[L("File.ClientInfo.Rebate")];
+    EXPECT_TRUE(rebate.dataType == TResultDatatype::rdtDouble && rebate.isNull && rebate.valueDouble == 0.0);
+    const TResult mailing = engine.ClientInfoData()[L("File.ClientInfo.Mailing")];
+    EXPECT_TRUE(mailing.dataType == TResultDatatype::rdtBoolean && mailing.valueBoolean && !mailing.isNull);
+    EXPECT_EQ(engine.BuildingInfoData()[L("File.BuildingInfo.Size")].valueDouble, 250.0);
+    EXPECT_EQ(SortedKeys(engine.ProjectInfoData()), QStringList{L("File.ProjectInfo.Budget")});
+    EXPECT_TRUE(engine.UserData().isEmpty());
+
+    // A second set-up keeps the user's variables (the user object is made once).
+    engine.SetupFileData(file);
+    EXPECT_EQ(engine.FileData()[L("User.UserName")].valueString, L("jo"));
+    EXPECT_FALSE(engine.FileData().contains(L("File.ZIP")));
+}
+
+TEST_F(EngineVariables, FileWithoutInformationParts) {
+    TIBF_File* bare = NewFile();
+    engine.SetupFileData(bare);
+    engine.SetupMinimalFileData(bare);
+    EXPECT_TRUE(engine.ClientInfoData().isEmpty());
+    EXPECT_EQ(engine.FileData()[L("File.ZIP")].valueString, QString());
+    EXPECT_EQ(engine.FileData()[L("File.BuildingType")].valueString, QString());
+    // Without settings row the user stays empty, its variables too.
+    TExpressionEngine other;
+    app.settings = nullptr;
+    other.SetupFileData(bare);
+    EXPECT_EQ(other.FileData()[L("User.UserName")].valueString, QString());
+    EXPECT_EQ(other.FileData().size(), 15);
+}
+
+// Areas offer the properties shown in their detail view, less the names never
+// offered; each becomes "Area." plus its name.
+TEST_F(EngineVariables, AreaAndItemSets) {
+    engine.SetupCompleteData(file);
+    const TVariableSet* areaSet = engine.AreaSetOf(area);
+    ASSERT_NE(areaSet, nullptr);
+    EXPECT_EQ(SortedKeys(*areaSet),
+              (QStringList{L("Area.AreaCount"), L("Area.AreaType"), L("Area.Default_Operating_Schedule"),
+                           L("Area.Depth"), L("Area.Description"), L("Area.ExistingWatts"), L("Area.Height"),
+                           L("Area.Location"), L("Area.Name"), L("Area.SquareFeet"), L("Area.Width")}));
+    EXPECT_EQ(areaSet->value(L("Area.AreaCount")).valueDouble, 2.0);
+    EXPECT_EQ(areaSet->value(L("Area.Name")).valueString, L("Hall"));
+    EXPECT_TRUE(areaSet->value(L("Area.Width")).isNull);
+
+    const TVariableSet* lampSet = engine.ItemSetOf(lamp);
+    ASSERT_NE(lampSet, nullptr);
+    EXPECT_EQ(lampSet->size(), 12);  // ten mapped properties and two internal ones
+    EXPECT_EQ(lampSet->value(L("Watts")).valueDouble, 12.0);
+    EXPECT_EQ(lampSet->value(L("Internal.ClassIdentifier")).valueString, L("Lamp"));
+    EXPECT_EQ(lampSet->value(L("Internal.AreaItemID")).valueString, lamp->ID.ToString());
+    const TResult count = lampSet->value(L("Count"));
+    EXPECT_TRUE(count.dataType == TResultDatatype::rdtDouble && count.isNull);
+    EXPECT_EQ(engine.ItemSetOf(deleted), nullptr);
+    ASSERT_NE(engine.ItemSetOf(fan), nullptr);
+    EXPECT_EQ(engine.ItemSetOf(fan)->value(L("Internal.ClassIdentifier")).valueString, L("Fan"));
+    // An item of a class without mapping gets an empty set and a log line.
+    ASSERT_NE(engine.ItemSetOf(unmapped), nullptr);
+    EXPECT_TRUE(engine.ItemSetOf(unmapped)->isEmpty());
+    EXPECT_EQ(Logged(L("Expression Engine: invalid class mapping for Unknown")).size(), 1);
+
+    // The specific set-up holds the one area and item, deleted or not.
+    engine.SetupSpecificBOItemData(file, deleted, area);
+    EXPECT_NE(engine.ItemSetOf(deleted), nullptr);
+    EXPECT_EQ(engine.ItemSetOf(lamp), nullptr);
+    EXPECT_NE(engine.AreaSetOf(area), nullptr);
+    // Information objects are copied by their own mapping.
+    engine.SetupSpecificBOItemData(file, client, nullptr);
+    EXPECT_EQ(engine.ItemSetOf(client)->value(L("Zip")).valueString, L("10115"));
+    EXPECT_EQ(engine.AreaSetOf(area), nullptr);
+}
+
+// Objects without an identifier share the empty one: the second is reported and
+// keeps no set of its own.
+TEST_F(EngineVariables, ObjectsWithoutIdentifierCollide) {
+    TIBF_File* other = NewFile();
+    TIBF_Area* a = AddArea(other);
+    TIBF_AreaItem* first = AddItem(a);
+    TIBF_AreaItem* second = AddItem(a);
+    first->ID = second->ID = rtl::TGUID::Empty();
+    first->SetF1(1.0);
+    second->SetF1(2.0);
+    engine.SetupCompleteData(other);
+    EXPECT_EQ(engine.ItemSetOf(second)->value(L("Watts")).valueDouble, 1.0);
+    EXPECT_EQ(app.messages, QStringList{L("Duplicates not allowed for property  in Lamp")});
+}
+
+}  // namespace
