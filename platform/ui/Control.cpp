@@ -267,6 +267,8 @@ void Control::Repaint() {
 void Control::PaintTree(Canvas& canvas, const Matrix& parentMatrix) {
     if (!m_visible) return;
     const Matrix matrix = m_parent ? LocalMatrix() * parentMatrix : parentMatrix;
+    for (Control* child : m_children)
+        if (child->m_visible) child->PaintBehindParent(canvas, matrix);
     canvas.SetMatrix(matrix);
     Paint(canvas);
     if (OnPaint) {
@@ -380,6 +382,10 @@ void Control::DoMouseEnter() {
     m_mouseOver = true;
     if (OnMouseEnter) OnMouseEnter(this);
 }
+
+void Control::MouseCancel() { m_pressed = false; }
+
+bool Control::InterceptDrag(Control*, PointF, PointF) { return false; }
 
 void Control::DoMouseLeave() {
     m_mouseOver = false;

@@ -154,6 +154,12 @@ public:
     virtual void Click();
     virtual void DoMouseEnter();
     virtual void DoMouseLeave();
+    // The press ended without a release: an ancestor took the pointer over.
+    virtual void MouseCancel();
+    // Asked, for each ancestor of the pressed control from the nearest up, while the
+    // pointer moves with the button down (absolute points); true: this control takes
+    // the pointer over (a scroll box dragged through its children).
+    virtual bool InterceptDrag(Control* pressed, PointF absoluteDown, PointF absoluteNow);
     bool IsMouseOver() const { return m_mouseOver; }
     // Pressed by the left button and not yet released.
     bool Pressed() const { return m_pressed; }
@@ -176,6 +182,9 @@ public:
 protected:
     // The control's own drawing in local coordinates, before OnPaint and the children.
     virtual void Paint(Canvas&) {}
+    // Called on each visible child before its parent paints, with the parent's matrix:
+    // an effect draws what lies behind its parent.
+    virtual void PaintBehindParent(Canvas&, const Matrix&) {}
     // Called after the size changed and the children were placed; fires OnResize.
     virtual void Resize();
     // Places the children; the align engine by default.

@@ -60,6 +60,8 @@ void Form::SetHovered(Control* control) {
 
 void Form::DispatchMouseDown(MouseButton button, ShiftState shift, float x, float y) {
     m_lastPointer = {x, y};
+    m_downPoint = {x, y};
+    m_downButton = button;
     Control* target = ObjectAtPoint({x, y});
     SetHovered(target);
     m_pressedControl = target;
@@ -72,6 +74,19 @@ void Form::DispatchMouseDown(MouseButton button, ShiftState shift, float x, floa
 
 void Form::DispatchMouseMove(ShiftState shift, float x, float y) {
     m_lastPointer = {x, y};
+    if (m_pressedControl && m_downButton == MouseButton::Left) {
+        // An ancestor (a scroll box) may take the drag over from the pressed control.
+        for (Control* a = m_pressedControl->Parent(); a; a = a->Parent()) {
+            if (!a->InterceptDrag(m_pressedControl, m_downPoint, {x, y})) continue;
+            Control* old = m_pressedControl;
+            m_pressedControl = a;
+            old->MouseCancel();
+            if (m_pressedControl != a) return;  // the cancel changed the tree
+            const PointF down = a->AbsoluteToLocal(m_downPoint);
+            a->MouseDown(MouseButton::Left, shift | ssLeft, down.x, down.y);
+            break;
+        }
+    }
     Control* target = nullptr;
     if (m_pressedControl && m_pressedControl->AutoCapture()) {
         target = m_pressedControl;
@@ -120,6 +135,19 @@ void Form::DispatchKeyDown(int& key, QChar& keyChar, ShiftState shift) {
 void Form::DispatchKeyUp(int& key, QChar& keyChar, ShiftState shift) {
     if (m_focused && m_focused != this && m_focused->AbsoluteEnabled()) m_focused->KeyUp(key, keyChar, shift);
     if (key != 0 || !keyChar.isNull()) Control::KeyUp(key, keyChar, shift);
+}
+
+void Form::VirtualKeyboardShown(const RectF& bounds) {
+    m_keyboardVisible = true;
+    m_keyboardBounds = bounds;
+    if (OnVirtualKeyboardShown) OnVirtualKeyboardShown(this, true, bounds);
+}
+
+void Form::VirtualKeyboardHidden() {
+    const RectF bounds = m_keyboardBounds;
+    m_keyboardVisible = false;
+    m_keyboardBounds = RectF();
+    if (OnVirtualKeyboardHidden) OnVirtualKeyboardHidden(this, false, bounds);
 }
 
 void Form::Show() {

@@ -7,7 +7,13 @@
 // it, the release to the pressed control, and a click follows when the release lands
 // on the pressed control; wheel turns go to the control under the pointer and then up
 // its parents until one handles them; keys go to the focused control and then, unless
-// it consumed them, to the form's own handlers.
+// it consumed them, to the form's own handlers. While a control is pressed, an
+// ancestor may take a drag over (InterceptDrag): the pressed control's press is
+// cancelled and the ancestor receives the press, the moves and the release.
+//
+// The platform (or a test) reports the virtual keyboard; the form keeps its state and
+// raises OnVirtualKeyboardShown and OnVirtualKeyboardHidden with the keyboard's
+// rectangle in form coordinates.
 
 #include "platform/ui/Control.h"
 #include "platform/ui/Graphics.h"
@@ -49,6 +55,12 @@ public:
     void DispatchKeyDown(int& key, QChar& keyChar, ShiftState shift);
     void DispatchKeyUp(int& key, QChar& keyChar, ShiftState shift);
 
+    // The virtual keyboard came up over `bounds` (form coordinates), or went away.
+    void VirtualKeyboardShown(const RectF& bounds);
+    void VirtualKeyboardHidden();
+    bool VirtualKeyboardVisible() const { return m_keyboardVisible; }
+    RectF VirtualKeyboardBounds() const { return m_keyboardBounds; }
+
     // Fires OnShow; the host calls it when the window is first shown.
     void Show();
     // Fires OnClose.
@@ -65,6 +77,9 @@ public:
 
     TNotifyEvent OnShow;
     TNotifyEvent OnClose;
+    using TVirtualKeyboardEvent = std::function<void(rtl::TObject* sender, bool keyboardVisible, const RectF& bounds)>;
+    TVirtualKeyboardEvent OnVirtualKeyboardShown;
+    TVirtualKeyboardEvent OnVirtualKeyboardHidden;
 
 private:
     friend class Control;
@@ -80,6 +95,10 @@ private:
     Control* m_pressedControl = nullptr;
     Control* m_hovered = nullptr;
     PointF m_lastPointer;
+    PointF m_downPoint;
+    MouseButton m_downButton = MouseButton::Left;
+    RectF m_keyboardBounds;
+    bool m_keyboardVisible = false;
     PointF m_screenOrigin;
     bool m_shown = false;
 };

@@ -130,11 +130,14 @@ protected:
         QChar ch = CharOf(e);
         if (key == 0 && ch.isNull()) return;
         m_form.DispatchKeyDown(key, ch, ShiftOf(e->modifiers()));
+        if (e->key() == Qt::Key_Escape && !e->isAutoRepeat()) m_escapeConsumed = key == 0;
     }
     void keyReleaseEvent(QKeyEvent* e) override {
         int key = VirtualKey(e->key());
         QChar ch = CharOf(e);
         if (key == 0 && ch.isNull()) return;
+        // Escape that nothing took on its way down is the desktop's back key.
+        if (e->key() == Qt::Key_Escape && !e->isAutoRepeat() && !m_escapeConsumed) key = vk::HardwareBack;
         m_form.DispatchKeyUp(key, ch, ShiftOf(e->modifiers()));
     }
     bool focusNextPrevChild(bool) override { return false; }  // Tab is a key for the controls
@@ -181,6 +184,7 @@ private:
     }
 
     Form& m_form;
+    bool m_escapeConsumed = false;
 };
 
 }  // namespace

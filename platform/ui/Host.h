@@ -2,7 +2,10 @@
 // The window the control tree lives in: one widget sized to the form (768 by 1024
 // logical points by default) that paints the form through the QPainter canvas at the
 // screen's device pixel ratio and maps mouse, touch (the first touch point, with the
-// touch flag), wheel and keys to the form's dispatch. It runs on the offscreen
+// touch flag), wheel and keys to the form's dispatch. A desktop has no hardware back
+// key: Escape stands in for it. Escape goes down as Escape (a dialog or a drop-down
+// closes on it); when nothing consumed it, it comes up as the hardware back key
+// (vk::HardwareBack). It runs on the offscreen
 // platform as well; RenderForm draws a form into an image without any window.
 
 #include <QImage>

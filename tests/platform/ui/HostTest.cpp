@@ -6,6 +6,7 @@
 
 #include "platform/ui/Form.h"
 #include "platform/ui/Shapes.h"
+#include "tests/platform/ui/support/ControlsForm.h"
 #include "tests/platform/ui/support/TestForm.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 
@@ -113,6 +114,19 @@ TEST_F(Window, PaintsTheTreeAndRepaintsWhatChanged) {
     host.Flush();
     shot = host.Grab();
     EXPECT_TRUE(uitest::Near(uitest::PixelAt(shot, 120, 140), 0xFF0000AA));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowHostControls, Screenshot) {
+    uitest::ControlsForm t;
+    WindowHost host(t.form);
+    host.Show();
+    const QImage shot = host.Grab();
+    shot.save(uitest::ScreenshotDir() + "/StandardControls.png");
+    uitest::RenderAndSave(t.form, "StandardControls@2x", 2);
 }
 
 }  // namespace

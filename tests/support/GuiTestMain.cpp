@@ -1,6 +1,7 @@
-// Entry of the UI tests: what the shared test main sets up (main thread, pinned
-// format settings, a private documents folder), on a GUI application instead of a
-// core one, on the offscreen platform unless another is asked for.
+// Entry of the test programs that show controls: what the shared test main sets up
+// (main thread, pinned format settings, a private documents folder), on a widget
+// application instead of a core one, on the offscreen platform unless another is asked
+// for.
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"

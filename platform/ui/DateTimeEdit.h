@@ -1,0 +1,101 @@
+#pragma once
+// Date and time fields: a field showing a date-time value (TDateTime, days since
+// 1899-12-30) in a format, with a picker that drops down on a tap (or Return, Space):
+// a month calendar for the date edit, hours and minutes for the time edit. Up and Down
+// step the value (a day; a minute, an hour with Shift) while focused.
+//
+// Events: the value changing (a pick, a key, code) fires OnChange once. A day picked
+// in the calendar becomes the whole value (midnight of that day); the time picker
+// keeps the date and sets the time of day (seconds 0).
+
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/Style.h"
+#include "platform/ui/TextControl.h"
+
+namespace ui {
+
+namespace internal {
+class Presenter;
+class DropDownPopup;
+}  // namespace internal
+
+class CustomDateTimeEdit : public StyledControl {
+public:
+    ~CustomDateTimeEdit() override;
+
+    rtl::TDateTime DateTime() const { return m_value; }
+    void SetDateTime(rtl::TDateTime value);
+    // The display format (FormatDateTime patterns); empty: the kind's default.
+    const QString& Format() const { return m_format; }
+    void SetFormat(const QString& format);
+    // The value as shown.
+    QString Text() const;
+
+    const ui::TextSettings& TextSettings() const { return m_settings; }
+    void SetTextSettings(const ui::TextSettings& settings);
+    void SetFontSize(float size);
+    void SetFontColor(TAlphaColor color);
+
+    void OpenPicker();
+    void ClosePicker();
+    bool IsPickerOpened() const;
+
+    void Click() override;
+    void KeyDown(int& key, QChar& keyChar, ShiftState shift) override;
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnOpenPicker;
+    TNotifyEvent OnClosePicker;
+
+protected:
+    explicit CustomDateTimeEdit(Component* owner);
+    virtual QString DefaultFormat() const = 0;
+    // Fills the picker's panel; returns its size.
+    virtual SizeF BuildPicker(Control* panel) = 0;
+    // Up or Down (with the shift state): the stepped value.
+    virtual rtl::TDateTime Step(rtl::TDateTime value, int direction, ShiftState shift) const = 0;
+    void DoEnter() override;
+    void DoExit() override;
+    virtual void DrawContent(Canvas& canvas);
+
+private:
+    rtl::TDateTime m_value = 0;
+    QString m_format;
+    ui::TextSettings m_settings;
+    internal::DropDownPopup* m_popup = nullptr;
+    internal::Presenter* m_presenter;
+};
+
+class DateEdit : public CustomDateTimeEdit {
+public:
+    // Today at midnight.
+    explicit DateEdit(Component* owner = nullptr);
+    QString ClassName() const override { return QStringLiteral("TDateEdit"); }
+    // The date part.
+    rtl::TDateTime Date() const { return rtl::DateOf(DateTime()); }
+    // The date part of `date` with the current time of day.
+    void SetDate(rtl::TDateTime date);
+
+protected:
+    QString DefaultFormat() const override { return QStringLiteral("ddddd"); }
+    SizeF BuildPicker(Control* panel) override;
+    rtl::TDateTime Step(rtl::TDateTime value, int direction, ShiftState shift) const override;
+};
+
+class TimeEdit : public CustomDateTimeEdit {
+public:
+    // The current time of day (minutes).
+    explicit TimeEdit(Component* owner = nullptr);
+    QString ClassName() const override { return QStringLiteral("TTimeEdit"); }
+    // The time of day.
+    rtl::TDateTime Time() const { return rtl::TimeOf(DateTime()); }
+    // The time of day of `time` with the current date.
+    void SetTime(rtl::TDateTime time);
+
+protected:
+    QString DefaultFormat() const override { return QStringLiteral("t"); }
+    SizeF BuildPicker(Control* panel) override;
+    rtl::TDateTime Step(rtl::TDateTime value, int direction, ShiftState shift) const override;
+};
+
+}  // namespace ui

@@ -1,0 +1,78 @@
+#include "platform/ui/NumberBox.h"
+
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+NumberBox::NumberBox(Component* owner) : Edit(owner) {
+    SetKeyboardType(VirtualKeyboardType::NumberPad);
+    ui::TextSettings s = TextSettings();
+    s.horzAlign = TextAlign::Trailing;
+    SetTextSettings(s);
+    ReplaceText(ValueToText(m_value));
+    SetReported(GetText());
+}
+
+bool NumberBox::AcceptsChar(QChar c) const {
+    if (!FilterChar().isEmpty()) return Edit::AcceptsChar(c);
+    if (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+')) return true;
+    return m_valueType == NumValueType::Float && c == rtl::FormatSettings().DecimalSeparator;
+}
+
+double NumberBox::Normalize(double value) const {
+    if (!std::isfinite(value)) value = m_value;
+    if (m_valueType == NumValueType::Integer) value = std::trunc(value);
+    return std::clamp(value, m_min, std::max(m_min, m_max)) + 0.0;  // no negative zero
+}
+
+double NumberBox::ConvertTextToValue(const QString& text) const {
+    double v = 0;
+    if (!rtl::TryStrToFloat(text.trimmed(), v)) return m_value;
+    return Normalize(v);
+}
+
+QString NumberBox::ValueToText(double value) const {
+    if (m_valueType == NumValueType::Integer) return rtl::FloatToStr(std::trunc(value));
+    const double f = std::pow(10.0, std::clamp(m_decimalDigits, 0, 15));
+    return rtl::FloatToStr(std::round(value * f) / f);
+}
+
+void NumberBox::Apply(double value) {
+    const bool changed = value != m_value;
+    m_value = value;
+    ReplaceText(ValueToText(value));
+    SetReported(GetText());
+    if (changed) FireChange();
+}
+
+void NumberBox::SetValue(double value) { Apply(Normalize(value)); }
+
+void NumberBox::SetText(const QString& text) { Apply(ConvertTextToValue(text)); }
+
+void NumberBox::Commit() { Apply(ConvertTextToValue(GetText())); }
+
+void NumberBox::SetValueType(NumValueType type) {
+    m_valueType = type;
+    SetValue(m_value);
+}
+
+void NumberBox::SetMin(double min) {
+    m_min = min;
+    SetValue(m_value);
+}
+
+void NumberBox::SetMax(double max) {
+    m_max = max;
+    SetValue(m_value);
+}
+
+void NumberBox::SetDecimalDigits(int digits) {
+    m_decimalDigits = digits;
+    SetValue(m_value);
+}
+
+}  // namespace ui
