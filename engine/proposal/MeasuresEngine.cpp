@@ -1,0 +1,693 @@
+// The measures engine's life cycle, measures, proposals, incentives, dependency
+// order, recommendation notes and conflict texts. Transformation editing:
+// TransformationEditing.cpp.
+
+#include "engine/proposal/MeasuresEngine.h"
+
+#include "engine/proposal/internal/EngineHelpers.h"
+#include "engine/proposal/internal/MeasureLookup.h"
+#include "model/ApplicationServices.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "model/objectgraph/AreaItemTransport.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/log/Log.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Guid.h"
+#include "platform/rtl/StrUtils.h"
+#include "serialization/HistoryDocuments.h"
+#include "serialization/ProposalDocuments.h"
+#include "serialization/StageHelpers.h"
+#include "serialization/UniqueAreasAndItems.h"
+
+#include <QHash>
+#include <QSet>
+
+// ---- shared helpers -----------------------------------------------------------------
+
+namespace proposal_detail {
+
+QString NewIDText() { return rtl::TGUID::NewGuid().ToString(); }
+
+std::unique_ptr<TIBF_AreaItem> ReadTransportItem(const QString& text, const char* operation) {
+    if (text.isEmpty()) return nullptr;
+    try {
+        return TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(text);
+    } catch (const rtl::Exception& e) {
+        LogFormat(ltExcept, QStringLiteral("TMeasuresEngine.%s: the item of a transformation is not readable: %s"),
+                  {QString::fromLatin1(operation), e.Message()});
+        return nullptr;
+    }
+}
+
+bool IsFirstTargetDeleted(const TransformationV1* transformation) {
+    if (!transformation || !transformation->actionV1) return false;
+    const auto& targets = transformation->actionV1->targets;
+    return !targets.IsEmpty() && targets.First() && targets.First()->isDeleted;
+}
+
+}  // namespace proposal_detail
+
+using proposal_detail::CopyByJson;
+using proposal_detail::NewIDText;
+
+namespace {
+
+const QString kCollection = QStringLiteral("Collection");
+const QString kProposal = QStringLiteral("Proposal");
+
+bool IsCollector(const Measure* measure) { return measure->usage.isEmpty() || measure->usage == kCollection; }
+
+bool IsRecommendation(const TransformationV1* transformation) {
+    return transformation->operation == QLatin1String("add") || transformation->operation == QLatin1String("exchange");
+}
+
+QString FileName(const TIBF_File* file) { return file ? file->ID.ToString() : QString(); }
+
+template <class T>
+T* FindByIDExactly(const meta::TObjectList<T>& list, const QString& id) {
+    for (T* element : list)
+        if (element && element->id == id) return element;
+    return nullptr;
+}
+
+template <class T>
+T* FindByIDIgnoringCase(const meta::TObjectList<T>& list, const QString& id) {
+    for (T* element : list)
+        if (element && rtl::SameText(element->id, id)) return element;
+    return nullptr;
+}
+
+// Removes and frees the first element with exactly that id.
+template <class T>
+void DeleteByIDExactly(meta::TObjectList<T>& list, const QString& id) {
+    if (T* element = FindByIDExactly(list, id)) list.Remove(element);
+}
+
+// A document of the file, or when its text is no document an empty one in its place
+// (logged, `read` false), so the caller's screen or job goes on; UpdateFile then
+// leaves the stored texts alone.
+template <class T>
+std::unique_ptr<T> ReadOrEmpty(std::unique_ptr<T> (*reader)(const rtl::Nullable<QString>&),
+                               const rtl::Nullable<QString>& text, const TIBF_File* file, const char* what,
+                               bool& read) {
+    try {
+        std::unique_ptr<T> document = reader(text);
+        read = true;
+        return document;
+    } catch (const rtl::Exception& e) {
+        LogFormat(ltExcept, QStringLiteral("TMeasuresEngine.SetFile: the %s of file %s are not readable: %s"),
+                  {QString::fromLatin1(what), FileName(file), e.Message()});
+        read = false;
+        return std::make_unique<T>();
+    }
+}
+
+}  // namespace
+
+// ---- life cycle -----------------------------------------------------------------------
+
+TMeasuresEngine::TMeasuresEngine() = default;
+
+TMeasuresEngine::~TMeasuresEngine() = default;
+
+void TMeasuresEngine::DropDocuments() {
+    fileMeasures.reset();
+    fileProposals.reset();
+    uniqueAreas.reset();
+    configItem = nullptr;
+    fileConfigItems.reset();
+    lastFileStageID = 0;
+    measuresRead = false;
+    proposalsRead = false;
+}
+
+bool TMeasuresEngine::SetFile(TIBF_File* theFile) {
+    DropDocuments();
+    fileRef = theFile;
+    if (!theFile) return false;
+    uniqueAreas = std::make_unique<TUniqueAreas>(theFile);
+
+    fileMeasures = ReadOrEmpty<TMeasures>(&ReadMeasuresDocument, theFile->FileMeasures(), theFile, "measures",
+                                          measuresRead);
+    fileProposals = ReadOrEmpty<Proposals>(&ReadProposalsDocument, theFile->FileProposals(), theFile, "proposals",
+                                           proposalsRead);
+
+    try {
+        fileConfigItems = JSONModel_FileConfigItems::FromString(theFile->Configuration().ValueOrDefault());
+    } catch (const rtl::Exception& e) {
+        LogFormat(ltExcept, QStringLiteral("TMeasuresEngine.SetFile: the configuration of file %s is not readable: %s"),
+                  {FileName(theFile), e.Message()});
+    }
+    if (!fileConfigItems) fileConfigItems = std::make_unique<JSONModel_FileConfigItems>();
+    lastFileStageID = fileConfigItems->GetLastStageID();
+    configItem = fileConfigItems->GetEnsuredStage(lastFileStageID);
+
+    for (Measure* measure : fileMeasures->items)
+        if (measure) measure->SupplyDefaultHandling();
+    return measuresRead && proposalsRead;
+}
+
+bool TMeasuresEngine::UpdateFile() {
+    if (!fileRef || !fileMeasures || !fileProposals) {
+        LogMessage(ltExcept, QStringLiteral("TMeasuresEngine.UpdateFile: no file is bound, nothing written"));
+        return false;
+    }
+    if (!measuresRead || !proposalsRead) {
+        LogFormat(ltExcept,
+                  QStringLiteral("TMeasuresEngine.UpdateFile: the measures and proposals of file %s were not readable "
+                                 "and are left as stored"),
+                  {FileName(fileRef)});
+        return false;
+    }
+    StoreProposalDocuments(fileRef, fileMeasures.get(), fileProposals.get());
+    return true;
+}
+
+// ---- measures ---------------------------------------------------------------------------
+
+Measure* TMeasuresEngine::GetMeasure(const QString& measureID) const {
+    return fileMeasures ? FindByIDIgnoringCase(fileMeasures->items, measureID) : nullptr;
+}
+
+QString TMeasuresEngine::AddMeasure(const Measure* theMeasure, bool useForProposal) {
+    if (!fileMeasures || !theMeasure) return QString();
+    std::unique_ptr<Measure> copy = CopyByJson(theMeasure);
+    copy->id = NewIDText();
+    for (ManualIncentive* incentive : copy->manualIncentives)
+        if (incentive) incentive->id = NewIDText();
+    for (CalculatedIncentive* incentive : copy->calculatedIncentives)
+        if (incentive) incentive->id = NewIDText();
+    if (useForProposal) {
+        copy->collectorMeasureID = theMeasure->id;
+        copy->usage = kProposal;
+    } else {
+        copy->templateMeasureID = theMeasure->id;
+        copy->usage = kCollection;
+    }
+    const QString id = copy->id;
+    fileMeasures->items.Add(copy.release());
+    return id;
+}
+
+void TMeasuresEngine::DeleteMeasure(const QString& measureID) {
+    if (!fileMeasures) return;
+    Measure* measure = FindByIDExactly(fileMeasures->items, measureID);
+    if (!measure) return;
+    fileMeasures->items.Remove(measure);
+    for (Proposal* proposal : fileProposals->items)
+        if (proposal) proposal->measureIDs.Remove(measureID);
+    for (Measure* other : fileMeasures->items)
+        if (other) other->scopeMeasureIDs.Remove(measureID);
+}
+
+std::vector<Measure*> TMeasuresEngine::GetCollectorMeasures() const {
+    std::vector<Measure*> result;
+    if (!fileMeasures) return result;
+    for (Measure* measure : fileMeasures->items)
+        if (measure && IsCollector(measure)) result.push_back(measure);
+    return result;
+}
+
+std::vector<Measure*> TMeasuresEngine::DependencyOrder(const QStringList& measureIDs) const {
+    std::vector<Measure*> result;
+    if (!fileMeasures) return result;
+    const MeasureLookup lookup(fileMeasures.get());
+    QSet<const Measure*> done;      // in the result
+    QSet<const Measure*> visiting;  // on the walk's path: a dependency on one is a cycle
+    bool cycleLogged = false;
+
+    // Depth first with an explicit stack, so a long chain of dependencies cannot
+    // exhaust the thread's stack: a frame is a measure and the next of its
+    // dependencies to visit.
+    struct Frame {
+        Measure* measure;
+        int next;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [&](Measure* measure, const Measure* from) {
+        if (!measure || done.contains(measure)) return;
+        if (visiting.contains(measure)) {
+            if (!cycleLogged) {
+                LogFormat(ltExcept,
+                          QStringLiteral("TMeasuresEngine.GetMeasureDependencyList: the dependency of measure %s on "
+                                         "measure %s closes a cycle and is skipped"),
+                          {from ? from->id : QString(), measure->id});
+                cycleLogged = true;
+            }
+            return;
+        }
+        visiting.insert(measure);
+        stack.push_back({measure, 0});
+    };
+    for (const QString& id : measureIDs) {
+        enter(lookup.Find(id), nullptr);
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next < top.measure->scopeMeasureIDs.Count()) {
+                const QString& dependency = top.measure->scopeMeasureIDs[top.next++];
+                Measure* from = top.measure;
+                enter(lookup.Find(dependency), from);
+                continue;
+            }
+            Measure* measure = top.measure;
+            stack.pop_back();
+            visiting.remove(measure);
+            done.insert(measure);
+            result.push_back(measure);
+        }
+    }
+    return result;
+}
+
+std::vector<Measure*> TMeasuresEngine::GetMeasureDependencyList(const QString& measureID) const {
+    return DependencyOrder(QStringList{measureID});
+}
+
+int TMeasuresEngine::GetRecommendedNoteCount() const {
+    int count = 0;
+    for (const Measure* measure : GetCollectorMeasures()) {
+        for (const TransformationV1* transformation : measure->transformations) {
+            if (!transformation || !IsRecommendation(transformation) || !transformation->actionV1) continue;
+            const TransformationActionV1& action = *transformation->actionV1;
+            if (action.targets.IsEmpty() || proposal_detail::IsFirstTargetDeleted(transformation)) continue;
+            if (action.note.size() >= 16) ++count;
+        }
+    }
+    return count;
+}
+
+std::vector<TRecommendedNoteInfo> TMeasuresEngine::GetRecommendedNotes() const {
+    std::vector<TRecommendedNoteInfo> notes;
+    for (const Measure* measure : GetCollectorMeasures()) {
+        for (const TransformationV1* transformation : measure->transformations) {
+            if (!transformation || !IsRecommendation(transformation) || !transformation->actionV1) continue;
+            const TransformationActionV1& action = *transformation->actionV1;
+            if (action.note.isEmpty()) continue;
+            TRecommendedNoteInfo info;
+            info.measureID = measure->id;
+            info.transformationID = transformation->id;
+            info.note = action.note;
+            if (const auto item = proposal_detail::ReadTransportItem(action.jsonObject, "GetRecommendedNotes"))
+                info.recommendedItemName = item->Name();
+            notes.push_back(std::move(info));
+        }
+    }
+    return notes;
+}
+
+Measure* TMeasuresEngine::FindMeasureForIncentive(const QString& incentiveID) const {
+    if (!fileMeasures) return nullptr;
+    for (Measure* measure : fileMeasures->items)
+        if (measure && FindByIDExactly(measure->manualIncentives, incentiveID)) return measure;
+    for (Measure* measure : fileMeasures->items)
+        if (measure && FindByIDExactly(measure->calculatedIncentives, incentiveID)) return measure;
+    return nullptr;
+}
+
+namespace {
+
+const TransformationV1* FirstTransformationForHash(const Measure* measure, const QString& areaItemHash) {
+    for (const TransformationV1* transformation : measure->transformations)
+        if (transformation && transformation->filter && transformation->filter->filterHash == areaItemHash)
+            return transformation;
+    return nullptr;
+}
+
+}  // namespace
+
+bool TMeasuresEngine::TryGetTransformationForAreaItem(const QString& measureID, const QString& areaItemHash,
+                                                      QString& transformationID) const {
+    const Measure* measure = GetMeasure(measureID);
+    const TransformationV1* found = measure ? FirstTransformationForHash(measure, areaItemHash) : nullptr;
+    if (!found) return false;
+    transformationID = found->id;
+    return true;
+}
+
+bool TMeasuresEngine::TryGetMeasureForAreaItem(const QString& areaItemHash, QString& measureID,
+                                               int& measureCount) const {
+    measureCount = 0;
+    if (!fileMeasures) return false;
+    for (const Measure* measure : fileMeasures->items) {
+        if (!measure || !FirstTransformationForHash(measure, areaItemHash)) continue;
+        if (measureCount == 0) measureID = measure->id;
+        ++measureCount;
+    }
+    return measureCount > 0;
+}
+
+// ---- proposals --------------------------------------------------------------------------
+
+Proposal* TMeasuresEngine::GetProposal(const QString& id) const {
+    return fileProposals ? FindByIDIgnoringCase(fileProposals->items, id) : nullptr;
+}
+
+QString TMeasuresEngine::AddProposal(const QString& title, const QString& assumptions) {
+    if (!fileProposals || !fileMeasures) return QString();
+    auto proposal = std::make_unique<Proposal>();
+    proposal->id = NewIDText();
+    proposal->title = title;
+    proposal->assumptions = assumptions;
+    const QString id = proposal->id;
+    fileProposals->items.Add(proposal.release());
+    UpdateLastChanged(id);
+    AddCollectorMeasureClonesToProposal(id);
+    return id;
+}
+
+void TMeasuresEngine::DeleteProposal(const QString& id) {
+    if (!fileProposals) return;
+    Proposal* proposal = FindByIDExactly(fileProposals->items, id);
+    if (!proposal) return;
+    const std::vector<QString> measureIDs = proposal->measureIDs.Items();
+    for (const QString& measureID : measureIDs) DeleteMeasure(measureID);
+    fileProposals->items.Remove(proposal);
+}
+
+std::vector<Measure*> TMeasuresEngine::GetMeasuresForProposal(const QString& proposalID) const {
+    const Proposal* proposal = GetProposal(proposalID);
+    if (!proposal) return {};
+    return DependencyOrder(QStringList(proposal->measureIDs.Items().begin(), proposal->measureIDs.Items().end()));
+}
+
+void TMeasuresEngine::AddMeasureToProposal(const QString& proposalID, const QString& measureID) {
+    Proposal* proposal = GetProposal(proposalID);
+    if (proposal && GetMeasure(measureID)) proposal->measureIDs.Add(measureID);
+}
+
+void TMeasuresEngine::AddCollectorMeasureClonesToProposal(const QString& proposalID) {
+    // The new clones carry fresh ids, so each is the measure its id names: listed
+    // straight away instead of being looked up again.
+    Proposal* proposal = GetProposal(proposalID);
+    if (!proposal) return;
+    for (const Measure* collector : GetCollectorMeasures()) proposal->measureIDs.Add(AddMeasure(collector, true));
+}
+
+bool TMeasuresEngine::CheckProposalOnlyContainsProposalMeasures(const QString& proposalD) const {
+    for (const Measure* measure : GetMeasuresForProposal(proposalD))
+        if (measure->usage != kProposal) return false;
+    return true;
+}
+
+void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
+    Proposal* proposal = GetProposal(proposalID);
+    if (!proposal) return;
+    const std::vector<Measure*> collectors = GetCollectorMeasures();
+    MeasureLookup lookup(fileMeasures.get());
+
+    // The proposal's clone of each collector: the first measure, in measureIDs order,
+    // whose collectorMeasureID names it (ignoring case). One pass over the ids.
+    QHash<QString, Measure*> clones;
+    for (const QString& id : proposal->measureIDs) {
+        Measure* listed = lookup.Find(id);
+        if (!listed) continue;
+        const QString key = rtl::AsciiLowerCase(listed->collectorMeasureID);
+        if (!clones.contains(key)) clones.insert(key, listed);
+    }
+
+    // 1. A clone for every collector that has none.
+    for (const Measure* collector : collectors) {
+        const QString key = rtl::AsciiLowerCase(collector->id);
+        if (clones.contains(key)) continue;
+        const QString id = AddMeasure(collector, true);
+        Measure* clone = fileMeasures->items.Last();
+        lookup.Added(clone);
+        proposal->measureIDs.Add(id);
+        clones.insert(key, clone);
+    }
+
+    // 2. Transformations and targets of every clone.
+    for (const Measure* collector : collectors) {
+        Measure* listedClone = clones.value(rtl::AsciiLowerCase(collector->id), nullptr);
+        if (!listedClone) continue;
+        // Transformations are looked up through the clone's id, as GetTransformation does.
+        Measure* clone = lookup.Find(listedClone->id);
+        for (const TransformationV1* t : collector->transformations) {
+            if (!t || FindLiveTransformation(clone, t->id)) continue;
+            AppendTransformation(listedClone, CloneTransformation(t));
+        }
+        for (const TransformationV1* t : collector->transformations) {
+            if (!t || !t->actionV1) continue;
+            TransformationV1* kt = FindLiveTransformation(clone, t->id);
+            if (!kt || !kt->actionV1) continue;
+            const TransformationActionV1& from = *t->actionV1;
+            TransformationActionV1& to = *kt->actionV1;
+            to.jsonObject = from.jsonObject;
+            to.unitInstallationCost = from.unitInstallationCost;
+            to.unitItemCost = from.unitItemCost;
+            to.unitMaintenanceItemCost = from.unitMaintenanceItemCost;
+            to.note = from.note;
+            const QString ktID = kt->id;
+            for (int i = from.targets.Count() - 1; i >= 0; --i) {
+                const AreaTarget* a = from.targets[i];
+                if (!a) continue;
+                AreaTarget* counted = nullptr;
+                for (AreaTarget* target : to.targets) {
+                    if (target && !target->isDeleted && rtl::SameText(target->areaCompareID, a->areaCompareID)) {
+                        counted = target;
+                        break;
+                    }
+                }
+                if (counted) {
+                    counted->count = a->count;
+                } else if (TransformationV1* live = FindLiveTransformation(clone, ktID)) {
+                    AppendAreaTargetCount(live, a->areaCompareID, a->count);
+                }
+                TransformationV1* live = FindLiveTransformation(clone, ktID);
+                AreaTarget* b = live ? FindLiveTarget(live, a->areaCompareID) : nullptr;
+                if (!b) continue;
+                b->availableIndicator = a->availableIndicator;
+                b->installationDateTime = a->installationDateTime;
+                b->isOperatingScheduleChanged = a->isOperatingScheduleChanged;
+                b->newOperatingSchedule = a->newOperatingSchedule;
+                b->newOperatingScheduleInPeak = a->newOperatingScheduleInPeak;
+                b->inspectionState = a->inspectionState;
+                b->inspectionDate = a->inspectionDate;
+                b->monitorInspectionState = a->monitorInspectionState;
+                b->monitorInspectionDate = a->monitorInspectionDate;
+                b->timeRecords.Clear();
+                for (const JSONModel_TimeRecord* record : a->timeRecords)
+                    b->timeRecords.Add(CopyByJson(record).release());
+                b->isDeleted = a->isDeleted;
+                b->usedInProposal = true;
+                b->controlTargets.Clear();
+                for (const ControlTarget* control : a->controlTargets)
+                    b->controlTargets.Add(CopyByJson(control).release());
+            }
+        }
+    }
+}
+
+void TMeasuresEngine::CopyProposalCostAndPricing(const QString& fromProposalID, const QString& toProposalID) {
+    const Proposal* from = GetProposal(fromProposalID);
+    const Proposal* to = GetProposal(toProposalID);
+    if (!from || !to) return;
+    const MeasureLookup lookup(fileMeasures.get());
+    for (const QString& id : from->measureIDs) {
+        const Measure* m = lookup.Find(id);
+        if (!m) continue;
+        const Measure* n = nullptr;
+        for (const QString& targetID : to->measureIDs) {
+            const Measure* listed = lookup.Find(targetID);
+            if (listed && rtl::SameText(listed->collectorMeasureID, m->collectorMeasureID)) {
+                n = listed;
+                break;
+            }
+        }
+        if (!n) continue;
+        const Measure* source = lookup.Find(m->id);
+        const Measure* target = lookup.Find(n->id);
+        for (const TransformationV1* t : m->transformations) {
+            if (!t) continue;
+            const TransformationV1* s = FindLiveTransformation(source, t->id);
+            TransformationV1* d = FindLiveTransformation(target, t->id);
+            if (!s || !d || !s->actionV1 || !d->actionV1) continue;
+            d->actionV1->unitInstallationCost = s->actionV1->unitInstallationCost;
+            d->actionV1->unitInstallationPrice = s->actionV1->unitInstallationPrice;
+            d->actionV1->unitItemCost = s->actionV1->unitItemCost;
+            d->actionV1->unitItemPrice = s->actionV1->unitItemPrice;
+        }
+    }
+}
+
+void TMeasuresEngine::UpdateLastChanged(const QString& proposalID) {
+    Proposal* proposal = GetProposal(proposalID);
+    if (!proposal) return;
+    // The local clock value with "Z", as the stored proposals carry it.
+    proposal->lastChanged = rtl::DateTimeToIso(rtl::Now());
+    const IApplicationServices* app = Application();
+    const TKOSettings* settings = app ? app->SettingsObject() : nullptr;
+    proposal->lastChangedUserOID = settings ? settings->UserID().ValueOrDefault() : QString();
+}
+
+// ---- additional cost items and incentives of a proposal ----------------------------------
+
+AdditionalCostItem* TMeasuresEngine::AddAddtionalProposalItem(const QString& proposalID) {
+    Proposal* proposal = fileProposals ? FindByIDExactly(fileProposals->items, proposalID) : nullptr;
+    if (!proposal) return nullptr;
+    auto* item = new AdditionalCostItem();
+    item->id = NewIDText();
+    proposal->additionalCosts.Add(item);
+    return item;
+}
+
+AdditionalCostItem* TMeasuresEngine::GetAddtionalProposalItem(const QString& proposalID,
+                                                              const QString& itemID) const {
+    const Proposal* proposal = GetProposal(proposalID);
+    return proposal ? FindByIDExactly(proposal->additionalCosts, itemID) : nullptr;
+}
+
+void TMeasuresEngine::DeleteAddtionalProposalItem(const QString& proposalID, const QString& itemID) {
+    if (Proposal* proposal = GetProposal(proposalID)) DeleteByIDExactly(proposal->additionalCosts, itemID);
+}
+
+ManualIncentive* TMeasuresEngine::AddAdditionalProposalIncentive(const QString& proposalID) {
+    Proposal* proposal = fileProposals ? FindByIDExactly(fileProposals->items, proposalID) : nullptr;
+    if (!proposal) return nullptr;
+    auto* incentive = new ManualIncentive();
+    incentive->id = NewIDText();
+    proposal->additionalProposalIncentives.Add(incentive);
+    return incentive;
+}
+
+ManualIncentive* TMeasuresEngine::GetAdditionalProposalIncentive(const QString& proposalID,
+                                                                 const QString& itemID) const {
+    const Proposal* proposal = GetProposal(proposalID);
+    return proposal ? FindByIDExactly(proposal->additionalProposalIncentives, itemID) : nullptr;
+}
+
+void TMeasuresEngine::DeleteAdditionalProposalIncentive(const QString& proposalID, const QString& itemID) {
+    if (Proposal* proposal = GetProposal(proposalID)) DeleteByIDExactly(proposal->additionalProposalIncentives, itemID);
+}
+
+// ---- incentives of measures ------------------------------------------------------------------
+
+std::vector<ManualIncentive*> TMeasuresEngine::GetMeasureIncentivesForProposalManual(const QString& proposalID) const {
+    std::vector<ManualIncentive*> result;
+    const Proposal* proposal = GetProposal(proposalID);
+    if (!proposal) return result;
+    const MeasureLookup lookup(fileMeasures.get());
+    for (const QString& id : proposal->measureIDs)
+        if (const Measure* measure = lookup.Find(id))
+            for (ManualIncentive* incentive : measure->manualIncentives)
+                if (incentive) result.push_back(incentive);
+    return result;
+}
+
+std::vector<CalculatedIncentive*> TMeasuresEngine::GetMeasureIncentivesForProposalCalculated(
+    const QString& proposalID) const {
+    std::vector<CalculatedIncentive*> result;
+    const Proposal* proposal = GetProposal(proposalID);
+    if (!proposal) return result;
+    const MeasureLookup lookup(fileMeasures.get());
+    for (const QString& id : proposal->measureIDs)
+        if (const Measure* measure = lookup.Find(id))
+            for (CalculatedIncentive* incentive : measure->calculatedIncentives)
+                if (incentive) result.push_back(incentive);
+    return result;
+}
+
+ManualIncentive* TMeasuresEngine::AddMeasureIncentive(const QString& measureID) {
+    Measure* measure = GetMeasure(measureID);
+    if (!measure) return nullptr;
+    auto* incentive = new ManualIncentive();
+    incentive->id = NewIDText();
+    measure->manualIncentives.Add(incentive);
+    return incentive;
+}
+
+ManualIncentive* TMeasuresEngine::GetMeasureIncentiveManual(const QString& measureID, const QString& itemID) const {
+    const Measure* measure = GetMeasure(measureID);
+    return measure ? FindByIDIgnoringCase(measure->manualIncentives, itemID) : nullptr;
+}
+
+CalculatedIncentive* TMeasuresEngine::GetMeasureIncentiveCalculated(const QString& measureID,
+                                                                    const QString& itemID) const {
+    const Measure* measure = GetMeasure(measureID);
+    return measure ? FindByIDIgnoringCase(measure->calculatedIncentives, itemID) : nullptr;
+}
+
+void TMeasuresEngine::DeleteMeasureIncentive(const QString& measureID, const QString& itemID) {
+    Measure* measure = GetMeasure(measureID);
+    if (!measure) return;
+    if (ManualIncentive* manual = FindByIDExactly(measure->manualIncentives, itemID))
+        measure->manualIncentives.Remove(manual);
+    else
+        DeleteByIDExactly(measure->calculatedIncentives, itemID);
+}
+
+// ---- conflicts --------------------------------------------------------------------------------
+
+namespace {
+
+bool SharesLiveArea(const TransformationActionV1& a, const TransformationActionV1& b) {
+    for (const AreaTarget* x : a.targets) {
+        if (!x || x->isDeleted) continue;
+        for (const AreaTarget* y : b.targets)
+            if (y && !y->isDeleted && rtl::SameText(x->areaCompareID, y->areaCompareID)) return true;
+    }
+    return false;
+}
+
+// The first live target of `a` sharing an area with a live target of `b`.
+const AreaTarget* FirstSharedTarget(const TransformationActionV1& a, const TransformationActionV1& b) {
+    for (const AreaTarget* x : a.targets) {
+        if (!x || x->isDeleted) continue;
+        for (const AreaTarget* y : b.targets)
+            if (y && !y->isDeleted && rtl::SameText(x->areaCompareID, y->areaCompareID)) return x;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool TMeasuresEngine::IsMeasureConcurrentWithProposal(const QString& proposalID, const QString& measureID,
+                                                      QStringList& concurrencies) const {
+    concurrencies.clear();
+    const Proposal* proposal = GetProposal(proposalID);
+    const Measure* measure = GetMeasure(measureID);
+    if (!proposal || !measure) return false;
+
+    const MeasureLookup lookup(fileMeasures.get());
+    std::vector<const TransformationV1*> listed;
+    for (const QString& id : proposal->measureIDs)
+        if (const Measure* m = lookup.Find(id))
+            for (const TransformationV1* p : m->transformations)
+                if (p) listed.push_back(p);
+
+    for (const TransformationV1* t : measure->transformations) {
+        if (!t || t->operation == QLatin1String("add") || !t->filter || !t->actionV1) continue;
+        for (const TransformationV1* p : listed) {
+            if (!p->filter || !p->actionV1) continue;
+            if (t->filter->filterHash != p->filter->filterHash) continue;
+            if (t->filter->classIdentifier != p->filter->classIdentifier) continue;
+            if (!SharesLiveArea(*t->actionV1, *p->actionV1)) continue;
+
+            QString itemName;
+            if (const auto item = proposal_detail::ReadTransportItem(t->actionV1->jsonObject,
+                                                                     "IsMeasureConcurrentWithProposal"))
+                itemName = item->Name();
+            QString holderTitle;
+            for (const Measure* m : fileMeasures->items) {
+                if (!m) continue;
+                if (FindByIDIgnoringCase(m->transformations, p->id)) {
+                    holderTitle = m->title;
+                    break;
+                }
+            }
+            const AreaTarget* shared = FirstSharedTarget(*t->actionV1, *p->actionV1);
+            concurrencies << QStringLiteral("\"%1\" in Area \"%2\" (from Measure \"%3\".)")
+                                 .arg(itemName, GetAreaNameForGUID(shared->areaCompareID), holderTitle);
+            break;
+        }
+    }
+    return !concurrencies.isEmpty();
+}
+
+QString TMeasuresEngine::GetAreaNameForGUID(const QString& areaID) const {
+    if (!fileRef) return QString();
+    for (const TIBF_Area* area : *fileRef->Areas())
+        if (area && rtl::SameText(CompareIDText(area), areaID)) return area->Name();
+    return QString();
+}

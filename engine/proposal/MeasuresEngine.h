@@ -1,0 +1,321 @@
+#pragma once
+// The measures and proposal engine of one project file.
+//
+// A caller creates an engine, binds it to a file (SetFile), works on the file's
+// measures and proposals through the operations below, writes both documents back
+// into the file (UpdateFile), has the file saved and frees the engine. Every caller
+// makes its own short-lived engine and uses it from one thread; nothing is locked.
+//
+// Collector measures (usage empty or "Collection") are what the user recorded for
+// the file; proposal clones (usage "Proposal") are a proposal's copies of them, each
+// naming its collector in collectorMeasureID. Equalising brings a proposal's clones
+// in step with the collectors: costs, notes and area targets are copied, the clones'
+// prices stay, so every proposal keeps its own prices.
+//
+// Look-ups walk the documents in stored order and the first match wins. Each
+// operation says how it compares identifiers: "ignoring case" (ASCII letters) or
+// "exactly". Operations given an identifier that names nothing do nothing and answer
+// none, false, empty text or an empty list. Measures, transformations, targets and
+// proposals handed out belong to the engine's documents; lists handed out are new
+// and belong to the caller, their elements do not.
+//
+// Transformations are retired softly: DeleteTransformation marks every area target
+// deleted, and a transformation whose first target is deleted counts as absent
+// (GetTransformation). Read-only targets are never retired by RemoveOccurence.
+
+#include "serialization/MeasuresAndProposals.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class TIBF_File;
+class TUniqueAreas;
+class JSONModel_FileConfigItems;
+class JSONModel_FileConfigItem;
+
+// One recommendation note of a collector transformation.
+struct TRecommendedNoteInfo {
+    QString measureID;
+    QString transformationID;
+    QString note;
+    QString recommendedItemName;  // Name of the transformation's new item; empty when none is read
+};
+
+class TMeasuresEngine : public rtl::TObject {
+public:
+    // Unbound: no documents, GetMeasure answers none.
+    TMeasuresEngine();
+    // Frees the documents and what was built from the file; writes nothing back.
+    ~TMeasuresEngine() override;
+    TMeasuresEngine(const TMeasuresEngine&) = delete;
+    TMeasuresEngine& operator=(const TMeasuresEngine&) = delete;
+
+    // ---- life cycle ------------------------------------------------------------------
+
+    // Binds the engine to the file, dropping the documents of an earlier file
+    // unwritten: groups the file's areas, reads its measures and proposals documents
+    // (no value, empty text and "null" give empty documents), reads its
+    // configuration and gives every measure read without them the default handling
+    // records. False when a document is not readable (text that is no JSON object):
+    // that is logged, the engine works on an empty document in its place and
+    // UpdateFile writes neither document. A configuration that is not readable is
+    // logged and read as empty. A null file unbinds the engine and answers false.
+    bool SetFile(TIBF_File* theFile);
+    // Writes the measures document into FileMeasures, then the proposals document
+    // into FileProposals, through the file's setters (the changes are reported);
+    // nothing is saved. False, with a log line and both texts left as stored, when
+    // the engine is unbound or a document was not readable at SetFile.
+    bool UpdateFile();
+    // Both documents of the bound file were read.
+    bool IsFileRead() const { return fileRef && measuresRead && proposalsRead; }
+    TIBF_File* FileRef() const { return fileRef; }
+    // The file's areas grouped by compare id (built by SetFile); null when unbound.
+    const TUniqueAreas* UniqueAreas() const { return uniqueAreas.get(); }
+    // The configuration entry of the file's last stage, and that stage's id (0
+    // without one); null when unbound.
+    JSONModel_FileConfigItem* ConfigItem() const { return configItem; }
+    int32_t LastFileStageID() const { return lastFileStageID; }
+
+    // ---- measures ----------------------------------------------------------------------
+
+    // The measures document; null when unbound.
+    TMeasures* GetMeasures() const { return fileMeasures.get(); }
+    // The first measure whose id equals `measureID` ignoring case.
+    Measure* GetMeasure(const QString& measureID) const;
+    // Appends a deep copy of `theMeasure` (from any document; it is not changed) with
+    // a fresh id and fresh incentive ids; transformation ids are kept. For a proposal
+    // its collectorMeasureID becomes the source's id and its usage "Proposal", else
+    // its templateMeasureID the source's id and its usage "Collection". Answers the
+    // new id (empty text when unbound or without measure).
+    QString AddMeasure(const Measure* theMeasure, bool useForProposal);
+    // Removes and frees the first measure whose id equals `measureID` exactly, then
+    // the first occurrence of that id from every proposal's measureIDs and every
+    // remaining measure's scopeMeasureID list.
+    void DeleteMeasure(const QString& measureID);
+    // The measures whose usage is empty or exactly "Collection", in stored order.
+    std::vector<Measure*> GetCollectorMeasures() const;
+    // Every measure reachable from `measureID` through scopeMeasureID, each once and
+    // after all of its dependencies, the measure itself last. Ids naming no measure
+    // are skipped; a dependency back onto a measure still being walked (a cycle) is
+    // cut and logged once.
+    std::vector<Measure*> GetMeasureDependencyList(const QString& measureID) const;
+    // Collector "add" and "exchange" transformations whose first target is not
+    // deleted and whose note has at least 16 characters.
+    int GetRecommendedNoteCount() const;
+    // Every collector "add" or "exchange" transformation with a non-empty note, in
+    // measure and transformation order (deleted ones included).
+    std::vector<TRecommendedNoteInfo> GetRecommendedNotes() const;
+    // The measure holding a manual incentive (searched first, in all measures) or
+    // else a calculated incentive with exactly that id.
+    Measure* FindMeasureForIncentive(const QString& incentiveID) const;
+    // The id of the measure's first transformation (deleted ones included) with a
+    // filter whose filterHash equals `areaItemHash` exactly.
+    bool TryGetTransformationForAreaItem(const QString& measureID, const QString& areaItemHash,
+                                         QString& transformationID) const;
+    // Over all measures: how many have such a transformation, and the first of them.
+    bool TryGetMeasureForAreaItem(const QString& areaItemHash, QString& measureID, int& measureCount) const;
+
+    // ---- proposals ---------------------------------------------------------------------
+
+    // The proposals document; null when unbound.
+    Proposals* GetProposals() const { return fileProposals.get(); }
+    // The first proposal whose id equals `id` ignoring case.
+    Proposal* GetProposal(const QString& id) const;
+    // A new proposal (fresh id) with a clone of every collector measure, stamped by
+    // UpdateLastChanged; answers its id (empty text when unbound).
+    QString AddProposal(const QString& title, const QString& assumptions);
+    // Removes the first proposal whose id equals `id` exactly, after deleting each of
+    // the measures it lists (DeleteMeasure).
+    void DeleteProposal(const QString& id);
+    // The measures the proposal lists with everything they depend on, each once,
+    // dependencies first, otherwise in measureIDs order.
+    std::vector<Measure*> GetMeasuresForProposal(const QString& proposalID) const;
+    // Appends `measureID` to the proposal's measureIDs when both exist (no check for
+    // an id already listed).
+    void AddMeasureToProposal(const QString& proposalID, const QString& measureID);
+    // A clone of every collector measure, each listed in the proposal.
+    void AddCollectorMeasureClonesToProposal(const QString& proposalID);
+    // Every measure of GetMeasuresForProposal has usage exactly "Proposal".
+    bool CheckProposalOnlyContainsProposalMeasures(const QString& proposalD) const;
+    // Brings the proposal's clones in step with the collector measures: a clone for
+    // every collector that has none (appended to measureIDs), a copy of every
+    // collector transformation the clone lacks, and for every transformation both
+    // hold: the collector's new item, costs and note, and per area the count and
+    // state of the collector's target (the clone's target then counts in the
+    // proposal). Prices, taxes, incentives, funding source and lifetime of the clone
+    // stay. Nothing is removed.
+    void EqualizeProposalMeasures(const QString& proposalID);
+    // Copies the unit installation and item costs and prices of every transformation
+    // of the source proposal's measures into the matching transformation of the
+    // target proposal's clone of the same collector.
+    void CopyProposalCostAndPricing(const QString& fromProposalID, const QString& toProposalID);
+    // lastChanged := the device's local time as "yyyy-mm-ddThh:nn:ss.zzzZ" (local
+    // clock value, "Z" all the same, as stored data has it); lastChangedUserOID := the
+    // settings row's UserID (empty without one).
+    void UpdateLastChanged(const QString& proposalID);
+
+    // ---- additional cost items and incentives of a proposal ------------------------------
+
+    // A new item (fresh id) appended to the proposal whose id equals `proposalID`
+    // exactly; null when there is none.
+    AdditionalCostItem* AddAddtionalProposalItem(const QString& proposalID);
+    // Proposal found ignoring case, the item by its id exactly.
+    AdditionalCostItem* GetAddtionalProposalItem(const QString& proposalID, const QString& itemID) const;
+    void DeleteAddtionalProposalItem(const QString& proposalID, const QString& itemID);
+    // The same three on additionalProposalIncentives.
+    ManualIncentive* AddAdditionalProposalIncentive(const QString& proposalID);
+    ManualIncentive* GetAdditionalProposalIncentive(const QString& proposalID, const QString& itemID) const;
+    void DeleteAdditionalProposalIncentive(const QString& proposalID, const QString& itemID);
+
+    // ---- incentives of measures ------------------------------------------------------------
+
+    // The manual (calculated) incentives of the measures the proposal lists, measure
+    // by measure in measureIDs order.
+    std::vector<ManualIncentive*> GetMeasureIncentivesForProposalManual(const QString& proposalID) const;
+    std::vector<CalculatedIncentive*> GetMeasureIncentivesForProposalCalculated(const QString& proposalID) const;
+    // A new manual incentive (fresh id) of the measure (found ignoring case).
+    ManualIncentive* AddMeasureIncentive(const QString& measureID);
+    // Measure and incentive ids ignoring case.
+    ManualIncentive* GetMeasureIncentiveManual(const QString& measureID, const QString& itemID) const;
+    CalculatedIncentive* GetMeasureIncentiveCalculated(const QString& measureID, const QString& itemID) const;
+    // Removes the first manual incentive with exactly that id, or only when there is
+    // none, the first calculated one.
+    void DeleteMeasureIncentive(const QString& measureID, const QString& itemID);
+
+    // ---- conflicts ---------------------------------------------------------------------
+
+    // One line per transformation of the measure (other than "add") that works on the
+    // same existing items (hash and class identifier) in the same area as a
+    // transformation of the proposal's measures: "\"<item>\" in Area \"<area>\" (from
+    // Measure \"<title>\".)". `concurrencies` is emptied first. True when a line was
+    // added.
+    bool IsMeasureConcurrentWithProposal(const QString& proposalID, const QString& measureID,
+                                         QStringList& concurrencies) const;
+    // The Name of the first area of the file whose CompareID text equals `areaID`
+    // ignoring case; empty text when none.
+    QString GetAreaNameForGUID(const QString& areaID) const;
+
+    // ---- transformations -----------------------------------------------------------------
+    //
+    // Transformation and area ids are compared ignoring case unless an operation says
+    // "exactly"; item hashes always exactly. New ids are fresh 38-character GUID texts.
+
+    // The first transformation of the measure whose id matches and whose first target
+    // is not deleted (a transformation without targets qualifies).
+    TransformationV1* GetTransformation(const QString& measureID, const QString& transformationID) const;
+    // A deep copy (written as JSON and read back), id included.
+    static std::unique_ptr<TransformationV1> CloneTransformation(const TransformationV1* transformation);
+    // Appends the transformation, its userID set to the signed-in user's id, unless
+    // the measure already holds one with exactly that id; a refused transformation is
+    // freed. Answers the appended transformation or null.
+    TransformationV1* AppendTransformation(Measure* measure, std::unique_ptr<TransformationV1> transformation);
+
+    // New transformations without targets, appended to the measure; each answers the
+    // new id, also when no measure has `measureID` (then nothing is stored). The item
+    // text (Base64 transport form) becomes the new item: its costs, class identifier
+    // and control mark are taken from it, the lifetime is the application's default.
+    QString AppendExchangeItem(const QString& itemHash, const QString& itemJSON, const QString& measureID);
+    QString AppendAddItem(const QString& itemJSON, const QString& measureID);
+    QString AppendAssociateItem(const QString& associatedItemTransformationID, const QString& itemJSON,
+                                const QString& measureID);
+    QString AppendAssociateItemToExistingItem(const QString& itemHash, const QString& itemJSON,
+                                              const QString& measureID);
+    QString AppendChangeCountItem(const QString& itemHash, const QString& measureID);
+
+    // The target of exactly that area gets the count and is revived, else a new target
+    // is appended (the transformation found by GetTransformation).
+    void AppendAreaTargetCount(const QString& transformationID, const QString& measureID, const QString& areaID,
+                               int newCOunt);
+    // The first target of the area, deleted or not, gets the count.
+    void UpdateSpecificItemAreaTargetCount(const QString& itemID, const QString& measureID, const QString& areaID,
+                                           int newCOunt);
+    // The first target of the area, deleted or not, gets the schedule override.
+    void UpdateOperatingScheduleInOccurence(const QString& transformationID, const QString& measureID,
+                                            const QString& areaID, bool useOperatingSchedule,
+                                            double newOperatingSchedule, double newOperatingScheduleInPeak);
+    // The first target of the area that is not deleted.
+    AreaTarget* GetOccurence(const QString& transformationID, const QString& measureID, const QString& areaID) const;
+    // Moves the area's target of the transformation into a copy (new id) carrying
+    // `itemJSON` as its new item; accessories in that area follow the copy. Answers the
+    // copy's id, or empty text when the measure or transformation is missing.
+    QString SplitTransformation(const QString& originalTransformationID, const QString& measureID,
+                                const QString& areaID, const QString& itemJSON);
+    // Retires the area's target (unless read-only) and the accessories' targets in
+    // that area. True only for a transformation with an action without any target:
+    // the caller then deletes it. `removableAssociatedTransformationIDs` is emptied.
+    bool RemoveOccurence(const QString& transformationID, const QString& measureID, const QString& areaID,
+                         QStringList& removableAssociatedTransformationIDs);
+    // An area goes away: RemoveOccurence on every transformation; a measure without
+    // transformations is deleted.
+    void RemoveOccurenceInAllTransformations(const QString& areaID);
+    // Existing items with the hash go away from the areas: RemoveOccurence on every
+    // "hash" transformation of that hash whose first target is not read-only; one
+    // answering true is taken out of its measure, and a measure emptied so is deleted.
+    void RemoveOccurencesForHashInAllTransformations(const QString& areaItemHash, const QStringList& areas);
+    // Some "hash" transformation of the hash has a read-only first target.
+    bool CheckForReadOnlyMeasures(const QString& areaItemHash) const;
+    // filterHash of every "hash" transformation of the old hash := the new one; the
+    // second only for transformations with a target (deleted or not) in one of `areas`.
+    void ChangeHashInAllTransformations(const QString& areaItemHash, const QString& newHash);
+    void ChangeHashInSpecificTransformations(const QString& areaItemHash, const QString& newHash,
+                                             const QStringList& areas);
+    // Marks every target of the measure's first transformation whose id equals
+    // `itemID` exactly deleted; the transformation stays.
+    void DeleteTransformation(const QString& itemID, const QString& measureID);
+    // Costs, prices, taxes and funding source of the first transformation with the
+    // id (deleted or not), also written into its new item; of a "remove"
+    // transformation only optionalDeinstallationCost := installationCost.
+    void UpdateItemCosts(const QString& itemID, double unitCost, double installationCost,
+                         double maintananceItemCost, double maintananceItemInstallationCost,
+                         double maintananceItemOtherCost, double unitPrice, double installationPrice,
+                         double taxMaterial, double taxInstallation, const QString& measureID,
+                         const QString& fundingSourceName);
+    // estimatedUnitLifetimeYears, unless the transformation is a "remove".
+    void UpdateItemLifetime(const QString& itemID, double newLifetime, const QString& measureID);
+    // The measure's "associated" transformations following exactly that
+    // transformation with a live target of exactly that area (any area when empty).
+    std::vector<TransformationV1*> FindAssociatedItems(const QString& searchMeasureID,
+                                                       const QString& associatedTransformationID,
+                                                       const QString& areaID) const;
+    // The id of the first "changeCount" transformation of the hash, or empty text.
+    QString FindChangeCountTransformation(const QString& itemHash, const QString& measureID) const;
+    // A new item for the transformation with exactly that id: costs from it, prices
+    // 0, the default lifetime. Answers empty text.
+    QString ExchangeJSONItemInTransformation(const QString& itemJSON, const QString& measureID,
+                                             const QString& transformationID);
+    // Finds the transformation and changes nothing.
+    void UpdateItemMultiplier(const QString& itemID, int newMultiplier, const QString& measureID);
+    // The transformation's targets are replaced by `targets`; without one they are freed.
+    void UpdateItemAreaTargets(const QString& itemID, const QString& measureID,
+                               std::vector<std::unique_ptr<AreaTarget>> targets);
+
+private:
+    class MeasureLookup;
+
+    // A new transformation with a filter (and an action unless `withAction` is
+    // false); with `withItem`, the item text is the new item and its values are
+    // taken from it.
+    std::unique_ptr<TransformationV1> NewTransformation(const QString& operation, const QString& filterMode,
+                                                        const QString& itemJSON, bool withItem) const;
+    QString AppendNewTransformation(std::unique_ptr<TransformationV1> transformation, const QString& measureID);
+    // The measures of the ids with their dependencies, in dependency order.
+    std::vector<Measure*> DependencyOrder(const QStringList& measureIDs) const;
+    // GetTransformation and GetOccurence on a measure already found.
+    static TransformationV1* FindLiveTransformation(const Measure* measure, const QString& transformationID);
+    static AreaTarget* FindLiveTarget(const TransformationV1* transformation, const QString& areaID);
+    static void AppendAreaTargetCount(TransformationV1* transformation, const QString& areaID, int newCOunt);
+    void DropDocuments();
+
+    std::unique_ptr<TMeasures> fileMeasures;
+    std::unique_ptr<Proposals> fileProposals;
+    TIBF_File* fileRef = nullptr;
+    std::unique_ptr<TUniqueAreas> uniqueAreas;
+    std::unique_ptr<JSONModel_FileConfigItems> fileConfigItems;
+    JSONModel_FileConfigItem* configItem = nullptr;  // belongs to fileConfigItems
+    int32_t lastFileStageID = 0;
+    // The documents were read from the file's texts (false: unreadable, not written back).
+    bool measuresRead = false;
+    bool proposalsRead = false;
+};

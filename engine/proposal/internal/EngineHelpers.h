@@ -1,0 +1,35 @@
+#pragma once
+// What the measures engine's source files share: fresh identifiers, deep copies of
+// document parts (written as JSON and read back, as stored documents are) and the
+// new item of a transformation read from its transport text.
+
+#include "platform/json/JsonBinding.h"
+
+#include <QString>
+#include <memory>
+
+class TransformationV1;
+class TIBF_AreaItem;
+
+namespace proposal_detail {
+
+// A fresh identifier: 38-character GUID text, braces and upper-case digits.
+QString NewIDText();
+
+// A deep copy of a document part; null for none.
+template <class T>
+std::unique_ptr<T> CopyByJson(const T* object) {
+    if (!object) return nullptr;
+    const std::unique_ptr<json::Node> value = json::ObjectToJsonValue(object);
+    return json::JsonToObject<T>(*value);
+}
+
+// The area item of a transport text, owned by the caller; null for empty text and
+// for text that reads to no item (logged, naming `operation`).
+std::unique_ptr<TIBF_AreaItem> ReadTransportItem(const QString& text, const char* operation);
+
+// A target counts as deleted through its isDeleted mark; a transformation whose
+// first target is deleted counts as deleted.
+bool IsFirstTargetDeleted(const TransformationV1* transformation);
+
+}  // namespace proposal_detail

@@ -1,0 +1,29 @@
+#pragma once
+// The measures of a document by id, for operations that look many ids up: Find
+// answers what GetMeasure answers (the first measure in stored order whose id equals
+// the id ignoring case) without walking the list each time. Built for one call; the
+// call reports the measures it appends (Added) and deletes none while it holds one.
+
+#include "engine/proposal/MeasuresEngine.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <QHash>
+
+class TMeasuresEngine::MeasureLookup {
+public:
+    explicit MeasureLookup(const TMeasures* measures) {
+        if (!measures) return;
+        byID.reserve(measures->items.Count());
+        for (Measure* measure : measures->items) Added(measure);
+    }
+    Measure* Find(const QString& measureID) const { return byID.value(rtl::AsciiLowerCase(measureID), nullptr); }
+    // A measure appended to the document: found only when no earlier one has its id.
+    void Added(Measure* measure) {
+        if (!measure) return;
+        const QString key = rtl::AsciiLowerCase(measure->id);
+        if (!byID.contains(key)) byID.insert(key, measure);
+    }
+
+private:
+    QHash<QString, Measure*> byID;
+};
