@@ -4,27 +4,7 @@
 
 namespace {
 std::atomic<IApplicationServices*> g_services{nullptr};
-std::atomic<uint64_t> g_reportedChanges{0};
-// Open suppression scopes of the calling thread, by reason.
-thread_local int t_synchronizing = 0;
-thread_local int t_deserializing = 0;
-
-int& ScopeCount(TChangeTrackingReason reason) {
-    return reason == TChangeTrackingReason::Synchronizing ? t_synchronizing : t_deserializing;
 }
-}  // namespace
-
-ChangeTrackingSuppression::ChangeTrackingSuppression(TChangeTrackingReason reason) : m_reason(reason) {
-    ++ScopeCount(reason);
-}
-
-ChangeTrackingSuppression::~ChangeTrackingSuppression() { --ScopeCount(m_reason); }
-
-bool IsChangeTrackingSuppressed(TChangeTrackingReason reason) { return ScopeCount(reason) > 0; }
-
-uint64_t ReportedChangeCount() { return g_reportedChanges.load(std::memory_order_acquire); }
-
-void CountReportedChange() { g_reportedChanges.fetch_add(1, std::memory_order_acq_rel); }
 
 IApplicationServices* Application() { return g_services.load(std::memory_order_acquire); }
 
