@@ -14,14 +14,19 @@
 //
 // The language: Pascal syntax, names and keywords without regard to ASCII case;
 // every value is an rtl::Variant and variables must be declared (types are
-// accepted and not enforced). var/const sections; procedures and functions with
-// value, var and out parameters, Result or assignment to the function name, Exit;
-// an optional main block; begin/end, if, case (lists, ranges, else), for to/downto,
-// while, repeat, break, continue, try..except, try..finally, raise (with
-// Exception.Create(text), or alone to re-raise), with; short-circuit and/or; texts
-// indexed from 1; arrays [a, b] and VarArrayCreate indexed from their low bound
-// (0 for literals); 'x in [a, b..c]'. Operators and conversions are those of
-// rtl::Variant.
+// accepted and not enforced). var/const/type sections: record types (a record is
+// a value, copied when assigned; its variables start with their fields) and
+// enumerations (constants 0, 1, ...); procedures and functions with value, var and
+// out parameters, default values, Result or assignment to the function name, Exit,
+// routines nested in routines (they see the variables around them); an optional
+// main block; begin/end, if, case (lists, ranges, else), for to/downto, while,
+// repeat, break, continue, try..except (also with "on E: EClass do" handlers and
+// else; E.Message, E.ClassName), try..finally, raise (with Exception.Create(text),
+// or alone to re-raise), with; short-circuit and/or; texts indexed from 1; arrays
+// [a, b] and VarArrayCreate indexed from their low bound (0 for literals);
+// 'x in [a, b..c]'. Operators and conversions are those of rtl::Variant. Errors of
+// the library carry the class of the run-time library's error (EConvertError ...);
+// other errors are of class Exception.
 
 #include "platform/script/HostBinding.h"
 

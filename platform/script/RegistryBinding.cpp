@@ -120,7 +120,7 @@ void CheckStorable(const Variant& value, const QString& member) {
 
 class RegistryHostClass final : public HostClassBase {
 public:
-    explicit RegistryHostClass(const meta::ClassInfo* cls) : m_class(cls) {
+    RegistryHostClass(const meta::ClassInfo* cls, bool creatable) : m_class(cls) {
         // The members are collected first (overloads change the argument counts),
         // then handed to the base class's table in order.
         std::vector<HostMember> members;
@@ -167,12 +167,14 @@ public:
             }
             HostMember m;
             m.Name = method->Name();
-            if (!method->IsStatic())
+            if (!method->IsStatic()) {
                 m.Kind = MemberKind::Method;
-            else if (StartsWithCreate(method->Name()) && method->ReturnType() && method->ReturnType()->AsClass())
+            } else if (StartsWithCreate(method->Name()) && method->ReturnType() && method->ReturnType()->AsClass()) {
+                if (!creatable) continue;
                 m.Kind = MemberKind::Constructor;
-            else
+            } else {
                 m.Kind = MemberKind::ClassMethod;
+            }
             add(std::move(m), Entry{Source::Method, nullptr, nullptr, {method}});
         }
         // Argument counts of methods, over all their overloads.
@@ -208,7 +210,7 @@ public:
             m.Writable = m_setItem != nullptr;
             m_items = add(std::move(m), Entry{Source::Items, nullptr, nullptr, {}});
         }
-        if (cls->CanCreate() && find(QStringLiteral("Create")) < 0) {
+        if (creatable && cls->CanCreate() && find(QStringLiteral("Create")) < 0) {
             HostMember m;
             m.Name = QStringLiteral("Create");
             m.Kind = MemberKind::Constructor;
@@ -307,17 +309,17 @@ void CollectClasses(const meta::TypeInfo* type, std::vector<const meta::ClassInf
 
 }  // namespace
 
-std::shared_ptr<const IHostClass> RegisteredClass(const meta::ClassInfo* cls) {
+std::shared_ptr<const IHostClass> RegisteredClass(const meta::ClassInfo* cls, bool creatable) {
     if (!cls) return nullptr;
     static std::mutex mutex;
-    static std::unordered_map<const meta::ClassInfo*, std::shared_ptr<const IHostClass>> cache;
+    static std::unordered_map<const meta::ClassInfo*, std::shared_ptr<const IHostClass>> cache[2];
     std::lock_guard lock(mutex);
-    auto& binding = cache[cls];
-    if (!binding) binding = std::make_shared<RegistryHostClass>(cls);
+    auto& binding = cache[creatable ? 1 : 0][cls];
+    if (!binding) binding = std::make_shared<RegistryHostClass>(cls, creatable);
     return binding;
 }
 
-void DefineRegisteredClass(Interpreter& in, const meta::ClassInfo* cls) {
+void DefineRegisteredClass(Interpreter& in, const meta::ClassInfo* cls, const CreationPolicy& mayCreate) {
     if (!cls) return;
     const meta::ClassInfo* root = meta::Registry::Instance().RootClass();
     std::vector<const meta::ClassInfo*> pending{cls};
@@ -328,7 +330,7 @@ void DefineRegisteredClass(Interpreter& in, const meta::ClassInfo* cls) {
         // The root class would accept every object and hide the bindings of the
         // classes defined after it.
         if (!seen.insert(c).second || (c == root && c != cls)) continue;
-        in.DefineClass(RegisteredClass(c));
+        in.DefineClass(RegisteredClass(c, !mayCreate || mayCreate(c)));
         for (const meta::PropertyInfo* p : c->Properties()) CollectClasses(p->PropertyType(), pending);
         for (const meta::FieldInfo* f : c->Fields()) CollectClasses(f->FieldType(), pending);
         for (const meta::MethodInfo* m : c->Methods()) {
@@ -339,18 +341,18 @@ void DefineRegisteredClass(Interpreter& in, const meta::ClassInfo* cls) {
     }
 }
 
-bool DefineRegisteredClass(Interpreter& in, const QString& className) {
+bool DefineRegisteredClass(Interpreter& in, const QString& className, const CreationPolicy& mayCreate) {
     const meta::TypeInfo* type = meta::Registry::Instance().FindTypeBySimpleName(className);
     const meta::ClassInfo* cls = type ? type->AsClass() : nullptr;
     if (!cls) return false;
-    DefineRegisteredClass(in, cls);
+    DefineRegisteredClass(in, cls, mayCreate);
     return true;
 }
 
-bool AddRegisteredObject(Interpreter& in, const QString& name, rtl::TObject* object) {
+bool AddRegisteredObject(Interpreter& in, const QString& name, rtl::TObject* object, const CreationPolicy& mayCreate) {
     const meta::ClassInfo* cls = meta::ClassOf(object);
     if (!cls) return false;
-    DefineRegisteredClass(in, cls);
+    DefineRegisteredClass(in, cls, mayCreate);
     in.AddObject(name, object);
     return true;
 }

@@ -48,24 +48,33 @@
 #include "platform/meta/Types.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace script {
 
-// The binding of a registered class; null for null.
-std::shared_ptr<const IHostClass> RegisteredClass(const meta::ClassInfo* cls);
+// Whether scripts may create objects of a class. A class they may not create has
+// neither `Create` nor its static Create... methods; its objects reach scripts only
+// from the host.
+using CreationPolicy = std::function<bool(const meta::ClassInfo* cls)>;
+
+// The binding of a registered class; null for null. Without `creatable`, scripts
+// cannot create its objects.
+std::shared_ptr<const IHostClass> RegisteredClass(const meta::ClassInfo* cls, bool creatable = true);
 
 // Defines a registered class in the interpreter, together with the classes its
 // members reach (the types of properties, fields, method results and parameters,
 // list classes and their elements), so that objects met through it can be used.
-void DefineRegisteredClass(Interpreter& in, const meta::ClassInfo* cls);
+// Without a policy every class reached is creatable; with one, those it accepts.
+void DefineRegisteredClass(Interpreter& in, const meta::ClassInfo* cls, const CreationPolicy& mayCreate = nullptr);
 // The same for the registered class of that exact name (without unit); false when
 // no class of that name is registered.
-bool DefineRegisteredClass(Interpreter& in, const QString& className);
+bool DefineRegisteredClass(Interpreter& in, const QString& className, const CreationPolicy& mayCreate = nullptr);
 
 // Adds a named object (owned by the host) and defines the registered class of its
 // dynamic type; false, adding nothing, when the object is null or its class is not
 // registered.
-bool AddRegisteredObject(Interpreter& in, const QString& name, rtl::TObject* object);
+bool AddRegisteredObject(Interpreter& in, const QString& name, rtl::TObject* object,
+                         const CreationPolicy& mayCreate = nullptr);
 
 }  // namespace script

@@ -7,6 +7,7 @@
 #include "platform/script/internal/Syntax.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace script::detail {
 
@@ -20,23 +21,48 @@ std::unique_ptr<T> At(const SPos& pos, A&&... args) {
     return node;
 }
 
+struct RecordType;
+
+// What the compiler knows of a declared type: a record, or an array (Depth times)
+// of records; nothing for other types, which are not enforced.
+struct StaticType {
+    const RecordType* Record = nullptr;
+    int ArrayDepth = 0;
+    bool IsRecord() const { return Record && ArrayDepth == 0; }
+};
+
+struct RecordType {
+    QString Name;
+    QHash<QString, int> FieldIndex;  // folded name -> index
+    std::vector<StaticType> FieldTypes;
+    Variant Empty;  // the record as a new variable holds it: its fields, records filled
+};
+
 struct Scope {
+    Scope* Parent = nullptr;  // the routine this one is nested in
+    int Level = 0;            // 0 for the main block, as Routine::Level otherwise
     QHash<QString, int> Vars;
+    QHash<QString, StaticType> VarTypes;
     QHash<QString, Variant> Consts;
+    QHash<QString, StaticType> Types;
+    QHash<QString, Routine*> Routines;  // nested routines declared here
     int FrameSize = 0;
     QString SelfName;  // folded name of the function being compiled
     int ResultSlot = -1;
     std::vector<int> WithSlots;  // innermost last
     int LoopDepth = 0;
+    std::vector<std::pair<int, Variant>> Inits;  // locals that start with a value
 };
 
 struct Resolved {
-    enum class K { None, Local, Global, Const, Routine, HostObject, HostClass, Builtin } Kind = K::None;
+    enum class K { None, Local, Outer, Global, Const, Routine, HostObject, HostClass, Builtin } Kind = K::None;
     int Slot = -1;
+    int Hops = 0;  // Outer: how many scopes out
     Variant Value;
     Routine* Fn = nullptr;
     const Builtin* Lib = nullptr;
     std::shared_ptr<const IHostClass> Class;
+    StaticType Type;  // variables: their declared type; routines: their result's
 };
 
 class Compiler {
@@ -49,7 +75,11 @@ private:
     Interpreter::Impl& m_in;
     std::unique_ptr<Program> m_prog;
     QHash<QString, int> m_globalVars;
+    QHash<QString, StaticType> m_globalVarTypes;
     QHash<QString, Variant> m_globalConsts;
+    QHash<QString, StaticType> m_globalTypes;
+    std::vector<std::unique_ptr<RecordType>> m_records;
+    std::unordered_map<const Routine*, StaticType> m_resultTypes;
     Scope* m_scope = nullptr;
     int m_sideEffects = 0;  // calls compiled so far that might change variables
 
@@ -59,6 +89,12 @@ private:
     void CheckNew(const QString& folded, const SPos& pos, const QString& name, bool global) const;
 
     Resolved Lookup(const QString& folded) const;
+    StaticType ResolveType(const STypeRef& ref) const;
+    StaticType TypeOf(const SExpr& e) const;
+    void DeclareTypes(const std::vector<STypeDecl>& types, QHash<QString, StaticType>& into, bool global);
+    void DeclareConst(const QString& name, const SPos& pos, const Variant& value, bool global);
+    std::unique_ptr<Routine> RoutineHeader(const SRoutine& syntax, int level);
+    ExprP SelfTarget(const SExpr& e, const QString& folded);
 
     Variant ConstValue(const SExpr& e);
     ExprP CompileExpr(const SExpr& e);
@@ -83,7 +119,8 @@ private:
     StmtP CompileWith(const SStmt& s);
 
     void DeclareLocals(Scope& scope, const SDecls& decls);
-    void CompileRoutine(const SRoutine& syntax, Routine& routine);
+    void CompileRoutine(const SRoutine& syntax, Routine& routine, Scope* parent);
+    StmtP WithInits(StmtP body, const std::vector<std::pair<int, Variant>>& inits);
 };
 
 QString Fold(const QString& name) { return FoldIdentifier(name); }
@@ -93,27 +130,40 @@ void Compiler::CheckNew(const QString& folded, const SPos& pos, const QString& n
     if (global)
         taken = m_globalVars.contains(folded) || m_globalConsts.contains(folded) || m_prog->ByName.contains(folded);
     else
-        taken = m_scope->Vars.contains(folded) || m_scope->Consts.contains(folded);
+        taken = m_scope->Vars.contains(folded) || m_scope->Consts.contains(folded) ||
+                m_scope->Routines.contains(folded);
     if (taken) Error(pos, QStringLiteral("Identifier redeclared: '%1'").arg(name));
 }
 
+// Names resolve from the innermost routine outwards, then the program's globals,
+// constants and routines, then what the host registered, then the library.
 Resolved Compiler::Lookup(const QString& folded) const {
     Resolved r;
-    if (m_scope) {
-        if (auto it = m_scope->Vars.constFind(folded); it != m_scope->Vars.constEnd()) {
-            r.Kind = Resolved::K::Local;
+    int hops = 0;
+    for (const Scope* scope = m_scope; scope; scope = scope->Parent, ++hops) {
+        if (auto it = scope->Vars.constFind(folded); it != scope->Vars.constEnd()) {
+            r.Kind = hops == 0 ? Resolved::K::Local : Resolved::K::Outer;
             r.Slot = it.value();
+            r.Hops = hops;
+            r.Type = scope->VarTypes.value(folded);
             return r;
         }
-        if (auto it = m_scope->Consts.constFind(folded); it != m_scope->Consts.constEnd()) {
+        if (auto it = scope->Consts.constFind(folded); it != scope->Consts.constEnd()) {
             r.Kind = Resolved::K::Const;
             r.Value = it.value();
+            return r;
+        }
+        if (auto it = scope->Routines.constFind(folded); it != scope->Routines.constEnd()) {
+            r.Kind = Resolved::K::Routine;
+            r.Fn = it.value();
+            if (auto t = m_resultTypes.find(r.Fn); t != m_resultTypes.end()) r.Type = t->second;
             return r;
         }
     }
     if (auto it = m_globalVars.constFind(folded); it != m_globalVars.constEnd()) {
         r.Kind = Resolved::K::Global;
         r.Slot = it.value();
+        r.Type = m_globalVarTypes.value(folded);
         return r;
     }
     if (auto it = m_globalConsts.constFind(folded); it != m_globalConsts.constEnd()) {
@@ -124,6 +174,7 @@ Resolved Compiler::Lookup(const QString& folded) const {
     if (auto it = m_prog->ByName.constFind(folded); it != m_prog->ByName.constEnd()) {
         r.Kind = Resolved::K::Routine;
         r.Fn = it.value();
+        if (auto t = m_resultTypes.find(r.Fn); t != m_resultTypes.end()) r.Type = t->second;
         return r;
     }
     if (auto it = m_in.ObjectByName.constFind(folded); it != m_in.ObjectByName.constEnd()) {
@@ -151,6 +202,101 @@ Resolved Compiler::Lookup(const QString& folded) const {
         return r;
     }
     return r;
+}
+
+StaticType Compiler::ResolveType(const STypeRef& ref) const {
+    StaticType type;
+    if (ref.Name.isEmpty()) return type;
+    const QString folded = Fold(ref.Name);
+    bool found = false;
+    for (const Scope* scope = m_scope; scope && !found; scope = scope->Parent) {
+        if (auto it = scope->Types.constFind(folded); it != scope->Types.constEnd()) {
+            type = it.value();
+            found = true;
+        }
+    }
+    if (!found) type = m_globalTypes.value(folded);
+    if (type.Record) type.ArrayDepth += ref.ArrayDepth;
+    return type;
+}
+
+// The declared type of what an expression names, as far as the compiler knows it:
+// variables, parameters and results, record fields, elements of arrays of records,
+// results of functions. Inside 'with' a name may be a member of the objects, so
+// nothing is known there.
+StaticType Compiler::TypeOf(const SExpr& e) const {
+    switch (e.Kind) {
+        case SExprKind::Name:
+            if (m_scope && !m_scope->WithSlots.empty()) return {};
+            return Lookup(Fold(e.Text)).Type;
+        case SExprKind::Member: {
+            const StaticType base = TypeOf(*e.Kids[0]);
+            if (!base.IsRecord()) return {};
+            const auto it = base.Record->FieldIndex.constFind(Fold(e.Text));
+            if (it == base.Record->FieldIndex.constEnd()) return {};
+            return base.Record->FieldTypes[static_cast<size_t>(it.value())];
+        }
+        case SExprKind::Index: {
+            StaticType base = TypeOf(*e.Kids[0]);
+            const int indices = static_cast<int>(e.Kids.size()) - 1;
+            if (!base.Record || base.ArrayDepth < indices) return {};
+            base.ArrayDepth -= indices;
+            return base;
+        }
+        case SExprKind::Call: {
+            const SExpr& callee = *e.Kids[0];
+            if (callee.Kind != SExprKind::Name || (m_scope && !m_scope->WithSlots.empty())) return {};
+            const Resolved r = Lookup(Fold(callee.Text));
+            return r.Kind == Resolved::K::Routine ? r.Type : StaticType{};
+        }
+        default:
+            return {};
+    }
+}
+
+void Compiler::DeclareConst(const QString& name, const SPos& pos, const Variant& value, bool global) {
+    const QString folded = Fold(name);
+    CheckNew(folded, pos, name, global);
+    if (global)
+        m_globalConsts.insert(folded, value);
+    else
+        m_scope->Consts.insert(folded, value);
+}
+
+void Compiler::DeclareTypes(const std::vector<STypeDecl>& types, QHash<QString, StaticType>& into, bool global) {
+    for (const STypeDecl& t : types) {
+        const QString folded = Fold(t.Name);
+        if (into.contains(folded)) Error(t.Pos, QStringLiteral("Identifier redeclared: '%1'").arg(t.Name));
+        switch (t.Form) {
+            case STypeDecl::Kind::Alias:
+                into.insert(folded, ResolveType(t.Alias));
+                break;
+            case STypeDecl::Kind::Enumeration: {
+                into.insert(folded, StaticType{});
+                int ordinal = 0;
+                for (const SVarDecl& v : t.Values) DeclareConst(v.Name, v.Pos, Variant(ordinal++), global);
+                break;
+            }
+            case STypeDecl::Kind::Record: {
+                auto record = std::make_unique<RecordType>();
+                record->Name = t.Name;
+                QVector<Variant> fields;
+                for (const SVarDecl& f : t.Fields) {
+                    const QString field = Fold(f.Name);
+                    if (record->FieldIndex.contains(field))
+                        Error(f.Pos, QStringLiteral("Field redeclared: '%1'").arg(f.Name));
+                    const StaticType type = ResolveType(f.Type);
+                    record->FieldIndex.insert(field, static_cast<int>(record->FieldTypes.size()));
+                    record->FieldTypes.push_back(type);
+                    fields.push_back(type.IsRecord() ? type.Record->Empty : Variant());
+                }
+                record->Empty = Variant::ArrayOf(fields);
+                into.insert(folded, StaticType{record.get(), 0});
+                m_records.push_back(std::move(record));
+                break;
+            }
+        }
+    }
 }
 
 Variant Compiler::ConstValue(const SExpr& e) {
@@ -231,6 +377,7 @@ ExprP Compiler::CompileName(const SExpr& e) {
 ExprP Compiler::CompileResolvedName(const SExpr& e, const Resolved& r) {
     switch (r.Kind) {
         case Resolved::K::Local: return At<LocalVar>(e.Pos, r.Slot);
+        case Resolved::K::Outer: return At<OuterVar>(e.Pos, r.Hops, r.Slot);
         case Resolved::K::Global: return At<GlobalVar>(e.Pos, r.Slot);
         case Resolved::K::Const: return At<ConstExpr>(e.Pos, r.Value);
         case Resolved::K::Routine: return CompileRoutineCall(e, r.Fn, {});
@@ -245,7 +392,7 @@ ExprP Compiler::CompileResolvedName(const SExpr& e, const Resolved& r) {
 
 ExprP Compiler::CompileRoutineCall(const SExpr& at, Routine* fn, const std::vector<const SExpr*>& args) {
     const int n = static_cast<int>(args.size());
-    if (n < fn->ParamCount) Error(at.Pos, QStringLiteral("Not enough actual parameters for '%1'").arg(fn->Name));
+    if (n < fn->MinArgs) Error(at.Pos, QStringLiteral("Not enough actual parameters for '%1'").arg(fn->Name));
     if (n > fn->ParamCount) Error(at.Pos, QStringLiteral("Too many actual parameters for '%1'").arg(fn->Name));
     std::vector<ExprP> compiled;
     for (int i = 0; i < n; ++i) {
@@ -254,8 +401,14 @@ ExprP Compiler::CompileRoutineCall(const SExpr& at, Routine* fn, const std::vect
         else
             compiled.push_back(CompileExpr(*args[static_cast<size_t>(i)]));
     }
+    for (int i = n; i < fn->ParamCount; ++i)
+        compiled.push_back(At<ConstExpr>(at.Pos, fn->Defaults[static_cast<size_t>(i - fn->MinArgs)]));
     ++m_sideEffects;
-    return At<CallRoutineExpr>(at.Pos, fn, std::move(compiled));
+    // A nested routine gets the frame of the routine that declares it: the caller's
+    // own, or one found on the caller's links.
+    const int level = m_scope ? m_scope->Level : 0;
+    const int hops = fn->Level <= 1 ? -1 : level + 1 - fn->Level;
+    return At<CallRoutineExpr>(at.Pos, fn, std::move(compiled), hops);
 }
 
 ExprP Compiler::CompileBuiltinCall(const SExpr& at, const Builtin* fn, const std::vector<const SExpr*>& args) {
@@ -293,6 +446,15 @@ ExprP Compiler::CompileCall(const SExpr& e) {
 
 ExprP Compiler::CompileMember(const SExpr& member, const std::vector<const SExpr*>& args, bool parens) {
     const SExpr& base = *member.Kids[0];
+    if (!parens && args.empty()) {
+        const StaticType type = TypeOf(base);
+        if (type.IsRecord()) {
+            const auto it = type.Record->FieldIndex.constFind(Fold(member.Text));
+            if (it == type.Record->FieldIndex.constEnd())
+                Error(member.Pos, QStringLiteral("Record '%1' has no field '%2'").arg(type.Record->Name, member.Text));
+            return At<RecordFieldExpr>(member.Pos, CompileExpr(base), it.value(), type.Record->Empty);
+        }
+    }
     ++m_sideEffects;
     if (base.Kind == SExprKind::Name) {
         const Resolved r = Lookup(Fold(base.Text));
@@ -422,18 +584,32 @@ ExprP Compiler::CompileBinary(const SExpr& e) {
     return At<ChainExpr>(e.Pos, CompileExpr(*e.Kids[0]), std::move(links));
 }
 
+// The result of a function named as an assignment target: of the function being
+// compiled or of one it is nested in, unless a nearer declaration hides the name.
+ExprP Compiler::SelfTarget(const SExpr& e, const QString& folded) {
+    int hops = 0;
+    for (const Scope* scope = m_scope; scope; scope = scope->Parent, ++hops) {
+        if (scope->Vars.contains(folded) || scope->Consts.contains(folded)) return nullptr;
+        if (scope->ResultSlot >= 0 && folded == scope->SelfName) {
+            if (hops == 0) return At<LocalVar>(e.Pos, scope->ResultSlot);
+            return At<OuterVar>(e.Pos, hops, scope->ResultSlot);
+        }
+        if (scope->Routines.contains(folded)) return nullptr;
+    }
+    return nullptr;
+}
+
 // An expression that can be assigned to or passed as a var argument.
 ExprP Compiler::CompileTarget(const SExpr& e) {
     switch (e.Kind) {
         case SExprKind::Name: {
             const QString folded = Fold(e.Text);
-            const bool isSelf =
-                m_scope && m_scope->ResultSlot >= 0 && folded == m_scope->SelfName && !m_scope->Vars.contains(folded);
-            if (m_scope && !m_scope->WithSlots.empty())
-                return CompileWithName(e, {}, false, isSelf ? At<LocalVar>(e.Pos, m_scope->ResultSlot) : nullptr);
-            if (isSelf) return At<LocalVar>(e.Pos, m_scope->ResultSlot);
+            ExprP self = SelfTarget(e, folded);
+            if (m_scope && !m_scope->WithSlots.empty()) return CompileWithName(e, {}, false, std::move(self));
+            if (self) return self;
             const Resolved r = Lookup(folded);
             if (r.Kind == Resolved::K::Local) return At<LocalVar>(e.Pos, r.Slot);
+            if (r.Kind == Resolved::K::Outer) return At<OuterVar>(e.Pos, r.Hops, r.Slot);
             if (r.Kind == Resolved::K::Global) return At<GlobalVar>(e.Pos, r.Slot);
             if (r.Kind == Resolved::K::None) Error(e.Pos, QStringLiteral("Undeclared identifier: '%1'").arg(e.Text));
             Error(e.Pos, QStringLiteral("Left side cannot be assigned to"));
@@ -492,8 +668,37 @@ StmtP Compiler::CompileStmt(const SStmt& s) {
             --m_scope->LoopDepth;
             return At<RepeatStmt>(s.Pos, std::move(body), CompileExpr(*s.Exprs[0]));
         }
-        case SStmtKind::TryExcept:
-            return At<TryExceptStmt>(s.Pos, CompileList(s.Body), CompileList(s.Handler));
+        case SStmtKind::TryExcept: {
+            std::vector<StmtP> body = CompileList(s.Body);
+            if (s.On.empty()) return At<TryExceptStmt>(s.Pos, std::move(body), CompileList(s.Handler));
+            std::vector<TryExceptStmt::On> handlers;
+            for (const SExceptOn& on : s.On) {
+                TryExceptStmt::On handler;
+                handler.ClassName = Fold(on.ClassName);
+                if (on.VarName.isEmpty()) {
+                    handler.Body = CompileStmt(*on.Body);
+                } else {
+                    // E is a variable of the handler only; it hides a name of the routine.
+                    const QString folded = Fold(on.VarName);
+                    const auto hidden = m_scope->Vars.constFind(folded);
+                    const bool hides = hidden != m_scope->Vars.constEnd();
+                    const int hiddenSlot = hides ? hidden.value() : -1;
+                    const StaticType hiddenType = m_scope->VarTypes.value(folded);
+                    handler.Slot = m_scope->FrameSize++;
+                    m_scope->Vars.insert(folded, handler.Slot);
+                    m_scope->VarTypes.remove(folded);
+                    handler.Body = CompileStmt(*on.Body);
+                    if (hides) {
+                        m_scope->Vars.insert(folded, hiddenSlot);
+                        m_scope->VarTypes.insert(folded, hiddenType);
+                    } else {
+                        m_scope->Vars.remove(folded);
+                    }
+                }
+                handlers.push_back(std::move(handler));
+            }
+            return At<TryExceptStmt>(s.Pos, std::move(body), std::move(handlers), CompileList(s.Handler), s.HasElse);
+        }
         case SStmtKind::TryFinally:
             return At<TryFinallyStmt>(s.Pos, CompileList(s.Body), CompileList(s.Handler));
         case SStmtKind::Raise:
@@ -548,8 +753,8 @@ StmtP Compiler::CompileCallStmt(const SStmt& s) {
     if (e.Kind == SExprKind::Name) {
         const QString folded = Fold(e.Text);
         const Resolved r = Lookup(folded);
-        const bool declared = r.Kind == Resolved::K::Local || r.Kind == Resolved::K::Global ||
-                              r.Kind == Resolved::K::Routine;
+        const bool declared = r.Kind == Resolved::K::Local || r.Kind == Resolved::K::Outer ||
+                              r.Kind == Resolved::K::Global || r.Kind == Resolved::K::Routine;
         if (!declared) {
             if (folded == QLatin1String("exit")) return At<FlowStmt>(s.Pos, Flow::Exit);
             if (folded == QLatin1String("break") || folded == QLatin1String("continue")) {
@@ -573,6 +778,8 @@ StmtP Compiler::CompileFor(const SStmt& s) {
     const Resolved r = Lookup(folded);
     if (r.Kind == Resolved::K::Local)
         target = At<LocalVar>(var.Pos, r.Slot);
+    else if (r.Kind == Resolved::K::Outer)
+        target = At<OuterVar>(var.Pos, r.Hops, r.Slot);
     else if (r.Kind == Resolved::K::Global)
         target = At<GlobalVar>(var.Pos, r.Slot);
     else if (r.Kind == Resolved::K::None)
@@ -624,69 +831,124 @@ StmtP Compiler::CompileWith(const SStmt& s) {
     return At<WithStmt>(s.Pos, std::move(objects), std::move(body));
 }
 
+// Types first (their enumeration constants may appear in constants), then
+// constants, then variables; record variables start with their fields.
 void Compiler::DeclareLocals(Scope& scope, const SDecls& decls) {
+    DeclareTypes(decls.Types, scope.Types, false);
+    for (const SConstDecl& c : decls.Consts) DeclareConst(c.Name, c.Pos, ConstValue(*c.Value), false);
     for (const SVarDecl& v : decls.Vars) {
         const QString folded = Fold(v.Name);
         CheckNew(folded, v.Pos, v.Name, false);
-        scope.Vars.insert(folded, scope.FrameSize++);
-    }
-    for (const SConstDecl& c : decls.Consts) {
-        const QString folded = Fold(c.Name);
-        CheckNew(folded, c.Pos, c.Name, false);
-        scope.Consts.insert(folded, ConstValue(*c.Value));
+        const int slot = scope.FrameSize++;
+        const StaticType type = ResolveType(v.Type);
+        scope.Vars.insert(folded, slot);
+        scope.VarTypes.insert(folded, type);
+        if (type.IsRecord()) scope.Inits.emplace_back(slot, type.Record->Empty);
     }
 }
 
-void Compiler::CompileRoutine(const SRoutine& syntax, Routine& routine) {
+// The routine as callers see it: parameters, their defaults (constants of the
+// scope the routine is declared in) and its result type.
+std::unique_ptr<Routine> Compiler::RoutineHeader(const SRoutine& syntax, int level) {
+    auto routine = std::make_unique<Routine>();
+    routine->Name = syntax.Name;
+    routine->Line = syntax.Pos.Line;
+    routine->Column = syntax.Pos.Column;
+    routine->IsFunction = syntax.IsFunction;
+    routine->Level = level;
+    routine->ParamCount = static_cast<int>(syntax.Params.size());
+    routine->MinArgs = routine->ParamCount;
+    for (size_t i = 0; i < syntax.Params.size(); ++i) {
+        const SParam& p = syntax.Params[i];
+        routine->ByRef.push_back(p.ByRef);
+        if (p.Default) {
+            if (p.ByRef) Error(p.Pos, QStringLiteral("A var parameter cannot have a default value"));
+            if (routine->Defaults.empty()) routine->MinArgs = static_cast<int>(i);
+            routine->Defaults.push_back(ConstValue(*p.Default));
+        } else if (!routine->Defaults.empty()) {
+            Error(p.Pos, QStringLiteral("Default value required for '%1'").arg(p.Name));
+        }
+    }
+    m_resultTypes[routine.get()] = syntax.IsFunction ? ResolveType(syntax.ResultType) : StaticType{};
+    return routine;
+}
+
+StmtP Compiler::WithInits(StmtP body, const std::vector<std::pair<int, Variant>>& inits) {
+    if (inits.empty()) return body;
+    std::vector<StmtP> list;
+    for (const auto& [slot, value] : inits)
+        list.push_back(std::make_unique<AssignVarStmt<false>>(slot, std::make_unique<ConstExpr>(value)));
+    if (body) list.push_back(std::move(body));
+    return std::make_unique<CompoundStmt>(std::move(list));
+}
+
+void Compiler::CompileRoutine(const SRoutine& syntax, Routine& routine, Scope* parent) {
     Scope scope;
+    scope.Parent = parent;
+    scope.Level = routine.Level;
     m_scope = &scope;
     for (const SParam& p : syntax.Params) {
         const QString folded = Fold(p.Name);
         CheckNew(folded, p.Pos, p.Name, false);
         scope.Vars.insert(folded, scope.FrameSize++);
+        scope.VarTypes.insert(folded, ResolveType(p.Type));
     }
     if (syntax.IsFunction) {
         const QString result = QStringLiteral("result");
         CheckNew(result, syntax.Pos, QStringLiteral("Result"), false);
         scope.ResultSlot = scope.FrameSize++;
         scope.Vars.insert(result, scope.ResultSlot);
+        const StaticType type = m_resultTypes[&routine];
+        scope.VarTypes.insert(result, type);
+        if (type.IsRecord()) scope.Inits.emplace_back(scope.ResultSlot, type.Record->Empty);
         scope.SelfName = Fold(syntax.Name);
     }
     DeclareLocals(scope, syntax.Locals);
+    // Nested routines: all headers first, so they may call each other in any order.
+    std::vector<Routine*> nested;
+    for (const auto& r : syntax.Locals.Routines) {
+        const QString folded = Fold(r->Name);
+        CheckNew(folded, r->Pos, r->Name, false);
+        std::unique_ptr<Routine> header = RoutineHeader(*r, routine.Level + 1);
+        scope.Routines.insert(folded, header.get());
+        nested.push_back(header.get());
+        m_prog->Nested.push_back(std::move(header));
+    }
+    for (size_t i = 0; i < nested.size(); ++i) {
+        CompileRoutine(*syntax.Locals.Routines[i], *nested[i], &scope);
+        m_scope = &scope;
+    }
     routine.Body = CompileStmt(*syntax.Body);
     if (!routine.Body) routine.Body = std::make_unique<CompoundStmt>(std::vector<StmtP>{});
+    routine.Body = WithInits(std::move(routine.Body), scope.Inits);
     routine.ResultSlot = scope.ResultSlot;
     routine.FrameSize = scope.FrameSize;
-    m_scope = nullptr;
+    m_scope = parent;
 }
 
 std::unique_ptr<Program> Compiler::Run(const SProgram& syntax) {
     m_prog = std::make_unique<Program>();
     // Globals and routine headers first, so routines may call each other in any order.
+    DeclareTypes(syntax.Globals.Types, m_globalTypes, true);
+    for (const SConstDecl& c : syntax.Globals.Consts) DeclareConst(c.Name, c.Pos, ConstValue(*c.Value), true);
     for (const SVarDecl& v : syntax.Globals.Vars) {
         const QString folded = Fold(v.Name);
         CheckNew(folded, v.Pos, v.Name, true);
-        m_globalVars.insert(folded, m_prog->GlobalCount++);
-    }
-    for (const SConstDecl& c : syntax.Globals.Consts) {
-        const QString folded = Fold(c.Name);
-        CheckNew(folded, c.Pos, c.Name, true);
-        m_globalConsts.insert(folded, ConstValue(*c.Value));
+        const int slot = m_prog->GlobalCount++;
+        const StaticType type = ResolveType(v.Type);
+        m_globalVars.insert(folded, slot);
+        m_globalVarTypes.insert(folded, type);
+        if (type.IsRecord()) m_prog->GlobalInits.emplace_back(slot, type.Record->Empty);
     }
     for (const auto& r : syntax.Routines) {
         const QString folded = Fold(r->Name);
         CheckNew(folded, r->Pos, r->Name, true);
-        auto routine = std::make_unique<Routine>();
-        routine->Name = r->Name;
-        routine->Line = r->Pos.Line;
-        routine->Column = r->Pos.Column;
-        routine->IsFunction = r->IsFunction;
-        routine->ParamCount = static_cast<int>(r->Params.size());
-        for (const SParam& p : r->Params) routine->ByRef.push_back(p.ByRef);
+        std::unique_ptr<Routine> routine = RoutineHeader(*r, 1);
         m_prog->ByName.insert(folded, routine.get());
         m_prog->Routines.push_back(std::move(routine));
     }
-    for (size_t i = 0; i < syntax.Routines.size(); ++i) CompileRoutine(*syntax.Routines[i], *m_prog->Routines[i]);
+    for (size_t i = 0; i < syntax.Routines.size(); ++i)
+        CompileRoutine(*syntax.Routines[i], *m_prog->Routines[i], nullptr);
     if (syntax.Main) {
         auto main = std::make_unique<Routine>();
         main->Name = QStringLiteral("main block");

@@ -138,6 +138,71 @@ public:
     int Slot() const { return LeafSlot; }
 };
 
+// A variable of a routine around the running nested routine: `hops` links out.
+class OuterVar final : public Expr {
+public:
+    OuterVar(int hops, int slot) : m_hops(hops), m_slot(slot) {}
+    const Variant& Eval(Exec& x, Variant&) const override { return Storage(x); }
+    void EvalInto(Exec& x, Variant& dest) const override { dest = Storage(x); }
+    Variant* Ref(Exec& x) const override { return &Storage(x); }
+    void Assign(Exec& x, Variant&& value) const override { Storage(x) = std::move(value); }
+
+private:
+    int m_hops;
+    int m_slot;
+    Variant& Storage(Exec& x) const {
+        const FrameLink* link = x.Outer;
+        for (int i = 1; i < m_hops; ++i) link = link->Up;
+        return link->Frame[m_slot];
+    }
+};
+
+// A field of a record value (a record is an array of its fields, so it is copied
+// when assigned). A record not yet filled (an element of a new array) reads its
+// fields as unassigned and gets its fields when one is written.
+class RecordFieldExpr final : public Expr {
+public:
+    RecordFieldExpr(ExprP base, int index, Variant empty)
+        : m_base(std::move(base)), m_index(index), m_empty(std::move(empty)) {}
+    const Variant& Eval(Exec& x, Variant& tmp) const override {
+        Variant bt;
+        const Variant& b = m_base->Eval(x, bt);
+        x.At = this;
+        if (b.IsEmpty()) {
+            tmp = Variant();
+            return tmp;
+        }
+        Check(x, b);
+        const Variant& v = b[b.LowBound(1) + m_index];
+        if (&b != &bt) return v;
+        tmp = v;
+        return tmp;
+    }
+    Variant* Ref(Exec& x) const override {
+        Variant* b = m_base->Ref(x);
+        x.At = this;
+        if (!b) return nullptr;
+        if (b->IsEmpty()) *b = m_empty;
+        Check(x, *b);
+        return &(*b)[b->LowBound(1) + m_index];
+    }
+    void Assign(Exec& x, Variant&& value) const override {
+        Variant* field = Ref(x);
+        if (!field) x.Fail(QStringLiteral("Left side cannot be assigned to"));
+        *field = std::move(value);
+    }
+
+private:
+    ExprP m_base;
+    int m_index;
+    Variant m_empty;  // the record with its fields as a new variable has them
+
+    void Check(Exec& x, const Variant& record) const {
+        if (!record.IsArray() || record.DimCount() != 1 || record.ArrayLength() != m_empty.ArrayLength())
+            x.Fail(QStringLiteral("Record expected"));
+    }
+};
+
 class HostObjectRef final : public Expr {
 public:
     explicit HostObjectRef(int slot) : m_slot(slot) {}
@@ -363,29 +428,36 @@ private:
 
 class FrameGuard {
 public:
-    FrameGuard(Exec& x, int size) : m_x(x), m_size(size), m_saved(x.Frame) {
+    FrameGuard(Exec& x, int size) : m_x(x), m_size(size), m_saved(x.Frame), m_savedOuter(x.Outer) {
         m_frame = x.In.Stack.Push(size, m_mark);
     }
     ~FrameGuard() {
         m_x.Frame = m_saved;
+        m_x.Outer = m_savedOuter;
         m_x.In.Stack.Pop(m_frame, m_size, m_mark);
     }
     FrameGuard(const FrameGuard&) = delete;
     FrameGuard& operator=(const FrameGuard&) = delete;
     Variant* Frame() const { return m_frame; }
     Variant* Saved() const { return m_saved; }
+    const FrameLink* SavedOuter() const { return m_savedOuter; }
 
 private:
     Exec& m_x;
     int m_size;
     Variant* m_saved;
+    const FrameLink* m_savedOuter;
     Variant* m_frame;
     ValueStack::Mark m_mark;
 };
 
+// Calls a script routine. `hops` tells where the callee's outer frame is: -1 for a
+// routine of the program (none), 0 when the caller declares the callee (the
+// caller's frame), n when it lies n links out from the caller's.
 class CallRoutineExpr final : public Expr {
 public:
-    CallRoutineExpr(const Routine* routine, std::vector<ExprP> args) : m_routine(routine), m_args(std::move(args)) {
+    CallRoutineExpr(const Routine* routine, std::vector<ExprP> args, int hops = -1)
+        : m_routine(routine), m_args(std::move(args)), m_hops(hops) {
         for (size_t i = 0; i < m_args.size(); ++i)
             if (routine->ByRef[i]) m_hasByRef = true;
     }
@@ -398,6 +470,7 @@ public:
 private:
     const Routine* m_routine;
     std::vector<ExprP> m_args;
+    int m_hops;
     bool m_hasByRef = false;
 
     // `dest` is written last, after the arguments have been read and the var
@@ -409,9 +482,21 @@ private:
         FrameGuard frame(x, r.FrameSize);
         Variant* f = frame.Frame();
         for (size_t i = 0; i < m_args.size(); ++i) m_args[i]->EvalInto(x, f[i]);
+        FrameLink link;
+        const FrameLink* outer = nullptr;
+        if (m_hops == 0) {
+            link.Frame = x.Frame;
+            link.Up = x.Outer;
+            outer = &link;
+        } else if (m_hops > 0) {
+            outer = x.Outer;
+            for (int i = 1; i < m_hops; ++i) outer = outer->Up;
+        }
         x.Frame = f;
+        x.Outer = outer;
         r.Body->Run(x);
         x.Frame = frame.Saved();
+        x.Outer = frame.SavedOuter();
         if (m_hasByRef) {
             for (size_t i = 0; i < m_args.size(); ++i)
                 if (r.ByRef[i]) m_args[i]->Assign(x, std::move(f[i]));

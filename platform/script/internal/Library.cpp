@@ -429,13 +429,15 @@ const QHash<QString, Variant>& ConstantTable() {
 class ScriptExceptionObject final : public rtl::TObject {
 public:
     QString Message;
+    QString ClassName = QStringLiteral("Exception");
 };
 
 class ExceptionBinding final : public HostClassBase {
 public:
     ExceptionBinding() {
         m_create = AddClassMethod(QStringLiteral("Create"), 1, 1, true);
-        AddProperty(QStringLiteral("Message"), true);
+        m_message = AddProperty(QStringLiteral("Message"), true);
+        AddProperty(QStringLiteral("ClassName"), false);
     }
     QString ClassName() const override { return QStringLiteral("Exception"); }
     std::type_index Type() const override { return typeid(ScriptExceptionObject); }
@@ -449,15 +451,18 @@ public:
         e->Message = message;
         return Variant(static_cast<rtl::TObject*>(e));
     }
-    Variant GetProperty(int, rtl::TObject& self, Args) const override {
-        return Variant(static_cast<ScriptExceptionObject&>(self).Message);
+    Variant GetProperty(int member, rtl::TObject& self, Args) const override {
+        const auto& e = static_cast<ScriptExceptionObject&>(self);
+        return Variant(member == m_message ? e.Message : e.ClassName);
     }
-    void SetProperty(int, rtl::TObject& self, Args, const Variant& value) const override {
+    void SetProperty(int member, rtl::TObject& self, Args, const Variant& value) const override {
+        if (member != m_message) throw rtl::EArgumentException(QStringLiteral("ClassName is read-only"));
         static_cast<ScriptExceptionObject&>(self).Message = value.AsString();
     }
 
 private:
     int m_create;
+    int m_message;
 };
 
 }  // namespace
@@ -475,6 +480,13 @@ bool FindBuiltinConstant(const QString& foldedName, Variant& value) {
 std::shared_ptr<const IHostClass> ExceptionClass() {
     static const std::shared_ptr<const IHostClass> binding = std::make_shared<ExceptionBinding>();
     return binding;
+}
+
+rtl::TObject* NewExceptionObject(const QString& message, const QString& className) {
+    auto* e = new ScriptExceptionObject;
+    e->Message = message;
+    if (!className.isEmpty()) e->ClassName = className;
+    return e;
 }
 
 bool ExceptionMessage(const rtl::TObject* object, QString& message) {

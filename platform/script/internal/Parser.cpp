@@ -72,10 +72,17 @@ private:
         parent.Kids.push_back(std::move(kid));
     }
 
+    // Whether the token is the identifier `word` (words that are keywords only where
+    // they stand: type, record, on).
+    bool IsWord(const char* word) const {
+        return Is(Tok::Ident) && m_tok.Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
     void VarSection(SDecls& decls);
     void ConstSection(SDecls& decls);
-    void SkipType();
+    void TypeSection(SDecls& decls);
+    STypeRef TypeRef();
     std::unique_ptr<SRoutine> Routine();
+    void ExceptHandlers(SStmt& s);
 
     SStmtP Statement();
     SStmtP Compound();
@@ -140,6 +147,10 @@ std::unique_ptr<SProgram> Parser::Program() {
             case Tok::Function:
                 program->Routines.push_back(Routine());
                 break;
+            case Tok::Ident:
+                if (!IsWord("type")) Expected(QStringLiteral("Declaration or 'begin'"));
+                TypeSection(program->Globals);
+                break;
             case Tok::Begin:
                 if (program->Main) Error(QStringLiteral("The script already has a main block"));
                 program->Main = Compound();
@@ -157,13 +168,17 @@ std::unique_ptr<SProgram> Parser::Program() {
 void Parser::VarSection(SDecls& decls) {
     Advance();
     do {
+        const size_t first = decls.Vars.size();
         do {
             const SPos pos = Pos();
-            decls.Vars.push_back(SVarDecl{ExpectIdent(), pos});
+            decls.Vars.push_back(SVarDecl{ExpectIdent(), pos, {}});
         } while (Accept(Tok::Comma));
-        if (Accept(Tok::Colon)) SkipType();
+        if (Accept(Tok::Colon)) {
+            const STypeRef type = TypeRef();
+            for (size_t i = first; i < decls.Vars.size(); ++i) decls.Vars[i].Type = type;
+        }
         Expect(Tok::Semicolon);
-    } while (Is(Tok::Ident));
+    } while (Is(Tok::Ident) && !IsWord("type"));
 }
 
 void Parser::ConstSection(SDecls& decls) {
@@ -172,18 +187,61 @@ void Parser::ConstSection(SDecls& decls) {
         SConstDecl c;
         c.Pos = Pos();
         c.Name = ExpectIdent();
-        if (Accept(Tok::Colon)) SkipType();
+        if (Accept(Tok::Colon)) TypeRef();
         Expect(Tok::Equal);
         c.Value = Expression();
         Expect(Tok::Semicolon);
         decls.Consts.push_back(std::move(c));
-    } while (Is(Tok::Ident));
+    } while (Is(Tok::Ident) && !IsWord("type"));
 }
 
-// Types are accepted and not enforced: every variable holds a variant.
-void Parser::SkipType() {
+// type
+//   TName = record a, b: T; c: T; end;   (a record: a value with named fields)
+//   TKind = (kOne, kTwo);                (an enumeration: constants 0, 1, ...)
+//   TList = array of TName;              (another name of a type)
+void Parser::TypeSection(SDecls& decls) {
+    Advance();
+    do {
+        STypeDecl t;
+        t.Pos = Pos();
+        t.Name = ExpectIdent();
+        Expect(Tok::Equal);
+        if (IsWord("record")) {
+            t.Form = STypeDecl::Kind::Record;
+            Advance();
+            while (!Is(Tok::End)) {
+                const size_t first = t.Fields.size();
+                do {
+                    const SPos pos = Pos();
+                    t.Fields.push_back(SVarDecl{ExpectIdent(), pos, {}});
+                } while (Accept(Tok::Comma));
+                Expect(Tok::Colon);
+                const STypeRef type = TypeRef();
+                for (size_t i = first; i < t.Fields.size(); ++i) t.Fields[i].Type = type;
+                if (!Accept(Tok::Semicolon)) break;
+            }
+            Expect(Tok::End);
+        } else if (Accept(Tok::LParen)) {
+            t.Form = STypeDecl::Kind::Enumeration;
+            do {
+                const SPos pos = Pos();
+                t.Values.push_back(SVarDecl{ExpectIdent(), pos, {}});
+            } while (Accept(Tok::Comma));
+            Expect(Tok::RParen);
+        } else {
+            t.Alias = TypeRef();
+        }
+        Expect(Tok::Semicolon);
+        decls.Types.push_back(std::move(t));
+    } while (Is(Tok::Ident) && !IsWord("type"));
+}
+
+// Types are not enforced (every variable holds a variant); the name is kept so that
+// record fields can be found and record variables start with their fields.
+STypeRef Parser::TypeRef() {
     Nest nest(*this);
-    if (Accept(Tok::Array)) {
+    STypeRef type;
+    while (Accept(Tok::Array)) {
         if (Accept(Tok::LBracket)) {
             do {
                 Expression();
@@ -192,11 +250,11 @@ void Parser::SkipType() {
             Expect(Tok::RBracket);
         }
         Expect(Tok::Of);
-        SkipType();
-        return;
+        ++type.ArrayDepth;
     }
-    ExpectIdent();
-    while (Accept(Tok::Dot)) ExpectIdent();
+    type.Name = ExpectIdent();
+    while (Accept(Tok::Dot)) type.Name = ExpectIdent();
+    return type;
 }
 
 std::unique_ptr<SRoutine> Parser::Routine() {
@@ -214,6 +272,7 @@ std::unique_ptr<SRoutine> Parser::Routine() {
                 else
                     Accept(Tok::Const);
                 bool first = true;
+                const size_t group = r->Params.size();
                 do {
                     SPos pos = Pos();
                     QString name = ExpectIdent();
@@ -224,23 +283,34 @@ std::unique_ptr<SRoutine> Parser::Routine() {
                         name = ExpectIdent();
                     }
                     first = false;
-                    r->Params.push_back(SParam{name, pos, byRef});
+                    r->Params.push_back(SParam{name, pos, byRef, {}, nullptr});
                 } while (Accept(Tok::Comma));
-                if (Accept(Tok::Colon)) SkipType();
+                if (Accept(Tok::Colon)) {
+                    const STypeRef type = TypeRef();
+                    std::shared_ptr<SExpr> defaultValue;
+                    if (Accept(Tok::Equal)) defaultValue = Expression();
+                    for (size_t i = group; i < r->Params.size(); ++i) {
+                        r->Params[i].Type = type;
+                        r->Params[i].Default = defaultValue;
+                    }
+                }
             } while (Accept(Tok::Semicolon));
         }
         Expect(Tok::RParen);
     }
-    if (r->IsFunction && Accept(Tok::Colon)) SkipType();
+    if (r->IsFunction && Accept(Tok::Colon)) r->ResultType = TypeRef();
     Expect(Tok::Semicolon);
     for (;;) {
         if (Is(Tok::Var))
             VarSection(r->Locals);
         else if (Is(Tok::Const))
             ConstSection(r->Locals);
-        else if (Is(Tok::Procedure) || Is(Tok::Function))
-            Error(QStringLiteral("Nested routines are not supported"));
-        else
+        else if (IsWord("type"))
+            TypeSection(r->Locals);
+        else if (Is(Tok::Procedure) || Is(Tok::Function)) {
+            Nest nest(*this);
+            r->Locals.Routines.push_back(Routine());
+        } else
             break;
     }
     if (!Is(Tok::Begin)) Expected(TokenName(Tok::Begin));
@@ -352,12 +422,17 @@ SStmtP Parser::Statement() {
         case Tok::Try:
             Advance();
             s->Body = StatementList();
-            if (Accept(Tok::Except))
+            if (Accept(Tok::Except)) {
                 s->Kind = SStmtKind::TryExcept;
-            else if (Accept(Tok::Finally))
+                if (IsWord("on")) {
+                    ExceptHandlers(*s);
+                    return s;
+                }
+            } else if (Accept(Tok::Finally)) {
                 s->Kind = SStmtKind::TryFinally;
-            else
+            } else {
                 Expected(QStringLiteral("'except' or 'finally'"));
+            }
             s->Handler = StatementList();
             Expect(Tok::End);
             return s;
@@ -395,6 +470,36 @@ SStmtP Parser::Statement() {
     s->Kind = SStmtKind::Call;
     s->Exprs.push_back(std::move(target));
     return s;
+}
+
+// except
+//   on E: EClass do Statement;
+//   on EOther do Statement;
+// else
+//   Statements
+// end
+void Parser::ExceptHandlers(SStmt& s) {
+    while (IsWord("on")) {
+        Advance();
+        SExceptOn on;
+        on.ClassPos = Pos();
+        on.ClassName = ExpectIdent();
+        if (Accept(Tok::Colon)) {
+            on.VarName = on.ClassName;
+            on.VarPos = on.ClassPos;
+            on.ClassPos = Pos();
+            on.ClassName = ExpectIdent();
+        }
+        Expect(Tok::Do);
+        on.Body = Statement();
+        s.On.push_back(std::move(on));
+        if (!Accept(Tok::Semicolon)) break;
+    }
+    if (Accept(Tok::Else)) {
+        s.HasElse = true;
+        s.Handler = StatementList();
+    }
+    Expect(Tok::End);
 }
 
 SExprP Parser::Expression() {

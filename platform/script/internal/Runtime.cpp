@@ -20,7 +20,7 @@ void Exec::CheckLimits() {
         Abort(QStringLiteral("Script stopped: it ran longer than %1 ms").arg(In.Limit.DeadlineMs));
 }
 
-void Exec::Fail(const QString& message) const { throw ScriptFailure{message, Line(), Column()}; }
+void Exec::Fail(const QString& message) const { throw ScriptFailure{message, Line(), Column(), QString()}; }
 
 void Exec::Abort(const QString& message) const { throw ScriptAbort{message, Line(), Column()}; }
 
@@ -134,6 +134,7 @@ bool Interpreter::Impl::EnsureCompiled() {
         std::unique_ptr<detail::SProgram> syntax = detail::ParseProgram(Source);
         Prog = detail::CompileProgram(*syntax, *this);
         Globals.assign(static_cast<size_t>(Prog->GlobalCount), rtl::Variant());
+        for (const auto& [slot, value] : Prog->GlobalInits) Globals[static_cast<size_t>(slot)] = value;
         ProgramState = State::Compiled;
         return true;
     } catch (const detail::ParseError& e) {
@@ -187,11 +188,13 @@ void Interpreter::Impl::FreeObject(rtl::TObject* object) {
 
 bool Interpreter::Impl::Run(const detail::Routine& routine, const QVector<rtl::Variant>& args, rtl::Variant& result) {
     result = rtl::Variant();
-    if (args.size() != routine.ParamCount) {
+    if (args.size() < routine.MinArgs || args.size() > routine.ParamCount) {
+        const QString expected = routine.MinArgs == routine.ParamCount
+                                     ? QString::number(routine.ParamCount)
+                                     : QStringLiteral("%1 to %2").arg(routine.MinArgs).arg(routine.ParamCount);
         Report(ScriptError{ScriptError::Phase::Run,
                            QStringLiteral("'%1' expects %2 argument(s) but was called with %3")
-                               .arg(routine.Name)
-                               .arg(routine.ParamCount)
+                               .arg(routine.Name, expected)
                                .arg(args.size()),
                            routine.Line, routine.Column});
         return false;
@@ -211,6 +214,7 @@ bool Interpreter::Impl::Run(const detail::Routine& routine, const QVector<rtl::V
         Active = &x;
     }
     rtl::Variant* savedFrame = x.Frame;
+    const detail::FrameLink* savedOuter = x.Outer;
     const detail::Node* savedAt = x.At;
     const int savedDepth = x.Depth;
     const size_t savedHandling = x.Handling.size();
@@ -229,13 +233,16 @@ bool Interpreter::Impl::Run(const detail::Routine& routine, const QVector<rtl::V
             frame[i] = args[i];
             Admit(args[i]);
         }
+        for (int i = static_cast<int>(args.size()); i < routine.ParamCount; ++i)
+            frame[i] = routine.Defaults[static_cast<size_t>(i - routine.MinArgs)];
         x.Frame = frame;
+        x.Outer = nullptr;  // the host calls routines of the program only
         x.Depth = savedDepth + 1;
         routine.Body->Run(x);
         if (routine.ResultSlot >= 0) result = std::move(frame[routine.ResultSlot]);
         if (result.IsObject() && Freed.count(result.AsObject()))
             throw ScriptFailure{QStringLiteral("The result is an object that has already been freed"), routine.Line,
-                                routine.Column};
+                                routine.Column, QString()};
         ok = true;
     } catch (const ScriptFailure& e) {
         Report(ScriptError{ScriptError::Phase::Run, e.Message, e.Line, e.Column});
@@ -251,6 +258,7 @@ bool Interpreter::Impl::Run(const detail::Routine& routine, const QVector<rtl::V
         Report(ScriptError{ScriptError::Phase::Run, QStringLiteral("Unknown error"), x.Line(), x.Column()});
     }
     x.Frame = savedFrame;
+    x.Outer = savedOuter;
     x.At = savedAt;
     x.Depth = savedDepth;
     x.Handling.resize(savedHandling);

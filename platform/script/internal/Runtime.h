@@ -31,11 +31,13 @@ struct Node {
     virtual ~Node() = default;
 };
 
-// A script-level error: try..except catches it.
+// A script-level error: try..except catches it. ClassName names the error's class
+// for "on E: EClass do" (empty: Exception).
 struct ScriptFailure {
     QString Message;
     int Line = 0;
     int Column = 0;
+    QString ClassName;
 };
 
 // Ends the whole run (budget, deadline, runaway recursion): try..except does not
@@ -89,7 +91,12 @@ struct Routine {
     int Line = 0;
     int Column = 0;
     bool IsFunction = false;
+    // 1 for routines of the program, one more for each routine they are nested in.
+    int Level = 1;
     int ParamCount = 0;
+    // Parameters from MinArgs on have default values.
+    int MinArgs = 0;
+    std::vector<Variant> Defaults;
     std::vector<bool> ByRef;
     int FrameSize = 0;
     int ResultSlot = -1;
@@ -97,10 +104,20 @@ struct Routine {
 };
 
 struct Program {
-    std::vector<std::unique_ptr<Routine>> Routines;
+    std::vector<std::unique_ptr<Routine>> Routines;  // of the program, callable by the host
+    std::vector<std::unique_ptr<Routine>> Nested;    // nested in routines
     QHash<QString, Routine*> ByName;  // folded name
     std::unique_ptr<Routine> Main;
     int GlobalCount = 0;
+    // Globals that start with a value (records start with their fields).
+    std::vector<std::pair<int, Variant>> GlobalInits;
+};
+
+// The frame of the routine a nested routine is declared in, and that routine's own
+// link: nested routines reach the variables of the routines around them through it.
+struct FrameLink {
+    Variant* Frame = nullptr;
+    const FrameLink* Up = nullptr;
 };
 
 // Local variables of the running routines. Frames never move while in use, so
@@ -191,6 +208,7 @@ namespace script::detail {
 struct Exec {
     Interpreter::Impl& In;
     Variant* Frame = nullptr;
+    const FrameLink* Outer = nullptr;  // the frames around the running nested routine
     Variant* Globals = nullptr;
     const Node* At = nullptr;  // the construct being run, for error positions
     int Depth = 0;
@@ -281,5 +299,7 @@ bool FindBuiltinConstant(const QString& foldedName, Variant& value);
 std::shared_ptr<const IHostClass> ExceptionClass();
 // The message of an exception object; false for other objects.
 bool ExceptionMessage(const rtl::TObject* object, QString& message);
+// A new exception object (owned by the caller) for "on E: EClass do".
+rtl::TObject* NewExceptionObject(const QString& message, const QString& className);
 
 }  // namespace script::detail

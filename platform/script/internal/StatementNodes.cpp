@@ -11,7 +11,9 @@ namespace script::detail {
 namespace {
 
 // A host or library error as a script failure at the running construct.
-ScriptFailure Failure(Exec& x, const QString& message) { return ScriptFailure{message, x.Line(), x.Column()}; }
+ScriptFailure Failure(Exec& x, const QString& message, const QString& className = QString()) {
+    return ScriptFailure{message, x.Line(), x.Column(), className};
+}
 
 }  // namespace
 
@@ -76,12 +78,44 @@ Flow CaseStmt::Run(Exec& x) const {
     return m_else ? m_else->Run(x) : Flow::Normal;
 }
 
+Flow TryExceptStmt::HandleOn(Exec& x, const On& on, const ScriptFailure& e) const {
+    // E lives for the handler: its object is freed when the handler ends, however.
+    struct Release {
+        Exec& x;
+        int slot;
+        rtl::TObject* object;
+        Variant* frame;
+        ~Release() {
+            if (!object) return;
+            frame[slot] = Variant();
+            x.In.FreeObject(object);
+        }
+    } release{x, on.Slot, nullptr, x.Frame};
+    if (on.Slot >= 0) {
+        const Variant object(NewExceptionObject(e.Message, e.ClassName));
+        x.In.TakeOwnership(object);
+        release.object = object.AsObject();
+        x.Frame[on.Slot] = object;
+    }
+    return on.Body ? on.Body->Run(x) : Flow::Normal;
+}
+
 // Serves Run only: inline, so it is inlined there.
 inline Flow TryExceptStmt::Handle(Exec& x, const ScriptFailure& e) const {
     struct Pop {
         Exec& x;
         ~Pop() { x.Handling.pop_back(); }
     };
+    if (m_hasOn) {
+        const QString className = e.ClassName.isEmpty() ? QStringLiteral("exception") : FoldIdentifier(e.ClassName);
+        for (const On& on : m_on) {
+            if (on.ClassName != QLatin1String("exception") && on.ClassName != className) continue;
+            x.Handling.push_back(e);
+            Pop pop{x};
+            return HandleOn(x, on, e);
+        }
+        if (!m_hasElse) throw e;
+    }
     x.Handling.push_back(e);
     Pop pop{x};
     return RunList(x, m_handler);
@@ -93,7 +127,7 @@ Flow TryExceptStmt::Run(Exec& x) const {
     } catch (const ScriptFailure& e) {
         return Handle(x, e);
     } catch (const rtl::Exception& e) {
-        return Handle(x, Failure(x, e.Message()));
+        return Handle(x, Failure(x, e.Message(), e.ClassName()));
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
@@ -111,7 +145,7 @@ Flow TryFinallyStmt::Run(Exec& x) const {
         RunList(x, m_finally);
         throw;
     } catch (const rtl::Exception& e) {
-        const ScriptFailure failure = Failure(x, e.Message());
+        const ScriptFailure failure = Failure(x, e.Message(), e.ClassName());
         RunList(x, m_finally);
         throw failure;
     } catch (const std::bad_alloc&) {
@@ -139,7 +173,7 @@ Flow RaiseStmt::Run(Exec& x) const {
     rtl::TObject* obj = ObjectOf(x, v);
     if (!ExceptionMessage(obj, message)) x.Fail(QStringLiteral("Exception object expected after 'raise'"));
     x.In.FreeObject(obj);
-    throw ScriptFailure{message, Line, Column};
+    throw ScriptFailure{message, Line, Column, QString()};
 }
 
 Flow WithStmt::Run(Exec& x) const {

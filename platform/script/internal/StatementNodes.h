@@ -230,14 +230,30 @@ private:
 
 class TryExceptStmt final : public Stmt {
 public:
+    // "on [E:] EClass do" handler: the folded class name ("exception" takes every
+    // error) and the frame slot of E (-1 without).
+    struct On {
+        QString ClassName;
+        int Slot = -1;
+        StmtP Body;
+    };
     TryExceptStmt(std::vector<StmtP> body, std::vector<StmtP> handler)
         : m_body(std::move(body)), m_handler(std::move(handler)) {}
+    // With "on" handlers: `otherwise` is the else part, run when no handler takes the
+    // error; without an else part such an error passes on.
+    TryExceptStmt(std::vector<StmtP> body, std::vector<On> on, std::vector<StmtP> otherwise, bool hasElse)
+        : m_body(std::move(body)), m_handler(std::move(otherwise)), m_on(std::move(on)), m_hasOn(true),
+          m_hasElse(hasElse) {}
     Flow Run(Exec& x) const override;
 
 private:
     std::vector<StmtP> m_body, m_handler;
+    std::vector<On> m_on;
+    bool m_hasOn = false;
+    bool m_hasElse = false;
 
     Flow Handle(Exec& x, const ScriptFailure& e) const;
+    Flow HandleOn(Exec& x, const On& on, const ScriptFailure& e) const;
 };
 
 class TryFinallyStmt final : public Stmt {

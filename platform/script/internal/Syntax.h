@@ -53,6 +53,15 @@ enum class SStmtKind : uint8_t {
     Empty, Compound, Assign, Call, If, Case, For, While, Repeat, TryExcept, TryFinally, Raise, With,
 };
 
+// "on E: EClass do Body" of an except block; VarName is empty without "E:".
+struct SExceptOn {
+    QString VarName;
+    SPos VarPos;
+    QString ClassName;
+    SPos ClassPos;
+    SStmtP Body;
+};
+
 struct SCaseBranch {
     std::vector<SExprP> Labels;  // expressions or ranges
     SStmtP Body;
@@ -64,16 +73,25 @@ struct SStmt {
     std::vector<SExprP> Exprs;  // Assign: target, value; Call: call; If/While/Repeat: cond;
                                 // Case: selector; For: variable, from, to; Raise: [object]; With: objects
     std::vector<SStmtP> Body;   // Compound/Repeat/Try: statements; If: then, [else]; loops: body
-    std::vector<SStmtP> Handler;  // TryExcept: handler statements; TryFinally: finally statements
+    std::vector<SStmtP> Handler;  // TryExcept: handler statements (the else part after "on"
+                                  // handlers); TryFinally: finally statements
+    std::vector<SExceptOn> On;    // TryExcept: the "on" handlers, in order
     std::vector<SCaseBranch> Branches;
     SStmtP Else;                // Case
     bool HasElse = false;
     bool Downto = false;
 };
 
+// A declared type as written: the name of a type, or "array of" it (Depth times).
+struct STypeRef {
+    QString Name;    // empty when not given
+    int ArrayDepth = 0;
+};
+
 struct SVarDecl {
     QString Name;
     SPos Pos;
+    STypeRef Type;
 };
 
 struct SConstDecl {
@@ -86,11 +104,28 @@ struct SParam {
     QString Name;
     SPos Pos;
     bool ByRef = false;  // var / out
+    STypeRef Type;
+    std::shared_ptr<SExpr> Default;  // "= value"; shared by the names of one group
 };
+
+// type Name = record ... end; Name = (a, b, c); Name = another type.
+struct STypeDecl {
+    enum class Kind : uint8_t { Alias, Record, Enumeration };
+    Kind Form = Kind::Alias;
+    QString Name;
+    SPos Pos;
+    STypeRef Alias;                   // Alias
+    std::vector<SVarDecl> Fields;     // Record
+    std::vector<SVarDecl> Values;     // Enumeration (names only)
+};
+
+struct SRoutine;
 
 struct SDecls {
     std::vector<SVarDecl> Vars;
     std::vector<SConstDecl> Consts;
+    std::vector<STypeDecl> Types;
+    std::vector<std::unique_ptr<SRoutine>> Routines;  // routines nested in a routine
 };
 
 struct SRoutine {
@@ -98,6 +133,7 @@ struct SRoutine {
     SPos Pos;
     bool IsFunction = false;
     std::vector<SParam> Params;
+    STypeRef ResultType;
     SDecls Locals;
     SStmtP Body;  // Compound
 };

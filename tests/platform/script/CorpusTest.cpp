@@ -51,7 +51,7 @@ TEST(ScriptThreads, InstancesRunIndependently) {
 INSTANTIATE_TEST_SUITE_P(Script, Corpus,
                          ::testing::Values("arithmetic.pas", "strings.pas", "control.pas", "routines.pas",
                                            "exceptions.pas", "arrays.pas", "variants.pas", "dates.pas", "objects.pas",
-                                           "lexical.pas"),
+                                           "lexical.pas", "declarations.pas"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return QString::fromLatin1(info.param).section(QLatin1Char('.'), 0, 0).toStdString();
                          });
