@@ -192,13 +192,15 @@ QString TMeasuresEngine::AddMeasure(const Measure* theMeasure, bool useForPropos
 
 void TMeasuresEngine::DeleteMeasure(const QString& measureID) {
     if (!fileMeasures) return;
-    Measure* measure = FindByIDExactly(fileMeasures->items, measureID);
+    // A copy: the id given may be the deleted measure's own.
+    const QString id = measureID;
+    Measure* measure = FindByIDExactly(fileMeasures->items, id);
     if (!measure) return;
     fileMeasures->items.Remove(measure);
     for (Proposal* proposal : fileProposals->items)
-        if (proposal) proposal->measureIDs.Remove(measureID);
+        if (proposal) proposal->measureIDs.Remove(id);
     for (Measure* other : fileMeasures->items)
-        if (other) other->scopeMeasureIDs.Remove(measureID);
+        if (other) other->scopeMeasureIDs.Remove(id);
 }
 
 std::vector<Measure*> TMeasuresEngine::GetCollectorMeasures() const {

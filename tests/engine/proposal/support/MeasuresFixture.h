@@ -1,0 +1,167 @@
+#pragma once
+// What the measures engine tests share: a project file in memory with three areas
+// (Kitchen, Hall, Attic) known by their compare ids, measures and proposals built in
+// a line and stored into the file, an engine bound to it, new items in their
+// transport text, a signed-in user with a settings row, and the log's lines.
+
+#include "engine/proposal/MeasuresEngine.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "model/objectgraph/AreaItemTransport.h"
+#include "platform/rtl/Guid.h"
+#include "serialization/ProposalDocuments.h"
+#include "serialization/SerializationRegistration.h"
+#include "tests/serialization/support/ProjectFileBuilder.h"
+#include "tests/support/FakeApplication.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+// The compare ids of the fixture's areas, as targets name them.
+inline const QString kKitchen = QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000001}");
+inline const QString kHall = QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000002}");
+inline const QString kAttic = QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000003}");
+inline const QString kUserID = QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+
+// One area target: area, count and its marks.
+struct TargetSpec {
+    QString area;
+    int count = 1;
+    bool deleted = false;
+    bool readOnly = false;
+};
+
+inline Measure* NewMeasure(TMeasures& document, const QString& id, const QString& usage = QString(),
+                           const QString& collector = QString()) {
+    auto* measure = new Measure();
+    measure->id = id;
+    measure->title = QStringLiteral("Title of ") + id;
+    measure->usage = usage;
+    measure->collectorMeasureID = collector;
+    document.items.Add(measure);
+    return measure;
+}
+
+// A transformation with a filter and an action holding the targets.
+inline TransformationV1* NewTransformation(Measure& measure, const QString& id, const QString& operation,
+                                           const QString& hash = QString(),
+                                           std::initializer_list<TargetSpec> targets = {}) {
+    auto* t = new TransformationV1();
+    t->id = id;
+    t->operation = operation;
+    t->filter = std::make_unique<Filter>();
+    t->filter->filterMode = hash.isEmpty() ? QString() : QStringLiteral("hash");
+    t->filter->filterHash = hash;
+    t->filter->classIdentifier = QStringLiteral("Lamp");
+    t->actionV1 = std::make_unique<TransformationActionV1>();
+    for (const TargetSpec& spec : targets) {
+        auto* target = new AreaTarget();
+        target->areaCompareID = spec.area;
+        target->count = spec.count;
+        target->isDeleted = spec.deleted;
+        target->isReadOnly = spec.readOnly;
+        t->actionV1->targets.Add(target);
+    }
+    measure.transformations.Add(t);
+    return t;
+}
+
+// An "associated" transformation following another transformation.
+inline TransformationV1* NewAccessory(Measure& measure, const QString& id, const QString& baseID,
+                                      std::initializer_list<TargetSpec> targets) {
+    TransformationV1* t = NewTransformation(measure, id, QStringLiteral("associated"), QString(), targets);
+    t->filter->filterMode = QStringLiteral("transformation");
+    t->filter->transformationID = baseID;
+    return t;
+}
+
+inline Proposal* NewProposal(Proposals& document, const QString& id, const QStringList& measureIDs) {
+    auto* proposal = new Proposal();
+    proposal->id = id;
+    proposal->title = QStringLiteral("Proposal ") + id;
+    for (const QString& measureID : measureIDs) proposal->measureIDs.Add(measureID);
+    document.items.Add(proposal);
+    return proposal;
+}
+
+// A new item in its transport text.
+inline QString ItemText(const QString& name, const QString& classIdentifier = QStringLiteral("Lamp"),
+                        double labor = 0, double material = 0, double maintenance = 0) {
+    TIBF_AreaItem item;
+    item.SetName(name);
+    item.SetClassIdentifier(classIdentifier);
+    item.SetLaborCost(labor);
+    item.SetMaterialCost(material);
+    item.SetMaintenanceCostPerYear(maintenance);
+    return SerializeAreaItemToBase64(&item);
+}
+
+inline std::vector<QString> IDs(const std::vector<Measure*>& measures) {
+    std::vector<QString> ids;
+    for (const Measure* measure : measures) ids.push_back(measure->id);
+    return ids;
+}
+
+inline std::vector<QString> TargetAreas(const TransformationV1* t) {
+    std::vector<QString> areas;
+    for (const AreaTarget* target : t->actionV1->targets) areas.push_back(target->areaCompareID);
+    return areas;
+}
+
+class MeasuresTestApplication : public FakeApplication {
+public:
+    TKOSettings* SettingsObject() const override { return settings; }
+    TKOSettings* settings = nullptr;
+};
+
+class MeasuresFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterSerializationTypes(); }
+
+    void SetUp() override {
+        app.userID = kUserID;
+        settings.SetUserID(kUserID);
+        app.settings = &settings;
+        kitchen = AddArea(kKitchen, QStringLiteral("Kitchen"));
+        hall = AddArea(kHall, QStringLiteral("Hall"));
+        attic = AddArea(kAttic, QStringLiteral("Attic"));
+    }
+
+    TIBF_Area* AddArea(const QString& compareID, const QString& name) {
+        TIBF_Area* area = builder.AddArea();
+        area->SetCompareID(rtl::TGUID::FromString(compareID));
+        area->SetName(name);
+        return area;
+    }
+
+    TIBF_File* File() { return builder.file; }
+
+    // Writes the documents built in `measures` and `proposals` into the file and binds
+    // the engine to it.
+    void Bind() {
+        StoreProposalDocuments(File(), &measures, &proposals);
+        ASSERT_TRUE(engine.SetFile(File()));
+    }
+    // The engine's documents written into the file and read back as new documents.
+    std::unique_ptr<TMeasures> StoredMeasures() {
+        EXPECT_TRUE(engine.UpdateFile());
+        return ReadMeasuresDocument(File()->FileMeasures());
+    }
+
+    testsupport::LogCapture log;
+    MeasuresTestApplication app;
+    ApplicationScope scope{&app};
+    TKOSettings settings;
+    ProjectFileBuilder builder;
+    TIBF_Area* kitchen = nullptr;
+    TIBF_Area* hall = nullptr;
+    TIBF_Area* attic = nullptr;
+    TMeasures measures;
+    Proposals proposals;
+    TMeasuresEngine engine;
+};
