@@ -156,9 +156,10 @@ public:
     virtual void DoMouseLeave();
     // The press ended without a release: an ancestor took the pointer over.
     virtual void MouseCancel();
-    // Asked, for each ancestor of the pressed control from the nearest up, while the
-    // pointer moves with the button down (absolute points); true: this control takes
-    // the pointer over (a scroll box dragged through its children).
+    // Asked, for each ancestor of the pressed control from the nearest up, at the press
+    // (`absoluteNow` is `absoluteDown`) and while the pointer moves with the button down
+    // (absolute points); true: this control takes the press or the pointer over (a
+    // scroll box dragged through its children, or stopped in its glide by a touch).
     virtual bool InterceptDrag(Control* pressed, PointF absoluteDown, PointF absoluteNow);
     bool IsMouseOver() const { return m_mouseOver; }
     // Pressed by the left button and not yet released.

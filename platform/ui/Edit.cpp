@@ -202,6 +202,7 @@ void Edit::TypeText(const QString& text) {
 }
 
 void Edit::DeleteRange(int from, int to) {
+    from = std::max(0, from);
     if (m_readOnly || from >= to) return;
     m_text.remove(from, to - from);
     m_caret = m_anchor = from;

@@ -63,6 +63,15 @@ void Form::DispatchMouseDown(MouseButton button, ShiftState shift, float x, floa
     m_downPoint = {x, y};
     m_downButton = button;
     Control* target = ObjectAtPoint({x, y});
+    if (target && button == MouseButton::Left) {
+        // An ancestor may take the press itself (a gliding scroll box stops).
+        for (Control* a = target->Parent(); a; a = a->Parent()) {
+            if (a->InterceptDrag(target, {x, y}, {x, y})) {
+                target = a;
+                break;
+            }
+        }
+    }
     SetHovered(target);
     m_pressedControl = target;
     if (!target) return;

@@ -9,7 +9,8 @@
 // its parents until one handles them; keys go to the focused control and then, unless
 // it consumed them, to the form's own handlers. While a control is pressed, an
 // ancestor may take a drag over (InterceptDrag): the pressed control's press is
-// cancelled and the ancestor receives the press, the moves and the release.
+// cancelled and the ancestor receives the press, the moves and the release. An
+// ancestor may take a press over as well (a scroll box whose content glides).
 //
 // The platform (or a test) reports the virtual keyboard; the form keeps its state and
 // raises OnVirtualKeyboardShown and OnVirtualKeyboardHidden with the keyboard's

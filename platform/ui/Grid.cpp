@@ -409,8 +409,9 @@ void Grid::PaintContent(Canvas& canvas) {
     const float header = HeaderHeight();
     const float width = ColumnLeft(ColumnCount());
     if (m_rowCount == 0 || m_rowHeight <= 0) return;
+    // The rows seen under the header.
     const int first = std::max(0, int(std::floor(v.y / m_rowHeight)));
-    const int last = std::min(m_rowCount - 1, int(std::floor((v.y + Height()) / m_rowHeight)));
+    const int last = std::min(m_rowCount - 1, int(std::ceil((v.y + Height() - header) / m_rowHeight)) - 1);
     const bool focused = IsFocused() || (m_editor && m_editor->IsFocused());
     for (int row = first; row <= last; ++row) {
         const float top = header + float(row) * m_rowHeight;

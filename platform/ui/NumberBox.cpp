@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ui {
 
@@ -23,9 +24,21 @@ bool NumberBox::AcceptsChar(QChar c) const {
     return m_valueType == NumValueType::Float && c == rtl::FormatSettings().DecimalSeparator;
 }
 
+namespace {
+
+// `value` rounded to `digits` decimals, halves away from zero as the decimal text
+// reads (1.255 is 1.26, though its double lies a hair below).
+double RoundDecimals(double value, int digits) {
+    const double f = std::pow(10.0, std::clamp(digits, 0, 15));
+    const double scaled = value * f;
+    return std::round(scaled + std::copysign(std::fabs(scaled) * 4 * std::numeric_limits<double>::epsilon(), scaled)) / f;
+}
+
+}  // namespace
+
 double NumberBox::Normalize(double value) const {
     if (!std::isfinite(value)) value = m_value;
-    if (m_valueType == NumValueType::Integer) value = std::trunc(value);
+    value = m_valueType == NumValueType::Integer ? std::trunc(value) : RoundDecimals(value, m_decimalDigits);
     return std::clamp(value, m_min, std::max(m_min, m_max)) + 0.0;  // no negative zero
 }
 
@@ -37,8 +50,7 @@ double NumberBox::ConvertTextToValue(const QString& text) const {
 
 QString NumberBox::ValueToText(double value) const {
     if (m_valueType == NumValueType::Integer) return rtl::FloatToStr(std::trunc(value));
-    const double f = std::pow(10.0, std::clamp(m_decimalDigits, 0, 15));
-    return rtl::FloatToStr(std::round(value * f) / f);
+    return rtl::FloatToStr(RoundDecimals(value, m_decimalDigits));
 }
 
 void NumberBox::Apply(double value) {

@@ -85,19 +85,18 @@ void CustomScrollBox::UpdateContentSize() {
     const float w = ScrollsHorizontally() ? std::max(Width(), m_bounds.right) : Width();
     const float h = ScrollsVertically() ? std::max(Height(), m_bounds.bottom) : Height();
     const bool resized = !SameValue(w, m_content->Width()) || !SameValue(h, m_content->Height());
-    m_content->SetBounds(-m_viewport.x, -m_viewport.y, w, h);
-    UpdateTargets();
-    // A smaller content may leave the viewport past its end.
+    m_content->SetSize(w, h);
+    // A smaller content leaves the viewport at its end at once (a drag or a glide
+    // springs back by itself).
     const PointF max = MaxViewportPosition();
     const PointF clamped{std::clamp(m_viewport.x, 0.f, max.x), std::clamp(m_viewport.y, 0.f, max.y)};
-    if (!m_scroller.Moving()) {
-        if (clamped != m_viewport) {
-            m_scroller.SetViewportPosition(clamped);
-            MoveViewport(clamped, resized);
-        } else if (resized && OnViewportPositionChange) {
-            OnViewportPositionChange(this, m_viewport, m_viewport, true);
-        }
+    if (clamped != m_viewport && !m_scroller.Down() && !m_scroller.Moving()) {
+        m_scroller.SetViewportPosition(clamped);
+        MoveViewport(clamped, resized);
+    } else if (resized && OnViewportPositionChange) {
+        OnViewportPositionChange(this, m_viewport, m_viewport, true);
     }
+    UpdateTargets();
     m_updatingContent = false;
 }
 
@@ -185,6 +184,8 @@ bool CustomScrollBox::DragsOnPress(MouseButton button, float, float) const { ret
 
 bool CustomScrollBox::InterceptDrag(Control* pressed, PointF absoluteDown, PointF absoluteNow) {
     if (!AbsoluteEnabled() || !ParentedVisible()) return false;
+    // A press while the content glides is the box's: it stops the glide.
+    if (absoluteNow == absoluteDown) return m_scroller.Moving() && !m_scroller.Down();
     const PointF delta = AbsoluteToLocal(absoluteNow) - AbsoluteToLocal(absoluteDown);
     // A scroll box that follows the press itself keeps the drags it can scroll.
     if (auto* inner = dynamic_cast<CustomScrollBox*>(pressed); inner && inner->m_tracking && inner->WantsDrag(delta))
@@ -221,10 +222,9 @@ void CustomScrollBox::MouseUp(MouseButton button, ShiftState shift, float x, flo
         m_scroller.MouseUp(ScrollsHorizontally() ? x : 0, ScrollsVertically() ? y : 0);
         m_suppressClick = true;
     } else {
-        // A tap: the viewport stays where it is.
-        const PointF p = m_scroller.ViewportPosition();
+        // A tap: no glide follows (past an end the content is put back at once).
         m_scroller.MouseUp(ScrollsHorizontally() ? m_downLocal.x : 0, ScrollsVertically() ? m_downLocal.y : 0);
-        if (m_scroller.Moving() && m_scroller.ViewportPosition() == p) StopInertia();
+        StopInertia();
     }
 }
 

@@ -1,6 +1,7 @@
 // Input through the form, as the window hands it over: presses, moves, releases and
-// clicks, capture, focus with enter and exit, keys (consumed or passed on) and the
-// wheel going up the parents.
+// clicks, capture, focus with enter and exit, keys (consumed or passed on), the wheel
+// going up the parents, an ancestor taking a drag over, and the virtual keyboard's
+// reports.
 
 #include "platform/ui/Form.h"
 
@@ -147,6 +148,62 @@ TEST_F(Buttons, HoverEntersAndLeaves) {
     EXPECT_TRUE(left->IsMouseOver());
     form.DispatchMouseLeave();
     EXPECT_EQ(hover, QStringList({"enter left", "leave left"}));
+}
+
+// The panel takes drags of more than 20 points over from its children.
+struct DragTaker : Control {
+    QStringList* log;
+    explicit DragTaker(QStringList* l) : log(l) { SetAutoCapture(true); }
+    bool InterceptDrag(Control* pressed, PointF down, PointF now) override {
+        *log << QStringLiteral("asked %1 %2").arg(pressed->Name()).arg(now.x - down.x);
+        return now.x - down.x > 20;
+    }
+};
+
+TEST(FormDrag, AnAncestorTakesTheDragOverAndThePressIsCancelled) {
+    Form form;
+    QStringList log;
+    auto* taker = new DragTaker(&log);
+    taker->SetOwner(&form);
+    taker->SetName("taker");
+    taker->SetBounds(0, 0, 400, 200);
+    taker->SetParent(&form);
+    auto* child = new Control(&form);
+    child->SetName("child");
+    child->SetBounds(10, 10, 100, 100);
+    child->SetParent(taker);
+    for (Control* c : std::initializer_list<Control*>{taker, child}) {
+        const QString n = c->Name();
+        c->OnMouseDown = [&log, n](rtl::TObject*, MouseButton, ShiftState, float x, float y) { log << QStringLiteral("%1 down %2,%3").arg(n).arg(x).arg(y); };
+        c->OnMouseMove = [&log, n](rtl::TObject*, ShiftState, float x, float) { log << QStringLiteral("%1 move %2").arg(n).arg(x); };
+        c->OnMouseUp = [&log, n](rtl::TObject*, MouseButton, ShiftState, float x, float) { log << QStringLiteral("%1 up %2").arg(n).arg(x); };
+        c->OnClick = [&log, n](rtl::TObject*) { log << n + " click"; };
+    }
+    form.DispatchMouseDown(MouseButton::Left, ssLeft, 50, 50);
+    form.DispatchMouseMove(ssLeft, 60, 50);
+    EXPECT_TRUE(child->Pressed());
+    form.DispatchMouseMove(ssLeft, 80, 50);
+    EXPECT_FALSE(child->Pressed());  // cancelled: no release, no click
+    form.DispatchMouseMove(ssLeft, 90, 50);
+    form.DispatchMouseUp(MouseButton::Left, 0, 90, 50);
+    EXPECT_EQ(log, QStringList({"asked child 0", "child down 40,40", "asked child 10", "child move 50", "asked child 30", "taker down 50,50",
+                                "taker move 80", "taker move 90", "taker up 90", "taker click"}));
+}
+
+TEST(FormKeyboard, TheVirtualKeyboardsReportsRaiseTheFormsEvents) {
+    Form form;
+    QStringList log;
+    form.OnVirtualKeyboardShown = [&](rtl::TObject*, bool visible, const RectF& r) {
+        log << QStringLiteral("shown %1 %2").arg(visible).arg(r.top);
+    };
+    form.OnVirtualKeyboardHidden = [&](rtl::TObject*, bool visible, const RectF& r) {
+        log << QStringLiteral("hidden %1 %2").arg(visible).arg(r.top);
+    };
+    form.VirtualKeyboardShown({0, 760, 768, 1024});
+    EXPECT_TRUE(form.VirtualKeyboardVisible());
+    form.VirtualKeyboardHidden();
+    EXPECT_FALSE(form.VirtualKeyboardVisible());
+    EXPECT_EQ(log, QStringList({"shown 1 760", "hidden 0 760"}));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The window host on the offscreen platform: Qt's mouse, touch, wheel and key events
 // reach the controls through the form as a user's input would, the window paints the
-// tree (its grab is kept in the screenshot folder) and repaints what changed.
+// tree (its grab is kept in the screenshot folder) and repaints what changed. A form
+// with every standard control is grabbed and checked by region; text is typed into an
+// edit, a number box and a memo with Qt's key events; Escape stands in for the back key.
 
 #include "platform/ui/Host.h"
 
 #include "platform/ui/Form.h"
 #include "platform/ui/Shapes.h"
 #include "tests/platform/ui/support/ControlsForm.h"
+#include "tests/platform/ui/support/EventLog.h"
 #include "tests/platform/ui/support/TestForm.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 
@@ -120,13 +123,141 @@ TEST_F(Window, PaintsTheTreeAndRepaintsWhatChanged) {
 
 namespace {
 
-TEST(WindowHostControls, Screenshot) {
+// The form of every standard control in a shown window, with Qt's input.
+struct Controls : ::testing::Test {
     uitest::ControlsForm t;
-    WindowHost host(t.form);
-    host.Show();
+    WindowHost host{t.form};
+    uitest::EventLog log;
+
+    Controls() { host.Show(); }
+    void Send(QEvent& e) { QApplication::sendEvent(host.Widget(), &e); }
+    void Click(Control& c) {
+        const PointF p = c.LocalToAbsolute({c.Width() / 2, c.Height() / 2});
+        const QPointF at(p.x, p.y);
+        QMouseEvent down(QEvent::MouseButtonPress, at, host.Widget()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        Send(down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, host.Widget()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        Send(up);
+    }
+    // Qt's key press and release of one key.
+    void Key(int qtKey, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+        Send(press);
+        QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+        Send(release);
+    }
+    // Each character as the keyboard sends it.
+    void TypeKeys(const QString& text) {
+        for (QChar ch : text) {
+            int key = ch.toUpper().unicode();
+            if (ch == QLatin1Char('.')) key = Qt::Key_Period;
+            if (ch == QLatin1Char(' ')) key = Qt::Key_Space;
+            Key(key, QString(ch), ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+    }
+};
+
+TEST_F(Controls, TypingIntoAnEditANumberBoxAndAMemo) {
+    log.Watch(*t.search, "edit");
+    log.Watch(*t.number, "number");
+    log.Watch(*t.memo, "memo");
+    Click(*t.search);
+    TypeKeys("Lamp T8");
+    Key(Qt::Key_Backspace, "\b");
+    Key(Qt::Key_Return, "\r");
+    EXPECT_EQ(t.search->GetText(), "Lamp T");
+    EXPECT_EQ(log.Take(), uitest::Events({"edit enter", "edit click", "edit tracking L", "edit typing L", "edit tracking La",
+                                       "edit typing La", "edit tracking Lam", "edit typing Lam", "edit tracking Lamp",
+                                       "edit typing Lamp", "edit tracking Lamp ", "edit typing Lamp ", "edit tracking Lamp T",
+                                       "edit typing Lamp T", "edit tracking Lamp T8", "edit typing Lamp T8",
+                                       "edit tracking Lamp T", "edit typing Lamp T", "edit change Lamp T"}));
+    Click(*t.number);
+    Key(Qt::Key_A, "a", Qt::ControlModifier);
+    TypeKeys("x7.25");  // the letter is refused
+    Key(Qt::Key_Enter, "\r");
+    EXPECT_DOUBLE_EQ(t.number->Value(), 7.25);
+    EXPECT_EQ(log.Take(), uitest::Events({"edit exit", "number enter", "number click", "number tracking 7", "number typing 7",
+                                       "number tracking 7.", "number typing 7.", "number tracking 7.2", "number typing 7.2",
+                                       "number tracking 7.25", "number typing 7.25", "number change 7.25"}));
+    t.memo->Clear();
+    log.Take();
+    Click(*t.memo);
+    t.memo->GoToTextEnd();
+    TypeKeys("ab");
+    Key(Qt::Key_Return, "\r");
+    TypeKeys("c");
+    Click(*t.save);
+    EXPECT_EQ(t.memo->Lines(), QStringList({"ab", "c"}));
+    EXPECT_EQ(log.Take(), uitest::Events({"number exit", "memo enter", "memo click", "memo tracking a", "memo typing a",
+                                       "memo tracking ab", "memo typing ab", "memo tracking ab|", "memo typing ab|",
+                                       "memo tracking ab|c", "memo typing ab|c", "memo change ab|c", "memo exit"}));
+}
+
+TEST_F(Controls, EscapeIsTheBackKeyUnlessSomethingTookIt) {
+    QStringList up;
+    t.form.OnKeyUp = [&](rtl::TObject*, int& key, QChar&, ShiftState) { up << QString::number(key); };
+    t.save->SetFocus();
+    Key(Qt::Key_Escape);
+    // A dropped-down list takes Escape: it closes, and no back key follows.
+    t.combo->SetFocus();
+    t.combo->DropDown();
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(t.combo->DroppedDown());
+    // A tablet's own back key arrives as itself.
+    Key(Qt::Key_Back);
+    EXPECT_EQ(up, QStringList({QString::number(vk::HardwareBack), QString::number(vk::Escape), QString::number(vk::HardwareBack)}));
+}
+
+TEST_F(Controls, EveryControlIsDrawnAndCheckedByRegion) {
+    host.Flush();
     const QImage shot = host.Grab();
     shot.save(uitest::ScreenshotDir() + "/StandardControls.png");
-    uitest::RenderAndSave(t.form, "StandardControls@2x", 2);
+    const QImage hi = uitest::RenderAndSave(t.form, "StandardControls@2x", 2);
+    const TAlphaColor back = 0xFFF2F2F7;
+    for (const QImage* image : {&shot, &hi}) {
+        SCOPED_TRACE(image->devicePixelRatio());
+        auto ink = [&](Control* c, TAlphaColor ground) {
+            const RectF r = c->AbsoluteRect();
+            return uitest::InkBox(*image, QRectF(r.left + 3, r.top + 3, r.Width() - 6, r.Height() - 6), ground);
+        };
+        // Text is drawn where its controls are.
+        EXPECT_FALSE(uitest::InkBox(*image, QRectF(20, 14, 300, 34), back).isEmpty());
+        for (Control* c : std::initializer_list<Control*>{t.save, t.edit, t.number, t.combo, t.date, t.time, t.comboEdit})
+            EXPECT_FALSE(ink(c, Colors::White).isEmpty()) << c->ClassName().toStdString();
+        // The focused edit: its ring in the focus colour; the others' borders grey.
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(*image, 21, 120), 0xFF3B8EEA, 40));
+        EXPECT_FALSE(uitest::Near(uitest::PixelAt(*image, 21, 160), 0xFF3B8EEA, 40));
+        // Disabled controls are paler: their darkest text pixel is lighter.
+        auto darkest = [&](Control* c) {
+            const RectF r = c->AbsoluteRect();
+            int best = 255;
+            const qreal s = image->devicePixelRatio();
+            for (int y = int(r.top * s); y < int(r.bottom * s); ++y)
+                for (int x = int(r.left * s); x < int(r.right * s); ++x) best = std::min(best, qGray(image->pixel(x, y)));
+            return best;
+        };
+        EXPECT_GT(darkest(t.disabledButton), darkest(t.save) + 40);
+        EXPECT_GT(darkest(t.disabledCheck), darkest(t.checked) + 40);
+        // States: the switch on is green, off is light; the ticked box is blue.
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(*image, 212, 320), 0xFF4CD964, 10));
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(*image, 312, 320), 0xFFE5E5EA, 10));
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(*image, 25, 352), 0xFF007AFF, 10));
+        // The list's current row, the grid's header and its selected cell.
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(*image, 330, 566), 0xFFCFE3FA, 4));
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(*image, 300, 712), 0xFFEDEDED, 4));
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(*image, 290, 802), 0xFFCFE3FA, 4));
+        // The tab strip marks the active tab; the callout's pointer stands above its body.
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(*image, 460, 98), 0xFF007AFF, 10));
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(*image, 456, 280), Colors::White, 4));
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(*image, 436, 280), back, 4));
+        // Glyphs: the glow around the green disc, gold on the grey one's rim.
+        EXPECT_GT(GreenOf(uitest::PixelAt(*image, 190, 897)), RedOf(uitest::PixelAt(*image, 190, 897)) + 20);
+        const TAlphaColor rim = uitest::PixelAt(*image, 310, 905);
+        EXPECT_GT(RedOf(rim), BlueOf(rim) + 30);
+        // The scroll boxes show where they are: a bar on the vertical one.
+        EXPECT_FALSE(uitest::Near(uitest::PixelAt(*image, 564, 450), 0xFFFFF59D, 10));
+        EXPECT_FALSE(ink(t.paragraph, back).isEmpty());
+    }
 }
 
 }  // namespace

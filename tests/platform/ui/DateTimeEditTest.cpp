@@ -1,0 +1,94 @@
+// Date and time edits: the value and its text, a day picked in the calendar (the whole
+// value becomes that day's midnight), the time picker's steps, and the keys.
+
+#include "platform/ui/DateTimeEdit.h"
+
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/internal/DateTimePickers.h"
+#include "tests/platform/ui/support/EventLog.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+// The picker view inside the opened popup.
+template <class T>
+T* FindPicker(Form& form) {
+    std::vector<Control*> pending(form.Controls().begin(), form.Controls().end());
+    while (!pending.empty()) {
+        Control* c = pending.back();
+        pending.pop_back();
+        if (auto* t = dynamic_cast<T*>(c); t && t->ParentedVisible()) return t;
+        pending.insert(pending.end(), c->Controls().begin(), c->Controls().end());
+    }
+    return nullptr;
+}
+
+TEST(DateEdit, APickedDayBecomesTheWholeValue) {
+    Form form;
+    auto* date = new DateEdit(&form);
+    date->SetBounds(20, 20, 200, 30);
+    date->SetParent(&form);
+    date->SetDateTime(rtl::EncodeDateTime(2024, 3, 10, 0, 0, 1, 0));
+    EXPECT_EQ(date->Text(), "3/10/2024");
+    uitest::EventLog log;
+    log.Watch(*date, "d");
+    uitest::Tap(*date);
+    auto* calendar = FindPicker<internal::CalendarView>(form);
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->Month(), 3);
+    uitest::RenderAndSave(form, "DatePicker");
+    const RectF day = calendar->DayRect(14);
+    uitest::Tap(*calendar, day.Center().x, day.Center().y);
+    EXPECT_EQ(log.Take(), uitest::Events({"d enter", "d click", "d open", "d close", "d change 2024-03-14 00:00:00"}));
+    // The arrows show other months; a day there is picked the same way.
+    uitest::Tap(*date);
+    calendar = FindPicker<internal::CalendarView>(form);
+    ASSERT_TRUE(calendar);
+    uitest::Tap(*calendar, calendar->NextRect().Center().x, calendar->NextRect().Center().y);
+    EXPECT_EQ(calendar->Month(), 4);
+    uitest::Tap(*calendar, calendar->DayRect(1).Center().x, calendar->DayRect(1).Center().y);
+    EXPECT_EQ(rtl::FormatDateTime("yyyy-mm-dd", date->DateTime()), "2024-04-01");
+    // Up and Down step a day; the time of day stays.
+    date->SetDate(rtl::EncodeDate(2024, 2, 29));
+    date->SetDateTime(date->DateTime() + rtl::EncodeTime(8, 0, 0, 0));
+    log.Take();
+    uitest::Press(form, vk::Up);
+    EXPECT_EQ(log.Take(), uitest::Events({"d change 2024-03-01 08:00:00"}));
+    date->SetFormat("dddddd");
+    EXPECT_EQ(date->Text(), "Friday, March 1, 2024");
+}
+
+TEST(TimeEdit, ThePickerStepsHoursMinutesAndTheHalfDay) {
+    Form form;
+    auto* time = new TimeEdit(&form);
+    time->SetBounds(20, 20, 200, 30);
+    time->SetParent(&form);
+    time->SetDateTime(rtl::EncodeDate(2024, 3, 14) + rtl::EncodeTime(23, 59, 0, 0));
+    EXPECT_EQ(time->Text(), "11:59 PM");
+    uitest::EventLog log;
+    log.Watch(*time, "t");
+    uitest::Tap(*time);
+    auto* picker = FindPicker<internal::TimePickerView>(form);
+    ASSERT_TRUE(picker);
+    uitest::RenderAndSave(form, "TimePicker");
+    auto tap = [&](RectF r) { uitest::Tap(*picker, r.Center().x, r.Center().y); };
+    tap(picker->MinuteUpRect());   // past midnight: the date stays
+    tap(picker->HourDownRect());
+    tap(picker->HalfDayRect());
+    EXPECT_EQ(log.Take(), uitest::Events({"t enter", "t click", "t open", "t change 2024-03-14 00:00:00",
+                                       "t change 2024-03-14 23:00:00", "t change 2024-03-14 11:00:00"}));
+    time->SetFormat("hh:nn");
+    uitest::Press(form, vk::Escape);
+    uitest::Press(form, vk::Down, ssShift);
+    uitest::Press(form, vk::Up);
+    EXPECT_EQ(time->Text(), "10:01");
+    EXPECT_EQ(log.Take(), uitest::Events({"t close", "t change 2024-03-14 10:00:00", "t change 2024-03-14 10:01:00"}));
+}
+
+}  // namespace
