@@ -14,6 +14,11 @@
 // event and report which properties changed. A hook never raises: a failure in one
 // rule set is logged and the next one runs. An engine a hook makes is finished
 // (Finish) before it goes; an engine a screen keeps is finished by the screen.
+//
+// Guided-audit steps (AuditScripts.cpp): the audit screen runs every step's
+// HandleState on one engine (BeginAuditScriptProcessing, ProcessAuditStepObject
+// per step, EndAuditScriptProcessing, Finish); a button runs its procedure on an
+// engine of its own and returns what the script asked the screens to open.
 
 #include "engine/expression/ExpressionResult.h"
 #include "engine/expression/LookupTables.h"
@@ -25,8 +30,12 @@
 #include <memory>
 #include <unordered_map>
 
+class AuditScriptExpression;
 class Expression;
 class Expressions;
+class JSONAuditScriptData;
+class JSONAuditScriptDataArray;
+class JSONAuditStepStateData;
 class JSONProgramExpressions;
 class Operand;
 class TAreaItemClassMappingAccessor;
@@ -34,6 +43,7 @@ class TBOBaseObject;
 class TDataAccessorUser;
 class TIBF_Area;
 class TIBF_File;
+class TIBF_ToDo;
 class TransformationV1;
 namespace rtl {
 class TObject;
@@ -175,7 +185,43 @@ public:
     // The engine's script host, made on first call (null without a factory).
     IScriptHost* ScriptHost();
 
+    // ---- guided-audit steps ----------------------------------------------------------------
+
+    // Sets up the file's variables and the script host for a run of steps.
+    void BeginAuditScriptProcessing(TIBF_File* theFile);
+    // Runs the step's HandleState and stores the state it leaves: a to-do step's in
+    // the to-do, a program step's in the file's audit data. Failures are logged.
+    void ProcessAuditStepObject(TIBF_ToDo* auditStepItem);
+    void ProcessAuditStepObject(const AuditScriptExpression* auScript);
+    // Stores the script global properties into the file.
+    void EndAuditScriptProcessing();
+    // The buttons of a step (the to-do's when given, else the program step): run the
+    // procedure on an engine of their own; true when the script left an open request,
+    // which `openAction` receives (no request otherwise).
+    static bool HandleAuditScriptOnClicked(TIBF_File* theFile, TIBF_ToDo* auditStepItem,
+                                           const AuditScriptExpression* auScript, TDataAccessorOpenAction& openAction);
+    static bool HandleAuditScriptOnClickedLeft(TIBF_File* theFile, TIBF_ToDo* auditStepItem,
+                                               const AuditScriptExpression* auScript,
+                                               TDataAccessorOpenAction& openAction);
+    static bool HandleAuditScriptOnClickedInfo(TIBF_File* theFile, TIBF_ToDo* auditStepItem,
+                                               const AuditScriptExpression* auScript,
+                                               TDataAccessorOpenAction& openAction);
+    // The truth value of a to-do step's EvaluateStates; false when it has none.
+    static bool HandleAuditScriptEvaluateStates(TIBF_File* theFile, TIBF_ToDo* auditStepItem);
+    // Prepares the engine for one step: variables, host, the step's script and "State".
+    void SetupEngineForAuditScript(TIBF_File* theFile, TIBF_ToDo* auditStepItem);
+    void SetupEngineForAuditScript(TIBF_File* theFile, const AuditScriptExpression* auScript);
+
+    // The step being run (for the data-access object): a to-do, or a program step
+    // with its entry of the file's audit data; null otherwise.
+    TIBF_ToDo* AuditStepItem() const { return FAuditStepItemRef; }
+    const AuditScriptExpression* AuditScriptStep() const { return FAuditScriptExpressionRef; }
+    JSONAuditScriptData* ProgramStepData() const { return fullStateProgamBased; }
+    JSONAuditStepStateData* AuditState() const { return State; }
+
 private:
+    friend class TDataAccessor;
+    friend class TProgramScriptHost;
     struct HookCall;
     using EventFlag = bool (*)(const Expressions&);
 
@@ -245,6 +291,13 @@ private:
     void WriteScriptResult(TBOBaseObject* theItem, const TAreaItemClassMappingAccessor& mapping, const QString& target,
                            const rtl::Variant& value, TModifiedProperties& modified);
     void StoreGlobalProperties();
+    void StoreAuditData();
+    void HandleAuditScriptState();
+    void ReleaseAuditState();
+    void BindState(std::unique_ptr<JSONAuditStepStateData> own, JSONAuditStepStateData* within);
+    static bool HandleAuditButton(const char* procedure, const char* logName, TIBF_File* theFile,
+                                  TIBF_ToDo* auditStepItem, const AuditScriptExpression* auScript,
+                                  TDataAccessorOpenAction& openAction);
     static TModifiedProperties RunHook(const HookCall& call, bool* completeAnswer);
     TModifiedProperties RunRuleSets(const HookCall& call, bool* completeAnswer);
 
@@ -272,4 +325,15 @@ private:
     // Nesting of the evaluation under way, and whether its depth error was logged.
     int FDepth = 0;
     bool FDepthLogged = false;
+
+    // The audit step being run. State is the engine's own (to-do steps) or points
+    // into States (program steps, with fullStateProgamBased its entry).
+    JSONAuditStepStateData* State = nullptr;
+    std::unique_ptr<JSONAuditStepStateData> FOwnState;
+    JSONAuditScriptData* fullStateProgamBased = nullptr;
+    std::unique_ptr<JSONAuditScriptDataArray> States;
+    TIBF_ToDo* FAuditStepItemRef = nullptr;
+    const AuditScriptExpression* FAuditScriptExpressionRef = nullptr;
+    // The program step converted from a to-do while a button runs it.
+    std::unique_ptr<AuditScriptExpression> FOwnAuditScript;
 };

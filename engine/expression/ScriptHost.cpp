@@ -2,6 +2,8 @@
 
 #include "engine/expression/ScriptHost.h"
 
+#include "engine/expression/ProgramScriptHost.h"
+
 #include <mutex>
 
 namespace {
@@ -9,7 +11,9 @@ namespace {
 std::mutex g_factoryMutex;
 
 TScriptHostFactory& Factory() {
-    static TScriptHostFactory factory;
+    static TScriptHostFactory factory = [](TExpressionEngine& engine) -> std::unique_ptr<IScriptHost> {
+        return std::make_unique<TProgramScriptHost>(engine);
+    };
     return factory;
 }
 

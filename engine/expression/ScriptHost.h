@@ -1,20 +1,23 @@
 #pragma once
-// The script host of an expression engine: what the item rule runs need of it. The
-// host runs the program's item scripts against a project file, with the data-access
-// object the scripts know as "TAVO", the file's dynamic UI configuration and its
-// script global properties. An engine makes its host on first need through the
-// installed factory and keeps it for its life; without a factory the engine has no
-// host and its script rules do not run (each run logs it).
+// The script host of an expression engine: what the item rule runs and the
+// guided-audit steps need of it. The host runs the program's scripts against a
+// project file, with the data-access object the scripts know as "TAVO", the file's
+// dynamic UI configuration and its script global properties. An engine makes its
+// host on first need through the installed factory and keeps it for its life. The
+// factory starts as the program script host's (ProgramScriptHost.h); without a
+// factory the engine has no host and its script rules do not run (each run logs it).
 
 #include "platform/meta/Types.h"
 #include "platform/rtl/Variant.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class GlobalProperties;
+class JSONAuditStepStateData;
 class JSONDynamicUIConfiguration;
 class ScriptExpression;
 class TBOBaseObject;
@@ -24,6 +27,34 @@ class TIBF_File;
 // The run-time properties of an item that a run changed, in the order written
 // (a property may appear more than once).
 using TModifiedProperties = std::vector<const meta::PropertyInfo*>;
+
+// What a guided-audit script asks the screens to open when it ends (the data-access
+// object's open request); the audit screen gets it from the button handlers.
+enum class TDataAccessorOpenItemType : uint8_t {
+    daotNone,
+    daotDocument,
+    daotAreaItem,
+    daotArea,
+    daotClientInfo,
+    daotBuildingInfo,
+    daotDocuments,
+    daotReports,
+    daotProposals,
+    daotReport,
+    daotInfo,
+    daotDrawings,
+    daotProjectInfo,
+    daotUtility,
+    daotInpsectionRating,
+    daotItemView,
+};
+
+struct TDataAccessorOpenAction {
+    TDataAccessorOpenItemType openItemType = TDataAccessorOpenItemType::daotNone;
+    QString openItemName;
+    QString openItemID;
+    QString openItemAreaID;
+};
 
 class IScriptHost {
 public:
@@ -49,6 +80,25 @@ public:
     virtual GlobalProperties* GlobalScriptProperties() = 0;
     // The dynamic UI configuration as scripts left it; null before preparation.
     virtual JSONDynamicUIConfiguration* DynamicUIConfiguration() = 0;
+
+    // ---- guided-audit steps: a host that runs none keeps these defaults ----
+    // Drops the program and loads a script text for the calls below.
+    virtual void LoadScript(const QString& text) { (void)text; }
+    // The object scripts know as "State"; null unbinds it.
+    virtual void SetStateObject(JSONAuditStepStateData* state) { (void)state; }
+    // Compiles the loaded script (compile errors are logged); whether it declares the routine.
+    virtual bool HasRoutine(const QString& name) {
+        (void)name;
+        return false;
+    }
+    // Calls a routine of the loaded script without arguments; its value, the empty
+    // value when it fails (the failure is logged).
+    virtual rtl::Variant CallRoutine(const QString& name) {
+        (void)name;
+        return {};
+    }
+    // The open request scripts have left.
+    virtual TDataAccessorOpenAction OpenAction() const { return {}; }
 };
 
 // Makes the host of an engine (null: none).

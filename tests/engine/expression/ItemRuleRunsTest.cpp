@@ -470,6 +470,7 @@ TEST_F(ItemRuleRuns, ScriptRulesThroughTheScriptHost) {
 }
 
 TEST_F(ItemRuleRuns, ScriptRulesWithoutHost) {
+    const ScriptHostFactoryScope noHost(nullptr);
     auto exs = RuleSet();
     AddScript(*exs, L("Level"), L("value:42"));
     EXPECT_EQ(Run(*exs, lamp), L(R"({"Level":""})"));
