@@ -217,6 +217,7 @@ std::vector<Measure*> TMeasuresEngine::DependencyOrder(const QStringList& measur
     const MeasureLookup lookup(fileMeasures.get());
     QSet<const Measure*> done;      // in the result
     QSet<const Measure*> visiting;  // on the walk's path: a dependency on one is a cycle
+    done.reserve(fileMeasures->items.Count());
     bool cycleLogged = false;
 
     // Depth first with an explicit stack, so a long chain of dependencies cannot
