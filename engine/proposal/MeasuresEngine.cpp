@@ -423,10 +423,13 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
     // 2. Transformations and targets of every clone.
     for (const Measure* collector : collectors) {
         Measure* listedClone = clones.value(rtl::AsciiLowerCase(collector->id), nullptr);
-        if (!listedClone) continue;
         // Transformations are looked up through the clone's id, as GetTransformation does.
-        Measure* clone = lookup.Find(listedClone->id);
-        for (const TransformationV1* t : collector->transformations) {
+        Measure* clone = listedClone ? lookup.Find(listedClone->id) : nullptr;
+        // A measure naming itself as its collector (stored data can say so) is no
+        // clone: copying its targets onto themselves would empty their time records.
+        if (!clone || listedClone == collector || clone == collector) continue;
+        for (int i = 0, n = collector->transformations.Count(); i < n; ++i) {
+            const TransformationV1* t = collector->transformations[i];
             if (!t || FindLiveTransformation(clone, t->id)) continue;
             AppendTransformation(listedClone, CloneTransformation(t));
         }

@@ -475,6 +475,23 @@ TEST_F(MeasuresEngineProposals, DeleteMeasureIncentivePrefersTheManualOne) {
     EXPECT_EQ(bound->calculatedIncentives[0]->id, QStringLiteral("y"));
 }
 
+TEST_F(MeasuresEngineProposals, AMeasureNamingItselfAsItsCollectorIsLeftAsItIs) {
+    Measure* self = NewMeasure(measures, QStringLiteral("self"));
+    self->collectorMeasureID = QStringLiteral("SELF");
+    TransformationV1* t = NewTransformation(*self, QStringLiteral("t"), QStringLiteral("add"), QString(), {{kKitchen, 2}});
+    auto* record = new JSONModel_TimeRecord();
+    record->id = QStringLiteral("r1");
+    t->actionV1->targets[0]->timeRecords.Add(record);
+    NewProposal(proposals, QStringLiteral("p"), {QStringLiteral("self")});
+    Bind();
+    engine.EqualizeProposalMeasures(QStringLiteral("p"));
+    const AreaTarget* target = engine.GetMeasure(QStringLiteral("self"))->transformations[0]->actionV1->targets[0];
+    EXPECT_EQ(target->timeRecords.Count(), 1);
+    EXPECT_FALSE(target->usedInProposal);
+    EXPECT_EQ(engine.GetMeasures()->items.Count(), 1);
+    EXPECT_EQ(engine.GetProposal(QStringLiteral("p"))->measureIDs.Count(), 1);
+}
+
 // ---- equalising clones with their collectors ----------------------------------------------------
 
 class MeasuresEngineEqualize : public MeasuresFixture {
