@@ -69,7 +69,7 @@ void ComboBox::SetFontColor(TAlphaColor color) {
 void ComboBox::DropDown() {
     if (DroppedDown() || !AbsoluteEnabled()) return;
     const float rowHeight = m_itemHeight > 0 ? m_itemHeight : kDefaultItemHeight;
-    if (!m_popup->Open(m_items, m_itemIndex, m_dropDownCount, rowHeight, Width())) return;
+    if (!m_popup->Open(m_items, m_itemIndex, m_dropDownCount, rowHeight, Width(), m_itemStyleLookup)) return;
     Repaint();
     if (OnPopup) OnPopup(this);
 }

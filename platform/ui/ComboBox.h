@@ -23,6 +23,8 @@ class Presenter;
 class PopupList;
 }  // namespace internal
 
+// Where the platform offers a picker of its own (Native) or the control's list
+// (Custom); both drop the control's own list down here.
 enum class DropDownKind { Custom, Native };
 
 class ComboBox : public StyledControl {
@@ -49,6 +51,7 @@ public:
     // Height of the list's rows (0: 36).
     float ItemHeight() const { return m_itemHeight; }
     void SetItemHeight(float height) { m_itemHeight = height; }
+    // The style of the list's rows (their default when empty).
     const QString& ItemStyleLookup() const { return m_itemStyleLookup; }
     void SetItemStyleLookup(const QString& name) { m_itemStyleLookup = name; }
     bool WheelEnabled() const { return m_wheelEnabled; }

@@ -81,6 +81,7 @@ void Memo::SetWordWrap(bool on) {
 
 void Memo::SetTextSettings(const ui::TextSettings& settings) {
     m_settings = settings;
+    m_paragraphs.clear();  // another font wraps otherwise
     Invalidate();
 }
 
@@ -115,27 +116,39 @@ float Memo::LineHeight() const { return float(QFontMetricsF(internal::ToQFont(m_
 const std::vector<Memo::VisualLine>& Memo::Layout() const {
     const float width = std::max(1.f, Width() - 2 * kInsetX);
     if (m_layoutValid && (!m_wordWrap || SameValue(width, m_layoutWidth))) return m_layout;
+    // The kept wraps hold for the same width and wrap setting only.
+    if (m_wordWrap != m_layoutWrapped || (m_wordWrap && !SameValue(width, m_layoutWidth))) m_paragraphs.clear();
     m_layoutValid = true;
     m_layoutWidth = width;
+    m_layoutWrapped = m_wordWrap;
     m_layout.clear();
     const QFont font = internal::ToQFont(m_settings.font);
+    const QStringList texts = m_text.split(QLatin1Char('\n'));
+    m_paragraphs.resize(size_t(texts.size()));
     int start = 0;
-    const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
-    for (const QString& para : paragraphs) {
-        if (!m_wordWrap || para.isEmpty()) {
-            m_layout.push_back({start, int(para.size()), para});
-        } else {
-            QTextLayout tl(para, font);
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            tl.setTextOption(option);
-            tl.beginLayout();
-            for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
-                line.setLineWidth(width);
-                m_layout.push_back({start + line.textStart(), line.textLength(), para.mid(line.textStart(), line.textLength())});
+    for (qsizetype p = 0; p < texts.size(); ++p) {
+        const QString& para = texts[p];
+        Paragraph& kept = m_paragraphs[size_t(p)];
+        if (kept.lines.empty() || kept.text != para) {
+            kept.text = para;
+            kept.lines.clear();
+            if (!m_wordWrap || para.isEmpty()) {
+                kept.lines.emplace_back(0, int(para.size()));
+                kept.width = m_wordWrap ? 0 : float(QFontMetricsF(font).horizontalAdvance(para));
+            } else {
+                QTextLayout tl(para, font);
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                tl.setTextOption(option);
+                tl.beginLayout();
+                for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+                    line.setLineWidth(width);
+                    kept.lines.emplace_back(line.textStart(), line.textLength());
+                }
+                tl.endLayout();
             }
-            tl.endLayout();
         }
+        for (const auto& [from, length] : kept.lines) m_layout.push_back({start + from, length, para.mid(from, length)});
         start += int(para.size()) + 1;
     }
     return m_layout;
@@ -143,10 +156,8 @@ const std::vector<Memo::VisualLine>& Memo::Layout() const {
 
 RectF Memo::DoCalcContentBounds() {
     const auto& lines = Layout();
-    const QFontMetricsF fm(internal::ToQFont(m_settings.font));
     float w = 0;
-    if (!m_wordWrap)
-        for (const VisualLine& l : lines) w = std::max(w, float(fm.horizontalAdvance(l.text)));
+    for (const Paragraph& p : m_paragraphs) w = std::max(w, p.width);
     return {0, 0, w + 2 * kInsetX + 2, float(lines.size()) * LineHeight() + 2 * kInsetY};
 }
 

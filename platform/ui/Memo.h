@@ -119,9 +119,19 @@ private:
     int m_caret = 0;
     int m_anchor = 0;
     float m_preferredX = -1;  // kept while moving up and down
+    // The wrap of each paragraph (starts and lengths of its shown lines), kept from
+    // the last layout: a paragraph that did not change is not wrapped again (a log
+    // growing at its end).
+    struct Paragraph {
+        QString text;
+        std::vector<std::pair<int, int>> lines;
+        float width = 0;  // of its longest shown line (without wrap)
+    };
     mutable std::vector<VisualLine> m_layout;
+    mutable std::vector<Paragraph> m_paragraphs;
     mutable bool m_layoutValid = false;
     mutable float m_layoutWidth = -1;
+    mutable bool m_layoutWrapped = false;
 };
 
 }  // namespace ui

@@ -63,7 +63,8 @@ void DropDownPopup::Click() {
 
 namespace ui::internal {
 
-bool PopupList::Open(const StringList& items, int itemIndex, int dropDownCount, float itemHeight, float width) {
+bool PopupList::Open(const StringList& items, int itemIndex, int dropDownCount, float itemHeight, float width,
+                     const QString& itemStyle) {
     if (!m_popup) {
         m_popup = new DropDownPopup(m_anchor);
         m_popup->OnClosed = [this] {
@@ -82,7 +83,10 @@ bool PopupList::Open(const StringList& items, int itemIndex, int dropDownCount, 
     m_list->SetItemHeight(itemHeight);
     m_list->BeginUpdate();
     m_list->Clear();
-    for (int i = 0; i < items.Count(); ++i) m_list->Add(items.Strings(i));
+    for (int i = 0; i < items.Count(); ++i) {
+        const int index = m_list->Add(items.Strings(i));
+        if (!itemStyle.isEmpty()) m_list->ItemByIndex(index)->SetStyleLookup(itemStyle);
+    }
     m_list->EndUpdate();
     m_list->SetItemIndex(itemIndex);
     const int rows = std::max(1, std::min(items.Count(), std::max(1, dropDownCount)));

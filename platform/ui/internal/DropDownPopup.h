@@ -51,8 +51,10 @@ class PopupList {
 public:
     explicit PopupList(Control* anchor) : m_anchor(anchor) {}
 
-    // Fills the list from `items`, marks `itemIndex` and opens below the anchor.
-    bool Open(const StringList& items, int itemIndex, int dropDownCount, float itemHeight, float width);
+    // Fills the list from `items` (rows styled by `itemStyle` when not empty), marks
+    // `itemIndex` and opens below the anchor.
+    bool Open(const StringList& items, int itemIndex, int dropDownCount, float itemHeight, float width,
+              const QString& itemStyle = QString());
     void Close();
     bool IsOpen() const;
     // The list (null before the first opening).
