@@ -1,7 +1,9 @@
 #pragma once
 // The local database: the one SQLite file of the application (<documents>/TAVO/
 // KelvaneOne.sdb), opened at start-up, built when new, validated against the
-// entity mapping on every start and brought up to date in place; the one object
+// entity mapping on every start and brought up to date in place, then checked (a
+// read-only file, tables that refuse rows, rows whose parent rows are gone: told,
+// never mended by deleting); the one object
 // manager through which every part of the system loads, saves and removes
 // entities; and the clearing operations (the manager's objects, all rows of a
 // class, all project data, the whole schema).
