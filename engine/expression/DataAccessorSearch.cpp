@@ -42,6 +42,24 @@ std::vector<TIBF_AreaItem*> ExistingItems(const TIBF_File* file) {
 
 QString Truth(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
+// The ordinal of the item's state in the stage; an item without an entry for it
+// counts with the state a new entry would get (nothing is stored), or the first
+// state when even that cannot be told (no file open in the application).
+int32_t StageState(const TIBF_AreaItem* item, int32_t stageID) {
+    try {
+        std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
+            JSONModel_AreaItemHistoryItems::FromString(item->History().ValueOrDefault());
+        if (!history) history = std::make_unique<JSONModel_AreaItemHistoryItems>();
+        return static_cast<int32_t>(history->GetEnsuredStage(stageID)->state);
+    } catch (const std::exception& e) {
+        LogFormat(ltScriptError,
+                  QStringLiteral("Expression Engine RetrieveGlobalPropertiesRecommendedAndExistingBulk: no stage state "
+                                 "for %s: %s"),
+                  {item->ID.ToString(), FailureText(e)});
+        return 0;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<TIBF_AreaItem> ReadRecommendedItem(const TransformationV1* transformation) {
@@ -323,17 +341,13 @@ TDataAccessorBulkResult* TDataAccessor::RetrieveGlobalPropertiesRecommendedAndEx
             covered = row->hasExisting() && row->existingOID() == oid;
         }
         if (covered) continue;
-        std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
-            JSONModel_AreaItemHistoryItems::FromString(item->History().ValueOrDefault());
-        if (!history) history = std::make_unique<JSONModel_AreaItemHistoryItems>();
-        const JSONModel_AreaItemHistoryStage* stage = history->GetEnsuredStage(stageID);
         const TIBF_Area* area = item->Area();
         auto* row = new TDataAccessorBulkResultRow();
         row->SetareaID(area ? area->CompareID().ValueOrDefault().ToString() : QString());
         row->SethasExisting(true);
         row->SetexistingCount(std::max(item->ItemCount().ValueOrDefault(0), 1));
         row->SetexistingOID(oid);
-        row->SetexistingInstallationState(static_cast<int32_t>(stage->state));
+        row->SetexistingInstallationState(StageState(item, stageID));
         row->SetrecommendedValues(rtl::Variant::Null());
         row->SetexistingValues(valuesOf(item));
         result->items()->Add(row);

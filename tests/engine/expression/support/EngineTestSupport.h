@@ -98,8 +98,10 @@ class EngineTestApplication : public FakeApplication {
 public:
     TIBF_File* CurrentFile() const override { return currentFile; }
     TKOSettings* SettingsObject() const override { return settings; }
+    void SaveAnchor() override { ++saveAnchorCalls; }
     TIBF_File* currentFile = nullptr;
     TKOSettings* settings = nullptr;
+    int saveAnchorCalls = 0;
 };
 
 // A script host whose scripts are tiny commands: "value:<text>" makes Calculate
@@ -171,6 +173,12 @@ class EntityPool {
 public:
     ~EntityPool() {
         while (!m_objects.empty()) m_objects.pop_back();
+    }
+    // Takes over an object made elsewhere (an entity the code under test created).
+    template <class T>
+    T* Adopt(T* object) {
+        m_objects.emplace_back(object);
+        return object;
     }
     template <class T>
     T* Make(bool withIdentifier = true) {

@@ -36,6 +36,14 @@ inline const QString kScriptLibrary = QStringLiteral(
     "  end;\n"
     "end;\n");
 
+// An item script whose Calculate runs `body`, and a file script whose Run does.
+inline QString ItemScript(const char* body) {
+    return QStringLiteral("function Calculate(p);\nbegin\n%1\nend;\n").arg(QString::fromUtf8(body));
+}
+inline QString FileScript(const char* body) {
+    return QStringLiteral("function Run;\nbegin\n%1\nend;\n").arg(QString::fromUtf8(body));
+}
+
 class ScriptFixture : public EngineTest {
 protected:
     void SetUp() override {
@@ -108,6 +116,7 @@ protected:
     // A rule set of the item's class whose only rule is the script, its result named R.
     static std::unique_ptr<Expressions> ScriptRuleSet(const QString& classIdentifier, const QString& script) {
         auto exs = std::make_unique<Expressions>();
+        exs->importBasicFileData = true;
         exs->classIdentifier = classIdentifier;
         exs->isExisting = true;
         exs->evaluateOnFTSiteAssessmentData = true;
