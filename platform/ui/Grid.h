@@ -11,7 +11,9 @@
 //
 // Events, in their order, for a tap on a cell: OnSelChanged (when the selection
 // moves), the toggled value to OnSetValue (check column, Editing on), OnCellClick.
-// An edited text reaches OnSetValue when the editor closes with a changed text.
+// An edited text reaches OnSetValue when the editor closes with a changed text that
+// the column reads as a value. OnDrawColumnBackground paints under each shown cell's
+// value, its bounds in the coordinates the canvas is in (the grid's content).
 
 #include "platform/rtl/Variant.h"
 #include "platform/ui/ScrollBox.h"

@@ -4,8 +4,10 @@
 // position; the content bounds are the box around the visible children (from the
 // origin). A finger or the mouse drags the content (also when the press began on a
 // child: past a few points along a scrolling axis the box takes the drag over), it
-// glides on and springs back at the ends (InertialScroller on the timer service); the
-// wheel scrolls by WheelStep points a notch and goes on to the parents at the ends.
+// glides on and springs back at the ends (InertialScroller on the timer service); a
+// touch while it glides only stops it (the box takes that press, the child gets no
+// tap). The wheel scrolls by WheelStep points a notch and goes on to the parents at
+// the ends.
 // Thin scroll bars show where the viewport lies while the content is larger.
 //
 // VertScrollBox scrolls up and down only, its content as wide as the box;
