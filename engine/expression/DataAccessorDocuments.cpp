@@ -83,7 +83,8 @@ rtl::Variant TDataAccessor::GetDocumentNames() {
         return TextArray({});
     }
     QStringList names;
-    for (const TSignableDocument* document : ReadDocuments()->documents)
+    const auto documents = ReadDocuments();
+    for (const TSignableDocument* document : documents->documents)
         if (document) names << document->name;
     return TextArray(names);
 }
