@@ -24,17 +24,50 @@ class IProgramLookupTablesCache;
 // The area-item permissions of the current program (serialization/AreaItemPermissions.h).
 class TAreaItemPermissions;
 
+// ---- change tracking, per thread -------------------------------------------------
+// The synchronisation job's worker and the object-graph reader change entities
+// without marking the current file modified. The suppression covers only the thread
+// that runs them: an edit made meanwhile on another thread (the screens on the main
+// thread) still marks its file, so the next synchronisation sends it.
+
+enum class TChangeTrackingReason { Synchronizing, Deserializing };
+
+// Suppresses change tracking on the calling thread for the life of the object;
+// scopes nest.
+class ChangeTrackingSuppression {
+public:
+    explicit ChangeTrackingSuppression(TChangeTrackingReason reason);
+    ~ChangeTrackingSuppression();
+    ChangeTrackingSuppression(const ChangeTrackingSuppression&) = delete;
+    ChangeTrackingSuppression& operator=(const ChangeTrackingSuppression&) = delete;
+
+private:
+    TChangeTrackingReason m_reason;
+};
+
+// True on the calling thread inside a scope of that reason.
+bool IsChangeTrackingSuppressed(TChangeTrackingReason reason);
+// How many changes property setters have reported, on threads that track changes,
+// while the file was the application's current file (the file such a change marks
+// modified). The synchronisation compares it before and after sending a file to
+// tell whether the file was edited meanwhile.
+uint64_t ReportedChangeCount(const TIBF_File* file);
+// Counts one reported change for the current file; nothing without one
+// (TBOBaseObject::PropertyChanged).
+void CountReportedChange(const TIBF_File* currentFile);
+
 class IApplicationServices {
 public:
     virtual ~IApplicationServices() = default;
 
-    // True while a synchronisation job runs.
-    virtual bool isSynchronizing() const = 0;
-    // True while the object-graph reader reads; the reader sets and clears it (also
-    // when the read fails), possibly on another thread, so implementations keep it
-    // in a std::atomic<bool>.
-    virtual bool isDeserializing() const = 0;
-    virtual void SetDeserializing(bool value) = 0;
+    // True on the calling thread while it runs a synchronisation job (the job's
+    // worker thread); any other thread is not synchronising.
+    virtual bool isSynchronizing() const { return IsChangeTrackingSuppressed(TChangeTrackingReason::Synchronizing); }
+    // True on the calling thread while it reads an object graph.
+    virtual bool isDeserializing() const { return IsChangeTrackingSuppressed(TChangeTrackingReason::Deserializing); }
+    // Told when the calling thread begins (true) and ends (false) reading object
+    // graphs, once for nested reads; nothing by default.
+    virtual void SetDeserializing(bool value) { (void)value; }
 
     // The project file open on the screens, or null.
     virtual TIBF_File* CurrentFile() const = 0;
@@ -45,7 +78,8 @@ public:
     virtual orm::TObjectManager* ObjectManager() const = 0;
 
     // Marks the current file's per-file state modified; does nothing without a
-    // current file or while synchronising or deserialising. Raises nothing.
+    // current file, or when the calling thread synchronises or deserialises
+    // (isSynchronizing(), isDeserializing()). Raises nothing.
     virtual void MarkCurrentFileAsChanged() = 0;
     // Renews the modification stamps and runs the object's OnSaving hook before a
     // save (an area item, area or file); skips an unchanged object unless forced.

@@ -5,6 +5,11 @@
 void TBOBaseObject::PropertyChanged(const QString& propertyName, bool changed) {
     if (changed) {
         IApplicationServices* app = Application();
+        // Changes made by a synchronisation or an object-graph read on this thread
+        // are not edits; the same changes on another thread are.
+        if (app && !IsChangeTrackingSuppressed(TChangeTrackingReason::Synchronizing) &&
+            !IsChangeTrackingSuppressed(TChangeTrackingReason::Deserializing))
+            CountReportedChange(app->CurrentFile());
         if (app && !app->isSynchronizing()) app->MarkCurrentFileAsChanged();
     }
     if (boEditorAdapter) {

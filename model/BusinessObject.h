@@ -39,8 +39,9 @@ public:
 
     // Called by every reporting setter, before it stores the value, with the
     // property's declared name and whether the value differs. Marks the current file
-    // changed (unless a synchronisation runs) and ORs `changed` into the bound editor
-    // item's flag. Never stores a value, never raises. Not overridden.
+    // changed (unless the calling thread runs a synchronisation) and ORs `changed`
+    // into the bound editor item's flag. Never stores a value, never raises. Not
+    // overridden.
     virtual void PropertyChanged(const QString& propertyName, bool changed);
     // Run before the object is saved (the application object's hash update).
     virtual void OnSaving() {}

@@ -8,6 +8,38 @@
 #include <QDir>
 #include <QSaveFile>
 
+namespace {
+
+// Beside the catalogue folder: the new catalogue while it is unpacked, and the old
+// one while the two are swapped.
+QString SiblingFolder(const QString& folder, const char* suffix) { return folder + QLatin1String(suffix); }
+
+}  // namespace
+
+void TKVEAreaItems::ReplaceCatalogueFolder(net::ZipArchive& archive) {
+    const QString folder = rtl::PathCombine(GetAppDataFolder(), QStringLiteral("CSV"));
+    const QString fresh = SiblingFolder(folder, ".new");
+    const QString old = SiblingFolder(folder, ".old");
+    // A swap cut short by the end of the process left the old folder aside.
+    if (!QDir(folder).exists() && QDir(old).exists()) QDir().rename(old, folder);
+    QDir(fresh).removeRecursively();
+    QDir(old).removeRecursively();
+    try {
+        archive.ExtractAll(fresh, fExtractLimits);
+    } catch (...) {
+        QDir(fresh).removeRecursively();  // the catalogue in use stays as it was
+        throw;
+    }
+    if (QDir(folder).exists() && !QDir().rename(folder, old))
+        throw rtl::EInOutError(QStringLiteral("Cannot replace the catalogue folder"));
+    if (!QDir().rename(fresh, folder)) {
+        QDir().rename(old, folder);
+        QDir(fresh).removeRecursively();
+        throw rtl::EInOutError(QStringLiteral("Cannot replace the catalogue folder"));
+    }
+    QDir(old).removeRecursively();
+}
+
 bool TKVEAreaItems::AreaItemsForUserAsZIP(int /*responseCode*/, QString& errorString) {
     errorString.clear();
     bool result = false;
@@ -19,8 +51,7 @@ bool TKVEAreaItems::AreaItemsForUserAsZIP(int /*responseCode*/, QString& errorSt
             if (!file.open(QIODevice::WriteOnly) || file.write(reply.raw) != reply.raw.size() || !file.commit())
                 throw rtl::EInOutError(QStringLiteral("Cannot write csv.zip: ") + file.errorString());
             net::ZipArchive archive(zipPath);
-            QDir(GetCSVFolder()).removeRecursively();
-            archive.ExtractAll(GetCSVFolder(), fExtractLimits);
+            ReplaceCatalogueFolder(archive);
             result = true;
         } else {
             errorString = fSession->StatusErrorText(reply.status);

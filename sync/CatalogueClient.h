@@ -21,10 +21,10 @@ class TKVEAreaItems {
 public:
     explicit TKVEAreaItems(TKVEToken* session) : fSession(session) {}
 
-    // GET "AreaItems/AreaItemsForUserAsZIP". On 200 the archive is saved and opened
-    // first (a damaged archive leaves the catalogue folder as it was), then the
-    // catalogue folder is emptied and the archive unpacked into it. A 500 or any
-    // failure before the archive opened leaves the folder untouched.
+    // GET "AreaItems/AreaItemsForUserAsZIP". On 200 the archive is saved and opened,
+    // unpacked into a folder beside the catalogue folder and then swapped in for it
+    // as a whole; any failure (a damaged archive, a full disk) leaves the catalogue
+    // folder as it was.
     bool AreaItemsForUserAsZIP(int responseCode, QString& errorString);
     // GET "AreaItems/AreaItemSearchAndPage": keeps the reply's "items" array
     // (SearchItems) and its length in objectCount; a reply object without the array
@@ -44,6 +44,8 @@ public:
     void SetExtractLimits(const net::ZipLimits& limits) { fExtractLimits = limits; }
 
 private:
+    void ReplaceCatalogueFolder(net::ZipArchive& archive);
+
     TKVEToken* fSession;
     std::unique_ptr<json::Node> fSearchReply;
     const json::Array* fSearchItems = nullptr;

@@ -1,12 +1,16 @@
 #pragma once
-// What the server connection needs of the application: the settings row it reads,
-// the store it saves the user's profile through, and the per-file state of a file
-// it uploads. The application object implements it and hands it to each connection
-// it opens; tests hand in a double.
+// What the server connection and the synchronisation job need of the application:
+// the settings row they read, the store they save the user's profile through, the
+// per-file state of a file they upload, and the start-up object's and application
+// object's operations the job runs after it has changed the store. The application
+// object implements it and hands it to each connection and job it opens; tests hand
+// in a double. The job reaches the rest (current file, anchor save, object manager)
+// through the model's application services (model/ApplicationServices.h).
 
 class TKOSettings;
 class TKOUserData;
 class TIBF_File;
+class TIBF_UserExtension;
 
 class IConnectionServices {
 public:
@@ -20,9 +24,25 @@ public:
 
     // The file's own state is Done, or its per-file state row is marked as done.
     virtual bool IsFileMarkedAsDone(TIBF_File* file) const = 0;
-    // The file's per-file state row is marked modified (false without a row).
+    // The file has changes the server has not had: its per-file state row is marked
+    // modified, or the device holds no state row for it (a file the device knows
+    // nothing about is sent as changed rather than dropped unsent).
     virtual bool IsFileModified(TIBF_File* file) const = 0;
     // Sets the history state of the file's newly created areas and area items to
     // active, before the file is uploaded.
     virtual void ResetNewlyCreatedItemStates(TIBF_File* file) = 0;
+
+    // ---- what the synchronisation job runs on its worker thread, holding the
+    // store's lock (the connection's recursive mutex) -----------------------------
+
+    // The start-up object reads the settings row afresh from the store (Settings()
+    // then answers the row read).
+    virtual void ReloadSettings() = 0;
+    // The start-up object ensures the anchor row (created and saved when missing)
+    // and loads it with its object graph; returns it.
+    virtual TIBF_UserExtension* CheckAnchorObject() = 0;
+    // The application object rehashes every stored project file.
+    virtual void RehashFiles() = 0;
+    // Makes the file (null for none) the application's current file.
+    virtual void SetCurrentFile(TIBF_File* file) = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "sync/ConnectionServices.h"
 #include "sync/ServerConnection.h"
+#include "sync/SyncStore.h"
 
 namespace {
 
@@ -86,13 +87,16 @@ bool TKVEFiles::GetFile(const QString& fileID, const QString& fileType, int& res
     Trace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEFiles.GetFile (") + fileID +
           QStringLiteral(") ---------------> Start "));
     try {
-        const TKOSettings* settings = fSession->Services() ? fSession->Services()->Settings() : nullptr;
         const QString type = rtl::AsciiLowerCase(fileType);
         QString flag = QStringLiteral("false");
-        if (type.contains(QLatin1String("install")))
-            flag = settings && ModeOff(settings->IsMultiInstallerMode()) ? QStringLiteral("false") : QStringLiteral("true");
-        if (type.contains(QLatin1String("inspect")))
-            flag = settings && ModeOff(settings->IsMultiInspectorMode()) ? QStringLiteral("false") : QStringLiteral("true");
+        {
+            auto lock = LockStore();
+            const TKOSettings* settings = fSession->Services() ? fSession->Services()->Settings() : nullptr;
+            if (type.contains(QLatin1String("install")))
+                flag = settings && ModeOff(settings->IsMultiInstallerMode()) ? QStringLiteral("false") : QStringLiteral("true");
+            if (type.contains(QLatin1String("inspect")))
+                flag = settings && ModeOff(settings->IsMultiInspectorMode()) ? QStringLiteral("false") : QStringLiteral("true");
+        }
 
         net::RestRequest request = fSession->NewGetRequest(QStringLiteral("Files/File"));
         request.query.append({QStringLiteral("id"), fileID});
@@ -162,15 +166,24 @@ bool TKVEFiles::Upload(const UploadTexts& texts, TIBF_File* fileData, int& respo
         fileID = fileData->ID.ToStringNoBraces();
         IConnectionServices* services = fSession->Services();
         if (!services) throw EKVEUploadError(QStringLiteral("The state of file %1 is not available").arg(fileID));
-        const QString markAsDone = services->IsFileMarkedAsDone(fileData) ? QStringLiteral("true") : QStringLiteral("false");
-        const QString isChanged = services->IsFileModified(fileData) ? QStringLiteral("true") : QStringLiteral("false");
-        LogFormat(ltScriptInfo, SyncLine(texts.name + QStringLiteral(": FileID [%s], markAsDone [%s], isChanged [%s]")),
-                  {fileID, markAsDone, isChanged});
-        if (markAsDone == QLatin1String("false") && isChanged == QLatin1String("false")) return true;
+        QString markAsDone, isChanged;
+        net::RestRequest request;
+        {
+            // The file's state and its graph are read under the store's lock (the
+            // screens may edit meanwhile); the request goes without it.
+            auto lock = LockStore();
+            markAsDone = services->IsFileMarkedAsDone(fileData) ? QStringLiteral("true") : QStringLiteral("false");
+            isChanged = services->IsFileModified(fileData) ? QStringLiteral("true") : QStringLiteral("false");
+            LogFormat(ltScriptInfo, SyncLine(texts.name + QStringLiteral(": FileID [%s], markAsDone [%s], isChanged [%s]")),
+                      {fileID, markAsDone, isChanged});
+            if (markAsDone == QLatin1String("false") && isChanged == QLatin1String("false")) return true;
 
-        net::RestRequest request = fSession->NewPathRequest(texts.method, texts.resource, {fileID, markAsDone, isChanged});
-        if (texts.resetStates) services->ResetNewlyCreatedItemStates(fileData);
-        request.body = TKelvaneJsonSerializer().ToJson(fileData).toUtf8();
+            request = fSession->NewPathRequest(texts.method, texts.resource, {fileID, markAsDone, isChanged});
+            const auto start = std::chrono::steady_clock::now();
+            if (texts.resetStates) services->ResetNewlyCreatedItemStates(fileData);
+            request.body = TKelvaneJsonSerializer().ToJson(fileData).toUtf8();
+            jsonTime += std::chrono::steady_clock::now() - start;
+        }
         const net::RestResponse& reply = fSession->Execute(request);
         responseCode = reply.status;
 

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 class TKVEToken;
 class TIBF_File;
@@ -28,7 +29,8 @@ public:
     bool GetFile(const QString& fileID, const QString& fileType, int& responseCode, QString& errorString);
     // POST "Files/PostOrPutFile?accessToken=..&id=..&markAsDone=..&isFileChanged=.."
     // with the file as object-graph JSON, after the history state of its newly created
-    // areas and items is reset. A file neither done nor modified is not sent (true).
+    // areas and items is reset (both under the store's lock, the request without it).
+    // A file neither done nor modified is not sent (true).
     // fileID: the file's id without braces, replaced by the reply's "ID" when the
     // reply is JSON. 200 true; 409 true with the lock warning; 400 and 500 false with
     // their texts; any other status false without a text.
@@ -38,6 +40,8 @@ public:
 
     meta::TObjectList<TKVEModel_FileDescriptor> fileDescriptors;
     QStringList fileTexts;
+    // Time spent writing uploaded files as object-graph JSON.
+    std::chrono::nanoseconds jsonTime{0};
 
 private:
     struct UploadTexts;

@@ -7,6 +7,7 @@
 #include "serialization/UserModel.h"
 #include "sync/ConnectionServices.h"
 #include "sync/ServerToken.h"
+#include "sync/SyncStore.h"
 
 #include <QRegularExpression>
 
@@ -191,15 +192,21 @@ bool TKVEToken::UpdateUser(int& responseCode, QString& errorString) {
     bool result = false;
     try {
         if (!fUser) throw EKVEConnectionError(QStringLiteral("No user profile was received from Kelvane Cloud; nothing to update"));
-        TKOSettings* settings = fServices ? fServices->Settings() : nullptr;
-        TKOUserData* userData = settings ? settings->UserData() : nullptr;
-        if (!userData) throw EKVEConnectionError(QStringLiteral("No user data is held on this device"));
-        fUser->ExternalSystemUserID = userData->externalSystemUserID().ValueOrDefault(QString());
+        TKOUserData* userData = nullptr;
+        {
+            // Managed entities are read and changed under the store's lock.
+            auto lock = LockStore();
+            TKOSettings* settings = fServices ? fServices->Settings() : nullptr;
+            userData = settings ? settings->UserData() : nullptr;
+            if (!userData) throw EKVEConnectionError(QStringLiteral("No user data is held on this device"));
+            fUser->ExternalSystemUserID = userData->externalSystemUserID().ValueOrDefault(QString());
+        }
         net::RestRequest request = NewPathRequest(net::HttpMethod::Post, QStringLiteral("Users/User?accessToken=%s"));
         request.body = json::ObjectToJsonString(fUser.get()).toUtf8();
         const net::RestResponse& reply = Execute(request);
         responseCode = reply.status;
         if (reply.status == 200) {
+            auto lock = LockStore();
             userData->SetisExternalSystemUserIDUpdated(false);
             fServices->SaveUserData(userData);
             result = true;

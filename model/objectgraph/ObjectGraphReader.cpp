@@ -12,7 +12,6 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <limits>
-#include <mutex>
 #include <unordered_set>
 
 namespace {
@@ -24,25 +23,26 @@ namespace {
     throw rtl::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }
 
-// The application's isDeserializing flag is set while at least one read runs, so a
-// read ending on one thread does not clear it under a read still running on another.
-std::mutex g_readsMutex;
-int g_runningReads = 0;
+// Change tracking is off on the reading thread for the read (the entities it fills
+// are not edits); the application hears when the thread's outermost read begins and
+// ends.
+thread_local int t_runningReads = 0;
 
 class DeserializingScope {
 public:
-    DeserializingScope() {
-        std::lock_guard lock(g_readsMutex);
-        if (g_runningReads++ == 0)
+    DeserializingScope() : m_suppression(TChangeTrackingReason::Deserializing) {
+        if (t_runningReads++ == 0)
             if (IApplicationServices* app = Application()) app->SetDeserializing(true);
     }
     ~DeserializingScope() {
-        std::lock_guard lock(g_readsMutex);
-        if (--g_runningReads == 0)
+        if (--t_runningReads == 0)
             if (IApplicationServices* app = Application()) app->SetDeserializing(false);
     }
     DeserializingScope(const DeserializingScope&) = delete;
     DeserializingScope& operator=(const DeserializingScope&) = delete;
+
+private:
+    ChangeTrackingSuppression m_suppression;
 };
 
 bool IsInstanceOf(const rtl::TObject* obj, const meta::ClassInfo* cls) {

@@ -23,8 +23,8 @@
 //  - An object supplied for a class is only filled when it is of that class; an
 //    entity is only assigned to a member or list of a class it belongs to (another
 //    is logged as "invalid value type" and left out).
-//  - The application's isDeserializing flag is set for the duration of every
-//    FromJson and cleared when the last running read ends, also on error.
+//  - Change tracking is suppressed on the reading thread for the duration of every
+//    FromJson (isDeserializing() is true there, and only there), also on error.
 //
 // Format errors raise EIncompatibleJsonValueType ("Incompatible json value. Cannot
 // serialize to the proper type." CR LF detail); texts that are no number, GUID or

@@ -10,19 +10,20 @@
 
 // The current file is modelled by `hasCurrentFile` and its file state's IsModified
 // flag by `isModified`; MarkCurrentFileAsChanged behaves as the application's does.
+// `synchronizing` and `deserializing` put every thread in that state; without them
+// only a thread inside a synchronisation or an object-graph read is.
 // The per-program caches are whatever a test points `reportsCache` and
 // `fundingSourcesCache` at.
 class FakeApplication : public IApplicationServices {
 public:
-    bool isSynchronizing() const override { return synchronizing; }
-    bool isDeserializing() const override { return deserializing; }
-    void SetDeserializing(bool value) override { deserializing = value; }
+    bool isSynchronizing() const override { return synchronizing || IApplicationServices::isSynchronizing(); }
+    bool isDeserializing() const override { return deserializing || IApplicationServices::isDeserializing(); }
     TIBF_File* CurrentFile() const override { return nullptr; }
     TKOSettings* SettingsObject() const override { return nullptr; }
     orm::TObjectManager* ObjectManager() const override { return objectManager; }
     void MarkCurrentFileAsChanged() override {
         ++markCalls;
-        if (!hasCurrentFile || synchronizing || deserializing) return;
+        if (!hasCurrentFile || isSynchronizing() || isDeserializing()) return;
         isModified = true;
     }
     void UpdateHash(rtl::TObject*, bool, bool) override {}

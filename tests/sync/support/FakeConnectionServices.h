@@ -29,6 +29,10 @@ public:
     bool IsFileMarkedAsDone(TIBF_File* file) const override { return done.contains(file); }
     bool IsFileModified(TIBF_File* file) const override { return modified.contains(file); }
     void ResetNewlyCreatedItemStates(TIBF_File* file) override { reset << file; }
+    void ReloadSettings() override {}
+    TIBF_UserExtension* CheckAnchorObject() override { return nullptr; }
+    void RehashFiles() override {}
+    void SetCurrentFile(TIBF_File*) override {}
 
     std::unique_ptr<TKOSettings> settings = std::make_unique<TKOSettings>();
     std::unique_ptr<TKOUserData> userData = std::make_unique<TKOUserData>();

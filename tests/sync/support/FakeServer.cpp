@@ -127,6 +127,20 @@ void FakeServer::ExpireTokenAfter(int calls) {
     m_expiresAfter = calls;
 }
 
+namespace {
+QString UploadKey(QString id) { return id.remove(QLatin1Char('{')).remove(QLatin1Char('}')).toUpper(); }
+}  // namespace
+
+void FakeServer::RefuseUpload(const QString& fileID, int status, int count) {
+    std::lock_guard lock(m_mutex);
+    m_refusedUploads.insert(UploadKey(fileID), {status, count});
+}
+
+void FakeServer::AcceptUploads() {
+    std::lock_guard lock(m_mutex);
+    m_refusedUploads.clear();
+}
+
 void FakeServer::SetFixture(const QString& route, const QByteArray& body) {
     std::lock_guard lock(m_mutex);
     m_fixtures.insert(route, body);
@@ -308,6 +322,12 @@ void FakeServer::Answer(const LoggedRequest& request, net::HttpServerReply& repl
     }
     if ((method == "POST" && route == QLatin1String("Files/PostOrPutFile")) ||
         (method == "PUT" && route == QLatin1String("Files/PutFailedFile"))) {
+        auto refused = m_refusedUploads.find(UploadKey(request.QueryValue(QStringLiteral("id"))));
+        if (refused != m_refusedUploads.end() && refused->second != 0) {
+            if (refused->second > 0) --refused->second;
+            reply.status = refused->first;
+            if (reply.status != 409) return;
+        }
         json::Object answer;
         answer.Add(QStringLiteral("ID"), std::make_unique<json::String>(request.QueryValue(QStringLiteral("id"))));
         reply.body = JsonText(answer);

@@ -66,6 +66,11 @@ public:
     // After `calls` more authorised calls, every authorised call answers 401 until a
     // new token is requested.
     void ExpireTokenAfter(int calls);
+    // Uploads of the file (its id in any form) to Files/PostOrPutFile and
+    // Files/PutFailedFile answer `status` (with {"ID": id} for 409), `count` times
+    // (-1: always); Accept ends it.
+    void RefuseUpload(const QString& fileID, int status, int count = -1);
+    void AcceptUploads();
     // Replaces the fixture body a GET route answers with.
     void SetFixture(const QString& route, const QByteArray& body);
     // The object-graph text Files/File answers for the file id.
@@ -105,6 +110,7 @@ private:
     QHash<QString, QByteArray> m_fixtures;
     QHash<QString, QByteArray> m_fileTexts;
     QHash<QString, QByteArray> m_photos;
+    QHash<QString, QPair<int, int>> m_refusedUploads;  // file id (no braces, upper case) -> (status, count)
     int m_port = 0;
     std::unique_ptr<net::HttpServer> m_server;
 };

@@ -1,0 +1,767 @@
+// The stages that obtain a token and bring the server's data onto the device: the
+// token, the user profile, definitions and class mappings, value lists, catalogue,
+// programs, project files, photos and logos, the download activities and the token's
+// deletion. Each downloads first and then stores what arrived in one transaction, so
+// a failure keeps what the device held.
+
+#include "sync/SyncJob.h"
+
+#include "model/ApplicationFolders.h"
+#include "model/ApplicationServices.h"
+#include "model/ClassMappings.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "model/objectgraph/ObjectGraphReader.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/json/JsonParser.h"
+#include "platform/orm/MappingExplorer.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "serialization/FileStates.h"
+#include "serialization/ProgramModel.h"
+#include "serialization/UserModel.h"
+#include "sync/CatalogueClient.h"
+#include "sync/ConnectionServices.h"
+#include "sync/DefinitionClients.h"
+#include "sync/FileActivitiesClient.h"
+#include "sync/FilesClient.h"
+#include "sync/LogoAssociations.h"
+#include "sync/PhotosClient.h"
+#include "sync/ProgramsClient.h"
+#include "sync/ServerConnection.h"
+#include "sync/StageSupport.h"
+#include "sync/SyncStore.h"
+#include "sync/PhotoNames.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include <cmath>
+
+using namespace syncstages;
+
+namespace {
+
+// Settings row of the application (after a reload), with a sync-state row.
+TKOSettings& SettingsOf(IConnectionServices* services) {
+    TKOSettings* settings = services ? services->Settings() : nullptr;
+    if (!settings) throw EKVESyncError(QStringLiteral("The settings are not loaded"));
+    return *settings;
+}
+
+TKOSyncState& SyncStateOf(TKOSettings& settings) {
+    if (!settings.SyncState()) settings.SetSyncState(new TKOSyncState());
+    return *settings.SyncState();
+}
+
+void SaveSettingsRow(TKOSettings& settings) {
+    orm::TObjectManager& om = SyncObjectManager();
+    om.SaveOrUpdate(&settings);
+    om.Flush();
+}
+
+// Writes the bytes to the file whole or not at all.
+void WriteWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw rtl::EInOutError(QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), file.errorString()));
+}
+
+// The download window: a file passes when it has no date, or its date is neither
+// before the year 1902 (a date below 1000 days) nor more than `days` after now.
+bool InWindow(const TKVEModel_FileDescriptor& descriptor, double days, bool isoOnly) {
+    if (days < 1) return true;
+    const QString text = descriptor.fileInfo ? descriptor.fileInfo->SiteAssessmentDate : QString();
+    rtl::TDateTime now = rtl::Now();
+    rtl::TDateTime date = now;
+    if (isoOnly || text.toLower().contains(QLatin1Char('t'))) {
+        now = rtl::NowUtc();
+        date = now;
+        if (!text.isEmpty() && !rtl::TryIsoToDateTime(text, date)) {
+            SyncLog(Stamped(QStringLiteral("siteAssessmentDate of file %1 cannot be read (%2); read as no date").arg(descriptor.id, text)));
+            date = now;
+        }
+    } else if (!text.isEmpty() && !rtl::TryStrToDateTime(text, date)) {
+        SyncLog(Stamped(QStringLiteral("siteAssessmentDate of file %1 cannot be read (%2); read as no date").arg(descriptor.id, text)));
+        date = now;
+    }
+    if (date < 1000) return false;
+    return date <= now + std::floor(days);
+}
+
+// The local file of the id still holds what the server has not accepted (marked
+// done or modified, or no state: it was kept by an upload); a download must not
+// overwrite it.
+bool HoldsUnsentWork(IConnectionServices* services, const QString& id) {
+    rtl::TGUID guid;
+    if (!rtl::TGUID::TryParse(id, guid)) return false;
+    auto lock = LockStore();
+    auto* file = SyncObjectManager().Find<TIBF_File>(guid);
+    return file && services && (services->IsFileMarkedAsDone(file) || services->IsFileModified(file));
+}
+
+// A file the server sent that is no object-graph document (or no JSON at all): the
+// request succeeded, the file cannot be read; it is passed over.
+void SkipUnreadableFile(const QString& id, const QString& error) {
+    SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: file %1 is not a JSON object%2")
+                        .arg(id, error.isEmpty() ? QString() : QStringLiteral(" (") + error + QStringLiteral(")"))));
+}
+
+// The entity's text member as stored: the object's JSON text ("null" for none).
+QString JsonText(const rtl::TObject* member) { return json::ObjectToJsonString(member); }
+
+// A new program entity from the server's model.
+void FillProgram(TIBF_Program* p, const TKVEModel_Program& m) {
+    p->SetTitle(m.title);
+    p->SetDescription(m.description);
+    p->SetModulePermissions(JsonText(m.permissions.get()));
+    p->SetValueListValues(JsonText(m.valueListValues.get()));
+    p->SetValueListOverrideManualEntries(JsonText(m.valueListOverrideManualEntries.get()));
+    p->SetMeasureLibrary(JsonText(m.measures.get()));
+    p->SetIsMultiFamily(m.isMultiFamily);
+    p->SetFundingSources(JsonText(m.fundingSources.get()));
+    p->SetReports(JsonText(m.reports.get()));
+    p->SetClassIdentifiers(JsonText(m.classIdentifiers.get()));
+    p->SetUsesRecommendations(m.UsesRecommendations);
+    p->SetUseFundingSourceFilteringForExistingItems(m.useFundingSourceFilteringForExistingItems);
+    p->SetIsMultiInstallerMode(m.IsMultiInstallerMode);
+    p->SetBuildingInfoClassIDForNewFiles(m.BuildingInfoClassIDForNewFiles);
+    p->SetSExpressionsBuildingInfoForNewFiles1(m.SExpressionsBuildingInfoForNewFiles1);
+    p->SetSExpressionsBuildingInfoForNewFiles2(m.SExpressionsBuildingInfoForNewFiles2);
+    p->SetSExpressionsBuildingInfoForNewFiles3(m.SExpressionsBuildingInfoForNewFiles3);
+    p->SetSExpressionsBuildingInfoForNewFiles4(m.SExpressionsBuildingInfoForNewFiles4);
+    p->SetSExpressionsBuildingInfoForNewFiles5(m.SExpressionsBuildingInfoForNewFiles5);
+    p->SetClientInfoClassIDForNewFiles(m.ClientInfoClassIDForNewFiles);
+    p->SetSExpressionsClientInfoForNewFiles1(m.SExpressionsClientInfoForNewFiles1);
+    p->SetSExpressionsClientInfoForNewFiles2(m.SExpressionsClientInfoForNewFiles2);
+    p->SetSExpressionsClientInfoForNewFiles3(m.SExpressionsClientInfoForNewFiles3);
+    p->SetSExpressionsClientInfoForNewFiles4(m.SExpressionsClientInfoForNewFiles4);
+    p->SetSExpressionsClientInfoForNewFiles5(m.SExpressionsClientInfoForNewFiles5);
+    p->SetFilterColumn(m.FilterColumn);
+    p->SetTaxMaterial(m.TaxMaterial);
+    p->SetTaxInstallation(m.TaxInstallation);
+    p->SetTaxMaterialExpression(m.TaxMaterialExpression);
+    p->SetTaxInstallationExpression(m.TaxInstallationExpression);
+    p->SetAllowedActionList(m.AllowedActionList);
+    p->SetProgramOptions(JsonText(m.ProgramOptions.get()));
+    p->SetEnergySavingParameters(m.EnergySavingParameters);
+    p->SetBuildingInfoFlags(m.BuildingInfoFlags);
+    p->SetProgramLookupTables(m.ProgramLookupTables);
+    p->SetIsHideOperatingScheduleFunctionality(m.IsHideOperatingScheduleFunctionality);
+    p->SetLogos(JsonText(m.Logos.get()));
+    p->SetAuditScriptItems(JsonText(m.AuditScriptItems.get()));
+    p->SetClientInfoScripts(JsonText(m.ClientInfoScripts.get()));
+    p->SetBuildingInfoScripts(JsonText(m.BuildingInfoScripts.get()));
+    p->SetAreaItemScripts(JsonText(m.AreaItemScripts.get()));
+    p->SetProjectInfoScripts(JsonText(m.ProjectInfoScripts.get()));
+}
+
+// Deletes every stored object of the class through the manager of the transaction.
+template <class T>
+void RemoveAllStored(orm::TObjectManager& om) {
+    LogMessage(ltInfo, QStringLiteral("Deleting all ") + meta::Registry::Instance().FindClass(typeid(T))->Name());
+    for (T* object : om.FindAll<T>())
+        if (om.IsAttached(object)) om.Remove(object);
+}
+
+}  // namespace
+
+// ---- token and user ------------------------------------------------------------------
+
+void TKVESyncThread::DoConnect() { isSuccess = RequestToken(); }
+
+bool TKVESyncThread::RequestToken() {
+    int code = 0;
+    bool ok = false;
+    {
+        TStopwatch network(FTimings.network);
+        ok = tokenObj->GetToken(username, pwd, code, errorString);
+    }
+    isConnected = ok;
+    TStopwatch store(FTimings.store);
+    auto lock = LockStore();
+    fServices->ReloadSettings();
+    TKOSettings& settings = SettingsOf(fServices);
+    settings.SetIsUserAndPasswordCorrect(ok);
+    if (ok) {
+        settings.SetUserID(tokenObj->UserOID());
+        settings.SetFullName(tokenObj->FullName());
+    }
+    SaveSettingsRow(settings);
+    return ok;
+}
+
+void TKVESyncThread::DoGetUser() {
+    RequestToken();
+    int code = 0;
+    {
+        TStopwatch network(FTimings.network);
+        isSuccess = tokenObj->GetUser(code, errorString);
+    }
+    {
+        TStopwatch store(FTimings.store);
+        auto lock = LockStore();
+        fServices->ReloadSettings();
+        TKOSettings& settings = SettingsOf(fServices);
+        SyncStateOf(settings).SetIsUserLoaded(isSuccess && !Cancelled());
+        if (isSuccess) {
+            settings.SetUserID(tokenObj->UserOID());
+            settings.SetFullName(tokenObj->FullName());
+            TKOUserData* data = settings.UserData();
+            // After a 400 the server sent no profile: the stored one stays.
+            if (const TKVEModel_User* user = tokenObj->User(); user && data) {
+                data->SetFullName(user->fullName);
+                data->Setaddress(user->address);
+                data->Setzip(user->zip);
+                data->Setemail(user->email);
+                data->Setphone1(user->phone1);
+                data->Setphone2(user->phone2);
+                data->Setfax(user->fax);
+                data->Setorganization(user->organization);
+                data->Setcity(user->city);
+                data->Setstate(user->state);
+                data->SetorganizationID(user->organizationID);
+                data->Setrole(user->role);
+                data->SetappContainer(user->appContainer);
+                // A local change of the id waits for kvessUpdateUser.
+                if (!data->isExternalSystemUserIDUpdated().ValueOrDefault(false))
+                    data->SetexternalSystemUserID(user->ExternalSystemUserID);
+            }
+        }
+        SaveSettingsRow(settings);
+    }
+    if (!isSuccess) Progress(errorString, false);
+}
+
+void TKVESyncThread::KeepSyncFlag(const std::function<void(bool)>& set) {
+    TStopwatch store(FTimings.store);
+    auto lock = LockStore();
+    fServices->ReloadSettings();
+    fServices->CheckAnchorObject();
+    TKOSettings& settings = SettingsOf(fServices);
+    set(isSuccess && !Cancelled());
+    SaveSettingsRow(settings);
+}
+
+// ---- definitions, value lists, catalogue -------------------------------------------------
+
+void TKVESyncThread::DoGetDefinitions() {
+    isSuccess = true;
+    int code = 0;
+    TKVEValueListTypes valueLists(tokenObj.get());
+    bool ok = false;
+    {
+        TStopwatch network(FTimings.network);
+        ok = valueLists.GetValueListTypes(code, errorString);
+    }
+    if (!ok) {
+        isSuccess = false;
+        Progress(errorString, false);
+    } else {
+        {
+            TStopwatch store(FTimings.store);
+            TStoreTransaction tx(true);
+            RemoveAllStored<TIBF_ValueListMapping>(tx.Manager());
+            for (const TKVEModel_ValueListMapping* model : valueLists.valueListTypes) {
+                if (!model) continue;
+                auto* mapping = tx.Make<TIBF_ValueListMapping>();
+                mapping->SetClassIdentifier(model->ClassIdentifier);
+                mapping->SetColumnName(model->ColumnName);
+                mapping->SetDataType(model->DataType);
+                tx.Manager().Save(mapping);
+            }
+            tx.Commit();
+        }
+        TKVEAreaItemTypes areaItemTypes(tokenObj.get());
+        {
+            TStopwatch network(FTimings.network);
+            ok = areaItemTypes.GetAreaItemTypes(code, errorString);
+        }
+        if (!ok) {
+            isSuccess = false;
+            Progress(errorString, false);
+        } else {
+            TStopwatch store(FTimings.store);
+            TStoreTransaction tx(true);
+            RemoveAllStored<TIBF_AreaItemClassMappingModule>(tx.Manager());
+            for (const TKVEModel_AreaItemClassMappingModule* model : areaItemTypes.mappingModules) {
+                if (!model) continue;
+                auto* module = tx.Make<TIBF_AreaItemClassMappingModule>();
+                module->SetMappingModule(model->MappingModule);
+                for (const TKVEModel_AreaItemClassMapping* m : model->ClassMappings) {
+                    if (!m) continue;
+                    auto* mapping = tx.Make<TIBF_AreaItemClassMapping>();
+                    mapping->SetTargetType(m->TargetType);
+                    mapping->SetClassIdentifier(m->ClassIdentifier);
+                    mapping->SetDisplayGroups(m->DisplayGroups);
+                    mapping->SetIsControl(m->IsControl);
+                    for (const TKVEModel_MappingProperty* pm : m->Properties) {
+                        if (!pm) continue;
+                        auto* property = tx.Make<TIBF_MappingProperty>();
+                        property->SetName(pm->Name);
+                        property->SetColumnName(pm->ColumnName);
+                        property->SetDataType(pm->DataType);
+                        property->SetDisplayGroup(pm->DisplayGroup);
+                        property->SetValueListClassType(pm->ValueListClassType);
+                        property->SetAllowManualVLEntries(pm->AllowManualVLEntries);
+                        property->SetIsReadOnly(pm->IsReadOnly);
+                        mapping->Properties()->Add(property);
+                    }
+                    module->ClassMappings()->Add(mapping);
+                }
+                tx.Manager().Save(module);
+            }
+            tx.Commit();
+        }
+    }
+    KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsClassMappingsLoaded(value); });
+    TStopwatch store(FTimings.store);
+    auto lock = LockStore();
+    ValueListClassMappings().Initialize(SyncObjectManager());
+    AreaItemClassMappings().Initialize(SyncObjectManager());
+}
+
+void TKVESyncThread::DoGetValueListItems() {
+    isSuccess = true;
+    struct Definition {
+        QString classIdentifier;
+        QString columnName;
+    };
+    QList<Definition> definitions;
+    {
+        auto lock = LockStore();
+        for (TIBF_ValueListMapping* mapping : SyncObjectManager().FindAll<TIBF_ValueListMapping>())
+            definitions.append({mapping->ClassIdentifier(), mapping->ColumnName()});
+    }
+    TKVEValueListItems client(tokenObj.get());
+    int n = 1;
+    for (const Definition& definition : definitions) {
+        if (StopRequested()) break;
+        Progress(rtl::Format(QStringLiteral("%s (%d of %d)"), {definition.classIdentifier, n, int(definitions.size())}), isSuccess);
+        int code = 0;
+        bool ok = false;
+        {
+            TStopwatch network(FTimings.network);
+            ok = client.GetAllValueListItems(definition.classIdentifier, code, errorString);
+        }
+        if (!ok) {
+            Progress(errorString, false);
+            isSuccess = false;
+            break;
+        }
+        QString line;
+        QByteArray text;
+        for (const TKVEModel_ValueListItem* item : client.valueListItems) {
+            if (!item) continue;
+            if (definition.columnName == QLatin1String("StringValue")) line = item->StringValue;
+            else if (definition.columnName == QLatin1String("FloatValue")) line = rtl::FloatToStr(item->FloatValue.ValueOrDefault(0));
+            else if (definition.columnName == QLatin1String("IntegerValue")) line = QString::number(item->IntegerValue.ValueOrDefault(0));
+            // Another column repeats the line before it.
+            text += line.toUtf8() + '\n';
+        }
+        try {
+            WriteWhole(GetCSVFilePath(definition.classIdentifier), text);
+        } catch (const rtl::EArgumentException&) {
+            // A name that is no plain file name is logged by the path helper and skipped.
+        }
+        ++n;
+    }
+    KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsValueListsDownloaded(value); });
+}
+
+void TKVESyncThread::DoGetAreaItems() {
+    isSuccess = true;
+    TKVEAreaItems client(tokenObj.get());
+    {
+        TStopwatch network(FTimings.network);
+        isSuccess = client.AreaItemsForUserAsZIP(0, errorString);
+    }
+    if (isSuccess) KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsAreaItemsDownloaded(value); });
+}
+
+// ---- programs --------------------------------------------------------------------------
+
+void TKVESyncThread::DoGetPrograms() {
+    isSuccess = true;
+    TKVEPrograms client(tokenObj.get());
+    int code = 0;
+    bool ok = false;
+    {
+        TStopwatch network(FTimings.network);
+        ok = client.GetAssignedPrograms(code, errorString);
+    }
+    if (!ok) {
+        isSuccess = false;
+        Progress(errorString, false);
+    } else {
+        for (const TKVEModel_ProgramDescriptor* descriptor : client.programDescriptors) {
+            if (StopRequested()) break;
+            TStopwatch network(FTimings.network);
+            if (!client.GetProgram(descriptor ? descriptor->id : QString(), code, errorString)) {
+                isSuccess = false;
+                break;
+            }
+        }
+        if (!isSuccess) Progress(errorString, false);
+    }
+    // Only a complete set replaces the stored programs, in one transaction.
+    if (isSuccess && !FStageCutShort && client.programs.Count() == client.programDescriptors.Count()) {
+        TStopwatch store(FTimings.store);
+        TStoreTransaction tx(true);
+        RemoveAllStored<TIBF_Program>(tx.Manager());
+        QSet<rtl::TGUID> ids;
+        for (int i = 0; i < client.programs.Count(); ++i) {
+            const QString id = client.programDescriptors[i]->id;
+            rtl::TGUID guid;
+            if (!rtl::TGUID::TryParse(id, guid) || guid.IsEmpty() || ids.contains(guid)) {
+                LogMessage(ltInfo, QStringLiteral("Program %1 (%2) not stored: its id is not a new GUID")
+                                       .arg(id, client.programs[i]->title));
+                continue;
+            }
+            ids.insert(guid);
+            auto* program = tx.Make<TIBF_Program>();
+            FillProgram(program, *client.programs[i]);
+            program->ID = guid;
+            tx.Manager().SaveWithId(program);
+        }
+        tx.Commit();
+        fServices->ReloadSettings();
+        fServices->CheckAnchorObject();
+    }
+    KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsProgramsDownloaded(value); });
+}
+
+// ---- project files ----------------------------------------------------------------------
+
+void TKVESyncThread::ClearFileLists() {
+    fileIDs.clear();
+    fileTypes.clear();
+    fileStates.clear();
+}
+
+bool TKVESyncThread::StoreDownloadedFile(const QString& text, bool makeCurrent) {
+    using Clock = std::chrono::steady_clock;
+    std::unique_ptr<json::Node> document;
+    try {
+        TStopwatch json(FTimings.json);
+        document = json::Parse(text);
+        if (!document || !document->IsObject()) throw EKVESyncError(QStringLiteral("the text is not a JSON object"));
+    } catch (const rtl::Exception& e) {
+        SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: ") + e.Message()));
+        return false;
+    }
+
+    // The read is JSON work, what it asks of the store (and the rest) store work.
+    const Clock::time_point start = Clock::now();
+    std::chrono::nanoseconds reading{0};
+    std::chrono::nanoseconds finding{0};
+    struct Account {
+        TKVESyncTimings& timings;
+        const Clock::time_point& start;
+        std::chrono::nanoseconds& reading;
+        std::chrono::nanoseconds& finding;
+        ~Account() {
+            timings.json += reading - finding;
+            timings.store += (Clock::now() - start) - (reading - finding);
+        }
+    } account{FTimings, start, reading, finding};
+
+    TStoreTransaction tx;
+    orm::TObjectManager& om = tx.Manager();
+    TIBF_UserExtension* anchor = fServices->CheckAnchorObject();
+    TKelvaneJsonDeserializer reader;
+    QSet<rtl::TObject*> created;
+    reader.OnFindObject = [&](TCustomJsonDeserializer*, const meta::ClassInfo* cls, const QString& id, rtl::TObject*& found) {
+        TStopwatch store(finding);
+        found = om.Find(cls, rtl::TGUID::FromString(id));
+        if (found) {
+            LogMessage(ltInfo, QStringLiteral("Object is already in DB: ") + cls->Name());
+            return;
+        }
+        found = orm::TMappingExplorer::CreateInstance(cls);
+        tx.Adopt(found);
+        created.insert(found);
+        om.Explorer().SetIdValue(found, meta::TValue(rtl::TGUID::FromString(id)));
+        om.SaveWithId(found);
+    };
+    TIBF_File* file = nullptr;
+    bool addedToAnchor = false;
+    TKOFileState* newState = nullptr;
+    try {
+        {
+            TStopwatch json(reading);
+            file = dynamic_cast<TIBF_File*>(reader.FromJson(document.get(), meta::Registry::Instance().FindClass(typeid(TIBF_File))));
+        }
+        if (!file) throw EKVESyncError(QStringLiteral("the text holds no project file"));
+        if (anchor && !anchor->TransferFiles()->Contains(file)) {
+            anchor->TransferFiles()->Add(file);
+            addedToAnchor = true;
+        }
+        om.SaveOrUpdate(file);
+        if (!GetFileState(file)) {
+            newState = AddFileState(file);
+            if (newState) tx.Adopt(newState);
+        }
+        tx.Commit();
+    } catch (const orm::ESQLiteError&) {
+        if (addedToAnchor) anchor->TransferFiles()->Remove(file);
+        if (newState) RemoveFileState(file->ID);
+        throw;  // the store itself fails: the job cannot go on
+    } catch (const std::exception& e) {
+        // The rows are rolled back; objects the read changed in memory are read again.
+        if (addedToAnchor) anchor->TransferFiles()->Remove(file);
+        if (newState) RemoveFileState(file->ID);
+        for (rtl::TObject* entity : reader.Entities()) {
+            if (created.contains(entity) || !om.IsAttached(entity)) continue;
+            try {
+                om.Refresh(entity);
+            } catch (...) {
+            }
+        }
+        SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: ") + QString::fromUtf8(e.what())));
+        return false;
+    }
+    if (makeCurrent) fServices->SetCurrentFile(file);
+    return true;
+}
+
+void TKVESyncThread::DoGetFiles() {
+    SyncLog(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVESyncThread.DoGetFiles ---------------> Start "));
+    isSuccess = true;
+    ClearFileLists();
+    TKVEFiles client(tokenObj.get());
+    int code = 0;
+    bool ok = false;
+    {
+        TStopwatch network(FTimings.network);
+        ok = client.GetAssignedFiles(true, code, errorString);
+    }
+    if (!ok) {
+        isSuccess = false;
+        Progress(errorString, false);
+    }
+    SyncLog(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVESyncThread.DoGetFiles (Process the data) ---------------> Start "));
+    if (ok) {
+        {
+            auto lock = LockStore();
+            fServices->ReloadSettings();
+            fServices->CheckAnchorObject();
+        }
+        const int total = client.fileDescriptors.Count();
+        int n = 0;
+        for (const TKVEModel_FileDescriptor* descriptor : client.fileDescriptors) {
+            if (StopRequested()) break;
+            ++n;  // passed-over files are counted too
+            if (!descriptor || !InWindow(*descriptor, FDaysAfterToday, false)) continue;
+            if (HoldsUnsentWork(fServices, descriptor->id)) {
+                SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: file %1 is not downloaded: this device holds "
+                                               "changes of it that the server has not accepted")
+                                    .arg(descriptor->id)));
+                continue;
+            }
+            const QString fileType = descriptor->fileInfo ? descriptor->fileInfo->fileType : QString();
+            {
+                TStopwatch network(FTimings.network);
+                ok = client.GetFile(descriptor->id, fileType, code, errorString);
+            }
+            if (!ok && code == 200) {
+                SkipUnreadableFile(descriptor->id, errorString);
+                continue;
+            }
+            if (!ok) {
+                isSuccess = false;
+                Progress(errorString, false);
+                break;
+            }
+            isSuccess = true;
+            const QString text = client.fileTexts.isEmpty() ? QString() : client.fileTexts.takeLast();
+            if (StoreDownloadedFile(text, false)) {
+                fileIDs << descriptor->id;
+                fileStates << QStringLiteral("false");
+                fileTypes << fileType;
+            }
+            Progress(rtl::Format(QStringLiteral("(%d of %d) [%s]"),
+                                 {n, total, descriptor->clientInfo ? descriptor->clientInfo->company : QString()}),
+                     true);
+        }
+        if (isSuccess && !FStageCutShort) {
+            Progress(QStringLiteral("Processing..."), true);
+            TStopwatch store(FTimings.store);
+            auto lock = LockStore();
+            if (IApplicationServices* app = Application()) app->SaveAnchor();
+        }
+    }
+    SyncLog(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVESyncThread.DoGetFiles (Process the data) ---------------> End "));
+    KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsFilesDownloaded(value); });
+    SyncLog(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVESyncThread.DoGetFiles ---------------> Completed "));
+}
+
+void TKVESyncThread::DoGetSpecificFile() {
+    if (fileIDs.size() != 1) {
+        isSuccess = false;
+        errorString = QStringLiteral("Missing fileid during GetSpecificFile");
+        Progress(errorString, false);
+        return;
+    }
+    const QString wanted = fileIDs.first();
+    isSuccess = true;
+    ClearFileLists();
+    TKVEFiles client(tokenObj.get());
+    int code = 0;
+    bool ok = false;
+    {
+        TStopwatch network(FTimings.network);
+        ok = client.GetAssignedFiles(true, code, errorString);
+    }
+    if (!ok) {
+        isSuccess = false;
+        Progress(errorString, false);
+    } else {
+        {
+            auto lock = LockStore();
+            fServices->ReloadSettings();
+            fServices->CheckAnchorObject();
+        }
+        for (const TKVEModel_FileDescriptor* descriptor : client.fileDescriptors) {
+            if (StopRequested()) break;
+            if (!descriptor || !InWindow(*descriptor, FDaysAfterToday, true)) continue;
+            if (descriptor->id.compare(wanted, Qt::CaseInsensitive) != 0) continue;
+            if (HoldsUnsentWork(fServices, descriptor->id)) {
+                SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetSpecificFile: file %1 is not downloaded: this device "
+                                               "holds changes of it that the server has not accepted")
+                                    .arg(descriptor->id)));
+                continue;
+            }
+            const QString fileType = descriptor->fileInfo ? descriptor->fileInfo->fileType : QString();
+            {
+                TStopwatch network(FTimings.network);
+                ok = client.GetFile(descriptor->id, fileType, code, errorString);
+            }
+            if (!ok && code == 200) {
+                SkipUnreadableFile(descriptor->id, errorString);
+                continue;
+            }
+            if (!ok) {
+                isSuccess = false;
+                Progress(errorString, false);
+                break;
+            }
+            const QString text = client.fileTexts.isEmpty() ? QString() : client.fileTexts.takeLast();
+            if (StoreDownloadedFile(text, true)) {
+                fileIDs << descriptor->id;
+                fileStates << QStringLiteral("false");
+                fileTypes << fileType;
+            }
+        }
+        if (isSuccess && !FStageCutShort) {
+            TStopwatch store(FTimings.store);
+            auto lock = LockStore();
+            if (IApplicationServices* app = Application()) app->SaveAnchor();
+        }
+    }
+    KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsFilesDownloaded(value); });
+}
+
+// ---- photos and logos ---------------------------------------------------------------------
+
+void TKVESyncThread::DoGetPhotos() {
+    isSuccess = true;
+    QStringList names;
+    {
+        auto lock = LockStore();
+        for (TIBF_File* file : SyncObjectManager().FindAll<TIBF_File>())
+            if (file->FileState() != TEnumFileState::Done) AddPhotoNamesOf(file, names);
+    }
+    const QString folder = GetPhotoFolder();
+    for (int i = int(names.size()) - 1; i >= 0; --i)
+        if (QFileInfo(rtl::PathCombine(folder, names[i])).isFile()) names.removeAt(i);
+    TKVEPhotos client(tokenObj.get());
+    for (int p = 0; p < names.size(); ++p) {
+        if (StopRequested()) break;
+        QByteArray bytes;
+        bool ok = false;
+        {
+            TStopwatch network(FTimings.network);
+            ok = client.GetPhoto(QStringLiteral("portal://") + names[p], 0, errorString, bytes);
+        }
+        QString message;
+        if (ok) {
+            WriteWhole(TPhotosEncodeDecode::PhotoFilePath(names[p]), bytes);
+            message = rtl::Format(QStringLiteral("(%d of %d)"), {p + 1, int(names.size())});
+        } else {
+            message = rtl::Format(QStringLiteral("Skipping (%d of %d) not found in Cloud! [%s]"), {p + 1, int(names.size()), names[p]});
+        }
+        Progress(message, true);
+        LogMessage(ltInfo, QStringLiteral("TKVESyncThread.DoGetPhotos: ") + message);
+    }
+    KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsPhotosDownloaded(value); });
+}
+
+void TKVESyncThread::DoGetLogos() {
+    isSuccess = true;
+    QStringList names;
+    {
+        auto lock = LockStore();
+        TLogoHelper logos(&SyncObjectManager());
+        try {
+            logos.Initialize();
+            names = logos.IntegrateProgramAndFileLogos();
+        } catch (const rtl::Exception& e) {
+            LogMessage(ltInfo, QStringLiteral("TKVESyncThread.DoGetLogos: the logo associations cannot be read: ") + e.Message());
+        }
+    }
+    if (!names.isEmpty()) {
+        TKVEPhotos client(tokenObj.get());
+        for (const QString& name : names) {
+            if (StopRequested()) break;
+            if (!rtl::IsSafeFileName(name)) continue;
+            QByteArray bytes;
+            QString error;
+            bool ok = false;
+            {
+                TStopwatch network(FTimings.network);
+                ok = client.GetPhoto(QStringLiteral("portal://") + name, 0, error, bytes);
+            }
+            if (ok) WriteWhole(rtl::PathCombine(GetLogosFolder(), name), bytes);  // a missing logo is passed over
+        }
+        auto lock = LockStore();
+        try {
+            TLogoHelper(&SyncObjectManager()).Initialize();
+        } catch (const rtl::Exception& e) {
+            LogMessage(ltInfo, QStringLiteral("TKVESyncThread.DoGetLogos: the logo associations cannot be read: ") + e.Message());
+        }
+    }
+    KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsLogosDownloaded(value); });
+}
+
+// ---- activities and the token's end ---------------------------------------------------------
+
+void TKVESyncThread::DoPostDownloadActivities() {
+    isSuccess = true;
+    TKVEFileActivities client(tokenObj.get());
+    for (int i = 0; i < fileIDs.size(); ++i) {
+        if (StopRequested()) break;
+        if (fileStates.value(i).isEmpty()) continue;
+        bool ok = false;
+        {
+            TStopwatch network(FTimings.network);
+            ok = client.PutActivity(fileIDs[i], fileTypes.value(i), 0, 0, errorString);
+        }
+        if (!ok) {
+            isSuccess = false;
+            Progress(errorString, false);
+            break;
+        }
+    }
+}
+
+void TKVESyncThread::DoDisConnect() {
+    TStopwatch network(FTimings.network);
+    isSuccess = tokenObj->DeleteToken();
+    FTokenDeleted = isSuccess;
+}

@@ -1,0 +1,268 @@
+#pragma once
+// TKVESyncThread: the synchronisation job. A plain object (not a thread) that runs
+// an ordered list of stages on one worker thread, retries a failed stage after a
+// fresh token request, stops between stages when its owner cancels, and reports
+// stage start, progress, stage end, completion and cancellation as events on the
+// main thread (the worker waits until the main thread has run each handler).
+//
+// Owner's calling order: create the job; assign the events and DaysAfterToday (and
+// emailData for an e-mail); SetStages; Execute; then free the job in OnDone, or
+// Cancel and let it free itself after OnCancelled, or CancelAndDispose and forget it.
+//
+// What the job reports:
+//  - Every stage it starts gets one stage-start and one stage-end event; the end
+//    event's flag is true only when the stage finished and succeeded. Retries are
+//    told by progress events; a retry's token request is never reported as the
+//    stage's result.
+//  - StageOutcome(i) is each stage's final outcome; Outcome() the job's: Completed
+//    when every stage ran and none failed except those whose failure may be
+//    ignored (kvessDisConnect and the activity stages), Failed, or Cancelled.
+//  - An upload stage lists in keptFileIDs the local files it left on the device
+//    unsent: refused as locked, not accepted, or edited while the job ran. Only
+//    files the server accepted and files with nothing to send are removed.
+//
+// Change tracking is suppressed on the worker thread only (model/ApplicationServices.h):
+// edits made on the main thread meanwhile still mark their file modified. The
+// worker reads and writes entities only under the store's lock (sync/SyncStore.h).
+
+#include "platform/log/WorkerThread.h"
+#include "platform/rtl/Object.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class IConnectionServices;
+class TIBF_File;
+class TKVEModel_Email;
+class TKVEToken;
+class TKVEFiles;
+
+// The stages, by their fixed values.
+enum TKVESyncStage : int32_t {
+    kvessNone = 0,
+    kvessConnect = 1,
+    kvessGetUser = 2,
+    kvessGetDefinitions = 4,
+    kvessGetValueListItems = 5,
+    kvessGetAreaItems = 6,
+    kvessGetPrograms = 7,
+    kvessGetFiles = 8,
+    kvessGetSpecificFile = 9,
+    kvessGetPhotos = 10,
+    kvessUpdateAreaItems = 11,
+    kvessUpdateValueLists = 12,
+    kvessPostFiles = 13,
+    kvessPostCurrentFile = 14,
+    kvessPostPhotos = 15,
+    kvessPostCurrentFilePhotos = 16,
+    kvessRehashFiles = 17,
+    kvessDisConnect = 18,
+    kvessPostDownloadActivities = 19,
+    kvessPostUploadActivities = 20,
+    kvessGetLogos = 21,
+    kvessUpdateUser = 22,
+    kvessSendEmail = 23,
+};
+
+// The final outcome of one stage of the list.
+enum class TKVEStageOutcome {
+    NotRun,         // the job ended before the stage
+    Succeeded,      // finished and succeeded
+    FailedIgnored,  // failed after its retries; a stage whose failure the job goes past
+    Failed,         // failed after its retries (or raised); the job stopped there
+    Cancelled,      // stopped early by a cancellation
+};
+
+// The outcome of the whole job.
+enum class TKVEJobOutcome { NotFinished, Completed, Failed, Cancelled };
+
+// Stage start and end: (job, last stage, current stage, success flag). The flag is
+// named as the original names it; true means success.
+using TNotifyStage = std::function<void(rtl::TObject* sender, TKVESyncStage lastStage, TKVESyncStage currentStage, bool isFailed)>;
+// Progress: (job, current stage, message, success flag).
+using TNotifyProgressEvent = std::function<void(rtl::TObject* sender, TKVESyncStage currentStage, const QString& amessage, bool isFailed)>;
+
+// Where the connectivity probe connects and how long it waits.
+struct TKVEProbeTarget {
+    // The ini file whose key "testurl" in section "user" names the host; empty or
+    // missing means the default host.
+    QString configFile;
+    QString defaultHost;
+    int port = 80;
+    int connectTimeoutMs = 2000;
+    // The time-out of the token request that follows a successful connection.
+    int tokenTimeoutMs = 30000;
+};
+
+// Where the job's time went, for measurements: waiting for the server, writing and
+// reading JSON, and working in the store.
+struct TKVESyncTimings {
+    std::chrono::nanoseconds network{0};
+    std::chrono::nanoseconds json{0};
+    std::chrono::nanoseconds store{0};
+};
+
+class TKVESyncThread : public rtl::TObject {
+public:
+    static constexpr const char* DefaultProbeHost = "www.google.com";
+
+    // The job on the server address, user name and password (never logged).
+    // `services` (not owned) is the application's side of the connection and of the
+    // job's store work; it must outlive the job.
+    TKVESyncThread(const QString& url, const QString& username, const QString& pwd, IConnectionServices* services);
+    ~TKVESyncThread() override;
+    TKVESyncThread(const TKVESyncThread&) = delete;
+    TKVESyncThread& operator=(const TKVESyncThread&) = delete;
+
+    void SetStages(const std::vector<TKVESyncStage>& stages);
+    // Runs the stage list on a new worker thread; the completion handler runs on the
+    // main thread afterwards. Call once.
+    void Execute();
+    // Asks the job to stop before its next stage; the running stage stops at its
+    // next item.
+    void Cancel();
+    // No event is raised from now on.
+    void Detach();
+    bool Cancelled() const { return FCancelled.load(std::memory_order_acquire) == 1; }
+    // Cancel and Detach, then free the job: at once when it never ran; else after
+    // waiting up to `ms` milliseconds (running the main thread's pending calls, so a
+    // worker waiting in an event goes on) for its completion; else its completion
+    // frees it later. The caller drops its reference at once. Main thread only.
+    void CancelAndDispose(int ms);
+
+    // A job still runs (its completion handler has not run yet).
+    static bool HasActiveWorker();
+    // The connectivity probe: a TCP connection to the probe host, then a token
+    // request on the server address. False with "No internet connection." when the
+    // host cannot be reached, else the token request's result and error text.
+    static bool IsGenerallyConnected(const QString& url, const QString& username, const QString& pwd, QString& message);
+    static bool IsGenerallyConnected(const QString& url, const QString& username, const QString& pwd, QString& message,
+                                     const TKVEProbeTarget& target);
+    // The probe's target from the application package's Resources/Startup/config.xml
+    // beside the executable, port 80.
+    static TKVEProbeTarget DefaultProbeTarget();
+
+    // ---- properties -----------------------------------------------------------
+
+    // The window of the file download; 0 (or less than a day) downloads every file.
+    double DaysAfterToday() const { return FDaysAfterToday; }
+    void SetDaysAfterToday(double days) { FDaysAfterToday = days; }
+    // The outcome of the last stage run.
+    bool Success() const { return FSuccess; }
+    int StagesCount() const { return int(executionStages.size()); }
+    // 1-based position of the running stage.
+    int CurrentStageIndex() const { return FcurrentStageIndex; }
+    TKVEStageOutcome StageOutcome(int index) const;
+    TKVEJobOutcome Outcome() const { return FOutcome; }
+    const TKVESyncTimings& Timings() const { return FTimings; }
+    // The job's connection (its transport settings: time-out, trusted issuers).
+    TKVEToken& Connection() const { return *tokenObj; }
+
+    TNotifyEvent OnDone;
+    TNotifyEvent OnCancelled;
+    TNotifyProgressEvent OnStageProgress;
+    TNotifyStage OnStageStart;
+    TNotifyStage OnStageEnd;
+
+    // ---- what the owner reads (after OnDone or in an event) ---------------------
+
+    // Error text of the last failed request.
+    QString errorString;
+    // Warnings of uploads: client company, ": " and the warning.
+    QStringList notificationMessages;
+    // The files the last file stage handled: id, file type text, modified text.
+    QStringList fileIDs;
+    QStringList fileTypes;
+    QStringList fileStates;
+    // The ids (without braces) of the local files the last upload stage kept unsent.
+    QStringList keptFileIDs;
+    // Result of the last token request.
+    bool isConnected = false;
+    // The e-mail kvessSendEmail sends; filled by the owner before Execute.
+    std::unique_ptr<TKVEModel_Email> emailData;
+    // How often a failed stage is run again.
+    int maxRetryCount = 10;
+
+private:
+    void Executor(TWorkerThread* thread);
+    void Completed();
+    void RunStage(TKVESyncStage stage);
+    bool Ignorable(TKVESyncStage stage) const;
+
+    // Events, raised from the worker and run on the main thread.
+    void StageStart(TKVESyncStage last, bool flag);
+    void StageEnd(TKVESyncStage last, bool flag);
+    void Progress(const QString& message, bool flag);
+    void Raise(const std::function<void()>& call);
+
+    // ---- stage routines (UploadStages.cpp, DownloadStages.cpp) ----------------
+    void DoConnect();
+    bool RequestToken();
+    void DoGetUser();
+    void DoGetDefinitions();
+    void DoGetValueListItems();
+    void DoGetAreaItems();
+    void DoGetPrograms();
+    void DoGetFiles();
+    void DoGetSpecificFile();
+    void DoGetPhotos();
+    void DoGetLogos();
+    void DoPostDownloadActivities();
+    void DoDisConnect();
+    void DoPostPhotos();
+    void DoPostCurrentFilePhotos();
+    void DoPostFiles();
+    void DoPostCurrentFile();
+    void DoPostUploadActivities();
+    void DoUpdateUser();
+    void DoSendEmail();
+    void DoRehashFiles();
+
+    // Upload helpers.
+    struct UploadResult;
+    UploadResult UploadFile(TKVEFiles& client, TIBF_File* file, const QString& progressText);
+    void PostPhotoNames(const QStringList& names, bool reportMissing, bool progressFirst);
+    // Download helpers.
+    void KeepSyncFlag(const std::function<void(bool)>& set);
+    // The job was cancelled: the running stage stops here (and counts as cut short).
+    bool StopRequested();
+    // Reads one downloaded file's text and stores the file in one transaction;
+    // false (logged) when the text cannot be read, which skips the file.
+    bool StoreDownloadedFile(const QString& text, bool makeCurrent);
+    void ClearFileLists();
+
+    QString url;
+    QString username;
+    QString pwd;
+    IConnectionServices* fServices;
+    bool FSuccess = false;
+    TWorkerThread* threadReference = nullptr;
+    std::atomic<int32_t> FCancelled{0};
+    bool FStarted = false;
+    bool FSelfFree = false;
+    bool FDisposing = false;
+    bool FDoneCalled = false;
+    bool FDetached = false;
+    bool FTokenDeleted = false;
+    TKVESyncStage lastStage = kvessNone;
+    TKVESyncStage currentStage = kvessNone;
+    int FcurrentStageIndex = 0;
+    QString progressMessage;
+    bool isSuccess = false;
+    bool FStageCutShort = false;
+    std::vector<TKVESyncStage> executionStages;
+    std::vector<TKVEStageOutcome> FStageOutcomes;
+    TKVEJobOutcome FOutcome = TKVEJobOutcome::NotFinished;
+    TKVESyncTimings FTimings;
+    std::unique_ptr<TKVEToken> tokenObj;
+    double FDaysAfterToday = 0;
+};
+
+// The stage's text in the job's log lines ("Connect to Kelvane Cloud" ...).
+QString KVEStageText(TKVESyncStage stage);

@@ -1,0 +1,57 @@
+#include "sync/SyncStore.h"
+
+#include "model/ApplicationServices.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/rtl/Object.h"
+
+orm::TObjectManager& SyncObjectManager() {
+    IApplicationServices* app = Application();
+    orm::TObjectManager* manager = app ? app->ObjectManager() : nullptr;
+    if (!manager) throw EKVESyncError(QStringLiteral("No local database is open"));
+    return *manager;
+}
+
+std::unique_lock<std::recursive_mutex> LockStore() {
+    IApplicationServices* app = Application();
+    orm::TObjectManager* manager = app ? app->ObjectManager() : nullptr;
+    if (!manager) return {};
+    return std::unique_lock<std::recursive_mutex>(manager->Connection().Mutex());
+}
+
+TStoreTransaction::TStoreTransaction(bool foreignKeysOff) : m_manager(&SyncObjectManager()) {
+    m_lock = std::unique_lock<std::recursive_mutex>(m_manager->Connection().Mutex());
+    if (foreignKeysOff) m_keysOff = std::make_unique<orm::ForeignKeysOffGuard>(m_manager->Connection());
+    m_transaction = std::make_unique<orm::Transaction>(m_manager->Connection());
+}
+
+TStoreTransaction::~TStoreTransaction() {
+    if (!m_committed) LetGo();
+    // Rolled back (unless committed) before foreign keys come on and the lock goes.
+    m_transaction.reset();
+    m_keysOff.reset();
+}
+
+void TStoreTransaction::Commit() {
+    m_manager->Flush();
+    m_transaction->Commit();
+    m_committed = true;
+    for (rtl::TObject* object : m_made)
+        if (!m_manager->IsAttached(object)) delete object;
+    m_made.clear();
+}
+
+void TStoreTransaction::LetGo() noexcept {
+    for (rtl::TObject* object : m_made) {
+        if (!m_manager->IsAttached(object)) {
+            delete object;
+            continue;
+        }
+        // Its row goes with the rollback; the manager keeps the object (as removed)
+        // until it is cleared, so a pointer to it stays valid.
+        try {
+            m_manager->Remove(object);
+        } catch (...) {
+        }
+    }
+    m_made.clear();
+}

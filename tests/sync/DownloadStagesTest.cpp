@@ -1,0 +1,307 @@
+// The download stages against the fake server: the user profile, the definitions
+// and value lists, the catalogue, the programs (replaced only by a complete
+// download), the project files with their window and what cannot be read, the one
+// specific file, the photos and logos, and the download activities.
+
+#include "model/ApplicationFolders.h"
+#include "model/ClassMappings.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Files.h"
+#include "serialization/FileStates.h"
+#include "tests/sync/support/SyncFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+using namespace testsupport;
+
+const QString Program1 = QStringLiteral("{A1B2C3D4-0000-4000-8000-000000000001}");
+
+QString ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+// The id of the n-th descriptor of a table.
+QString Id(int n) { return QStringLiteral("{D0C00000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0')); }
+
+class DownloadStagesTest : public SyncFixture {
+protected:
+    // Assigned files with the given site-assessment dates ("-" for none), each served.
+    void Assign(const QStringList& dates) {
+        QByteArray list = "[";
+        for (int i = 0; i < dates.size(); ++i) {
+            const QString date = dates[i] == QLatin1String("-") ? QString() : QStringLiteral(",\"siteAssessmentDate\":\"%1\"").arg(dates[i]);
+            list += QStringLiteral(R"(%1{"id":"%2","fileInfo":{"fileId":"%3","fileType":"SiteAssessmentData"%4},"clientInfo":{"company":"Firm %3"}})")
+                        .arg(i ? QStringLiteral(",") : QString(), Id(i + 1), QString::number(i + 1), date)
+                        .toUtf8();
+            ServeFile({Id(i + 1), QStringLiteral("Firm %1").arg(i + 1), FileSeed::Mark::Unchanged});
+        }
+        server->SetFixture(QStringLiteral("Files/AssignedFiles"), list + "]");
+    }
+    static QString IsoIn(double days) { return rtl::DateTimeToIso(rtl::NowUtc() + days); }
+    TKOSettings& Settings() const { return *app->Settings(); }
+};
+
+TEST_F(DownloadStagesTest, TheProfileIsStoredAndALocallyChangedExternalIdKept) {
+    for (const bool changedHere : {false, true}) {
+        {
+            auto lock = app->Lock();
+            Settings().UserData()->SetexternalSystemUserID(QStringLiteral("ext-here"));
+            Settings().UserData()->SetisExternalSystemUserIDUpdated(changedHere);
+            app->SaveAnchor();
+        }
+        const JobResult r = Run({kvessConnect, kvessGetUser, kvessDisConnect});
+        EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+        auto lock = app->Lock();
+        EXPECT_EQ(Settings().UserID(), rtl::Nullable<QString>(QString::fromLatin1(FakeServer::UserID)));
+        EXPECT_EQ(Settings().UserData()->email(), QStringLiteral("alex@example.com"));
+        EXPECT_EQ(Settings().UserData()->externalSystemUserID(),
+                  rtl::Nullable<QString>(changedHere ? QStringLiteral("ext-here") : QStringLiteral("ext-1")));
+        EXPECT_EQ(Settings().SyncState()->IsUserLoaded(), rtl::Nullable<bool>(true));
+        EXPECT_TRUE(Settings().IsUserAndPasswordCorrect());
+    }
+    // A 400 brings no profile: the stored one stays.
+    server->Script("GET", QStringLiteral("Users/User"), {400, "", "application/json", 0});
+    Run({kvessConnect, kvessGetUser});
+    auto lock = app->Lock();
+    EXPECT_EQ(Settings().UserData()->email(), QStringLiteral("alex@example.com"));
+}
+
+TEST_F(DownloadStagesTest, DefinitionsAreReplacedWhenTheyArrivedAndTheTablesRebuilt) {
+    server->SetFixture(QStringLiteral("ValueListTypes"),
+                       R"([{"ClassIdentifier":"LampType","ColumnName":"StringValue","DataType":"string"},)"
+                       R"({"ClassIdentifier":"Wattage","ColumnName":"FloatValue","DataType":"float"}])");
+    Run({kvessConnect, kvessGetDefinitions});
+    {
+        auto lock = app->Lock();
+        EXPECT_EQ(app->ObjectManager()->FindAll<TIBF_ValueListMapping>().Count(), 2);
+        const auto modules = app->ObjectManager()->FindAll<TIBF_AreaItemClassMappingModule>();
+        ASSERT_EQ(modules.Count(), 1);
+        EXPECT_EQ(modules[0]->MappingModule(), QStringLiteral("Lighting"));
+        ASSERT_EQ(modules[0]->ClassMappings()->Count(), 1);
+        const TIBF_AreaItemClassMapping* mapping = (*modules[0]->ClassMappings())[0];
+        EXPECT_EQ(mapping->ClassIdentifier(), QStringLiteral("LED"));
+        ASSERT_EQ(mapping->Properties()->Count(), 1);
+        EXPECT_EQ((*mapping->Properties())[0]->IsReadOnly(), rtl::Nullable<bool>(true));
+        EXPECT_TRUE(Settings().SyncState()->IsClassMappingsLoaded());
+    }
+    EXPECT_TRUE(ValueListClassMappings().GetHasMapping(QStringLiteral("Wattage")));
+    EXPECT_NE(AreaItemClassMappings().GetMapping(QStringLiteral("led")), nullptr);
+
+    // New value-list definitions arrive, the class mappings do not: the stored
+    // mappings stay as they were.
+    server->SetFixture(QStringLiteral("ValueListTypes"), R"([{"ClassIdentifier":"Lamp","ColumnName":"StringValue","DataType":"string"}])");
+    server->FailFirst("GET", QStringLiteral("AreaItemTypes/MappingGroups"), 1000, 500);
+    const JobResult r = Run({kvessConnect, kvessGetDefinitions}, {}, [](TKVESyncThread& job) { job.maxRetryCount = 0; });
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Failed);
+    auto lock = app->Lock();
+    const auto mappings = app->ObjectManager()->FindAll<TIBF_ValueListMapping>();
+    ASSERT_EQ(mappings.Count(), 1);
+    EXPECT_EQ(mappings[0]->ClassIdentifier(), QStringLiteral("Lamp"));
+    EXPECT_EQ(app->ObjectManager()->FindAll<TIBF_AreaItemClassMappingModule>().Count(), 1);
+    EXPECT_FALSE(Settings().SyncState()->IsClassMappingsLoaded());
+}
+
+TEST_F(DownloadStagesTest, EachValueListBecomesAFileOfOneValuePerLine) {
+    server->SetFixture(QStringLiteral("ValueListTypes"),
+                       R"([{"ClassIdentifier":"LampType","ColumnName":"StringValue","DataType":"string"},)"
+                       R"({"ClassIdentifier":"Wattage","ColumnName":"FloatValue","DataType":"float"},)"
+                       R"({"ClassIdentifier":"Count","ColumnName":"IntegerValue","DataType":"int"},)"
+                       R"({"ClassIdentifier":"../Escape","ColumnName":"StringValue","DataType":"string"}])");
+    LogCapture log;
+    const JobResult r = Run({kvessConnect, kvessGetDefinitions, kvessGetValueListItems});
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    const QString csv = documents->Path() + QStringLiteral("/TAVO/CSV/");
+    EXPECT_EQ(ReadAll(csv + QStringLiteral("LampType.csv")), QStringLiteral("T8\nT5\n"));
+    EXPECT_EQ(ReadAll(csv + QStringLiteral("Wattage.csv")), QStringLiteral("32.5\n0\n"));
+    EXPECT_EQ(ReadAll(csv + QStringLiteral("Count.csv")), QStringLiteral("0\n4\n"));
+    EXPECT_FALSE(QFileInfo::exists(documents->Path() + QStringLiteral("/TAVO/Escape.csv")));
+    EXPECT_EQ(log.LinesWith(QStringLiteral("Unsafe file name refused: ../Escape")).size(), 1);
+    EXPECT_EQ(r.Progress().mid(0, 2), QStringList({QStringLiteral("LampType (1 of 4)"), QStringLiteral("Wattage (2 of 4)")}));
+    auto lock = app->Lock();
+    EXPECT_TRUE(Settings().SyncState()->IsValueListsDownloaded());
+}
+
+TEST_F(DownloadStagesTest, TheCatalogueIsReplacedAsAWholeOrNotAtAll) {
+    const QString folder = documents->Path() + QStringLiteral("/TAVO/CSV");
+    QDir().mkpath(folder);
+    QFile old(folder + QStringLiteral("/old.csv"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+
+    server->SetFixture(QStringLiteral("AreaItems/AreaItemsForUserAsZIP"), "this is no zip archive");
+    const JobResult damaged = Run({kvessConnect, kvessUpdateAreaItems}, {}, [](TKVESyncThread& job) { job.maxRetryCount = 0; });
+    EXPECT_EQ(damaged.outcome, TKVEJobOutcome::Failed);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/old.csv")));
+
+    server->SetFixture(QStringLiteral("AreaItems/AreaItemsForUserAsZIP"), FakeServer::CatalogueZip());
+    const JobResult r = Run({kvessConnect, kvessUpdateAreaItems});
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/old.csv")));
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/lights.csv")), QStringLiteral("LED,LED Tube,18\n"));
+    EXPECT_EQ(QDir(documents->Path() + QStringLiteral("/TAVO")).entryList({QStringLiteral("CSV*")}, QDir::Dirs),
+              QStringList{QStringLiteral("CSV")});
+    auto lock = app->Lock();
+    EXPECT_TRUE(Settings().SyncState()->IsAreaItemsDownloaded());
+}
+
+TEST_F(DownloadStagesTest, ProgramsAreReplacedOnlyByACompleteDownload) {
+    const JobResult first = Run({kvessConnect, kvessGetPrograms});
+    EXPECT_EQ(first.outcome, TKVEJobOutcome::Completed);
+    {
+        auto lock = app->Lock();
+        auto* program = app->ObjectManager()->Find<TIBF_Program>(rtl::TGUID::FromString(Program1));
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(program->Title(), QStringLiteral("Lighting"));
+        EXPECT_TRUE(program->FundingSources().ValueOrDefault(QString()).contains(QStringLiteral("Utility Rebate")));
+        EXPECT_EQ(program->TaxMaterial(), rtl::Nullable<double>(0.05));
+        EXPECT_EQ(program->IsMultiInstallerMode(), rtl::Nullable<bool>(true));
+        EXPECT_TRUE(program->Logos().ValueOrDefault(QString()).contains(QStringLiteral("eversource.png")));
+        EXPECT_EQ(app->ObjectManager()->FindAll<TIBF_Program>().Count(), 2);
+    }
+    // The second program fails: the stored ones stay; no half-replaced set.
+    server->FailFirst("GET", QStringLiteral("Programs/Program"), 1000, 500);
+    server->SetFixture(QStringLiteral("Programs/AssignedPrograms"),
+                       QStringLiteral(R"([{"id":"%1","title":"Renamed"},{"id":"{A1B2C3D4-0000-4000-8000-000000000009}"}])")
+                           .arg(Program1)
+                           .toUtf8());
+    const JobResult failed = Run({kvessConnect, kvessGetPrograms}, {}, [](TKVESyncThread& job) { job.maxRetryCount = 0; });
+    EXPECT_EQ(failed.outcome, TKVEJobOutcome::Failed);
+    EXPECT_TRUE(failed.Progress().contains(QStringLiteral("WARNING: Kelvane Cloud API Error: Internal Server Error")));
+    auto lock = app->Lock();
+    EXPECT_EQ(app->ObjectManager()->FindAll<TIBF_Program>().Count(), 2);
+    EXPECT_FALSE(Settings().SyncState()->IsProgramsDownloaded());
+}
+
+TEST_F(DownloadStagesTest, TheFileWindowPassesOverFilesDatedTooFarAheadOrBeforeAnyRealDate) {
+    const QStringList dates = {IsoIn(3),  IsoIn(1),
+                               IsoIn(-365), QStringLiteral("-"),
+                               QStringLiteral("0001-01-01T00:00:00.000Z"), QStringLiteral("not a date at all"),
+                               QStringLiteral("1/2/2020")};
+    struct Case {
+        double days;
+        QList<int> downloaded;
+    };
+    for (const Case& c : {Case{2, {2, 3, 4, 6, 7}}, Case{0.5, {1, 2, 3, 4, 5, 6, 7}}}) {
+        Reset();
+        Assign(dates);
+        LogCapture log;
+        const JobResult r = Run({kvessConnect, kvessGetFiles, kvessPostDownloadActivities, kvessDisConnect}, {},
+                                [&c](TKVESyncThread& job) { job.SetDaysAfterToday(c.days); });
+        EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+        QStringList expectedIDs, expectedProgress;
+        for (int n : c.downloaded) {
+            expectedIDs << Id(n);
+            expectedProgress << QStringLiteral("(%1 of 7) [Firm %1]").arg(n);  // counting passed-over files
+        }
+        expectedProgress << QStringLiteral("Processing...");
+        EXPECT_EQ(LocalFileIDs(), expectedIDs) << c.days;
+        EXPECT_EQ(r.fileIDs, expectedIDs) << c.days;
+        EXPECT_EQ(r.Progress(), expectedProgress) << c.days;
+        if (c.days >= 1) {
+            EXPECT_EQ(log.LinesWith(QStringLiteral("siteAssessmentDate of file %1 cannot be read").arg(Id(6))).size(), 1);
+        }
+        // A download activity for each file stored, and each has a state.
+        EXPECT_EQ(server->RequestsTo("PUT", QStringLiteral("FileActivities/Activity")).size(), c.downloaded.size());
+        auto lock = app->Lock();
+        for (TIBF_File* file : app->LocalFiles()) EXPECT_NE(GetFileState(file), nullptr);
+        EXPECT_TRUE(Settings().SyncState()->IsFilesDownloaded());
+    }
+}
+
+TEST_F(DownloadStagesTest, AFileThatCannotBeReadIsSkippedAndTheOthersAreStored) {
+    Assign({QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")});
+    server->SetFileText(Id(1), "[1,2]");
+    server->SetFileText(Id(2), R"({"$typename":"IBF_File","$id":1,"ID":"not a guid"})");
+    // An object graph of another entity: what the read saved for it is rolled back.
+    server->SetFileText(Id(3), R"({"$typename":"IBF_Area","$id":1,"ID":"{D0C00000-0000-4000-8000-000000000003}","Name":"no file"})");
+    LogCapture log;
+    const JobResult r = Run({kvessConnect, kvessGetFiles, kvessPostDownloadActivities});
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    EXPECT_EQ(LocalFileIDs(), QStringList{Id(4)});
+    EXPECT_EQ(r.fileIDs, QStringList{Id(4)});
+    EXPECT_EQ(log.LinesWith(QStringLiteral("a downloaded file is skipped")).size(), 3);
+    EXPECT_EQ(server->RequestsTo("PUT", QStringLiteral("FileActivities/Activity")).size(), 1);
+    auto lock = app->Lock();
+    EXPECT_EQ(app->ObjectManager()->FindAll<TIBF_File>().Count(), 1);
+    EXPECT_EQ(app->ObjectManager()->Find<TIBF_Area>(rtl::TGUID::FromString(Id(3))), nullptr);
+    EXPECT_EQ(app->Database().SQLiteAdapter()->QueryText(QStringLiteral("SELECT COUNT(*) FROM IBF_AREA")), QStringLiteral("1"));
+}
+
+TEST_F(DownloadStagesTest, ALocalFileWithChangesTheServerHasNotAcceptedIsNotOverwritten) {
+    struct Case {
+        FileSeed::Mark mark;
+        QString company;
+    };
+    for (const Case& c : {Case{FileSeed::Mark::Modified, QStringLiteral("On the device")},
+                          Case{FileSeed::Mark::Unchanged, QStringLiteral("Firm 1")}}) {
+        Reset();
+        Assign({QStringLiteral("-")});
+        TIBF_File* local = SeedFile(*app, {Id(1), QStringLiteral("On the device"), c.mark});
+        const JobResult r = Run({kvessConnect, kvessGetFiles});
+        EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+        auto lock = app->Lock();
+        EXPECT_EQ(local->ClientInfo()->Company(), c.company);
+        EXPECT_EQ(r.fileIDs.size(), c.mark == FileSeed::Mark::Modified ? 0 : 1);
+        EXPECT_EQ(app->LocalFiles().size(), 1);
+    }
+}
+
+TEST_F(DownloadStagesTest, TheSpecificFileIsMatchedIgnoringCaseAndBecomesTheCurrentFile) {
+    Assign({QStringLiteral("-"), QStringLiteral("-")});
+    const JobResult r = Run({kvessConnect, kvessGetSpecificFile, kvessDisConnect}, {},
+                            [](TKVESyncThread& job) { job.fileIDs << Id(2).toLower(); });
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    EXPECT_EQ(LocalFileIDs(), QStringList{Id(2)});
+    ASSERT_NE(app->CurrentFile(), nullptr);
+    EXPECT_EQ(app->CurrentFile()->ID.ToString(), Id(2));
+    EXPECT_EQ(server->RequestsTo("GET", QStringLiteral("Files/File")).size(), 1);
+
+    const JobResult missing = Run({kvessConnect, kvessGetSpecificFile}, {}, [](TKVESyncThread& job) { job.maxRetryCount = 0; });
+    EXPECT_EQ(missing.outcome, TKVEJobOutcome::Failed);
+    EXPECT_EQ(missing.errorString, QStringLiteral("Missing fileid during GetSpecificFile"));
+}
+
+TEST_F(DownloadStagesTest, TheServersPhotosOfOpenFilesComeOnceWhenTheDeviceLacksThem) {
+    QFile have(rtl::PathCombine(GetPhotoFolder(), QStringLiteral("have.jpg")));
+    ASSERT_TRUE(have.open(QIODevice::WriteOnly));
+    have.close();
+    SeedFile(*app, {Id(1), QStringLiteral("Open"), FileSeed::Mark::Unchanged, TEnumFileType::SiteAssessmentData, 1, 1,
+                    {QStringLiteral("have.jpg"), QStringLiteral("get.jpg"), QStringLiteral("get.jpg"), QStringLiteral("gone.jpg")}});
+    TIBF_File* done = SeedFile(*app, {Id(2), QStringLiteral("Done"), FileSeed::Mark::Unchanged,
+                                      TEnumFileType::SiteAssessmentData, 1, 1, {QStringLiteral("done.jpg")}});
+    {
+        auto lock = app->Lock();
+        done->SetFileState(TEnumFileState::Done);
+        app->SaveAnchor();
+    }
+    server->SetPhoto(QStringLiteral("portal://get.jpg"), "server jpeg");
+    server->SetPhoto(QStringLiteral("portal://done.jpg"), "done jpeg");
+    const JobResult r = Run({kvessConnect, kvessGetPhotos});
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    QStringList asked;
+    for (const LoggedRequest& request : server->RequestsTo("GET", QStringLiteral("Photos/Photo")))
+        asked << request.QueryValue(QStringLiteral("photoURI"));
+    EXPECT_EQ(asked, QStringList({QStringLiteral("portal://get.jpg"), QStringLiteral("portal://gone.jpg")}));
+    EXPECT_EQ(ReadAll(rtl::PathCombine(GetPhotoFolder(), QStringLiteral("get.jpg"))), QStringLiteral("server jpeg"));
+    EXPECT_EQ(r.Progress(), QStringList({QStringLiteral("(1 of 2)"), QStringLiteral("Skipping (2 of 2) not found in Cloud! [gone.jpg]")}));
+}
+
+TEST_F(DownloadStagesTest, MissingLogosOfTheStoredProgramsAreFetched) {
+    server->SetPhoto(QStringLiteral("portal://eversource.png"), "png bytes");
+    const JobResult r = Run({kvessConnect, kvessGetPrograms, kvessGetLogos});
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    EXPECT_EQ(ReadAll(rtl::PathCombine(GetLogosFolder(), QStringLiteral("eversource.png"))), QStringLiteral("png bytes"));
+    EXPECT_TRUE(ReadAll(rtl::PathCombine(GetLogosFolder(), QStringLiteral("associations.json"))).contains(QStringLiteral("Eversource")));
+    auto lock = app->Lock();
+    EXPECT_EQ(Settings().SyncState()->IsLogosDownloaded(), rtl::Nullable<bool>(true));
+}
+
+}  // namespace

@@ -1,0 +1,526 @@
+// The synchronisation job against the fake server: the events on the main thread in
+// order, the retry sequence, cancellation and disposal, the connectivity probe,
+// change tracking on the worker only, a full synchronisation while the main thread
+// edits a file, the server dropping the connection at every stage, and a process
+// killed in the middle of a download.
+
+#include "model/ProgramLibrary.h"
+#include "model/Settings.h"
+#include "platform/log/WorkerThread.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/MainThread.h"
+#include "serialization/FileStates.h"
+#include "tests/sync/support/DroppingProxy.h"
+#include "tests/sync/support/SyncFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace testsupport;
+
+const QString FileA = QStringLiteral("{A0000000-0000-4000-8000-00000000000A}");
+const QString FileB = QStringLiteral("{B0000000-0000-4000-8000-00000000000B}");
+const QString FileC = QStringLiteral("{C0000000-0000-4000-8000-00000000000C}");
+const QString FileL = QStringLiteral("{D0000000-0000-4000-8000-00000000000D}");
+const QString ServerOne = QStringLiteral("{F11E0000-0000-4000-8000-000000000001}");
+const QString ServerTwo = QStringLiteral("{F11E0000-0000-4000-8000-000000000002}");
+
+const std::vector<TKVESyncStage> SyncAll = {kvessConnect,       kvessGetUser,         kvessPostPhotos,
+                                             kvessPostFiles,     kvessPostUploadActivities, kvessGetDefinitions,
+                                             kvessGetPrograms,   kvessGetFiles,        kvessPostDownloadActivities,
+                                             kvessUpdateAreaItems, kvessGetLogos,      kvessUpdateUser,
+                                             kvessDisConnect};
+
+QString NoBraces(const QString& id) { return QString(id).remove(QLatin1Char('{')).remove(QLatin1Char('}')); }
+
+class SyncJobTest : public SyncFixture {
+protected:
+    // The fixture database of the full synchronisation: a file marked done with two
+    // photos, a modified one, an unchanged one, and a modified one the server
+    // refuses as locked; the server's two assigned files.
+    void SeedDevice() {
+        QDir().mkpath(documents->Path() + QStringLiteral("/TAVO/Photos"));
+        for (const char* name : {"a1.jpg", "a2.jpg"}) {
+            QFile photo(documents->Path() + QStringLiteral("/TAVO/Photos/") + QLatin1String(name));
+            ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+            photo.write(QByteArray("jpeg ") + name);
+        }
+        SeedFile(*app, {FileA, QStringLiteral("Alpha"), FileSeed::Mark::Done, TEnumFileType::SiteAssessmentData, 1, 2,
+                        {QStringLiteral("a1.jpg"), QStringLiteral("a2.jpg")}});
+        SeedFile(*app, {FileB, QStringLiteral("Bravo"), FileSeed::Mark::Modified});
+        SeedFile(*app, {FileC, QStringLiteral("Charlie"), FileSeed::Mark::Unchanged});
+        locked = SeedFile(*app, {FileL, QStringLiteral("Lima"), FileSeed::Mark::Modified});
+        server->RefuseUpload(FileL, 409);
+        ServeFile({ServerOne, QStringLiteral("Acme"), FileSeed::Mark::Unchanged, TEnumFileType::SiteAssessmentData, 2, 3});
+        ServeFile({ServerTwo, QStringLiteral("Globex"), FileSeed::Mark::Unchanged, TEnumFileType::InstallationData, 1, 1});
+        server->SetPhoto(QStringLiteral("portal://eversource.png"), "png bytes");
+        auto lock = app->Lock();
+        app->Settings()->UserData()->SetexternalSystemUserID(QStringLiteral("ext-local"));
+        app->Settings()->UserData()->SetisExternalSystemUserIDUpdated(true);
+        app->SaveAnchor();
+    }
+
+    // Files whose upload reached the server (the server's log).
+    QSet<QString> UploadedIDs() const {
+        QSet<QString> ids;
+        for (const auto& route : {QStringLiteral("Files/PostOrPutFile"), QStringLiteral("Files/PutFailedFile")})
+            for (const LoggedRequest& r : server->Requests())
+                if (r.route == route) ids.insert(r.QueryValue(QStringLiteral("id")).toUpper());
+        return ids;
+    }
+
+    TIBF_File* locked = nullptr;
+};
+
+TEST_F(SyncJobTest, AnEmptyListOnlyLogsTheWakeLockAndEndsWithDone) {
+    LogCapture log;
+    const JobResult r = Run({});
+    EXPECT_EQ(r.events, QStringList{QStringLiteral("done")});
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("WakeLock")),
+              QStringList({QStringLiteral("AcquireWakeLock"), QStringLiteral("ReleaseWakeLock")}));
+    EXPECT_EQ(server->Count(), 0);
+}
+
+TEST_F(SyncJobTest, EventsArriveOnTheMainThreadInStageOrder) {
+    const JobResult r = Run({kvessConnect, kvessGetUser, kvessDisConnect});
+    EXPECT_TRUE(r.allOnMainThread);
+    EXPECT_EQ(r.events, QStringList({
+                            QStringLiteral("start Connect None false"),
+                            QStringLiteral("end Connect Connect true"),
+                            QStringLiteral("start GetUser Connect false"),
+                            QStringLiteral("end GetUser GetUser true"),
+                            QStringLiteral("start DisConnect GetUser false"),
+                            QStringLiteral("end DisConnect DisConnect true"),
+                            QStringLiteral("done"),
+                        }));
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    EXPECT_EQ(r.stageOutcomes, std::vector<TKVEStageOutcome>(3, TKVEStageOutcome::Succeeded));
+    // The token went with kvessDisConnect: no second deletion.
+    EXPECT_EQ(server->RequestsTo("DELETE", QStringLiteral("Tokens/Token")).size(), 1);
+}
+
+TEST_F(SyncJobTest, AStageThatKeepsFailingRunsElevenTimesEachRetryAfterATokenRequest) {
+    struct Case {
+        const char* label;
+        std::vector<TKVESyncStage> stages;
+        QByteArray method;
+        QString route;
+        QString stageText;  // of the job's log lines
+        TKVEStageOutcome outcome;
+        QString verdict;
+        bool nextStageRuns;
+    };
+    const Case cases[] = {
+        {"a download", {kvessConnect, kvessGetPrograms, kvessGetUser}, "GET", QStringLiteral("Programs/AssignedPrograms"),
+         QStringLiteral("Call GetPrograms"), TKVEStageOutcome::Failed, QStringLiteral("Finally failed. Cannot ignore this error."), false},
+        {"the token's deletion", {kvessConnect, kvessDisConnect, kvessGetUser}, "DELETE", QStringLiteral("Tokens/Token"),
+         QStringLiteral("Call Disconnect from Internet"), TKVEStageOutcome::FailedIgnored,
+         QStringLiteral("Operation Failed repeatedly. Issue can be ignored. Continuing..."), true},
+        {"kvessNone", {kvessConnect, kvessNone, kvessGetUser}, "", QString(),
+         QStringLiteral("Internal Processing No Cloud Server Access..."), TKVEStageOutcome::Failed,
+         QStringLiteral("Finally failed. Cannot ignore this error."), false},
+    };
+    for (const Case& c : cases) {
+        server = std::make_unique<FakeServer>();
+        if (!c.route.isEmpty()) server->FailFirst(c.method, c.route, 1000, 500);
+        LogCapture log;
+        const JobResult r = Run(c.stages);
+        EXPECT_EQ(log.LinesWith(QStringLiteral("Sync Process: ") + c.stageText).size(), 11) << c.label;
+        // After the first token: the stage, then per retry a token and the stage again.
+        QStringList sequence;
+        for (const LoggedRequest& request : server->Requests()) {
+            if (request.route == QLatin1String("Tokens/Token") && request.method == "POST") sequence << QStringLiteral("token");
+            else if (request.route == c.route && request.method == c.method) sequence << QStringLiteral("stage");
+        }
+        QStringList expected{QStringLiteral("token")};
+        for (int run = 0; run < 11; ++run) {
+            if (!c.route.isEmpty()) expected << QStringLiteral("stage");
+            if (run < 10) expected << QStringLiteral("token");
+        }
+        if (c.nextStageRuns) expected << QStringLiteral("token");  // kvessGetUser asks for its own
+        EXPECT_EQ(sequence.mid(0, expected.size()), expected) << c.label;
+        EXPECT_EQ(r.Progress().count(QStringLiteral("Sync Operation Failed: Retrying, Connecting to Cloud Server...")), 10) << c.label;
+        EXPECT_EQ(r.Progress().last(), c.verdict) << c.label;
+        // One start and one end for the stage, the end never a success.
+        const QString name = StageName(c.stages[1]);
+        EXPECT_EQ(r.events.filter(QStringLiteral("start ") + name + QLatin1Char(' ')).size(), 1) << c.label;
+        EXPECT_EQ(r.events.filter(QStringLiteral("end ") + name + QLatin1Char(' ')),
+                  QStringList{QStringLiteral("end %1 %2 false").arg(name, c.nextStageRuns ? name : QStringLiteral("Connect"))})
+            << c.label;
+        EXPECT_EQ(r.stageOutcomes[1], c.outcome) << c.label;
+        EXPECT_EQ(r.stageOutcomes[2], c.nextStageRuns ? TKVEStageOutcome::Succeeded : TKVEStageOutcome::NotRun) << c.label;
+        EXPECT_EQ(r.outcome, c.nextStageRuns ? TKVEJobOutcome::Completed : TKVEJobOutcome::Failed) << c.label;
+        EXPECT_TRUE(r.done) << c.label;
+    }
+}
+
+TEST_F(SyncJobTest, AStageThatSucceedsOnARetryEndsOnceWithSuccess) {
+    server->FailFirst("GET", QStringLiteral("Users/User"), 2, 500);
+    const JobResult r = Run({kvessConnect, kvessGetUser});
+    EXPECT_EQ(r.Progress().count(QStringLiteral("Sync Operation Failed: Retrying, Connecting to Cloud Server...")), 2);
+    EXPECT_EQ(r.events.filter(QStringLiteral("end GetUser")), QStringList{QStringLiteral("end GetUser GetUser true")});
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+}
+
+TEST_F(SyncJobTest, AWrongPasswordIsNotRetried) {
+    JobResult r;
+    TKVESyncThread* job = NewJob(QString(), QStringLiteral("wrong"));
+    Start(job, {kvessConnect, kvessGetUser}, r);
+    ASSERT_TRUE(Wait(r));
+    EXPECT_EQ(server->RequestsTo("POST", QStringLiteral("Tokens/Token")).size(), 1);
+    EXPECT_EQ(r.errorString, QStringLiteral("Kelvane Cloud Authentication Failed! (username/password) was incorrect!"));
+    EXPECT_EQ(r.Progress(), QStringList{QStringLiteral("Finally failed. Cannot ignore this error.")});
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Failed);
+    auto lock = app->Lock();
+    EXPECT_FALSE(app->Settings()->IsUserAndPasswordCorrect());
+}
+
+TEST_F(SyncJobTest, CancellingInTheMiddleOfTheUploadKeepsEveryLocalFile) {
+    for (int i = 0; i < 5; ++i)
+        SeedFile(*app, {QStringLiteral("{E0000000-0000-4000-8000-00000000000%1}").arg(i), QStringLiteral("Firm %1").arg(i)});
+    const QStringList before = LocalFileIDs();
+    LogCapture log;
+    const JobResult r = Run({kvessConnect, kvessPostFiles, kvessGetFiles, kvessDisConnect},
+                            [](TKVESyncThread& job, const QString& event) {
+                                if (event.startsWith(QLatin1String("progress PostFiles (3 of 5)"))) job.Cancel();
+                            });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(r.done);
+    EXPECT_EQ(server->RequestsTo("POST", QStringLiteral("Files/PostOrPutFile")).size(), 3);
+    EXPECT_TRUE(server->RequestsTo("GET", QStringLiteral("Files/AssignedFiles")).isEmpty());
+    EXPECT_EQ(LocalFileIDs(), before);
+    EXPECT_EQ(log.LinesWith(QStringLiteral("[SYNC PROCESS]: upload cancelled - the projects on this device were kept and will "
+                                           "be sent again on the next sync."))
+                  .size(),
+              1);
+    EXPECT_EQ(log.LinesWith(QStringLiteral("[SYNC PROCESS]: cancelled by the user, stopping before step 3")).size(), 1);
+    EXPECT_EQ(r.events.mid(r.events.size() - 3),
+              QStringList({QStringLiteral("end PostFiles Connect false"),
+                           QStringLiteral("progress PostFiles Cancelled. No further steps will be run. false"),
+                           QStringLiteral("cancelled")}));
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Cancelled);
+    EXPECT_EQ(r.stageOutcomes[1], TKVEStageOutcome::Cancelled);
+    // The token was given back although the list did not get to kvessDisConnect.
+    EXPECT_EQ(server->RequestsTo("DELETE", QStringLiteral("Tokens/Token")).size(), 1);
+    auto lock = app->Lock();
+    for (TIBF_File* file : app->LocalFiles()) EXPECT_TRUE(IsFileModified(file));
+}
+
+TEST_F(SyncJobTest, DisposingAJobFreesItNowOrWhenItsWorkerEnds) {
+    // Never run: freed at once, nothing raised or sent.
+    NewJob()->CancelAndDispose(100);
+    EXPECT_EQ(server->Count(), 0);
+
+    // Running and blocked in a request: with 0 ms its completion frees it later.
+    server->Script("GET", QStringLiteral("Users/User"), {200, "{}", "application/json", 300});
+    LogCapture log;
+    JobResult r;
+    TKVESyncThread* job = NewJob();
+    Start(job, {kvessConnect, kvessGetUser, kvessDisConnect}, r);
+    ASSERT_TRUE(PumpUntil([&] { return !server->RequestsTo("GET", QStringLiteral("Users/User")).isEmpty(); }));
+    EXPECT_TRUE(TKVESyncThread::HasActiveWorker());
+    const int recorded = int(r.events.size());
+    job->CancelAndDispose(0);
+    EXPECT_EQ(log.LinesWith(QStringLiteral("TKVESyncThread.CancelAndDispose: worker still busy after 0ms, deferring destruction "
+                                           "to OnTerminate"))
+                  .size(),
+              1);
+    ASSERT_TRUE(PumpUntil([] { return !TKVESyncThread::HasActiveWorker() && TWorkerThread::RunningCount() == 0; }));
+    EXPECT_EQ(int(r.events.size()), recorded);  // detached: nothing more raised
+    EXPECT_TRUE(server->RequestsTo("DELETE", QStringLiteral("Tokens/Token")).size() == 1);
+
+    // Given time, it is freed when its completion has run.
+    server->Script("GET", QStringLiteral("Users/User"), {200, "{}", "application/json", 100});
+    log.Clear();
+    JobResult second;
+    job = NewJob();
+    Start(job, {kvessConnect, kvessGetUser}, second);
+    ASSERT_TRUE(PumpUntil([&] { return server->RequestsTo("GET", QStringLiteral("Users/User")).size() == 2; }));
+    job->CancelAndDispose(10000);
+    EXPECT_FALSE(TKVESyncThread::HasActiveWorker());
+    EXPECT_TRUE(log.LinesWith(QStringLiteral("deferring destruction")).isEmpty());
+    ASSERT_TRUE(PumpUntil([] { return TWorkerThread::RunningCount() == 0; }));
+}
+
+TEST_F(SyncJobTest, AnExceptionEndsTheJobWithItsMessage) {
+    LogCapture log;
+    const JobResult r = Run({kvessConnect, kvessGetUser, kvessDisConnect}, [](TKVESyncThread&, const QString& event) {
+        if (event.startsWith(QLatin1String("start GetUser"))) throw rtl::Exception(QStringLiteral("the screen failed"));
+    });
+    EXPECT_TRUE(r.done);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.errorString, QStringLiteral("the screen failed"));
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Failed);
+    EXPECT_EQ(r.stageOutcomes[1], TKVEStageOutcome::Failed);
+    EXPECT_EQ(log.LinesWith(QStringLiteral("Exception in TKVESyncThread: the screen failed")).size(), 1);
+    EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("ReleaseWakeLock")).size(), 1);
+    EXPECT_TRUE(server->RequestsTo("GET", QStringLiteral("Users/User")).isEmpty());
+}
+
+TEST_F(SyncJobTest, TheProbeConnectsToItsHostThenAsksForAToken) {
+    // A port nobody listens on: bound, then closed again.
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+    const int closedPort = ntohs(address.sin_port);
+    close(sock);
+
+    TempFolder folder;
+    const QString config = folder.File(QStringLiteral("config.xml"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[user]\ntesturl=127.0.0.1\n");
+    file.close();
+
+    struct Case {
+        const char* label;
+        QString configFile;
+        QString defaultHost;
+        int port;
+        QString password;
+        bool connected;
+        QString message;
+        QString logLine;
+    };
+    const QString good = QString::fromLatin1(FakeServer::Password);
+    const Case cases[] = {
+        {"nothing listens", QString(), QStringLiteral("127.0.0.1"), closedPort, good, false,
+         QStringLiteral("No internet connection."), QStringLiteral("Config file does not exist!")},
+        {"connected", QString(), QStringLiteral("127.0.0.1"), server->Port(), good, true, QString(),
+         QStringLiteral("Config file does not exist!")},
+        {"wrong password", QString(), QStringLiteral("127.0.0.1"), server->Port(), QStringLiteral("nope"), false,
+         QStringLiteral("Kelvane Cloud Authentication Failed! (username/password) was incorrect!"), QString()},
+        {"host from the package's config.xml", config, QStringLiteral("host.invalid"), server->Port(), good, true, QString(),
+         QStringLiteral("testurl: 127.0.0.1")},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        TKVEProbeTarget target;
+        target.configFile = c.configFile;
+        target.defaultHost = c.defaultHost;
+        target.port = c.port;
+        target.connectTimeoutMs = 500;
+        target.tokenTimeoutMs = TimeoutMs;
+        QString message = QStringLiteral("stale");
+        EXPECT_EQ(TKVESyncThread::IsGenerallyConnected(server->Address(), QString::fromLatin1(FakeServer::UserName), c.password,
+                                                       message, target),
+                  c.connected)
+            << c.label;
+        EXPECT_EQ(message, c.message) << c.label;
+        if (!c.logLine.isEmpty()) {
+            EXPECT_EQ(log.InfoMessages().filter(c.logLine).size(), 1) << c.label;
+        }
+    }
+}
+
+TEST_F(SyncJobTest, AnEditOnTheMainThreadDuringASyncIsSentByTheNextOne) {
+    TIBF_File* file = SeedFile(*app, {FileB, QStringLiteral("Bravo"), FileSeed::Mark::Unchanged});
+    app->SetCurrentFile(file);
+    // The worker's own changes (programs written, files read) mark nothing.
+    Run({kvessConnect, kvessGetPrograms, kvessDisConnect});
+    {
+        auto lock = app->Lock();
+        EXPECT_FALSE(IsFileModified(file));
+    }
+    // An edit on the main thread while the job runs marks its file.
+    const JobResult r = Run({kvessConnect, kvessGetPrograms, kvessDisConnect}, [&](TKVESyncThread&, const QString& event) {
+        if (event != QLatin1String("start GetPrograms Connect false")) return;
+        auto lock = app->Lock();
+        file->ClientInfo()->SetCompany(QStringLiteral("Bravo Renamed"));
+    });
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    {
+        auto lock = app->Lock();
+        EXPECT_TRUE(IsFileModified(file));
+    }
+    server->ClearLog();
+    Run({kvessConnect, kvessPostFiles, kvessDisConnect});
+    const QList<LoggedRequest> uploads = server->RequestsTo("POST", QStringLiteral("Files/PostOrPutFile"));
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].QueryValue(QStringLiteral("isFileChanged")), QStringLiteral("true"));
+    EXPECT_TRUE(uploads[0].body.contains("Bravo Renamed"));
+    EXPECT_TRUE(LocalFileIDs().isEmpty());
+}
+
+TEST_F(SyncJobTest, AFullSynchronisationWhileTheMainThreadEditsAFile) {
+    SeedDevice();
+    app->SetCurrentFile(locked);
+    JobResult r;
+    TKVESyncThread* job = NewJob();
+    Start(job, SyncAll, r);
+    // The main thread edits the file the server keeps refusing, all the while.
+    int edits = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (!(r.done || r.cancelled) && timer.elapsed() < 60000) {
+        {
+            auto lock = app->Lock();
+            locked->ClientInfo()->SetCompany(QStringLiteral("Lima %1").arg(++edits));
+        }
+        rtl::MainThread::CheckSynchronize(1);
+    }
+    ASSERT_TRUE(Wait(r));
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed) << r.Progress().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.allOnMainThread);
+
+    // Done and modified files were accepted and left; the unchanged one had nothing
+    // to send; the locked one stays with its state and its last edit.
+    QStringList local = LocalFileIDs();
+    local.sort();
+    EXPECT_EQ(local, QStringList({FileL, ServerOne, ServerTwo}));
+    EXPECT_EQ(r.keptFileIDs, QStringList{NoBraces(FileL)});
+    EXPECT_EQ(r.notifications.size(), 1);
+    EXPECT_TRUE(r.notifications.value(0).endsWith(QStringLiteral(": WARNING: Kelvane Cloud API: File is locked in Kelvane Cloud")));
+    {
+        auto lock = app->Lock();
+        EXPECT_EQ(locked->ClientInfo()->Company(), QStringLiteral("Lima %1").arg(edits));
+        EXPECT_TRUE(IsFileModified(locked));
+        auto* flags = app->Settings()->SyncState();
+        EXPECT_TRUE(flags->IsProgramsDownloaded());
+        EXPECT_TRUE(flags->IsFilesDownloaded());
+        EXPECT_TRUE(flags->IsClassMappingsLoaded());
+        EXPECT_TRUE(flags->IsAreaItemsDownloaded());
+        EXPECT_EQ(app->ObjectManager()->FindAll<TIBF_Program>().Count(), 2);
+    }
+    // Photos of the done file went up; upload activity only for the changed file sent;
+    // download activities for both files.
+    EXPECT_EQ(server->Photo(QStringLiteral("a1.jpg")), QByteArray("jpeg a1.jpg"));
+    QStringList activities;
+    for (const LoggedRequest& request : server->RequestsTo("PUT", QStringLiteral("FileActivities/Activity")))
+        activities << QString::fromUtf8(request.body);
+    ASSERT_EQ(activities.size(), 3);
+    EXPECT_TRUE(activities[0].contains(NoBraces(FileB)) && activities[0].contains(QStringLiteral("\"activity\":1")));
+    EXPECT_TRUE(activities[1].contains(ServerOne) && activities[1].contains(QStringLiteral("\"activity\":0")));
+    EXPECT_TRUE(QFileInfo::exists(documents->Path() + QStringLiteral("/TAVO/CSV/searchIndex.csv")));
+    EXPECT_EQ(server->RequestsTo("POST", QStringLiteral("Users/User")).size(), 1);
+
+    // Once the server takes the file, the next synchronisation sends the last edit.
+    server->AcceptUploads();
+    server->ClearLog();
+    const JobResult next = Run(SyncAll);
+    EXPECT_EQ(next.outcome, TKVEJobOutcome::Completed);
+    bool sent = false;
+    for (const LoggedRequest& request : server->RequestsTo("POST", QStringLiteral("Files/PostOrPutFile")))
+        sent = sent || (request.QueryValue(QStringLiteral("id")) == NoBraces(FileL) &&
+                        request.body.contains(QStringLiteral("Lima %1").arg(edits).toUtf8()));
+    EXPECT_TRUE(sent);
+    local = LocalFileIDs();
+    local.sort();
+    EXPECT_EQ(local, QStringList({ServerOne, ServerTwo}));
+}
+
+// ---- the server dropping the connection at each stage ----------------------------------------
+
+struct DropCase {
+    const char* label;
+    QList<QPair<QByteArray, QString>> routes;
+    TKVEJobOutcome outcome;
+};
+
+class SyncJobDropTest : public SyncJobTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(SyncJobDropTest, NoLocalFileTheServerHasNotAcceptedIsLostAndTheNextSyncCompletes) {
+    const DropCase& c = GetParam();
+    SeedDevice();
+    DroppingProxy proxy(server->Port());
+    for (const auto& [method, route] : c.routes) proxy.Drop(method, route);
+    // Two retries show each failure as a retried one; the full eleven runs are another test's.
+    const JobResult r = Run(SyncAll, {}, [](TKVESyncThread& job) { job.maxRetryCount = 2; }, proxy.Address());
+    EXPECT_GT(proxy.DroppedCount(), 0);
+    EXPECT_EQ(r.outcome, c.outcome);
+
+    // Every file gone from the device reached the server, or had nothing to send;
+    // the refused one stays whole.
+    const QStringList local = LocalFileIDs();
+    const QSet<QString> uploaded = UploadedIDs();
+    for (const QString& id : {FileA, FileB})
+        EXPECT_TRUE(local.contains(id) || uploaded.contains(NoBraces(id))) << id.toStdString();
+    EXPECT_TRUE(local.contains(FileL));
+    {
+        auto lock = app->Lock();
+        EXPECT_EQ(locked->ClientInfo()->Company(), QStringLiteral("Lima"));
+        EXPECT_TRUE(IsFileModified(locked));
+        for (TIBF_File* file : app->LocalFiles())
+            if (file->ID.ToString() == FileB) {
+                EXPECT_TRUE(IsFileModified(file));
+            }
+    }
+    server->AcceptUploads();
+    const JobResult next = Run(SyncAll);
+    EXPECT_EQ(next.outcome, TKVEJobOutcome::Completed) << next.Progress().join(QLatin1Char('\n')).toStdString();
+    QStringList after = LocalFileIDs();
+    after.sort();
+    EXPECT_EQ(after, QStringList({ServerOne, ServerTwo}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStage, SyncJobDropTest,
+    ::testing::Values(
+        DropCase{"Connect", {{"POST", QStringLiteral("Tokens/Token")}}, TKVEJobOutcome::Failed},
+        DropCase{"GetUser", {{"GET", QStringLiteral("Users/User")}}, TKVEJobOutcome::Failed},
+        DropCase{"PostPhotos", {{"PUT", QStringLiteral("Photos/Photo")}}, TKVEJobOutcome::Failed},
+        DropCase{"PostFiles",
+                 {{"POST", QStringLiteral("Files/PostOrPutFile")}, {"PUT", QStringLiteral("Files/PutFailedFile")}},
+                 TKVEJobOutcome::Failed},
+        DropCase{"Activities", {{"PUT", QStringLiteral("FileActivities/Activity")}}, TKVEJobOutcome::Completed},
+        DropCase{"GetDefinitions", {{"GET", QStringLiteral("ValueListTypes")}}, TKVEJobOutcome::Failed},
+        DropCase{"GetPrograms", {{"GET", QStringLiteral("Programs/Program")}}, TKVEJobOutcome::Failed},
+        DropCase{"GetFiles", {{"GET", QStringLiteral("Files/File")}}, TKVEJobOutcome::Failed},
+        DropCase{"UpdateAreaItems", {{"GET", QStringLiteral("AreaItems/AreaItemsForUserAsZIP")}}, TKVEJobOutcome::Failed},
+        DropCase{"GetLogos", {{"GET", QStringLiteral("Photos/Photo")}}, TKVEJobOutcome::Completed},
+        DropCase{"UpdateUser", {{"POST", QStringLiteral("Users/User")}}, TKVEJobOutcome::Failed},
+        DropCase{"DisConnect", {{"DELETE", QStringLiteral("Tokens/Token")}}, TKVEJobOutcome::Completed}),
+    [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.label); });
+
+// ---- a process killed in the middle of a download ------------------------------------------------
+
+TEST_F(SyncJobTest, AProcessKilledInTheMiddleOfADownloadLosesNothingUnaccepted) {
+    SeedDevice();
+    app.reset();  // the database is closed for the other process
+    // The first file download hangs until the process is gone.
+    server->Script("GET", QStringLiteral("Files/File"), {200, "{}", "application/json", 60000});
+    QProcess runner;
+    runner.start(QStringLiteral(SYNC_RUNNER_PATH), {documents->Path(), server->Address()});
+    ASSERT_TRUE(runner.waitForStarted());
+    ASSERT_TRUE(PumpUntil([&] { return !server->RequestsTo("GET", QStringLiteral("Files/File")).isEmpty(); }, 60000))
+        << runner.readAllStandardError().toStdString();
+    runner.kill();
+    ASSERT_TRUE(runner.waitForFinished());
+
+    app = std::make_unique<SyncTestApplication>();
+    // The accepted files had gone before the download; the refused one is whole.
+    QStringList local = LocalFileIDs();
+    EXPECT_EQ(local, QStringList{FileL});
+    {
+        auto lock = app->Lock();
+        TIBF_File* file = app->LocalFiles().value(0);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->ClientInfo()->Company(), QStringLiteral("Lima"));
+        EXPECT_TRUE(IsFileModified(file));
+    }
+    server->AcceptUploads();
+    const JobResult next = Run(SyncAll);
+    EXPECT_EQ(next.outcome, TKVEJobOutcome::Completed) << next.Progress().join(QLatin1Char('\n')).toStdString();
+    local = LocalFileIDs();
+    local.sort();
+    EXPECT_EQ(local, QStringList({ServerOne, ServerTwo}));
+}
+
+}  // namespace

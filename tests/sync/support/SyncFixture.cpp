@@ -1,0 +1,145 @@
+#include "tests/sync/support/SyncFixture.h"
+
+#include "platform/log/WorkerThread.h"
+#include "platform/rtl/MainThread.h"
+#include "sync/ServerConnection.h"
+
+namespace testsupport {
+
+QString StageName(TKVESyncStage stage) {
+    switch (stage) {
+    case kvessNone: return QStringLiteral("None");
+    case kvessConnect: return QStringLiteral("Connect");
+    case kvessGetUser: return QStringLiteral("GetUser");
+    case kvessGetDefinitions: return QStringLiteral("GetDefinitions");
+    case kvessGetValueListItems: return QStringLiteral("GetValueListItems");
+    case kvessGetAreaItems: return QStringLiteral("GetAreaItems");
+    case kvessGetPrograms: return QStringLiteral("GetPrograms");
+    case kvessGetFiles: return QStringLiteral("GetFiles");
+    case kvessGetSpecificFile: return QStringLiteral("GetSpecificFile");
+    case kvessGetPhotos: return QStringLiteral("GetPhotos");
+    case kvessUpdateAreaItems: return QStringLiteral("UpdateAreaItems");
+    case kvessUpdateValueLists: return QStringLiteral("UpdateValueLists");
+    case kvessPostFiles: return QStringLiteral("PostFiles");
+    case kvessPostCurrentFile: return QStringLiteral("PostCurrentFile");
+    case kvessPostPhotos: return QStringLiteral("PostPhotos");
+    case kvessPostCurrentFilePhotos: return QStringLiteral("PostCurrentFilePhotos");
+    case kvessRehashFiles: return QStringLiteral("RehashFiles");
+    case kvessDisConnect: return QStringLiteral("DisConnect");
+    case kvessPostDownloadActivities: return QStringLiteral("PostDownloadActivities");
+    case kvessPostUploadActivities: return QStringLiteral("PostUploadActivities");
+    case kvessGetLogos: return QStringLiteral("GetLogos");
+    case kvessUpdateUser: return QStringLiteral("UpdateUser");
+    case kvessSendEmail: return QStringLiteral("SendEmail");
+    }
+    return QString::number(int(stage));
+}
+
+QStringList JobResult::Progress() const {
+    QStringList messages;
+    for (const QString& event : events) {
+        if (!event.startsWith(QLatin1String("progress "))) continue;
+        // "progress <stage> <message> <flag>"
+        const qsizetype from = event.indexOf(QLatin1Char(' '), 9) + 1;
+        messages << event.mid(from, event.lastIndexOf(QLatin1Char(' ')) - from);
+    }
+    return messages;
+}
+
+SyncFixture::SyncFixture()
+    : documents(std::make_unique<TempDocuments>()),
+      server(std::make_unique<FakeServer>()),
+      app(std::make_unique<SyncTestApplication>()) {}
+
+SyncFixture::~SyncFixture() {
+    app.reset();
+    server.reset();
+    documents.reset();
+}
+
+void SyncFixture::Reset() {
+    app.reset();
+    server.reset();
+    documents.reset();
+    documents = std::make_unique<TempDocuments>();
+    server = std::make_unique<FakeServer>();
+    app = std::make_unique<SyncTestApplication>();
+}
+
+TKVESyncThread* SyncFixture::NewJob(const QString& address, const QString& password) {
+    auto* job = new TKVESyncThread(address.isEmpty() ? server->Address() : address, QString::fromLatin1(FakeServer::UserName),
+                                   password.isEmpty() ? QString::fromLatin1(FakeServer::Password) : password, app.get());
+    job->Connection().Client().SetTimeoutMs(TimeoutMs);
+    return job;
+}
+
+void SyncFixture::Start(TKVESyncThread* job, const std::vector<TKVESyncStage>& stages, JobResult& result, const Hook& hook) {
+    auto record = [&result, job, hook](const QString& event) {
+        result.allOnMainThread = result.allOnMainThread && rtl::MainThread::IsMainThread();
+        result.events << event;
+        if (hook) hook(*job, event);
+    };
+    auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    job->OnStageStart = [record, flag](rtl::TObject*, TKVESyncStage last, TKVESyncStage current, bool ok) {
+        record(QStringLiteral("start %1 %2 %3").arg(StageName(current), StageName(last), flag(ok)));
+    };
+    job->OnStageEnd = [record, flag](rtl::TObject*, TKVESyncStage last, TKVESyncStage current, bool ok) {
+        record(QStringLiteral("end %1 %2 %3").arg(StageName(current), StageName(last), flag(ok)));
+    };
+    job->OnStageProgress = [record, flag](rtl::TObject*, TKVESyncStage current, const QString& message, bool ok) {
+        record(QStringLiteral("progress %1 %2 %3").arg(StageName(current), message, flag(ok)));
+    };
+    auto capture = [&result](TKVESyncThread* j) {
+        result.outcome = j->Outcome();
+        result.stageOutcomes.clear();
+        for (int i = 0; i < j->StagesCount(); ++i) result.stageOutcomes.push_back(j->StageOutcome(i));
+        result.success = j->Success();
+        result.errorString = j->errorString;
+        result.notifications = j->notificationMessages;
+        result.fileIDs = j->fileIDs;
+        result.fileStates = j->fileStates;
+        result.fileTypes = j->fileTypes;
+        result.keptFileIDs = j->keptFileIDs;
+        result.timings = j->Timings();
+    };
+    job->OnDone = [record, capture, &result](rtl::TObject* sender) {
+        auto* j = static_cast<TKVESyncThread*>(sender);
+        capture(j);
+        record(QStringLiteral("done"));
+        result.done = true;
+        delete j;
+    };
+    job->OnCancelled = [record, capture, &result](rtl::TObject* sender) {
+        capture(static_cast<TKVESyncThread*>(sender));
+        record(QStringLiteral("cancelled"));
+        result.cancelled = true;  // the job frees itself
+    };
+    job->SetStages(stages);
+    job->Execute();
+}
+
+bool SyncFixture::Wait(const JobResult& result, int timeoutMs) {
+    const bool finished = PumpUntil([&result] { return result.done || result.cancelled; }, timeoutMs);
+    // The worker thread frees itself right after the completion handler.
+    return PumpUntil([] { return TWorkerThread::RunningCount() == 0; }, timeoutMs) && finished;
+}
+
+JobResult SyncFixture::Run(const std::vector<TKVESyncStage>& stages, const Hook& hook,
+                           const std::function<void(TKVESyncThread&)>& configure, const QString& address) {
+    JobResult result;
+    TKVESyncThread* job = NewJob(address);
+    if (configure) configure(*job);
+    Start(job, stages, result, hook);
+    EXPECT_TRUE(Wait(result)) << "the job did not finish";
+    return result;
+}
+
+QStringList SyncFixture::LocalFileIDs() const {
+    QStringList ids;
+    for (TIBF_File* file : app->LocalFiles()) ids << file->ID.ToString();
+    return ids;
+}
+
+void SyncFixture::ServeFile(const FileSeed& seed) { server->SetFileText(seed.id, FileGraphText(seed)); }
+
+}  // namespace testsupport

@@ -1,0 +1,79 @@
+#pragma once
+// The fixture of the synchronisation job's tests: a temporary documents folder with
+// a local database (SyncTestApplication), the fake server, and a runner that starts
+// a job from the main thread, records its events in order and pumps the main
+// thread's queue until the job has completed (or been cancelled).
+
+#include "model/Settings.h"
+#include "sync/SyncJob.h"
+#include "sync/SyncRegistration.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestSupport.h"
+#include "tests/sync/support/FakeServer.h"
+#include "tests/sync/support/SyncTestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+// The short name of a stage in recorded events ("PostFiles").
+QString StageName(TKVESyncStage stage);
+
+// What one job did, as its owner saw it.
+struct JobResult {
+    bool done = false;
+    bool cancelled = false;
+    TKVEJobOutcome outcome = TKVEJobOutcome::NotFinished;
+    std::vector<TKVEStageOutcome> stageOutcomes;
+    bool success = false;
+    QString errorString;
+    QStringList notifications, fileIDs, fileStates, fileTypes, keptFileIDs;
+    TKVESyncTimings timings;
+    // "start <stage> <last> <flag>", "progress <stage> <message> <flag>",
+    // "end <stage> <last> <flag>", "done", "cancelled", in the order they ran;
+    // every one on the main thread.
+    QStringList events;
+    bool allOnMainThread = true;
+
+    QStringList Progress() const;  // the progress messages alone
+};
+
+class SyncFixture : public ::testing::Test {
+protected:
+    static constexpr int TimeoutMs = 2000;
+    // A hook run on the main thread after each recorded event (the job waits).
+    using Hook = std::function<void(TKVESyncThread& job, const QString& event)>;
+
+    static void SetUpTestSuite() { RegisterSyncTypes(); }
+    SyncFixture();
+    ~SyncFixture() override;
+
+    // A job on the address (the fake server's by default) with the fake server's
+    // credentials and a short time-out; the caller configures and runs it.
+    TKVESyncThread* NewJob(const QString& address = QString(), const QString& password = QString());
+    // Runs the stage list to its end and returns what happened.
+    JobResult Run(const std::vector<TKVESyncStage>& stages, const Hook& hook = {},
+                  const std::function<void(TKVESyncThread&)>& configure = {}, const QString& address = QString());
+    // Starts the job with recording into `result`; pump with Wait.
+    void Start(TKVESyncThread* job, const std::vector<TKVESyncStage>& stages, JobResult& result, const Hook& hook = {});
+    // Pumps the main thread until the job completed and its worker is gone.
+    static bool Wait(const JobResult& result, int timeoutMs = 30000);
+
+    // A new documents folder, database and fake server (for a table of cases).
+    void Reset();
+    // The ids (braced) of the project files on the device, in list order.
+    QStringList LocalFileIDs() const;
+    // The server's text of a file of the seed, served under its id.
+    void ServeFile(const FileSeed& seed);
+
+    std::unique_ptr<TempDocuments> documents;
+    std::unique_ptr<FakeServer> server;
+    std::unique_ptr<SyncTestApplication> app;
+};
+
+}  // namespace testsupport
