@@ -1,0 +1,200 @@
+#pragma once
+// The drawing surface on which a user sketches the areas of a building: free-hand
+// strokes, rectangles and ellipses as vector entries, and area links (labelled
+// squares that tie a spot of the sketch to an area of the project file). The sketch
+// is rendered into an off-screen bitmap of the surface's size, which the control
+// paints; a running rectangle or ellipse is previewed on top. Finished steps and
+// taps on links are reported through events; ToDTO and FromDTO convert the sketch to
+// and from one drawing of the drawing document.
+//
+// Input is a step: a press starts it, moves extend it, the release finishes it (a
+// pen stroke is simplified then, a tap leaves a short mark); leaving the control
+// abandons it.
+
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/PathData.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class TDrawingDTO;
+enum class TPathDataEntryType : int32_t;  // path, line, rect, ellipse, text
+
+// The tool.
+enum class TFunctionDraw {
+    fdNone,         // no drawing; a tap reports the area link under it
+    fdPen,          // free-hand strokes
+    fdRectangle,
+    fdEllipse,
+    fdBitmapStamp,  // each press adds an empty path entry
+    fdLinkArea,     // a tap asks for a new area link (OnAddAreaLinkClick)
+    fdMoveArea,     // drag an area link
+};
+
+// One vector entry. The path holds the points of a path entry (a move-to followed by
+// line-tos); the bounding rectangle is the extent of a line, rectangle or ellipse:
+// top-left the press point, bottom-right the release point, not normalised.
+class TPathDataEntry {
+public:
+    explicit TPathDataEntry(TPathDataEntryType type);
+    TPathDataEntry();  // a path entry
+
+    TPathDataEntryType pathType() const { return FPathDataEntryType; }
+    const ui::PathData& pathData() const { return FPathData; }
+    ui::PathData& pathData() { return FPathData; }
+    ui::TAlphaColor ForeGroundColor() const { return FForeGroundColor; }
+    void SetForeGroundColor(ui::TAlphaColor color) { FForeGroundColor = color; }
+    ui::TAlphaColor BackGroundColor() const { return FBackGroundColor; }
+    void SetBackGroundColor(ui::TAlphaColor color) { FBackGroundColor = color; }
+    float LineThickness() const { return FLineThickness; }
+    void SetLineThickness(float thickness) { FLineThickness = thickness; }
+    bool NoFill() const { return FNoFill; }
+    void SetNoFill(bool on) { FNoFill = on; }
+    const ui::RectF& BoundingRectangle() const { return FBoundingRectangle; }
+    void SetBoundingRectangle(const ui::RectF& rect) { FBoundingRectangle = rect; }
+
+private:
+    TPathDataEntryType FPathDataEntryType;
+    ui::PathData FPathData;
+    float FLineThickness = 1;
+    ui::TAlphaColor FForeGroundColor = ui::Colors::Black;
+    ui::TAlphaColor FBackGroundColor = ui::Colors::White;
+    bool FNoFill = false;
+    ui::RectF FBoundingRectangle;
+};
+
+// One area link: a square of 60 by 60 centred on `position`, labelled with `name`.
+struct TAreaLinkEntry {
+    QString areaCompareID;  // the compare id of the linked area; empty until it exists
+    QString name;
+    ui::PointF position;
+    ui::SizeF scale;        // carried through the document, not used for drawing
+};
+
+using TAreaLinkEvent = std::function<void(rtl::TObject* sender, TAreaLinkEntry* linkObject)>;
+
+// The free-hand simplification (Ramer-Douglas-Peucker on squared distances): the
+// points that stay when every dropped point lies within `tolerance` of the kept
+// line. The first and the last point always stay; fewer than two points give none.
+std::vector<ui::PointF> SimplifyStroke(const std::vector<ui::PointF>& points, double tolerance);
+
+class TVectorPaintBox : public ui::Control {
+public:
+    // Half the side of an area link's square.
+    static constexpr float AreaLinkHalfSize = 30;
+
+    explicit TVectorPaintBox(ui::Component* owner = nullptr);
+    ~TVectorPaintBox() override;
+    QString ClassName() const override { return QStringLiteral("TVectorPaintBox"); }
+
+    // --- the pen: applies to entries started afterwards
+    ui::TAlphaColor ForegroundColor() const { return ffgColor; }
+    void SetForegroundColor(ui::TAlphaColor color);
+    ui::TAlphaColor BackgroundColor() const { return fbgColor; }
+    void SetBackgroundColor(ui::TAlphaColor color);
+    float Thickness() const { return fThickness; }
+    void SetThickness(float thickness);
+    bool NoFill() const { return fnofill; }
+    void SetNoFill(bool on) { fnofill = on; }
+    TFunctionDraw FuncDraw() const { return ffDraw; }
+    void SetFuncDraw(TFunctionDraw tool) { ffDraw = tool; }
+    double FlatteningTolerance() const { return FFlatteningTolerance; }
+    void SetFlatteningTolerance(double tolerance) { FFlatteningTolerance = tolerance; }
+    // Keeps a copy of the bitmap; null is ignored.
+    void SetBitmapStamp(const ui::Bitmap* bitmap);
+    const ui::Bitmap& BitmapStamp() const { return fbmpstamp; }
+
+    // --- the sketch
+    const std::vector<std::unique_ptr<TPathDataEntry>>& PathDataEntries() const { return FPathDataEntries; }
+    const std::vector<std::unique_ptr<TAreaLinkEntry>>& LinkAreaEntries() const { return FLinkAreaEntries; }
+    // Undo: removes the most recent entry or link (false when there is none). The
+    // caller redraws.
+    bool RemoveLastPathDataEntry();
+    bool RemoveLastAreaLink();
+    // Appends a link and redraws.
+    void AddAreaLink(const QString& compareID, const QString& name, ui::PointF position, ui::SizeF scale);
+    // False when a link carries the name, letter case ignored.
+    bool IsAreaNameUnique(const QString& name) const;
+    // The link whose square holds `p`, the last one added first; null when none.
+    TAreaLinkEntry* AreaLinkAt(ui::PointF p) const;
+
+    // --- the drawing bitmap
+    // Renders every entry and link into the bitmap (on white) and repaints.
+    void DrawPathes();
+    // What DrawPathes renders, onto any canvas: white, the entries in order (later
+    // ones over earlier ones), then the area links.
+    void RenderSketch(ui::Canvas& canvas) const;
+    // A new bitmap of the control's size, cleared; the pen goes back to black on
+    // white (thickness, tool and entries stay). The sketch is drawn by DrawPathes.
+    void ResizeBitmap();
+    void FillColor(ui::TAlphaColor color);
+    int GetWidth() const { return fdrawbmp.Width(); }
+    int GetHeight() const { return fdrawbmp.Height(); }
+    void SaveToBitmap(ui::Bitmap& bitmap) const;
+    // A thumbnail of that size; nothing when the given bitmap's width is 0.
+    void SaveToBitmap(ui::Bitmap& bitmap, int width, int height) const;
+    void SaveToJPEGStream(QIODevice& stream) const;
+    // Draws the bitmap at its size at the origin of the drawing bitmap.
+    void LoadFromBitmap(const ui::Bitmap& bitmap);
+    // Draws the bitmap at its size with its top-left at `p`; null only repaints.
+    void StampBitmap(const ui::Bitmap* bitmap, ui::PointF p);
+
+    // --- the drawing document
+    // The sketch as a new drawing: entries, links and the control's size; title and
+    // id empty.
+    std::unique_ptr<TDrawingDTO> ToDTO() const;
+    // Replaces the sketch by the drawing's (null: empty). Does not redraw.
+    void FromDTO(const TDrawingDTO* drawing);
+
+    // --- input
+    void MouseDown(ui::MouseButton button, ui::ShiftState shift, float x, float y) override;
+    void MouseMove(ui::ShiftState shift, float x, float y) override;
+    void MouseUp(ui::MouseButton button, ui::ShiftState shift, float x, float y) override;
+    // Abandons a running step; the entry begun by its press stays as it is.
+    void MouseLeave();
+    // A step (press ... release) is running.
+    bool IsDrawing() const { return fDrawing; }
+
+    // A tap ended while the tool is fdLinkArea: the surface, the left button, no
+    // shift keys and the point. The handler adds the link (AddAreaLink).
+    ui::TMouseEvent OnAddAreaLinkClick;
+    // A tap ended on a link while the tool is fdNone.
+    TAreaLinkEvent OnAreaLinkClick;
+    // After every finished step.
+    ui::TNotifyEvent OnChanged;
+
+protected:
+    void Paint(ui::Canvas& canvas) override;
+    void DoMouseLeave() override;
+
+private:
+    void Press(ui::PointF p);
+    void FinishStep(ui::PointF p);
+    void SimplifyLastStroke();
+
+    bool fDrawing = false;
+    ui::Bitmap fbmpstamp;
+    TFunctionDraw ffDraw = TFunctionDraw::fdPen;
+    ui::Bitmap fdrawbmp;
+    ui::RectF fdrawbmprect;
+    ui::RectF fdrawrect;
+    ui::PointF pFrom{-1, -1};
+    ui::PointF pTo{-1, -1};
+    float fThickness = 1;
+    ui::TAlphaColor ffgColor = ui::Colors::Black;
+    ui::TAlphaColor fbgColor = ui::Colors::White;
+    bool fnofill = false;
+    bool MouseMoved = false;
+    bool MouseDowned = false;
+    double FFlatteningTolerance = 1.0;
+    ui::PointF pMoveOffset;
+    TAreaLinkEntry* areaLinkForMove = nullptr;
+    std::vector<std::unique_ptr<TAreaLinkEntry>> FLinkAreaEntries;
+    std::vector<std::unique_ptr<TPathDataEntry>> FPathDataEntries;
+};
