@@ -1,43 +1,66 @@
-// Application entry: the start-up steps that exist so far. It sets the documents
-// folder, opens the log file of this start, registers the model's classes, opens
-// (builds, validates, updates, checks) the local database, rebuilds the value-list
-// and class-mapping tables from the stored library, and reports what the store
-// holds and which parts of the application are not built yet.
+// Application entry. The start, in order: the documents folder and the log file of
+// this start; one application per documents folder; the secure store; the reflection
+// warm-up ("RTTI warm-up: ..."); the application object; the main form, whose creation
+// opens (builds, validates, updates, checks) the local database; the window (768 by
+// 1024, on the offscreen platform when there is no display) with the splash; one
+// second later the start-up presents the first screen; then the event loop.
 //
-// Exit status: 0 after a start, also when the store check found rows that refer to
-// missing rows (reported in one line); 1 when the store cannot be read or opened,
-// when it cannot take changes (a read-only file, a table that refuses rows), and for
-// an empty --documents folder name.
+// Options: --documents DIR (the documents folder), --quit-when-ready (end as soon as
+// the first screen is in front, for scripts and measurements).
+//
+// Exit status: 0 after a normal end, also when the store check found rows that refer
+// to missing rows (reported in one line); 1 when the store cannot be read or opened,
+// when it cannot take changes (a read-only file, a table that refuses rows), and for an
+// empty --documents folder name; 3 when another instance runs on the same documents
+// folder.
 
-#include "model/ClassMappings.h"
+#include "app/ApplicationObject.h"
+#include "app/MainForm.h"
+#include "app/PlaceholderView.h"
+#include "app/PresentationController.h"
+#include "app/RttiWarmUp.h"
+#include "app/ScreenRegistry.h"
+#include "app/UnhandledException.h"
 #include "model/LocalDatabase.h"
+#include "platform/device/SecureStore.h"
 #include "platform/log/Log.h"
 #include "platform/log/Version.h"
-#include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/MainThread.h"
-#include "serialization/SerializationRegistration.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Host.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-// Registers every reflected class: the model's and the JSON documents'.
-void RegisterClasses() {
-    QElapsedTimer timer;
-    timer.start();
-    RegisterSerializationTypes();  // registers the model's classes first
-    LogFormat(ltInfo, QStringLiteral("Classes registered in %d ms"), {static_cast<int>(timer.elapsed())});
-}
+// An exception that a handler lets out is reported where the event loop would meet it:
+// logged and shown, and the application goes on.
+class KelvaneApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            ReportUnhandledException(QStringLiteral("an event handler"), e);
+        } catch (...) {
+            ReportUnhandledException(QStringLiteral("an event handler"), std::runtime_error("unknown exception"));
+        }
+        return false;
+    }
+};
 
-int64_t CountRows(TKelvaneObjectManager& manager, const QString& className) {
-    const auto* cls = dynamic_cast<const meta::ClassInfo*>(meta::FindTypeBySimpleName(className));
-    return cls ? manager.CreateCriteria(cls).RowCount() : 0;
+// Qt's own messages (the platform plugins' notes) go to the log, not to the user.
+void QtMessageToLog(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    LogMessage(type == QtDebugMsg || type == QtInfoMsg ? ltDebug : ltInfo, QStringLiteral("Qt: ") + message);
 }
 
 // The one line that tells the user what the store check found.
@@ -49,10 +72,25 @@ QString StoreCheckLine(const TStoreCheck& check, const QString& logFile) {
     return line + QStringLiteral(". Nothing was deleted or rebuilt; see the log %1").arg(logFile);
 }
 
+// The screens this program carries; the others are not registered yet.
+TScreenRegistry ProgramScreens() {
+    TScreenRegistry screens;
+    screens.Register(TViewEnum::Welcome, PlaceholderScreen(TViewEnum::Welcome));
+    screens.Register(TViewEnum::Home, PlaceholderScreen(TViewEnum::Home));
+    return screens;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    // Without a display the window is drawn off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    KelvaneApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KelvaneOne"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KELVANE_VERSION));
 
@@ -61,7 +99,10 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption documents(QStringLiteral("documents"), QStringLiteral("Documents folder."), QStringLiteral("DIR"));
+    QCommandLineOption quitWhenReady(QStringLiteral("quit-when-ready"),
+                                     QStringLiteral("End as soon as the first screen is in front."));
     parser.addOption(documents);
+    parser.addOption(quitWhenReady);
     parser.process(app);
     if (parser.isSet(documents)) {
         // An empty folder name would silently mean the default folder.
@@ -82,39 +123,77 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot start: %s\n", qPrintable(e.Message()));
         return 1;
     }
+    qInstallMessageHandler(QtMessageToLog);
     LogMessage(ltInfo, QStringLiteral("Start ") + GetBuildText() + QStringLiteral(", documents folder ") + rtl::DocumentsPath());
     std::printf("KelvaneOne %s\n", qPrintable(GetBuildText()));
     std::printf("Documents folder: %s\n", qPrintable(rtl::DocumentsPath()));
     std::printf("Log file: %s\n", qPrintable(logFile));
+    std::fflush(stdout);
+
+    // One application per documents folder: two would share one store.
+    QLockFile instanceLock(rtl::PathCombine(rtl::PathCombine(rtl::DocumentsPath(), QStringLiteral("TAVO")),
+                                            QStringLiteral("KelvaneOne.lock")));
+    if (!instanceLock.tryLock(0)) {
+        const QString line = QStringLiteral("KelvaneOne is already running on the documents folder %1; this start ends.")
+                                 .arg(rtl::DocumentsPath());
+        LogMessage(ltInfo, line);
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+        logging::FinalizeLogging();
+        return 3;
+    }
+
+    std::unique_ptr<device::ISecureStore> secureStore = device::CreateSystemSecureStore(
+        QStringLiteral("KelvaneOne"), [](const QString& message) { LogMessage(ltExcept, message); });
+    device::SecureStoreScope secureStoreScope(secureStore.get());
+    rtl::MainThread::SetExceptionHandler(
+        [](const std::exception& e) { ReportUnhandledException(QStringLiteral("a queued call"), e); });
 
     int rc = 0;
-    try {
-        RegisterClasses();
-        auto database = std::make_unique<TLocalDatabase>();
-        const TStoreCheck& check = database->StoreCheck();
-        if (!check.IsSound()) {
-            std::fprintf(stderr, "%s\n", qPrintable(StoreCheckLine(check, logFile)));
+    {
+        WarmUpRtti();
+        TKOApplication application;
+        const TScreenRegistry screens = ProgramScreens();
+        std::unique_ptr<TViewMain> form;
+        try {
+            form = std::make_unique<TViewMain>(application, screens);
+        } catch (const std::exception& e) {
+            LogMessage(ltExcept, QStringLiteral("Start-up failed: ") + QString::fromUtf8(e.what()));
+            std::fprintf(stderr, "Start-up failed: %s\n", e.what());
+            rc = 1;
+        }
+        if (form) {
+            const TStoreCheck& check = application.Database()->StoreCheck();
+            if (!check.IsSound()) std::fprintf(stderr, "%s\n", qPrintable(StoreCheckLine(check, logFile)));
             // Nothing can be saved: the start ends with an error once the store is reported.
             if (!check.Writable) rc = 1;
         }
-        TKelvaneObjectManager& manager = *database->ObjectManager();
-        ValueListClassMappings().Initialize(manager);
-        AreaItemClassMappings().Initialize(manager);
-        std::printf("Local database: %s/TAVO/KelvaneOne.sdb\n", qPrintable(rtl::DocumentsPath()));
-        std::printf("Stored: %lld programs, %lld project files, %lld areas, %lld area items\n",
-                    static_cast<long long>(CountRows(manager, QStringLiteral("TIBF_Program"))),
-                    static_cast<long long>(CountRows(manager, QStringLiteral("TIBF_File"))),
-                    static_cast<long long>(CountRows(manager, QStringLiteral("TIBF_Area"))),
-                    static_cast<long long>(CountRows(manager, QStringLiteral("TIBF_AreaItem"))));
-    } catch (const std::exception& e) {
-        LogMessage(ltExcept, QStringLiteral("Start-up failed: ") + QString::fromUtf8(e.what()));
-        std::fprintf(stderr, "Start-up failed: %s\n", e.what());
-        rc = 1;
+        if (form && rc == 0) {
+            ui::FormDialogs dialogs(*form);
+            ui::DialogServiceScope dialogScope(dialogs);
+            ui::WindowHost host(*form);
+            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                             [&form] { form->ApplicationIdle(); });
+            const bool quit = parser.isSet(quitWhenReady);
+            form->OnStartupDone = [&](rtl::TObject*) {
+                const QString line =
+                    QStringLiteral("First screen: %1 after %2 ms (start-up %3 ms)")
+                        .arg(ViewName(application.PresentationController().GetCurrentView()))
+                        .arg(sinceStart.elapsed())
+                        .arg(form->StartupDurationMs());
+                LogMessage(ltInfo, line);
+                std::printf("%s\n", qPrintable(line));
+                std::fflush(stdout);
+                if (quit) rtl::MainThread::ForceQueue([] { QCoreApplication::quit(); });
+            };
+            host.Show();
+            rc = app.exec();
+            QObject::disconnect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, nullptr,
+                                nullptr);
+        }
+        form.reset();
     }
-
-    std::printf("Not built yet: application shell and screens, synchronisation with the server, expression and\n"
-                "script engine runs, measures engine, report server and PDF documents. Nothing further to run.\n");
-    LogMessage(ltInfo, QStringLiteral("Application shell not built yet; exiting"));
+    LogMessage(ltInfo, QStringLiteral("End"));
+    qInstallMessageHandler(nullptr);
     logging::FinalizeLogging();
     return rc;
 }

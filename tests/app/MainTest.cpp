@@ -22,12 +22,12 @@ struct ProgramRun {
     QString err;
 };
 
-// Runs the program with the arguments; `asUser` takes from it the capability that
-// lets root write to read-only files.
+// Runs the program with the arguments until its first screen is in front; `asUser`
+// takes from it the capability that lets root write to read-only files.
 ProgramRun Start(const QStringList& arguments, bool asUser = false) {
     QProcess process;
     if (asUser) process.setChildProcessModifier([] { prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0); });
-    process.start(QStringLiteral(KELVANE_APP_PROGRAM), arguments);
+    process.start(QStringLiteral(KELVANE_APP_PROGRAM), arguments + QStringList{QStringLiteral("--quit-when-ready")});
     ProgramRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << "the program did not end normally";

@@ -1,0 +1,267 @@
+#pragma once
+// TKOApplication: the one application object. It owns the local database, the
+// start-up object, the presentation controller, the catalogue lookup, the area-item
+// permissions and the four per-program caches; holds the calculation defaults, the
+// current program and file with the state screens hand to one another; starts the
+// application (Startup) and performs every change of stored data that the screens,
+// the engines and the synchronisation ask for: the hash update, the anchor save, the
+// rehash of all files, the removal and recovery of areas, items and files and the
+// history records.
+//
+// It implements the model's application services and the connection services of the
+// server clients. Operations run on the main thread, except SaveAnchor, RehashFiles,
+// RefreshAnchor and the start-up object's ReloadSettings and CheckAnchorObject, which
+// the synchronisation job also runs on its worker thread, and
+// SendSignableDocumentReceived, meant for any thread.
+//
+// Change tracking is suppressed only on the thread that runs a synchronisation or
+// reads an object graph (model/ApplicationServices.h): an edit made on the main thread
+// meanwhile still marks its file modified.
+
+#include "app/ViewEnum.h"
+#include "model/ApplicationServices.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Guid.h"
+#include "sync/ConnectionServices.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace orm {
+class TObjectManager;
+}
+namespace ui {
+class Bitmap;
+class CalloutPanel;
+}
+class IAreaItemLookup;
+class IMainViewController;
+class TAreaItemPermissions;
+class TKelvaneObjectManager;
+class TLocalDatabase;
+class TPresentationController;
+class TProgramCaches;
+class TStartupObject;
+class TIBF_Area;
+class TIBF_AreaItem;
+class TIBF_ControlAreaItem;
+class TIBF_OperatingSchedule;
+class TIBF_Program;
+class TIBF_TieredCost;
+class TIBF_Utility;
+class TMeasures;
+class TRESTServiceModel;
+
+// What new notes attach to.
+enum class TNoteTarget { FileTarget, AreaTarget, AreaItemTarget, AllInFileTarget };
+// How the proposal screen opens.
+enum class TProposalViewStartupMode { pvsDefault, pvsReport, pvsSpecificReport };
+// How the item list screen opens.
+struct TListViewStartup {
+    int32_t mode = 0;
+    QString areaName;
+};
+
+// One changed column of an area item, with the logical property name its class
+// mapping gives the column.
+struct TChangedProperties {
+    QString name;          // the logical property name, else the member name
+    QString propertyName;  // the member, without its leading "F"
+    QString oldValue;
+    QString newValue;
+};
+
+class TKOApplication : public IApplicationServices, public IConnectionServices {
+public:
+    using TNotifyEvent = std::function<void(TKOApplication* sender)>;
+
+    // Creates the start-up object, the presentation controller, the permissions and
+    // the caches; no file, no program; defaults 10, 10, 5. Installs itself as the
+    // application services until it is destroyed.
+    TKOApplication();
+    ~TKOApplication() override;
+    TKOApplication(const TKOApplication&) = delete;
+    TKOApplication& operator=(const TKOApplication&) = delete;
+
+    // ---- creation and start-up ------------------------------------------------------
+
+    // Stores the main form's controller (handed to the presentation controller), opens
+    // the local database and creates the photo folder (a failure there is logged).
+    void InitializeMainView(IMainViewController* controller);
+    // Opens the local database (InitializeMainView does it); raises what opening raises.
+    void OpenDatabase();
+    // The start-up sequence: controllers prepared, settings loaded or created and the
+    // first screen presented, catalogue load started, program caches filled, custom
+    // measure templates added, the keyboard's auto-show mode set.
+    void Startup();
+    void StartupForAccountChange();
+    // Restarts the catalogue load and reloads the caches (after a synchronisation).
+    void UpdateAreaItemLookup();
+    // Clears and fills the four per-program caches from the stored programs.
+    void LoadProgramCaches();
+
+    // ---- read services --------------------------------------------------------------
+
+    QString GetUserID() const override;
+    QString GetUserFullname() const override;
+    int32_t GetLastFileStageID() const override { return FLastStageID; }
+    bool IsCurrentFileReadOnly() const;
+    // Areas (count at least 1) summed over the stage's items of areas not deleted.
+    int32_t GetAreaItemExistingCount(const TIBF_File* file) const;
+    // The same with each item's count (at least 1) as factor.
+    int32_t GetAreaItemCount(const TIBF_File* file) const;
+    // Area counts (at least 1) of the areas not deleted.
+    int32_t GetAreaCount(const TIBF_File* file) const;
+    // Live targets of the collector measures' transformations.
+    int32_t GetAreaItemRecommendationCount(TIBF_File* file) const;
+    void ResetUsageCounter() {}
+
+    // ---- state ------------------------------------------------------------------------
+
+    TStartupObject& StartupObject() const { return *FStartupObject; }
+    TPresentationController& PresentationController() const { return *presentationController; }
+    TLocalDatabase* Database() const { return FDatabase.get(); }
+    TProgramCaches& Caches() const { return *FCaches; }
+    TIBF_Program* CurrentProgram() const { return FCurrentProgram; }
+    // Reloads the permissions when the program differs.
+    void SetCurrentProgram(TIBF_Program* program);
+    TIBF_File* CurrentFile() const override { return FcurrentFile.load(); }
+    // Sets the program, the last stage and resets the proposal index.
+    void SetCurrentFile(TIBF_File* file) override;
+    // The catalogue lookup (null until one is installed); the application owns it.
+    IAreaItemLookup* AreaItemLookup() const { return areaItemlookup.get(); }
+    void SetAreaItemLookup(std::unique_ptr<IAreaItemLookup> lookup);
+    // Adds the built-in custom measure templates to the measure templates' own set,
+    // once, at start-up. The set belongs to the measure templates, which are not part
+    // of the engine yet: until then there is nothing to add.
+    void AddCustomMeasureTemplates() {}
+
+    // ---- change tracking, saving, removal (ApplicationObjectChanges.cpp) ------------------
+
+    void MarkCurrentFileAsChanged() override;
+    void UpdateHash(rtl::TObject* obj, bool force, bool markFileChanged) override;
+    void SaveAnchor() override;
+    void RefreshAnchor();
+    void RehashFiles() override;
+    void RemoveArea(TIBF_File* file, TIBF_Area* area);
+    void RecoverDeletedArea(TIBF_File* file, TIBF_Area* area);
+    void RemoveAreaItem(TIBF_File* file, TIBF_AreaItem* item);
+    void RemoveAreaItem(TIBF_AreaItem* item) override;
+    void RemoveFile(TIBF_File* file);
+    std::vector<TChangedProperties> GetAreaItemChanges(TIBF_AreaItem* item) const;
+    void UpdateAreaItemHistoryPropertyChanges(TIBF_AreaItem* item);
+    void SendSignableDocumentReceived();
+    void DoOnSignableDocumentReceived();
+    TNotifyEvent OnSignableDocumentReceived;
+
+    // ---- application services -----------------------------------------------------------
+
+    TKOSettings* SettingsObject() const override;
+    orm::TObjectManager* ObjectManager() const override;
+    IProgramReportsCache* ProgramReportsCache() const override;
+    IProgramFundingSourcesCache* ProgramFundingSourcesCache() const override;
+    IProgramLookupTablesCache* ProgramLookupTablesCache() const override;
+    TAreaItemPermissions* Permissions() const override { return permissions.get(); }
+    void ShowMessage(const QString& text) override;
+    double DefaultLifetimeYears() const override { return FDefaultLifetimeYears; }
+
+    // ---- connection services ------------------------------------------------------------
+
+    TKOSettings* Settings() const override { return SettingsObject(); }
+    void SaveUserData(TKOUserData* userData) override;
+    bool IsFileMarkedAsDone(TIBF_File* file) const override;
+    bool IsFileModified(TIBF_File* file) const override;
+    void ResetNewlyCreatedItemStates(TIBF_File* file) override;
+    void ReloadSettings() override;
+    TIBF_UserExtension* CheckAnchorObject() override;
+
+    // ---- calculation defaults and hand-over fields ----------------------------------------
+
+    double DefaultInstallationCostMargin = 10.0;
+    double DefaultItemCostMargin = 10.0;
+    double FDefaultLifetimeYears = 5.0;
+    // Local time of the last idle turn of the main loop.
+    rtl::TDateTime IdleTickTime = 0;
+    bool useProjectInfo = false;
+
+    TIBF_Area* currentArea = nullptr;
+    bool currentAreaSingleArea = false;
+    TIBF_AreaItem* currentAreaItem = nullptr;
+    bool currentAreaItemEditMultipleItem = false;
+    TIBF_OperatingSchedule* currentOperatingSchedule = nullptr;
+    TIBF_Utility* currentUtility = nullptr;
+    TNoteTarget currentNoteTarget = TNoteTarget::FileTarget;
+    ui::Bitmap* currentPhoto = nullptr;
+    double currentPhotoLatitude = 0;
+    double currentPhotoLongitude = 0;
+    TIBF_ControlAreaItem* currentControlAreaItem = nullptr;
+    QString currentOtherDeviceName;
+    rtl::TObject* currentBoilerCombustionEffTestResults = nullptr;
+    TIBF_TieredCost* currentTieredCost = nullptr;
+    TListViewStartup currentListViewStartup;
+    TProposalViewStartupMode currentProposalViewStartupMode = TProposalViewStartupMode::pvsDefault;
+    QString currentProposalViewStartupReport;
+    bool jsonModeForAddItem = false;
+    QString jsonTAG;
+    QString jsonItem;
+    QString jsonItemHashID;
+    QString jsonItemClass;
+    bool jsonItemOperationAdd = false;
+    bool jsonItemOperationRevert = false;
+    int32_t currentProposalIndex = -1;
+    QString currentProposalID;
+    QString currentProposalItemID;
+    bool currentProposalDescriptionDialogModeNew = false;
+    QString currentProposalAreaItemClassName;
+    QString currentMeasureJSON;
+    bool currentMeasureJSONIsTemplate = false;
+    QString currentMeasureID;
+    QString currentProposalAdditionalItemID;
+    bool currentIsIncentiveForProposal = false;
+    bool jsonModeForAddLocalControl = false;
+    bool jsonModeForAddNetworkControl = false;
+    bool currentInventoryIsTabular = true;
+    TRESTServiceModel* currentRESTData = nullptr;
+    QString currentSignableDocument;
+    struct {
+        float x = 0;
+        float y = 0;
+    } popoverTargetPosition;
+    ui::CalloutPanel* popover = nullptr;
+
+private:
+    TKelvaneObjectManager* Manager() const;
+    // The store's lock (none without a database).
+    std::unique_lock<std::recursive_mutex> StoreLock() const;
+    // The catalogue pause handshake: true when the lookup was asked to pause.
+    bool PauseLookup();
+    void ResumeLookup(bool paused);
+    // Waits, pumping the main thread's queued calls when on it, until `done`.
+    static void WaitUntil(const std::function<bool()>& done);
+    void UpdateFileHistory(TIBF_File* file);
+    void UpdateAreaHistory(TIBF_Area* area);
+    void RemoveDuplicateUtilities(TIBF_File* file);
+    // Removes the control links of the file's control items that name an item for
+    // which `named` holds, each saved away with foreign keys off.
+    void RemoveControlLinks(TIBF_File* file, const std::function<bool(const rtl::TGUID&)>& named);
+    void RemoveWithForeignKeysOff(rtl::TObject* obj);
+    void SaveAnchorLocked();
+
+    std::unique_ptr<TLocalDatabase> FDatabase;
+    std::unique_ptr<TStartupObject> FStartupObject;
+    std::unique_ptr<TPresentationController> presentationController;
+    std::unique_ptr<IAreaItemLookup> areaItemlookup;
+    std::unique_ptr<TAreaItemPermissions> permissions;
+    std::unique_ptr<TProgramCaches> FCaches;
+    IMainViewController* controllerMain = nullptr;
+    TIBF_Program* FCurrentProgram = nullptr;
+    std::atomic<TIBF_File*> FcurrentFile{nullptr};
+    int32_t FLastStageID = 0;
+};
+
+// The application object installed as the application services, or null.
+TKOApplication* KOApplication();

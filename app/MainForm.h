@@ -1,0 +1,122 @@
+#pragma once
+// The main form: every screen on one tab control with hidden headers (TCMain, inside
+// the scaling layout), the pop-over layer with its callout panel and the two pop-over
+// screens, the wait message and the splash, which covers the form from its creation
+// until start-up has presented the first screen. Laid out for 768 by 1024 logical
+// points, caption "Kelvane TAVO".
+//
+// Creating it makes the registered screens on their tabs (registering their
+// controllers with the presentation controller), creates the main form's controller
+// and opens the local database through the application object. One second after it
+// is first shown it starts the application (TKOApplication::Startup) and hides the
+// splash; when start-up fails the splash stays and the error is reported.
+//
+// The hardware back key (Escape on a desktop) goes back unless the virtual keyboard is
+// shown; closing the form goes back as well.
+
+#include "app/ViewEnum.h"
+#include "platform/ui/Form.h"
+
+#include <functional>
+#include <memory>
+
+class TKOApplication;
+class TControllerMain;
+class TScreenRegistry;
+namespace ui {
+class CalloutPanel;
+class Edit;
+class ImageControl;
+class ImageList;
+class Layout;
+class Rectangle;
+class TabControl;
+class TabItem;
+class Text;
+class Timer;
+}  // namespace ui
+
+// What the display tells about itself (all zero when it tells nothing).
+struct TDisplayMetrics {
+    bool available = false;
+    float screenScale = 0;
+    float pixelsPerInch = 0;
+    float physicalWidth = 0;  // in pixels
+    float physicalHeight = 0;
+};
+
+// The display of the primary screen.
+TDisplayMetrics PrimaryDisplayMetrics();
+// The form scale factor for a display: 1, or 1 / scale on a screen whose diagonal is
+// below 6 inches; `diagonal` receives the diagonal in inches (0 when not computed).
+double FormScaleForDisplay(const TDisplayMetrics& metrics, double& diagonal);
+
+class TViewMain : public ui::Form {
+public:
+    // The start-up delay after the form is first shown, in milliseconds.
+    static constexpr int kStartupDelayMs = 1000;
+
+    TViewMain(TKOApplication& application, const TScreenRegistry& screens);
+    ~TViewMain() override;
+    QString ClassName() const override { return QStringLiteral("TViewMain"); }
+
+    // ---- components ------------------------------------------------------------------
+    ui::Timer* Timer1 = nullptr;
+    ui::Layout* layoutScaling = nullptr;
+    ui::TabControl* TCMain = nullptr;
+    ui::Rectangle* rectGrayBackground = nullptr;
+    ui::CalloutPanel* popAreaState = nullptr;
+    ui::TabControl* tcPopOver = nullptr;
+    ui::Rectangle* rectWaitMessage = nullptr;
+    ui::Rectangle* Rectangle1 = nullptr;
+    ui::Text* Text1 = nullptr;
+    ui::Text* lblWaitMessage = nullptr;
+    ui::Rectangle* rectSplash = nullptr;
+    ui::ImageControl* ImageControl1 = nullptr;
+    ui::Text* lblBuildNumber = nullptr;
+    ui::ImageList* ImageList = nullptr;
+    ui::Timer* numberEditorDelayTimer = nullptr;
+    ui::Edit* numberEditorDelayedEditor = nullptr;
+
+    TControllerMain& Controller() const { return *FController; }
+    TKOApplication& Application() const { return application; }
+
+    // The tab of a screen and the tab control holding it; null for None.
+    ui::TabItem* TabOf(TViewEnum view) const;
+    ui::TabControl* TabControlOf(TViewEnum view) const;
+    // The screens made on their tabs.
+    const std::vector<TViewEnum>& Screens() const { return FScreens; }
+
+    // ---- events ------------------------------------------------------------------------
+    void FormShow();
+    void FormResize();
+    void FormKeyUp(int& key, QChar& keyChar);
+    void FormClose();
+    void Timer1Timer();
+    void SelectAllTimer();
+    // The main loop is about to wait: the application notes the time of the idle turn.
+    void ApplicationIdle();
+
+    // Every control of the screens' tabs whose class name is `className` gets the height
+    // (width).
+    void SetPartHeight(const QString& className, float height);
+    void SetPartWidth(const QString& className, float width);
+
+    // Where FormResize reads the display from (the primary screen by default).
+    std::function<TDisplayMetrics()> DisplayMetrics = PrimaryDisplayMetrics;
+    // After the start-up has run and the splash is hidden (not after a failed start-up).
+    ui::TNotifyEvent OnStartupDone;
+    // How long the start-up took, in milliseconds (0 before it ran).
+    qint64 StartupDurationMs() const { return FStartupMs; }
+
+private:
+    void BuildComponents();
+    void BuildScreens(const TScreenRegistry& screens);
+    void UnregisterScreens();
+
+    TKOApplication& application;
+    std::unique_ptr<TControllerMain> FController;
+    std::vector<TViewEnum> FScreens;
+    bool FResized = false;
+    qint64 FStartupMs = 0;
+};
