@@ -6,6 +6,7 @@
 
 #include "engine/proposal/internal/EngineHelpers.h"
 #include "engine/proposal/internal/MeasureLookup.h"
+#include "engine/proposal/internal/ViewItemIndex.h"
 #include "model/ApplicationServices.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
@@ -16,12 +17,16 @@
 #include "platform/rtl/Guid.h"
 #include "platform/rtl/StrUtils.h"
 #include "serialization/HistoryDocuments.h"
+#include "serialization/ObjectDetails.h"
 #include "serialization/ProposalDocuments.h"
+#include "serialization/ProposalResults.h"
 #include "serialization/StageHelpers.h"
 #include "serialization/UniqueAreasAndItems.h"
 
 #include <QHash>
 #include <QSet>
+#include <cmath>
+#include <limits>
 
 // ---- shared helpers -----------------------------------------------------------------
 
@@ -44,6 +49,19 @@ bool IsFirstTargetDeleted(const TransformationV1* transformation) {
     if (!transformation || !transformation->actionV1) return false;
     const auto& targets = transformation->actionV1->targets;
     return !targets.IsEmpty() && targets.First() && targets.First()->isDeleted;
+}
+
+QStringList ObjectDetailValues(const rtl::TObject* object) { return GetObjectDetailValues(object); }
+
+int32_t RoundHalfEven(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (value <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    const double floor = std::floor(value);
+    const double fraction = value - floor;
+    double rounded = fraction < 0.5 ? floor : fraction > 0.5 ? floor + 1 : floor;
+    if (fraction == 0.5 && std::fmod(floor, 2.0) != 0) rounded = floor + 1;
+    return int32_t(rounded);
 }
 
 }  // namespace proposal_detail
@@ -107,7 +125,7 @@ std::unique_ptr<T> ReadOrEmpty(std::unique_ptr<T> (*reader)(const rtl::Nullable<
 
 // ---- life cycle -----------------------------------------------------------------------
 
-TMeasuresEngine::TMeasuresEngine() = default;
+TMeasuresEngine::TMeasuresEngine() : resultProjections(std::make_unique<ProposalResultProjections>()) {}
 
 TMeasuresEngine::~TMeasuresEngine() = default;
 

@@ -31,9 +31,27 @@
 #include <vector>
 
 class TIBF_File;
+class TIBF_Area;
+class TIBF_AreaItem;
 class TUniqueAreas;
 class JSONModel_FileConfigItems;
 class JSONModel_FileConfigItem;
+class ProposalResultProjections;
+class TExpressionEngine;
+enum class TEnumFileType : int32_t;
+// engine/proposal/ViewItemData.h
+class TAreaViewItemDataCollection;
+class TProposalViewItemData;
+// engine/proposal/UniqueViewItems.h
+class TFileVIDProjection;
+class TUniqueVIDItem;
+// engine/proposal/ReplacementOptions.h
+class TAreaItemsAndOptions;
+class TFlattenedAreaItemsAndOptions;
+class TFileItemsAndOptionsForProposal;
+class TFileTransformationItems;
+// engine/proposal/MeasureQualification.h
+class TMeasureQualificationResult;
 
 // One recommendation note of a collector transformation.
 struct TRecommendedNoteInfo {
@@ -291,8 +309,161 @@ public:
     void UpdateItemAreaTargets(const QString& itemID, const QString& measureID,
                                std::vector<std::unique_ptr<AreaTarget>> targets);
 
+    // ---- the modified inventory (ViewItemData.cpp) ----------------------------------------
+    //
+    // The view item data: per group of areas sharing a compare id one collection, in
+    // it one view item per group of identical existing items of the group's first
+    // area, changed in place as measures are applied. Nothing of it is stored; it is
+    // rebuilt from the documents. Binding another file does not clear it.
+
+    // Rebuilds the inventory without any measure applied and forgets the applied
+    // measures. An area group whose first area has no CompareID is logged and left out.
+    void InitializeViewItemData();
+    // Applies the measure (found ignoring case) on top of the current view item data
+    // and appends it to the applied measures; nothing for a measure not found.
+    void CalculateViewItemDataForMeasure(const QString& measureID);
+    // The measure's dependencies first, then the measure; does not initialise.
+    void CalculateViewItemDataForMeasureRecursively(const QString& measureID);
+    // The proposal's modified inventory: initialised, then every measure of
+    // GetMeasuresForProposal applied in that order.
+    void CalculateViewItemDataForProposal(const QString& proposalID);
+    // The view items of the first collection whose areaID equals `areaID` exactly
+    // (FindAreaViewItems: ignoring case); null when none. Owned by the collection.
+    const std::vector<std::unique_ptr<TProposalViewItemData>>* GetAreaViewItemData(const QString& areaID) const;
+    const std::vector<std::unique_ptr<TProposalViewItemData>>* FindAreaViewItems(const QString& areaID) const;
+    // The last area of the file, in area order, whose CompareID text (null as the
+    // all-zero GUID) equals `areaID` ignoring case; null when none or unbound.
+    TIBF_Area* GetAreaForID(const QString& areaID) const;
+    // Appends to `items` a unique item for every transformation of the measure that
+    // no item of `items` carries yet, made from the view item data without applying
+    // the measure; a transformation it cannot resolve is logged.
+    void CalculateUnresolvedMeasureItems(TFileVIDProjection& items, const QString& measureID) const;
+    const std::vector<std::unique_ptr<TAreaViewItemDataCollection>>& AreaViewItemDataCollections() const {
+        return areaViewItemDataCollections;
+    }
+    // The measures applied since the last initialisation, in application order.
+    const std::vector<Measure*>& AnalyzedMeasures() const { return analyzedMeasures; }
+
+    // ---- unique items of the whole file (UniqueViewItems.cpp) ----------------------------
+
+    // A new projection (the caller frees it before the view item data changes): one
+    // unique item per transformation over all areas for changed view items, first,
+    // then, unless `onlyModifiedItems`, one per content hash for unchanged ones.
+    std::unique_ptr<TFileVIDProjection> GetUniqueViewItemData(bool onlyModifiedItems) const;
+    // The changed unique item of the transformation (ignoring case), given occurrences
+    // with replace count 0 for the areas where its existing item stayed unchanged;
+    // null when there is none.
+    TUniqueVIDItem* GetUniqueVIDItemsForTransformationAndHash(TFileVIDProjection& items,
+                                                             const QString& transformationID) const;
+
+    // ---- cost, savings and result projections (ProposalProjections.cpp) -------------------
+
+    // Builds resultProjections for the proposal from the current view item data (the
+    // caller calculates the proposal's view item data first). An unknown proposal id
+    // gives projections without proposal data.
+    void CalculateSavingsAndCost(const QString& proposalID);
+    // The result of the last CalculateSavingsAndCost (empty before the first); owned
+    // by the engine and replaced by the next call.
+    ProposalResultProjections* ResultProjections() const { return resultProjections.get(); }
+    // Appends, per exchanged or re-counted unique item, one unchanged unique item
+    // listing the occurrences in which the existing item stays as it was.
+    void PostProcessUniqueViewItemDataForDisplay(TFileVIDProjection& items) const;
+    // Keeps only the occurrences of `selectedAreaID` (exactly) and drops unchanged
+    // unique items left without one.
+    void PostProcessUniqueViewItemDataForAreaMeasure(TFileVIDProjection& items, const QString& selectedAreaID) const;
+
+    // ---- items and their replacement options (ReplacementOptions.cpp) ----------------------
+    //
+    // The measures read are the proposal's in dependency order (useProposalMeasures)
+    // or the collector measures. Results are new snapshots owned by the caller.
+
+    // The existing items of the area's current stage, each with its exchange and
+    // associated options, then the items added to the area. `classIdentifier` filters
+    // by class ignoring case (empty: all). Empty for an area not found or deleted.
+    std::unique_ptr<TAreaItemsAndOptions> CollectItemsAndReplacementOptionsForArea(const QString& areaID,
+                                                                                  bool useProposalMeasures,
+                                                                                  const QString& proposalID,
+                                                                                  const QString& classIdentifier) const;
+    // The display rows of an area's items; they refer into `aio`, which outlives them.
+    std::vector<std::unique_ptr<TFlattenedAreaItemsAndOptions>> FlattenItemsAndReplacementOptionsForArea(
+        const TAreaItemsAndOptions& aio) const;
+    // The areas' items merged into file-wide groups of similar items with one instance
+    // per area; with `deleteExistingOnly` items without options are left out.
+    std::unique_ptr<TFileItemsAndOptionsForProposal> CollectItemsAndReplacementOptionsForFile(
+        bool useProposalMeasures, const QString& proposalID, bool deleteExistingOnly) const;
+    // Every "add", "associated" and "exchange" transformation with a new item and a
+    // total count (target count times area count) above 0.
+    std::unique_ptr<TFileTransformationItems> CollectTransformationItemsForFile(bool useProposalMeasures,
+                                                                               const QString& proposalID) const;
+    // Planned and installed (inspected for verification and monitor-inspection
+    // files) new items over the same transformations, target count times area count.
+    void CollectInstallationProgressForFile(bool useProposalMeasures, const QString& proposalID,
+                                            int32_t& installedCount, int32_t& totalCount,
+                                            TEnumFileType fileType) const;
+    // The new item of the view item's transformation (GetTransformation with its
+    // responsible measure), owned by the caller; null when there is none.
+    std::unique_ptr<TIBF_AreaItem> GetTransformationNewItem(const TProposalViewItemData* viewItem) const;
+    // One of the measure's transformations has exactly the id of `transformation`.
+    static bool MeasureHasTransformation(const Measure* measure, const TransformationV1* transformation);
+    // Marks used in the proposal every target of the first option of each area of
+    // each file item (options of items that have options).
+    void UseAllFirstOptionsInProposal(const QString& proposalID);
+
+    // ---- qualification (MeasureQualification.cpp) --------------------------------------------
+    //
+    // A condition holds when the expression engine yields boolean true. Level 1: the
+    // measure's scope found something to apply to; level 2: the condition holds for
+    // it. A class scope matches item class identifiers ignoring case.
+
+    // The pre-condition (or post-condition) against the data the caller prepared in
+    // `exengine`, for the whole file, one area, one item or an item in its area.
+    bool IsMeasureQualified(const Measure* theMeasure, TExpressionEngine& exengine, bool& level1Qualification,
+                            bool& level2Qualification, TIBF_Area* testArea, TIBF_AreaItem* testAreaItem,
+                            bool usePostQualification) const;
+    // The measures qualified for the file (complete data prepared once), and one
+    // result per measure tested.
+    void GetListOfPrequalifiedMeasures(const std::vector<Measure*>& testMeasures,
+                                       std::vector<Measure*>& qualifiedMeasures,
+                                       std::vector<std::unique_ptr<TMeasureQualificationResult>>& qualificationResults) const;
+    // The same for one item in its area; both lists empty for a deleted item.
+    void GetListOfPrequalifiedMeasuresForSpecificAreaItem(
+        const std::vector<Measure*>& testMeasures, TIBF_AreaItem* testItem, TIBF_Area* testArea,
+        std::vector<Measure*>& qualifiedMeasures,
+        std::vector<std::unique_ptr<TMeasureQualificationResult>>& qualificationResults) const;
+    // The measures without pre-condition and those whose condition holds with scope
+    // exactly "scopeFile" (for the file) or "scopeArea" (for the area).
+    void GetListOfPrequalifiedMeasuresForSpecificArea(const std::vector<Measure*>& testMeasures,
+                                                      TIBF_Area* testArea,
+                                                      std::vector<Measure*>& qualifiedMeasures) const;
+    // The post-condition against the modified inventory (the caller calculates the
+    // view item data first): the new items of the areas' added and exchanged view items.
+    bool IsMeasurePostQualified(const Measure* theMeasure, bool& level1Qualification, bool& level2Qualification,
+                                TIBF_Area* testArea, TIBF_AreaItem* testAreaItem) const;
+    // The measure's automatic replacements whose choice condition holds for the item
+    // (in the given area, else its own), in stored order; numbers every replacement's
+    // arrayIndex. Empty without measure, without item and area, or without replacements.
+    std::vector<AutomaticAreaItemReplacement*> GetAutomaticReplacementItems(Measure* theMeasure,
+                                                                           TIBF_AreaItem* testItem,
+                                                                           TIBF_Area* testArea) const;
+    // The first replacement whose choice condition holds for the item in its area.
+    bool TryGetAutomaticReplacementItem(Measure* theMeasure, TIBF_AreaItem* testItem,
+                                        AutomaticAreaItemReplacement*& replacementItem) const;
+    // Some measure template of the file's program or a custom one qualifies for the
+    // item and offers it an automatic replacement.
+    bool CheckProgramHasAutomaticReplacementItemsForAreaItem(TIBF_AreaItem* testItem) const;
+    // Both raise "Method needs to be converted to class identifiers".
+    [[noreturn]] void IsMeasureApplicableForPreCondition(const Measure* theMeasure,
+                                                         const std::vector<TIBF_AreaItem*>& qualifiedItems) const;
+    [[noreturn]] void IsMeasureApplicableForPreConditionAndSpecificAreaItem(const Measure* theMeasure,
+                                                                          TIBF_AreaItem* testItem) const;
+
 private:
     class MeasureLookup;
+    class ViewItemIndex;
+    // The steps of the calculations, in their source files.
+    friend class ViewItemApplication;
+    friend class ProjectionBuilder;
+    friend class OptionsCollector;
 
     // A new transformation with a filter (and an action unless `withAction` is
     // false); with `withItem`, the item text is the new item and its values are
@@ -318,4 +489,10 @@ private:
     // The documents were read from the file's texts (false: unreadable, not written back).
     bool measuresRead = false;
     bool proposalsRead = false;
+
+    std::vector<std::unique_ptr<TAreaViewItemDataCollection>> areaViewItemDataCollections;
+    std::unique_ptr<ProposalResultProjections> resultProjections;
+    std::vector<Measure*> analyzedMeasures;  // belong to fileMeasures
+    // Where the inventory's view items and collections are found by hash and area id.
+    std::unique_ptr<ViewItemIndex> viewItemIndex;
 };

@@ -6,10 +6,15 @@
 #include "platform/json/JsonBinding.h"
 
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <memory>
 
 class TransformationV1;
 class TIBF_AreaItem;
+namespace rtl {
+class TObject;
+}
 
 namespace proposal_detail {
 
@@ -31,5 +36,13 @@ std::unique_ptr<TIBF_AreaItem> ReadTransportItem(const QString& text, const char
 // A target counts as deleted through its isDeleted mark; a transformation whose
 // first target is deleted counts as deleted.
 bool IsFirstTargetDeleted(const TransformationV1* transformation);
+
+// The detail values of an object (its object-detail properties' texts), for the
+// detail lines of view items.
+QStringList ObjectDetailValues(const rtl::TObject* object);
+
+// The nearest integer, halves to the even one (2.5 gives 2, 3.5 gives 4); held at
+// the bounds of a 32-bit integer, and 0 for a value that is not a number.
+int32_t RoundHalfEven(double value);
 
 }  // namespace proposal_detail

@@ -1,0 +1,647 @@
+// Items with the options the measures offer for them, per area and merged over the
+// file; the new items of transformations with their counts; installation progress.
+
+#include "engine/proposal/ReplacementOptions.h"
+
+#include "engine/proposal/MeasuresEngine.h"
+#include "engine/proposal/internal/EngineHelpers.h"
+#include "model/ApplicationServices.h"
+#include "model/ProjectFile.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/log/Log.h"
+#include "platform/rtl/StrUtils.h"
+#include "serialization/HistoryDocuments.h"
+#include "serialization/InstallationDocuments.h"
+#include "serialization/ObjectDetails.h"
+#include "serialization/StageHelpers.h"
+
+#include <QHash>
+#include <algorithm>
+#include <map>
+
+using proposal_detail::ReadTransportItem;
+
+namespace {
+
+const QString kAdditionalRecommendation = QStringLiteral("--Additional Recommendation--");
+
+// Counts shown and merged are at least 1.
+int32_t AtLeastOne(int32_t count) { return count < 1 ? 1 : count; }
+
+// The area's AreaCount (unset as 0), raised to 1.
+int32_t AreaMultiplicity(const TIBF_Area* area) { return AtLeastOne(area->AreaCount().ValueOrDefault(0)); }
+
+// The second text of an object's detail pair: its first detail value.
+QString DetailPairValue(const TIBF_AreaItem* item) { return GetObjectDetailPair(item)[1]; }
+
+}  // namespace
+
+// The measures of one call with what the call looks up often: the "hash"
+// transformations by item hash, the "add" transformations, the areas by compare id
+// and the new item of each transformation, read once.
+class OptionsCollector {
+public:
+    OptionsCollector(const TMeasuresEngine& engine, bool useProposalMeasures, const QString& proposalID)
+        : engine(engine),
+          file(engine.fileRef),
+          measures(useProposalMeasures ? engine.GetMeasuresForProposal(proposalID) : engine.GetCollectorMeasures()) {
+        for (Measure* m : measures) {
+            for (TransformationV1* t : m->transformations) {
+                if (!t) continue;
+                if (t->filter && t->filter->filterMode == QLatin1String("hash"))
+                    byHash[t->filter->filterHash].push_back({m, t});
+                if (t->operation == QLatin1String("add")) adds.push_back({m, t});
+            }
+        }
+        if (file)
+            for (TIBF_Area* area : *file->Areas())
+                if (area) areasByID.insert(rtl::AsciiLowerCase(CompareIDText(area)), area);  // the last one stays
+    }
+
+    struct Pair {
+        Measure* measure;
+        TransformationV1* transformation;
+    };
+
+    // GetAreaForID: the last area of that compare id, ignoring case.
+    TIBF_Area* AreaForID(const QString& areaID) const { return areasByID.value(rtl::AsciiLowerCase(areaID), nullptr); }
+
+    // ---- one area ---------------------------------------------------------------------------
+
+    std::unique_ptr<TAreaItemsAndOptions> CollectArea(const QString& areaID, const QString& classIdentifier) {
+        auto result = std::make_unique<TAreaItemsAndOptions>();
+        result->areaID = areaID;
+        TIBF_Area* area = AreaForID(areaID);
+        if (!area || !IsAreaNotDeleted(area)) return result;
+        const QString filter = classIdentifier.toLower();
+        const auto passes = [&filter](const QString& cls) { return filter.isEmpty() || cls.toLower() == filter; };
+        const TEnumFileType fileType = file->FileType();
+        const int32_t multiplicity = AreaMultiplicity(area);
+
+        for (TIBF_AreaItem* item : *area->AreaItems()) {
+            if (!item || !IsAreaItemInStage(item, fileType, engine.lastFileStageID) ||
+                !passes(item->ClassIdentifier()))
+                continue;
+            auto r = std::make_unique<TAreaItemWithOptions>();
+            r->areaItem = item;
+            r->itemHash = item->AreaItemHashID();
+            r->areaID = areaID;
+            r->areaMultiplicity = multiplicity;
+            const auto found = byHash.constFind(r->itemHash);
+            if (found != byHash.constEnd()) {
+                for (const Pair& pair : found.value()) {
+                    const TransformationV1& t = *pair.transformation;
+                    if (!t.actionV1) continue;
+                    if (t.operation == QLatin1String("exchange") && passes(t.filter->classIdentifier)) {
+                        for (const AreaTarget* target : t.actionV1->targets) {
+                            if (!target || target->isDeleted || target->areaCompareID != areaID) continue;
+                            auto option = NewOption<TOptionalReplacement>(TProposalViewItemType::exchanged, *pair.measure,
+                                                                          t, *target);
+                            for (TransformationV1* a : engine.FindAssociatedItems(pair.measure->id, t.id, areaID)) {
+                                if (!a->filter || !passes(a->filter->classIdentifier) || !a->actionV1) continue;
+                                for (const AreaTarget* at : a->actionV1->targets) {
+                                    if (!at || at->isDeleted || !rtl::SameText(at->areaCompareID, areaID)) continue;
+                                    option->associatedItems.push_back(NewOption<TAssociatedItem>(
+                                        TProposalViewItemType::associated, *pair.measure, *a, *at));
+                                }
+                            }
+                            r->optionalReplacements.push_back(std::move(option));
+                        }
+                    } else if (t.operation == QLatin1String("associated")) {
+                        for (const AreaTarget* target : t.actionV1->targets) {
+                            if (!target || target->isDeleted || target->areaCompareID != areaID) continue;
+                            r->optionalReplacements.push_back(NewOption<TOptionalReplacement>(
+                                TProposalViewItemType::associated, *pair.measure, t, *target));
+                        }
+                    }
+                }
+            }
+            result->itemsAndOptions.push_back(std::move(r));
+        }
+
+        // Added items are filtered by the class of their transformation's filter.
+        for (const Pair& pair : adds) {
+            const TransformationV1& t = *pair.transformation;
+            if (!t.actionV1 || !t.filter || !passes(t.filter->classIdentifier)) continue;
+            for (const AreaTarget* target : t.actionV1->targets) {
+                if (!target || target->isDeleted || !rtl::SameText(target->areaCompareID, areaID)) continue;
+                auto r = std::make_unique<TAreaItemWithOptions>();
+                r->areaID = areaID;
+                r->areaMultiplicity = multiplicity;
+                r->optionalReplacements.push_back(
+                    NewOption<TOptionalReplacement>(TProposalViewItemType::added, *pair.measure, t, *target));
+                result->itemsAndOptions.push_back(std::move(r));
+            }
+        }
+        return result;
+    }
+
+    // ---- the file --------------------------------------------------------------------------
+
+    void MergeAreaOptionsIntoFileItems(TFileItemsAndOptionsForProposal& fileItems, const TAreaItemWithOptions& r,
+                                       const QString& a) {
+        TFileItemWithOptions* target = nullptr;
+        const auto candidates = fileItemsByHash.constFind(r.itemHash);
+        const std::vector<TFileItemWithOptions*> none;
+        for (TFileItemWithOptions* f : candidates == fileItemsByHash.constEnd() ? none : candidates.value()) {
+            if (f->similarityGroup->items.size() != r.optionalReplacements.size()) continue;
+            bool pairs = false;
+            for (const auto& g : f->similarityGroup->items) {
+                for (const auto& o : r.optionalReplacements)
+                    if (g->replacementHash == o->itemHash && g->itemType == o->itemType) {
+                        pairs = true;
+                        break;
+                    }
+                if (pairs) break;
+            }
+            if (pairs) {
+                target = f;
+                break;
+            }
+        }
+        if (!target) {
+            target = AppendFileItem(fileItems, r.areaItem->Name(), DetailPairValue(r.areaItem), r.areaItem->AreaItemHashID(),
+                                    r, true);
+        }
+        AppendInstance(*target, r, a, AtLeastOne(r.areaItem->ItemCount().ValueOrDefault(0)), true);
+    }
+
+    void MergeAddedItemsIntoFileItems(TFileItemsAndOptionsForProposal& fileItems, const TAreaItemWithOptions& r,
+                                      const QString& a) {
+        if (r.optionalReplacements.empty()) return;
+        const QString& hash = r.optionalReplacements.front()->itemHash;
+        TFileItemWithOptions* target = nullptr;
+        const auto found = fileItemsByHash.constFind(hash);
+        if (found != fileItemsByHash.constEnd() && !found.value().empty()) {
+            // Only the first file item of the hash is tried, and every one of its
+            // options must be among the added item's.
+            TFileItemWithOptions* candidate = found.value().front();
+            bool all = candidate->similarityGroup->items.size() == r.optionalReplacements.size();
+            for (const auto& g : candidate->similarityGroup->items) {
+                if (!all) break;
+                all = std::any_of(r.optionalReplacements.begin(), r.optionalReplacements.end(), [&](const auto& o) {
+                    return g->replacementHash == o->itemHash && g->itemType == o->itemType;
+                });
+            }
+            if (all) target = candidate;
+        }
+        if (!target) target = AppendFileItem(fileItems, kAdditionalRecommendation, QString(), hash, r, false);
+        AppendInstance(*target, r, a, 0, false);
+    }
+
+    // ---- transformations with new items --------------------------------------------------------------
+
+    // The "add", "associated" and "exchange" transformations that carry a new item.
+    template <class F>
+    void ForEachNewItemTransformation(F&& visit) const {
+        for (Measure* m : measures) {
+            for (TransformationV1* t : m->transformations) {
+                if (!t || !t->actionV1 || t->actionV1->jsonObject.isEmpty()) continue;
+                const QString& op = t->operation;
+                if (op == QLatin1String("add") || op == QLatin1String("associated") || op == QLatin1String("exchange"))
+                    visit(*m, *t);
+            }
+        }
+    }
+
+    // GetAreaCount of the target's area: 1 for an unset or 0 AreaCount, 0 without area.
+    int32_t TargetAreaCount(const AreaTarget& target) const {
+        return GetAreaCount(file, AreaForID(target.areaCompareID));
+    }
+
+    const TMeasuresEngine& engine;
+    const TIBF_File* file;
+    const std::vector<Measure*> measures;
+
+private:
+    // What an option needs of a transformation's new item.
+    struct NewItemData {
+        bool read = false;
+        QString title;
+        QString classIdentifier;
+        QString itemHash;
+        double materialCost = 0;
+        double laborCost = 0;
+    };
+
+    const NewItemData& NewItemOf(const TransformationV1& t) {
+        auto it = newItems.find(&t);
+        if (it != newItems.end()) return it->second;
+        NewItemData data;
+        if (std::unique_ptr<TIBF_AreaItem> item = ReadTransportItem(t.actionV1->jsonObject, "CollectItemsAndReplacementOptions")) {
+            data.read = true;
+            data.title = item->Name();
+            data.classIdentifier = item->ClassIdentifier();
+            // The content hash of the new item, as a save would give it.
+            if (IApplicationServices* app = Application()) app->UpdateHash(item.get(), true, false);
+            data.itemHash = item->AreaItemHashID();
+            data.materialCost = item->MaterialCost().ValueOrDefault(0);
+            data.laborCost = item->LaborCost().ValueOrDefault(0);
+        }
+        return newItems.emplace(&t, data).first->second;
+    }
+
+    template <class Option>
+    std::unique_ptr<Option> NewOption(TProposalViewItemType type, const Measure& m, const TransformationV1& t,
+                                      const AreaTarget& target) {
+        auto option = std::make_unique<Option>();
+        const TransformationActionV1& a = *t.actionV1;
+        option->itemType = type;
+        option->count = target.count;
+        option->responsibleMeasureID = m.id;
+        option->transformationID = t.id;
+        option->usedInProposal = target.usedInProposal;
+        option->priceMaterial = a.unitItemPrice;
+        option->priceLabor = a.unitInstallationPrice;
+        option->costMaterial = a.unitItemCost;
+        option->costLabor = a.unitInstallationCost;
+        option->taxMaterial = a.unitMaterialTax;
+        option->taxInstallation = a.unitInstallationTax;
+        option->fundingSourceName = a.selectedFundingSourceName;
+        const NewItemData& item = NewItemOf(t);
+        if (item.read) {
+            option->title = item.title;
+            option->classIdentifier = item.classIdentifier;
+            option->itemHash = item.itemHash;
+            if (option->costMaterial == 0) option->costMaterial = item.materialCost;
+            if (option->costLabor == 0) option->costLabor = item.laborCost;
+        }
+        return option;
+    }
+
+    TFileItemWithOptions* AppendFileItem(TFileItemsAndOptionsForProposal& fileItems, const QString& title,
+                                         const QString& detail, const QString& hash, const TAreaItemWithOptions& r,
+                                         bool withAssociatedItems) {
+        auto f = std::make_unique<TFileItemWithOptions>();
+        f->areaItemTitle = title;
+        f->areaItemDetail = detail;
+        f->areaItemHash = hash;
+        for (const auto& o : r.optionalReplacements) {
+            auto g = std::make_unique<TOptionalFileReplacementSimilarityItem>();
+            g->title = o->title;
+            g->classIdentifier = o->classIdentifier;
+            g->replacementHash = o->itemHash;
+            g->itemType = o->itemType;
+            g->costMaterial = o->costMaterial;
+            g->costLabor = o->costLabor;
+            g->priceMaterial = o->priceMaterial;
+            g->priceLabor = o->priceLabor;
+            g->taxMaterial = o->taxMaterial;
+            g->taxInstallation = o->taxInstallation;
+            g->fundingSourceName = o->fundingSourceName;
+            g->measureID = o->responsibleMeasureID;
+            g->transformationID = o->transformationID;
+            if (withAssociatedItems) {
+                for (const auto& associated : o->associatedItems) {
+                    auto s = std::make_unique<TAssociationSimilarityItem>();
+                    s->title = associated->title;
+                    s->classIdentifier = associated->classIdentifier;
+                    s->costMaterial = associated->costMaterial;
+                    s->costLabor = associated->costLabor;
+                    s->priceMaterial = associated->priceMaterial;
+                    s->priceLabor = associated->priceLabor;
+                    s->taxMaterial = associated->taxMaterial;
+                    s->taxInstallation = associated->taxInstallation;
+                    s->fundingSourceName = associated->fundingSourceName;
+                    s->measureID = associated->responsibleMeasureID;
+                    s->transformationID = associated->transformationID;
+                    g->associatedItems.push_back(std::move(s));
+                }
+            }
+            f->similarityGroup->items.push_back(std::move(g));
+        }
+        TFileItemWithOptions* added = f.get();
+        fileItems.itemsAndOptions.push_back(std::move(f));
+        fileItemsByHash[hash].push_back(added);
+        return added;
+    }
+
+    static void AppendInstance(TFileItemWithOptions& f, const TAreaItemWithOptions& r, const QString& a,
+                               int32_t existingItemCount, bool withAssociatedItems) {
+        auto instance = std::make_unique<TOptionalFileReplacementSimilarityInstance>();
+        instance->areaID = a;
+        for (const auto& o : r.optionalReplacements) {
+            auto item = std::make_unique<TOptionalFileReplacementSimilarityInstanceItem>();
+            item->areaID = a;
+            item->count = o->count;
+            item->areaMultiplicity = r.areaMultiplicity;
+            item->existingItemCount = existingItemCount;
+            item->responsibleMeasureID = o->responsibleMeasureID;
+            item->transformationID = o->transformationID;
+            item->usedInProposal = o->usedInProposal;
+            if (withAssociatedItems) {
+                for (const auto& associated : o->associatedItems) {
+                    auto s = std::make_unique<TAssociationSimilarityInstance>();
+                    s->count = associated->count;
+                    s->responsibleMeasureID = associated->responsibleMeasureID;
+                    s->transformationID = associated->transformationID;
+                    s->usedInProposal = associated->usedInProposal;
+                    s->areaID = a;
+                    s->areaMultiplicity = r.areaMultiplicity;
+                    item->associatedItems.push_back(std::move(s));
+                }
+            }
+            instance->items.push_back(std::move(item));
+        }
+        f.similarityInstances.push_back(std::move(instance));
+    }
+
+    QHash<QString, std::vector<Pair>> byHash;
+    std::vector<Pair> adds;
+    QHash<QString, TIBF_Area*> areasByID;
+    std::map<const TransformationV1*, NewItemData> newItems;
+    QHash<QString, std::vector<TFileItemWithOptions*>> fileItemsByHash;
+};
+
+// ---- the engine's operations ------------------------------------------------------------------
+
+std::unique_ptr<TAreaItemsAndOptions> TMeasuresEngine::CollectItemsAndReplacementOptionsForArea(
+    const QString& areaID, bool useProposalMeasures, const QString& proposalID, const QString& classIdentifier) const {
+    if (!fileRef) {
+        auto empty = std::make_unique<TAreaItemsAndOptions>();
+        empty->areaID = areaID;
+        return empty;
+    }
+    OptionsCollector collector(*this, useProposalMeasures, proposalID);
+    return collector.CollectArea(areaID, classIdentifier);
+}
+
+std::vector<std::unique_ptr<TFlattenedAreaItemsAndOptions>> TMeasuresEngine::FlattenItemsAndReplacementOptionsForArea(
+    const TAreaItemsAndOptions& aio) const {
+    std::vector<std::unique_ptr<TFlattenedAreaItemsAndOptions>> rows;
+    const bool flattenedFile = configItem && configItem->isFlattenedFile;
+    const auto row = [&rows](TFlattenedAreaItemsAndOptionsType kind, const TAreaItemWithOptions& r) {
+        rows.push_back(std::make_unique<TFlattenedAreaItemsAndOptions>());
+        rows.back()->kind = kind;
+        rows.back()->itemLink = &r;
+        return rows.back().get();
+    };
+    const auto associatedRows = [&row](const TAreaItemWithOptions& r, int32_t optionIndex) {
+        const TOptionalReplacement& option = *r.optionalReplacements[size_t(optionIndex)];
+        for (size_t j = 0; j < option.associatedItems.size(); ++j) {
+            const TAssociatedItem& associated = *option.associatedItems[j];
+            TFlattenedAreaItemsAndOptions* a = row(TFlattenedAreaItemsAndOptionsType::isAssociated, r);
+            a->name = associated.title;
+            a->optionIndex = optionIndex;
+            a->associationIndex = int32_t(j);
+            a->itemCount = AtLeastOne(associated.count);
+            a->classIdentifier = associated.classIdentifier;
+        }
+    };
+
+    for (const auto& entry : aio.itemsAndOptions) {
+        const TAreaItemWithOptions& r = *entry;
+        const auto& options = r.optionalReplacements;
+        if (!r.areaItem) {
+            if (options.empty()) continue;
+            TFlattenedAreaItemsAndOptions* added = row(TFlattenedAreaItemsAndOptionsType::isAdded, r);
+            added->name = options.front()->title;
+            added->itemCount = AtLeastOne(options.front()->count);
+            added->optionIndex = 0;
+            added->classIdentifier = options.front()->classIdentifier;
+            associatedRows(r, 0);
+            continue;
+        }
+        const TIBF_AreaItem& item = *r.areaItem;
+        const int32_t itemCount = AtLeastOne(item.ItemCount().ValueOrDefault(0));
+        int32_t first = -1;
+        int32_t exchanges = 0;
+        for (size_t k = 0; k < options.size(); ++k) {
+            if (options[k]->itemType != TProposalViewItemType::exchanged) continue;
+            if (first < 0) first = int32_t(k);
+            ++exchanges;
+        }
+        if (first >= 0) {
+            TFlattenedAreaItemsAndOptions* existing = row(TFlattenedAreaItemsAndOptionsType::isExistingWithRecommendation, r);
+            existing->name = item.Name();
+            existing->detail = DetailPairValue(&item);
+            existing->recommendationName = options[size_t(first)]->title;
+            existing->recommendationCount = exchanges;
+            existing->itemCount = itemCount;
+            existing->optionIndex = first;
+            existing->operatingSchedule = item.Operating_Schedule().ValueOrDefault(0);
+            existing->operatingScheduleInPeak = item.Operating_ScheduleInPeak().ValueOrDefault(0);
+            existing->classIdentifier = item.ClassIdentifier();
+            associatedRows(r, first);
+        } else {
+            TFlattenedAreaItemsAndOptions* existing = row(TFlattenedAreaItemsAndOptionsType::isExisting, r);
+            existing->name = item.Name();
+            existing->itemCount = itemCount;
+            existing->operatingSchedule = item.Operating_Schedule().ValueOrDefault(0);
+            existing->operatingScheduleInPeak = item.Operating_ScheduleInPeak().ValueOrDefault(0);
+            existing->classIdentifier = item.ClassIdentifier();
+            const QString note = item.AdditionalNote().ValueOrDefault();
+            if (flattenedFile && !note.isEmpty()) {
+                // A note that is not readable leaves the row without its original name;
+                // the list goes on.
+                try {
+                    const auto additional = json::JsonToObject<JSONModel_AdditionalNote>(QStringView(note));
+                    existing->originalName = additional->name;
+                    existing->hasOriginalName = true;
+                } catch (const rtl::Exception& e) {
+                    LogFormat(ltExcept,
+                              QStringLiteral("TMeasuresEngine.FlattenItemsAndReplacementOptionsForArea: the additional "
+                                             "note of item \"%s\" is not readable: %s"),
+                              {item.Name(), e.Message()});
+                }
+            }
+        }
+        for (size_t j = 0; j < options.size(); ++j) {
+            if (options[j]->itemType != TProposalViewItemType::associated) continue;
+            TFlattenedAreaItemsAndOptions* a = row(TFlattenedAreaItemsAndOptionsType::isAssociatedToExisting, r);
+            a->name = options[j]->title;
+            a->optionIndex = 0;
+            a->associationIndex = int32_t(j);
+            a->itemCount = AtLeastOne(options[j]->count);
+            a->classIdentifier = options[j]->classIdentifier;
+        }
+    }
+    return rows;
+}
+
+std::unique_ptr<TFileItemsAndOptionsForProposal> TMeasuresEngine::CollectItemsAndReplacementOptionsForFile(
+    bool useProposalMeasures, const QString& proposalID, bool deleteExistingOnly) const {
+    auto result = std::make_unique<TFileItemsAndOptionsForProposal>();
+    result->proposalID = proposalID;
+    if (!fileRef) return result;
+    OptionsCollector collector(*this, useProposalMeasures, proposalID);
+    std::vector<std::unique_ptr<TAreaItemsAndOptions>> areas;
+    for (const TIBF_Area* area : *fileRef->Areas()) {
+        if (!area || !IsAreaNotDeleted(area)) continue;
+        if (!area->CompareID().HasValue()) {
+            LogFormat(ltExcept,
+                      QStringLiteral("TMeasuresEngine.CollectItemsAndReplacementOptionsForFile: area \"%s\" has no "
+                                     "CompareID and is left out"),
+                      {area->Name()});
+            continue;
+        }
+        areas.push_back(collector.CollectArea(CompareIDText(area), QString()));
+    }
+    if (deleteExistingOnly) {
+        for (auto& area : areas) {
+            auto& items = area->itemsAndOptions;
+            items.erase(std::remove_if(items.begin(), items.end(),
+                                       [](const auto& r) { return r->optionalReplacements.empty(); }),
+                        items.end());
+        }
+        areas.erase(std::remove_if(areas.begin(), areas.end(), [](const auto& a) { return a->itemsAndOptions.empty(); }),
+                    areas.end());
+    }
+    for (const auto& area : areas)
+        for (const auto& r : area->itemsAndOptions)
+            if (r->areaItem) collector.MergeAreaOptionsIntoFileItems(*result, *r, area->areaID);
+    for (const auto& area : areas)
+        for (const auto& r : area->itemsAndOptions)
+            if (!r->areaItem) collector.MergeAddedItemsIntoFileItems(*result, *r, area->areaID);
+    return result;
+}
+
+std::unique_ptr<TFileTransformationItems> TMeasuresEngine::CollectTransformationItemsForFile(
+    bool useProposalMeasures, const QString& proposalID) const {
+    auto result = std::make_unique<TFileTransformationItems>();
+    if (!fileRef) return result;
+    const OptionsCollector collector(*this, useProposalMeasures, proposalID);
+    collector.ForEachNewItemTransformation([&](const Measure& m, const TransformationV1& t) {
+        int64_t total = 0;
+        for (const AreaTarget* target : t.actionV1->targets)
+            if (target && !target->isDeleted) total += int64_t(target->count) * collector.TargetAreaCount(*target);
+        if (total <= 0) return;
+        const std::unique_ptr<TIBF_AreaItem> item = ReadTransportItem(t.actionV1->jsonObject, "CollectTransformationItemsForFile");
+        if (!item) return;
+        auto entry = std::make_unique<TFileTransformationItem>();
+        entry->title = item->Name();
+        entry->totalCount = AddCount(0, total);
+        entry->measureID = m.id;
+        entry->transformationID = t.id;
+        result->items.push_back(std::move(entry));
+    });
+    return result;
+}
+
+void TMeasuresEngine::CollectInstallationProgressForFile(bool useProposalMeasures, const QString& proposalID,
+                                                         int32_t& installedCount, int32_t& totalCount,
+                                                         TEnumFileType fileType) const {
+    installedCount = 0;
+    totalCount = 0;
+    if (!fileRef) return;
+    const OptionsCollector collector(*this, useProposalMeasures, proposalID);
+    collector.ForEachNewItemTransformation([&](const Measure&, const TransformationV1& t) {
+        for (const AreaTarget* target : t.actionV1->targets) {
+            if (!target || target->isDeleted) continue;
+            const int64_t planned = int64_t(target->count) * collector.TargetAreaCount(*target);
+            totalCount = AddCount(totalCount, planned);
+            bool done = false;
+            if (fileType == TEnumFileType::VerificationData)
+                done = !target->inspectionState.isEmpty();
+            else if (fileType == TEnumFileType::MonitorInspection)
+                done = !target->monitorInspectionState.isEmpty();
+            else
+                done = target->availableIndicator >= 1;
+            if (done) installedCount = AddCount(installedCount, planned);
+        }
+    });
+}
+
+std::unique_ptr<TIBF_AreaItem> TMeasuresEngine::GetTransformationNewItem(const TProposalViewItemData* viewItem) const {
+    if (!viewItem) return nullptr;
+    const TransformationV1* t = GetTransformation(viewItem->responsibleMeasureID, viewItem->transformationID);
+    if (!t || !t->actionV1) return nullptr;
+    return ReadTransportItem(t->actionV1->jsonObject, "GetTransformationNewItem");
+}
+
+bool TMeasuresEngine::MeasureHasTransformation(const Measure* measure, const TransformationV1* transformation) {
+    if (!measure || !transformation) return false;
+    for (const TransformationV1* t : measure->transformations)
+        if (t && t->id == transformation->id) return true;
+    return false;
+}
+
+void TMeasuresEngine::UseAllFirstOptionsInProposal(const QString& proposalID) {
+    const std::unique_ptr<TFileItemsAndOptionsForProposal> options =
+        CollectItemsAndReplacementOptionsForFile(true, proposalID, true);
+    for (const auto& f : options->itemsAndOptions) {
+        for (const auto& instance : f->similarityInstances) {
+            if (instance->items.empty()) continue;
+            const TOptionalFileReplacementSimilarityInstanceItem& first = *instance->items.front();
+            TransformationV1* t = GetTransformation(first.responsibleMeasureID, first.transformationID);
+            if (!t || !t->actionV1) continue;
+            for (AreaTarget* target : t->actionV1->targets)
+                if (target) target->usedInProposal = true;
+        }
+    }
+}
+
+// ---- counters of a file item ------------------------------------------------------------------------
+
+namespace {
+
+const TOptionalFileReplacementSimilarityInstanceItem* ItemAt(const TOptionalFileReplacementSimilarityInstance& instance,
+                                                             int32_t index) {
+    return index >= 0 && size_t(index) < instance.items.size() ? instance.items[size_t(index)].get() : nullptr;
+}
+
+int32_t AssociatedCount(const TOptionalFileReplacementSimilarityInstanceItem& item, const QString& measureID,
+                        const QString& transformationID, const QString* areaID) {
+    int32_t count = 0;
+    for (const auto& associated : item.associatedItems) {
+        if (!rtl::SameText(associated->responsibleMeasureID, measureID) ||
+            !rtl::SameText(associated->transformationID, transformationID))
+            continue;
+        if (areaID && !rtl::SameText(associated->areaID, *areaID)) continue;
+        count = AddCount(count, int64_t(associated->count) * item.areaMultiplicity);
+    }
+    return count;
+}
+
+}  // namespace
+
+int32_t TFileItemWithOptions::GetInstanceCount(int32_t index) const {
+    int32_t count = 0;
+    for (const auto& instance : similarityInstances)
+        if (const auto* item = ItemAt(*instance, index)) count = AddCount(count, item->count);
+    return count;
+}
+
+int32_t TFileItemWithOptions::GetTotalInstanceCount(int32_t index, bool doNotCountNotUsedItems) const {
+    int32_t count = 0;
+    for (const auto& instance : similarityInstances) {
+        const auto* item = ItemAt(*instance, index);
+        if (!item || (doNotCountNotUsedItems && !item->usedInProposal)) continue;
+        count = AddCount(count, int64_t(item->count) * item->areaMultiplicity);
+    }
+    return count;
+}
+
+int32_t TFileItemWithOptions::GetExistingInstanceCount() const {
+    int32_t count = 0;
+    for (const auto& instance : similarityInstances)
+        if (const auto* item = ItemAt(*instance, 0)) count = AddCount(count, item->existingItemCount);
+    return count;
+}
+
+int32_t TFileItemWithOptions::GetTotalExistingInstanceCount() const {
+    int32_t count = 0;
+    for (const auto& instance : similarityInstances)
+        if (const auto* item = ItemAt(*instance, 0))
+            count = AddCount(count, int64_t(item->existingItemCount) * item->areaMultiplicity);
+    return count;
+}
+
+int32_t TFileItemWithOptions::GetAssociateTotalInstanceCount(int32_t replacementIndex, const QString& measureID,
+                                                             const QString& transformationID) const {
+    int32_t count = 0;
+    for (const auto& instance : similarityInstances)
+        if (const auto* item = ItemAt(*instance, replacementIndex))
+            count = AddCount(count, AssociatedCount(*item, measureID, transformationID, nullptr));
+    return count;
+}
+
+int32_t TFileItemWithOptions::GetAssociateInstanceCountForArea(const QString& areaID, int32_t replacementIndex,
+                                                               const QString& measureID,
+                                                               const QString& transformationID) const {
+    int32_t count = 0;
+    for (const auto& instance : similarityInstances)
+        if (const auto* item = ItemAt(*instance, replacementIndex))
+            count = AddCount(count, AssociatedCount(*item, measureID, transformationID, &areaID));
+    return count;
+}
