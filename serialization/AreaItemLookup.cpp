@@ -1,0 +1,587 @@
+// The area-item catalogue search: loading searchIndex.csv on a worker thread and the
+// two cached filter stages.
+
+#include "serialization/AreaItemLookup.h"
+
+#include "model/ApplicationFolders.h"
+#include "model/ApplicationServices.h"
+#include "model/ClassMappings.h"
+#include "model/FileInfo.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
+#include "model/programlibrary/CatalogueFiles.h"
+#include "platform/log/Log.h"
+#include "platform/log/WorkerThread.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "serialization/AreaItemPermissions.h"
+#include "serialization/ItemLookup.h"
+
+#include <QFile>
+#include <QHash>
+#include <QScopeGuard>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+const QString TAreaItemLookup::kNotAvailableMessage =
+    QStringLiteral("AreaItem lookup list is not yet available. PLease try again later.");
+
+// ---- catalogue rows --------------------------------------------------------------------------
+
+TBOSearchItem TBOSearchItem::Clone() const {
+    TBOSearchItem copy = *this;
+    copy.filterString = filterString + QLatin1Char(' ') + _classIdentifier;
+    return copy;
+}
+
+namespace {
+
+const QString kIndexFileName = QStringLiteral("searchIndex.csv");
+// Lines logged one by one; beyond them only the count of skipped lines is logged.
+constexpr int kLoggedSkippedLines = 100;
+
+// A Boolean column: false when missing or empty.
+bool OptionalBoolean(const QStringList& fields, int column, bool& value) {
+    value = false;
+    if (column >= fields.size() || fields[column].isEmpty()) return true;
+    return rtl::TryStrToBool(fields[column], value);
+}
+
+QString Unescaped(const QString& field) {
+    if (!field.contains(QLatin1String(">><<"))) return field;
+    QString text = field;
+    return text.replace(QLatin1String(">><<"), QLatin1String("\""));
+}
+
+}  // namespace
+
+bool ReadSearchIndexLine(const QString& line, TBOSearchItem& item, TSearchIndexKind& kind, QString& problem) {
+    const QStringList fields = rtl::SplitDelimited(line, QLatin1Char(','), QLatin1Char('"'));
+    bool recommended = false;
+    bool both = false;
+    if (!OptionalBoolean(fields, 6, recommended)) {
+        problem = QStringLiteral("column 6 is not a Boolean");
+        return false;
+    }
+    if (!OptionalBoolean(fields, 9, both)) {
+        problem = QStringLiteral("column 9 is not a Boolean");
+        return false;
+    }
+    kind = recommended ? (both ? TSearchIndexKind::NotListed : TSearchIndexKind::RecommendedOnly)
+                       : (both ? TSearchIndexKind::Both : TSearchIndexKind::ExistingOnly);
+    // A line listed nowhere is not read further.
+    if (kind == TSearchIndexKind::NotListed) return true;
+
+    if (fields.size() < 8) {
+        problem = QStringLiteral("it has %1 columns, at least 8 are needed").arg(fields.size());
+        return false;
+    }
+    const QString& id = fields[2];
+    if (id.size() != 38 || !id.startsWith(QLatin1Char('{')) || !id.endsWith(QLatin1Char('}')) ||
+        !rtl::TGUID::TryParse(id, item.itemID)) {
+        problem = QStringLiteral("column 2 is not a GUID");
+        return false;
+    }
+    if (!rtl::TryStrToBool(fields[3], item.isControl)) {
+        problem = QStringLiteral("column 3 is not a Boolean");
+        return false;
+    }
+    if (!OptionalBoolean(fields, 8, item.isAllFundingSources)) {
+        problem = QStringLiteral("column 8 is not a Boolean");
+        return false;
+    }
+    if (!OptionalBoolean(fields, 10, item.mustBeChanged)) {
+        problem = QStringLiteral("column 10 is not a Boolean");
+        return false;
+    }
+    item.filterString = Unescaped(fields[0]);
+    item._classIdentifier = fields[1];
+    item.objectCaption = Unescaped(fields[4]);
+    item.itemHash = fields[5];
+    item.FilterProperty = Unescaped(fields[7]);
+    item.tag.clear();
+    item.detail1.clear();
+    item.detail2.clear();
+    if (both) {
+        item.isRecommendedItem = true;
+        item.isExistingItem = true;
+    } else {
+        item.isRecommendedItem = recommended;
+        item.isExistingItem = !recommended;
+    }
+    return true;
+}
+
+// ---- the load ------------------------------------------------------------------------------
+
+struct TAreaItemLookup::TLoad {
+    std::mutex mutex;
+    std::condition_variable changed;  // pause, resume, terminate, paused and left
+
+    // Requests of the lookup (any thread) to the running load.
+    std::atomic<bool> wantPause{false};
+    std::atomic<bool> wantTerminate{false};
+    // Counts Resume calls: a load woken by one reads at least one line before a
+    // pause asked for meanwhile holds it again.
+    uint64_t resumes = 0;  // guarded by `mutex`
+    // What the load reports.
+    std::atomic<bool> paused{false};
+    std::atomic<bool> left{false};  // the load has left its work; only its completion is to come
+    std::atomic<bool> available{false};
+    std::atomic<bool> isInFindStage{false};
+    std::atomic<int> currentItem{0};
+    std::atomic<int> totalItems{1};
+    std::atomic<TWorkerThread*> threadReference{nullptr};
+
+    // Every loaded row: written by the load before it reports `available`, read by
+    // the lookup only while available.
+    std::vector<TBOSearchItem> rows;
+
+    // The lookup, for the completion; cleared when the lookup goes (main thread only).
+    TAreaItemLookup* owner = nullptr;
+
+    void ResetProgress() {
+        isInFindStage = true;
+        currentItem = 0;
+        totalItems = 1;
+    }
+
+    // Between two lines: waits while asked to pause; false when asked to stop.
+    bool Checkpoint() {
+        if (wantPause.load()) {
+            std::unique_lock lock(mutex);
+            if (wantPause && !wantTerminate) {
+                const uint64_t seen = resumes;
+                paused = true;
+                changed.notify_all();
+                changed.wait(lock, [this, seen] { return !wantPause || wantTerminate || resumes != seen; });
+                paused = false;
+                changed.notify_all();
+            }
+        }
+        return !wantTerminate.load();
+    }
+
+    void Run();
+};
+
+void TAreaItemLookup::TLoad::Run() {
+    ResetProgress();
+    LogMessage(ltInfo, QStringLiteral("TAreaItemLookup.Initialize: start"));
+
+    std::vector<TBOSearchItem> groups[3];
+    bool stopped = false;
+    // However the load leaves (finished, stopped, or ended by an error the worker
+    // logs), what it read is published unless it was stopped, and the lookup learns
+    // that the load has left its work.
+    auto leave = qScopeGuard([&] {
+        if (!stopped) {
+            std::vector<TBOSearchItem> loaded;
+            loaded.reserve(groups[0].size() + groups[1].size() + groups[2].size());
+            for (auto& group : groups) std::move(group.begin(), group.end(), std::back_inserter(loaded));
+            rows = std::move(loaded);
+            available = true;
+        }
+        isInFindStage = false;
+        {
+            std::lock_guard lock(mutex);
+            paused = false;
+            left = true;
+        }
+        changed.notify_all();
+    });
+
+    const QString filename = rtl::PathCombine(GetCSVFolder(), kIndexFileName);
+    if (QFile::exists(filename)) {
+        const QString text = ReadCatalogueFile(filename, kCatalogueFileSizeLimit);
+        QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
+        // The end of the last line is not the start of another.
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        totalItems = static_cast<int>(lines.size());
+        int skipped = 0;
+        TBOSearchItem item;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (!Checkpoint()) {
+                stopped = true;
+                break;
+            }
+            currentItem = i;
+            QStringView line = lines[i];
+            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+            TSearchIndexKind kind = TSearchIndexKind::NotListed;
+            QString problem;
+            if (!ReadSearchIndexLine(line.toString(), item, kind, problem)) {
+                if (++skipped <= kLoggedSkippedLines)
+                    LogFormat(ltInfo, QStringLiteral("TAreaItemLookup.Initialize: line %d of %s skipped: %s"),
+                              {i + 1, kIndexFileName, problem});
+                continue;
+            }
+            if (kind != TSearchIndexKind::NotListed) groups[static_cast<int>(kind)].push_back(item);
+        }
+        if (!stopped) currentItem = static_cast<int>(lines.size());
+        if (skipped > 0)
+            LogFormat(ltInfo, QStringLiteral("TAreaItemLookup.Initialize: %d lines of %s skipped"),
+                      {skipped, kIndexFileName});
+    }
+    LogMessage(ltInfo, QStringLiteral("TAreaItemLookup.Initialize: end"));
+}
+
+// ---- the lookup ------------------------------------------------------------------------------
+
+TAreaItemLookup::TAreaItemLookup() : FLoad(std::make_shared<TLoad>()) { FLoad->owner = this; }
+
+TAreaItemLookup::~TAreaItemLookup() {
+    if (IsThreadRunning()) {
+        wantInitialize = false;
+        TerminateThread();
+    }
+    // A completion still to come finds no lookup and does nothing.
+    FLoad->owner = nullptr;
+}
+
+bool TAreaItemLookup::IsListAvailable() const { return FLoad->available.load(); }
+bool TAreaItemLookup::IsThreadRunning() const { return FLoad->threadReference.load() != nullptr; }
+bool TAreaItemLookup::IsPaused() const { return FLoad->paused.load(); }
+
+void TAreaItemLookup::GetThreadProgressInfo(bool& isInFindStage, int& currentItem, int& totalItems) const {
+    isInFindStage = FLoad->isInFindStage.load();
+    currentItem = FLoad->currentItem.load();
+    totalItems = FLoad->totalItems.load();
+}
+
+const std::vector<TBOSearchItem>& TAreaItemLookup::UnfilteredItems() const {
+    static const std::vector<TBOSearchItem> none;
+    return IsListAvailable() ? FLoad->rows : none;
+}
+
+int TAreaItemLookup::TotalCount() const { return static_cast<int>(UnfilteredItems().size()); }
+
+int TAreaItemLookup::FilterCount() const {
+    if (!IsListAvailable()) return 0;
+    return static_cast<int>(filteredItems.empty() ? programFilteredView.size() : filteredItems.back()->items.size());
+}
+
+void TAreaItemLookup::ClearLists() {
+    FLoad->rows.clear();
+    programFilteredItems.clear();
+    programFilteredKeys.clear();
+    programFilteredView.clear();
+    filteredItems.clear();
+    currentFilter.clear();
+}
+
+void TAreaItemLookup::Reset() {
+    if (IsThreadRunning()) {
+        wantReset = true;
+        return;
+    }
+    FLoad->available = false;
+    FLoad->ResetProgress();
+    ClearLists();
+    wantReset = false;
+    currentProgram = nullptr;
+    currentUseExistingItems = false;
+    currentUseRecommendationItems = false;
+    // The first stage is built again from the new rows, even for the same arguments.
+    rebuildFilter = true;
+}
+
+bool TAreaItemLookup::Initialize() {
+    Reset();
+    if (IsThreadRunning()) {
+        wantInitialize = true;
+        return true;
+    }
+    StartLoad();
+    return true;
+}
+
+void TAreaItemLookup::StartLoad() {
+    TLoad& load = *FLoad;
+    // Requests made for an earlier load are forgotten here, before the worker runs,
+    // so none made after Initialize returns is lost.
+    load.wantPause = false;
+    load.wantTerminate = false;
+    load.paused = false;
+    load.left = false;
+    load.ResetProgress();
+    std::shared_ptr<TLoad> shared = FLoad;
+    load.threadReference = TWorkerThreads::ScheduleThread(
+        [shared](TWorkerThread*) { shared->Run(); },
+        [shared](rtl::TObject*) {
+            if (shared->owner) shared->owner->OnLoadTerminated();
+        });
+}
+
+void TAreaItemLookup::OnLoadTerminated() {
+    TLoad& load = *FLoad;
+    load.paused = false;
+    load.threadReference = nullptr;
+    if (load.wantTerminate || wantReset) {
+        // Stopped, or asked to start over: the rows are dropped.
+        load.available = false;
+        load.ResetProgress();
+        ClearLists();
+        wantReset = false;
+        currentProgram = nullptr;
+        rebuildFilter = true;
+        if (wantInitialize) {
+            wantInitialize = false;
+            StartLoad();
+        }
+        return;
+    }
+    load.available = true;
+}
+
+void TAreaItemLookup::Pause() {
+    std::lock_guard lock(FLoad->mutex);
+    FLoad->wantPause = true;
+}
+
+void TAreaItemLookup::Resume() {
+    {
+        std::lock_guard lock(FLoad->mutex);
+        FLoad->wantPause = false;
+        ++FLoad->resumes;
+        // The load is on its way; a later WaitForPause waits for it to pause again.
+        FLoad->paused = false;
+    }
+    FLoad->changed.notify_all();
+}
+
+bool TAreaItemLookup::WaitForPause() const {
+    TLoad& load = *FLoad;
+    if (!IsThreadRunning()) return false;
+    std::unique_lock lock(load.mutex);
+    load.changed.wait(lock, [&load] { return load.paused || load.left || !load.wantPause; });
+    return load.paused;
+}
+
+void TAreaItemLookup::TerminateThread() {
+    if (!IsThreadRunning()) return;
+    TLoad& load = *FLoad;
+    wantReset = true;
+    // A restart asked for before the stop is dropped; one asked for after it is not.
+    wantInitialize = false;
+    {
+        std::lock_guard lock(load.mutex);
+        load.wantTerminate = true;
+        load.wantPause = false;
+    }
+    load.changed.notify_all();
+    std::unique_lock lock(load.mutex);
+    load.changed.wait(lock, [&load] { return load.left.load(); });
+}
+
+// ---- filtering -------------------------------------------------------------------------------
+
+void TAreaItemLookup::RaiseIfNotAvailable() const {
+    if (!IsListAvailable()) throw rtl::Exception(kNotAvailableMessage);
+}
+
+const std::vector<const TBOSearchItem*>& TAreaItemLookup::FilteredList() const {
+    RaiseIfNotAvailable();
+    return filteredItems.empty() ? programFilteredView : filteredItems.back()->items;
+}
+
+bool TAreaItemLookup::SameStageArguments(const TIBF_Program* program, bool useExistingItems,
+                                         bool useRecommendationItems, const QString& classIdentifier,
+                                         const QString& classModuleName, const QStringList* excludedHashes,
+                                         bool strict, bool exclude) const {
+    if (rebuildFilter) return false;
+    if (program != currentProgram || useExistingItems != currentUseExistingItems ||
+        useRecommendationItems != currentUseRecommendationItems || classIdentifier != currentClassIdentifier ||
+        classModuleName != currentClassModuleName || strict != currentIsStrictClassIdentifierSelection ||
+        exclude != currentIsExcludeClassIdentifier)
+        return false;
+    const QStringList none;
+    return (excludedHashes ? *excludedHashes : none) == currentExcludedHashes;
+}
+
+namespace {
+
+// The program's filter value: the building type or the zip of the current file,
+// as the program's filter column names it.
+QString ProgramFilterValue(const TIBF_Program* program) {
+    if (!program) return QString();
+    const QString column = program->FilterColumn().ValueOrDefault();
+    if (column.isEmpty()) return QString();
+    const TIBF_File* file = Application() ? Application()->CurrentFile() : nullptr;
+    if (!file) return QString();
+    if (rtl::SameText(column, QStringLiteral("BuildingInfo.BuildingType")))
+        return file->BuildingInfo() ? file->BuildingInfo()->BuildingType() : QString();
+    if (rtl::SameText(column, QStringLiteral("ClientInfo.Zip")))
+        return file->ClientInfo() ? file->ClientInfo()->Zip() : QString();
+    return QString();
+}
+
+QSet<QString> LowerSet(const QStringList& texts) {
+    QSet<QString> set;
+    set.reserve(texts.size());
+    for (const QString& text : texts) set.insert(rtl::AsciiLowerCase(text));
+    return set;
+}
+
+}  // namespace
+
+void TAreaItemLookup::BuildProgramStage(const TCatalogueFundingFilter& fundingFilter) {
+    programFilteredItems.clear();
+    programFilteredKeys.clear();
+    programFilteredView.clear();
+    filteredItems.clear();
+    currentFilter.clear();
+
+    QStringList allowed;
+    if (!currentClassIdentifier.isEmpty()) {
+        allowed = currentIsStrictClassIdentifierSelection
+                      ? QStringList{currentClassIdentifier}
+                      : AreaItemClassMappings().GetListOfClassIdentifiersInSameModule(currentClassIdentifier);
+    } else if (!currentClassModuleName.isEmpty()) {
+        allowed = AreaItemClassMappings().GetListOfClassIdentifiersInModule(currentClassModuleName);
+    }
+    currentAllowedClassIdentifiers = LowerSet(allowed);
+    if (currentIsExcludeClassIdentifier) currentAllowedClassIdentifiers.remove(currentClassIdentifier);
+    const bool noClassPasses = currentAllowedClassIdentifiers.isEmpty() &&
+                               (currentIsStrictClassIdentifierSelection || currentIsExcludeClassIdentifier);
+
+    const QSet<QString> excluded = LowerSet(currentExcludedHashes);
+    const QSet<QString> fundedItems = fundingFilter.active ? LowerSet(fundingFilter.catalogItemIDs) : QSet<QString>();
+    programFilerColumnValue = ProgramFilterValue(currentProgram);
+    const TAreaItemPermissions* permissions = Application() ? Application()->Permissions() : nullptr;
+
+    // Whether a class passes the permission and class rules, decided once per class.
+    QHash<QString, bool> classPasses;
+    auto passesClass = [&](const QString& classIdentifier) {
+        auto it = classPasses.constFind(classIdentifier);
+        if (it != classPasses.cend()) return *it;
+        const QString lower = rtl::AsciiLowerCase(classIdentifier);
+        bool passes = !noClassPasses;
+        if (passes && permissions) passes = permissions->IsAllowedAreaItemClass(lower);
+        if (passes && !currentAllowedClassIdentifiers.isEmpty()) passes = currentAllowedClassIdentifiers.contains(lower);
+        classPasses.insert(classIdentifier, passes);
+        return passes;
+    };
+
+    for (const TBOSearchItem& row : FLoad->rows) {
+        if (!passesClass(row._classIdentifier)) continue;
+        if (!((row.isRecommendedItem && currentUseRecommendationItems) ||
+              (row.isExistingItem && currentUseExistingItems)))
+            continue;
+        if (!excluded.isEmpty() && excluded.contains(rtl::AsciiLowerCase(row.objectCaption))) continue;
+        if (fundingFilter.active && !row.isAllFundingSources &&
+            !fundedItems.contains(rtl::AsciiLowerCase(row.objectCaption)))
+            continue;
+        if (!programFilerColumnValue.isEmpty() && !row.FilterProperty.isEmpty() &&
+            !rtl::SameText(programFilerColumnValue, row.FilterProperty))
+            continue;
+        programFilteredItems.push_back(row.Clone());
+        programFilteredKeys.push_back(rtl::AsciiLowerCase(programFilteredItems.back().filterString));
+    }
+    programFilteredView.reserve(programFilteredItems.size());
+    for (const TBOSearchItem& item : programFilteredItems) programFilteredView.push_back(&item);
+}
+
+void TAreaItemLookup::Filter(const QString& searchText, const TIBF_Program* program, const QString& classModuleName,
+                             bool useExistingItems, bool useRecommendationItems, const QString& classIdentifier,
+                             const QStringList* excludedHashes, const TCatalogueFundingFilter& fundingFilter,
+                             bool isStrictClassIdentifierSelection, bool isExcludeClassIdentifier) {
+    RaiseIfNotAvailable();
+    lastScanned = 0;
+    const QString lowerClass = rtl::AsciiLowerCase(classIdentifier);
+    const QString lowerModule = rtl::AsciiLowerCase(classModuleName);
+    if (!SameStageArguments(program, useExistingItems, useRecommendationItems, lowerClass, lowerModule,
+                            excludedHashes, isStrictClassIdentifierSelection, isExcludeClassIdentifier)) {
+        currentProgram = program;
+        currentUseExistingItems = useExistingItems;
+        currentUseRecommendationItems = useRecommendationItems;
+        currentClassIdentifier = lowerClass;
+        currentClassModuleName = lowerModule;
+        currentIsStrictClassIdentifierSelection = isStrictClassIdentifierSelection;
+        currentIsExcludeClassIdentifier = isExcludeClassIdentifier;
+        currentExcludedHashes = excludedHashes ? *excludedHashes : QStringList();
+        BuildProgramStage(fundingFilter);
+    }
+    rebuildFilter = false;
+    FilterText(searchText);
+}
+
+void TAreaItemLookup::DropStagesAfter(int index) { filteredItems.resize(static_cast<size_t>(index + 1)); }
+
+void TAreaItemLookup::FilterText(const QString& searchText) {
+    const QString text = rtl::AsciiLowerCase(searchText);
+    const QStringList words = SearchWords(text);
+    if (words == SearchWords(currentFilter)) return;
+
+    if (text.isEmpty()) {
+        filteredItems.clear();
+        currentFilter.clear();
+        return;
+    }
+
+    // The newest stage whose text is a prefix of the new one: the stages after it are
+    // dropped and its rows are the source; without one, the first stage's rows are.
+    auto fromNewestPrefixStage = [&]() -> const std::vector<const TBOSearchItem*>* {
+        for (int i = static_cast<int>(filteredItems.size()) - 1; i >= 0; --i) {
+            if (text.startsWith(filteredItems[static_cast<size_t>(i)]->filter)) {
+                DropStagesAfter(i);
+                return &filteredItems.back()->items;
+            }
+        }
+        filteredItems.clear();
+        return &programFilteredView;
+    };
+
+    const std::vector<const TBOSearchItem*>* source = nullptr;
+    if (!currentFilter.isEmpty() && text.startsWith(currentFilter)) {
+        source = filteredItems.empty() ? &programFilteredView : &filteredItems.back()->items;
+    } else if (currentFilter.startsWith(text)) {
+        for (size_t i = 0; i < filteredItems.size(); ++i) {
+            if (filteredItems[i]->filter == text) {
+                DropStagesAfter(static_cast<int>(i));
+                currentFilter = text;
+                return;
+            }
+        }
+        source = fromNewestPrefixStage();
+    } else if (!currentFilter.isEmpty()) {
+        source = fromNewestPrefixStage();
+    } else {
+        filteredItems.clear();
+        source = &programFilteredView;
+    }
+
+    auto stage = std::make_unique<TItemLookupFilterItem>();
+    stage->filter = text;
+    const TBOSearchItem* base = programFilteredItems.data();
+    for (const TBOSearchItem* item : *source) {
+        const QString& key = programFilteredKeys[static_cast<size_t>(item - base)];
+        bool all = true;
+        for (const QString& word : words) {
+            if (!key.contains(word)) {
+                all = false;
+                break;
+            }
+        }
+        if (all) stage->items.push_back(item);
+    }
+    lastScanned = static_cast<int>(source->size());
+    filteredItems.push_back(std::move(stage));
+    currentFilter = text;
+}
+
+// ---- pausing around a save -------------------------------------------------------------------
+
+TAreaItemLookupPause::TAreaItemLookupPause(TAreaItemLookup* lookup) {
+    if (!lookup || lookup->IsListAvailable()) return;
+    FLookup = lookup;
+    FLookup->Pause();
+    FLookup->WaitForPause();
+}
+
+TAreaItemLookupPause::~TAreaItemLookupPause() {
+    if (FLookup) FLookup->Resume();
+}
