@@ -4,6 +4,9 @@
 // set-up per file (file, information parts, user, minimal variables), the rule run
 // per item on an engine already set up, and the hook per item, which makes an engine,
 // selects the rules from the program's text and sets up the file on every call.
+// Script rules through the program script host: the host's preparation per engine,
+// a script rule run per item on a prepared engine, and the hook per item, which
+// prepares a host on every call.
 
 #include "engine/expression/ExpressionEngine.h"
 #include "engine/expression/ExpressionRegistration.h"
@@ -79,6 +82,12 @@ const char* kRules = R"({"items":[{"evaluateOnAddToArea":true,"evaluateOnFTSiteA
   {"_operator":"=","_operand1":{"_type":"variable","_variable":"Internal.AreaItemHashID"},"resultStoragePropertyName":"Copy"}
   ]}]})";
 
+// One script rule: a product of two of the item's variables through TAVO.
+const char* kScriptRules = R"({"items":[{"evaluateOnAddToArea":true,"evaluateOnFTSiteAssessmentData":true,
+  "classIdentifier":"Lamp","isExisting":true,"isStoreResultInItem":true,"_scriptExpressions":[
+  {"version":"1","resultStoragePropertyName":"Load","script":"function Calculate(p);\nbegin\n  Result := TAVO.GetProperty('Watts') * TAVO.GetProperty('Count');\n  if TAVO.GetProperty('IsOn') then TAVO.SetProperty('Family', 'on');\nend;\n"}
+  ]}]})";
+
 struct Fixture {
     QTemporaryDir documents;
     BenchApplication app;
@@ -89,6 +98,9 @@ struct Fixture {
     std::vector<std::unique_ptr<TIBF_Area>> areas;
     std::vector<std::unique_ptr<TIBF_AreaItem>> items;
     std::unique_ptr<JSONProgramExpressions> rules;
+    std::unique_ptr<JSONProgramExpressions> scriptRules;
+    std::unique_ptr<TIBF_Program> scriptProgram;
+    std::unique_ptr<TIBF_File> scriptFile;
 
     Fixture() {
         rtl::SetDocumentsPath(documents.path());
@@ -135,6 +147,9 @@ struct Fixture {
         program = std::make_unique<TIBF_Program>();
         program->SetAreaItemScripts(QString::fromLatin1(kRules));
         rules = JSONProgramExpressions::FromJSONString(QString::fromLatin1(kRules));
+        scriptRules = JSONProgramExpressions::FromJSONString(QString::fromLatin1(kScriptRules));
+        scriptProgram = std::make_unique<TIBF_Program>();
+        scriptProgram->SetAreaItemScripts(QString::fromLatin1(kScriptRules));
         file = std::make_unique<TIBF_File>();
         file->SetFileType(TEnumFileType::SiteAssessmentData);
         file->Set_Program(program.get());
@@ -142,6 +157,9 @@ struct Fixture {
         client->SetClassIdentifier(QStringLiteral("ClientMap"));
         client->SetF1(100.0);
         file->SetClientInfo(client.get());
+        scriptFile = std::make_unique<TIBF_File>();
+        scriptFile->SetFileType(TEnumFileType::SiteAssessmentData);
+        scriptFile->Set_Program(scriptProgram.get());
         TIBF_Area* area = nullptr;
         for (int i = 0; i < kItems; ++i) {
             if (i % kItemsPerArea == 0) {
@@ -169,6 +187,7 @@ struct Fixture {
         items.clear();
         areas.clear();
         file.reset();
+        scriptFile.reset();
         db.reset();
         SetApplication(nullptr);
     }
@@ -221,6 +240,47 @@ void BM_HookPerItem(benchmark::State& state) {
 }
 BENCHMARK(BM_HookPerItem)->Unit(benchmark::kMillisecond);
 
+void BM_ScriptHostPreparation(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    for (auto _ : state) {
+        TExpressionEngine engine;
+        engine.ScriptHost()->Prepare(f.scriptFile.get());
+        benchmark::DoNotOptimize(engine.ScriptHost()->GlobalScriptProperties());
+    }
+}
+BENCHMARK(BM_ScriptHostPreparation)->Unit(benchmark::kMicrosecond);
+
+void BM_ScriptRulePerItem(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    TExpressionEngine engine;
+    TModifiedProperties modified;
+    const Expressions& exs = *f.scriptRules->items[0];
+    engine.CalculateExpressions(exs, f.scriptFile.get(), nullptr, f.items[0].get(), nullptr, modified, nullptr,
+                                QString(), false, false, QString(), false, false);
+    for (auto _ : state) {
+        for (int i = 0; i < kHookItems; ++i) {
+            TIBF_AreaItem* item = f.items[size_t(i)].get();
+            engine.CalculateExpressions(exs, f.scriptFile.get(), item->Area(), item, nullptr, modified, nullptr,
+                                        QString(), false, false, QString(), false, false);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kHookItems);
+}
+BENCHMARK(BM_ScriptRulePerItem)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptHookPerItem(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    for (auto _ : state) {
+        for (int i = 0; i < kHookItems; ++i) {
+            TIBF_AreaItem* item = f.items[size_t(i)].get();
+            benchmark::DoNotOptimize(
+                TExpressionEngine::HandleOnItemAdd(f.scriptFile.get(), item->Area(), item, nullptr, nullptr, QString()));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kHookItems);
+}
+BENCHMARK(BM_ScriptHookPerItem)->Unit(benchmark::kMillisecond);
+
 class NoteReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -253,6 +313,11 @@ int main(int argc, char** argv) {
                     "hook with its own engine: %.2f us per item\n",
                     at("BM_RuleRunPerItem") / kItems * 1e6, at("BM_EngineSetUpPerFile") * 1e6,
                     at("BM_HookPerItem") / kHookItems * 1e6);
+    if (at("BM_ScriptRulePerItem") > 0)
+        std::printf("Script rule: %.2f us per item on a prepared engine; host preparation: %.1f us; "
+                    "hook with its own engine and host: %.2f us per item\n",
+                    at("BM_ScriptRulePerItem") / kHookItems * 1e6, at("BM_ScriptHostPreparation") * 1e6,
+                    at("BM_ScriptHookPerItem") / kHookItems * 1e6);
     benchmark::Shutdown();
     g_fixture.reset();
     return 0;

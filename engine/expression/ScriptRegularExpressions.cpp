@@ -198,8 +198,10 @@ QStringList Split(const QString& input, const QString& pattern) {
     QStringList pieces;
     PCRE2_SIZE last = 0;
     for (const Match& m : p.All(input)) {
-        // An empty match at the start or where the previous one ended splits nothing.
-        if (m[0].first == m[0].second && m[0].first == last) continue;
+        // An empty match at the start, at the end or where the previous one ended
+        // splits nothing.
+        const bool empty = m[0].first == m[0].second;
+        if (empty && (m[0].first == last || m[0].first == static_cast<PCRE2_SIZE>(input.size()))) continue;
         pieces << Piece(input, last, m[0].first);
         last = m[0].second;
     }

@@ -30,7 +30,7 @@ bool IsMatch(const QString& input, const QString& pattern);
 // "\\" and "$$" for the character itself. Other characters are copied.
 QString Replace(const QString& input, const QString& pattern, const QString& replacement);
 // The pieces of the input between matches, in order (an empty input gives one
-// empty piece).
+// empty piece; an empty match at the start or end of the input splits nothing).
 QStringList Split(const QString& input, const QString& pattern);
 
 }  // namespace scriptregex
