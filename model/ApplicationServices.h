@@ -21,6 +21,10 @@ class TKOSettings;
 class IProgramReportsCache;
 class IProgramFundingSourcesCache;
 class IProgramLookupTablesCache;
+// The measures engine's upward needs (engine/proposal/MeasureTemplates.h,
+// engine/proposal/MeasureQualification.h).
+class IProgramMeasuresCache;
+class IMeasureConditionEngines;
 // The area-item permissions of the current program (serialization/AreaItemPermissions.h).
 class TAreaItemPermissions;
 
@@ -107,6 +111,10 @@ public:
     virtual void ShowMessage(const QString& text) = 0;
     // The default lifetime of a new item in years (new transformations, savings ratios).
     virtual double DefaultLifetimeYears() const { return 5.0; }
+    // The cache of the programs' measure templates, and the maker of the expression
+    // engines that qualify measures; null when the application keeps none.
+    virtual IProgramMeasuresCache* ProgramMeasuresCache() const { return nullptr; }
+    virtual IMeasureConditionEngines* MeasureConditionEngines() const { return nullptr; }
 };
 
 // The installed application services, or null.

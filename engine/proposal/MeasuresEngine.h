@@ -37,7 +37,6 @@ class TUniqueAreas;
 class JSONModel_FileConfigItems;
 class JSONModel_FileConfigItem;
 class ProposalResultProjections;
-class TExpressionEngine;
 enum class TEnumFileType : int32_t;
 // engine/proposal/ViewItemData.h
 class TAreaViewItemDataCollection;
@@ -52,6 +51,7 @@ class TFileItemsAndOptionsForProposal;
 class TFileTransformationItems;
 // engine/proposal/MeasureQualification.h
 class TMeasureQualificationResult;
+class IMeasureConditionEngine;
 
 // One recommendation note of a collector transformation.
 struct TRecommendedNoteInfo {
@@ -413,11 +413,13 @@ public:
     //
     // A condition holds when the expression engine yields boolean true. Level 1: the
     // measure's scope found something to apply to; level 2: the condition holds for
-    // it. A class scope matches item class identifiers ignoring case.
+    // it. A class scope matches item class identifiers ignoring case. The list
+    // operations make their own expression engine (NewMeasureConditionEngine) and
+    // prepare it once for all the measures they check.
 
     // The pre-condition (or post-condition) against the data the caller prepared in
     // `exengine`, for the whole file, one area, one item or an item in its area.
-    bool IsMeasureQualified(const Measure* theMeasure, TExpressionEngine& exengine, bool& level1Qualification,
+    bool IsMeasureQualified(const Measure* theMeasure, IMeasureConditionEngine& exengine, bool& level1Qualification,
                             bool& level2Qualification, TIBF_Area* testArea, TIBF_AreaItem* testAreaItem,
                             bool usePostQualification) const;
     // The measures qualified for the file (complete data prepared once), and one
