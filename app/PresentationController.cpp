@@ -50,7 +50,12 @@ TViewControllerBaseImpl* TPresentationController::ControllerOf(TViewEnum view) c
 }
 
 bool TPresentationController::SwitchTo(TViewEnum view) {
-    waitStepTimer->SetEnabled(false);
+    // A pending deferred switch ends here; its wait message goes with it, since no
+    // later tick would take it away.
+    if (waitStepTimer->Enabled()) {
+        waitStepTimer->SetEnabled(false);
+        if (controllerMain) controllerMain->HideWaitMessage();
+    }
     TViewControllerBaseImpl* next = ControllerOf(view);
     TViewControllerBaseImpl* current = currentController;
     if (current && !current->CanLeaveView()) return false;

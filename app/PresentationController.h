@@ -6,7 +6,8 @@
 //   CanLeaveView (old) -> BeforeLeaveView (old) -> BeforeEnterView (new) -> GotoView
 //   -> AfterLeaveView (old) -> AfterEnterView (new)
 // The deferred switch shows the wait message first and spreads the same steps over
-// two ticks of a 10 ms timer, so the message is painted before slow hooks run.
+// two ticks of a 10 ms timer, so the message is painted before slow hooks run; an
+// immediate switch meanwhile ends it without its remaining hooks and hides the message.
 //
 // A screen number without a registered controller raises "View not registered: N"
 // before anything changes. Exceptions of a controller's hook pass to the caller; the
