@@ -373,8 +373,14 @@ void TAreaItemLookup::TerminateThread() {
         load.wantPause = false;
     }
     load.changed.notify_all();
-    std::unique_lock lock(load.mutex);
-    load.changed.wait(lock, [&load] { return load.left.load(); });
+    {
+        std::unique_lock lock(load.mutex);
+        load.changed.wait(lock, [&load] { return load.left.load(); });
+    }
+    // A load that read its last line before it saw the request has already published
+    // its rows; they are dropped with the others when the completion runs, and are not
+    // offered meanwhile.
+    load.available = false;
 }
 
 // ---- filtering -------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -327,6 +328,60 @@ TEST_F(AreaItemLookupTest, TerminateThread) {
     // The next Initialize loads again.
     Load();
     EXPECT_EQ(All().size(), 6);
+}
+
+// A load that has read its last line but whose completion has not run yet: stopping it
+// drops the rows it published.
+TEST_F(AreaItemLookupTest, TerminateThreadAfterTheLastLineDropsTheRows) {
+    WriteRows(kMixedRows);
+    lookup.Initialize();
+    // Not pumping the main thread's queue keeps the completion waiting.
+    while (!lookup.IsListAvailable()) std::this_thread::yield();
+    ASSERT_TRUE(lookup.IsThreadRunning());
+    lookup.TerminateThread();
+    EXPECT_FALSE(lookup.IsListAvailable());
+    ExpectNotAvailable(lookup);
+    ASSERT_TRUE(WaitIdle(lookup));
+    EXPECT_FALSE(lookup.IsListAvailable());
+    EXPECT_EQ(lookup.TotalCount(), 0);
+}
+
+// The synchronisation job saves on its own thread with the shell's handshake: pause,
+// wait until the load has paused, save, resume, wait until it runs again. The load
+// reads no line while the save runs, and loses none.
+TEST_F(AreaItemLookupTest, PausesAroundASaveOnAnotherThread) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 200; ++i) rows.push_back({QStringLiteral("row%1").arg(i)});
+    WriteRows(rows);
+    lookup.Initialize();
+    bool pausedBeforeTheEnd = false;
+    bool heldDuringTheSave = true;
+    std::thread saver([&] {
+        lookup.Pause();
+        while (lookup.IsThreadRunning() && !lookup.IsPaused() && !lookup.IsListAvailable()) std::this_thread::yield();
+        pausedBeforeTheEnd = lookup.IsPaused();
+        bool loading = false;
+        int before = 0;
+        int total = 0;
+        lookup.GetThreadProgressInfo(loading, before, total);
+        // The save: slow enough for a running load to read many lines.
+        QFile scratch(rtl::DocumentsPath() + QStringLiteral("/save.tmp"));
+        for (int i = 0; i < 50 && scratch.open(QIODevice::WriteOnly | QIODevice::Truncate); ++i) {
+            scratch.write(QByteArray(64 * 1024, 'x'));
+            scratch.close();
+        }
+        int after = 0;
+        lookup.GetThreadProgressInfo(loading, after, total);
+        heldDuringTheSave = !pausedBeforeTheEnd || after == before;
+        lookup.Resume();
+        while (lookup.IsPaused()) std::this_thread::yield();
+    });
+    ASSERT_TRUE(WaitIdle(lookup));
+    saver.join();
+    EXPECT_TRUE(heldDuringTheSave);
+    ASSERT_TRUE(lookup.IsListAvailable());
+    EXPECT_EQ(lookup.TotalCount(), 200);
+    EXPECT_EQ(All(QStringLiteral("row199")), QStringList{QStringLiteral("row199")});
 }
 
 // A save pauses a load that has not completed: the load waits between two lines until
