@@ -17,6 +17,7 @@
 #include "model/Settings.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "serialization/AreaItemNoteHelper.h"
 #include "serialization/ProposalResults.h"
@@ -162,10 +163,17 @@ private:
         return photoFolder;
     }
 
+    // The photo's file address. The name comes from stored notes: one that is not a
+    // plain file name (a path of its own, "..") would point outside the photo
+    // folder, so it is logged and the photo gets no address.
     QString PhotoURI(const QString& photoPath) {
         QString name = photoPath;
         name.replace(QStringLiteral("mobile://"), QString());
         name.replace(QStringLiteral("portal://"), QString());
+        if (!rtl::IsSafeFileName(name)) {
+            LogFormat(ltExcept, QStringLiteral("Unsafe file name refused: %s"), {name});
+            return QString();
+        }
         QString uri = QStringLiteral("file://localhost/") + PhotoFolder() + QLatin1Char('/') + name;
         uri.replace(QLatin1Char('\\'), QLatin1Char('/'));
         return uri;

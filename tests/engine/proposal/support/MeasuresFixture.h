@@ -116,7 +116,19 @@ inline std::vector<QString> TargetAreas(const TransformationV1* t) {
 class MeasuresTestApplication : public FakeApplication {
 public:
     TKOSettings* SettingsObject() const override { return settings; }
+    // With `hashByName`, an item's content hash is "H-" and its name.
+    void UpdateHash(rtl::TObject* obj, bool force, bool markFileChanged) override {
+        FakeApplication::UpdateHash(obj, force, markFileChanged);
+        if (auto* item = dynamic_cast<TIBF_AreaItem*>(obj); item && hashByName)
+            item->SetAreaItemHashID(QStringLiteral("H-") + item->Name());
+    }
+    IProgramMeasuresCache* ProgramMeasuresCache() const override { return measuresCache; }
+    IMeasureConditionEngines* MeasureConditionEngines() const override { return conditionEngines; }
+
     TKOSettings* settings = nullptr;
+    bool hashByName = false;
+    IProgramMeasuresCache* measuresCache = nullptr;
+    IMeasureConditionEngines* conditionEngines = nullptr;
 };
 
 class MeasuresFixture : public ::testing::Test {
