@@ -80,6 +80,7 @@ bool HttpServerRequest::HasQuery(const QString& name) const {
 struct HttpServer::Impl {
     HttpHandler handler;
     PemKeys tls;
+    HttpServerLimits limits;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
 };
@@ -89,6 +90,8 @@ HttpServer::HttpServer(HttpHandler handler) : m_impl(std::make_unique<Impl>()) {
 }
 
 HttpServer::~HttpServer() { Stop(); }
+
+void HttpServer::SetLimits(const HttpServerLimits& limits) { m_impl->limits = limits; }
 
 void HttpServer::UseTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem) {
     BIO* certBio = BIO_new_mem_buf(certificatePem.constData(), int(certificatePem.size()));
@@ -135,10 +138,19 @@ int HttpServer::Listen(const QString& host, int port) {
     d.server->Put(everything, dispatch);
     d.server->Delete(everything, dispatch);
     d.server->Patch(everything, dispatch);
+    d.server->Options(everything, dispatch);
     // A closed keep-alive connection lets Stop return soon; headers and body go out
     // without waiting for the peer's acknowledgement.
-    d.server->set_keep_alive_timeout(1);
+    const HttpServerLimits& limits = d.limits;
+    d.server->set_keep_alive_timeout(limits.keepAliveTimeoutSec);
     d.server->set_tcp_nodelay(true);
+    if (limits.maxBodyBytes > 0) d.server->set_payload_max_length(size_t(limits.maxBodyBytes));
+    d.server->set_read_timeout(std::chrono::milliseconds(limits.readTimeoutMs));
+    d.server->set_write_timeout(std::chrono::milliseconds(limits.writeTimeoutMs));
+    if (limits.threadCount > 0) {
+        const size_t threads = size_t(limits.threadCount);
+        d.server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    }
 
     const std::string address = host.toStdString();
     m_port = port == 0 ? d.server->bind_to_any_port(address) : (d.server->bind_to_port(address, port) ? port : -1);

@@ -55,6 +55,16 @@ struct HttpServerReply {
 
 using HttpHandler = std::function<void(const HttpServerRequest&, HttpServerReply&)>;
 
+// Bounds of a server that faces clients it does not control. The defaults are the
+// library's own, with no cap on bodies.
+struct HttpServerLimits {
+    qint64 maxBodyBytes = 0;      // larger bodies are answered 413 unread; 0: no cap
+    int readTimeoutMs = 5000;     // a request that does not arrive in time ends its connection
+    int writeTimeoutMs = 5000;
+    int keepAliveTimeoutSec = 1;  // an idle kept-alive connection closes after this
+    int threadCount = 0;          // connection threads; 0: the library's default
+};
+
 class HttpServer {
 public:
     explicit HttpServer(HttpHandler handler);
@@ -66,6 +76,8 @@ public:
     // before Listen. Raises EHttpServerError for text that is not a certificate and
     // a matching key.
     void UseTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem);
+    // Applies to the next Listen.
+    void SetLimits(const HttpServerLimits& limits);
     // Starts listening; port 0 picks a free port. Returns the port. Raises
     // EHttpServerError when the address cannot be bound.
     int Listen(const QString& host = QStringLiteral("127.0.0.1"), int port = 0);

@@ -1,0 +1,32 @@
+#pragma once
+// A raw HTTP/1.1 client for the report server tests: the request goes out byte for
+// byte as written (any Host, Origin or target, a body of any size, a request left
+// half sent), and the answer comes back with its status, its headers in the order
+// sent and its body.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+struct RawHttpAnswer {
+    int status = 0;  // 0: no answer (connection closed or timed out)
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QByteArray Header(const QByteArray& name) const;
+    // "Name: value" of the headers the server's routes set (content type, cache and
+    // cross-origin headers), sorted by name.
+    QStringList RouteHeaders() const;
+};
+
+// Sends `request` to 127.0.0.1:port and reads the answer until the server closes the
+// connection or `timeoutMs` passes. `pauseAfterBytes` > 0 sends that many bytes, then
+// waits `pauseMs` before the rest (a slow client).
+RawHttpAnswer SendRaw(int port, const QByteArray& request, int timeoutMs = 10000, int pauseAfterBytes = 0,
+                      int pauseMs = 0);
+
+// A request with Host 127.0.0.1:port and "Connection: close", the extra header lines
+// ("Name: value") and a Content-Length when there is a body.
+QByteArray BuildRequest(int port, const QByteArray& method, const QByteArray& target, const QList<QByteArray>& headers,
+                        const QByteArray& body, bool withHost = true);
