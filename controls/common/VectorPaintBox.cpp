@@ -126,6 +126,7 @@ bool TVectorPaintBox::RemoveLastPathDataEntry() {
     // The running step worked on the entries: it ends with them.
     MouseLeave();
     FPathDataEntries.pop_back();
+    ForgetRenderedEntries();
     return true;
 }
 
@@ -156,7 +157,13 @@ TAreaLinkEntry* TVectorPaintBox::AreaLinkAt(PointF p) const {
 
 void TVectorPaintBox::RenderSketch(Canvas& canvas) const {
     canvas.Clear(Colors::White);  // whatever the background colour
-    for (const auto& entry : FPathDataEntries) {
+    RenderEntries(canvas, 0, FPathDataEntries.size());
+    RenderAreaLinks(canvas);
+}
+
+void TVectorPaintBox::RenderEntries(Canvas& canvas, size_t from, size_t to) const {
+    for (size_t i = from; i < to; ++i) {
+        const TPathDataEntry* entry = FPathDataEntries[i].get();
         const Stroke stroke = RoundStroke(entry->ForeGroundColor(), entry->LineThickness());
         const Brush fill = Brush::Solid(entry->BackGroundColor());
         const RectF& r = entry->BoundingRectangle();
@@ -176,6 +183,9 @@ void TVectorPaintBox::RenderSketch(Canvas& canvas) const {
         case TPathDataEntryType::text: break;  // never drawn
         }
     }
+}
+
+void TVectorPaintBox::RenderAreaLinks(Canvas& canvas) const {
     const Stroke linkStroke = RoundStroke(LinkStrokeColor, LinkStrokeThickness);
     const Brush linkFill = Brush::Solid(LinkFillColor);
     for (const auto& link : FLinkAreaEntries) {
@@ -194,11 +204,32 @@ void TVectorPaintBox::RenderSketch(Canvas& canvas) const {
 }
 
 void TVectorPaintBox::DrawPathes() {
-    if (!fdrawbmp.IsEmpty()) {
-        Canvas& canvas = fdrawbmp.GetCanvas();
-        RenderSketch(canvas);
-        canvas.EndScene();
+    if (fdrawbmp.IsEmpty()) {
+        Repaint();
+        return;
     }
+    // The entries go onto the kept ones, up to the entry of a running step, which
+    // still changes; then the bitmap takes them, the running entry and the links.
+    const size_t count = FPathDataEntries.size();
+    const bool entryUnderWay = fDrawing && count > 0 && ffDraw != TFunctionDraw::fdLinkArea && ffDraw != TFunctionDraw::fdMoveArea;
+    const size_t settled = entryUnderWay ? count - 1 : count;
+    if (fentriesDrawn > settled || fentriesbmp.Width() != fdrawbmp.Width() || fentriesbmp.Height() != fdrawbmp.Height())
+        ForgetRenderedEntries();
+    if (fentriesbmp.IsEmpty()) {
+        fentriesbmp.SetSize(fdrawbmp.Width(), fdrawbmp.Height());
+        fentriesbmp.Clear(Colors::White);  // whatever the background colour
+    }
+    if (fentriesDrawn < settled) {
+        Canvas& kept = fentriesbmp.GetCanvas();
+        RenderEntries(kept, fentriesDrawn, settled);
+        kept.EndScene();
+        fentriesDrawn = settled;
+    }
+    fdrawbmp = fentriesbmp;
+    Canvas& canvas = fdrawbmp.GetCanvas();
+    RenderEntries(canvas, settled, count);
+    RenderAreaLinks(canvas);
+    canvas.EndScene();
     Repaint();
 }
 
@@ -206,6 +237,7 @@ void TVectorPaintBox::ResizeBitmap() {
     fdrawrect = LocalRect();
     fdrawbmp.SetSize(int(Width()), int(Height()));
     fdrawbmprect = RectF(0, 0, float(fdrawbmp.Width()), float(fdrawbmp.Height()));
+    ForgetRenderedEntries();
     SetBackgroundColor(Colors::White);
     SetForegroundColor(Colors::Black);
     fdrawbmp.Clear(fbgColor);
@@ -298,6 +330,7 @@ void TVectorPaintBox::FromDTO(const TDrawingDTO* drawing) {
     MouseLeave();
     FPathDataEntries.clear();
     FLinkAreaEntries.clear();
+    ForgetRenderedEntries();
     if (!drawing) return;
     // A value the document leaves out (null) reads as zero.
     for (const TPathDataDTO* dto : drawing->data) {

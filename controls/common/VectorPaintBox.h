@@ -111,6 +111,8 @@ public:
     const ui::Bitmap& BitmapStamp() const { return fbmpstamp; }
 
     // --- the sketch
+    // The entries are read here and changed only through the surface: the rendering
+    // keeps the entries it has drawn (see DrawPathes).
     const std::vector<std::unique_ptr<TPathDataEntry>>& PathDataEntries() const { return FPathDataEntries; }
     const std::vector<std::unique_ptr<TAreaLinkEntry>>& LinkAreaEntries() const { return FLinkAreaEntries; }
     // Undo: removes the most recent entry or link (false when there is none). The
@@ -125,7 +127,10 @@ public:
     TAreaLinkEntry* AreaLinkAt(ui::PointF p) const;
 
     // --- the drawing bitmap
-    // Renders every entry and link into the bitmap (on white) and repaints.
+    // Renders every entry and link into the bitmap (on white) and repaints. The
+    // entries rendered before are kept in a bitmap of their own (the links go on
+    // top), so a pen move draws only the stroke under way over them and the links:
+    // the pixels are those of rendering everything again.
     void DrawPathes();
     // What DrawPathes renders, onto any canvas: white, the entries in order (later
     // ones over earlier ones), then the area links.
@@ -177,11 +182,19 @@ private:
     void Press(ui::PointF p);
     void FinishStep(ui::PointF p);
     void SimplifyLastStroke();
+    void RenderEntries(ui::Canvas& canvas, size_t from, size_t to) const;
+    void RenderAreaLinks(ui::Canvas& canvas) const;
+    // The entries kept rendered no longer show the sketch.
+    void ForgetRenderedEntries() { fentriesDrawn = 0; fentriesbmp = ui::Bitmap(); }
 
     bool fDrawing = false;
     ui::Bitmap fbmpstamp;
     TFunctionDraw ffDraw = TFunctionDraw::fdPen;
     ui::Bitmap fdrawbmp;
+    // White and the first fentriesDrawn entries, as DrawPathes rendered them; empty
+    // when none are kept.
+    ui::Bitmap fentriesbmp;
+    size_t fentriesDrawn = 0;
     ui::RectF fdrawbmprect;
     ui::RectF fdrawrect;
     ui::PointF pFrom{-1, -1};

@@ -360,6 +360,73 @@ TEST_F(Surface, EachKindOfEntryRendersInOrderAndTheLinksOnTop) {
     EXPECT_TRUE(texts[0].text.contains('\n')) << texts[0].text.toStdString();
 }
 
+// What the surface's bitmap shows after a run of steps, undos and a replaced
+// sketch is, pixel for pixel, the whole sketch rendered at once.
+TEST_F(Surface, TheBitmapAlwaysShowsTheWholeSketch) {
+    auto wholeSketch = [this] {
+        Bitmap full(box->GetWidth(), box->GetHeight());
+        Canvas& canvas = full.GetCanvas();
+        box->RenderSketch(canvas);
+        canvas.EndScene();
+        return full;
+    };
+    auto shown = [this] {
+        Bitmap copy;
+        box->SaveToBitmap(copy);
+        return copy;
+    };
+    auto same = [&](const char* when) {
+        const Bitmap a = shown(), b = wholeSketch();
+        ASSERT_EQ(a.Width(), b.Width()) << when;
+        int differing = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x) differing += a.Pixel(x, y) != b.Pixel(x, y);
+        EXPECT_EQ(differing, 0) << when;
+    };
+    box->AddAreaLink({}, "Kitchen", {150, 150}, {1, 1});
+    box->SetThickness(6);
+    box->SetForegroundColor(0x80FF0000);  // half transparent: overdraw would show
+    Down({100, 100});
+    for (int i = 1; i <= 20; ++i) Move({100.f + 10.f * float(i), 100.f + 40.f * std::sin(float(i) / 3.f)});
+    same("a stroke under way, crossing a link");
+    Up({300, 120});
+    same("the stroke simplified");
+    box->SetFuncDraw(TFunctionDraw::fdRectangle);
+    box->SetBackgroundColor(0x8000FF00);
+    Drag({{50, 50}, {120, 200}, {260, 180}});
+    Drag({{180, 20}, {210, 260}});
+    same("two rectangles over the stroke");
+    box->SetFuncDraw(TFunctionDraw::fdMoveArea);
+    Drag({{150, 150}, {200, 200}, {220, 90}});
+    same("the link moved");
+    ASSERT_TRUE(box->RemoveLastPathDataEntry());
+    box->DrawPathes();
+    same("after an undo");
+    box->SetFuncDraw(TFunctionDraw::fdPen);
+    Drag({{20, 280}, {380, 20}});
+    same("a stroke after the undo");
+    // An undo and a new shape at once, as many entries as before.
+    ASSERT_TRUE(box->RemoveLastPathDataEntry());
+    box->SetFuncDraw(TFunctionDraw::fdEllipse);
+    Drag({{300, 200}, {380, 280}});
+    same("an undo and a new shape");
+    const std::unique_ptr<TDrawingDTO> drawing = box->ToDTO();
+    box->FromDTO(nullptr);
+    box->DrawPathes();
+    same("an empty sketch");
+    box->FromDTO(drawing.get());
+    box->SetSize(350, 250);
+    box->ResizeBitmap();
+    box->DrawPathes();
+    same("the sketch back on a smaller bitmap");
+    box->MouseLeave();
+    Down({30, 30});
+    Move({60, 40});
+    box->MouseLeave();
+    box->DrawPathes();
+    same("an abandoned stroke");
+}
+
 TEST_F(Surface, TheStampToolAddsAnEmptyPathThatDrawsNothing) {
     box->SetFuncDraw(TFunctionDraw::fdBitmapStamp);
     Tap({30, 30});
