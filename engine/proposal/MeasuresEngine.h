@@ -365,6 +365,9 @@ public:
     // The result of the last CalculateSavingsAndCost (empty before the first); owned
     // by the engine and replaced by the next call.
     ProposalResultProjections* ResultProjections() const { return resultProjections.get(); }
+    // Hands the result of the last CalculateSavingsAndCost to the caller; the engine
+    // then holds empty projections.
+    std::unique_ptr<ProposalResultProjections> TakeResultProjections();
     // Appends, per exchanged or re-counted unique item, one unchanged unique item
     // listing the occurrences in which the existing item stays as it was.
     void PostProcessUniqueViewItemDataForDisplay(TFileVIDProjection& items) const;

@@ -495,6 +495,12 @@ private:
     bool photoFolderRead = false;
 };
 
+std::unique_ptr<ProposalResultProjections> TMeasuresEngine::TakeResultProjections() {
+    std::unique_ptr<ProposalResultProjections> taken = std::move(resultProjections);
+    resultProjections = std::make_unique<ProposalResultProjections>();
+    return taken;
+}
+
 void TMeasuresEngine::CalculateSavingsAndCost(const QString& proposalID) {
     resultProjections = std::make_unique<ProposalResultProjections>();
     ProjectionBuilder(*this, *resultProjections, GetProposal(proposalID)).Run();
@@ -581,22 +587,18 @@ bool StoreProposalResults(TIBF_File* file) {
                   {file->ID.ToString()});
         return false;
     }
-    // Each proposal's projections are written with the 999999999 policy and read back,
-    // so the document holds them as the server reads them.
+    // The projections are written once, with the document: a number that is not
+    // finite becomes the integer 999999999 there (read back and written again it
+    // would turn into 999999999.0).
     meta::TObjectList<ProposalResultProjections> projections;
     AllProposalResults results;
     for (const Proposal* proposal : engine.GetProposals()->items) {
         if (!proposal) continue;
         engine.CalculateViewItemDataForProposal(proposal->id);
         engine.CalculateSavingsAndCost(proposal->id);
-        ProposalResultProjections* calculated = engine.ResultProjections();
-        calculated->proposalID = proposal->id;
-        calculated->proposalName = proposal->title;
-        calculated->proposalDescription = proposal->assumptions;
-        const QString text = TTAVOJson::ObjectToJsonString(calculated, cm999999);
-        ProposalResultProjections* stored = json::JsonToObject<ProposalResultProjections>(QStringView(text)).release();
-        projections.Add(stored);
-        results.items.Add(stored);
+        ProposalResultProjections* calculated = engine.TakeResultProjections().release();
+        projections.Add(calculated);
+        results.items.Add(calculated);
     }
     file->SetProposalResults(TTAVOJson::ObjectToJsonString(&results, cm999999));
     return true;
