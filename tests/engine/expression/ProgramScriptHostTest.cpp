@@ -133,6 +133,49 @@ TEST_F(ProgramScriptHost, ErrorsAreLoggedAsOneBlock) {
     }
 }
 
+// Scripts reach neither files, OLE objects, the machine nor the interpreter: each of
+// these library names is unknown, so a script naming one does not compile.
+TEST_F(ProgramScriptHost, LibraryWithoutFileOleMachineOrScripterRoutines) {
+    const char* const removed[] = {"AssignFile", "Reset",    "Rewrite",         "Append",
+                                   "CloseFile",  "Write",    "WriteLn",         "ReadLn",
+                                   "EOF",        "FilePos",  "FileSize",        "CreateOleObject",
+                                   "GetActiveOleObject", "Machine", "Scripter"};
+    for (const char* name : removed) {
+        log.Clear();
+        const QString script = L("function Calculate(p);\nvar f;\nbegin\n  f := %1;\n  Result := 'ran';\nend;\n")
+                                   .arg(QString::fromLatin1(name));
+        EXPECT_EQ(RunItem(lamp, script), QString()) << name;
+        const QStringList errors = Lines(L("Scripter error =>"));
+        ASSERT_EQ(errors.size(), 1) << name;
+        EXPECT_TRUE(errors[0].startsWith(L("Scripter error => Undeclared identifier: '%1' in line ").arg(QString::fromLatin1(name))))
+            << errors[0].toStdString();
+    }
+}
+
+// A script that never ends, or recurses without end, is stopped by the interpreter's
+// deadline or call depth: the error block is logged, the rule gives the empty value,
+// and the engine runs the next rule as usual.
+TEST_F(ProgramScriptHost, RunawayScriptsAreStopped) {
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"function Calculate(p);\nbegin\n  while True do ;\nend;\n", "ran longer than"},
+        {"function Deeper(n);\nbegin\n  Result := Deeper(n + 1);\nend;\n\n"
+         "function Calculate(p);\nbegin\n  Result := Deeper(0);\nend;\n",
+         "Stack overflow"},
+    };
+    TExpressionEngine engine;
+    for (const auto& c : cases) {
+        log.Clear();
+        EXPECT_EQ(RunItem(lamp, QString::fromLatin1(c.script), &engine), QString()) << c.script;
+        const QStringList errors = Lines(L("Scripter error =>"));
+        ASSERT_EQ(errors.size(), 1) << c.script;
+        EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.message))) << errors[0].toStdString();
+        EXPECT_EQ(RunItem(lamp, ItemScript("Result := TAVO.GetProperty('Watts');"), &engine), L("60"));
+    }
+}
+
 // The "Execute script version" lines and the argument of Calculate: the changed
 // property's name on an info-screen change, null otherwise; an empty script is not run.
 TEST_F(ProgramScriptHost, CalculateGetsTheChangedPropertyOrNull) {
