@@ -364,7 +364,6 @@ void TKOListItemTextButton::Render(ui::Canvas& canvas, int, TKOListItemDrawState
         m_layout->SetText(m_text);
         m_layout->SetTrimming(m_trimming);
         m_layout->SetWordWrap(m_wordWrap);
-        m_layout->SetOpacity(opacity);
         m_layout->EndUpdate();
         m_layoutOpacity = opacity;
         LayoutChanged = false;

@@ -112,8 +112,7 @@ void TKOListItemTag::Render(ui::Canvas& canvas, int, TKOListItemDrawStates, int 
             m_layout->SetText(tag->Text);
             m_layout->SetTrimming(look.Trimming);
             m_layout->SetWordWrap(look.WordWrap);
-            m_layout->SetOpacity(opacity);
-            m_layout->EndUpdate();
+                m_layout->EndUpdate();
             const SizeF size = m_layout->TextSize();
             const float tw = size.width, th = size.height, radius = look.EdgeRadius;
             RectF rect;
@@ -233,7 +232,6 @@ void TKOListItemActionButton::Render(ui::Canvas& canvas, int, TKOListItemDrawSta
         m_layout->SetColor(color);
         m_layout->SetText(text);
         m_layout->SetMaxSize(box.Size());
-        m_layout->SetOpacity(opacity);
         m_layout->EndUpdate();
         canvas.DrawTextLayout(*m_layout, box.TopLeft(), opacity);
     };

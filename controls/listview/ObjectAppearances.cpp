@@ -252,13 +252,15 @@ void TKOCustomTextObjectAppearance::AssignTo(rtl::TObject* dest) const {
     if (auto* o = dynamic_cast<TKOListItemText*>(dest)) {
         o->BeginUpdate();
         ApplyCommonTo(*o);
+        // First: becoming detail text takes the style's detail font and colour, which the
+        // appearance's own font parts and colour then override.
+        o->SetIsDetailText(m_isDetailText);
         ApplyFontParts(m_font, o->Font());
         if (m_textColor) o->SetTextColor(m_textColor);
         o->SetTextAlign(m_textAlign);
         o->SetTextVertAlign(m_textVertAlign);
         o->SetWordWrap(m_wordWrap);
         o->SetTrimming(m_trimming);
-        o->SetIsDetailText(m_isDetailText);
         o->SetFontSize(m_fontSize);
         o->EndUpdate();
         return;

@@ -1,0 +1,424 @@
+// The list view control: what it starts with, its setters and their clamps, the row
+// geometry (GetItemRect, ScrollTo), edit mode with its events, deferred reports on
+// the fake clock, painting on the recording canvas, and a list shown in the window
+// host and driven with Qt's mouse events, kept as a screenshot.
+
+#include "controls/listview/ListView.h"
+
+#include "controls/listview/ListItemControls.h"
+#include "controls/listview/ScrollBar.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Host.h"
+#include "platform/ui/RecordingCanvas.h"
+#include "tests/controls/listview/support/ListViewTestSupport.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QWidget>
+
+using namespace listview;
+using ui::RectF;
+
+namespace {
+
+TEST(ListViewConstruction, NeedsATimerService) {
+    TListViewServicesScope none(TListViewServices{});
+    try {
+        TKOListView list;
+        FAIL() << "created";
+    } catch (const EUnsupportedPlatformService& e) {
+        EXPECT_TRUE(e.Message().contains("IFMXTimerService"));
+    }
+}
+
+class Control : public lvtest::ListViewTest {
+protected:
+    explicit Control(bool tablet = false) : lvtest::ListViewTest(tablet) { list.SetSize(300, 440); }
+    TKOListView list;
+};
+
+TEST_F(Control, StartsWithItsDefaults) {
+    EXPECT_EQ(list.ItemIndex(), -1);
+    EXPECT_EQ(list.Selected(), nullptr);
+    EXPECT_EQ(list.ItemCount(), 0);
+    EXPECT_EQ(list.ScrollViewPos(), 0);
+    EXPECT_EQ(list.ItemSpaces().Value(), ui::Bounds(10, 0, 11, 0));
+    EXPECT_EQ(list.SideSpace(), 0);
+    EXPECT_FALSE(list.Transparent());
+    EXPECT_TRUE(list.AllowSelection());
+    EXPECT_FALSE(list.AlternatingColors());
+    EXPECT_TRUE(list.ShowSelection());
+    EXPECT_TRUE(list.CanSwipeDelete());
+    EXPECT_FALSE(list.AutoTapScroll());
+    EXPECT_EQ(list.AutoTapTreshold(), 8);
+    EXPECT_FALSE(list.DisableMouseWheel());
+    EXPECT_EQ(list.DeleteButtonText(), "Delete");
+    EXPECT_FALSE(list.EditMode());
+    EXPECT_FALSE(list.SearchVisible());
+    EXPECT_TRUE(list.SearchAlwaysOnTop());
+    EXPECT_FALSE(list.SelectionCrossfade());
+    EXPECT_FALSE(list.PullToRefresh());
+    EXPECT_EQ(list.DeleteButtonIndex(), -1);
+    EXPECT_FALSE(list.HasRecurrentTimer()) << "nothing pending";
+    EXPECT_TRUE(list.CanFocus());
+    EXPECT_TRUE(list.AutoCapture());
+    EXPECT_TRUE(list.ClipChildren());
+    ASSERT_NE(list.ScrollBar(), nullptr);
+    EXPECT_EQ(list.ScrollBar()->Width(), 7);
+    EXPECT_EQ(list.ScrollBar()->Align(), ui::AlignLayout::Right);
+    EXPECT_FALSE(list.ScrollBar()->Visible()) << "the desktop shows it when the rows need it";
+    EXPECT_EQ(list.GetClientRect(), RectF(0, 0, 300, 440));
+}
+
+TEST_F(Control, SettersClampTheirValues) {
+    list.SetSideSpace(-5);
+    EXPECT_EQ(list.SideSpace(), 0);
+    list.SetSideSpace(4);
+    EXPECT_EQ(list.SideSpace(), 4);
+    list.SetSideSpace(0);
+
+    list.ItemAppearance().SetItemAppearance("TestItem");
+    lvtest::AddRows(list, 20);  // 20 x 44 = 880 points in 440
+    list.SetScrollViewPos(-20);
+    EXPECT_EQ(list.ScrollViewPos(), 0);
+    list.SetScrollViewPos(10000);
+    EXPECT_EQ(list.ScrollViewPos(), 440) << "the content height less the view";
+    EXPECT_EQ(list.GetMaxScrollViewPos(), 440);
+    list.SetItemIndex(50);
+    EXPECT_EQ(list.ItemIndex(), -1);
+    list.SetItemIndex(-7);
+    EXPECT_EQ(list.ItemIndex(), -1);
+    list.SetSelected(list.Items()[3]);
+    EXPECT_EQ(list.ItemIndex(), 3);
+    list.SetSelected(nullptr);
+    EXPECT_EQ(list.ItemIndex(), -1);
+    list.SetDeleteButtonText("Remove");
+    EXPECT_EQ(list.DeleteButtonText(), "Remove");
+}
+
+TEST_F(Control, ItemRectsFollowTheScrollPositionAndSideSpace) {
+    list.ItemAppearance().SetItemAppearance("TestItem");
+    lvtest::AddRows(list, 20);
+    EXPECT_EQ(list.GetItemRect(0), RectF(0, 0, 293, 44)) << "the visible scroll bar takes its width on the desktop";
+    EXPECT_EQ(list.GetItemRect(-1), RectF());
+    EXPECT_EQ(list.GetItemRect(20), RectF());
+    list.SetScrollViewPos(30);
+    EXPECT_EQ(list.GetItemRect(2), RectF(0, 58, 293, 102));
+    list.SetScrollViewPos(0);
+    list.SetSideSpace(5);
+    EXPECT_EQ(list.GetItemRect(1), RectF(5, 49, 288, 93));
+    list.Items()[0]->SetHeight(60);
+    EXPECT_EQ(list.GetItemRect(1).top, 65) << "a row's own height moves the rows below";
+}
+
+TEST_F(Control, ScrollToMovesTheLeastDistance) {
+    list.ItemAppearance().SetItemAppearance("TestItem");
+    lvtest::AddRows(list, 20);
+    list.ScrollTo(5);  // visible: rows 0..9 (0..440)
+    EXPECT_EQ(list.ScrollViewPos(), 0);
+    list.ScrollTo(12);  // bottom at 572: aligned with the view's bottom
+    EXPECT_EQ(list.ScrollViewPos(), 572 - 440);
+    list.ScrollTo(1);  // top at 44, above the view: aligned with its top
+    EXPECT_EQ(list.ScrollViewPos(), 44);
+    list.ScrollTo(99);
+    EXPECT_EQ(list.ScrollViewPos(), 44);
+    list.ScrollTo(19);
+    EXPECT_EQ(list.ScrollViewPos(), 440);
+}
+
+class TabletControl : public Control {
+protected:
+    TabletControl() : Control(true) {}
+};
+
+TEST_F(TabletControl, ScrollToLeavesRoomForThePinnedHeader) {
+    list.ItemAppearance().SetItemAppearance("TestItem");
+    list.ItemAppearance().SetHeaderAppearance("Other");
+    lvtest::AddRows(list, 20);
+    list.Items()[0]->SetPurpose(TKOListItemPurpose::Header);
+    EXPECT_EQ(list.GetItemRect(0), RectF(0, 0, 300, 44)) << "no scroll bar space on the tablet";
+    list.SetScrollViewPos(400);
+    list.ScrollTo(5);
+    EXPECT_EQ(list.ScrollViewPos(), 5 * 44 - 44) << "below its section's header";
+}
+
+TEST_F(Control, EditModeUnchecksClearsTheSelectionAndReportsEveryAttempt) {
+    list.ItemAppearance().SetItemAppearance("TestItem");
+    list.SetItemEditAppearanceName("TestEdit");
+    lvtest::AddRows(list, 3);
+    QStringList log;
+    list.OnEditModeChanging = [&log](rtl::TObject*, bool& handled) {
+        log << "changing";
+        handled = true;
+    };
+    list.OnEditModeChange = [&log, this](rtl::TObject*) { log << QStringLiteral("change %1").arg(list.EditMode()); };
+    list.Items()[1]->SetChecked(true);
+    list.SetItemIndex(2);
+    list.SetEditMode(true);
+    EXPECT_FALSE(list.EditMode()) << "refused";
+    EXPECT_EQ(list.ItemIndex(), -1);
+    EXPECT_FALSE(list.Items().AnyChecked(true));
+    EXPECT_EQ(log, (QStringList{"changing", "change 0"}));
+
+    log.clear();
+    list.OnEditModeChanging = nullptr;
+    list.SetEditMode(true);
+    EXPECT_TRUE(list.EditMode());
+    EXPECT_EQ(list.GetEditModeTransitionAlpha(), 1) << "no animated switch on the desktop";
+    EXPECT_EQ(log, QStringList{"change 1"});
+    log.clear();
+    list.SetEditMode(true);
+    EXPECT_TRUE(log.isEmpty()) << "the same value changes nothing";
+    EXPECT_EQ(list.GetItemHeight(0), 44);
+}
+
+TEST_F(TabletControl, EditModeTransitionRunsATenthOfASecondOnTheTimer) {
+    list.ItemAppearance().SetItemAppearance("TestItem");
+    list.SetItemEditAppearanceName("TestEdit");
+    lvtest::AddRows(list, 2);
+    list.SetEditMode(true);
+    EXPECT_TRUE(list.HasRecurrentTimer());
+    EXPECT_EQ(list.GetEditModeTransitionAlpha(), 0);
+    Advance(48);
+    EXPECT_NEAR(list.GetEditModeTransitionAlpha(), 0.48, 1e-4);
+    Advance(64);
+    EXPECT_EQ(list.GetEditModeTransitionAlpha(), 1);
+    EXPECT_FALSE(list.HasRecurrentTimer()) << "nothing left to do";
+    EXPECT_TRUE(list.Items()[0]->Objects().GlyphButton()->Visible());
+}
+
+TEST_F(Control, SettingTheEditAppearanceNameUnchecksEveryRow) {
+    list.ItemAppearance().SetItemAppearance("TestItem");
+    list.SetItemEditAppearanceName("TestEdit");
+    lvtest::AddRows(list, 3);
+    list.Items()[0]->SetChecked(true);
+    list.SetItemEditAppearanceName("TestEdit");
+    EXPECT_FALSE(list.Items().AnyChecked(true)) << "even when the appearance stays";
+}
+
+TEST_F(Control, ButtonClicksReachTheScreenAndTheClickReportFollowsAtTheNextTick) {
+    list.ItemAppearance().SetItemAppearance("TestItem");
+    auto* appearance = list.ItemAppearanceObjects().ItemObjects();
+    appearance->TextButton().SetVisible(true);
+    lvtest::AddRows(list, 3);
+    QStringList log;
+    list.OnButtonClick = [&log](rtl::TObject*, TKOListViewItem* row, TKOListItemSimpleControl* object) {
+        log << QStringLiteral("button %1 %2").arg(row->Text(), object->Name());
+    };
+    list.OnItemClickEx = [&log](rtl::TObject*, int, ui::PointF, TKOListItemObject* object) {
+        log << QStringLiteral("report %1").arg(object ? object->Name() : "-");
+    };
+    list.Items()[1]->Objects().TextButton()->Click();
+    EXPECT_EQ(log, QStringList{"button Row 1 B"});
+    Advance(16);
+    EXPECT_EQ(log, (QStringList{"button Row 1 B", "report B"}));
+    Advance(100);
+    EXPECT_FALSE(list.HasRecurrentTimer());
+}
+
+TEST_F(Control, ChangeRepaintedFollowsTheLastPaintAfterAChange) {
+    int repainted = 0;
+    list.OnChangeRepainted = [&repainted](rtl::TObject*) { ++repainted; };
+    list.DoChange();
+    Advance(300);
+    EXPECT_EQ(repainted, 0) << "waits for a paint";
+    ui::RecordingCanvas canvas;
+    list.PaintTree(canvas, ui::Matrix());
+    Advance(64);
+    EXPECT_EQ(repainted, 0);
+    list.PaintTree(canvas, ui::Matrix());  // a further paint postpones it
+    Advance(80);
+    EXPECT_EQ(repainted, 0);
+    Advance(48);
+    EXPECT_EQ(repainted, 1);
+    EXPECT_FALSE(list.HasRecurrentTimer());
+}
+
+TEST_F(Control, PaintsBackgroundSelectionThenObjectsIndexMajor) {
+    list.ItemAppearance().SetItemAppearance("Other");  // one text per row
+    list.ItemAppearanceObjects().ItemObjects()->Detail().SetVisible(false);
+    lvtest::AddRows(list, 3);
+    list.SetItemIndex(1);
+    ui::RecordingCanvas canvas;
+    list.PaintTree(canvas, ui::Matrix());
+    const auto fills = canvas.CallsOf(ui::CanvasCall::Kind::FillRect);
+    ASSERT_GE(fills.size(), 2u);
+    EXPECT_EQ(fills[0].rect, RectF(0, 0, 300, 440));
+    EXPECT_FALSE(fills[0].blending) << "an opaque background replaces what was there";
+    EXPECT_EQ(fills[0].brush.color, 0xFFFFFFFFu);
+    EXPECT_EQ(fills[1].rect, RectF(0, 44, 300, 87)) << "the selection leaves the separator under it";
+    EXPECT_EQ(fills[1].brush.color, 0xFF0000FFu);
+    const auto texts = canvas.CallsOf(ui::CanvasCall::Kind::DrawTextLayout);
+    ASSERT_EQ(texts.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(texts[size_t(i)].text, QStringLiteral("Row %1").arg(i));
+    EXPECT_EQ(texts[0].p1.x, 10) << "inside the left item space";
+
+    list.SetTransparent(true);
+    canvas.Reset();
+    list.PaintTree(canvas, ui::Matrix());
+    EXPECT_EQ(canvas.CallsOf(ui::CanvasCall::Kind::FillRect)[0].rect, RectF(0, 44, 300, 87)) << "no background";
+}
+
+TEST_F(Control, DecoratedRowsPaintTheirObjectsInCreationOrder) {
+    list.ItemAppearance().SetItemAppearance("Decorated");
+    lvtest::AddRows(list, 2);
+    auto* background = new TKOBackgroundInstanceData;
+    background->Color = 0xFFF0F0F0;
+    background->borderColor = 0xFF777777;
+    background->borderSides = ui::SideBottom;
+    list.Items()[0]->SetData("Background", std::unique_ptr<rtl::TObject>(background));
+    ui::RecordingCanvas canvas;
+    list.PaintTree(canvas, ui::Matrix());
+    // Positions in the call list: the row background, its border, the title.
+    auto find = [&canvas](auto predicate) {
+        const auto& calls = canvas.Calls();
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (predicate(calls[i])) return int(i);
+        return -1;
+    };
+    const int fill = find([](const ui::CanvasCall& c) {
+        return c.kind == ui::CanvasCall::Kind::FillRect && c.brush.color == 0xFFF0F0F0 && c.rect == RectF(0, 0, 300, 70);
+    });
+    const int side = find([](const ui::CanvasCall& c) { return c.kind == ui::CanvasCall::Kind::DrawRectSides; });
+    const int title = find([](const ui::CanvasCall& c) { return c.kind == ui::CanvasCall::Kind::DrawTextLayout && c.text == "Row 0"; });
+    EXPECT_GE(fill, 0) << canvas.Lines().join('\n').toStdString();
+    EXPECT_GT(side, fill);
+    EXPECT_GT(title, side) << "the background is the first object";
+}
+
+// A list in a form shown by the window host, tapped with Qt's mouse events.
+class Shown : public lvtest::ListViewTest {
+protected:
+    Shown() {
+        list = new TKOListView(&form);
+        list->SetParent(&form);
+        list->SetAlign(ui::AlignLayout::Client);
+        list->ItemAppearance().SetItemAppearance("Decorated");
+        list->ItemAppearance().SetHeaderAppearance("Other");
+        list->ItemAppearance().SetHeaderHeight(28);
+        // The style writes header texts in white over the pinned header's image; these
+        // headers are not pinned (the desktop), so they take a dark text.
+        list->ItemAppearanceObjects().HeaderObjects()->Text().SetTextColor(0xFF3A3A3A);
+        list->ItemAppearanceObjects().HeaderObjects()->Text().Font().SetStyle(ui::FontBold);
+        Fill();
+        host.Show();
+        host.Grab();  // painted once: the rows' objects are placed
+    }
+    void Fill();
+    void Press(QEvent::Type type, QPointF at) {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, host.Widget()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(host.Widget(), &e);
+    }
+    ui::Form form;
+    TKOListView* list = nullptr;
+    ui::WindowHost host{form};
+};
+
+void Shown::Fill() {
+    struct Row {
+        const char* title;
+        const char* detail;
+        std::vector<std::pair<const char*, ui::TAlphaColor>> tags;
+        bool button;
+    } rows[] = {
+        {"#Living room", "", {}, false},
+        {"LED troffer 2x4", "Existing item - 12 in area", {{"Lighting", 0xFFD6EAF8}, {"Retrofit", 0xFFFDEBD0}}, true},
+        {"T8 fluorescent", "Recommended replacement", {{"Lighting", 0xFFD6EAF8}}, true},
+        {"#Kitchen", "", {}, false},
+        {"Refrigerator", "Existing item - 1 in area", {{"Appliance", 0xFFD5F5E3}, {"Done", 0xFFE8DAEF}}, false},
+        {"Exhaust fan", "A very long detail text that does not fit into the row and is trimmed at its end", {}, true},
+    };
+    for (const Row& r : rows) {
+        TKOListViewItem* row = list->Items().Add();
+        row->SetText(QString::fromUtf8(r.title).remove('#'));
+        if (r.title[0] == '#') {
+            row->SetPurpose(TKOListItemPurpose::Header);
+            continue;
+        }
+        row->SetDetail(r.detail);
+        auto background = std::make_unique<TKOBackgroundInstanceData>();
+        background->Color = 0xFFFFFFFF;
+        background->SelectedColor = 0xFFDDEEFF;
+        background->borderColor = 0xFFCCCCCC;
+        background->borderSelectedColor = 0xFF6699CC;
+        background->borderSides = ui::SideBottom;
+        row->SetData("Background", std::move(background));
+        auto tags = std::make_unique<TKOTagInstanceDataList>();
+        for (const auto& [text, colour] : r.tags) {
+            auto* tag = tags->Add<TKOTagInstanceDataTag>();
+            tag->Text = text;
+            tag->TextColor = 0xFF333333;
+            tag->BackgroundColor = colour;
+            tag->align = ui::TextAlign::Leading;
+        }
+        row->SetData("Tags", std::move(tags));
+        auto action = std::make_unique<TKOActionButtonInstanceData>();
+        action->Visible = r.button;
+        action->BackgroundGlyph = "C";
+        action->BackgroundGlyphColor = 0xFF4D4D4D;
+        action->ForegroundGlyph = "q";
+        action->ForegroundGlyphColor = 0xFFFFFFFF;
+        action->Text = "Info";
+        row->SetData("Action", std::move(action));
+    }
+}
+
+TEST_F(Shown, ATapSelectsTheRowAndAButtonReachesTheScreen) {
+    QStringList log;
+    list->OnItemClick = [&log](rtl::TObject*, TKOListViewItem* row) { log << "click " + row->Text(); };
+    list->OnChange = [&log](rtl::TObject*) { log << "change"; };
+    list->OnButtonClick = [&log](rtl::TObject*, TKOListViewItem* row, TKOListItemSimpleControl* o) {
+        log << QStringLiteral("button %1 %2").arg(row->Text(), o->Name());
+    };
+    list->OnItemClickEx = [&log](rtl::TObject*, int index, ui::PointF, TKOListItemObject*) { log << QStringLiteral("report %1").arg(index); };
+
+    // Row 2 ("T8 fluorescent") lies at 28 + 70 .. 28 + 140; its title on the left.
+    Press(QEvent::MouseButtonPress, {60, 110});
+    Press(QEvent::MouseButtonRelease, {60, 110});
+    Advance(16);
+    EXPECT_EQ(list->ItemIndex(), 2);
+    EXPECT_EQ(log, (QStringList{"click T8 fluorescent", "change", "report 2"}));
+
+    // Its action button sits at the right edge: press, leave, come back, release.
+    log.clear();
+    const RectF button = list->Items()[2]->Objects().FindObject("Action")->LocalRect;
+    const QPointF centre(button.Center().x, button.Center().y);
+    Press(QEvent::MouseButtonPress, centre);
+    Press(QEvent::MouseMove, {centre.x() - 120, centre.y()});
+    Press(QEvent::MouseMove, centre);
+    Press(QEvent::MouseButtonRelease, centre);
+    Advance(16);
+    EXPECT_TRUE(log.contains("button T8 fluorescent Action")) << log.join(", ").toStdString();
+
+    log.clear();
+    Press(QEvent::MouseButtonPress, centre);
+    Press(QEvent::MouseMove, {centre.x() - 120, centre.y()});
+    Press(QEvent::MouseButtonRelease, {centre.x() - 120, centre.y()});
+    Advance(16);
+    EXPECT_FALSE(log.contains("button T8 fluorescent Action")) << "released away from the button";
+}
+
+TEST_F(Shown, RendersAListWithAFewAppearances) {
+    list->SetItemIndex(2);
+    host.Flush();
+    const QImage image = host.Grab();
+    ASSERT_TRUE(host.SaveScreenshot(uitest::ScreenshotDir() + "/listview-appearances.png"));
+    const qreal dpr = image.devicePixelRatio();
+    auto at = [&](float x, float y) { return ui::TAlphaColor(image.pixel(int(x * dpr), int(y * dpr))); };
+    EXPECT_TRUE(uitest::Near(at(200, 100), 0xFFDDEEFF)) << "the selected row's background";
+    EXPECT_TRUE(uitest::Near(at(200, 60), 0xFFFFFFFF)) << "an unselected row's background";
+    // The border is stroked along the row's bottom edge at 98; the next row's fill
+    // covers its lower half.
+    const ui::TAlphaColor line = at(200, 97);
+    EXPECT_FALSE(uitest::Near(line, 0xFFFFFFFF, 16)) << "a grey line between the rows";
+    EXPECT_TRUE(ui::RedOf(line) == ui::GreenOf(line) && ui::GreenOf(line) == ui::BlueOf(line));
+    const QRect title = uitest::InkBox(image, QRectF(10, 28, 200, 24), 0xFFFFFFFF);
+    EXPECT_FALSE(title.isEmpty()) << "the first row's title is drawn";
+}
+
+}  // namespace
