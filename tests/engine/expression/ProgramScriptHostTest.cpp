@@ -176,6 +176,58 @@ TEST_F(ProgramScriptHost, RunawayScriptsAreStopped) {
     }
 }
 
+// A rule written the way the programs write theirs: a type section with a record and
+// an enumeration, a routine with a default parameter, a routine nested in Calculate,
+// and handlers for the errors of the script and of TAVO (a value the item's property
+// cannot take), with E.Message.
+TEST_F(ProgramScriptHost, ProgramScriptsInTheirLanguage) {
+    const QString script = L(
+        "type\n"
+        "  TLoad = record\n"
+        "    Watts: Double;\n"
+        "    Count: Integer;\n"
+        "  end;\n"
+        "  TBand = (bandLow, bandMid, bandHigh);\n"
+        "\n"
+        "function Band(w: Double; limit: Double = 50): Integer;\n"
+        "begin\n"
+        "  if w < limit then Result := bandLow\n"
+        "  else if w < limit * 2 then Result := bandMid\n"
+        "  else Result := bandHigh;\n"
+        "end;\n"
+        "\n"
+        "function Calculate(p);\n"
+        "var load: TLoad; copy: TLoad; notes: String;\n"
+        "  function Total(l: TLoad): Double;\n"
+        "  begin\n"
+        "    Result := l.Watts * l.Count;\n"
+        "  end;\n"
+        "begin\n"
+        "  load.Watts := TAVO.GetProperty('Watts');\n"
+        "  load.Count := TAVO.GetProperty('Count');\n"
+        "  copy := load;\n"
+        "  copy.Count := 10;\n"
+        "  try\n"
+        "    TAVO.SetProperty('Watts', 'many');\n"
+        "  except\n"
+        "    on E: Exception do notes := 'refused';\n"
+        "  end;\n"
+        "  try\n"
+        "    if load.Count < 3 then raise Exception.Create('too few');\n"
+        "  except\n"
+        "    on E: EConvertError do notes := notes + '/convert';\n"
+        "    on E: Exception do notes := notes + '/' + E.Message;\n"
+        "  end;\n"
+        "  TAVO.SetProperty('Label', notes);\n"
+        "  Result := FloatToStr(Total(load)) + ',' + FloatToStr(Total(copy)) + ',' + IntToStr(Band(load.Watts)) + ','\n"
+        "    + IntToStr(Band(load.Watts, 100)) + ',' + IntToStr(bandHigh);\n"
+        "end;\n");
+    EXPECT_EQ(RunItem(lamp, script), L("120,600,1,0,2"));
+    EXPECT_EQ(lamp->S100_1(), L("refused/too few"));
+    EXPECT_EQ(lamp->F1(), rtl::Nullable<double>(60.0));
+    EXPECT_TRUE(Lines(L("Scripter error")).isEmpty());
+}
+
 // The "Execute script version" lines and the argument of Calculate: the changed
 // property's name on an info-screen change, null otherwise; an empty script is not run.
 TEST_F(ProgramScriptHost, CalculateGetsTheChangedPropertyOrNull) {
