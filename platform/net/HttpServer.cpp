@@ -144,6 +144,12 @@ int HttpServer::Listen(const QString& host, int port) {
     const HttpServerLimits& limits = d.limits;
     d.server->set_keep_alive_timeout(limits.keepAliveTimeoutSec);
     d.server->set_tcp_nodelay(true);
+    // The port is ours alone: without the library's SO_REUSEPORT a second listener on
+    // it fails to bind instead of sharing the connections.
+    d.server->set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     if (limits.maxBodyBytes > 0) d.server->set_payload_max_length(size_t(limits.maxBodyBytes));
     d.server->set_read_timeout(std::chrono::milliseconds(limits.readTimeoutMs));
     d.server->set_write_timeout(std::chrono::milliseconds(limits.writeTimeoutMs));
