@@ -48,6 +48,9 @@ TKOListItemAccessory* TKOListViewItem::TListViewItemObjects::AccessoryObject() c
 
 void TKOListViewItem::TListViewItemObjects::Clear() {
     TKOListItemObjects::Clear();
+    // No object of that appearance is left: the next reset creates them anew instead
+    // of restyling objects that are gone.
+    m_appearance = nullptr;
     auto* row = static_cast<TKOListViewItem*>(Owner());
     row->m_flags.Exclude(TFlag::HasObjects);
 }

@@ -63,7 +63,7 @@ public:
         TKOListItemTextButton* TextButton() const;
         TKOListItemGlyphButton* GlyphButton() const;
         TKOListItemAccessory* AccessoryObject() const;
-        // Frees the objects; the row no longer has objects.
+        // Frees the objects; the row no longer has objects, nor an appearance that made them.
         void Clear() override;
 
     private:

@@ -125,6 +125,17 @@ TEST_F(Slots, RowsKeepTheirObjectsWithinAFamilyAndGetNewOnesFromAnother) {
     EXPECT_EQ(row->Objects().TextObject()->Text(), "Row 0") << "new objects from the row's content";
 }
 
+TEST_F(Slots, ARowWhoseObjectsWereClearedGetsThemAgain) {
+    Item().SetName("TestItem");
+    TKOListViewItem* row = list.Items().Add();
+    row->SetText("Back");
+    row->Objects().Clear();
+    EXPECT_FALSE(row->HasObjects());
+    EXPECT_EQ(row->Objects().Appearance(), nullptr);
+    EXPECT_EQ(row->Objects().Count(), 6) << "made again by the same family's layout";
+    EXPECT_EQ(row->Objects().TextObject()->Text(), "Back");
+}
+
 TEST_F(Slots, ChangesInsideNestedUpdatesResetEachPurposeOnce) {
     Item().SetName("TestItem");
     list.SetHeaderAppearanceName("Other");

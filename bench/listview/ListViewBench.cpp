@@ -1,0 +1,138 @@
+// Filtering a list of 100,000 rows as a search text grows letter by letter (each
+// letter sets a new filter over the rows' texts and details), against a plain loop
+// that keeps the matching strings of the same rows; and creating the objects of the
+// rows a screen shows (24 rows of six objects) in a list of 100,000 rows.
+
+#include "bench/support/RatioReporter.h"
+#include "controls/listview/AppearanceRegistry.h"
+#include "controls/listview/ListView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+using namespace listview;
+
+namespace {
+
+constexpr int RowCount = 100000;
+const char* const Search = "troffer 9";
+
+QString TitleOf(int i) {
+    static const char* const kinds[] = {"LED troffer", "T8 fluorescent", "Refrigerator", "Exhaust fan", "Boiler"};
+    return QStringLiteral("%1 %2").arg(QLatin1String(kinds[i % 5])).arg(i);
+}
+QString DetailOf(int i) { return QStringLiteral("Area %1 - %2 in area").arg(i % 97).arg(i % 13 + 1); }
+
+TKOListViewItems::TPredicate Containing(const QString& part) {
+    return [part](const QString& s) { return s.contains(part, Qt::CaseInsensitive); };
+}
+
+// A row layout of six objects, as the presets have.
+class TBenchRowObjects : public TKOPresetItemObjects {
+public:
+    TBenchRowObjects() {
+        Detail().DefaultValues()->SetVisible(true);
+        Detail().RestoreDefaults();
+        Accessory().DefaultValues()->SetVisible(true);
+        Accessory().RestoreDefaults();
+        for (TKOCommonObjectAppearance* a : std::initializer_list<TKOCommonObjectAppearance*>{
+                 &Text(), &Detail(), &Image(), &Accessory(), &TextButton(), &GlyphButton()})
+            AddObject(a, true);
+    }
+    static TItemAppearanceObjectsClass StaticClass() {
+        static const TAppearanceClass cls("TBenchRowObjects", TKOPresetItemObjects::StaticClass(), &MakeAppearanceObjects<TBenchRowObjects>);
+        return &cls;
+    }
+    TItemAppearanceObjectsClass ClassType() const override { return StaticClass(); }
+    TItemAppearanceObjectsClass GetGroupClass() const override { return StaticClass(); }
+};
+
+struct BigList {
+    TKOListView list;
+    BigList() {
+        list.SetSize(768, 1024);
+        list.Items().BeginUpdate();
+        for (int i = 0; i < RowCount; ++i) {
+            TKOListViewItem* row = list.Items().Add();
+            row->SetText(TitleOf(i));
+            row->SetDetail(DetailOf(i));
+        }
+        list.Items().EndUpdate();
+    }
+};
+
+void BM_FilterGrowingText(benchmark::State& state) {
+    BigList big;
+    const QString search = QString::fromLatin1(Search);
+    int shown = 0;
+    for (auto _ : state) {
+        for (int n = 1; n <= search.size(); ++n) {
+            big.list.Items().SetFilter(Containing(search.left(n)));
+            shown += big.list.Items().Count();
+        }
+        big.list.Items().SetFilter(nullptr);
+    }
+    benchmark::DoNotOptimize(shown);
+    state.counters["rows"] = RowCount;
+    state.counters["filters"] = double(search.size());
+}
+BENCHMARK(BM_FilterGrowingText)->Unit(benchmark::kMillisecond);
+
+void BM_FilterPlainLoop(benchmark::State& state) {
+    std::vector<std::pair<QString, QString>> rows;
+    rows.reserve(RowCount);
+    for (int i = 0; i < RowCount; ++i) rows.emplace_back(TitleOf(i), DetailOf(i));
+    const QString search = QString::fromLatin1(Search);
+    std::vector<const std::pair<QString, QString>*> kept;
+    kept.reserve(RowCount);
+    int shown = 0;
+    for (auto _ : state) {
+        for (int n = 1; n <= search.size(); ++n) {
+            const auto matches = Containing(search.left(n));
+            kept.clear();
+            for (const auto& row : rows)
+                if (matches(row.first) || matches(row.second)) kept.push_back(&row);
+            shown += int(kept.size());
+        }
+    }
+    benchmark::DoNotOptimize(shown);
+    state.counters["rows"] = RowCount;
+}
+BENCHMARK(BM_FilterPlainLoop)->Unit(benchmark::kMillisecond);
+
+void BM_CreateVisibleRowObjects(benchmark::State& state) {
+    registry::RegisterAppearance(TBenchRowObjects::StaticClass(), "BenchRow", {TRegisterAppearanceOption::Item});
+    {
+        BigList big;
+        big.list.SetItemAppearanceName("BenchRow");
+        const int visible = 1024 / 44 + 1;
+        const int first = RowCount / 2;
+        for (auto _ : state) {
+            for (int i = first; i < first + visible; ++i) {
+                TKOListViewItem* row = big.list.Items()[i];
+                row->Objects().Clear();
+                row->CreateObjects();
+            }
+        }
+        state.counters["rows"] = visible;
+        state.counters["objects"] = big.list.Items()[first]->Count();
+    }
+    registry::UnregisterAppearance(TBenchRowObjects::StaticClass());
+}
+BENCHMARK(BM_CreateVisibleRowObjects)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const auto r = reporter.Ratio("BM_FilterGrowingText", "BM_FilterPlainLoop"))
+        std::printf("BM_FilterGrowingText / BM_FilterPlainLoop = %.2f\n", *r);
+    benchmark::Shutdown();
+    return 0;
+}
