@@ -99,6 +99,18 @@ std::vector<PointF> SimplifyStroke(const std::vector<PointF>& points, double tol
 TPathDataEntry::TPathDataEntry(TPathDataEntryType type) : FPathDataEntryType(type) {}
 TPathDataEntry::TPathDataEntry() : FPathDataEntryType(TPathDataEntryType::path) {}
 
+bool TPathDataEntry::SetPathText(const QString& text) {
+    const bool read = FPathData.SetData(text);
+    FUnreadPathText = read ? QString() : text;
+    FReadPath = read ? ui::PathData() : FPathData;
+    return read;
+}
+
+QString TPathDataEntry::PathText() const {
+    if (!FUnreadPathText.isNull() && FPathData == FReadPath) return FUnreadPathText;
+    return FPathData.Data();
+}
+
 // ---- the surface -----------------------------------------------------------------------
 
 TVectorPaintBox::TVectorPaintBox(Component* owner) : Control(owner) {
@@ -298,7 +310,7 @@ std::unique_ptr<TDrawingDTO> TVectorPaintBox::ToDTO() const {
         auto dto = new TPathDataDTO();
         drawing->data.Add(dto);
         dto->pathType = entry->pathType();
-        dto->pathData = entry->pathData().Data();
+        dto->pathData = entry->PathText();
         dto->foreGroundColor = entry->ForeGroundColor();
         dto->BackGroundColor = entry->BackGroundColor();
         dto->LineThickness = entry->LineThickness();
@@ -336,8 +348,9 @@ void TVectorPaintBox::FromDTO(const TDrawingDTO* drawing) {
     for (const TPathDataDTO* dto : drawing->data) {
         if (!dto) continue;
         auto entry = std::make_unique<TPathDataEntry>(dto->pathType);
-        if (!entry->pathData().SetData(dto->pathData))
-            LogFormat(ltExcept, "Drawing: path data not readable, kept up to the fault: %s", {dto->pathData});
+        if (!entry->SetPathText(dto->pathData))
+            LogFormat(ltExcept, "Drawing: path data not readable, drawn up to the fault and kept as stored: %s",
+                      {dto->pathData});
         entry->SetLineThickness(float(dto->LineThickness));
         entry->SetForeGroundColor(dto->foreGroundColor);
         entry->SetBackGroundColor(dto->BackGroundColor);

@@ -59,6 +59,13 @@ public:
     const ui::RectF& BoundingRectangle() const { return FBoundingRectangle; }
     void SetBoundingRectangle(const ui::RectF& rect) { FBoundingRectangle = rect; }
 
+    // The path from its stored text. Text that does not read to its end keeps the
+    // commands before the fault, and the text itself is what PathText gives back as
+    // long as the path stays as read, so a damaged stroke is not cut short in the
+    // document by opening and saving it. False (logged by the caller) then.
+    bool SetPathText(const QString& text);
+    QString PathText() const;
+
 private:
     TPathDataEntryType FPathDataEntryType;
     ui::PathData FPathData;
@@ -67,6 +74,9 @@ private:
     ui::TAlphaColor FBackGroundColor = ui::Colors::White;
     bool FNoFill = false;
     ui::RectF FBoundingRectangle;
+    // The stored text of a path that did not read to its end, and the path as read.
+    QString FUnreadPathText;
+    ui::PathData FReadPath;
 };
 
 // One area link: a square of 60 by 60 centred on `position`, labelled with `name`.

@@ -16,6 +16,7 @@
 #include "serialization/DrawingDocument.h"
 #include "serialization/SerializationRegistration.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -573,6 +574,44 @@ TEST_F(Surface, ATextEntrySurvivesTheRoundTripAndMissingValuesReadAsZero) {
     EXPECT_TRUE(again->data[0]->NoFill);
     EXPECT_EQ(Rendered().first(), "Clear #FFFFFFFF");
     EXPECT_FALSE(Rendered().join('\n').contains("1,2,3,4"));
+}
+
+// A path text that does not read is drawn up to the fault and written back as it
+// was stored until the path changes; readable text comes back in the surface's form.
+TEST_F(Surface, APathTextThatDoesNotReadIsKeptAsStored) {
+    struct Case {
+        const char* stored;
+        const char* drawn;  // the points read
+        const char* written;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"M10,20 L30,40 ", "M10,20 L30,40 ", "M10,20 L30,40 ", false},
+        {"M10 20 l20 20", "M10,20 L30,40 ", "M10,20 L30,40 ", false},
+        {"M10,20 L30,40 L50,x ", "M10,20 L30,40 ", "M10,20 L30,40 L50,x ", true},
+        {"garbage", "", "garbage", true},
+    };
+    for (const Case& c : cases) {
+        testsupport::LogCapture log;
+        TDrawingDTO drawing;
+        auto* dto = new TPathDataDTO();
+        dto->pathType = TPathDataEntryType::path;
+        dto->pathData = QString::fromUtf8(c.stored);
+        drawing.data.Add(dto);
+        box->FromDTO(&drawing);
+        EXPECT_EQ(PathText(0), c.drawn) << c.stored;
+        EXPECT_EQ(box->ToDTO()->data[0]->pathData, c.written) << c.stored;
+        EXPECT_EQ(log.LinesWith("Drawing: path data not readable").size(), c.logged ? 1 : 0) << c.stored;
+    }
+    // Changed after reading (a stroke of the pen goes on the last entry when the tool
+    // changes in the middle of a step), the path is written as it now is: here a tap
+    // mark of the entry's thickness, which the document left at 0.
+    box->SetFuncDraw(TFunctionDraw::fdLinkArea);
+    Down({60, 60});
+    box->SetFuncDraw(TFunctionDraw::fdPen);
+    Move({70, 80});
+    Up({70, 80});
+    EXPECT_EQ(box->ToDTO()->data[0]->pathData, "M70,80 L70,80 ");
 }
 
 // ---- a window on the offscreen platform, drawn on with Qt's mouse and touch events
