@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 
 const QString TAreaItemLookup::kNotAvailableMessage =
@@ -48,6 +49,40 @@ bool OptionalBoolean(const QStringList& fields, int column, bool& value) {
     value = false;
     if (column >= fields.size() || fields[column].isEmpty()) return true;
     return rtl::TryStrToBool(fields[column], value);
+}
+
+// The characters a lower-cased search text holds, one bit each for a to z and 0 to 9,
+// the others sharing the remaining bits. A text holds a word only when its mask holds
+// the word's mask, so most rows are turned down without a substring search.
+uint64_t SearchMaskBit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'a' && u <= u'z') return uint64_t(1) << (u - u'a');
+    if (u >= u'0' && u <= u'9') return uint64_t(1) << (26 + (u - u'0'));
+    return uint64_t(1) << (36 + u % 28);
+}
+
+uint64_t SearchMask(QStringView text) {
+    uint64_t mask = 0;
+    for (QChar c : text) mask |= SearchMaskBit(c);
+    return mask;
+}
+
+// A word of a search text with its mask; a word of one letter or digit is decided by
+// the mask alone.
+struct TSearchWord {
+    QString text;
+    uint64_t mask = 0;
+    bool maskDecides = false;
+};
+
+std::vector<TSearchWord> SearchWordsOf(const QStringList& words) {
+    std::vector<TSearchWord> result;
+    result.reserve(static_cast<size_t>(words.size()));
+    for (const QString& word : words) {
+        const char16_t u = word.size() == 1 ? word[0].unicode() : 0;
+        result.push_back({word, SearchMask(word), (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')});
+    }
+    return result;
 }
 
 QString Unescaped(const QString& field) {
@@ -136,9 +171,24 @@ struct TAreaItemLookup::TLoad {
     std::atomic<int> totalItems{1};
     std::atomic<TWorkerThread*> threadReference{nullptr};
 
-    // Every loaded row: written by the load before it reports `available`, read by
-    // the lookup only while available.
-    std::vector<TBOSearchItem> rows;
+    // Written by the load before it reports `available`, read by the lookup only
+    // while available; all four in load order, the same length.
+    std::vector<TBOSearchItem> rows;        // every loaded row as read
+    std::vector<TBOSearchItem> searchRows;  // the rows' clones, whose class identifier is searchable
+    std::vector<QString> searchKeys;        // the clones' search texts, lower-cased
+    std::vector<QString> captionKeys;       // the rows' objectCaption, lower-cased
+    std::vector<uint64_t> searchMasks;      // SearchMask of each search key
+
+    void ClearRows() {
+        rows.clear();
+        searchRows.clear();
+        searchKeys.clear();
+        captionKeys.clear();
+        searchMasks.clear();
+    }
+    // Hands the rows read over in load order (existing only, both, recommended only;
+    // file order within each) with their search forms.
+    void Publish(std::vector<TBOSearchItem>& read, const std::vector<TSearchIndexKind>& kinds);
 
     // The lookup, for the completion; cleared when the lookup goes (main thread only).
     TAreaItemLookup* owner = nullptr;
@@ -166,25 +216,48 @@ struct TAreaItemLookup::TLoad {
     }
 
     void Run();
+    // Reads the listed rows of the index in file order with their kinds; false when
+    // asked to stop.
+    bool ReadIndex(std::vector<TBOSearchItem>& read, std::vector<TSearchIndexKind>& kinds);
 };
 
-void TAreaItemLookup::TLoad::Run() {
-    ResetProgress();
-    LogMessage(ltInfo, QStringLiteral("TAreaItemLookup.Initialize: start"));
-
-    std::vector<TBOSearchItem> groups[3];
-    bool stopped = false;
-    // However the load leaves (finished, stopped, or ended by an error the worker
-    // logs), what it read is published unless it was stopped, and the lookup learns
-    // that the load has left its work.
-    auto leave = qScopeGuard([&] {
-        if (!stopped) {
-            std::vector<TBOSearchItem> loaded;
-            loaded.reserve(groups[0].size() + groups[1].size() + groups[2].size());
-            for (auto& group : groups) std::move(group.begin(), group.end(), std::back_inserter(loaded));
-            rows = std::move(loaded);
-            available = true;
+void TAreaItemLookup::TLoad::Publish(std::vector<TBOSearchItem>& read, const std::vector<TSearchIndexKind>& kinds) {
+    const size_t count = read.size();
+    std::vector<TBOSearchItem> loaded;
+    std::vector<TBOSearchItem> clones;
+    std::vector<QString> keys;
+    std::vector<QString> captions;
+    std::vector<uint64_t> masks;
+    loaded.reserve(count);
+    clones.reserve(count);
+    keys.reserve(count);
+    captions.reserve(count);
+    masks.reserve(count);
+    for (TSearchIndexKind pass : {TSearchIndexKind::ExistingOnly, TSearchIndexKind::Both,
+                                  TSearchIndexKind::RecommendedOnly}) {
+        for (size_t i = 0; i < count; ++i) {
+            if (kinds[i] != pass) continue;
+            TBOSearchItem& row = read[i];
+            clones.push_back(row.Clone());
+            keys.push_back(rtl::AsciiLowerCase(clones.back().filterString));
+            masks.push_back(SearchMask(keys.back()));
+            captions.push_back(rtl::AsciiLowerCase(row.objectCaption));
+            loaded.push_back(std::move(row));
         }
+    }
+    read.clear();
+    // Nothing is handed over unless everything was built.
+    rows = std::move(loaded);
+    searchRows = std::move(clones);
+    searchKeys = std::move(keys);
+    captionKeys = std::move(captions);
+    searchMasks = std::move(masks);
+}
+
+void TAreaItemLookup::TLoad::Run() {
+    // However the load leaves (finished, stopped, or ended by an error the worker
+    // logs), the lookup learns that it has left its work.
+    auto leave = qScopeGuard([this] {
         isInFindStage = false;
         {
             std::lock_guard lock(mutex);
@@ -193,40 +266,65 @@ void TAreaItemLookup::TLoad::Run() {
         }
         changed.notify_all();
     });
+    ResetProgress();
+    LogMessage(ltInfo, QStringLiteral("TAreaItemLookup.Initialize: start"));
 
-    const QString filename = rtl::PathCombine(GetCSVFolder(), kIndexFileName);
-    if (QFile::exists(filename)) {
-        const QString text = ReadCatalogueFile(filename, kCatalogueFileSizeLimit);
-        QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
-        // The end of the last line is not the start of another.
-        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-        totalItems = static_cast<int>(lines.size());
-        int skipped = 0;
-        TBOSearchItem item;
-        for (int i = 0; i < lines.size(); ++i) {
-            if (!Checkpoint()) {
-                stopped = true;
-                break;
-            }
-            currentItem = i;
-            QStringView line = lines[i];
-            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-            TSearchIndexKind kind = TSearchIndexKind::NotListed;
-            QString problem;
-            if (!ReadSearchIndexLine(line.toString(), item, kind, problem)) {
-                if (++skipped <= kLoggedSkippedLines)
-                    LogFormat(ltInfo, QStringLiteral("TAreaItemLookup.Initialize: line %d of %s skipped: %s"),
-                              {i + 1, kIndexFileName, problem});
-                continue;
-            }
-            if (kind != TSearchIndexKind::NotListed) groups[static_cast<int>(kind)].push_back(item);
-        }
-        if (!stopped) currentItem = static_cast<int>(lines.size());
-        if (skipped > 0)
-            LogFormat(ltInfo, QStringLiteral("TAreaItemLookup.Initialize: %d lines of %s skipped"),
-                      {skipped, kIndexFileName});
+    std::vector<TBOSearchItem> read;
+    std::vector<TSearchIndexKind> kinds;
+    bool stopped = false;
+    std::exception_ptr error;
+    try {
+        stopped = !ReadIndex(read, kinds);
+    } catch (...) {
+        error = std::current_exception();
     }
+    // What was read is offered unless the load was stopped, also when an error ended it.
+    if (!stopped) {
+        Publish(read, kinds);
+        available = true;
+    }
+    if (error) std::rethrow_exception(error);
     LogMessage(ltInfo, QStringLiteral("TAreaItemLookup.Initialize: end"));
+}
+
+bool TAreaItemLookup::TLoad::ReadIndex(std::vector<TBOSearchItem>& read, std::vector<TSearchIndexKind>& kinds) {
+    const QString filename = rtl::PathCombine(GetCSVFolder(), kIndexFileName);
+    if (!QFile::exists(filename)) return true;
+    const QString text = ReadCatalogueFile(filename, kCatalogueFileSizeLimit);
+    QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
+    // The end of the last line is not the start of another.
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    totalItems = static_cast<int>(lines.size());
+    read.reserve(static_cast<size_t>(lines.size()));
+    kinds.reserve(static_cast<size_t>(lines.size()));
+    int skipped = 0;
+    bool stopped = false;
+    TBOSearchItem item;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!Checkpoint()) {
+            stopped = true;
+            break;
+        }
+        currentItem = i;
+        QStringView line = lines[i];
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        TSearchIndexKind kind = TSearchIndexKind::NotListed;
+        QString problem;
+        if (!ReadSearchIndexLine(line.toString(), item, kind, problem)) {
+            if (++skipped <= kLoggedSkippedLines)
+                LogFormat(ltInfo, QStringLiteral("TAreaItemLookup.Initialize: line %d of %s skipped: %s"),
+                          {i + 1, kIndexFileName, problem});
+            continue;
+        }
+        if (kind == TSearchIndexKind::NotListed) continue;
+        read.push_back(item);
+        kinds.push_back(kind);
+    }
+    if (!stopped) currentItem = static_cast<int>(lines.size());
+    if (skipped > 0)
+        LogFormat(ltInfo, QStringLiteral("TAreaItemLookup.Initialize: %d lines of %s skipped"),
+                  {skipped, kIndexFileName});
+    return !stopped;
 }
 
 // ---- the lookup ------------------------------------------------------------------------------
@@ -261,14 +359,12 @@ int TAreaItemLookup::TotalCount() const { return static_cast<int>(UnfilteredItem
 
 int TAreaItemLookup::FilterCount() const {
     if (!IsListAvailable()) return 0;
-    return static_cast<int>(filteredItems.empty() ? programFilteredView.size() : filteredItems.back()->items.size());
+    return static_cast<int>(filteredItems.empty() ? programFilteredItems.size() : filteredItems.back()->items.size());
 }
 
 void TAreaItemLookup::ClearLists() {
-    FLoad->rows.clear();
+    FLoad->ClearRows();
     programFilteredItems.clear();
-    programFilteredKeys.clear();
-    programFilteredView.clear();
     filteredItems.clear();
     currentFilter.clear();
 }
@@ -391,7 +487,7 @@ void TAreaItemLookup::RaiseIfNotAvailable() const {
 
 const std::vector<const TBOSearchItem*>& TAreaItemLookup::FilteredList() const {
     RaiseIfNotAvailable();
-    return filteredItems.empty() ? programFilteredView : filteredItems.back()->items;
+    return filteredItems.empty() ? programFilteredItems : filteredItems.back()->items;
 }
 
 bool TAreaItemLookup::SameStageArguments(const TIBF_Program* program, bool useExistingItems,
@@ -436,8 +532,6 @@ QSet<QString> LowerSet(const QStringList& texts) {
 
 void TAreaItemLookup::BuildProgramStage(const TCatalogueFundingFilter& fundingFilter) {
     programFilteredItems.clear();
-    programFilteredKeys.clear();
-    programFilteredView.clear();
     filteredItems.clear();
     currentFilter.clear();
 
@@ -472,23 +566,21 @@ void TAreaItemLookup::BuildProgramStage(const TCatalogueFundingFilter& fundingFi
         return passes;
     };
 
-    for (const TBOSearchItem& row : FLoad->rows) {
+    const TLoad& load = *FLoad;
+    for (size_t i = 0; i < load.searchRows.size(); ++i) {
+        const TBOSearchItem& row = load.searchRows[i];
         if (!passesClass(row._classIdentifier)) continue;
         if (!((row.isRecommendedItem && currentUseRecommendationItems) ||
               (row.isExistingItem && currentUseExistingItems)))
             continue;
-        if (!excluded.isEmpty() && excluded.contains(rtl::AsciiLowerCase(row.objectCaption))) continue;
-        if (fundingFilter.active && !row.isAllFundingSources &&
-            !fundedItems.contains(rtl::AsciiLowerCase(row.objectCaption)))
-            continue;
+        const QString& caption = load.captionKeys[i];
+        if (!excluded.isEmpty() && excluded.contains(caption)) continue;
+        if (fundingFilter.active && !row.isAllFundingSources && !fundedItems.contains(caption)) continue;
         if (!programFilerColumnValue.isEmpty() && !row.FilterProperty.isEmpty() &&
             !rtl::SameText(programFilerColumnValue, row.FilterProperty))
             continue;
-        programFilteredItems.push_back(row.Clone());
-        programFilteredKeys.push_back(rtl::AsciiLowerCase(programFilteredItems.back().filterString));
+        programFilteredItems.push_back(&row);
     }
-    programFilteredView.reserve(programFilteredItems.size());
-    for (const TBOSearchItem& item : programFilteredItems) programFilteredView.push_back(&item);
 }
 
 void TAreaItemLookup::Filter(const QString& searchText, const TIBF_Program* program, const QString& classModuleName,
@@ -538,12 +630,12 @@ void TAreaItemLookup::FilterText(const QString& searchText) {
             }
         }
         filteredItems.clear();
-        return &programFilteredView;
+        return &programFilteredItems;
     };
 
     const std::vector<const TBOSearchItem*>* source = nullptr;
     if (!currentFilter.isEmpty() && text.startsWith(currentFilter)) {
-        source = filteredItems.empty() ? &programFilteredView : &filteredItems.back()->items;
+        source = filteredItems.empty() ? &programFilteredItems : &filteredItems.back()->items;
     } else if (currentFilter.startsWith(text)) {
         for (size_t i = 0; i < filteredItems.size(); ++i) {
             if (filteredItems[i]->filter == text) {
@@ -557,17 +649,23 @@ void TAreaItemLookup::FilterText(const QString& searchText) {
         source = fromNewestPrefixStage();
     } else {
         filteredItems.clear();
-        source = &programFilteredView;
+        source = &programFilteredItems;
     }
 
     auto stage = std::make_unique<TItemLookupFilterItem>();
     stage->filter = text;
-    const TBOSearchItem* base = programFilteredItems.data();
+    const std::vector<TSearchWord> searchWords = SearchWordsOf(words);
+    uint64_t needed = 0;
+    for (const TSearchWord& word : searchWords) needed |= word.mask;
+    const TLoad& load = *FLoad;
+    const TBOSearchItem* base = load.searchRows.data();
     for (const TBOSearchItem* item : *source) {
-        const QString& key = programFilteredKeys[static_cast<size_t>(item - base)];
+        const size_t index = static_cast<size_t>(item - base);
+        if ((load.searchMasks[index] & needed) != needed) continue;
+        const QString& key = load.searchKeys[index];
         bool all = true;
-        for (const QString& word : words) {
-            if (!key.contains(word)) {
+        for (const TSearchWord& word : searchWords) {
+            if (!word.maskDecides && !key.contains(word.text)) {
                 all = false;
                 break;
             }

@@ -84,7 +84,7 @@ public:
     static const QString kNotAvailableMessage;
 
     // One text stage: its lower-cased search text and the rows that matched (rows of
-    // the program-filtered list, which owns them).
+    // the program-filtered list; the lookup owns them).
     class TItemLookupFilterItem {
     public:
         QString filter;
@@ -174,11 +174,9 @@ private:
 
     std::shared_ptr<TLoad> FLoad;
 
-    // Copies of the rows that pass the first stage, their lower-cased search texts
-    // and pointers to them in order.
-    std::vector<TBOSearchItem> programFilteredItems;
-    std::vector<QString> programFilteredKeys;
-    std::vector<const TBOSearchItem*> programFilteredView;
+    // The rows that pass the first stage, in load order: the load's clones of the
+    // rows, whose search text holds the class identifier too.
+    std::vector<const TBOSearchItem*> programFilteredItems;
     std::vector<std::unique_ptr<TItemLookupFilterItem>> filteredItems;
 
     bool wantReset = false;

@@ -511,6 +511,38 @@ TEST_F(AreaItemLookupTest, TextStagesFollowTypingDeletingAndRetyping) {
     }
 }
 
+// Letters and digits, punctuation and characters beyond ASCII, alone and inside words;
+// only A to Z fold.
+TEST_F(AreaItemLookupTest, WordsMatchAsSubstringsOfAnyCharacters) {
+    WriteRows({{QStringLiteral("Émile fan")},
+               {QStringLiteral("café 2-way")},
+               {QStringLiteral("ab 12")},
+               {QStringLiteral("a-b 21")},
+               {QStringLiteral("Zone \"A\"")}});
+    Load();
+    const struct {
+        const char* typed;
+        QStringList shown;
+    } cases[] = {
+        {"É", {"Émile fan"}},
+        {"é", {"café 2-way"}},
+        {"-", {"café 2-way", "a-b 21"}},
+        {"2", {"café 2-way", "ab 12", "a-b 21"}},
+        {"12", {"ab 12"}},
+        {"b-", {}},
+        {"a-", {"a-b 21"}},
+        {"\"", {"Zone \"A\""}},
+        {"z", {"Zone \"A\""}},
+        {"x", {}},
+        {"mile kit", {"Émile fan"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        All(QString());
+        EXPECT_EQ(All(QString::fromUtf8(c.typed)), c.shown);
+    }
+}
+
 TEST_F(AreaItemLookupTest, KeptStagesAreTheSameObjects) {
     WriteRows(kKitRows);
     Load();
