@@ -1,5 +1,7 @@
 #include "controls/listview/AppearanceRegistry.h"
 
+#include "controls/listview/Presets.h"
+
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
@@ -14,9 +16,19 @@ struct TEntry {
 };
 
 // The registry in registration order, the empty appearance first.
-std::vector<TEntry>& Entries() {
+std::vector<TEntry>& Storage() {
     static std::vector<TEntry> entries{{TKOEmptyItemObjects::StaticClass(), {QString(), QString(), {TRegisterAppearanceOption::Item}}}};
     return entries;
+}
+
+// The registry, with the presets registered before its first use.
+std::vector<TEntry>& Entries() {
+    static bool presets = false;
+    if (!presets) {
+        presets = true;
+        RegisterPresetAppearances();
+    }
+    return Storage();
 }
 
 const TRegisterAppearanceOptions DefaultOptions{TRegisterAppearanceOption::DefaultFooter, TRegisterAppearanceOption::DefaultHeader,

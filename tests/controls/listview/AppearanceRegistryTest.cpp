@@ -6,6 +6,7 @@
 #include "controls/listview/AppearanceRegistry.h"
 
 #include "controls/listview/ListView.h"
+#include "controls/listview/Presets.h"
 #include "tests/controls/listview/support/ListViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,13 @@ public:
 
 class Registry : public lvtest::ListViewTest {
 protected:
-    ~Registry() override { registry::UnregisterAppearances({TFirstObjects::StaticClass(), TSecondObjects::StaticClass()}); }
+    ~Registry() override {
+        registry::UnregisterAppearances({TFirstObjects::StaticClass(), TSecondObjects::StaticClass()});
+        // The presets get back the defaults the tests took from them (in place).
+        registry::RegisterAppearance(TListItemAppearance::StaticClass(), "ListItem", {O::Item, O::DefaultItem});
+        registry::RegisterAppearance(TListHeaderObjects::StaticClass(), "ListHeader",
+                                     {O::Footer, O::Header, O::DefaultFooter, O::DefaultHeader});
+    }
     // The names of the entries of `filter`, in order.
     static QStringList Names(TRegisterAppearanceOptions filter = {}) {
         QStringList names;
@@ -61,7 +68,7 @@ TEST_F(Registry, KeepsRegistrationOrderWithTheEmptyAppearanceFirst) {
     TKOCustomListView::RegisterAppearance(TSecondObjects::StaticClass(), "Second again", {O::Footer});
     EXPECT_EQ(Names().mid(Names().size() - 2), (QStringList{"Second again", "First"}));
 
-    EXPECT_EQ(Names({O::Header}), QStringList{"First"});
+    EXPECT_EQ(Names({O::Header}), (QStringList{"Custom", "ListHeader", "First"}));
     EXPECT_FALSE(Names({O::ItemEdit}).contains("Second again"));
     EXPECT_TRUE(Names({O::ItemEdit}).contains("TestEdit"));
     EXPECT_TRUE(Names({O::Footer, O::Header}).contains("First"));
@@ -86,7 +93,7 @@ TEST_F(Registry, ADefaultOptionIsHeldByTheLastClassRegisteredWithIt) {
     EXPECT_EQ(withSecond.ItemAppearanceName(), "Second");
     EXPECT_EQ(withSecond.HeaderAppearanceName(), "Second");
     EXPECT_EQ(withFirst.ItemAppearanceName(), "First") << "lists made earlier keep theirs";
-    EXPECT_EQ(before.AppearanceProperties(TAppearanceType::Item).Objects(), nullptr) << "none held the default then";
+    EXPECT_EQ(before.ItemAppearanceName(), "ListItem") << "the preset held the default then";
 
     // A plain custom list view starts with the null appearance whatever is registered.
     TKOCustomListView custom;

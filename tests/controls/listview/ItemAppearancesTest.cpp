@@ -91,8 +91,10 @@ TEST_F(Slots, HeightIs44WithoutAppearanceAndAtLeast1) {
 
 TEST_F(Slots, TheEditSlotReplacesTheItemSlotInEditModeWhenItHoldsAnAppearance) {
     Item().SetName("TestItem");
+    EXPECT_EQ(list.ItemEditAppearanceName(), "ListItemShowCheck") << "the registered default";
+    Edit().SetAppearanceClass(nullptr);
     EXPECT_TRUE(Item().Active());
-    EXPECT_FALSE(Edit().Active()) << "no appearance in the edit slot (no default registered)";
+    EXPECT_FALSE(Edit().Active()) << "no appearance in the edit slot";
     list.SetEditMode(true);
     EXPECT_TRUE(Item().Active()) << "in edit mode without an edit appearance";
     list.SetItemEditAppearanceName("TestEdit");

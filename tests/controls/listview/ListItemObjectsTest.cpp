@@ -191,6 +191,7 @@ protected:
     InList() {
         list.SetSize(400, 300);
         list.ItemAppearance().SetItemAppearance("TestItem");
+        list.SetItemEditAppearanceName("TestEdit");  // the same family: rows keep their objects
         lvtest::AddRows(list, 3);
     }
     TKOListView list;
