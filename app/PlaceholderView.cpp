@@ -17,16 +17,15 @@ TPlaceholderView::TPlaceholderView(ui::Component* owner, TViewEnum view) : TScre
     column->SetParent(this);
 
     auto* logo = new ui::ImageControl(this);
-    logo->SetAlign(ui::AlignLayout::Top);
-    logo->SetHeight(300);
+    // Placed one under the other: the logo, the ready line, the screen's name.
+    logo->SetBounds(110, 0, 300, 300);
     logo->SetBitmap(DrawProductLogo(300));
     logo->SetHitTest(false);
     logo->SetParent(column);
 
     lblReady = new ui::Text(this);
     lblReady->SetName(QStringLiteral("lblReady"));
-    lblReady->SetAlign(ui::AlignLayout::Top);
-    lblReady->SetHeight(60);
+    lblReady->SetBounds(0, 310, 520, 60);
     lblReady->SetFontSize(28);
     lblReady->SetColor(0xFF1F5E1D);
     lblReady->SetHorzTextAlign(ui::TextAlign::Center);
@@ -35,8 +34,7 @@ TPlaceholderView::TPlaceholderView(ui::Component* owner, TViewEnum view) : TScre
 
     lblScreen = new ui::Text(this);
     lblScreen->SetName(QStringLiteral("lblScreen"));
-    lblScreen->SetAlign(ui::AlignLayout::Top);
-    lblScreen->SetHeight(60);
+    lblScreen->SetBounds(0, 375, 520, 60);
     lblScreen->SetFontSize(16);
     lblScreen->SetColor(0xFF555555);
     lblScreen->SetWordWrap(true);

@@ -1,0 +1,176 @@
+// The main form in its window, driven as a user meets it: the splash with the build
+// text covers the form until the start-up, one second after the window is shown, has
+// put the first screen in front; the back key (Escape on a desktop) goes back; the
+// main form's controller switches tabs, the pop-over layer and the wait message. The
+// splash and the first screen are saved as PNGs in the build's screenshots folder.
+
+#include "app/ControllerMainView.h"
+#include "app/MainForm.h"
+#include "app/PlaceholderView.h"
+#include "app/ScreenRegistry.h"
+#include "platform/log/Version.h"
+#include "platform/ui/Host.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/TabControl.h"
+#include "tests/app/support/AppFixture.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+using apptest::AppFixture;
+
+class MainForm : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        // The form registers the screens it makes.
+        app->PresentationController().UnregisterViewController(TViewEnum::Welcome);
+        app->PresentationController().UnregisterViewController(TViewEnum::Home);
+        screens.Register(TViewEnum::Welcome, PlaceholderScreen(TViewEnum::Welcome));
+        screens.Register(TViewEnum::Home, PlaceholderScreen(TViewEnum::Home));
+        form = std::make_unique<TViewMain>(*app, screens);
+        host = std::make_unique<ui::WindowHost>(*form);
+    }
+    void TearDown() override {
+        host.reset();
+        form.reset();
+        AppFixture::TearDown();
+    }
+    void Press(int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(host->Widget(), &down);
+        QApplication::sendEvent(host->Widget(), &up);
+    }
+    QImage Screenshot(const QString& name) {
+        host->Flush();
+        const QImage image = host->Grab();
+        image.save(uitest::ScreenshotDir() + u'/' + name + QStringLiteral(".png"));
+        return image;
+    }
+
+    TScreenRegistry screens;
+    std::unique_ptr<TViewMain> form;
+    std::unique_ptr<ui::WindowHost> host;
+};
+
+TEST_F(MainForm, ShowsTheSplashUntilTheStartUpHasPresentedTheFirstScreen) {
+    int startups = 0;
+    form->OnStartupDone = [&](rtl::TObject*) { ++startups; };
+    host->Show();
+    EXPECT_EQ(host->Widget()->size(), QSize(768, 1024));
+    EXPECT_EQ(form->lblBuildNumber->GetText(), GetBuildText());
+    EXPECT_TRUE(form->lblBuildNumber->GetText().startsWith(QStringLiteral("Build: ")));
+    EXPECT_TRUE(form->rectSplash->Visible());
+    EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::None);
+    const QImage splash = Screenshot(QStringLiteral("AppMainFormSplash"));
+    // White around the logo, the logo's green in the middle.
+    EXPECT_TRUE(uitest::Near(uitest::PixelAt(splash, 20, 20), 0xFFFFFFFF));
+    EXPECT_FALSE(uitest::InkBox(splash, QRectF(109, 237, 550, 550), 0xFFFFFFFF).isEmpty());
+    EXPECT_FALSE(uitest::InkBox(splash, QRectF(384, 1000, 384, 24), 0xFFFFFFFF).isEmpty());  // the build text
+
+    clock.Advance(999);
+    EXPECT_EQ(startups, 0);
+    EXPECT_TRUE(form->rectSplash->Visible());
+    clock.Advance(1);
+    EXPECT_EQ(startups, 1);
+    EXPECT_FALSE(form->rectSplash->Visible());
+    EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::Welcome);
+    EXPECT_EQ(form->TCMain->ActiveTab(), form->TabOf(TViewEnum::Welcome));
+    const QImage first = Screenshot(QStringLiteral("AppMainFormFirstScreen"));
+    EXPECT_FALSE(uitest::Near(uitest::PixelAt(first, 20, 20), 0xFFFFFFFF));  // the placeholder's background
+    clock.Advance(5000);
+    EXPECT_EQ(startups, 1);  // the start-up timer fires once
+}
+
+TEST_F(MainForm, AFailedStartUpLeavesTheSplashAndSaysWhy) {
+    // A start-up object that cannot present its first screen.
+    app->PresentationController().UnregisterViewController(TViewEnum::Welcome);
+    host->Show();
+    clock.Advance(1000);
+    EXPECT_TRUE(form->rectSplash->Visible());
+    EXPECT_EQ(dialogs.Texts(), QStringList{"View not registered: 1"});
+}
+
+TEST_F(MainForm, TheBackKeyGoesBack) {
+    host->Show();
+    clock.Advance(1000);
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Home));
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::Welcome);
+    EXPECT_EQ(form->TCMain->ActiveTab(), form->TabOf(TViewEnum::Welcome));
+    // The first screen is not left by going back.
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::Welcome);
+}
+
+TEST_F(MainForm, TheControllerSwitchesTabsThePopOverLayerAndTheWaitMessage) {
+    host->Show();
+    clock.Advance(1000);
+    TControllerMain& controller = form->Controller();
+    controller.GotoView(TViewEnum::Home);
+    EXPECT_EQ(form->TCMain->ActiveTab(), form->TabOf(TViewEnum::Home));
+    EXPECT_FALSE(form->rectGrayBackground->Visible());
+
+    controller.GotoView(TViewEnum::PopMeasureInfo);  // over the home screen
+    EXPECT_TRUE(form->rectGrayBackground->Visible());
+    EXPECT_EQ(form->TCMain->ActiveTab(), form->TabOf(TViewEnum::Home));
+    EXPECT_EQ(form->tcPopOver->ActiveTab(), form->TabOf(TViewEnum::PopMeasureInfo));
+    controller.GotoView(TViewEnum::Home);
+    EXPECT_FALSE(form->rectGrayBackground->Visible());
+
+    try {
+        controller.GotoView(TViewEnum::None);
+        ADD_FAILURE() << "no exception";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("View not registered"));
+    }
+    EXPECT_TRUE(form->rectGrayBackground->Visible());
+    controller.GotoView(TViewEnum::Home);
+
+    controller.ShowWaitMessage(QStringLiteral("Loading the project ..."));
+    controller.ShowWaitMessage(QStringLiteral("Calculating the proposals ..."));
+    EXPECT_EQ(form->lblWaitMessage->GetText(), QStringLiteral("Calculating the proposals ..."));
+    EXPECT_TRUE(form->rectWaitMessage->Visible());
+    const QImage wait = Screenshot(QStringLiteral("AppMainFormWaitMessage"));
+    EXPECT_TRUE(uitest::Near(uitest::PixelAt(wait, 384, 512), 0xFFFFFFFF));  // the white box in the middle
+    controller.HideWaitMessage();
+    EXPECT_FALSE(form->rectWaitMessage->Visible());
+}
+
+// ---- scaling on small screens -----------------------------------------------------------------
+
+struct DisplayCase {
+    const char* name;
+    TDisplayMetrics metrics;
+    double factor;
+    double diagonal;
+};
+
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
+
+const DisplayCase kDisplays[] = {
+    {"Tablet", {true, 2, 264, 1536, 2048}, 1.0, 9.70},
+    {"LargePhone", {true, 3, 460, 1179, 2556}, 1.0, 6.12},
+    {"SmallPhone", {true, 3, 460, 1080, 1920}, 1.0 / 3, 4.79},
+    {"DesktopScaleOne", {true, 1, 96, 1920, 1080}, 1.0, 0},
+    {"NoMetrics", {}, 1.0, 0},
+};
+
+class DisplayScale : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(DisplayScale, ScalesTheLayoutOnlyBelowSixInches) {
+    const DisplayCase& c = GetParam();
+    double diagonal = -1;
+    EXPECT_DOUBLE_EQ(FormScaleForDisplay(c.metrics, diagonal), c.factor);
+    EXPECT_NEAR(diagonal, c.diagonal, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DisplayScale, ::testing::ValuesIn(kDisplays),
+                         [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
