@@ -223,7 +223,7 @@ void TVectorPaintBox::DrawPathes() {
     // The entries go onto the kept ones, up to the entry of a running step, which
     // still changes; then the bitmap takes them, the running entry and the links.
     const size_t count = FPathDataEntries.size();
-    const bool entryUnderWay = fDrawing && count > 0 && ffDraw != TFunctionDraw::fdLinkArea && ffDraw != TFunctionDraw::fdMoveArea;
+    const bool entryUnderWay = fDrawing && fstepEntry && count > 0;
     const size_t settled = entryUnderWay ? count - 1 : count;
     if (fentriesDrawn > settled || fentriesbmp.Width() != fdrawbmp.Width() || fentriesbmp.Height() != fdrawbmp.Height())
         ForgetRenderedEntries();
@@ -374,6 +374,7 @@ void TVectorPaintBox::FromDTO(const TDrawingDTO* drawing) {
 
 void TVectorPaintBox::Press(PointF p) {
     if (fDrawing || ffDraw == TFunctionDraw::fdNone) return;
+    fstepEntry = false;
     switch (ffDraw) {
     case TFunctionDraw::fdNone: return;
     case TFunctionDraw::fdLinkArea:
@@ -408,6 +409,7 @@ void TVectorPaintBox::Press(PointF p) {
     if (IsShapeTool(ffDraw)) entry->SetBoundingRectangle(RectF(p.x, p.y, p.x, p.y));
     FPathDataEntries.push_back(std::move(entry));
     fDrawing = true;
+    fstepEntry = true;
 }
 
 void TVectorPaintBox::MouseDown(MouseButton button, ShiftState shift, float x, float y) {
@@ -425,6 +427,7 @@ void TVectorPaintBox::MouseMove(ShiftState shift, float x, float y) {
     switch (ffDraw) {
     case TFunctionDraw::fdPen:
         if (!FPathDataEntries.empty()) {
+            LastEntryChanges();
             FPathDataEntries.back()->pathData().LineTo(p);
             DrawPathes();
         }
@@ -434,6 +437,7 @@ void TVectorPaintBox::MouseMove(ShiftState shift, float x, float y) {
     case TFunctionDraw::fdEllipse:
         // The shape follows the pointer (the live preview shows it).
         if (!FPathDataEntries.empty()) {
+            LastEntryChanges();
             RectF r = FPathDataEntries.back()->BoundingRectangle();
             r.right = p.x;
             r.bottom = p.y;
@@ -473,6 +477,7 @@ void TVectorPaintBox::FinishStep(PointF p) {
     if (!fDrawing) return;
     pTo = p;
     if (IsShapeTool(ffDraw) && !FPathDataEntries.empty()) {
+        LastEntryChanges();
         RectF r = FPathDataEntries.back()->BoundingRectangle();
         r.right = p.x;
         r.bottom = p.y;
@@ -490,6 +495,7 @@ void TVectorPaintBox::FinishStep(PointF p) {
 }
 
 void TVectorPaintBox::SimplifyLastStroke() {
+    LastEntryChanges();
     TPathDataEntry& entry = *FPathDataEntries.back();
     std::vector<PointF> points;
     points.reserve(size_t(entry.pathData().Count()));

@@ -196,6 +196,10 @@ private:
     void RenderAreaLinks(ui::Canvas& canvas) const;
     // The entries kept rendered no longer show the sketch.
     void ForgetRenderedEntries() { fentriesDrawn = 0; fentriesbmp = ui::Bitmap(); }
+    // Before the last entry changes: it is rendered again when it was kept rendered.
+    void LastEntryChanges() {
+        if (!FPathDataEntries.empty() && FPathDataEntries.size() <= fentriesDrawn) ForgetRenderedEntries();
+    }
 
     bool fDrawing = false;
     ui::Bitmap fbmpstamp;
@@ -205,6 +209,8 @@ private:
     // when none are kept.
     ui::Bitmap fentriesbmp;
     size_t fentriesDrawn = 0;
+    // The running step began an entry (the last one), which changes until it ends.
+    bool fstepEntry = false;
     ui::RectF fdrawbmprect;
     ui::RectF fdrawrect;
     ui::PointF pFrom{-1, -1};

@@ -426,6 +426,26 @@ TEST_F(Surface, TheBitmapAlwaysShowsTheWholeSketch) {
     box->MouseLeave();
     box->DrawPathes();
     same("an abandoned stroke");
+    // The tool changes in the middle of steps while the sketch is drawn again: a
+    // pen stroke goes on after a link was added, and a step begun with the area tool
+    // draws on the last entry.
+    box->SetFuncDraw(TFunctionDraw::fdPen);
+    Down({40, 200});
+    Move({60, 220});
+    box->SetFuncDraw(TFunctionDraw::fdLinkArea);
+    box->AddAreaLink({}, "Hall", {300, 60}, {1, 1});
+    box->SetFuncDraw(TFunctionDraw::fdPen);
+    Move({90, 180});
+    same("a stroke going on after a link was added");
+    Up({120, 230});
+    same("that stroke simplified");
+    box->SetFuncDraw(TFunctionDraw::fdLinkArea);
+    Down({200, 100});
+    box->SetFuncDraw(TFunctionDraw::fdPen);
+    Move({230, 140});
+    same("a line-to on the last entry");
+    Up({230, 140});
+    same("the last entry simplified");
 }
 
 TEST_F(Surface, TheStampToolAddsAnEmptyPathThatDrawsNothing) {
