@@ -1,7 +1,8 @@
 // Filtering a list of 100,000 rows as a search text grows letter by letter (each
-// letter sets a new filter over the rows' texts and details), against a plain loop
-// that keeps the matching strings of the same rows; and creating the objects of the
-// rows a screen shows (24 rows of six objects) in a list of 100,000 rows.
+// letter sets a new filter over the rows' texts and details), with the rows' objects
+// made (as a screen's rows have them) and without, against a plain loop that keeps
+// the matching strings of the same rows; and creating the objects of the rows a
+// screen shows (24 rows of six objects) in a list of 100,000 rows.
 
 #include "bench/support/RatioReporter.h"
 #include "controls/listview/AppearanceRegistry.h"
@@ -48,8 +49,12 @@ public:
     TItemAppearanceObjectsClass GetGroupClass() const override { return StaticClass(); }
 };
 
+// A list of 100,000 rows; the published list view gives every row the objects of its
+// default layout as the rows are filled (as a screen's list has them), the bare list
+// view (no layout) none.
+template <class TList>
 struct BigList {
-    TKOListView list;
+    TList list;
     BigList() {
         list.SetSize(768, 1024);
         list.Items().BeginUpdate();
@@ -62,8 +67,9 @@ struct BigList {
     }
 };
 
-void BM_FilterGrowingText(benchmark::State& state) {
-    BigList big;
+template <class TList>
+void FilterGrowingText(benchmark::State& state) {
+    BigList<TList> big;
     const QString search = QString::fromLatin1(Search);
     int shown = 0;
     for (auto _ : state) {
@@ -77,7 +83,10 @@ void BM_FilterGrowingText(benchmark::State& state) {
     state.counters["rows"] = RowCount;
     state.counters["filters"] = double(search.size());
 }
+void BM_FilterGrowingText(benchmark::State& state) { FilterGrowingText<TKOListView>(state); }
+void BM_FilterGrowingTextBareRows(benchmark::State& state) { FilterGrowingText<TKOCustomListView>(state); }
 BENCHMARK(BM_FilterGrowingText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterGrowingTextBareRows)->Unit(benchmark::kMillisecond);
 
 void BM_FilterPlainLoop(benchmark::State& state) {
     std::vector<std::pair<QString, QString>> rows;
@@ -104,7 +113,7 @@ BENCHMARK(BM_FilterPlainLoop)->Unit(benchmark::kMillisecond);
 void BM_CreateVisibleRowObjects(benchmark::State& state) {
     registry::RegisterAppearance(TBenchRowObjects::StaticClass(), "BenchRow", {TRegisterAppearanceOption::Item});
     {
-        BigList big;
+        BigList<TKOListView> big;
         big.list.SetItemAppearanceName("BenchRow");
         const int visible = 1024 / 44 + 1;
         const int first = RowCount / 2;
@@ -131,8 +140,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const auto r = reporter.Ratio("BM_FilterGrowingText", "BM_FilterPlainLoop"))
-        std::printf("BM_FilterGrowingText / BM_FilterPlainLoop = %.2f\n", *r);
+    for (const char* filter : {"BM_FilterGrowingText", "BM_FilterGrowingTextBareRows"})
+        if (const auto r = reporter.Ratio(filter, "BM_FilterPlainLoop")) std::printf("%s / BM_FilterPlainLoop = %.2f\n", filter, *r);
     benchmark::Shutdown();
     return 0;
 }
