@@ -422,3 +422,133 @@ TEST_F(Shown, RendersAListWithAFewAppearances) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- layout and painting
+
+class Layout : public lvtest::ListViewTest {
+protected:
+    explicit Layout(bool tablet = false) : lvtest::ListViewTest(tablet) { list.SetSize(300, 440); }
+    // Rows of the given kinds: 'h' a header, 'r' a regular row, 'f' a footer.
+    void Rows(const char* kinds) {
+        for (int i = 0; kinds[i]; ++i) {
+            TKOListViewItem* row = list.Items().Add();
+            row->SetText(QStringLiteral("Row %1").arg(i));
+            row->SetDetail(QStringLiteral("Detail %1").arg(i));
+            if (kinds[i] == 'h') row->SetPurpose(TKOListItemPurpose::Header);
+            if (kinds[i] == 'f') row->SetPurpose(TKOListItemPurpose::Footer);
+        }
+    }
+    std::vector<int> HeaderRefs() {
+        list.HeightSums();
+        std::vector<int> refs;
+        for (TKOListViewItem* row : list.Items()) refs.push_back(row->HeaderRef);
+        return refs;
+    }
+    TKOListView list;
+};
+
+TEST_F(Layout, OffsetsFollowEachRowsHeightAndSectionsFollowTheirHeaders) {
+    Rows("rhrrfhrr");
+    list.Items()[2]->SetHeight(60);
+    EXPECT_EQ(list.HeightSums(), (std::vector<int>{0, 44, 68, 128, 172, 196, 220, 264}));
+    EXPECT_EQ(list.MaxKnownHeight(), 308);
+    EXPECT_EQ(HeaderRefs(), (std::vector<int>{-1, 1, 1, 1, -1, 5, 5, 5}));
+    // A regular row without objects ends its section.
+    list.Items()[6]->Objects().Clear();
+    list.MarkHeightsChanged();
+    EXPECT_EQ(HeaderRefs(), (std::vector<int>{-1, 1, 1, 1, -1, 5, 5, -1}));
+}
+
+TEST_F(Layout, FindsTheRowAtAnOffsetAtItsEdges) {
+    EXPECT_EQ(list.FindItemAbsoluteAt(10), -1) << "no rows";
+    Rows("rrrrr");
+    const std::pair<int, int> cases[] = {{-5, 0}, {0, 0}, {43, 0}, {44, 1}, {45, 1}, {131, 2}, {132, 3}, {176, 4}, {500, 4}};
+    for (const auto& [y, row] : cases) EXPECT_EQ(list.FindItemAbsoluteAt(y), row) << y;
+}
+
+TEST_F(Layout, PaintsOnlyTheVisibleRowsIndexMajor) {
+    list.SetItemAppearanceName("ListItemRightDetail");
+    Rows("rrrrrrrrrrrrrrrrrrrr");
+    list.SetScrollViewPos(30);
+    ui::RecordingCanvas canvas;
+    list.PaintTree(canvas, ui::Matrix());
+    QStringList texts;
+    for (const ui::CanvasCall& c : canvas.CallsOf(ui::CanvasCall::Kind::DrawTextLayout)) texts << c.text;
+    // 440 high from 30: rows 0 (from -30) to 10 (from 410).
+    QStringList expected;
+    for (int i = 0; i <= 10; ++i) expected << QStringLiteral("Row %1").arg(i);
+    for (int i = 0; i <= 10; ++i) expected << QStringLiteral("Detail %1").arg(i);
+    EXPECT_EQ(texts, expected) << "every row's text, then every row's detail";
+    const auto clips = canvas.CallsOf(ui::CanvasCall::Kind::IntersectClipRect);
+    ASSERT_FALSE(clips.empty());
+    EXPECT_EQ(clips[0].rect, RectF(0, 0, 300, 440)) << "rows are clipped to the control";
+}
+
+TEST_F(Layout, TheSelectionCoversTheSeparatorOnlyBeforeAHeaderOrTheEnd) {
+    Rows("rrhr");
+    struct Case {
+        int row;
+        float scale;
+        float bottom;
+    } cases[] = {
+        {0, 1, 43},     // a regular row follows: one device pixel stays uncovered
+        {0, 2, 43},     // two device pixels at twice the density: one point
+        {1, 1, 88},     // a header follows: covered
+        {3, 1, 156 - 1},  // the last row
+    };
+    for (const Case& c : cases) {
+        list.SetItemIndex(c.row);
+        ui::RecordingCanvas canvas(c.scale);
+        list.PaintTree(canvas, ui::Matrix());
+        const auto fills = canvas.CallsOf(ui::CanvasCall::Kind::FillRect);
+        ASSERT_GE(fills.size(), 2u);
+        EXPECT_EQ(fills[1].brush.color, 0xFF0000FFu);
+        EXPECT_FLOAT_EQ(fills[1].rect.bottom, c.bottom) << "row " << c.row << " at " << c.scale;
+    }
+}
+
+class TabletLayout : public Layout {
+protected:
+    TabletLayout() : Layout(true) {}
+};
+
+TEST_F(TabletLayout, TheStickyHeaderStaysOnTopUntilTheNextSectionPushesItUp) {
+    Rows("hrrrrrhrrrrrrrrrrrr");  // header 24, rows 44: row 5 spans 200..244, the next header starts at 244
+    struct Case {
+        float scroll;
+        float headerTop;
+    } cases[] = {{0, 0}, {100, 0}, {200, 0}, {230, -10}};
+    for (const Case& c : cases) {
+        list.SetScrollViewPos(c.scroll);
+        ui::RecordingCanvas canvas;
+        list.PaintTree(canvas, ui::Matrix());
+        const auto fills = canvas.CallsOf(ui::CanvasCall::Kind::FillRect);
+        const auto header = std::find_if(fills.begin(), fills.end(), [](const ui::CanvasCall& f) { return f.brush.color == 0xFFF7F7F7; });
+        ASSERT_NE(header, fills.end()) << c.scroll;
+        EXPECT_FLOAT_EQ(header->rect.top, c.headerTop) << c.scroll;
+        EXPECT_FLOAT_EQ(header->rect.Height(), 24);
+        const auto texts = canvas.CallsOf(ui::CanvasCall::Kind::DrawTextLayout);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back().text, "Row 0") << "the pinned header's text comes last";
+    }
+}
+
+TEST_F(Layout, PixelsOfTheBackgroundAndTheSelection) {
+    ui::Form form;
+    auto* shown = new TKOListView(&form);
+    shown->SetParent(&form);
+    shown->SetBounds(0, 0, 300, 400);
+    for (int i = 0; i < 4; ++i) shown->Items().Add()->SetText(QStringLiteral("Row %1").arg(i));
+    shown->SetItemIndex(1);
+    for (float scale : {1.f, 2.f}) {
+        const QImage image = uitest::RenderAndSave(form, QStringLiteral("listview-selection-%1x").arg(scale), scale);
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(image, 150, 300), 0xFFFFFFFF)) << "the background below the rows";
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(image, 200, 60), 0xFF0000FF)) << "inside the selected row";
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(image, 200, 87.6f), 0xFFFFFFFF)) << "its separator line stays uncovered";
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(image, 200, 30), 0xFFFFFFFF)) << "the row above is not selected";
+    }
+}
+
+}  // namespace
