@@ -1,5 +1,6 @@
 #include "controls/listview/AppearanceRegistry.h"
 
+#include "controls/listview/MultiDetailAppearance.h"
 #include "controls/listview/Presets.h"
 
 #include "platform/rtl/StrUtils.h"
@@ -21,12 +22,14 @@ std::vector<TEntry>& Storage() {
     return entries;
 }
 
-// The registry, with the presets registered before its first use.
+// The registry, with the presets and the application's layouts registered before its
+// first use.
 std::vector<TEntry>& Entries() {
     static bool presets = false;
     if (!presets) {
         presets = true;
         RegisterPresetAppearances();
+        RegisterApplicationAppearances();
     }
     return Storage();
 }
