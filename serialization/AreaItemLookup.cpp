@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QHash>
 #include <QScopeGuard>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -51,36 +52,79 @@ bool OptionalBoolean(const QStringList& fields, int column, bool& value) {
     return rtl::TryStrToBool(fields[column], value);
 }
 
-// The characters a lower-cased search text holds, one bit each for a to z and 0 to 9,
-// the others sharing the remaining bits. A text holds a word only when its mask holds
-// the word's mask, so most rows are turned down without a substring search.
-uint64_t SearchMaskBit(QChar c) {
-    const char16_t u = c.unicode();
+// What a lower-cased search text holds: its characters (one bit each for a to z and
+// 0 to 9, the others sharing the remaining bits) and its pairs of adjacent characters
+// (hashed into 512 bits, about a tenth of them set for a row of 50 characters). A text
+// holds a word only when its signature holds the word's, so most rows are turned down
+// without a substring search.
+struct TSearchSignature {
+    static constexpr int kPairWords = 8;
+    uint64_t chars = 0;
+    uint64_t pairs[kPairWords] = {};
+
+    bool Holds(const TSearchSignature& other) const {
+        uint64_t missing = (chars & other.chars) ^ other.chars;
+        for (int i = 0; i < kPairWords; ++i) missing |= (pairs[i] & other.pairs[i]) ^ other.pairs[i];
+        return missing == 0;
+    }
+    void Add(const TSearchSignature& other) {
+        chars |= other.chars;
+        for (int i = 0; i < kPairWords; ++i) pairs[i] |= other.pairs[i];
+    }
+};
+
+uint64_t CharBit(char16_t u) {
     if (u >= u'a' && u <= u'z') return uint64_t(1) << (u - u'a');
     if (u >= u'0' && u <= u'9') return uint64_t(1) << (26 + (u - u'0'));
     return uint64_t(1) << (36 + u % 28);
 }
 
-uint64_t SearchMask(QStringView text) {
-    uint64_t mask = 0;
-    for (QChar c : text) mask |= SearchMaskBit(c);
-    return mask;
+TSearchSignature SignatureOf(QStringView text) {
+    TSearchSignature signature;
+    char16_t previous = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        signature.chars |= CharBit(u);
+        if (i > 0) {
+            const uint32_t hash = (uint32_t(previous) * 0x9E3779B1u) ^ (uint32_t(u) * 0x85EBCA77u);
+            const uint32_t bit = hash >> 23;
+            signature.pairs[bit >> 6] |= uint64_t(1) << (bit & 63);
+        }
+        previous = u;
+    }
+    return signature;
 }
 
-// A word of a search text with its mask; a word of one letter or digit is decided by
-// the mask alone.
+// Whether `text` holds `word`, compared exactly. The words are short and the texts a
+// few dozen characters, where a plain scan for the first character beats a general
+// substring search.
+bool HoldsWord(QStringView text, QStringView word) {
+    const qsizetype m = word.size();
+    if (m == 0) return true;
+    if (m > text.size()) return false;
+    const char16_t* w = word.utf16();
+    const char16_t first = w[0];
+    const char16_t* p = text.utf16();
+    const char16_t* last = p + (text.size() - m);
+    for (; p <= last; ++p)
+        if (*p == first && std::equal(w + 1, w + m, p + 1)) return true;
+    return false;
+}
+
+// A word of a search text; a word of one letter or digit is decided by the signature
+// alone.
 struct TSearchWord {
     QString text;
-    uint64_t mask = 0;
-    bool maskDecides = false;
+    bool signatureDecides = false;
 };
 
-std::vector<TSearchWord> SearchWordsOf(const QStringList& words) {
+std::vector<TSearchWord> SearchWordsOf(const QStringList& words, TSearchSignature& needed) {
     std::vector<TSearchWord> result;
     result.reserve(static_cast<size_t>(words.size()));
     for (const QString& word : words) {
         const char16_t u = word.size() == 1 ? word[0].unicode() : 0;
-        result.push_back({word, SearchMask(word), (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')});
+        result.push_back({word, (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')});
+        needed.Add(SignatureOf(word));
     }
     return result;
 }
@@ -175,16 +219,20 @@ struct TAreaItemLookup::TLoad {
     // while available; all four in load order, the same length.
     std::vector<TBOSearchItem> rows;        // every loaded row as read
     std::vector<TBOSearchItem> searchRows;  // the rows' clones, whose class identifier is searchable
-    std::vector<QString> searchKeys;        // the clones' search texts, lower-cased
+    // The clones' search texts, lower-cased, one after the other: a keystroke reads
+    // them in load order, so they are read as one stream.
+    std::vector<char16_t> searchKeyText;
+    std::vector<uint32_t> searchKeyStarts;  // where each row's text starts; one more for the end
     std::vector<QString> captionKeys;       // the rows' objectCaption, lower-cased
-    std::vector<uint64_t> searchMasks;      // SearchMask of each search key
+    std::vector<TSearchSignature> searchSignatures;  // of each search key
 
     void ClearRows() {
         rows.clear();
         searchRows.clear();
-        searchKeys.clear();
+        searchKeyText.clear();
+        searchKeyStarts.clear();
         captionKeys.clear();
-        searchMasks.clear();
+        searchSignatures.clear();
     }
     // Hands the rows read over in load order (existing only, both, recommended only;
     // file order within each) with their search forms.
@@ -225,33 +273,38 @@ void TAreaItemLookup::TLoad::Publish(std::vector<TBOSearchItem>& read, const std
     const size_t count = read.size();
     std::vector<TBOSearchItem> loaded;
     std::vector<TBOSearchItem> clones;
-    std::vector<QString> keys;
+    std::vector<char16_t> keyText;
+    std::vector<uint32_t> keyStarts;
     std::vector<QString> captions;
-    std::vector<uint64_t> masks;
+    std::vector<TSearchSignature> signatures;
     loaded.reserve(count);
     clones.reserve(count);
-    keys.reserve(count);
+    keyStarts.reserve(count + 1);
     captions.reserve(count);
-    masks.reserve(count);
+    signatures.reserve(count);
     for (TSearchIndexKind pass : {TSearchIndexKind::ExistingOnly, TSearchIndexKind::Both,
                                   TSearchIndexKind::RecommendedOnly}) {
         for (size_t i = 0; i < count; ++i) {
             if (kinds[i] != pass) continue;
             TBOSearchItem& row = read[i];
             clones.push_back(row.Clone());
-            keys.push_back(rtl::AsciiLowerCase(clones.back().filterString));
-            masks.push_back(SearchMask(keys.back()));
+            const QString key = rtl::AsciiLowerCase(clones.back().filterString);
+            keyStarts.push_back(static_cast<uint32_t>(keyText.size()));
+            keyText.insert(keyText.end(), key.utf16(), key.utf16() + key.size());
+            signatures.push_back(SignatureOf(key));
             captions.push_back(rtl::AsciiLowerCase(row.objectCaption));
             loaded.push_back(std::move(row));
         }
     }
     read.clear();
+    keyStarts.push_back(static_cast<uint32_t>(keyText.size()));
     // Nothing is handed over unless everything was built.
     rows = std::move(loaded);
     searchRows = std::move(clones);
-    searchKeys = std::move(keys);
+    searchKeyText = std::move(keyText);
+    searchKeyStarts = std::move(keyStarts);
     captionKeys = std::move(captions);
-    searchMasks = std::move(masks);
+    searchSignatures = std::move(signatures);
 }
 
 void TAreaItemLookup::TLoad::Run() {
@@ -654,18 +707,18 @@ void TAreaItemLookup::FilterText(const QString& searchText) {
 
     auto stage = std::make_unique<TItemLookupFilterItem>();
     stage->filter = text;
-    const std::vector<TSearchWord> searchWords = SearchWordsOf(words);
-    uint64_t needed = 0;
-    for (const TSearchWord& word : searchWords) needed |= word.mask;
+    TSearchSignature needed;
+    const std::vector<TSearchWord> searchWords = SearchWordsOf(words, needed);
     const TLoad& load = *FLoad;
     const TBOSearchItem* base = load.searchRows.data();
     for (const TBOSearchItem* item : *source) {
         const size_t index = static_cast<size_t>(item - base);
-        if ((load.searchMasks[index] & needed) != needed) continue;
-        const QString& key = load.searchKeys[index];
+        if (!load.searchSignatures[index].Holds(needed)) continue;
+        const QStringView key(load.searchKeyText.data() + load.searchKeyStarts[index],
+                              load.searchKeyStarts[index + 1] - load.searchKeyStarts[index]);
         bool all = true;
         for (const TSearchWord& word : searchWords) {
-            if (!word.maskDecides && !key.contains(word.text)) {
+            if (!word.signatureDecides && !HoldsWord(key, word.text)) {
                 all = false;
                 break;
             }

@@ -9,7 +9,9 @@
 #include "model/ProjectFile.h"
 #include "platform/log/WorkerThread.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 #include "serialization/AreaItemPermissions.h"
+#include "serialization/ItemLookup.h"
 #include "serialization/SerializationRegistration.h"
 #include "tests/model/support/ClassMappingFixture.h"
 #include "tests/support/FakeApplication.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -540,6 +543,50 @@ TEST_F(AreaItemLookupTest, WordsMatchAsSubstringsOfAnyCharacters) {
         SCOPED_TRACE(c.typed);
         All(QString());
         EXPECT_EQ(All(QString::fromUtf8(c.typed)), c.shown);
+    }
+}
+
+// Typing, deleting and retyping at random over rows of letters, digits, punctuation
+// and characters beyond ASCII: every answer equals a plain scan of all rows.
+TEST_F(AreaItemLookupTest, AnswersEqualAPlainScan) {
+    const QString alphabet = QStringLiteral("abcAB12-. \u00e9\u00c9\u4e2d\u00fc");
+    uint32_t seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(n));
+    };
+    auto randomText = [&](int maxLength) {
+        QString text;
+        const int length = 1 + next(maxLength);
+        for (int i = 0; i < length; ++i) text += alphabet[next(int(alphabet.size()))];
+        return text;
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 400; ++i) {
+        Row row{randomText(12)};
+        row.caption = QStringLiteral("row%1").arg(i);
+        rows.push_back(row);
+    }
+    WriteRows(rows);
+    Load();
+    auto plainScan = [&](const QString& typed) {
+        const QStringList words = SearchWords(rtl::AsciiLowerCase(typed));
+        QStringList found;
+        for (const TBOSearchItem& row : lookup.UnfilteredItems()) {
+            const QString text = rtl::AsciiLowerCase(row.filterString + QLatin1Char(' ') + row._classIdentifier);
+            if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return text.contains(w); }))
+                found << row.objectCaption;
+        }
+        return found;
+    };
+    QString typed;
+    for (int step = 0; step < 300; ++step) {
+        const int action = next(10);
+        if (action < 6) typed += alphabet[next(int(alphabet.size()))];
+        else if (action < 9) typed.chop(1 + next(2));
+        else typed = randomText(4);
+        SCOPED_TRACE(typed.toStdString());
+        ASSERT_EQ(All(typed), plainScan(typed));
     }
 }
 
