@@ -280,6 +280,10 @@ void TAreaItemLookup::TLoad::Publish(std::vector<TBOSearchItem>& read, const std
     loaded.reserve(count);
     clones.reserve(count);
     keyStarts.reserve(count + 1);
+    size_t keyLength = 0;
+    for (const TBOSearchItem& row : read)
+        keyLength += static_cast<size_t>(row.filterString.size() + 1 + row._classIdentifier.size());
+    keyText.reserve(keyLength);
     captions.reserve(count);
     signatures.reserve(count);
     for (TSearchIndexKind pass : {TSearchIndexKind::ExistingOnly, TSearchIndexKind::Both,
