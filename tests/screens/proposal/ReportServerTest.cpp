@@ -10,7 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <chrono>
 #include <thread>
 
@@ -267,4 +270,54 @@ TEST_F(ReportServerTest, AReplacedModelServesTheHandlerThatTookIt) {
     const RawHttpAnswer old = answer.get();
     EXPECT_TRUE(old.body.contains(R"("proposalName":"Old")")) << old.body.toStdString();
     EXPECT_TRUE(Call("GET", "/report/resultProjections", {"Accept: */*"}).body.contains(R"("proposalName":"New")"));
+}
+
+// ---- a real browser ---------------------------------------------------------------------------------------
+
+TEST_F(ReportServerTest, AReportPageInChromiumReadsTheProjectionsAndChangesTheStore) {
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (browser.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/setup installs it): the report page was not tried in a browser";
+    app.flushOnSave = true;
+    QTemporaryDir folder;
+    // The page is loaded from a file, as the web view loads the report: its requests
+    // carry Origin "null", and the PUT and the property POST are preflighted.
+    const QString page = QDir(folder.path()).filePath(QStringLiteral("tempReport.html"));
+    QFile html(page);
+    ASSERT_TRUE(html.open(QIODevice::WriteOnly));
+    html.write(QStringLiteral(R"(<!DOCTYPE html><html><body><script>
+const base = "http://127.0.0.1:%1";
+(async () => {
+  const projections = await (await fetch(base + "/report/resultProjections")).json();
+  const put = await fetch(base + "/report/additionalCostItems", {method: "PUT",
+    headers: {"Content-Type": "application/json"},
+    body: JSON.stringify({title: "Seen " + projections.proposalName, cost: 12, marginPercent: 3})});
+  const created = await put.json();
+  await fetch(base + "/report/existingItemProperty", {method: "POST",
+    headers: {"Content-Type": "application/json"},
+    body: JSON.stringify({id: "%2", name: "Watts", value: 75, costItem: created.id})});
+})();
+</script></body></html>)").arg(port).arg(kItemID).toUtf8());
+    html.close();
+
+    QProcess chromium;
+    chromium.setStandardOutputFile(QProcess::nullDevice());
+    chromium.setStandardErrorFile(QProcess::nullDevice());
+    chromium.start(browser, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                             QStringLiteral("--no-first-run"), QStringLiteral("--disable-extensions"),
+                             QStringLiteral("--user-data-dir=") + QDir(folder.path()).filePath(QStringLiteral("profile")),
+                             QUrl::fromLocalFile(page).toString()});
+    ASSERT_TRUE(chromium.waitForStarted(10000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (app.saveAnchorCalls == 0 && std::chrono::steady_clock::now() < deadline)
+        rtl::MainThread::CheckSynchronize(10);
+    chromium.kill();
+    chromium.waitForFinished(10000);
+
+    ASSERT_EQ(app.saveAnchorCalls, 1) << "the page did not change the item";
+    const Proposal* proposal = PublishedProposal();
+    ASSERT_EQ(proposal->additionalCosts.Count(), 2);
+    EXPECT_EQ(proposal->additionalCosts[1]->title, QStringLiteral("Seen Saving :NAN and :INF"));
+    EXPECT_EQ(proposal->additionalCosts[1]->cost, 12);
+    EXPECT_EQ(db->Connection()->QueryText(QStringLiteral("SELECT F1 FROM IBF_AREA_ITEM")).toDouble(), 75);
 }

@@ -12,6 +12,7 @@
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "model/objectgraph/AreaItemTransport.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/rtl/MainThread.h"
 #include "screens/proposal/ProposalRegistration.h"
 #include "screens/proposal/ReportServer.h"
@@ -40,12 +41,16 @@ class ReportTestApplication : public FakeApplication {
 public:
     TIBF_File* CurrentFile() const override { return currentFile.load(); }
     TKOSettings* SettingsObject() const override { return settings; }
-    void SaveAnchor() override { ++saveAnchorCalls; }
+    void SaveAnchor() override {
+        ++saveAnchorCalls;
+        if (flushOnSave && objectManager) objectManager->Flush();
+    }
     void UpdateHash(rtl::TObject*, bool, bool) override { ++updateHashCalls; }
     std::atomic<TIBF_File*> currentFile{nullptr};
     TKOSettings* settings = nullptr;
     std::atomic<int> saveAnchorCalls{0};
     std::atomic<int> updateHashCalls{0};
+    bool flushOnSave = false;  // SaveAnchor writes the held objects into the store
 };
 
 class FakeReportHost : public IReportServerHost {
