@@ -6,6 +6,7 @@
 
 #include "engine/proposal/internal/EngineHelpers.h"
 #include "engine/proposal/internal/MeasureLookup.h"
+#include "engine/proposal/internal/NewItemCache.h"
 #include "engine/proposal/internal/ViewItemIndex.h"
 #include "model/ApplicationServices.h"
 #include "model/ProjectFile.h"
@@ -142,6 +143,7 @@ void TMeasuresEngine::DropDocuments() {
 
 bool TMeasuresEngine::SetFile(TIBF_File* theFile) {
     DropDocuments();
+    newItemCache = std::make_unique<NewItemCache>();
     fileRef = theFile;
     if (!theFile) return false;
     uniqueAreas = std::make_unique<TUniqueAreas>(theFile);

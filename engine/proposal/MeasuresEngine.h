@@ -465,6 +465,7 @@ public:
 private:
     class MeasureLookup;
     class ViewItemIndex;
+    class NewItemCache;
     // The steps of the calculations, in their source files.
     friend class ViewItemApplication;
     friend class ProjectionBuilder;
@@ -500,4 +501,6 @@ private:
     std::vector<Measure*> analyzedMeasures;  // belong to fileMeasures
     // Where the inventory's view items and collections are found by hash and area id.
     std::unique_ptr<ViewItemIndex> viewItemIndex;
+    // The new items of the transformations, read once per item text (reset by SetFile).
+    std::unique_ptr<NewItemCache> newItemCache;
 };

@@ -6,6 +6,7 @@
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/UniqueViewItems.h"
 #include "engine/proposal/internal/EngineHelpers.h"
+#include "engine/proposal/internal/NewItemCache.h"
 #include "engine/proposal/internal/ViewItemIndex.h"
 #include "model/ClassMappings.h"
 #include "model/ProjectFile.h"
@@ -224,13 +225,13 @@ private:
         return engine.viewItemIndex ? engine.viewItemIndex->Collection(areaID) : nullptr;
     }
 
-    // The new item of the transformation; its detail values are kept for the step.
-    std::unique_ptr<TIBF_AreaItem> ReadNewItem(const TransformationV1& t) {
-        std::unique_ptr<TIBF_AreaItem> item = ReadTransportItem(t.actionV1->jsonObject, "CalculateViewItemDataForMeasure");
-        details = item ? ObjectDetailValues(item.get()) : QStringList();
-        return item;
+    // The new item of the transformation; null when its text holds none.
+    const TNewItemFacts* ReadNewItem(const TransformationV1& t) {
+        if (!engine.newItemCache) engine.newItemCache = std::make_unique<TMeasuresEngine::NewItemCache>();
+        const TNewItemFacts& facts =
+            engine.newItemCache->Of(t.actionV1->jsonObject, "CalculateViewItemDataForMeasure");
+        return facts.read ? &facts : nullptr;
     }
-    QString Detail(int i) const { return details.value(i); }
 
     static void TakeActionCosts(TProposalViewItemData& v, const TransformationActionV1& a) {
         v.modifiedLaborCost = a.unitInstallationCost;
@@ -271,9 +272,9 @@ private:
         if (!t.filter || !t.actionV1 || t.actionV1->jsonObject.isEmpty()) return;
         std::vector<TAreaVIDProjection> projections = BuildAreaVIDProjections(t.filter->filterHash);
         if (projections.empty()) return;
-        const std::unique_ptr<TIBF_AreaItem> n = ReadNewItem(t);
+        const TNewItemFacts* n = ReadNewItem(t);
         if (!n) return;
-        const bool newIsControl = TAreaItemClassMappingHelper::IsControl(n.get());
+        const bool newIsControl = TAreaItemClassMappingHelper::IsControl(n->classIdentifier);
         for (TAreaVIDProjection& projection : projections) {
             AreaTarget* target = FindTargetForArea(*t.actionV1, projection.areaID);
             if (!target) continue;
@@ -282,13 +283,13 @@ private:
                 v->isControl = newIsControl;
                 v->itemType = TProposalViewItemType::exchanged;
                 v->transformationID = t.id;
-                v->title = n->Name();
-                v->detail1 = Detail(0);
-                v->detail2 = Detail(1);
+                v->title = n->name;
+                v->detail1 = n->detail1;
+                v->detail2 = n->detail2;
                 TakeActionCosts(*v, *t.actionV1);
                 v->multiplier = count;
-                v->measureID = n->MeasureID().ValueOrDefault();
-                v->ClassIdentifier = n->ClassIdentifier();
+                v->measureID = n->measureID;
+                v->ClassIdentifier = n->classIdentifier;
                 v->responsibleMeasureID = measure.id;
                 v->availableIndicator = target->availableIndicator;
                 v->installationDateTime = target->installationDateTime;
@@ -331,9 +332,9 @@ private:
 
     void ApplyAddTransformation(const TransformationV1& t, TProposalViewItemType type) {
         if (!t.actionV1 || t.actionV1->jsonObject.isEmpty() || t.actionV1->targets.IsEmpty()) return;
-        const std::unique_ptr<TIBF_AreaItem> n = ReadNewItem(t);
+        const TNewItemFacts* n = ReadNewItem(t);
         if (!n) return;
-        const bool newIsControl = TAreaItemClassMappingHelper::IsControl(n.get());
+        const bool newIsControl = TAreaItemClassMappingHelper::IsControl(n->classIdentifier);
         const TIBF_File* file = engine.fileRef;
         const double schedule = file ? file->Default_Operating_Schedule().ValueOrDefault(0) : 0;
         const double scheduleInPeak = file ? file->Default_Operating_ScheduleInPeak().ValueOrDefault(0) : 0;
@@ -344,15 +345,15 @@ private:
             TOperatingScheduleAndCountPairs pairs;
             pairs.push_back(std::make_unique<TOperatingScheduleAndCountPair>(schedule, scheduleInPeak, target->count));
             const TOperatingScheduleAndCountPair& pair = *pairs.back();
-            auto v = std::make_unique<TProposalViewItemData>(0, type, n->Name(), Detail(0), Detail(1), QString(), t.id,
+            auto v = std::make_unique<TProposalViewItemData>(0, type, n->name, n->detail1, n->detail2, QString(), t.id,
                                                              QString(), TFuelConsumptionKeyValuePairArray(),
                                                              std::move(pairs), false, target->count, newIsControl, 0);
             v->isNetworkControl = t.actionV1->isNetworkControl;
             v->networkControlLocation = t.actionV1->networkControlLocation;
             TakeActionCosts(*v, *t.actionV1);
             v->controlSavingsPercentageProposal = newIsControl ? kInfinity : 0;
-            v->ClassIdentifier = n->ClassIdentifier();
-            v->measureID = n->MeasureID().ValueOrDefault();
+            v->ClassIdentifier = n->classIdentifier;
+            v->measureID = n->measureID;
             v->responsibleMeasureID = measure.id;
             v->areaMultiplicty = collection->areaMultiplicity;
             v->availableIndicator = target->availableIndicator;
@@ -465,7 +466,6 @@ private:
     TMeasuresEngine& engine;
     const QString measureIDText;
     const Measure& measure;
-    QStringList details;
 };
 
 // ---- the engine's operations ---------------------------------------------------------------

@@ -254,6 +254,32 @@ TEST_F(ProposalProjectionsTest, ResultsOfAFileWhoseDocumentsAreNotReadableAreLef
     EXPECT_FALSE(StoreProposalResults(nullptr));
 }
 
+TEST_F(ProposalProjectionsTest, UniqueItemsPostProcessedForDisplayAndForOneArea) {
+    AddItem(kitchen, QStringLiteral("Lamp"), kLampHash, 4);
+    AddItem(hall, QStringLiteral("Lamp"), kLampHash, 2);
+    Measure* m = NewMeasure(measures, QStringLiteral("m1"));
+    Transform(*m, QStringLiteral("t1"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 4}}, QStringLiteral("LED"));
+    NewProposal(proposals, QStringLiteral("p1"), {QStringLiteral("m1")});
+    Calculate(QStringLiteral("p1"));
+    const auto items = engine.GetUniqueViewItemData(false);
+    ASSERT_NE(engine.GetUniqueVIDItemsForTransformationAndHash(*items, QStringLiteral("t1")), nullptr);
+    engine.PostProcessUniqueViewItemDataForDisplay(*items);
+    // The Hall, where the lamps stay, becomes an unchanged item of the file's lamps.
+    ASSERT_EQ(items->items.size(), 3u);
+    const TUniqueVIDItem& stays = *items->items[2];
+    EXPECT_EQ(stays.item->itemType, TProposalViewItemType::original);
+    EXPECT_EQ(stays.item->title, QStringLiteral("Lamp"));
+    EXPECT_EQ(stays.item->itemCount, 6);
+    ASSERT_EQ(stays.occurences.size(), 1u);
+    EXPECT_EQ(stays.occurences[0]->areaID, kHall);
+    EXPECT_EQ(stays.occurences[0]->count, 2);
+
+    engine.PostProcessUniqueViewItemDataForAreaMeasure(*items, kKitchen);
+    ASSERT_EQ(items->items.size(), 1u);
+    EXPECT_EQ(items->items[0]->item->title, QStringLiteral("LED"));
+    EXPECT_EQ(items->items[0]->occurences.size(), 1u);
+}
+
 // ---- energy aggregation ------------------------------------------------------------------------
 
 TEST(AggregatedEnergyEntriesTest, SavingsConvertedToTheTargetUnit) {

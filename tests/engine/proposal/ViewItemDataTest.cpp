@@ -250,6 +250,34 @@ TEST_F(ViewItemDataTest, LookUpsOfAreasAndTheirItems) {
     EXPECT_EQ(engine.GetAreaForID(QStringLiteral("{00000000-0000-0000-0000-000000000000}")), nullptr);
 }
 
+TEST_F(ViewItemDataTest, ItemsOfTransformationsNotApplied) {
+    AddItem(kitchen, QStringLiteral("Lamp"), kLampHash, 4);
+    Measure* m = NewMeasure(measures, QStringLiteral("m2"));
+    Transform(*m, QStringLiteral("t-led"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 4}}, QStringLiteral("LED"),
+              {10, 15});
+    Transform(*m, QStringLiteral("t-sensor"), QStringLiteral("add"), QString(), {{kKitchen, 1}}, QStringLiteral("Sensor"));
+    Transform(*m, QStringLiteral("t-fan"), QStringLiteral("remove"), QStringLiteral("HASH-NONE"), {{kKitchen, 1}});
+    Transform(*m, QStringLiteral("t-odd"), QStringLiteral("paint"), kLampHash, {{kKitchen, 1}});
+    Calculate(QString());
+    const auto items = engine.GetUniqueViewItemData(false);
+    engine.CalculateUnresolvedMeasureItems(*items, QStringLiteral("m2"));
+    ASSERT_EQ(items->items.size(), 3u);  // the unchanged lamp, then the two resolved
+    const TProposalViewItemData& led = *items->items[1]->item;
+    EXPECT_EQ(led.itemType, TProposalViewItemType::exchanged);
+    EXPECT_EQ(led.title, QStringLiteral("LED"));
+    EXPECT_EQ(led.originalItemHash, kLampHash);
+    EXPECT_EQ(led.multiplier, 0.0);
+    EXPECT_EQ(led.modifiedMaterialPrice, 15.0);
+    EXPECT_EQ(led.responsibleMeasureID, QStringLiteral("m2"));
+    const TProposalViewItemData& sensor = *items->items[2]->item;
+    EXPECT_EQ(sensor.itemType, TProposalViewItemType::added);
+    EXPECT_EQ(sensor.transformationID, QStringLiteral("t-sensor"));
+    EXPECT_EQ(log.LinesWith(QStringLiteral("Invalid Transformation: ")).size(), 2);
+    // Resolved once: a second call adds nothing more.
+    engine.CalculateUnresolvedMeasureItems(*items, QStringLiteral("m2"));
+    EXPECT_EQ(items->items.size(), 3u);
+}
+
 TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour) {
     struct Case {
         double value;
