@@ -17,6 +17,8 @@
 #include "controls/listview/AppearanceRegistry.h"
 #include "controls/listview/ListViewItems.h"
 #include "controls/listview/ListViewPlatform.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/InertialScroller.h"
 #include "platform/ui/Style.h"
 
 #include <functional>
@@ -167,7 +169,7 @@ public:
     bool SelectionCrossfade() const { return m_selectionCrossfade; }
     void SetSelectionCrossfade(bool on);
     bool PullToRefresh() const { return m_pullToRefresh; }
-    void SetPullToRefresh(bool on) { m_pullToRefresh = on; }
+    void SetPullToRefresh(bool on);
 
     // --- appearances
     TKOPublishedAppearance& ItemAppearance() { return m_publishedAppearance; }
@@ -234,6 +236,9 @@ public:
     void MouseUp(ui::MouseButton button, ui::ShiftState shift, float x, float y) override;
     // Half a default row per notch (the scroll bar's small change).
     void MouseWheel(ui::ShiftState shift, int wheelDelta, bool& handled) override;
+    // Page up and down, home, end, the arrows and a row's first letter move the
+    // current row (past headers and footers).
+    void KeyDown(int& key, QChar& keyChar, ui::ShiftState shift) override;
     // An embedded control of the row under the point, else the usual answer.
     ui::Control* ObjectAtPoint(PointF absolute) override;
 
@@ -253,6 +258,16 @@ public:
     // The first object of the row whose rectangle holds the point, or null.
     TKOListItemObject* FindObjectAt(int index, PointF point);
     bool HasTouchTracking() const;
+    // Touch tracking with elastic scrolling past the ends.
+    bool HasStretchyScrolling() const;
+    // The scrolling physics (touch platforms only), null elsewhere.
+    ui::InertialScroller* AniCalc() const { return m_aniCalc.get(); }
+    // The physics are moving the list.
+    bool ScrollingActive() const { return m_scrollingActive; }
+    // How far the list is carried past an end (negative past the top).
+    float ScrollStretchStrength() const { return m_scrollStretchStrength; }
+    // The drag mode of the touch in progress.
+    TInternalDragMode DragListMode() const { return m_dragListMode; }
     IFMXTimerService& TimerService() const { return *m_timerService; }
     TScrollBar* ScrollBar() const { return m_scrollBar; }
     // Row showing the delete button and the previous one, -1 for none.
@@ -368,6 +383,16 @@ private:
     // The row under a touch becomes current: at the press, at the release.
     void SetNewItemIndex(int index);
     void SetNewItemIndexOnClick(int index);
+    void SetTapSelectIndex(int index);
+    void ProcessTapSelect();
+    // Hides a shown delete button (or unchecks rows of delete glyphs) on a touch; true
+    // when the touch is used up by that.
+    bool CancelDeleteOnTap();
+    void SetScrollStretchStrength(float strength);
+    bool NeedsBoundsAnimation() const;
+    void AniCalcStart();
+    void AniCalcChange();
+    void AniCalcStop();
     void DrawItemSelection(ui::Canvas& canvas, int index, float opacity);
     // The pinned header's rectangle: at the top, pushed up by the next section.
     RectF GetStickyHeaderRect(int first, int header, const RectF& view, float indent);
@@ -399,6 +424,18 @@ private:
     PointF m_mouseClickPrev;
     PointF m_mouseClickDelta;
     float m_mousePrevScrollPos = 0;
+    std::unique_ptr<ui::InertialScroller> m_aniCalc;
+    bool m_scrollingActive = false;
+    bool m_scrollingMouseTouch = false;
+    bool m_needShowScrollBar = false;
+    int m_tapSelectItemIndex = -1;
+    int m_tapSelectNewIndexApplied = -1;
+    double m_tapSelectStartTime = 0;
+    int m_autoTapDistance = 0;
+    float m_scrollStretchStrength = 0;
+    // The tap-to-top scroll and the scroll bar's fade.
+    ui::FloatAnimator m_scrollAnimator;
+    ui::FloatAnimator m_scrollBarFade;
     bool m_mouseClicked = false;
     int m_mouseClickIndex = -1;
     int m_mouseEventIndex = -1;
