@@ -1,7 +1,21 @@
-// Loading a project file of 2,000 areas with 10 items each through the object
-// manager, every area's and item's lazy list read, against code reading the same
-// rows directly with sqlite3 (the file row, its areas, each area's items, every
-// column of every row), in the same run on the same database file.
+// Loading a project file through the object manager, every area's and item's lazy
+// list read, against code reading the same rows directly with sqlite3 (the file row,
+// its areas, each area's items, every column of every row).
+//
+// Each measurement runs in a fresh process, so that the time and the peak memory
+// (max RSS) of one side at one size are its own: the driver starts this program
+// again with --measure for every repetition, the two sides interleaved, and prints
+// the medians with the ratios taken from them. The load and the teardown (freeing
+// what was loaded) are timed on both sides.
+//
+//   bench_model [--items=2000,20000,100000] [--repetitions=5] [--database-dir=DIR]
+//
+// The databases (10 items per area) are built once per size and model and kept in
+// the database folder (by default kelvane-project-file-bench under the temporary
+// folder); a database whose tables differ from the model's is built anew.
+//
+// Internal modes: --build=PATH --items=N (one database) and
+// --measure=orm|sql --database=PATH (one measurement, one result line).
 
 #include "model/ModelRegistration.h"
 #include "model/ProjectFile.h"
@@ -9,37 +23,61 @@
 #include "platform/orm/ObjectManager.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kAreas = 2000;
 constexpr int kItemsPerArea = 10;
+using Clock = std::chrono::steady_clock;
 
-struct Database {
-    QTemporaryDir dir;
-    QString path;
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// User and system time of this process so far: on a loaded machine the wall time
+// also holds the waits for a core, the processor time does not.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long MaxRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// ---- the database -----------------------------------------------------------------
+
+void BuildDatabase(const QString& path, int items) {
+    const QString building = path + QStringLiteral(".building");
+    QFile::remove(building);
     rtl::TGUID fileId;
-};
-
-std::unique_ptr<Database> g_database;
-
-// The database with the one large file, built on first use.
-const Database& TheDatabase() {
-    if (!g_database) {
-        auto d = std::make_unique<Database>();
-        d->path = d->dir.filePath(QStringLiteral("bench.sdb"));
-        auto connection = std::make_shared<orm::TSQLiteConnection>(d->path);
+    {
+        auto connection = std::make_shared<orm::TSQLiteConnection>(building);
         orm::TDatabaseManager(connection).BuildDatabase();
         orm::TObjectManager manager(connection);
         auto* file = new TIBF_File();
         file->SetFileID(QStringLiteral("1024"));
-        for (int a = 0; a < kAreas; ++a) {
+        const int areas = std::max(1, items / kItemsPerArea);
+        for (int a = 0; a < areas; ++a) {
             auto* area = new TIBF_Area();
             area->SetName(QStringLiteral("Area %1").arg(a));
             area->SetAreaType(QStringLiteral("Office"));
@@ -51,7 +89,8 @@ const Database& TheDatabase() {
                 auto* item = new TIBF_AreaItem();
                 item->SetName(QStringLiteral("Item %1.%2").arg(a).arg(i));
                 item->SetClassIdentifier(QStringLiteral("LIGHTING_FIXTURE"));
-                item->SetAreaItemHashID(QStringLiteral("3F2504E04F8911D39A0C0305E82C%1").arg(a * 10 + i, 4, 16, QLatin1Char('0')));
+                item->SetAreaItemHashID(
+                    QStringLiteral("3F2504E04F8911D39A0C0305E8%1").arg(a * 10 + i, 6, 16, QLatin1Char('0')));
                 item->SetItemCount(i + 1);
                 item->SetLastModifiedDate(45000.0 + i / 1000.0);
                 item->SetS100_1(QStringLiteral("T8 fluorescent"));
@@ -69,28 +108,83 @@ const Database& TheDatabase() {
             }
         }
         manager.Save(file);
-        d->fileId = file->ID;
-        g_database = std::move(d);
+        fileId = file->ID;
     }
-    return *g_database;
+    QFile::remove(path);
+    if (!QFile::rename(building, path)) {
+        std::fprintf(stderr, "bench_model: cannot move %s into place\n", qPrintable(building));
+        std::exit(1);
+    }
 }
 
-void BM_ObjectManager_LoadFileWithLazyLists(benchmark::State& state) {
-    const Database& db = TheDatabase();
-    auto connection = std::make_shared<orm::TSQLiteConnection>(db.path);
-    for (auto _ : state) {
-        auto manager = std::make_unique<orm::TObjectManager>(connection);
-        auto* file = manager->Find<TIBF_File>(db.fileId);
-        int64_t sum = 0;
-        for (TIBF_Area* area : *file->Areas()) {
-            for (TIBF_AreaItem* item : *area->AreaItems()) sum += item->Name().size() + item->ItemCount().Value();
-        }
-        if (sum == 0) state.SkipWithError("nothing loaded");
-        benchmark::DoNotOptimize(sum);
-        state.PauseTiming();
-        manager.reset();
-        state.ResumeTiming();
+// A short digest of the tables and columns the model maps, so that a kept database
+// of an older model is not measured.
+QString ModelDigest() {
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (const orm::TClassMapping* map : orm::TMapping::Current()->Classes()) {
+        hash.addData(map->Table().toUtf8());
+        for (const orm::TRttiOptimization* m : map->StateMembers()) hash.addData(m->ColumnName().toUtf8());
     }
+    return QString::fromLatin1(hash.result().toHex().left(10));
+}
+
+// ---- one measurement ----------------------------------------------------------------
+
+struct Measurement {
+    double load = 0;      // seconds
+    double teardown = 0;  // seconds
+    double cpu = 0;       // processor seconds of load and teardown
+    long maxRssKb = 0;
+    int64_t items = 0;
+};
+
+QByteArray FileKey(sqlite3* handle) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(handle, "SELECT IBF_File_ID FROM IBF_FILE LIMIT 1", -1, &stmt, nullptr);
+    QByteArray key;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        key = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+    sqlite3_finalize(stmt);
+    return key;
+}
+
+sqlite3* OpenReadOnly(const QString& path) {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "bench_model: cannot open %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    return handle;
+}
+
+Measurement MeasureObjectManager(const QString& path) {
+    rtl::TGUID fileId;
+    {
+        sqlite3* handle = OpenReadOnly(path);
+        fileId = rtl::TGUID::FromString(QString::fromLatin1(FileKey(handle)));
+        sqlite3_close(handle);
+    }
+    auto connection = std::make_shared<orm::TSQLiteConnection>(path);
+    Measurement m;
+    const double cpuStart = CpuSeconds();
+    const Clock::time_point start = Clock::now();
+    auto manager = std::make_unique<orm::TObjectManager>(connection);
+    auto* file = manager->Find<TIBF_File>(fileId);
+    int64_t sum = 0;
+    for (TIBF_Area* area : *file->Areas()) {
+        for (TIBF_AreaItem* item : *area->AreaItems()) {
+            sum += item->Name().size() + item->ItemCount().Value();
+            ++m.items;
+        }
+    }
+    m.load = SecondsSince(start);
+    if (sum == 0) m.items = 0;
+    const Clock::time_point down = Clock::now();
+    manager.reset();
+    m.teardown = SecondsSince(down);
+    m.cpu = CpuSeconds() - cpuStart;
+    m.maxRssKb = MaxRssKb();
+    return m;
 }
 
 // A row as code written directly on sqlite3 would hold it: every column's value.
@@ -104,13 +198,13 @@ void ReadRow(sqlite3_stmt* stmt, RawRow& row) {
     const int columns = sqlite3_column_count(stmt);
     for (int c = 0; c < columns; ++c) {
         switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_TEXT:
-            row.texts.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                                  sqlite3_column_bytes(stmt, c)));
-            break;
-        case SQLITE_FLOAT: row.reals.push_back(sqlite3_column_double(stmt, c)); break;
-        case SQLITE_INTEGER: row.integers.push_back(sqlite3_column_int64(stmt, c)); break;
-        default: break;
+            case SQLITE_TEXT:
+                row.texts.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                                      sqlite3_column_bytes(stmt, c)));
+                break;
+            case SQLITE_FLOAT: row.reals.push_back(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_INTEGER: row.integers.push_back(sqlite3_column_int64(stmt, c)); break;
+            default: break;
         }
     }
 }
@@ -126,50 +220,195 @@ std::vector<RawRow> ReadRows(sqlite3_stmt* stmt, const QByteArray& key) {
     return rows;
 }
 
-void BM_PlainSql_ReadSameRows(benchmark::State& state) {
-    const Database& db = TheDatabase();
-    sqlite3* handle = nullptr;
-    sqlite3_open_v2(db.path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+Measurement MeasurePlainSql(const QString& path) {
+    sqlite3* handle = OpenReadOnly(path);
+    const QByteArray fileKey = FileKey(handle);
+    Measurement m;
+    const double cpuStart = CpuSeconds();
+    const Clock::time_point start = Clock::now();
     sqlite3_stmt* fileStmt = nullptr;
     sqlite3_stmt* areaStmt = nullptr;
     sqlite3_stmt* itemStmt = nullptr;
     sqlite3_prepare_v2(handle, "SELECT * FROM IBF_FILE WHERE IBF_File_ID = ?", -1, &fileStmt, nullptr);
-    sqlite3_prepare_v2(handle, "SELECT * FROM IBF_AREA WHERE IBF_Area_File_ID = ?", -1, &areaStmt, nullptr);
-    sqlite3_prepare_v2(handle, "SELECT * FROM IBF_AREA_ITEM WHERE IBF_AreaItem_Area_ID = ?", -1, &itemStmt, nullptr);
-    const QByteArray fileKey = db.fileId.ToString().toUtf8();
-    for (auto _ : state) {
-        std::vector<RawRow> file = ReadRows(fileStmt, fileKey);
-        std::vector<RawRow> areas = ReadRows(areaStmt, fileKey);
-        std::vector<std::vector<RawRow>> items;
-        items.reserve(areas.size());
-        int64_t sum = 0;
-        for (const RawRow& area : areas) {
-            items.push_back(ReadRows(itemStmt, area.texts.front().toUtf8()));  // the first column: the area's id
-            for (const RawRow& item : items.back()) sum += item.texts.size() + item.integers.size();
+    sqlite3_prepare_v2(handle, "SELECT * FROM IBF_AREA WHERE IBF_Area_File_ID = ? ORDER BY rowid", -1, &areaStmt,
+                       nullptr);
+    sqlite3_prepare_v2(handle, "SELECT * FROM IBF_AREA_ITEM WHERE IBF_AreaItem_Area_ID = ? ORDER BY rowid", -1,
+                       &itemStmt, nullptr);
+    auto file = std::make_unique<std::vector<RawRow>>(ReadRows(fileStmt, fileKey));
+    auto areas = std::make_unique<std::vector<RawRow>>(ReadRows(areaStmt, fileKey));
+    auto items = std::make_unique<std::vector<std::vector<RawRow>>>();
+    items->reserve(areas->size());
+    int64_t sum = 0;
+    for (const RawRow& area : *areas) {
+        items->push_back(ReadRows(itemStmt, area.texts.front().toUtf8()));  // the first column: the area's id
+        for (const RawRow& item : items->back()) {
+            sum += item.texts.size() + item.integers.size();
+            ++m.items;
         }
-        if (sum == 0 || file.empty()) state.SkipWithError("nothing read");
-        benchmark::DoNotOptimize(sum);
-        state.PauseTiming();
-        items.clear();
-        state.ResumeTiming();
     }
     sqlite3_finalize(fileStmt);
     sqlite3_finalize(areaStmt);
     sqlite3_finalize(itemStmt);
+    m.load = SecondsSince(start);
+    if (sum == 0 || file->empty()) m.items = 0;
+    const Clock::time_point down = Clock::now();
+    items.reset();
+    areas.reset();
+    file.reset();
+    m.teardown = SecondsSince(down);
+    m.cpu = CpuSeconds() - cpuStart;
+    m.maxRssKb = MaxRssKb();
     sqlite3_close(handle);
+    return m;
 }
 
-BENCHMARK(BM_ObjectManager_LoadFileWithLazyLists)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PlainSql_ReadSameRows)->Unit(benchmark::kMillisecond)->Iterations(10);
+// ---- the driver ---------------------------------------------------------------------
+
+std::optional<Measurement> RunChild(const QStringList& arguments) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "bench_model: %s failed\n", qPrintable(arguments.join(QLatin1Char(' '))));
+        return std::nullopt;
+    }
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 6 || fields[0] != "RESULT") return std::nullopt;
+    Measurement m;
+    m.load = fields[1].toDouble();
+    m.teardown = fields[2].toDouble();
+    m.cpu = fields[3].toDouble();
+    m.maxRssKb = fields[4].toLong();
+    m.items = fields[5].toLongLong();
+    return m;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Medians {
+    double load, teardown, total, cpu, rssMb;
+};
+
+Medians MediansOf(const std::vector<Measurement>& runs) {
+    std::vector<double> load, teardown, total, cpu, rss;
+    for (const Measurement& m : runs) {
+        load.push_back(m.load);
+        teardown.push_back(m.teardown);
+        total.push_back(m.load + m.teardown);
+        cpu.push_back(m.cpu);
+        rss.push_back(m.maxRssKb / 1024.0);
+    }
+    return {Median(load), Median(teardown), Median(total), Median(cpu), Median(rss)};
+}
+
+int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder) {
+    QDir().mkpath(folder);
+    const QString digest = ModelDigest();
+    struct Row {
+        int items;
+        Medians orm, sql;
+    };
+    std::vector<Row> rows;
+    for (int items : sizes) {
+        const QString path = QDir(folder).filePath(QStringLiteral("project-file-%1-%2.sdb").arg(items).arg(digest));
+        if (!QFileInfo::exists(path)) {
+            std::fprintf(stderr, "bench_model: building the file of %d items in %s\n", items, qPrintable(path));
+            QProcess builder;
+            builder.setProcessChannelMode(QProcess::ForwardedChannels);
+            builder.start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--build=") + path, QStringLiteral("--items=%1").arg(items)});
+            if (!builder.waitForFinished(-1) || builder.exitCode() != 0 || !QFileInfo::exists(path)) return 1;
+        }
+        std::map<QString, std::vector<Measurement>> runs;
+        for (int r = 0; r < repetitions; ++r) {
+            // Interleaved, the first side alternating, so drift in the machine's load
+            // falls on both sides alike.
+            const QStringList order = r % 2 ? QStringList{QStringLiteral("sql"), QStringLiteral("orm")}
+                                            : QStringList{QStringLiteral("orm"), QStringLiteral("sql")};
+            for (const QString& side : order) {
+                std::optional<Measurement> m =
+                    RunChild({QStringLiteral("--measure=") + side, QStringLiteral("--database=") + path});
+                if (!m) return 1;
+                if (m->items != (items / kItemsPerArea) * kItemsPerArea) {
+                    std::fprintf(stderr, "bench_model: %s loaded %lld items of %d\n", qPrintable(side),
+                                 static_cast<long long>(m->items), items);
+                    return 1;
+                }
+                runs[side].push_back(*m);
+                std::fprintf(stderr, "  %7d items %s #%d: load %.1f ms, teardown %.1f ms, cpu %.1f ms, max RSS %.1f MB\n",
+                             items, qPrintable(side), r + 1, m->load * 1e3, m->teardown * 1e3, m->cpu * 1e3,
+                             m->maxRssKb / 1024.0);
+            }
+        }
+        rows.push_back({items, MediansOf(runs[QStringLiteral("orm")]), MediansOf(runs[QStringLiteral("sql")])});
+    }
+
+    std::printf("\nMedians of %d fresh processes per side and size: wall time of the load, of the teardown\n"
+                "and of both (total), processor time of both (cpu), peak memory (max RSS)\n\n",
+                repetitions);
+    std::printf("%8s | %-14s | %9s | %9s | %9s | %8s | %9s | %8s | %8s\n", "items", "side", "load ms", "down ms",
+                "total ms", "us/item", "cpu ms", "us/item", "RSS MB");
+    for (const Row& row : rows) {
+        for (const auto& [name, m] : {std::pair{"object manager", row.orm}, std::pair{"plain sqlite3", row.sql}})
+            std::printf("%8d | %-14s | %9.1f | %9.1f | %9.1f | %8.2f | %9.1f | %8.2f | %8.1f\n", row.items, name,
+                        m.load * 1e3, m.teardown * 1e3, m.total * 1e3, m.total * 1e6 / row.items, m.cpu * 1e3,
+                        m.cpu * 1e6 / row.items, m.rssMb);
+        std::printf("%8d | %-14s | %9.2f | %9.2f | %9.2f | %8s | %9.2f | %8s | %8.2f\n", row.items, "ratio",
+                    row.orm.load / row.sql.load, row.orm.teardown / row.sql.teardown, row.orm.total / row.sql.total,
+                    "", row.orm.cpu / row.sql.cpu, "", row.orm.rssMb / row.sql.rssMb);
+    }
+    return 0;
+}
+
+std::optional<QString> Option(const QStringList& args, const QString& name) {
+    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
+    for (const QString& a : args)
+        if (a.startsWith(prefix)) return a.mid(prefix.size());
+    return std::nullopt;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (const auto side = Option(args, QStringLiteral("measure"))) {
+        const auto path = Option(args, QStringLiteral("database"));
+        if (!path) return 2;
+        Measurement m;
+        if (*side == QLatin1String("orm")) {
+            RegisterModelTypes();
+            m = MeasureObjectManager(*path);
+        } else if (*side == QLatin1String("sql")) {
+            m = MeasurePlainSql(*path);
+        } else {
+            return 2;
+        }
+        std::printf("RESULT %.9f %.9f %.9f %ld %lld\n", m.load, m.teardown, m.cpu, m.maxRssKb, static_cast<long long>(m.items));
+        return 0;
+    }
     RegisterModelTypes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_database.reset();
-    return 0;
+    if (const auto path = Option(args, QStringLiteral("build"))) {
+        BuildDatabase(*path, Option(args, QStringLiteral("items")).value_or(QStringLiteral("20000")).toInt());
+        return 0;
+    }
+
+    std::vector<int> sizes;
+    for (const QString& s :
+         Option(args, QStringLiteral("items")).value_or(QStringLiteral("2000,20000,100000")).split(QLatin1Char(','))) {
+        const int n = s.toInt();
+        if (n < kItemsPerArea) {
+            std::fprintf(stderr, "usage: bench_model [--items=N,...] [--repetitions=R] [--database-dir=DIR]\n");
+            return 2;
+        }
+        sizes.push_back(n);
+    }
+    const int repetitions = std::max(1, Option(args, QStringLiteral("repetitions")).value_or(QStringLiteral("5")).toInt());
+    const QString folder = Option(args, QStringLiteral("database-dir"))
+                               .value_or(QDir::temp().filePath(QStringLiteral("kelvane-project-file-bench")));
+    return Drive(sizes, repetitions, folder);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/orm/MappingExplorer.h"
 #include "platform/orm/Proxy.h"
+#include "platform/orm/internal/RowState.h"
 #include "platform/orm/internal/Storage.h"
 
 #include <QHash>
@@ -26,6 +27,7 @@ size_t qHash(const IdKey& key, size_t seed = 0) noexcept {
     return rtl::qHash(key.id, seed) ^ ::qHash(key.map, 0);
 }
 
+// The current column values of an object, as a write or a comparison reads them.
 using State = std::vector<meta::TValue>;
 
 QString GuidText(const rtl::TGUID& id) { return id.ToString(); }
@@ -45,7 +47,8 @@ struct Entry {
     rtl::TObject* obj = nullptr;
     const TClassMapping* map = nullptr;
     rtl::TGUID id;
-    State state;
+    // The column values recorded when the object was loaded or last written.
+    storage::RowState state;
     bool hasState = false;
     // Element identifiers of the unidirectional lists as last loaded or written,
     // by the list's UnidirectionalIndex; unset while the list was never loaded.
@@ -71,8 +74,13 @@ struct WriteSet {
     // The links of fresh objects to the owners of unidirectional lists: (foreign column index, owner).
     QHash<const rtl::TObject*, std::vector<std::pair<int, rtl::TGUID>>> links;
     // States written, to become the recorded states after the commit.
-    std::vector<std::pair<rtl::TObject*, State>> newStates;
-    std::vector<std::pair<Entry*, State>> heldStates;
+    struct NewState {
+        rtl::TObject* obj;
+        rtl::TGUID id;
+        storage::RowState state;
+    };
+    std::vector<NewState> newStates;
+    std::vector<std::pair<Entry*, storage::RowState>> heldStates;
     struct ListRecord {
         Entry* owner;  // null for a fresh owner
         rtl::TObject* ownerObject;
@@ -100,7 +108,7 @@ public:
     // ---- reading --------------------------------------------------------------------
     rtl::TObject* FindObject(const TClassMapping& map, const rtl::TGUID& id);
     std::vector<rtl::TObject*> LoadRows(const TClassMapping& map, Statement& st);
-    void Apply(rtl::TObject* obj, const TClassMapping& map, const State& cells,
+    void Apply(rtl::TObject* obj, const TClassMapping& map, const storage::RowState& cells,
                std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>>& eager);
     void LoadEager(const std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>>& eager);
     void FillList(rtl::TObject* owner, const TAssociation& a, const rtl::TGUID& ownerId, rtl::TObject* list);
@@ -119,10 +127,13 @@ public:
     void Visit(rtl::TObject* obj, WriteSet& ws);
     void FollowCascades(rtl::TObject* obj, const TClassMapping& map, WriteSet& ws);
     void PlanLists(rtl::TObject* owner, const TClassMapping& map, Entry* entry, WriteSet& ws);
-    void ExecuteWrites(WriteSet& ws, bool includeHeld);
+    // `held`: the held objects whose changes the write includes (null: none, as for
+    // Save; all entries: Flush).
+    void ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held);
     void Revert(WriteSet& ws);
     void Commit(WriteSet& ws);
-    void Write(WriteSet& ws, bool includeHeld);
+    void Write(WriteSet& ws, const std::vector<Entry*>* held);
+    std::vector<Entry*> AllEntries() const;
     void Insert(rtl::TObject* obj, const TClassMapping& map, const State& state, WriteSet& ws);
     bool UpdateAll(const TClassMapping& map, const State& state);
     void UpdateLink(const TClassMapping& child, int foreignIndex, const rtl::TGUID& childId,
@@ -363,9 +374,11 @@ rtl::TObject* ManagerCore::FindObject(const TClassMapping& map, const rtl::TGUID
 std::vector<rtl::TObject*> ManagerCore::LoadRows(const TClassMapping& map, Statement& st) {
     // Rows are read completely before any object is built: building one may load
     // others (eager members) with statements of their own.
+    // Each row is kept in its compact recorded form, from which the object is built.
     const auto& members = map.StateMembers();
     std::vector<rtl::TObject*> result;
-    std::vector<std::pair<size_t, State>> pending;
+    std::vector<std::pair<size_t, storage::RowState>> pending;
+    storage::RowStateBuilder builder;
     try {
         while (st.Step()) {
             const meta::TValue idCell = storage::ReadCell(st, 0, *members[0]);
@@ -373,11 +386,8 @@ std::vector<rtl::TObject*> ManagerCore::LoadRows(const TClassMapping& map, State
                 result.push_back(e->obj);
                 continue;
             }
-            State cells;
-            cells.reserve(members.size());
-            cells.push_back(idCell);
-            for (size_t i = 1; i < members.size(); ++i) cells.push_back(storage::ReadCell(st, int(i), *members[i]));
-            pending.emplace_back(result.size(), std::move(cells));
+            for (size_t i = 0; i < members.size(); ++i) builder.AddColumn(st, int(i), *members[i]);
+            pending.emplace_back(result.size(), builder.Take());
             result.push_back(nullptr);
         }
     } catch (...) {
@@ -388,10 +398,12 @@ std::vector<rtl::TObject*> ManagerCore::LoadRows(const TClassMapping& map, State
     if (pending.empty()) return result;
 
     std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>> eager;
+    byId.reserve(byId.size() + qsizetype(pending.size()));
+    byObject.reserve(byObject.size() + qsizetype(pending.size()));
     for (auto& [index, cells] : pending) {
         std::unique_ptr<rtl::TObject> obj(map.Class()->CreateInstance());
         Apply(obj.get(), map, cells, eager);
-        Entry* e = Register(obj.get(), map, cells[0].AsGuid());
+        Entry* e = Register(obj.get(), map, IdOf(map, obj.get()));
         e->state = std::move(cells);
         e->hasState = true;
         result[index] = obj.release();
@@ -400,26 +412,33 @@ std::vector<rtl::TObject*> ManagerCore::LoadRows(const TClassMapping& map, State
     return result;
 }
 
-void ManagerCore::Apply(rtl::TObject* obj, const TClassMapping& map, const State& cells,
+void ManagerCore::Apply(rtl::TObject* obj, const TClassMapping& map, const storage::RowState& cells,
                         std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>>& eager) {
     const auto& members = map.StateMembers();
-    const rtl::TGUID id = cells[0].AsGuid();
+    storage::RowStateReader reader(cells);
+    rtl::TGUID id;
     for (size_t i = 0; i < members.size(); ++i) {
         const TRttiOptimization& m = *members[i];
         switch (m.Kind()) {
-            case MemberKind::Id: *static_cast<rtl::TGUID*>(m.Field()->Address(obj)) = id; break;
-            case MemberKind::Value: m.Field()->SetValue(obj, cells[i]); break;
-            case MemberKind::Reference:
+            case MemberKind::Id:
+                reader.Guid(id);
+                *static_cast<rtl::TGUID*>(m.Field()->Address(obj)) = id;
+                break;
+            case MemberKind::Value: reader.ApplyTo(obj, m); break;
+            case MemberKind::Reference: {
+                rtl::TGUID target;
+                const bool linked = reader.Guid(target);
                 if (m.IsProxy()) {
                     ProxyBase* p = HolderOf(obj, m);
                     p->AssignObject(nullptr);
-                    if (cells[i].IsEmptyOrNull()) p->SetController(nullptr);
-                    else p->SetController(controllers[size_t(m.Association()->Index())], cells[i].AsGuid());
+                    if (!linked) p->SetController(nullptr);
+                    else p->SetController(controllers[size_t(m.Association()->Index())], target);
                 } else {
                     m.Field()->SetValue(obj, meta::TValue(static_cast<rtl::TObject*>(nullptr)));
-                    if (!cells[i].IsEmptyOrNull()) eager.emplace_back(obj, &m);
+                    if (linked) eager.emplace_back(obj, &m);
                 }
                 break;
+            }
             case MemberKind::List: break;
         }
     }
@@ -444,8 +463,9 @@ void ManagerCore::LoadEager(const std::vector<std::pair<rtl::TObject*, const TRt
         if (a.IsList()) {
             FillList(obj, a, owner->id, member->Field()->GetValue(obj).AsObject());
         } else {
-            const meta::TValue& cell = owner->state[size_t(member->StateIndex())];
-            rtl::TObject* target = FindObject(*a.Target(), cell.AsGuid());
+            rtl::TGUID key;
+            storage::ColumnGuid(owner->state, size_t(member->StateIndex()), key);
+            rtl::TObject* target = FindObject(*a.Target(), key);
             member->Field()->SetValue(obj, meta::TValue(target));
         }
     }
@@ -675,19 +695,24 @@ void ManagerCore::UpdateLink(const TClassMapping& child, int foreignIndex, const
     st.Execute();
 }
 
-void ManagerCore::ExecuteWrites(WriteSet& ws, bool includeHeld) {
+void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
     // Where the unidirectional lists stand now; fresh children get their link
     // with their insert.
-    if (includeHeld)
-        for (auto& e : entries)
-            if (e) PlanLists(e->obj, *e->map, e.get(), ws);
+    if (held)
+        for (Entry* e : *held) PlanLists(e->obj, *e->map, e, ws);
     for (const auto& [obj, map] : ws.inserts) PlanLists(obj, *map, nullptr, ws);
     for (const auto& [obj, map] : ws.upserts) PlanLists(obj, *map, nullptr, ws);
 
+    storage::RowStateBuilder builder;
+    auto record = [&builder](const TClassMapping& map, const State& state) {
+        const auto& members = map.StateMembers();
+        for (size_t i = 0; i < members.size(); ++i) builder.AddValue(*members[i], state[i]);
+        return builder.Take();
+    };
     for (const auto& [obj, map] : ws.inserts) {
         State state = ComputeState(obj, *map, true);
         Insert(obj, *map, state, ws);
-        ws.newStates.emplace_back(obj, std::move(state));
+        ws.newStates.push_back({obj, state[0].AsGuid(), record(*map, state)});
     }
     for (const auto& [obj, map] : ws.upserts) {
         State state = ComputeState(obj, *map, true);
@@ -696,7 +721,7 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, bool includeHeld) {
         } else if (auto it = ws.links.constFind(obj); it != ws.links.constEnd()) {
             for (const auto& [index, owner] : *it) UpdateLink(*map, index, state[0].AsGuid(), owner, rtl::TGUID());
         }
-        ws.newStates.emplace_back(obj, std::move(state));
+        ws.newStates.push_back({obj, state[0].AsGuid(), record(*map, state)});
     }
 
     // Links of children that were already stored.
@@ -727,11 +752,9 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, bool includeHeld) {
                 if (!now.contains(id)) UpdateLink(*a.Target(), a.ForeignColumnIndex(), id, std::nullopt, ownerId);
     }
 
-    if (!includeHeld) return;
+    if (!held) return;
     // Changed columns of held objects.
-    for (auto& holder : entries) {
-        Entry* e = holder.get();
-        if (!e) continue;
+    for (Entry* e : *held) {
         State current = ComputeState(e->obj, *e->map, true);
         const auto& members = e->map->StateMembers();
         if (!e->hasState) {
@@ -739,12 +762,14 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, bool includeHeld) {
                 WriteSet none;
                 Insert(e->obj, *e->map, current, none);
             }
-            ws.heldStates.emplace_back(e, std::move(current));
+            ws.heldStates.emplace_back(e, record(*e->map, current));
             continue;
         }
         std::vector<size_t> changed;
+        storage::RowStateReader recorded(e->state);
+        recorded.Skip();  // the identifier
         for (size_t i = 1; i < members.size(); ++i)
-            if (!storage::SameCell(*members[i], e->state[i], current[i])) changed.push_back(i);
+            if (!recorded.Same(*members[i], current[i])) changed.push_back(i);
         if (changed.empty()) continue;
         Statement& st = UpdateStatement(*e->map, changed);
         st.Reset();
@@ -752,7 +777,7 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, bool includeHeld) {
             storage::BindCell(st, int(k) + 1, *members[changed[k]], current[changed[k]]);
         storage::BindCell(st, int(changed.size()) + 1, *members[0], current[0]);
         st.Execute();
-        ws.heldStates.emplace_back(e, std::move(current));
+        ws.heldStates.emplace_back(e, record(*e->map, current));
     }
 }
 
@@ -771,10 +796,10 @@ void ManagerCore::Revert(WriteSet& ws) {
 
 void ManagerCore::Commit(WriteSet& ws) {
     // Only after the transaction committed do the written objects and states count.
-    for (auto& [obj, state] : ws.newStates) {
-        const TClassMapping& map = mapping->GetOf(obj);
-        Entry* e = Register(obj, map, state[0].AsGuid());
-        e->state = std::move(state);
+    for (auto& written : ws.newStates) {
+        const TClassMapping& map = mapping->GetOf(written.obj);
+        Entry* e = Register(written.obj, map, written.id);
+        e->state = std::move(written.state);
         e->hasState = true;
     }
     for (auto& [e, state] : ws.heldStates) {
@@ -787,16 +812,22 @@ void ManagerCore::Commit(WriteSet& ws) {
     }
 }
 
-void ManagerCore::Write(WriteSet& ws, bool includeHeld) {
+std::vector<Entry*> ManagerCore::AllEntries() const {
+    std::vector<Entry*> all;
+    all.reserve(entries.size());
+    for (const auto& e : entries)
+        if (e) all.push_back(e.get());
+    return all;
+}
+
+void ManagerCore::Write(WriteSet& ws, const std::vector<Entry*>* held) {
     Transaction tx(*conn);
     try {
-        if (includeHeld) {
-            // Held objects may be added while walking (none are: new objects are
-            // registered after the commit), so walk by position.
-            for (size_t i = 0; i < entries.size(); ++i)
-                if (Entry* e = entries[i].get()) FollowCascades(e->obj, *e->map, ws);
-        }
-        ExecuteWrites(ws, includeHeld);
+        // New objects are registered only after the commit, so the held ones do not
+        // change while their cascades are walked.
+        if (held)
+            for (Entry* e : *held) FollowCascades(e->obj, *e->map, ws);
+        ExecuteWrites(ws, held);
         tx.Commit();
     } catch (...) {
         Revert(ws);
@@ -867,8 +898,9 @@ void ManagerCore::RemoveObject(Entry* root) {
         for (auto& holder : entries) {
             Entry* child = holder.get();
             if (!child || child->map != u.association->Target() || chosen.contains(child) || !child->hasState) continue;
-            meta::TValue& cell = child->state[size_t(back->StateIndex())];
-            if (cell.IsEmptyOrNull() || cell.AsGuid() != u.owner) continue;
+            const size_t index = size_t(back->StateIndex());
+            rtl::TGUID recorded;
+            if (!storage::ColumnGuid(child->state, index, recorded) || recorded != u.owner) continue;
             const meta::TValue current = ReferenceCell(child->obj, *back, false);
             if (!current.IsEmptyOrNull() && current.AsGuid() == u.owner) {
                 if (back->IsProxy()) {
@@ -879,7 +911,7 @@ void ManagerCore::RemoveObject(Entry* root) {
                     back->Field()->SetValue(child->obj, meta::TValue(static_cast<rtl::TObject*>(nullptr)));
                 }
             }
-            cell = meta::TValue::Null();
+            child->state = storage::WithColumn(*child->map, child->state, index, meta::TValue::Null());
         }
     }
     for (Entry* e : order) {
@@ -934,14 +966,16 @@ void TObjectManager::Refresh(rtl::TObject* obj) {
     Statement& st = m_core->SelectById(map);
     st.Reset();
     storage::BindGuid(st, 1, e->id);
-    State cells;
+    storage::RowState cells;
     try {
         if (!st.Step()) {
             st.Reset();
             throw EObjectNotFound(QStringLiteral("Refresh: no stored %1").arg(Describe(map, e->id)));
         }
+        storage::RowStateBuilder builder;
         for (size_t i = 0; i < map.StateMembers().size(); ++i)
-            cells.push_back(storage::ReadCell(st, int(i), *map.StateMembers()[i]));
+            builder.AddColumn(st, int(i), *map.StateMembers()[i]);
+        cells = builder.Take();
     } catch (...) {
         st.Reset();
         throw;
@@ -964,7 +998,7 @@ void TObjectManager::Save(rtl::TObject* obj) {
                                     .arg(Describe(map, IdOf(map, obj))));
     WriteSet ws;
     m_core->Visit(obj, ws);
-    m_core->Write(ws, false);
+    m_core->Write(ws, nullptr);
 }
 
 void TObjectManager::SaveWithId(rtl::TObject* obj) {
@@ -977,7 +1011,7 @@ void TObjectManager::SaveWithId(rtl::TObject* obj) {
     WriteSet ws;
     ws.keepIds = true;
     m_core->Visit(obj, ws);
-    m_core->Write(ws, false);
+    m_core->Write(ws, nullptr);
 }
 
 void TObjectManager::SaveOrUpdate(rtl::TObject* obj) {
@@ -1011,7 +1045,24 @@ void TObjectManager::Remove(rtl::TObject* obj) {
 void TObjectManager::Flush() {
     std::lock_guard lock(m_core->conn->Mutex());
     WriteSet ws;
-    m_core->Write(ws, true);
+    const std::vector<Entry*> all = m_core->AllEntries();
+    m_core->Write(ws, &all);
+}
+
+void TObjectManager::Flush(const std::vector<rtl::TObject*>& objects) {
+    std::lock_guard lock(m_core->conn->Mutex());
+    std::vector<Entry*> held;
+    held.reserve(objects.size());
+    QSet<Entry*> seen;
+    for (rtl::TObject* obj : objects) {
+        Entry* e = m_core->EntryOf(obj);
+        if (e && !seen.contains(e)) {
+            seen.insert(e);
+            held.push_back(e);
+        }
+    }
+    WriteSet ws;
+    m_core->Write(ws, &held);
 }
 
 void TObjectManager::Clear() {
@@ -1065,8 +1116,9 @@ bool TObjectManager::HasChanges(const rtl::TObject* obj) const {
     if (!e || !e->hasState) return true;
     const State current = m_core->ComputeState(e->obj, *e->map, false);
     const auto& members = e->map->StateMembers();
+    storage::RowStateReader recorded(e->state);
     for (size_t i = 0; i < members.size(); ++i)
-        if (!storage::SameCell(*members[i], e->state[i], current[i])) return true;
+        if (!recorded.Same(*members[i], current[i])) return true;
     return false;
 }
 
@@ -1077,10 +1129,15 @@ std::vector<TItemChange> TObjectManager::GetItemChanges(const rtl::TObject* obj)
     if (!e) return changes;
     const State current = m_core->ComputeState(e->obj, *e->map, false);
     const auto& members = e->map->StateMembers();
+    std::optional<storage::RowStateReader> recorded;
+    if (e->hasState) recorded.emplace(e->state);
     for (size_t i = 0; i < members.size(); ++i) {
-        if (e->hasState && storage::SameCell(*members[i], e->state[i], current[i])) continue;
-        changes.push_back({members[i]->ColumnName(), members[i]->MemberName(),
-                           e->hasState ? e->state[i] : meta::TValue(), current[i]});
+        meta::TValue old;
+        if (recorded) {
+            old = recorded->Value(*members[i]);
+            if (storage::SameCell(*members[i], old, current[i])) continue;
+        }
+        changes.push_back({members[i]->ColumnName(), members[i]->MemberName(), std::move(old), current[i]});
     }
     return changes;
 }

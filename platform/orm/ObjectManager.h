@@ -100,6 +100,11 @@ public:
     void Remove(rtl::TObject* obj);
     // Writes every pending change in one transaction (see above).
     void Flush();
+    // Flush limited to the given objects: their changed columns, the lists they own
+    // and the new objects their save cascades reach, in one transaction. Objects the
+    // manager does not hold are passed over. The cost follows the objects given,
+    // not everything held, for writers that know what they changed.
+    void Flush(const std::vector<rtl::TObject*>& objects);
     // Frees every object the manager holds (and the removed ones) and forgets them.
     void Clear();
     // The held instance of the object's identity with the object's column values

@@ -1,0 +1,553 @@
+#include "platform/orm/internal/RowState.h"
+
+#include "platform/orm/internal/Storage.h"
+#include "platform/rtl/Nullable.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace orm::storage {
+
+namespace {
+
+// Column encodings. Empty stands for the kind's empty value ('', 0, 0.0, False,
+// the empty GUID, no bytes, no character), which most columns of a row hold.
+enum : uint8_t { kNull, kEmpty, kInteger, kDouble, kText, kGuid, kBytes, kChar };
+
+[[noreturn]] void InvalidStored(const TRttiOptimization& member, const QString& text) {
+    throw EInvalidStoredValue(QStringLiteral("Column %1.%2 holds '%3', which is not a valid value of %4.%5")
+                                  .arg(member.Owner()->Table(), member.ColumnName(), text,
+                                       member.Owner()->Class()->Name(), member.MemberName()));
+}
+
+[[noreturn]] void Corrupt() { throw EOrmException(QStringLiteral("A recorded row state is damaged")); }
+
+uint64_t ZigZag(int64_t v) { return (uint64_t(v) << 1) ^ uint64_t(v >> 63); }
+int64_t UnZigZag(uint64_t v) { return int64_t(v >> 1) ^ -int64_t(v & 1); }
+
+// Writes a value into a field of type T or rtl::Nullable<T>.
+template <class T>
+void Put(void* address, bool nullable, T&& value) {
+    using V = std::decay_t<T>;
+    if (nullable) *static_cast<rtl::Nullable<V>*>(address) = rtl::Nullable<V>(std::forward<T>(value));
+    else *static_cast<V*>(address) = std::forward<T>(value);
+}
+
+template <class T>
+void PutNull(void* address, bool nullable) {
+    if (nullable) static_cast<rtl::Nullable<T>*>(address)->SetNull();
+    else *static_cast<T*>(address) = T();
+}
+
+}  // namespace
+
+// ---- building ------------------------------------------------------------------------
+
+void RowStateBuilder::PutInteger(int64_t value) {
+    if (value == 0) {
+        PutTag(kEmpty);
+        return;
+    }
+    PutTag(kInteger);
+    uint64_t v = ZigZag(value);
+    while (v >= 0x80) {
+        m_buffer.push_back(char(uint8_t(v) | 0x80));
+        v >>= 7;
+    }
+    m_buffer.push_back(char(uint8_t(v)));
+}
+
+void RowStateBuilder::PutDouble(double value) {
+    // Only the positive zero is the empty value: the negative one keeps its sign.
+    if (value == 0 && !std::signbit(value)) {
+        PutTag(kEmpty);
+        return;
+    }
+    PutTag(kDouble);
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    m_buffer.append(bytes, sizeof value);
+}
+
+void RowStateBuilder::PutText(const char16_t* units, size_t count) {
+    if (count == 0) {
+        PutTag(kEmpty);
+        return;
+    }
+    PutTag(kText);
+    uint64_t n = count;
+    while (n >= 0x80) {
+        m_buffer.push_back(char(uint8_t(n) | 0x80));
+        n >>= 7;
+    }
+    m_buffer.push_back(char(uint8_t(n)));
+    m_buffer.append(reinterpret_cast<const char*>(units), count * sizeof(char16_t));
+}
+
+void RowStateBuilder::PutGuid(const rtl::TGUID& guid) {
+    if (guid.IsEmpty()) {
+        PutTag(kEmpty);
+        return;
+    }
+    PutTag(kGuid);
+    static_assert(sizeof(rtl::TGUID) == 16);
+    m_buffer.append(reinterpret_cast<const char*>(&guid), sizeof guid);
+}
+
+void RowStateBuilder::PutBytes(const char* data, size_t count) {
+    if (count == 0) {
+        PutTag(kEmpty);
+        return;
+    }
+    PutTag(kBytes);
+    uint64_t n = count;
+    while (n >= 0x80) {
+        m_buffer.push_back(char(uint8_t(n) | 0x80));
+        n >>= 7;
+    }
+    m_buffer.push_back(char(uint8_t(n)));
+    m_buffer.append(data, count);
+}
+
+void RowStateBuilder::AddColumn(const Statement& st, int column, const TRttiOptimization& member) {
+    const ColumnKind kind = member.GetColumnKind();
+    if (st.IsNull(column)) {
+        PutTag(IsNullableColumn(member) ? kNull : kEmpty);
+        return;
+    }
+    switch (kind) {
+        case ColumnKind::String: {
+            int length = 0;
+            const char* text = st.ColumnUtf8(column, length);
+            // Plain ASCII widens unit by unit; anything else goes through the decoder
+            // the text members are read with.
+            int i = 0;
+            while (i < length && uchar(text[i]) < 0x80) ++i;
+            if (i == length) {
+                if (length == 0) {
+                    PutTag(kEmpty);
+                    return;
+                }
+                PutTag(kText);
+                uint64_t n = uint64_t(length);
+                while (n >= 0x80) {
+                    m_buffer.push_back(char(uint8_t(n) | 0x80));
+                    n >>= 7;
+                }
+                m_buffer.push_back(char(uint8_t(n)));
+                const size_t at = m_buffer.size();
+                m_buffer.resize(at + size_t(length) * 2);
+                char* out = m_buffer.data() + at;
+                for (int k = 0; k < length; ++k) {
+                    const char16_t unit = char16_t(uchar(text[k]));
+                    std::memcpy(out + 2 * k, &unit, 2);
+                }
+                return;
+            }
+            const QString decoded = QString::fromUtf8(text, length);
+            PutText(reinterpret_cast<const char16_t*>(decoded.utf16()), size_t(decoded.size()));
+            return;
+        }
+        case ColumnKind::Char: {
+            const QString text = st.ColumnText(column);
+            if (text.isEmpty() || text.at(0).isNull()) {
+                PutTag(kEmpty);
+                return;
+            }
+            PutTag(kChar);
+            const char16_t unit = text.at(0).unicode();
+            m_buffer.append(reinterpret_cast<const char*>(&unit), 2);
+            return;
+        }
+        case ColumnKind::Int32:
+        case ColumnKind::EnumOrdinal: PutInteger(int32_t(st.ColumnInt64(column))); return;
+        case ColumnKind::Int64:
+        case ColumnKind::Currency: PutInteger(st.ColumnInt64(column)); return;
+        case ColumnKind::Boolean: PutInteger(st.ColumnInt64(column) != 0 ? 1 : 0); return;
+        case ColumnKind::Double:
+        case ColumnKind::DateTime: PutDouble(st.ColumnDouble(column)); return;
+        case ColumnKind::Guid: {
+            int length = 0;
+            const char* text = st.ColumnUtf8(column, length);
+            if (length == 0) {
+                PutTag(IsNullableColumn(member) ? kNull : kEmpty);
+                return;
+            }
+            rtl::TGUID guid;
+            if (!ParseGuid(text, length, guid)) InvalidStored(member, QString::fromUtf8(text, length));
+            PutGuid(guid);
+            return;
+        }
+        case ColumnKind::EnumName: {
+            const QString text = st.ColumnText(column);
+            const int ordinal = member.RealType()->EnumOrdinalOf(text);
+            if (ordinal < 0) InvalidStored(member, text);
+            PutInteger(ordinal);
+            return;
+        }
+        case ColumnKind::Bytes: {
+            const QByteArray bytes = st.ColumnBlob(column);
+            PutBytes(bytes.constData(), size_t(bytes.size()));
+            return;
+        }
+    }
+    PutTag(kNull);
+}
+
+void RowStateBuilder::AddValue(const TRttiOptimization& member, const meta::TValue& v) {
+    if (v.IsEmptyOrNull()) {
+        PutTag(kNull);
+        return;
+    }
+    switch (member.GetColumnKind()) {
+        case ColumnKind::String: {
+            const QString text = v.AsString();  // a text payload is shared, not copied
+            PutText(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+            return;
+        }
+        case ColumnKind::Char: {
+            const QChar c = v.AsChar();
+            if (c.isNull()) {
+                PutTag(kEmpty);
+                return;
+            }
+            PutTag(kChar);
+            const char16_t unit = c.unicode();
+            m_buffer.append(reinterpret_cast<const char*>(&unit), 2);
+            return;
+        }
+        case ColumnKind::Int32:
+        case ColumnKind::EnumOrdinal:
+        case ColumnKind::EnumName:
+        case ColumnKind::Int64: PutInteger(v.AsOrdinal()); return;
+        case ColumnKind::Boolean: PutInteger(v.AsBoolean() ? 1 : 0); return;
+        case ColumnKind::Currency: PutInteger(v.AsCurrency().Scaled); return;
+        case ColumnKind::Double:
+        case ColumnKind::DateTime: PutDouble(v.AsDouble()); return;
+        case ColumnKind::Guid: PutGuid(v.AsGuid()); return;
+        case ColumnKind::Bytes: {
+            const QByteArray bytes = v.AsBytes();
+            PutBytes(bytes.constData(), size_t(bytes.size()));
+            return;
+        }
+    }
+    PutTag(kNull);
+}
+
+RowState RowStateBuilder::Take() {
+    RowState state;
+    state.m_size = uint32_t(m_buffer.size());
+    state.m_data.reset(new uint8_t[m_buffer.size()]);
+    std::memcpy(state.m_data.get(), m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return state;
+}
+
+// ---- reading -------------------------------------------------------------------------
+
+uint8_t RowStateReader::Tag() const {
+    if (m_p >= m_end) Corrupt();
+    return *m_p;
+}
+
+int64_t RowStateReader::Integer() {
+    uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (m_p >= m_end) Corrupt();
+        const uint8_t b = *m_p++;
+        v |= uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) return UnZigZag(v);
+    }
+    Corrupt();
+}
+
+double RowStateReader::Double() {
+    double d;
+    if (m_end - m_p < int(sizeof d)) Corrupt();
+    std::memcpy(&d, m_p, sizeof d);
+    m_p += sizeof d;
+    return d;
+}
+
+rtl::TGUID RowStateReader::GuidPayload() {
+    rtl::TGUID g;
+    if (m_end - m_p < 16) Corrupt();
+    std::memcpy(static_cast<void*>(&g), m_p, 16);
+    m_p += 16;
+    return g;
+}
+
+namespace {
+
+// A length as PutText and PutBytes write it.
+size_t ReadCount(const uint8_t*& p, const uint8_t* end) {
+    uint64_t n = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (p >= end) Corrupt();
+        const uint8_t b = *p++;
+        n |= uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) return size_t(n);
+    }
+    Corrupt();
+}
+
+}  // namespace
+
+QString RowStateReader::Text() {
+    const size_t n = ReadCount(m_p, m_end);
+    if (size_t(m_end - m_p) < n * 2) Corrupt();
+    QString text(qsizetype(n), Qt::Uninitialized);
+    std::memcpy(text.data(), m_p, n * 2);
+    m_p += n * 2;
+    return text;
+}
+
+QByteArray RowStateReader::Bytes() {
+    const size_t n = ReadCount(m_p, m_end);
+    if (size_t(m_end - m_p) < n) Corrupt();
+    QByteArray bytes(reinterpret_cast<const char*>(m_p), qsizetype(n));
+    m_p += n;
+    return bytes;
+}
+
+void RowStateReader::Skip() {
+    switch (Tag()) {
+        case kNull:
+        case kEmpty: ++m_p; return;
+        case kInteger: ++m_p; Integer(); return;
+        case kDouble: m_p += 1 + sizeof(double); return;
+        case kGuid: m_p += 17; return;
+        case kChar: m_p += 3; return;
+        case kText: {
+            ++m_p;
+            const size_t n = ReadCount(m_p, m_end);
+            m_p += n * 2;
+            return;
+        }
+        case kBytes: {
+            ++m_p;
+            const size_t n = ReadCount(m_p, m_end);
+            m_p += n;
+            return;
+        }
+    }
+    Corrupt();
+}
+
+meta::TValue RowStateReader::Value(const TRttiOptimization& member) {
+    const ColumnKind kind = member.GetColumnKind();
+    const uint8_t tag = Tag();
+    ++m_p;
+    switch (tag) {
+        case kNull: return meta::TValue::Null();
+        case kEmpty:
+            switch (kind) {
+                case ColumnKind::String: return meta::TValue(QString());
+                case ColumnKind::Char: return meta::TValue(QChar());
+                case ColumnKind::Int32:
+                case ColumnKind::EnumOrdinal:
+                case ColumnKind::EnumName: return meta::TValue(int32_t(0));
+                case ColumnKind::Int64: return meta::TValue(int64_t(0));
+                case ColumnKind::Double: return meta::TValue(0.0);
+                case ColumnKind::Currency: return meta::TValue(rtl::Currency());
+                case ColumnKind::Boolean: return meta::TValue(false);
+                case ColumnKind::DateTime: return meta::TValue::FromDateTime(0.0);
+                case ColumnKind::Guid: return meta::TValue(rtl::TGUID());
+                case ColumnKind::Bytes: return meta::TValue(QByteArray());
+            }
+            return meta::TValue();
+        case kInteger: {
+            const int64_t v = Integer();
+            switch (kind) {
+                case ColumnKind::Int32:
+                case ColumnKind::EnumOrdinal:
+                case ColumnKind::EnumName: return meta::TValue(int32_t(v));
+                case ColumnKind::Currency: return meta::TValue(rtl::Currency::FromScaled(v));
+                case ColumnKind::Boolean: return meta::TValue(v != 0);
+                default: return meta::TValue(int64_t(v));
+            }
+        }
+        case kDouble: {
+            const double d = Double();
+            return kind == ColumnKind::DateTime ? meta::TValue::FromDateTime(d) : meta::TValue(d);
+        }
+        case kText: return meta::TValue(Text());
+        case kGuid: return meta::TValue(GuidPayload());
+        case kBytes: return meta::TValue(Bytes());
+        case kChar: {
+            char16_t unit;
+            if (m_end - m_p < 2) Corrupt();
+            std::memcpy(&unit, m_p, 2);
+            m_p += 2;
+            return meta::TValue(QChar(unit));
+        }
+    }
+    Corrupt();
+}
+
+bool RowStateReader::Same(const TRttiOptimization& member, const meta::TValue& current) {
+    const uint8_t tag = Tag();
+    if (current.IsEmptyOrNull()) {
+        Skip();
+        return tag == kNull;
+    }
+    if (tag == kNull) {
+        Skip();
+        return false;
+    }
+    switch (member.GetColumnKind()) {
+        case ColumnKind::String: {
+            // Texts compare without decoding the recorded one.
+            const QString text = current.AsString();
+            if (tag == kEmpty) {
+                ++m_p;
+                return text.isEmpty();
+            }
+            if (tag != kText) {
+                Skip();
+                return false;
+            }
+            ++m_p;
+            const size_t n = ReadCount(m_p, m_end);
+            if (size_t(m_end - m_p) < n * 2) Corrupt();
+            const bool same = size_t(text.size()) == n && std::memcmp(text.utf16(), m_p, n * 2) == 0;
+            m_p += n * 2;
+            return same;
+        }
+        case ColumnKind::Double:
+        case ColumnKind::DateTime: {
+            ++m_p;
+            const double recorded = tag == kDouble ? Double() : 0.0;
+            const double now = current.AsDouble();
+            return recorded == now || (std::isnan(recorded) && std::isnan(now));
+        }
+        case ColumnKind::Int32:
+        case ColumnKind::EnumOrdinal:
+        case ColumnKind::EnumName:
+        case ColumnKind::Int64:
+        case ColumnKind::Boolean:
+        case ColumnKind::Currency: {
+            ++m_p;
+            const int64_t recorded = tag == kInteger ? Integer() : 0;
+            switch (member.GetColumnKind()) {
+                case ColumnKind::Int32:
+                case ColumnKind::EnumOrdinal:
+                case ColumnKind::EnumName:
+                    // Compared as the 32-bit values the state holds.
+                    return current.GetTag() == meta::TValue::Tag::Int32 ? current.AsInteger() == int32_t(recorded)
+                                                                         : current.AsOrdinal() == recorded;
+                case ColumnKind::Boolean: return current.AsBoolean() == (recorded != 0);
+                case ColumnKind::Currency: return current.AsCurrency().Scaled == recorded;
+                default: return current.AsOrdinal() == recorded;
+            }
+        }
+        case ColumnKind::Guid: {
+            ++m_p;
+            const rtl::TGUID recorded = tag == kGuid ? GuidPayload() : rtl::TGUID();
+            return current.AsGuid() == recorded;
+        }
+        default: {
+            const meta::TValue recorded = Value(member);
+            return SameCell(member, recorded, current);
+        }
+    }
+}
+
+bool RowStateReader::Guid(rtl::TGUID& out) {
+    const uint8_t tag = Tag();
+    ++m_p;
+    if (tag == kNull) return false;
+    if (tag == kEmpty) {
+        out = rtl::TGUID();
+        return true;
+    }
+    if (tag != kGuid) Corrupt();
+    out = GuidPayload();
+    return true;
+}
+
+void RowStateReader::ApplyTo(rtl::TObject* obj, const TRttiOptimization& member) {
+    const meta::TypeInfo* type = member.MemberType();
+    const bool nullable = type->IsNullable();
+    void* address = member.Field()->Address(obj);
+    const uint8_t tag = Tag();
+    const bool isNull = tag == kNull;
+    // The common storage types are written in place; others through the field's setter.
+    switch (member.RealType()->Kind()) {
+        case meta::TypeKind::String:
+            if (tag != kNull && tag != kEmpty && tag != kText) break;
+            ++m_p;
+            if (isNull) PutNull<QString>(address, nullable);
+            else Put(address, nullable, tag == kText ? Text() : QString());
+            return;
+        case meta::TypeKind::Int32:
+        case meta::TypeKind::UInt32:
+        case meta::TypeKind::Int64:
+        case meta::TypeKind::Currency:
+        case meta::TypeKind::Boolean: {
+            if (tag != kNull && tag != kEmpty && tag != kInteger) break;
+            ++m_p;
+            const int64_t v = tag == kInteger ? Integer() : 0;
+            switch (member.RealType()->Kind()) {
+                case meta::TypeKind::Int32:
+                    if (isNull) PutNull<int32_t>(address, nullable);
+                    else Put(address, nullable, int32_t(v));
+                    return;
+                case meta::TypeKind::UInt32:
+                    if (isNull) PutNull<uint32_t>(address, nullable);
+                    else Put(address, nullable, uint32_t(v));
+                    return;
+                case meta::TypeKind::Int64:
+                    if (isNull) PutNull<int64_t>(address, nullable);
+                    else Put(address, nullable, int64_t(v));
+                    return;
+                case meta::TypeKind::Currency:
+                    if (isNull) PutNull<rtl::Currency>(address, nullable);
+                    else Put(address, nullable, rtl::Currency::FromScaled(v));
+                    return;
+                default:
+                    if (isNull) PutNull<bool>(address, nullable);
+                    else Put(address, nullable, v != 0);
+                    return;
+            }
+        }
+        case meta::TypeKind::Double:
+        case meta::TypeKind::DateTime:
+        case meta::TypeKind::Date:
+        case meta::TypeKind::Time: {
+            if (tag != kNull && tag != kEmpty && tag != kDouble) break;
+            ++m_p;
+            if (isNull) PutNull<double>(address, nullable);
+            else Put(address, nullable, tag == kDouble ? Double() : 0.0);
+            return;
+        }
+        case meta::TypeKind::Guid: {
+            if (tag != kNull && tag != kEmpty && tag != kGuid) break;
+            ++m_p;
+            if (isNull) PutNull<rtl::TGUID>(address, nullable);
+            else Put(address, nullable, tag == kGuid ? GuidPayload() : rtl::TGUID());
+            return;
+        }
+        default: break;
+    }
+    member.Field()->SetValue(obj, Value(member));
+}
+
+bool ColumnGuid(const RowState& state, size_t index, rtl::TGUID& out) {
+    RowStateReader reader(state);
+    for (size_t i = 0; i < index; ++i) reader.Skip();
+    return reader.Guid(out);
+}
+
+RowState WithColumn(const TClassMapping& map, const RowState& state, size_t index, const meta::TValue& value) {
+    const auto& members = map.StateMembers();
+    RowStateReader reader(state);
+    RowStateBuilder builder;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const meta::TValue cell = reader.Value(*members[i]);
+        builder.AddValue(*members[i], i == index ? value : cell);
+    }
+    return builder.Take();
+}
+
+}  // namespace orm::storage

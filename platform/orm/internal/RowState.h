@@ -1,0 +1,89 @@
+#pragma once
+// The recorded state of a held row: the column values the object manager compares
+// an object with to find its changed columns. The columns are kept one after the
+// other in a compact encoding (a kind byte, then the payload unless the value is
+// null or its kind's empty value), so an unchanged loaded object costs a few bytes
+// per column rather than a typed value each.
+//
+// Decoded, a column gives the state value ReadCell gives for the stored value, and
+// Same answers what SameCell answers for the state value that was recorded.
+
+#include "platform/meta/Value.h"
+#include "platform/orm/Mapping.h"
+#include "platform/orm/SQLite.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orm::storage {
+
+class RowState {
+public:
+    RowState() = default;
+    RowState(RowState&&) noexcept = default;
+    RowState& operator=(RowState&&) noexcept = default;
+
+    size_t Size() const { return m_size; }
+    const uint8_t* Data() const { return m_data.get(); }
+
+private:
+    friend class RowStateBuilder;
+    std::unique_ptr<uint8_t[]> m_data;
+    uint32_t m_size = 0;
+};
+
+// Builds states column by column, in state order, in a buffer reused for the next.
+class RowStateBuilder {
+public:
+    void Clear() { m_buffer.clear(); }
+    // The stored value of the member's column in the statement's current row.
+    // Raises EInvalidStoredValue as ReadCell does.
+    void AddColumn(const Statement& statement, int column, const TRttiOptimization& member);
+    // A state value (references: the identifier, or null).
+    void AddValue(const TRttiOptimization& member, const meta::TValue& value);
+    // The state built so far, in memory of its exact size; the builder is cleared.
+    RowState Take();
+
+private:
+    void PutTag(uint8_t tag) { m_buffer.push_back(char(tag)); }
+    void PutInteger(int64_t value);
+    void PutDouble(double value);
+    void PutText(const char16_t* units, size_t count);
+    void PutGuid(const rtl::TGUID& guid);
+    void PutBytes(const char* data, size_t count);
+    std::string m_buffer;
+};
+
+// Reads the columns of a state in order.
+class RowStateReader {
+public:
+    explicit RowStateReader(const RowState& state) : m_p(state.Data()), m_end(state.Data() + state.Size()) {}
+
+    // The column as the state value ReadCell gives.
+    meta::TValue Value(const TRttiOptimization& member);
+    // Whether the column holds the same stored value as the state value `current`.
+    bool Same(const TRttiOptimization& member, const meta::TValue& current);
+    // Writes the column into the member's field of `obj` (identifier and value members).
+    void ApplyTo(rtl::TObject* obj, const TRttiOptimization& member);
+    // A GUID column (identifier or reference): false for null.
+    bool Guid(rtl::TGUID& out);
+    void Skip();
+
+private:
+    uint8_t Tag() const;
+    int64_t Integer();
+    double Double();
+    rtl::TGUID GuidPayload();
+    QString Text();
+    QByteArray Bytes();
+    const uint8_t* m_p;
+    const uint8_t* m_end;
+};
+
+// The GUID of the column at `index` (identifier or reference); false for null.
+bool ColumnGuid(const RowState& state, size_t index, rtl::TGUID& out);
+// The state with the column at `index` replaced by `value`.
+RowState WithColumn(const TClassMapping& map, const RowState& state, size_t index, const meta::TValue& value);
+
+}  // namespace orm::storage

@@ -1,0 +1,120 @@
+// The compact recorded state of held rows, seen through the manager: each column
+// kept in it reads back as the value that was stored (also after the columns before
+// it, of every kind and length), and a change of one column is found as exactly
+// that column, whether the state was recorded at load or at a flush.
+
+#include "tests/platform/orm/support/OrmTestFixture.h"
+
+#include <limits>
+
+namespace {
+
+class RowStateTest : public OrmFixture {};
+
+struct ColumnCase {
+    const char* property;
+    const char* column;
+    meta::TValue stored;   // the value the row holds
+    meta::TValue changed;  // another value of the member
+};
+
+// A value's text for a failure message (bytes have none).
+std::string Text(const meta::TValue& v) {
+    if (v.GetTag() == meta::TValue::Tag::Bytes) return "<bytes>";
+    return v.AsVariant().AsString().left(40).toStdString();
+}
+
+std::vector<ColumnCase> ColumnCases() {
+    const QString longText = QString(300, QLatin1Char('a')) + QStringLiteral("\u00e9\u4e2d\U0001F600");
+    return {
+        {"Title", "TITLE", QStringLiteral("Gr\u00fc\u00dfe \u4e2d\u6587"), QStringLiteral("Gruesse")},
+        {"Title", "TITLE", QStringLiteral("plain"), QString()},
+        {"Notes", "NOTES", longText, meta::TValue::Null()},
+        {"Notes", "NOTES", QString(), longText},  // an empty text is not a null one
+        {"Count", "COUNT", std::numeric_limits<int32_t>::min(), int32_t(0)},
+        {"OptCount", "OPT_COUNT", int32_t(0), meta::TValue::Null()},
+        {"Big", "BIG", std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()},
+        {"Ratio", "RATIO", -0.0, 0.0},  // the same number: no change
+        {"Ratio", "RATIO", 0.0, 1e-310},
+        {"OptRatio", "OPT_RATIO", 0.0, meta::TValue::Null()},
+        {"Flag", "FLAG", true, false},
+        {"OptFlag", "OPT_FLAG", false, meta::TValue::Null()},
+        {"Stamp", "STAMP", meta::TValue::FromDateTime(45000.25), meta::TValue::FromDateTime(0.0)},
+        {"Key", "KEY", rtl::TGUID::FromString(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}")), rtl::TGUID()},
+        {"OptKey", "OPT_KEY", rtl::TGUID(), meta::TValue::Null()},
+        {"Price", "PRICE", rtl::Currency::FromScaled(-123456789), rtl::Currency()},
+        {"Letter", "LETTER", QChar(u'\u00e9'), QChar()},
+        {"Blob", "BLOB", QByteArray("\0\x80x", 3), QByteArray()},
+        {"State", "STATE", int32_t(TOrmState::osDone), int32_t(TOrmState::osNew)},
+        {"Shape", "SHAPE", int32_t(TOrmShape::shSquare), int32_t(TOrmShape::shCircle)},
+    };
+}
+
+TEST_F(RowStateTest, OneChangedColumnIsFoundWithItsStoredValueAfterLoadAndAfterFlush) {
+    const meta::ClassInfo* cls = meta::Registry::Instance().FindClass(typeid(TOrmFile));
+    for (const ColumnCase& c : ColumnCases()) {
+        SCOPED_TRACE(c.property + std::string(" ") + Text(c.stored));
+        const meta::PropertyInfo* property = cls->FindProperty(QString::fromLatin1(c.property));
+        // Every column holds something, so the columns before and after the one
+        // changed are not all empty.
+        auto* file = new TOrmFile();
+        file->SetTitle(QStringLiteral("t\u00e4"));
+        file->SetNotes(QStringLiteral("n"));
+        file->SetBig(-5);
+        file->SetOptRatio(2.5);
+        file->SetOptKey(rtl::TGUID::NewGuid());
+        file->SetBlob(QByteArray(200, 'b'));
+        file->SetWide(QString(20000, QLatin1Char('w')));
+        property->SetValue(file, c.stored);
+        manager->Save(file);
+        const rtl::TGUID id = file->ID;
+
+        for (const bool afterFlush : {false, true}) {
+            SCOPED_TRACE(afterFlush ? "recorded at the flush" : "recorded at the load");
+            Reopen();
+            auto* loaded = manager->Find<TOrmFile>(id);
+            ASSERT_NE(loaded, nullptr);
+            if (afterFlush) {
+                // Another column written, so the state is the one the flush recorded.
+                loaded->SetCount(loaded->Count() == 99 ? 98 : 99);
+                manager->Flush();
+            }
+            EXPECT_FALSE(manager->HasChanges(loaded));
+            const meta::TValue before = property->GetValue(loaded);
+            property->SetValue(loaded, c.changed);
+            const std::vector<orm::TItemChange> changes = manager->GetItemChanges(loaded);
+            if (c.changed == before) {
+                EXPECT_TRUE(changes.empty());
+                EXPECT_FALSE(manager->HasChanges(loaded));
+            } else {
+                ASSERT_EQ(changes.size(), 1u);
+                EXPECT_EQ(changes[0].name, QString::fromLatin1(c.column));
+                EXPECT_TRUE(changes[0].oldValue == before)
+                    << Text(changes[0].oldValue);
+                EXPECT_TRUE(manager->HasChanges(loaded));
+            }
+            property->SetValue(loaded, before);
+            EXPECT_FALSE(manager->HasChanges(loaded));
+        }
+        Reopen();
+        manager->Remove(manager->Find<TOrmFile>(id));
+    }
+}
+
+TEST_F(RowStateTest, ARefreshRecordsTheRowAgain) {
+    auto* file = new TOrmFile();
+    file->SetTitle(QStringLiteral("first"));
+    manager->Save(file);
+    connection->Execute(QStringLiteral("UPDATE ORM_FILE SET TITLE = 'z\u00fcrich', OPT_COUNT = 4"));
+    EXPECT_FALSE(manager->HasChanges(file));  // the row changed, not the object
+    manager->Refresh(file);
+    EXPECT_EQ(file->Title(), QStringLiteral("z\u00fcrich"));
+    EXPECT_EQ(file->OptCount().Value(), 4);
+    EXPECT_FALSE(manager->HasChanges(file));
+    file->SetTitle(QStringLiteral("first"));
+    const std::vector<orm::TItemChange> changes = manager->GetItemChanges(file);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].oldValue.AsString(), QStringLiteral("z\u00fcrich"));
+}
+
+}  // namespace
