@@ -32,7 +32,7 @@ std::unique_ptr<T> Parse(const QString& text) {
 
 }  // namespace
 
-TProgramCaches::TProgramCaches() = default;
+TProgramCaches::TProgramCaches(qint64 maxInflatedSize) : FMaxInflatedSize(maxInflatedSize) {}
 TProgramCaches::~TProgramCaches() = default;
 
 void TProgramCaches::Clear() {
@@ -93,7 +93,7 @@ void TProgramCaches::LoadReports(const TIBF_Program& program, const rtl::TGUID& 
             continue;
         }
         try {
-            report->content = UnzipText(report->content);
+            report->content = UnzipText(report->content, FMaxInflatedSize);
         } catch (const EInflatedTooLarge& e) {
             LogFormat(ltInfo, QStringLiteral("Report %s of program %s refused: %s"),
                       {report->title, id.ToString(), e.Message()});
@@ -109,7 +109,7 @@ void TProgramCaches::LoadLookupTables(const TIBF_Program& program, const rtl::TG
     QString text;
     if (!stored.contains(u'{')) {
         try {
-            text = UnzipText(stored);
+            text = UnzipText(stored, FMaxInflatedSize);
         } catch (const EInflatedTooLarge& e) {
             LogFormat(ltInfo, QStringLiteral("Lookup tables of program %s refused: %s"), {id.ToString(), e.Message()});
             return;

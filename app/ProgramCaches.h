@@ -31,7 +31,8 @@ public:
     // The largest text a zipped report or lookup-tables document may inflate to.
     static constexpr qint64 kMaxInflatedSize = 64 * 1024 * 1024;
 
-    TProgramCaches();
+    // `maxInflatedSize`: the cap on a zipped document's inflated size.
+    explicit TProgramCaches(qint64 maxInflatedSize = kMaxInflatedSize);
     ~TProgramCaches() override;
     TProgramCaches(const TProgramCaches&) = delete;
     TProgramCaches& operator=(const TProgramCaches&) = delete;
@@ -74,6 +75,7 @@ private:
     std::map<rtl::TGUID, std::unique_ptr<TFundingSources>> FFundingSources;
     std::map<rtl::TGUID, std::unique_ptr<ProgramReports>> FReports;
     std::map<rtl::TGUID, TProgramLookupTables> FLookupTables;
+    qint64 FMaxInflatedSize;
 };
 
 // A zipped document inflates beyond the cap.

@@ -6,6 +6,7 @@
 #include "platform/orm/SQLite.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -63,6 +64,75 @@ TEST(Main, ShowsTheBuildNumberAndRefusesAnEmptyDocumentsFolder) {
     EXPECT_EQ(empty.exitCode, 1);
     EXPECT_EQ(UserLines(empty), QStringList{QStringLiteral("The --documents option needs a folder; an empty name is refused.")});
     EXPECT_TRUE(empty.out.isEmpty());
+}
+
+// ---- the start ------------------------------------------------------------------------
+
+// The messages of the information lines of the one log file in the folder, in order.
+QStringList LogMessages(const QString& documents) {
+    const QStringList logs = QDir(documents + QStringLiteral("/TAVO/Logs")).entryList({QStringLiteral("*.log")});
+    if (logs.size() != 1) return {};
+    QFile file(documents + QStringLiteral("/TAVO/Logs/") + logs.first());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    static const QRegularExpression entry(QStringLiteral("^\\S+ \\S+ \\[INFO\\] (.*) \\[ThreadId: \\d+\\]$"));
+    QStringList messages;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const QRegularExpressionMatch m = entry.match(line);
+        if (m.hasMatch()) messages << m.captured(1);
+    }
+    return messages;
+}
+
+TEST(Main, LogsTheStartUpStepsInOrderUpToTheFirstScreen) {
+    testsupport::TempFolder folder;
+    const ProgramRun run = Start({QStringLiteral("--documents"), folder.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\nFirst screen: Welcome after \\d+ ms \\(start-up \\d+ ms\\)\\n"))
+                    .match(run.out)
+                    .hasMatch())
+        << run.out.toStdString();
+    const QStringList expected = {
+        QStringLiteral("^Start Build: \\d+, documents folder "),
+        QStringLiteral("^RTTI warm-up: [1-9]\\d* classes in \\d+ ms$"),
+        QStringLiteral("^Create Database$"),
+        QStringLiteral("^TViewMain.FormResize : Start$"),
+        QStringLiteral("^Appname: KelvaneOne$"),
+        QStringLiteral("^Config file: .*/config.xml$"),
+        QStringLiteral("^Config file does not exist!$"),
+        QStringLiteral("^First screen: Welcome after \\d+ ms"),
+        QStringLiteral("^End$"),
+    };
+    const QStringList messages = LogMessages(folder.Path());
+    qsizetype at = 0;
+    for (const QString& pattern : expected) {
+        const QRegularExpression re(pattern);
+        while (at < messages.size() && !re.match(messages[at]).hasMatch()) ++at;
+        EXPECT_LT(at, messages.size()) << "missing or out of order: " << pattern.toStdString() << "\n"
+                                       << messages.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(QDir(folder.Path() + QStringLiteral("/TAVO/Photos")).exists());
+}
+
+TEST(Main, ASecondStartOnTheSameDocumentsFolderEndsWithAnError) {
+    testsupport::TempFolder folder;
+    QProcess first;
+    first.start(QStringLiteral(KELVANE_APP_PROGRAM), {QStringLiteral("--documents"), folder.Path()});
+    QString out;
+    for (int waited = 0; waited < 60000 && !out.contains(QStringLiteral("First screen:")); waited += 100) {
+        first.waitForReadyRead(100);
+        out += QString::fromUtf8(first.readAllStandardOutput());
+    }
+    ASSERT_TRUE(out.contains(QStringLiteral("First screen:"))) << out.toStdString();
+
+    const ProgramRun second = Start({QStringLiteral("--documents"), folder.Path()});
+    EXPECT_EQ(second.exitCode, 3);
+    EXPECT_EQ(UserLines(second),
+              QStringList{QStringLiteral("KelvaneOne is already running on the documents folder %1; this start ends.")
+                              .arg(folder.Path())});
+    first.terminate();
+    first.waitForFinished(10000);
+    // Once the first has ended, the folder is free again.
+    EXPECT_EQ(Start({QStringLiteral("--documents"), folder.Path()}).exitCode, 0);
 }
 
 // ---- damaged stores ---------------------------------------------------------------------
