@@ -216,7 +216,7 @@ struct TAreaItemLookup::TLoad {
     std::atomic<TWorkerThread*> threadReference{nullptr};
 
     // Written by the load before it reports `available`, read by the lookup only
-    // while available; all four in load order, the same length.
+    // while available; all in load order, one entry per row (the text starts one more).
     std::vector<TBOSearchItem> rows;        // every loaded row as read
     std::vector<TBOSearchItem> searchRows;  // the rows' clones, whose class identifier is searchable
     // The clones' search texts, lower-cased, one after the other: a keystroke reads
