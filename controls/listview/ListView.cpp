@@ -1441,9 +1441,9 @@ void TKOCustomListView::KeyDown(int& key, QChar& keyChar, ui::ShiftState shift) 
     case ui::vk::End: candidate = next(count - 1, -1); break;
     case ui::vk::Home: candidate = next(0, 1); break;
     case ui::vk::Left:
-    case ui::vk::Up: candidate = next(std::max(m_itemIndex - 1, 0), -1); break;
+    case ui::vk::Up: candidate = next(std::max(candidate - 1, 0), -1); break;
     case ui::vk::Right:
-    case ui::vk::Down: candidate = next(std::min(m_itemIndex + 1, count - 1), 1); break;
+    case ui::vk::Down: candidate = next(std::min(candidate + 1, count - 1), 1); break;
     default: return;
     }
     if (candidate != m_itemIndex) {

@@ -552,3 +552,182 @@ TEST_F(Layout, PixelsOfTheBackgroundAndTheSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- touch, scrolling and keys
+
+struct Step {
+    enum Kind { Down, Move, Up, Wait } kind;
+    float x = 0, y = 0;
+    int ms = 0;
+};
+Step Down(float x, float y) { return {Step::Down, x, y}; }
+Step Move(float x, float y) { return {Step::Move, x, y}; }
+Step Up(float x, float y) { return {Step::Up, x, y}; }
+Step Wait(int ms) { return {Step::Wait, 0, 0, ms}; }
+
+// A list of 40 rows in a form (300 by 440 at the top left), driven through the form's
+// input dispatch; its events are logged.
+class Touch : public lvtest::ListViewTest {
+protected:
+    explicit Touch(bool tablet = true) : lvtest::ListViewTest(tablet) {
+        list = new TKOListView(&form);
+        list->SetParent(&form);
+        list->SetBounds(0, 0, 300, 440);
+        list->SetItemAppearanceName("ListItem");
+        lvtest::AddRows(*list, 40);
+        list->Items()[20]->SetPurpose(TKOListItemPurpose::Header);
+        list->OnItemClick = [this](rtl::TObject*, TKOListViewItem* row) { log << QStringLiteral("click %1").arg(row ? row->Index() : -1); };
+        list->OnChange = [this](rtl::TObject*) { log << "change"; };
+        list->OnItemClickEx = [this](rtl::TObject*, int index, ui::PointF, TKOListItemObject*) { log << QStringLiteral("report %1").arg(index); };
+        ui::RecordingCanvas canvas;
+        list->PaintTree(canvas, ui::Matrix());  // the rows get their objects
+    }
+    void Run(const std::vector<Step>& steps) {
+        const ui::ShiftState touch = ui::ssTouch;
+        for (const Step& s : steps) {
+            switch (s.kind) {
+            case Step::Down: form.DispatchMouseDown(ui::MouseButton::Left, touch, s.x, s.y); break;
+            case Step::Move: form.DispatchMouseMove(touch | ui::ssLeft, s.x, s.y); break;
+            case Step::Up: form.DispatchMouseUp(ui::MouseButton::Left, touch, s.x, s.y); break;
+            case Step::Wait: Advance(s.ms); break;
+            }
+        }
+    }
+    ui::Form form;
+    TKOListView* list = nullptr;
+    QStringList log;
+};
+
+TEST_F(Touch, TapsDragsSwipesAndHeldTaps) {
+    // Row 2 spans 88..132.
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        QStringList log;
+        int itemIndex;
+        int deleteButton;
+    } cases[] = {
+        {"a quick tap", {Down(50, 108), Up(50, 108), Wait(16)}, {"click 2", "change", "report 2"}, 2, -1},
+        {"10 points of vertical movement is still a tap", {Down(50, 100), Move(50, 110), Up(50, 110), Wait(16)},
+         {"click 2", "change", "report 2"}, 2, -1},
+        {"11 points start a drag: no selection", {Down(50, 100), Move(50, 111), Up(50, 111), Wait(16)}, {}, -1, -1},
+        {"a sideways swipe opens the row's delete button", {Down(50, 108), Move(95, 108), Up(95, 108), Wait(16)}, {}, 2, 2},
+        {"40 points sideways are not a swipe yet", {Down(50, 108), Move(90, 108), Up(90, 108), Wait(16)},
+         {"click 2", "change", "report 2"}, 2, -1},
+        {"a held tap selects while the finger is down", {Down(50, 108), Wait(256), Wait(16), Up(50, 108)},
+         {"click 2", "report 2", "change"}, 2, -1},
+        {"a drag after the hold takes it back", {Down(50, 108), Wait(300), Move(50, 130)}, {"click 2", "report 2"}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        list->SetItemIndex(-1);
+        Run(c.steps);
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(list->ItemIndex(), c.itemIndex);
+        EXPECT_EQ(list->DeleteButtonIndex(), c.deleteButton);
+        // After its slide (0.15 s) the next touch hides an open delete button and does
+        // nothing else.
+        if (c.deleteButton != -1) {
+            Run({Wait(200), Down(50, 200), Up(50, 200), Wait(200)});
+            EXPECT_EQ(list->DeleteButtonIndex(), -1);
+            EXPECT_EQ(list->ItemIndex(), -1);
+        }
+        // Whatever is still pending settles (the repaint report waits for a paint), so
+        // the next case starts without a timer running.
+        Run({Up(0, 0), Wait(500)});
+        ui::RecordingCanvas canvas;
+        list->PaintTree(canvas, ui::Matrix());
+        Advance(200);
+        ASSERT_FALSE(list->HasRecurrentTimer());
+    }
+}
+
+TEST_F(Touch, ASwipeOnAHeaderDoesNothing) {
+    list->SetScrollViewPos(20 * 44);  // the header at the top
+    Run({Down(50, 10), Move(120, 10), Up(120, 10), Wait(16)});
+    EXPECT_EQ(list->DeleteButtonIndex(), -1);
+}
+
+TEST_F(Touch, AFlickGlidesAndATouchOnlyStopsIt) {
+    Run({Down(50, 400), Wait(16), Move(50, 380), Wait(16), Move(50, 300), Wait(16), Move(50, 200), Up(50, 200)});
+    EXPECT_TRUE(list->ScrollingActive()) << "gliding";
+    Advance(48);
+    const float gliding = list->ScrollViewPos();
+    EXPECT_GT(gliding, 200);
+    log.clear();
+    Run({Down(50, 100)});
+    EXPECT_FALSE(list->ScrollingActive()) << "stopped under the finger";
+    const float stopped = list->ScrollViewPos();
+    Run({Up(50, 100), Wait(100)});
+    EXPECT_TRUE(log.isEmpty()) << "and nothing selected";
+    EXPECT_EQ(list->ItemIndex(), -1);
+    EXPECT_EQ(list->ScrollViewPos(), stopped);
+    EXPECT_EQ(list->ScrollViewPos(), std::round(list->ScrollViewPos())) << "at rest on a device pixel";
+}
+
+TEST_F(Touch, PullingPastTheTopStretchesAndSpringsBack) {
+    Run({Down(50, 100), Move(50, 112), Move(50, 200)});
+    EXPECT_LT(list->ScrollViewPos(), 0);
+    EXPECT_LT(list->ScrollStretchStrength(), 0);
+    EXPECT_GT(list->ScrollViewPos(), -100) << "with resistance";
+    Run({Wait(100), Up(50, 200), Wait(1000)});
+    EXPECT_EQ(list->ScrollViewPos(), 0);
+    EXPECT_EQ(list->ScrollStretchStrength(), 0);
+}
+
+TEST_F(Touch, ATapAtTheVeryTopScrollsThere) {
+    list->SetAutoTapScroll(true);
+    list->SetScrollViewPos(200);
+    Run({Down(50, 3), Up(50, 3)});
+    Advance(500);
+    EXPECT_GT(list->ScrollViewPos(), 0) << "min(200 / 8, 1) = 1 second";
+    Advance(520);
+    EXPECT_EQ(list->ScrollViewPos(), 0);
+}
+
+TEST_F(Touch, KeysMoveTheCurrentRowPastHeaders) {
+    auto key = [this](int k, QChar c = QChar()) {
+        int code = k;
+        list->KeyDown(code, c, 0);
+        return list->ItemIndex();
+    };
+    list->SetHeight(430);
+    EXPECT_EQ(key(ui::vk::Next), 19) << "rows 0..9 visible: a page of 10 below";
+    EXPECT_EQ(key(ui::vk::Down), 21) << "past the header";
+    EXPECT_EQ(key(ui::vk::Up), 19);
+    EXPECT_EQ(key(ui::vk::End), 39);
+    EXPECT_EQ(key(ui::vk::Home), 0);
+    list->Items()[0]->SetPurpose(TKOListItemPurpose::Header);
+    EXPECT_EQ(key(ui::vk::Home), 1) << "the first regular row";
+    EXPECT_EQ(key(ui::vk::Down, QChar('r')), 1) << "the row picked by its letter, then moved";
+    EXPECT_EQ(log.count("change"), 6);
+}
+
+class DesktopTouch : public Touch {
+protected:
+    DesktopTouch() : Touch(false) {}
+};
+
+TEST_F(DesktopTouch, SelectsOnPressScrollsByTheWheelAndShowsAScrollBar) {
+    Run({Down(50, 108)});
+    EXPECT_EQ(log, (QStringList{"click 2", "change"})) << "at the press";
+    Run({Up(50, 108), Wait(16)});
+    EXPECT_EQ(log, (QStringList{"click 2", "change", "report 2"}));
+    EXPECT_TRUE(list->ScrollBar()->Visible());
+    bool handled = false;
+    list->MouseWheel(0, -ui::WheelDeltaPerNotch, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(list->ScrollViewPos(), 22) << "half a row per notch";
+    EXPECT_EQ(list->ScrollBar()->Value(), 22);
+    list->SetDisableMouseWheel(true);
+    handled = false;
+    list->MouseWheel(0, -ui::WheelDeltaPerNotch, handled);
+    EXPECT_EQ(list->ScrollViewPos(), 22);
+    Run({Down(50, 100), Move(50, 300), Up(50, 300)});
+    EXPECT_EQ(list->ScrollViewPos(), 22) << "a mouse drag does not scroll the list";
+}
+
+}  // namespace
