@@ -12,7 +12,9 @@ namespace {
 
 // Column encodings. Empty stands for the kind's empty value ('', 0, 0.0, False,
 // the empty GUID, no bytes, no character), which most columns of a row hold.
-enum : uint8_t { kNull, kEmpty, kInteger, kDouble, kText, kGuid, kBytes, kChar };
+// Texts whose characters are all below U+0100 take one byte per character (Latin1),
+// others their UTF-16 code units (Text).
+enum : uint8_t { kNull, kEmpty, kInteger, kDouble, kText, kGuid, kBytes, kChar, kLatin1 };
 
 [[noreturn]] void InvalidStored(const TRttiOptimization& member, const QString& text) {
     throw EInvalidStoredValue(QStringLiteral("Column %1.%2 holds '%3', which is not a valid value of %4.%5")
@@ -69,18 +71,32 @@ void RowStateBuilder::PutDouble(double value) {
     m_buffer.append(bytes, sizeof value);
 }
 
-void RowStateBuilder::PutText(const char16_t* units, size_t count) {
-    if (count == 0) {
-        PutTag(kEmpty);
-        return;
-    }
-    PutTag(kText);
-    uint64_t n = count;
+void RowStateBuilder::PutCount(uint64_t n) {
     while (n >= 0x80) {
         m_buffer.push_back(char(uint8_t(n) | 0x80));
         n >>= 7;
     }
     m_buffer.push_back(char(uint8_t(n)));
+}
+
+void RowStateBuilder::PutText(const char16_t* units, size_t count) {
+    if (count == 0) {
+        PutTag(kEmpty);
+        return;
+    }
+    size_t i = 0;
+    while (i < count && units[i] < 0x100) ++i;
+    if (i == count) {
+        PutTag(kLatin1);
+        PutCount(count);
+        const size_t at = m_buffer.size();
+        m_buffer.resize(at + count);
+        char* out = m_buffer.data() + at;
+        for (size_t k = 0; k < count; ++k) out[k] = char(uchar(units[k]));
+        return;
+    }
+    PutTag(kText);
+    PutCount(count);
     m_buffer.append(reinterpret_cast<const char*>(units), count * sizeof(char16_t));
 }
 
@@ -100,12 +116,7 @@ void RowStateBuilder::PutBytes(const char* data, size_t count) {
         return;
     }
     PutTag(kBytes);
-    uint64_t n = count;
-    while (n >= 0x80) {
-        m_buffer.push_back(char(uint8_t(n) | 0x80));
-        n >>= 7;
-    }
-    m_buffer.push_back(char(uint8_t(n)));
+    PutCount(count);
     m_buffer.append(data, count);
 }
 
@@ -119,7 +130,7 @@ void RowStateBuilder::AddColumn(const Statement& st, int column, const TRttiOpti
         case ColumnKind::String: {
             int length = 0;
             const char* text = st.ColumnUtf8(column, length);
-            // Plain ASCII widens unit by unit; anything else goes through the decoder
+            // Plain ASCII is kept as it is; anything else goes through the decoder
             // the text members are read with.
             int i = 0;
             while (i < length && uchar(text[i]) < 0x80) ++i;
@@ -128,20 +139,9 @@ void RowStateBuilder::AddColumn(const Statement& st, int column, const TRttiOpti
                     PutTag(kEmpty);
                     return;
                 }
-                PutTag(kText);
-                uint64_t n = uint64_t(length);
-                while (n >= 0x80) {
-                    m_buffer.push_back(char(uint8_t(n) | 0x80));
-                    n >>= 7;
-                }
-                m_buffer.push_back(char(uint8_t(n)));
-                const size_t at = m_buffer.size();
-                m_buffer.resize(at + size_t(length) * 2);
-                char* out = m_buffer.data() + at;
-                for (int k = 0; k < length; ++k) {
-                    const char16_t unit = char16_t(uchar(text[k]));
-                    std::memcpy(out + 2 * k, &unit, 2);
-                }
+                PutTag(kLatin1);
+                PutCount(uint64_t(length));
+                m_buffer.append(text, size_t(length));
                 return;
             }
             const QString decoded = QString::fromUtf8(text, length);
@@ -294,7 +294,14 @@ size_t ReadCount(const uint8_t*& p, const uint8_t* end) {
 }  // namespace
 
 QString RowStateReader::Text() {
+    const uint8_t tag = *m_p++;
     const size_t n = ReadCount(m_p, m_end);
+    if (tag == kLatin1) {
+        if (size_t(m_end - m_p) < n) Corrupt();
+        QString text = QString::fromLatin1(reinterpret_cast<const char*>(m_p), qsizetype(n));
+        m_p += n;
+        return text;
+    }
     if (size_t(m_end - m_p) < n * 2) Corrupt();
     QString text(qsizetype(n), Qt::Uninitialized);
     std::memcpy(text.data(), m_p, n * 2);
@@ -324,6 +331,7 @@ void RowStateReader::Skip() {
             m_p += n * 2;
             return;
         }
+        case kLatin1:
         case kBytes: {
             ++m_p;
             const size_t n = ReadCount(m_p, m_end);
@@ -371,7 +379,8 @@ meta::TValue RowStateReader::Value(const TRttiOptimization& member) {
             const double d = Double();
             return kind == ColumnKind::DateTime ? meta::TValue::FromDateTime(d) : meta::TValue(d);
         }
-        case kText: return meta::TValue(Text());
+        case kText:
+        case kLatin1: --m_p; return meta::TValue(Text());
         case kGuid: return meta::TValue(GuidPayload());
         case kBytes: return meta::TValue(Bytes());
         case kChar: {
@@ -402,6 +411,14 @@ bool RowStateReader::Same(const TRttiOptimization& member, const meta::TValue& c
             if (tag == kEmpty) {
                 ++m_p;
                 return text.isEmpty();
+            }
+            if (tag == kLatin1) {
+                ++m_p;
+                const size_t n = ReadCount(m_p, m_end);
+                if (size_t(m_end - m_p) < n) Corrupt();
+                const bool same = QStringView(text) == QLatin1StringView(reinterpret_cast<const char*>(m_p), qsizetype(n));
+                m_p += n;
+                return same;
             }
             if (tag != kText) {
                 Skip();
@@ -475,10 +492,14 @@ void RowStateReader::ApplyTo(rtl::TObject* obj, const TRttiOptimization& member)
     // The common storage types are written in place; others through the field's setter.
     switch (member.RealType()->Kind()) {
         case meta::TypeKind::String:
-            if (tag != kNull && tag != kEmpty && tag != kText) break;
-            ++m_p;
-            if (isNull) PutNull<QString>(address, nullable);
-            else Put(address, nullable, tag == kText ? Text() : QString());
+            if (tag != kNull && tag != kEmpty && tag != kText && tag != kLatin1) break;
+            if (isNull || tag == kEmpty) {
+                ++m_p;
+                if (isNull) PutNull<QString>(address, nullable);
+                else Put(address, nullable, QString());
+            } else {
+                Put(address, nullable, Text());
+            }
             return;
         case meta::TypeKind::Int32:
         case meta::TypeKind::UInt32:

@@ -47,6 +47,7 @@ public:
 
 private:
     void PutTag(uint8_t tag) { m_buffer.push_back(char(tag)); }
+    void PutCount(uint64_t count);
     void PutInteger(int64_t value);
     void PutDouble(double value);
     void PutText(const char16_t* units, size_t count);
