@@ -2,15 +2,22 @@
 // letter sets a new filter over the rows' texts and details), with the rows' objects
 // made (as a screen's rows have them) and without, against a plain loop that keeps
 // the matching strings of the same rows; and creating the objects of the rows a
-// screen shows (24 rows of six objects) in a list of 100,000 rows.
+// screen shows (24 rows of six objects) in a list of 100,000 rows; and one frame of a
+// scrolling list of 10,000 and of 100,000 multi-detail rows painted into an image (the
+// frame budget is 16 ms, and the second should cost no more than the first).
 
 #include "bench/support/RatioReporter.h"
 #include "controls/listview/AppearanceRegistry.h"
 #include "controls/listview/ListView.h"
+#include "controls/listview/MultiDetailAppearance.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/PainterCanvas.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 using namespace listview;
 
@@ -130,6 +137,78 @@ void BM_CreateVisibleRowObjects(benchmark::State& state) {
     registry::UnregisterAppearance(TBenchRowObjects::StaticClass());
 }
 BENCHMARK(BM_CreateVisibleRowObjects)->Unit(benchmark::kMicrosecond);
+
+// A form filled by a list of multi-detail rows (90 high: a title, two detail lines, two
+// action buttons with captions, a check box and a background), painted once so every
+// row has its objects.
+struct MultiDetailForm {
+    ui::Form form;
+    TKOListView* list;
+    explicit MultiDetailForm(int rows) {
+        list = new TKOListView(&form);
+        list->SetParent(&form);
+        list->SetBounds(0, 0, 768, 1024);
+        list->SetItemAppearanceName("MultiDetailItem");
+        list->ItemAppearance().SetItemHeight(90);
+        auto& m = *dynamic_cast<TKOMultiDetailItemAppearance*>(list->ItemAppearanceObjects().ItemObjects());
+        m.ActionButtonLeft.SetVisible(false);
+        m.ActionButtonMiddleLeft.SetVisible(false);
+        m.Checkbox.SetVisible(true);
+        for (TKOActionButtonObjectAppearance* b : {&m.ActionButtonRight, &m.ActionButtonMiddleRight, &m.Checkbox}) {
+            TKOActionButtonAppearanceData& d = b->AppearanceData();
+            d.BackGroundGlyphSize = 44;
+            d.ForeGroundGlyphSize = 26;
+            d.ShowText = b != &m.Checkbox;
+            d.TextPosition = TKOActionButtonTextPosition::bottom;
+            d.Font.SetSize(10);
+        }
+        list->Items().BeginUpdate();
+        for (int i = 0; i < rows; ++i) {
+            TKOListViewItem* row = list->Items().Add();
+            row->SetText(TitleOf(i));
+            row->SetData("det1", meta::TValue(DetailOf(i)));
+            row->SetData("det2", meta::TValue(QStringLiteral("Lighting - %1 W").arg(i % 60 + 10)));
+            for (const char* name : {"ButtonRight", "ButtonMiddleRight", "Checkbox"}) {
+                auto b = std::make_unique<TKOActionButtonInstanceData>();
+                b->Visible = true;
+                b->BackgroundGlyph = "C";
+                b->ForegroundGlyph = "q";
+                b->Text = "Info";
+                row->SetData(name, std::move(b));
+            }
+            auto background = std::make_unique<TKOBackgroundInstanceData>();
+            background->Color = 0xFFFFFFFF;
+            background->borderColor = 0xFFC8C8C8;
+            background->borderSides = ui::SideBottom;
+            row->SetData("Background", std::move(background));
+        }
+        list->Items().EndUpdate();
+    }
+};
+
+// One frame of a list scrolling by 7 points a frame, painted into a window-sized image.
+void BM_ScrollingFrame(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    MultiDetailForm f(rows);
+    QImage image(768, 1024, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        ui::PainterCanvas canvas(painter, 1);
+        f.form.PaintTo(canvas);
+    }
+    const float middle = float(f.list->GetMaxScrollViewPos()) / 2;
+    float position = middle;
+    for (auto _ : state) {
+        position += 7;
+        if (position > middle + 2000) position = middle;
+        f.list->SetScrollViewPos(position);
+        QPainter painter(&image);
+        ui::PainterCanvas canvas(painter, 1);
+        f.form.PaintTo(canvas);
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_ScrollingFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
