@@ -36,21 +36,33 @@ QString DetailPairValue(const TIBF_AreaItem* item) { return GetObjectDetailPair(
 
 }  // namespace
 
-// The measures of one call with what the call looks up often: the "hash"
-// transformations by item hash, the "add" transformations, the areas by compare id
-// and the new item of each transformation, read once.
+// The measures of one call with what the call looks up often: the live targets of
+// the options by item hash and area, the areas by compare id and the new item of
+// each transformation, read once.
 class OptionsCollector {
 public:
     OptionsCollector(const TMeasuresEngine& engine, bool useProposalMeasures, const QString& proposalID)
         : engine(engine),
           file(engine.fileRef),
           measures(useProposalMeasures ? engine.GetMeasuresForProposal(proposalID) : engine.GetCollectorMeasures()) {
+        // The live targets of the options, in measure, transformation and target
+        // order: of "exchange" and "associated" by item hash and exact area id, of
+        // "add" by area id ignoring case.
         for (Measure* m : measures) {
             for (TransformationV1* t : m->transformations) {
-                if (!t) continue;
-                if (t->filter && t->filter->filterMode == QLatin1String("hash"))
-                    byHash[t->filter->filterHash].push_back({m, t});
-                if (t->operation == QLatin1String("add")) adds.push_back({m, t});
+                if (!t || !t->filter || !t->actionV1) continue;
+                const bool byItem = t->filter->filterMode == QLatin1String("hash") &&
+                                    (t->operation == QLatin1String("exchange") ||
+                                     t->operation == QLatin1String("associated"));
+                const bool added = t->operation == QLatin1String("add");
+                if (!byItem && !added) continue;
+                for (AreaTarget* target : t->actionV1->targets) {
+                    if (!target || target->isDeleted) continue;
+                    if (byItem)
+                        byHashAndArea[HashAndArea(t->filter->filterHash, target->areaCompareID)].push_back({m, t, target});
+                    else
+                        addsByArea[rtl::AsciiLowerCase(target->areaCompareID)].push_back({m, t, target});
+                }
             }
         }
         if (file)
@@ -58,10 +70,12 @@ public:
                 if (area) areasByID.insert(rtl::AsciiLowerCase(CompareIDText(area)), area);  // the last one stays
     }
 
-    struct Pair {
+    struct TargetEntry {
         Measure* measure;
         TransformationV1* transformation;
+        AreaTarget* target;
     };
+    static QString HashAndArea(const QString& hash, const QString& areaID) { return hash + QChar(0) + areaID; }
 
     // GetAreaForID: the last area of that compare id, ignoring case.
     TIBF_Area* AreaForID(const QString& areaID) const { return areasByID.value(rtl::AsciiLowerCase(areaID), nullptr); }
@@ -87,32 +101,26 @@ public:
             r->itemHash = item->AreaItemHashID();
             r->areaID = areaID;
             r->areaMultiplicity = multiplicity;
-            const auto found = byHash.constFind(r->itemHash);
-            if (found != byHash.constEnd()) {
-                for (const Pair& pair : found.value()) {
-                    const TransformationV1& t = *pair.transformation;
-                    if (!t.actionV1) continue;
-                    if (t.operation == QLatin1String("exchange") && passes(t.filter->classIdentifier)) {
-                        for (const AreaTarget* target : t.actionV1->targets) {
-                            if (!target || target->isDeleted || target->areaCompareID != areaID) continue;
-                            auto option = NewOption<TOptionalReplacement>(TProposalViewItemType::exchanged, *pair.measure,
-                                                                          t, *target);
-                            for (TransformationV1* a : engine.FindAssociatedItems(pair.measure->id, t.id, areaID)) {
-                                if (!a->filter || !passes(a->filter->classIdentifier) || !a->actionV1) continue;
-                                for (const AreaTarget* at : a->actionV1->targets) {
-                                    if (!at || at->isDeleted || !rtl::SameText(at->areaCompareID, areaID)) continue;
-                                    option->associatedItems.push_back(NewOption<TAssociatedItem>(
-                                        TProposalViewItemType::associated, *pair.measure, *a, *at));
-                                }
+            const auto found = byHashAndArea.constFind(HashAndArea(r->itemHash, areaID));
+            if (found != byHashAndArea.constEnd()) {
+                for (const TargetEntry& entry : found.value()) {
+                    const TransformationV1& t = *entry.transformation;
+                    if (t.operation == QLatin1String("exchange")) {
+                        if (!passes(t.filter->classIdentifier)) continue;
+                        auto option = NewOption<TOptionalReplacement>(TProposalViewItemType::exchanged, *entry.measure, t,
+                                                                      *entry.target);
+                        for (TransformationV1* a : engine.FindAssociatedItems(entry.measure->id, t.id, areaID)) {
+                            if (!a->filter || !passes(a->filter->classIdentifier) || !a->actionV1) continue;
+                            for (const AreaTarget* at : a->actionV1->targets) {
+                                if (!at || at->isDeleted || !rtl::SameText(at->areaCompareID, areaID)) continue;
+                                option->associatedItems.push_back(NewOption<TAssociatedItem>(
+                                    TProposalViewItemType::associated, *entry.measure, *a, *at));
                             }
-                            r->optionalReplacements.push_back(std::move(option));
                         }
-                    } else if (t.operation == QLatin1String("associated")) {
-                        for (const AreaTarget* target : t.actionV1->targets) {
-                            if (!target || target->isDeleted || target->areaCompareID != areaID) continue;
-                            r->optionalReplacements.push_back(NewOption<TOptionalReplacement>(
-                                TProposalViewItemType::associated, *pair.measure, t, *target));
-                        }
+                        r->optionalReplacements.push_back(std::move(option));
+                    } else {
+                        r->optionalReplacements.push_back(NewOption<TOptionalReplacement>(
+                            TProposalViewItemType::associated, *entry.measure, t, *entry.target));
                     }
                 }
             }
@@ -120,16 +128,16 @@ public:
         }
 
         // Added items are filtered by the class of their transformation's filter.
-        for (const Pair& pair : adds) {
-            const TransformationV1& t = *pair.transformation;
-            if (!t.actionV1 || !t.filter || !passes(t.filter->classIdentifier)) continue;
-            for (const AreaTarget* target : t.actionV1->targets) {
-                if (!target || target->isDeleted || !rtl::SameText(target->areaCompareID, areaID)) continue;
+        const auto added = addsByArea.constFind(rtl::AsciiLowerCase(areaID));
+        if (added != addsByArea.constEnd()) {
+            for (const TargetEntry& entry : added.value()) {
+                const TransformationV1& t = *entry.transformation;
+                if (!passes(t.filter->classIdentifier)) continue;
                 auto r = std::make_unique<TAreaItemWithOptions>();
                 r->areaID = areaID;
                 r->areaMultiplicity = multiplicity;
                 r->optionalReplacements.push_back(
-                    NewOption<TOptionalReplacement>(TProposalViewItemType::added, *pair.measure, t, *target));
+                    NewOption<TOptionalReplacement>(TProposalViewItemType::added, *entry.measure, t, *entry.target));
                 result->itemsAndOptions.push_back(std::move(r));
             }
         }
@@ -346,8 +354,8 @@ private:
         f.similarityInstances.push_back(std::move(instance));
     }
 
-    QHash<QString, std::vector<Pair>> byHash;
-    std::vector<Pair> adds;
+    QHash<QString, std::vector<TargetEntry>> byHashAndArea;
+    QHash<QString, std::vector<TargetEntry>> addsByArea;
     QHash<QString, TIBF_Area*> areasByID;
     std::map<const TransformationV1*, NewItemData> newItems;
     QHash<QString, std::vector<TFileItemWithOptions*>> fileItemsByHash;

@@ -15,6 +15,7 @@
 #include "serialization/StageHelpers.h"
 
 #include <QSet>
+#include <algorithm>
 #include <limits>
 
 using proposal_detail::ObjectDetailValues;
@@ -194,31 +195,39 @@ public:
     }
 
 private:
-    // The first live target used in the proposal for exactly that area; its count
-    // is not tested (a count of 0 applies too).
-    static AreaTarget* FindTargetForArea(const TransformationActionV1& action, const QString& areaID) {
-        for (AreaTarget* target : action.targets)
-            if (target && !target->isDeleted && target->usedInProposal && target->areaCompareID == areaID)
-                return target;
-        return nullptr;
-    }
-
-    // Per collection, in order, its inventory items of the hash still unchanged.
-    std::vector<TAreaVIDProjection> BuildAreaVIDProjections(const QString& hash) const {
-        std::vector<TAreaVIDProjection> projections;
-        const auto* entries = engine.viewItemIndex ? engine.viewItemIndex->ItemsOfHash(hash) : nullptr;
-        if (!entries) return projections;
-        const TAreaViewItemDataCollection* current = nullptr;
-        for (const auto& entry : *entries) {
-            if (entry.item->itemType != TProposalViewItemType::original) continue;
-            if (entry.collection != current) {
-                current = entry.collection;
-                projections.emplace_back();
-                projections.back().areaID = current->areaID;
-            }
-            projections.back().items.push_back(entry.item);
+    // The areas of the transformation's live targets used in the proposal (the
+    // first such target of each area id, compared exactly; its count is not tested,
+    // a count of 0 applies too), in collection order, each with its inventory items
+    // of the hash still unchanged. Items already changed by an earlier
+    // transformation are not found again; areas without such items are left out.
+    struct TargetedProjection {
+        int position;
+        TAreaVIDProjection projection;
+        AreaTarget* target;
+    };
+    std::vector<TargetedProjection> BuildAreaVIDProjections(const TransformationActionV1& action,
+                                                            const QString& hash) const {
+        std::vector<TargetedProjection> found;
+        const TMeasuresEngine::ViewItemIndex* index = engine.viewItemIndex.get();
+        if (!index) return found;
+        QSet<int> seen;
+        for (AreaTarget* target : action.targets) {
+            if (!target || target->isDeleted || !target->usedInProposal) continue;
+            const int position = index->Position(target->areaCompareID);
+            if (position < 0 || seen.contains(position)) continue;
+            seen.insert(position);
+            const std::vector<TProposalViewItemData*>* items = index->ItemsOfHash(position, hash);
+            if (!items) continue;
+            TargetedProjection entry{position, {}, target};
+            for (TProposalViewItemData* item : *items)
+                if (item->itemType == TProposalViewItemType::original) entry.projection.items.push_back(item);
+            if (entry.projection.items.empty()) continue;
+            entry.projection.areaID = target->areaCompareID;
+            found.push_back(std::move(entry));
         }
-        return projections;
+        std::sort(found.begin(), found.end(),
+                  [](const TargetedProjection& a, const TargetedProjection& b) { return a.position < b.position; });
+        return found;
     }
 
     TAreaViewItemDataCollection* FindAreaCollection(const QString& areaID) const {
@@ -248,10 +257,9 @@ private:
 
     void ApplyRemoveTransformation(const TransformationV1& t) {
         if (!t.filter || !t.actionV1) return;
-        for (TAreaVIDProjection& projection : BuildAreaVIDProjections(t.filter->filterHash)) {
-            if (!FindTargetForArea(*t.actionV1, projection.areaID)) continue;
+        for (TargetedProjection& targeted : BuildAreaVIDProjections(*t.actionV1, t.filter->filterHash)) {
             // The whole group of the area goes, whatever the target's count; no record.
-            for (TProposalViewItemData* v : projection.items) {
+            for (TProposalViewItemData* v : targeted.projection.items) {
                 v->itemType = TProposalViewItemType::removed;
                 v->transformationID = t.id;
                 v->modifiedEnergyConsumption.clear();
@@ -270,16 +278,15 @@ private:
 
     void ApplyExchangeTransformation(const TransformationV1& t) {
         if (!t.filter || !t.actionV1 || t.actionV1->jsonObject.isEmpty()) return;
-        std::vector<TAreaVIDProjection> projections = BuildAreaVIDProjections(t.filter->filterHash);
+        std::vector<TargetedProjection> projections = BuildAreaVIDProjections(*t.actionV1, t.filter->filterHash);
         if (projections.empty()) return;
         const TNewItemFacts* n = ReadNewItem(t);
         if (!n) return;
         const bool newIsControl = TAreaItemClassMappingHelper::IsControl(n->classIdentifier);
-        for (TAreaVIDProjection& projection : projections) {
-            AreaTarget* target = FindTargetForArea(*t.actionV1, projection.areaID);
-            if (!target) continue;
+        for (TargetedProjection& targeted : projections) {
+            AreaTarget* target = targeted.target;
             const int32_t count = target->count;
-            for (TProposalViewItemData* v : projection.items) {
+            for (TProposalViewItemData* v : targeted.projection.items) {
                 v->isControl = newIsControl;
                 v->itemType = TProposalViewItemType::exchanged;
                 v->transformationID = t.id;
@@ -306,11 +313,10 @@ private:
 
     void ApplyChangeCountTransformation(const TransformationV1& t) {
         if (!t.filter || !t.actionV1) return;
-        for (TAreaVIDProjection& projection : BuildAreaVIDProjections(t.filter->filterHash)) {
-            AreaTarget* target = FindTargetForArea(*t.actionV1, projection.areaID);
-            if (!target) continue;
+        for (TargetedProjection& targeted : BuildAreaVIDProjections(*t.actionV1, t.filter->filterHash)) {
+            AreaTarget* target = targeted.target;
             const int32_t count = target->count;
-            for (TProposalViewItemData* v : projection.items) {
+            for (TProposalViewItemData* v : targeted.projection.items) {
                 // The target's count is compared with the group's count in all copies
                 // of the area, as stored proposals were calculated.
                 if (count == v->itemCount) {
