@@ -225,6 +225,8 @@ struct TAreaItemLookup::TLoad {
     std::vector<uint32_t> searchKeyStarts;  // where each row's text starts; one more for the end
     std::vector<QString> captionKeys;       // the rows' objectCaption, lower-cased
     std::vector<TSearchSignature> searchSignatures;  // of each search key
+    std::vector<QString> classNames;   // the distinct class identifiers, lower-cased
+    std::vector<uint32_t> rowClasses;  // each row's entry in classNames
 
     void ClearRows() {
         rows.clear();
@@ -233,6 +235,8 @@ struct TAreaItemLookup::TLoad {
         searchKeyStarts.clear();
         captionKeys.clear();
         searchSignatures.clear();
+        classNames.clear();
+        rowClasses.clear();
     }
     // Hands the rows read over in load order (existing only, both, recommended only;
     // file order within each) with their search forms.
@@ -277,6 +281,10 @@ void TAreaItemLookup::TLoad::Publish(std::vector<TBOSearchItem>& read, const std
     std::vector<uint32_t> keyStarts;
     std::vector<QString> captions;
     std::vector<TSearchSignature> signatures;
+    std::vector<QString> classes;
+    std::vector<uint32_t> classOfRow;
+    QHash<QString, uint32_t> classIndex;
+    classOfRow.reserve(count);
     loaded.reserve(count);
     clones.reserve(count);
     keyStarts.reserve(count + 1);
@@ -297,6 +305,13 @@ void TAreaItemLookup::TLoad::Publish(std::vector<TBOSearchItem>& read, const std
             keyText.insert(keyText.end(), key.utf16(), key.utf16() + key.size());
             signatures.push_back(SignatureOf(key));
             captions.push_back(rtl::AsciiLowerCase(row.objectCaption));
+            const QString lowerClass = rtl::AsciiLowerCase(row._classIdentifier);
+            auto known = classIndex.constFind(lowerClass);
+            if (known == classIndex.cend()) {
+                known = classIndex.insert(lowerClass, static_cast<uint32_t>(classes.size()));
+                classes.push_back(lowerClass);
+            }
+            classOfRow.push_back(*known);
             loaded.push_back(std::move(row));
         }
     }
@@ -309,6 +324,8 @@ void TAreaItemLookup::TLoad::Publish(std::vector<TBOSearchItem>& read, const std
     searchKeyStarts = std::move(keyStarts);
     captionKeys = std::move(captions);
     searchSignatures = std::move(signatures);
+    classNames = std::move(classes);
+    rowClasses = std::move(classOfRow);
 }
 
 void TAreaItemLookup::TLoad::Run() {
@@ -610,23 +627,20 @@ void TAreaItemLookup::BuildProgramStage(const TCatalogueFundingFilter& fundingFi
     programFilerColumnValue = ProgramFilterValue(currentProgram);
     const TAreaItemPermissions* permissions = Application() ? Application()->Permissions() : nullptr;
 
+    const TLoad& load = *FLoad;
     // Whether a class passes the permission and class rules, decided once per class.
-    QHash<QString, bool> classPasses;
-    auto passesClass = [&](const QString& classIdentifier) {
-        auto it = classPasses.constFind(classIdentifier);
-        if (it != classPasses.cend()) return *it;
-        const QString lower = rtl::AsciiLowerCase(classIdentifier);
+    std::vector<char> classPasses(load.classNames.size());
+    for (size_t c = 0; c < load.classNames.size(); ++c) {
+        const QString& lower = load.classNames[c];
         bool passes = !noClassPasses;
         if (passes && permissions) passes = permissions->IsAllowedAreaItemClass(lower);
         if (passes && !currentAllowedClassIdentifiers.isEmpty()) passes = currentAllowedClassIdentifiers.contains(lower);
-        classPasses.insert(classIdentifier, passes);
-        return passes;
-    };
+        classPasses[c] = passes;
+    }
 
-    const TLoad& load = *FLoad;
     for (size_t i = 0; i < load.searchRows.size(); ++i) {
+        if (!classPasses[load.rowClasses[i]]) continue;
         const TBOSearchItem& row = load.searchRows[i];
-        if (!passesClass(row._classIdentifier)) continue;
         if (!((row.isRecommendedItem && currentUseRecommendationItems) ||
               (row.isExistingItem && currentUseExistingItems)))
             continue;
