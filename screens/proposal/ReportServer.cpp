@@ -207,6 +207,10 @@ void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpS
 namespace reportserver {
 
 QString ReplaceNonFiniteNumbers(const QString& json) {
+    // The writers replace such numbers already: most answers hold none and go unchanged.
+    if (!json.contains(QLatin1String(":NAN")) && !json.contains(QLatin1String(":INF")) &&
+        !json.contains(QLatin1String(":-INF")))
+        return json;
     QString out;
     out.reserve(json.size());
     bool inString = false;

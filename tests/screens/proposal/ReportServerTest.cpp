@@ -257,16 +257,19 @@ TEST_F(ReportServerTest, AReplacedModelServesTheHandlerThatTookIt) {
     auto answer = std::async(std::launch::async, [this] {
         return SendRaw(port, BuildRequest(port, "GET", "/report/resultProjections", {"Accept: */*"}, {}));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_NE(answer.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);  // waits for the lock
-    // Publishing does not wait for the handler; the old model lives on for it.
+    // Wait until the handler holds the model and waits for its lock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (held.use_count() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(held.use_count(), 3);
+    ASSERT_NE(answer.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    // Publishing does not wait for the handler; the old model lives on for it alone.
     std::shared_ptr<TRESTServiceModel> replacement = NewModel();
     replacement->resultProjections->proposalName = QStringLiteral("New");
     host.published.Publish(replacement);
     held->resultProjections->proposalName = QStringLiteral("Old");
-    TRESTServiceModel* raw = held.get();
+    held->Leave();
     held.reset();
-    raw->Leave();
     const RawHttpAnswer old = answer.get();
     EXPECT_TRUE(old.body.contains(R"("proposalName":"Old")")) << old.body.toStdString();
     EXPECT_TRUE(Call("GET", "/report/resultProjections", {"Accept: */*"}).body.contains(R"("proposalName":"New")"));
@@ -275,6 +278,9 @@ TEST_F(ReportServerTest, AReplacedModelServesTheHandlerThatTookIt) {
 // ---- a real browser ---------------------------------------------------------------------------------------
 
 TEST_F(ReportServerTest, AReportPageInChromiumReadsTheProjectionsAndChangesTheStore) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "not under ThreadSanitizer: starting the browser forks a process with threads";
+#endif
     const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (browser.isEmpty())
         GTEST_SKIP() << "chromium is not installed (scripts/setup installs it): the report page was not tried in a browser";
