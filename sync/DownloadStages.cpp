@@ -503,11 +503,25 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, bool makeCurrent) 
             addedToAnchor = true;
         }
         om.SaveOrUpdate(file);
-        if (!GetFileState(file)) {
-            newState = AddFileState(file);
-            if (newState) tx.Adopt(newState);
+        // Only what the read produced or changed is written: comparing every object
+        // the manager holds made each file's transaction cost grow with the files
+        // stored before it.
+        std::vector<rtl::TObject*> changed = reader.Entities();
+        changed.push_back(file);
+        if (anchor) changed.push_back(anchor);
+        TKOSettings* settings = Application() ? Application()->SettingsObject() : nullptr;
+        if (settings && !GetFileState(file)) {
+            // A new state (not done, not modified) joins the settings row in this
+            // transaction and is written with the rest.
+            newState = new TKOFileState();
+            tx.Adopt(newState);
+            newState->SetFileOid(file->ID);
+            newState->SetMarkedAsDone(false);
+            newState->SetIsNewAndLocal(false);
+            settings->FileStates()->Add(newState);
+            changed.push_back(settings);
         }
-        tx.Commit();
+        tx.Commit(changed);
     } catch (const orm::ESQLiteError&) {
         if (addedToAnchor) anchor->TransferFiles()->Remove(file);
         if (newState) RemoveFileState(file->ID);

@@ -33,6 +33,15 @@ TStoreTransaction::~TStoreTransaction() {
 
 void TStoreTransaction::Commit() {
     m_manager->Flush();
+    Committed();
+}
+
+void TStoreTransaction::Commit(const std::vector<rtl::TObject*>& changed) {
+    m_manager->Flush(changed);
+    Committed();
+}
+
+void TStoreTransaction::Committed() {
     m_transaction->Commit();
     m_committed = true;
     for (rtl::TObject* object : m_made)

@@ -56,8 +56,12 @@ public:
     // Flushes the manager and commits; the manager keeps what it has taken. Objects
     // made for the transaction that the manager did not take are freed.
     void Commit();
+    // Commit that flushes only the given objects (and what their save cascades
+    // reach): a writer that knows what it changed does not compare everything held.
+    void Commit(const std::vector<rtl::TObject*>& changed);
 
 private:
+    void Committed();
     void LetGo() noexcept;
 
     orm::TObjectManager* m_manager;

@@ -436,6 +436,45 @@ TEST_F(ObjectManagerTest, ListsWithAColumnInTheChildLinkAndUnlinkTheirElements) 
     EXPECT_EQ(loaded->Requests()->Count(), 1);
 }
 
+TEST_F(ObjectManagerTest, AFlushOfGivenObjectsWritesThemAndWhatTheyReachOnly) {
+    auto* user = new TOrmUser();
+    TOrmFile* given = MakeFile(QStringLiteral("given"), 1, 1);
+    TOrmFile* other = MakeFile(QStringLiteral("other"), 1, 1);
+    user->TransferFiles()->Add(given);
+    manager->Save(user);
+    manager->Save(other);
+
+    // Changed columns of both files, a new area under each, a new file in the user's list.
+    given->SetTitle(QStringLiteral("given 2"));
+    other->SetTitle(QStringLiteral("other 2"));
+    for (TOrmFile* f : {given, other}) {
+        auto* area = new TOrmArea();
+        area->SetName(f->Title());
+        f->Areas()->Add(area);
+    }
+    auto* listed = new TOrmFile();
+    listed->SetTitle(QStringLiteral("listed"));
+    user->TransferFiles()->Add(listed);
+    TOrmFile stranger;  // not held: passed over
+    manager->Flush({given, user, &stranger, given});
+
+    const QString userKey = user->ID.ToString();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT group_concat(TITLE, ',') FROM (SELECT TITLE FROM ORM_FILE ORDER BY TITLE)")),
+              QStringLiteral("given 2,listed,other"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM ORM_FILE WHERE LIST_OrmUser_TransferFiles_ID = '%1'").arg(userKey)),
+              QStringLiteral("2"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT group_concat(NAME, ',') FROM (SELECT NAME FROM ORM_AREA ORDER BY NAME)")),
+              QStringLiteral("area 0,area 0,given 2"));
+    EXPECT_TRUE(manager->IsAttached(listed));
+    EXPECT_FALSE(manager->IsAttached(&stranger));
+    // What was left out stays pending: the next full flush writes it.
+    EXPECT_TRUE(manager->HasChanges(other));
+    EXPECT_FALSE(manager->HasChanges(given));
+    manager->Flush();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM ORM_FILE WHERE TITLE = 'other 2'")), QStringLiteral("1"));
+    EXPECT_EQ(Count(QStringLiteral("ORM_AREA")), 4);
+}
+
 TEST_F(ObjectManagerTest, SavingKeepsOrRefusesACarriedIdentifier) {
     // Save gives a new identifier and refuses a set one.
     auto program = std::make_unique<TOrmOrganization>();
