@@ -12,6 +12,10 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QCryptographicHash>
+#include <QHash>
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
 
 namespace {
 
@@ -32,6 +36,59 @@ void AppendText(QByteArray& bytes, QStringView text) {
     for (const QChar c : text) *out++ = c.unicode() < 128 ? char(c.unicode()) : '?';
 }
 
+void AppendDigits(QByteArray& bytes, int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    bytes.append(digits, end - digits);
+}
+
+// AppendText(bytes, HashValueToText(type, value)), with numbers, Booleans and dates
+// written straight into the bytes.
+void AppendHashValue(QByteArray& bytes, const meta::TypeInfo* type, const meta::TValue& value) {
+    switch (type->Kind()) {
+    case meta::TypeKind::String: AppendText(bytes, value.AsString()); return;
+    case meta::TypeKind::Int32: AppendDigits(bytes, value.AsInteger()); return;
+    case meta::TypeKind::Boolean:
+    case meta::TypeKind::Enum:
+    case meta::TypeKind::Char:
+    case meta::TypeKind::UInt32: AppendDigits(bytes, value.AsOrdinal()); return;
+    case meta::TypeKind::DateTime: {
+        const rtl::TDateParts p = rtl::DecodeDateTime(value.AsDateTime());
+        char text[64];
+        const int n = std::snprintf(text, sizeof text, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d.%.3d", p.Year, p.Month, p.Day,
+                                    p.Hour, p.Minute, p.Second, p.MilliSecond);
+        bytes.append(text, qsizetype(std::min<size_t>(size_t(std::max(n, 0)), sizeof text - 1)));
+        return;
+    }
+    case meta::TypeKind::Nullable:
+        if (value.IsEmptyOrNull()) return;
+        switch (type->ElementType()->Kind()) {
+        case meta::TypeKind::Int32: AppendDigits(bytes, value.AsInteger()); return;
+        case meta::TypeKind::Boolean: bytes.append(value.AsBoolean() ? "-1" : "0"); return;
+        case meta::TypeKind::String: AppendText(bytes, value.AsString()); return;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+    AppendText(bytes, HashValueToText(type, value));
+}
+
+// Whether a mapped column's values are hashed, as far as the column alone decides.
+// The answer never changes (the registry lives as long as the process), so each
+// thread keeps the answers it worked out: the generic-list test compares type names
+// and the attribute test walks the attributes.
+bool IsHashedColumn(const meta::PropertyInfo* column) {
+    thread_local QHash<const meta::PropertyInfo*, bool> known;
+    const auto it = known.constFind(column);
+    if (it != known.constEnd()) return *it;
+    const meta::TypeInfo* type = column->PropertyType();
+    const bool hashed = !meta::IsGenericTList(type) && IsHashableType(type) && column->IsWritable() &&
+                        !IsExcludedFromHash(column);
+    known.insert(column, hashed);
+    return hashed;
+}
+
 void AppendMappedValues(QByteArray& bytes, const TIBF_AreaItem& item, const TAreaItemClassMappingAccessor& accessor) {
     const meta::ClassInfo* itemClass = meta::ClassOf(&item);
     const int count = accessor.PropertyCount();
@@ -39,14 +96,12 @@ void AppendMappedValues(QByteArray& bytes, const TIBF_AreaItem& item, const TAre
         const TAreaItemPropertyMappingAccessor* property = accessor.GetPropertyAccessor(i);
         if (property->IsExcludeFromHash()) continue;
         const meta::PropertyInfo* column = property->RTTIProperty();
-        const meta::TypeInfo* type = column->PropertyType();
         // Skipped columns are not read, so no lazy member of the item loads.
-        if (meta::IsGenericTList(type) || !IsHashableType(type)) continue;
-        if (!column->IsWritable() || IsExcludedFromHash(column)) continue;
+        if (!IsHashedColumn(column)) continue;
         // A mapping of another target entity names that entity's columns, which an
         // area item does not have (the pointer test first: it settles nearly every column).
         if (column->Parent() != itemClass && !itemClass->InheritsFrom(column->Parent())) continue;
-        AppendText(bytes, HashValueToText(column, column->GetValue(&item)));
+        AppendHashValue(bytes, column->PropertyType(), column->GetValue(&item));
     }
     AppendText(bytes, item.ClassIdentifier());
     AppendText(bytes, item.Name());

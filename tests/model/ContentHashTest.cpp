@@ -57,6 +57,51 @@ TEST_F(ContentHashTest, AMappedItemHashesItsValuesInMappingOrderThenClassAndName
     EXPECT_TRUE(hex.match(GetObjectMD5Hash(item)).hasMatch());
 }
 
+// The bytes of each column are the text HashValueToText gives for its value, also
+// for the kinds the hash writes without building that text.
+TEST_F(ContentHashTest, EachColumnAddsTheTextOfItsValue) {
+    SaveModule(QStringLiteral("Typed"),
+               {{QStringLiteral("TypedItem"),
+                 {},
+                 {{QStringLiteral("Count"), QStringLiteral("I1"), QStringLiteral("int32")},
+                  {QStringLiteral("Flag"), QStringLiteral("B1"), QStringLiteral("boolean")},
+                  {QStringLiteral("Label"), QStringLiteral("S100_2"), QStringLiteral("string")},
+                  {QStringLiteral("Lit"), QStringLiteral("B2"), QStringLiteral("boolean")},
+                  {QStringLiteral("Items"), QStringLiteral("I2"), QStringLiteral("int32")}}}});
+    Rebuild();
+    const std::vector<std::function<void(TIBF_AreaItem&)>> fills = {
+        [](TIBF_AreaItem&) {},
+        [](TIBF_AreaItem& i) {
+            i.SetI1(-2147483647 - 1);
+            i.SetB1(true);
+            i.SetS100_2(QStringLiteral("caf\u00e9"));
+            i.SetB2(false);
+            i.SetI2(40);
+        },
+        [](TIBF_AreaItem& i) {
+            i.SetI1(0);
+            i.SetB1(false);
+            i.SetB2(true);
+            i.SetI2(2147483647);
+        },
+    };
+    const char* columns[] = {"I1", "B1", "S100_2", "B2", "I2"};
+    for (size_t n = 0; n < fills.size(); ++n) {
+        SCOPED_TRACE(n);
+        TIBF_AreaItem item;
+        item.SetClassIdentifier(QStringLiteral("TypedItem"));
+        item.SetName(QStringLiteral("Typed"));
+        fills[n](item);
+        QString expected;
+        for (const char* column : columns) {
+            const meta::PropertyInfo* property = meta::ClassOf(&item)->FindProperty(QString::fromLatin1(column));
+            expected += HashValueToText(property, property->GetValue(&item));
+        }
+        expected += QStringLiteral("TypedItemTyped");
+        EXPECT_EQ(GetObjectHashInput(item), expected.toLatin1().replace('\xe9', '?'));
+    }
+}
+
 TEST_F(ContentHashTest, WithoutAClassMappingTheDigestIsOfNothingAndTheSaveHookGetsNone) {
     TIBF_AreaItem item;
     FillLamp(item);
