@@ -1,0 +1,17 @@
+#include "screens/items/OperatingScheduleEditor.h"
+
+#include "platform/ui/ComboBox.h"
+#include "screens/items/KelvaneEdit.h"
+
+TOperatingScheduleEditor::TOperatingScheduleEditor(ui::Component* owner) : ui::Control(owner) {
+    comboBox = new ui::ComboBox(this);
+    comboBox->SetSize(20, 20);
+    numberEdit = new TKelvaneEdit(this);
+    comboBox->SetParent(this);
+    comboBox->SetAlign(ui::AlignLayout::Top);
+    comboBox->SetMargins(ui::Bounds(0, 0, 0, 10));
+    numberEdit->SetParent(this);
+    numberEdit->SetAlign(ui::AlignLayout::Top);
+    numberEdit->SetKeyboardType(ui::VirtualKeyboardType::NumbersAndPunctuation);
+    numberEdit->SetFilterChar(QStringLiteral("0123456789-."));
+}
