@@ -2,7 +2,11 @@
 
 #include "controls/listview/ListItemControls.h"
 #include "controls/listview/ScrollBar.h"
+#include "platform/rtl/MainThread.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Shapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,7 +250,8 @@ void TKOCustomListView::UpdateHeightSums() {
     if (!m_heightSumsNeedUpdate) return;
     m_heightSumsNeedUpdate = false;
     const int count = m_items->Count();
-    const int start = 0;
+    // The rows start below a shown search box.
+    const int start = SearchOffset();
     m_heightSums.clear();
     m_heightSums.reserve(size_t(count) + 1);
     m_heightSums.push_back(start);
@@ -332,6 +337,7 @@ int TKOCustomListView::GetMaxScrollViewPos() {
 void TKOCustomListView::SetScrollViewPos(float position) {
     position = std::clamp(position, 0.f, float(GetMaxScrollViewPos()));
     SetScrollViewPosInternal(position);
+    UpdateSearchEditPos();
     if (m_aniCalc) m_aniCalc->SetViewportPosition({0, m_scrollViewPos});
     if (!HasTouchTracking()) UpdateScrollBar();
 }
@@ -360,7 +366,7 @@ void TKOCustomListView::SetPullToRefresh(bool on) {
 }
 
 void TKOCustomListView::SetScrollStretchStrength(float strength) {
-    if (std::fabs(strength - m_scrollStretchStrength) <= Epsilon) return;
+    if (std::fabs(strength - m_scrollStretchStrength) <= 0.001f) return;
     m_scrollStretchStrength = strength;
     ScrollStretchChanged();
 }
@@ -382,6 +388,8 @@ void TKOCustomListView::AniCalcChange() {
     }
     if (m_scrollingActive) {
         SetScrollViewPosInternal(p);
+        UpdateSearchEditPos();
+        UpdateDeleteButtonLayout();
         UpdateScrollBar();
     }
 }
@@ -410,7 +418,11 @@ void TKOCustomListView::UpdateScrollBar() {
     m_scrollBar->EndUpdate();
 }
 
-void TKOCustomListView::ScrollBarChange() { SetScrollViewPosInternal(m_scrollBar->Value()); }
+void TKOCustomListView::ScrollBarChange() {
+    SetScrollViewPosInternal(m_scrollBar->Value());
+    UpdateSearchEditPos();
+    UpdateDeleteButtonLayout();
+}
 
 void TKOCustomListView::SetSideSpace(int space) {
     space = std::max(0, space);
@@ -483,6 +495,19 @@ void TKOCustomListView::SetSelectionCrossfade(bool on) {
 void TKOCustomListView::SetSearchVisible(bool on) {
     if (on == m_searchVisible) return;
     m_searchVisible = on;
+    if (on && HasSearchFeatures() && !m_searchEdit) {
+        m_searchEdit = new ui::Edit(this);
+        m_searchEdit->SetLocked(true);
+        m_searchEdit->SetBounds(0, 0, Width(), 44);
+        m_searchEdit->SetTextPrompt(QStringLiteral("Search"));
+        m_searchEdit->SetParent(this);
+        m_searchEdit->OnResize = [this](rtl::TObject*) { SearchEditResize(); };
+        m_searchEdit->OnChangeTracking = [this](rtl::TObject*) { SearchEditChange(); };
+    }
+    if (m_searchEdit) {
+        m_searchEdit->SetVisible(m_searchVisible);
+        UpdateSearchEditPos();
+    }
     MarkHeightsChanged();
     InvalidateList();
 }
@@ -508,6 +533,7 @@ void TKOCustomListView::SetEditMode(bool on) {
     if (!*alive) return;
     if (!handled) {
         m_editMode = on;
+        if (m_searchEdit) m_searchEdit->SetEnabled(!on);
         if (m_listingService && m_listingService->GetTransitionFeatures().Contains(TTransitionFeature::EditMode)) {
             BeginUpdate();
             if (on) ResetEditModeObjects();
@@ -569,22 +595,97 @@ void TKOCustomListView::SetDeleteButtonIndex(int index) {
     if (m_transitionType == TTransitionType::DeleteMode) DeleteModeTransitionEnd();
     m_prevDeleteButtonIndex = m_deleteButtonIndex;
     m_deleteButtonIndex = index;
+    DeleteModeTransitionBegin();
+    const bool noButton = index == -1 && !m_editMode;
+    if (m_searchEdit) m_searchEdit->SetEnabled(noButton && !m_editMode);
+    if (OnDeleteChangeVisible) OnDeleteChangeVisible(this, noButton);
+}
+
+void TKOCustomListView::DeleteModeTransitionBegin() {
     m_transitionType = TTransitionType::DeleteMode;
     m_transitionStartTime = m_timerService->GetTick();
     UpdateRecurrentTimer();
-    if (OnDeleteChangeVisible) OnDeleteChangeVisible(this, index == -1 && !m_editMode);
+    if (!m_deleteLayout) {
+        m_deleteLayout = new ui::Layout(nullptr);
+        m_deleteLayout->SetLocked(true);
+        m_deleteLayout->SetWidth(DeleteButtonWidth);
+        m_deleteLayout->SetClipChildren(true);
+        m_deleteLayout->SetParent(this);
+        m_deleteButton = new ui::SpeedButton(nullptr);
+        m_deleteButton->SetLocked(true);
+        m_deleteButton->SetAlign(ui::AlignLayout::MostRight);
+        m_deleteButton->SetWidth(DeleteButtonWidth);
+        m_deleteButton->SetStyleLookup(QStringLiteral("listitemdeletebutton"));
+        m_deleteButton->SetText(m_deleteButtonText);
+        m_deleteButton->OnClick = [this](rtl::TObject*) { DeleteButtonClicked(); };
+        m_deleteButton->SetParent(m_deleteLayout);
+    }
+    m_deleteLayout->SetVisible(true);
+    UpdateDeleteButtonLayout();
+}
+
+void TKOCustomListView::UpdateDeleteButtonLayout() {
+    if (m_items->Count() == 0 || !m_deleteLayout) return;
+    const int row = m_deleteButtonIndex != -1 ? m_deleteButtonIndex : m_prevDeleteButtonIndex;
+    if (row < 0 || row >= m_items->Count()) return;
+    float width;
+    if (m_listingService && m_listingService->GetTransitionFeatures().Contains(TTransitionFeature::DeleteButtonSlide)) {
+        // The clipped button slides in from the right edge.
+        width = DeleteButtonWidth * m_deleteModeTransitionAlpha;
+        m_deleteButton->SetOpacity(1);
+    } else {
+        width = m_deleteModeTransitionAlpha > 0 ? DeleteButtonWidth : 0;
+        m_deleteButton->SetOpacity(0.5f + m_deleteModeTransitionAlpha / 2);
+    }
+    const float height = m_deleteButtonIndex != -1 ? float(GetItemHeight(m_deleteButtonIndex)) : 0;
+    const RectF r = GetItemRelativeRect(row, LocalRect(), 0);
+    m_deleteLayout->SetBounds(Width() - width, (r.top + r.bottom - height) / 2, width, height);
+}
+
+QString TKOCustomListView::DeleteButtonText() const { return m_deleteButton ? m_deleteButton->GetText() : m_deleteButtonText; }
+
+void TKOCustomListView::SetDeleteButtonText(const QString& text) {
+    m_deleteButtonText = text;
+    if (m_deleteButton) m_deleteButton->SetText(text);
 }
 
 void TKOCustomListView::DeleteModeTransitionEnd() {
     m_transitionType = TTransitionType::None;
     UpdateRecurrentTimer();
+    if (m_deleteButton) m_deleteButton->SetVisible(m_items->Count() > 0);
+    InvalidateList();
     if (m_deleteButtonIndex != -1) {
         m_deleteModeTransitionAlpha = 1;
     } else {
         m_prevDeleteButtonIndex = -1;
         m_deleteModeTransitionAlpha = 0;
+        // Hidden rather than freed: the end may come from the button's own click.
+        if (m_deleteLayout) m_deleteLayout->SetVisible(false);
     }
-    InvalidateList();
+    UpdateDeleteButtonLayout();
+}
+
+void TKOCustomListView::DeleteButtonClicked() {
+    const int index = m_deleteButtonIndex;
+    if (index < 0 || index >= m_items->Count()) return;
+    const std::shared_ptr<bool> alive = m_alive;
+    bool canDelete = true;
+    if (OnDeletingItem) OnDeletingItem(this, index, canDelete);
+    if (!*alive || !canDelete) return;
+    if (m_itemIndex != -1 && m_itemIndex >= index) SetItemIndex(-1);
+    m_items->Delete(index);
+    // A section left without rows goes: its footer, then its header.
+    const int p = index - 1;
+    if (p >= 0 && p < m_items->Count() && m_items->GetItem(p)->Purpose() == TKOListItemPurpose::Header &&
+        (p == m_items->Count() - 1 || m_items->GetItem(p + 1)->Purpose() != TKOListItemPurpose::None)) {
+        if (p + 1 < m_items->Count() && m_items->GetItem(p + 1)->Purpose() == TKOListItemPurpose::Footer) m_items->Delete(p + 1);
+        m_items->Delete(p);
+    }
+    if (OnDeleteItem) OnDeleteItem(this, index);
+    if (!*alive) return;
+    m_selectionAlphas.erase(index);
+    SetDeleteButtonIndex(-1);
+    DeleteModeTransitionEnd();
 }
 
 void TKOCustomListView::ProcessTransition() {
@@ -595,11 +696,12 @@ void TKOCustomListView::ProcessTransition() {
         InvalidateList();
         if ((m_editMode && m_editModeTransitionAlpha >= 1) || (!m_editMode && m_editModeTransitionAlpha <= 0)) EditModeTransitionEnd();
     } else if (m_transitionType == TTransitionType::DeleteMode) {
-        const float t = float(elapsed / 0.15);
+        const float t = float(elapsed / DeleteModeTransitionSeconds);
         const bool showing = m_deleteButtonIndex != -1;
         m_deleteModeTransitionAlpha = showing ? std::min(t, 1.f) : std::max(1 - t, 0.f);
         InvalidateList();
         if ((showing && m_deleteModeTransitionAlpha >= 1) || (!showing && m_deleteModeTransitionAlpha <= 0)) DeleteModeTransitionEnd();
+        UpdateDeleteButtonLayout();
     }
 }
 
@@ -622,10 +724,11 @@ float TKOCustomListView::GetItemEditOffset(TKOListItem* item) {
     return glyph ? glyph->Width() : 0;
 }
 
-float TKOCustomListView::GetItemDeleteCutoff(TKOListItem*) {
-    // The delete button's layout appears with the delete transition; without it
-    // nothing is cut.
-    return 0;
+float TKOCustomListView::GetItemDeleteCutoff(TKOListItem* item) {
+    auto* row = dynamic_cast<TKOListViewItem*>(item);
+    if (!row || !m_deleteLayout) return 0;
+    const int index = row->Index();
+    return index != -1 && (index == m_deleteButtonIndex || index == m_prevDeleteButtonIndex) ? m_deleteLayout->Position().x : 0;
 }
 
 float TKOCustomListView::GetItemSelectionAlpha(TKOListItem* item) {
@@ -724,7 +827,7 @@ void TKOCustomListView::TriggerIncidents(TDelayedIncident incident, bool restart
 
 bool TKOCustomListView::NeedsRecurrentTimer() const {
     return !m_delayedIncidents.empty() || m_transitionType != TTransitionType::None || m_tapSelectItemIndex != -1 ||
-           !m_selectionAlphas.empty();
+           !m_selectionAlphas.empty() || m_pullRefreshAnimation == TPullRefreshAnimation::Playing;
 }
 
 void TKOCustomListView::UpdateRecurrentTimer() {
@@ -751,6 +854,7 @@ void TKOCustomListView::RecurrentTimerTick() {
     if (m_tapSelectItemIndex != -1) ProcessTapSelect();
     if (!*alive) return;
     if (!m_selectionAlphas.empty()) ProcessSelectionFades();
+    if (m_pullRefreshAnimation == TPullRefreshAnimation::Playing) ProcessPullRefreshAnimation();
     UpdateRecurrentTimer();
 }
 
@@ -778,8 +882,189 @@ void TKOCustomListView::ProcessDelayedIncidents() {
 // --- events
 
 void TKOCustomListView::ScrollStretchChanged() {
+    if (m_pullToRefresh) PullRefreshCheck();
     if (m_pullToRefresh || (m_listingService && m_listingService->GetTransitionFeatures().Contains(TTransitionFeature::ScrollGlow)))
         InvalidateList();
+}
+
+// --- pull-to-refresh
+
+namespace {
+constexpr int MaxSpinnerSteps = 12;
+}  // namespace
+
+float TKOCustomListView::GetPullRefreshStrength() const { return m_scrollStretchStrength < 0 ? -m_scrollStretchStrength : 0; }
+
+int TKOCustomListView::GetPullRefreshIndicatorSteps() const {
+    switch (m_pullRefreshAnimation) {
+    case TPullRefreshAnimation::Playing: return MaxSpinnerSteps;
+    case TPullRefreshAnimation::NotPlaying:
+        return std::clamp(int(std::round((GetPullRefreshStrength() - 16) / 5)), 0, MaxSpinnerSteps);
+    case TPullRefreshAnimation::Finished: break;
+    }
+    return 0;
+}
+
+float TKOCustomListView::GetPullRefreshIndicatorAlpha() const {
+    switch (m_pullRefreshAnimation) {
+    case TPullRefreshAnimation::NotPlaying: return 1;
+    case TPullRefreshAnimation::Playing:
+        if (m_pullRefreshAnimationStartTime == m_pullRefreshAnimationStopTime) return 1;
+        // A quarter of a second's fade after the stop.
+        return std::max(1 - 4 * float(m_timerService->GetTick() - m_pullRefreshAnimationStopTime), 0.f);
+    case TPullRefreshAnimation::Finished: break;
+    }
+    return 0;
+}
+
+float TKOCustomListView::GetPullRefreshStrokeWidth() const {
+    float width;
+    if (m_pullRefreshAnimation == TPullRefreshAnimation::Playing)
+        width = std::pow(float(m_timerService->GetTick() - m_pullRefreshAnimationStartTime) * 4, 0.75f) * 256;
+    else
+        width = std::pow(std::max(GetPullRefreshStrength() - 16, 0.f) * 0.25f, 2.f);
+    return std::min(width, Width());
+}
+
+void TKOCustomListView::PullRefreshCheck() {
+    const float s = GetPullRefreshStrength();
+    if (m_pullRefreshTriggered && s < 1 && m_pullRefreshAnimation != TPullRefreshAnimation::Playing) {
+        // Back above the top: ready for the next pull.
+        m_pullRefreshTriggered = false;
+        m_pullRefreshAnimation = TPullRefreshAnimation::NotPlaying;
+        m_pullRefreshAnimationStopTime = m_pullRefreshAnimationStartTime;
+    } else if (!m_pullRefreshTriggered) {
+        const bool spinner = m_listingService && m_listingService->GetTransitionFeatures().Contains(TTransitionFeature::PullToRefresh);
+        const bool reached = spinner ? GetPullRefreshIndicatorSteps() >= MaxSpinnerSteps : s >= 16 + 4 * std::sqrt(Width());
+        if (reached) {
+            m_pullRefreshTriggered = true;
+            PullRefreshAnimationStart();
+            // After the current event: a handler may reload the rows.
+            const std::shared_ptr<bool> alive = m_alive;
+            rtl::MainThread::ForceQueue([this, alive] {
+                if (*alive) DoPullRefresh();
+            });
+        }
+    }
+    if (m_pullRefreshTriggered && m_pullRefreshAnimation == TPullRefreshAnimation::Playing &&
+        m_pullRefreshAnimationStartTime == m_pullRefreshAnimationStopTime && m_aniCalc && !m_aniCalc->Down())
+        m_pullRefreshAnimationStopTime = m_timerService->GetTick();
+}
+
+void TKOCustomListView::PullRefreshAnimationStart() {
+    m_pullRefreshAnimation = TPullRefreshAnimation::Playing;
+    m_pullRefreshAnimationStartTime = m_pullRefreshAnimationStopTime = m_timerService->GetTick();
+    UpdateRecurrentTimer();
+}
+
+void TKOCustomListView::ProcessPullRefreshAnimation() {
+    const bool spinner = m_listingService && m_listingService->GetTransitionFeatures().Contains(TTransitionFeature::PullToRefresh);
+    if ((spinner && GetPullRefreshIndicatorAlpha() <= 0) || (!spinner && GetPullRefreshStrokeWidth() >= Width())) {
+        m_pullRefreshAnimation = TPullRefreshAnimation::Finished;
+        PullRefreshCheck();
+    }
+    InvalidateList();
+}
+
+void TKOCustomListView::DoPullRefresh() {
+    if (OnPullRefresh) OnPullRefresh(this);
+}
+
+void TKOCustomListView::DrawPullRefreshIndicator(ui::Canvas& canvas, float opacity) {
+    const float top = m_searchEdit && m_searchEdit->Visible() && !SearchScrollsAway() ? m_searchEdit->Height() : 0;
+    const int steps = GetPullRefreshIndicatorSteps();
+    const float alpha = GetPullRefreshIndicatorAlpha();
+    if (steps < 1 || alpha <= 0) return;
+    const PointF centre(Width() / 2, top + 16 + 13.5f);
+    float thickness = 2, inner = 6.5f, outer = 13.5f;
+    if (alpha <= 0.7f) {
+        thickness *= alpha + 0.3f;
+        inner *= alpha + 0.3f;
+        outer *= alpha + 0.3f;
+    }
+    const double now = m_timerService->GetTick();
+    const bool playing = m_pullRefreshAnimation == TPullRefreshAnimation::Playing;
+    const float spin = playing ? float(now - m_pullRefreshAnimationStartTime) : 0;
+    const ui::Stroke stroke = ui::Stroke::Solid(m_styleResources->PullRefreshIndicatorColor, thickness);
+    for (int k = 0; k < steps; ++k) {
+        float angle = float(k) * 2 * float(M_PI) / 12 + 2 * spin - float(M_PI) / 2;
+        if (playing && m_pullRefreshAnimationStopTime != m_pullRefreshAnimationStartTime)
+            angle += 4 * float(now - m_pullRefreshAnimationStopTime);
+        const PointF direction(std::cos(angle), std::sin(angle));
+        canvas.DrawLine(centre + direction * inner, centre + direction * outer, opacity * alpha, stroke);
+    }
+}
+
+void TKOCustomListView::DrawPullRefreshStroke(ui::Canvas& canvas, float opacity) {
+    const float top = m_searchEdit && m_searchEdit->Visible() && !SearchScrollsAway() ? m_searchEdit->Height() : 0;
+    const float w = GetPullRefreshStrokeWidth(), width = Width();
+    const ui::Brush brush = ui::Brush::Solid(m_styleResources->PullRefreshStrokeColor);
+    switch (m_pullRefreshAnimation) {
+    case TPullRefreshAnimation::Playing:
+        // The bar opens from the centre outwards.
+        canvas.FillRect(RectF(0, top, (width - w) / 2, top + 2.5f), 0, 0, 0, opacity, brush);
+        canvas.FillRect(RectF((width + w) / 2, top, width, top + 2.5f), 0, 0, 0, opacity, brush);
+        break;
+    case TPullRefreshAnimation::NotPlaying:
+        canvas.FillRect(RectF((width - w) / 2, top, (width + w) / 2, top + 2.5f), 0, 0, 0, opacity, brush);
+        break;
+    case TPullRefreshAnimation::Finished: break;
+    }
+}
+
+void TKOCustomListView::DrawScrollStretchGlow(ui::Canvas& canvas, float opacity) {
+    const float stretch = m_scrollStretchStrength;
+    const float g = std::max((std::sqrt(std::fabs(stretch)) - 3) * 3, 0.f);
+    if (g <= 0.001f) return;
+    const TAlphaColor glow = m_styleResources->ScrollingStretchGlowColor & 0x00FFFFFF;
+    const ui::Brush brush = ui::Brush::RadialGradient({{glow, 0}, {glow | 0xFF000000, 1}});
+    const float w = Width(), h = Height();
+    RectF r = stretch >= 0 ? RectF(-w / 8, h - g, w + w / 8, h + g) : RectF(-w / 8, -g, w + w / 8, g);
+    if (stretch < 0 && m_searchEdit && m_searchEdit->Visible() && !SearchScrollsAway()) r = r.Offset(0, m_searchEdit->Height());
+    canvas.FillEllipse(r, opacity, brush);
+}
+
+// --- search box
+
+bool TKOCustomListView::HasSearchFeatures() const {
+    return m_listingService && !m_listingService->GetSearchFeatures().Empty();
+}
+
+bool TKOCustomListView::SearchScrollsAway() const {
+    if (!m_searchVisible || !m_listingService) return false;
+    const TSearchFeatures features = m_listingService->GetSearchFeatures();
+    if ((m_searchAlwaysOnTop && features.Contains(TSearchFeature::StayOnTop)) || !features.Contains(TSearchFeature::AsFirstItem))
+        return false;
+    return m_searchEdit && m_searchEdit->GetText().isEmpty();
+}
+
+int TKOCustomListView::SearchOffset() const {
+    return m_searchEdit && m_searchEdit->Visible() ? int(std::ceil(m_searchEdit->Height())) : 0;
+}
+
+void TKOCustomListView::UpdateSearchEditPos() {
+    if (!m_searchEdit) return;
+    const float h = m_searchEdit->Height();
+    const float y = SearchScrollsAway() ? std::max(0.f, h - m_scrollViewPos) - h : 0;
+    if (m_searchEdit->Width() != Width()) m_searchEdit->SetWidth(Width());
+    if (std::fabs(y - m_searchEdit->Position().y) > 0.001f) {
+        m_searchEdit->SetPosition({0, y});
+        InvalidateList();
+    }
+}
+
+void TKOCustomListView::SearchEditResize() {
+    MarkHeightsChanged();
+    AddDelayedIncident(TDelayedIncident::Invalidate, true, 0, 0);
+}
+
+void TKOCustomListView::SearchEditChange() {
+    // The box's filter: rows whose text or detail holds the typed text, letter case
+    // ignored.
+    const QString text = m_searchEdit->GetText();
+    if (text.isEmpty()) SetFilter(nullptr);
+    else SetFilter([text](const QString& s) { return s.contains(text, Qt::CaseInsensitive); });
+    if (OnSearchChange) OnSearchChange(this);
 }
 
 void TKOCustomListView::DoChange() {
@@ -1064,8 +1349,18 @@ void TKOCustomListView::DrawListItems(ui::Canvas& canvas, float opacity) {
     m_items->ClearNewItems();
     UpdateHeightSums();
 
+    const bool spinner = m_listingService && m_listingService->GetTransitionFeatures().Contains(TTransitionFeature::PullToRefresh);
+    const bool pulling = GetPullRefreshStrength() > 0 || m_pullRefreshAnimation == TPullRefreshAnimation::Playing;
+    if (pulling && spinner) DrawPullRefreshIndicator(canvas, opacity);
+
+    // Rows are clipped below the part of the search box that is on screen.
+    RectF clip = LocalRect();
+    if (m_searchEdit && m_searchEdit->Visible() && m_listingService) {
+        const float h = m_searchEdit->Height();
+        clip.top += SearchScrollsAway() ? std::max(0.f, h - m_scrollViewPos) : h;
+    }
     const int state = canvas.SaveState();
-    canvas.IntersectClipRect(LocalRect());
+    canvas.IntersectClipRect(clip);
     const auto [first, last] = VisibleRange();
     const bool sticky = m_listingService && m_listingService->GetHeaderBehaviors().Contains(THeaderBehavior::Sticky);
     const int header = sticky ? m_items->GetItem(first)->HeaderRef : -1;
@@ -1129,6 +1424,17 @@ void TKOCustomListView::DrawListItems(ui::Canvas& canvas, float opacity) {
             }
     }
     canvas.RestoreState(state);
+
+    const bool glow = m_listingService && m_listingService->GetTransitionFeatures().Contains(TTransitionFeature::ScrollGlow) &&
+                      m_scrollStretchStrength != 0;
+    const bool bar = !spinner && pulling && m_pullToRefresh;
+    if (glow || bar) {
+        const int around = canvas.SaveState();
+        canvas.IntersectClipRect(clip);
+        if (glow) DrawScrollStretchGlow(canvas, opacity);
+        if (bar) DrawPullRefreshStroke(canvas, opacity);
+        canvas.RestoreState(around);
+    }
 }
 
 // --- input

@@ -26,6 +26,12 @@
 #include <memory>
 #include <vector>
 
+namespace ui {
+class Edit;
+class Layout;
+class SpeedButton;
+}  // namespace ui
+
 namespace listview {
 
 class TKOListItemSimpleControl;
@@ -55,6 +61,10 @@ public:
     enum class TDelayedIncident { ChangeRepainted, Invalidate, SetItemIndex, ClickEvent };
     enum class TInternalDragMode { None, Drag, Swype };
     enum class TTransitionType { None, EditMode, DeleteMode };
+    enum class TPullRefreshAnimation { NotPlaying, Playing, Finished };
+    // Width of the delete button beside a row; seconds of its slide.
+    static constexpr float DeleteButtonWidth = 72;
+    static constexpr double DeleteModeTransitionSeconds = 0.15;
     // Seconds of the edit-mode transition; fade-in and fade-out of a row's selection.
     static constexpr double EditModeTransitionSeconds = 0.1;
     static constexpr double SelectionFadeInSeconds = 0.125;
@@ -158,8 +168,9 @@ public:
     void SetAutoTapTreshold(int points) { m_autoTapTreshold = points; }
     bool DisableMouseWheel() const { return m_disableMouseWheel; }
     void SetDisableMouseWheel(bool on) { m_disableMouseWheel = on; }
-    const QString& DeleteButtonText() const { return m_deleteButtonText; }
-    void SetDeleteButtonText(const QString& text) { m_deleteButtonText = text; }
+    // The delete button's text while it exists.
+    QString DeleteButtonText() const;
+    void SetDeleteButtonText(const QString& text);
     bool EditMode() const { return m_editMode; }
     void SetEditMode(bool on);
     bool SearchVisible() const { return m_searchVisible; }
@@ -268,6 +279,26 @@ public:
     float ScrollStretchStrength() const { return m_scrollStretchStrength; }
     // The drag mode of the touch in progress.
     TInternalDragMode DragListMode() const { return m_dragListMode; }
+
+    // --- delete button, pull-to-refresh and search box
+    // The delete button beside a row (null before its first use) and its layout.
+    ui::SpeedButton* DeleteButton() const { return m_deleteButton; }
+    ui::Layout* DeleteLayout() const { return m_deleteLayout; }
+    // Deletes the row showing the delete button (OnDeletingItem may refuse); a section
+    // left empty goes with it.
+    void DeleteButtonClicked();
+    // How far the list is pulled down past its top.
+    float GetPullRefreshStrength() const;
+    // The spinner's spokes (0..12), its alpha, and the bar's width.
+    int GetPullRefreshIndicatorSteps() const;
+    float GetPullRefreshIndicatorAlpha() const;
+    float GetPullRefreshStrokeWidth() const;
+    TPullRefreshAnimation PullRefreshAnimation() const { return m_pullRefreshAnimation; }
+    bool PullRefreshTriggered() const { return m_pullRefreshTriggered; }
+    // The search box (null before it is first shown on a platform with search).
+    ui::Edit* SearchEdit() const { return m_searchEdit; }
+    // The search box leaves the top with the first row.
+    bool SearchScrollsAway() const;
     IFMXTimerService& TimerService() const { return *m_timerService; }
     TScrollBar* ScrollBar() const { return m_scrollBar; }
     // Row showing the delete button and the previous one, -1 for none.
@@ -390,6 +421,21 @@ private:
     bool CancelDeleteOnTap();
     void SetScrollStretchStrength(float strength);
     bool NeedsBoundsAnimation() const;
+    bool HasSearchFeatures() const;
+    void UpdateSearchEditPos();
+    void SearchEditResize();
+    void SearchEditChange();
+    // The search box's height when it is shown (rows start below it).
+    int SearchOffset() const;
+    void UpdateDeleteButtonLayout();
+    void DeleteModeTransitionBegin();
+    void PullRefreshCheck();
+    void PullRefreshAnimationStart();
+    void ProcessPullRefreshAnimation();
+    void DoPullRefresh();
+    void DrawPullRefreshIndicator(ui::Canvas& canvas, float opacity);
+    void DrawPullRefreshStroke(ui::Canvas& canvas, float opacity);
+    void DrawScrollStretchGlow(ui::Canvas& canvas, float opacity);
     void AniCalcStart();
     void AniCalcChange();
     void AniCalcStop();
@@ -433,6 +479,13 @@ private:
     double m_tapSelectStartTime = 0;
     int m_autoTapDistance = 0;
     float m_scrollStretchStrength = 0;
+    ui::Layout* m_deleteLayout = nullptr;     // child, made on first use
+    ui::SpeedButton* m_deleteButton = nullptr;  // inside the layout
+    ui::Edit* m_searchEdit = nullptr;         // child, made on first use
+    bool m_pullRefreshTriggered = false;
+    TPullRefreshAnimation m_pullRefreshAnimation = TPullRefreshAnimation::NotPlaying;
+    double m_pullRefreshAnimationStartTime = 0;
+    double m_pullRefreshAnimationStopTime = 0;
     // The tap-to-top scroll and the scroll bar's fade.
     ui::FloatAnimator m_scrollAnimator;
     ui::FloatAnimator m_scrollBarFade;
