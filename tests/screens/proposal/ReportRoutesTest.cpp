@@ -432,3 +432,28 @@ TEST_F(ReportRouteEffectsTest, ARecommendedItemIsWrittenBackIntoTheFileThroughTh
         engine.GetTransformation(QStringLiteral("M1"), QStringLiteral("T1"))->actionV1->jsonObject);
     EXPECT_EQ(newItem->F1().ValueOrDefault(), 7);
 }
+
+TEST_F(ReportRouteEffectsTest, AFailingHandlerReleasesTheModelLock) {
+    // The body fails to read while the handler holds the lock: 500, and the lock is free.
+    EXPECT_EQ(Call("PUT", "/report/additionalCostItems", {kJsonBody, kAcceptJson}, "[1]").status, 500);
+    std::shared_ptr<TRESTServiceModel> model = host.published.Current();
+    auto other = std::async(std::launch::async, [model] {
+        const bool free = [&] {
+            TRESTServiceModelLock lock(*model);
+            return true;
+        }();
+        return free;
+    });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(Call("GET", "/report/proposal", {kAcceptJson}).status, 200);
+}
+
+TEST_F(ReportRouteEffectsTest, ConfigurationWithoutVersionOrSettingsFails) {
+    settings->SetTAVOVersion({});
+    const RawHttpAnswer failed = Call("GET", "/report/configXML", {kAcceptJson});
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_TRUE(failed.Header("Access-Control-Allow-Origin").isEmpty());
+    settings->SetTAVOVersion(7);
+    app.settings = nullptr;
+    EXPECT_EQ(Call("GET", "/report/configXML", {kAcceptJson}).status, 500);
+}
