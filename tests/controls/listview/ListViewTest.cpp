@@ -7,7 +7,11 @@
 
 #include "controls/listview/ListItemControls.h"
 #include "controls/listview/ScrollBar.h"
+#include "platform/rtl/MainThread.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Edit.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/RecordingCanvas.h"
 #include "tests/controls/listview/support/ListViewTestSupport.h"
@@ -728,6 +732,150 @@ TEST_F(DesktopTouch, SelectsOnPressScrollsByTheWheelAndShowsAScrollBar) {
     EXPECT_EQ(list->ScrollViewPos(), 22);
     Run({Down(50, 100), Move(50, 300), Up(50, 300)});
     EXPECT_EQ(list->ScrollViewPos(), 22) << "a mouse drag does not scroll the list";
+}
+
+}  // namespace
+
+namespace {
+
+// --- delete button, pull-to-refresh and search box
+
+class Editing : public Touch {
+protected:
+    Editing() {
+        list->OnDeleteItem = [this](rtl::TObject*, int index) { log << QStringLiteral("deleted %1").arg(index); };
+    }
+    void Swipe(int row) {
+        const float y = list->GetItemRect(row).Center().y;
+        Run({Down(50, y), Move(100, y), Up(100, y)});
+    }
+};
+
+TEST_F(Editing, TheDeleteButtonSlidesInBesideTheRowAndDeletesIt) {
+    Swipe(3);
+    ASSERT_NE(list->DeleteButton(), nullptr);
+    EXPECT_EQ(list->DeleteButtonIndex(), 3);
+    Advance(64);
+    EXPECT_GT(list->DeleteLayout()->Width(), 0);
+    EXPECT_LT(list->DeleteLayout()->Width(), TKOCustomListView::DeleteButtonWidth) << "sliding in";
+    Advance(200);
+    EXPECT_EQ(list->DeleteLayout()->Width(), TKOCustomListView::DeleteButtonWidth);
+    EXPECT_EQ(list->DeleteLayout()->Position().x, 300 - 72);
+    EXPECT_EQ(list->DeleteLayout()->Position().y, 3 * 44);
+    EXPECT_EQ(list->DeleteButton()->GetText(), "Delete");
+    EXPECT_EQ(list->GetItemDeleteCutoff(list->Items()[3]), 228) << "the row's content ends at the button";
+
+    log.clear();
+    list->DeleteButtonClicked();
+    EXPECT_EQ(log, QStringList{"deleted 3"});
+    EXPECT_EQ(list->ItemCount(), 39);
+    EXPECT_EQ(list->DeleteButtonIndex(), -1);
+    EXPECT_FALSE(list->DeleteLayout()->Visible()) << "gone at once";
+}
+
+TEST_F(Editing, ARefusalKeepsTheRowAndAnEmptySectionGoesWithItsLastRow) {
+    list->ClearItems();
+    for (const char* t : {"a", "#h", "b", "=f", "c"}) {
+        TKOListViewItem* row = list->Items().Add();
+        row->SetText(t);
+        if (t[0] == '#') row->SetPurpose(TKOListItemPurpose::Header);
+        if (t[0] == '=') row->SetPurpose(TKOListItemPurpose::Footer);
+    }
+    bool allow = false;
+    list->OnDeletingItem = [&allow](rtl::TObject*, int, bool& canDelete) { canDelete = allow; };
+    Swipe(2);
+    Advance(200);
+    list->DeleteButtonClicked();
+    EXPECT_EQ(list->ItemCount(), 5) << "refused";
+    EXPECT_EQ(list->DeleteButtonIndex(), 2) << "the button still shown";
+    allow = true;
+    list->DeleteButtonClicked();
+    QStringList left;
+    for (TKOListViewItem* row : list->Items()) left << row->Text();
+    EXPECT_EQ(left, (QStringList{"a", "c"})) << "the row, its footer and its header";
+    EXPECT_EQ(log, QStringList{"deleted 2"});
+}
+
+TEST_F(Editing, APullOfSeventyFourPointsRefreshesOncePerPull) {
+    list->SetPullToRefresh(true);
+    int refreshes = 0;
+    list->OnPullRefresh = [&refreshes](rtl::TObject*) { ++refreshes; };
+    // The finger's way past the top counts half: 146 points of movement pull 73.
+    Run({Down(50, 100), Move(50, 112), Move(50, 258)});
+    EXPECT_NEAR(list->GetPullRefreshStrength(), 73, 0.01);
+    EXPECT_EQ(list->GetPullRefreshIndicatorSteps(), 11);
+    EXPECT_FALSE(list->PullRefreshTriggered());
+    ui::RecordingCanvas canvas;
+    list->PaintTree(canvas, ui::Matrix());
+    EXPECT_EQ(canvas.CallsOf(ui::CanvasCall::Kind::DrawLine).size(), 11u) << "11 spokes";
+    Run({Move(50, 260)});
+    EXPECT_TRUE(list->PullRefreshTriggered());
+    EXPECT_EQ(refreshes, 0) << "queued, not inside the touch";
+    rtl::MainThread::CheckSynchronize();
+    EXPECT_EQ(refreshes, 1);
+    Run({Move(50, 280), Move(50, 262)});
+    rtl::MainThread::CheckSynchronize();
+    EXPECT_EQ(refreshes, 1) << "once per pull";
+    Run({Up(50, 262), Wait(2000)});
+    rtl::MainThread::CheckSynchronize();
+    EXPECT_FALSE(list->PullRefreshTriggered()) << "ready for the next pull once back";
+    Run({Down(50, 100), Move(50, 112), Move(50, 270), Up(50, 270), Wait(2000)});
+    rtl::MainThread::CheckSynchronize();
+    EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(Editing, WithoutPullToRefreshAPullOnlyStretches) {
+    int refreshes = 0;
+    list->OnPullRefresh = [&refreshes](rtl::TObject*) { ++refreshes; };
+    Run({Down(50, 100), Move(50, 112), Move(50, 400), Up(50, 400), Wait(2000)});
+    rtl::MainThread::CheckSynchronize();
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(list->ScrollViewPos(), 0);
+}
+
+TEST_F(Editing, TheSearchBoxFiltersAndLeavesTheTopWithTheFirstRow) {
+    // The tablet keeps the box on top; as the first item it scrolls away while empty.
+    static TFixedSystemInformation info({TScrollingBehaviour::TouchTracking, TScrollingBehaviour::BoundsAnimation});
+    static TFixedListingService firstItem({}, {TSearchFeature::AsFirstItem}, {}, {});
+    TListViewServicesScope scope(TListViewServices{&ProcessTimerService(), &info, &firstItem});
+    TKOListView searched;
+    searched.SetSize(300, 440);
+    lvtest::AddRows(searched, 30);
+    searched.SetSearchVisible(true);
+    ASSERT_NE(searched.SearchEdit(), nullptr);
+    EXPECT_EQ(searched.GetItemRect(0).top, 44) << "the rows start below the box";
+    EXPECT_TRUE(searched.SearchScrollsAway());
+    searched.SetScrollViewPos(20);
+    EXPECT_EQ(searched.SearchEdit()->Position().y, -20);
+    searched.SearchEdit()->SetText("row 2");
+    QStringList shown;
+    for (TKOListViewItem* row : searched.Items()) shown << row->Text();
+    EXPECT_EQ(shown.size(), 11) << shown.join(',').toStdString();  // Row 2, Row 20..29
+    EXPECT_FALSE(searched.SearchScrollsAway()) << "typed text pins it";
+    searched.SearchEdit()->SetText("");
+    EXPECT_EQ(searched.ItemCount(), 30);
+
+    // Without search features (the desktop has no listing service) no box is made.
+    TListViewServicesScope desktop(TListViewServices::Desktop());
+    TKOListView plain;
+    plain.SetSearchVisible(true);
+    EXPECT_EQ(plain.SearchEdit(), nullptr);
+    EXPECT_TRUE(plain.SearchVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Editing, RendersAListMidPull) {
+    list->SetPullToRefresh(true);
+    Run({Down(50, 100), Move(50, 112), Move(50, 240)});  // 64 points: 10 spokes
+    EXPECT_EQ(list->GetPullRefreshIndicatorSteps(), 10);
+    const QImage image = uitest::RenderAndSave(form, "listview-pull", 2);
+    // The spinner sits in the gap above the first row: centre (150, 29.5).
+    EXPECT_FALSE(uitest::InkBox(image, QRectF(130, 10, 40, 40), 0xFFFFFFFF).isEmpty()) << "spokes drawn";
+    EXPECT_TRUE(uitest::Near(uitest::PixelAt(image, 20, 30), 0xFFFFFFFF)) << "nothing else in the gap";
+    Run({Up(50, 240), Wait(2000)});
 }
 
 }  // namespace
