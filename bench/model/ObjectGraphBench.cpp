@@ -2,7 +2,8 @@
 // area items each (20,000 items, every member written, as the upload sends it),
 // against a plain parse and dump of the same text by the JSON layer, in the same
 // run. Throughput is the UTF-8 size of the document per second; the closing lines
-// give each direction's time over the parse and dump.
+// give the medians of the repetitions and each direction's time over the JSON
+// layer's own part: the writer over a dump alone, the reader over a parse alone.
 
 #include "bench/support/RatioReporter.h"
 #include "model/FileInfo.h"
@@ -147,20 +148,32 @@ void BM_ReadObjectGraph(benchmark::State& state) {
     SetBytes(state);
 }
 
-// The JSON layer alone on the same text: parse and dump.
-void BM_ParseAndDump(benchmark::State& state) {
+// The JSON layer alone on the same text: a parse, and a dump of the parsed document.
+void BM_ParseOnly(benchmark::State& state) {
     const QString& text = DocumentText();
     for (auto _ : state) {
         std::unique_ptr<json::Node> document = json::Parse(text);
+        benchmark::DoNotOptimize(document.get());
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+    SetBytes(state);
+}
+
+void BM_DumpOnly(benchmark::State& state) {
+    const std::unique_ptr<json::Node> document = json::Parse(DocumentText());
+    for (auto _ : state) {
         QString out = json::ToJson(*document);
         benchmark::DoNotOptimize(out.data());
     }
     SetBytes(state);
 }
 
-BENCHMARK(BM_WriteObjectGraph)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_ReadObjectGraph)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_ParseAndDump)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_WriteObjectGraph)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_DumpOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ReadObjectGraph)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 }  // namespace
 
@@ -174,10 +187,11 @@ int main(int argc, char** argv) {
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double mb = double(DocumentBytes()) / (1024.0 * 1024.0);
-    for (const char* name : {"BM_WriteObjectGraph", "BM_ReadObjectGraph", "BM_ParseAndDump"})
-        if (const auto seconds = reporter.Seconds(name)) std::printf("%s: %.1f MB/s\n", name, mb / *seconds);
-    for (const char* name : {"BM_WriteObjectGraph", "BM_ReadObjectGraph"})
-        if (const auto r = reporter.Ratio(name, "BM_ParseAndDump")) std::printf("%s / BM_ParseAndDump = %.2f\n", name, *r);
+    std::printf("\nmedians of %d repetitions\n", 5);
+    for (const char* name : {"BM_WriteObjectGraph", "BM_DumpOnly", "BM_ReadObjectGraph", "BM_ParseOnly"})
+        if (const auto seconds = reporter.Seconds(name)) std::printf("%s: %.1f ms, %.1f MB/s\n", name, *seconds * 1e3, mb / *seconds);
+    if (const auto r = reporter.Ratio("BM_WriteObjectGraph", "BM_DumpOnly")) std::printf("write / dump alone = %.2f\n", *r);
+    if (const auto r = reporter.Ratio("BM_ReadObjectGraph", "BM_ParseOnly")) std::printf("read / parse alone = %.2f\n", *r);
     benchmark::Shutdown();
     return 0;
 }

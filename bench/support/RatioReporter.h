@@ -1,10 +1,12 @@
 #pragma once
 // The console table of Google Benchmark, and each benchmark's real time per iteration
 // kept for the comparisons a program prints after the table (ours against a reference
-// library, a script against Lua, a writer against a plain parse).
+// library, a script against Lua, a writer against a plain parse). With repetitions,
+// the median of the repetitions' times is used.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,15 +20,19 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                m_seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+                m_seconds[run.run_name.function_name].push_back(run.real_accumulated_time / double(run.iterations));
     }
 
     // The real time per iteration in seconds of the benchmark registered under `name`
-    // (its function name, without arguments or options); none when it did not run.
+    // (its function name, without arguments or options), the median over its
+    // repetitions; none when it did not run.
     std::optional<double> Seconds(const std::string& name) const {
         const auto it = m_seconds.find(name);
-        if (it == m_seconds.end()) return std::nullopt;
-        return it->second;
+        if (it == m_seconds.end() || it->second.empty()) return std::nullopt;
+        std::vector<double> times = it->second;
+        std::sort(times.begin(), times.end());
+        const size_t n = times.size();
+        return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
     }
 
     // Seconds(numerator) / Seconds(denominator); none unless both ran and the
@@ -39,7 +45,7 @@ public:
     }
 
 private:
-    std::map<std::string, double> m_seconds;
+    std::map<std::string, std::vector<double>> m_seconds;
 };
 
 }  // namespace benchsupport
