@@ -239,6 +239,27 @@ TEST_F(ViewItemDataTest, MeasuresApplyInDependencyOrderAndTheFirstExchangeWins) 
     EXPECT_EQ(engine.AnalyzedMeasures().size(), 2u);
 }
 
+TEST_F(ViewItemDataTest, ANewItemTextIsReadOncePerBindingAndAgainForAnotherFile) {
+    Measure* m = NewMeasure(measures, QStringLiteral("m1"));
+    Transform(*m, QStringLiteral("t1"), QStringLiteral("add"), QString(), {{kKitchen, 1}})->actionV1->jsonObject =
+        QStringLiteral("not an item");
+    Transform(*m, QStringLiteral("t2"), QStringLiteral("add"), QString(), {{kHall, 1}})->actionV1->jsonObject =
+        QStringLiteral("not an item");
+    Transform(*m, QStringLiteral("t3"), QStringLiteral("add"), QString(), {{kHall, 1}}, QStringLiteral("Sensor"));
+    NewProposal(proposals, QStringLiteral("p1"), {QStringLiteral("m1")});
+    Calculate(QStringLiteral("p1"));
+    engine.CalculateViewItemDataForProposal(QStringLiteral("p1"));
+    const QString unreadable = QStringLiteral("DeSerializeStringToAreaItem: failed to parse");
+    EXPECT_EQ(log.LinesWith(unreadable).size(), 1);
+    EXPECT_EQ(ViewItems(kHall).size(), 1u);
+    EXPECT_EQ(ViewItems(kHall)[0]->title, QStringLiteral("Sensor"));
+    // The same text now holding another item, in a file bound anew.
+    m->transformations[2]->actionV1->jsonObject = ItemText(QStringLiteral("Plug"));
+    Calculate(QStringLiteral("p1"));
+    EXPECT_EQ(log.LinesWith(unreadable).size(), 2);
+    EXPECT_EQ(ViewItems(kHall)[0]->title, QStringLiteral("Plug"));
+}
+
 TEST_F(ViewItemDataTest, LookUpsOfAreasAndTheirItems) {
     AddItem(kitchen, QStringLiteral("Lamp"), kLampHash, 1);
     TIBF_Area* second = AddArea(kKitchen, QStringLiteral("Kitchen 2"));
