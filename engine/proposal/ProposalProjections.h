@@ -6,6 +6,21 @@
 // net value with the client, building and user data the report needs. Also the
 // proposal results document of a file, and the energy aggregation classes.
 //
+// Reading the projections of one proposal:
+//
+//     TMeasuresEngine engine;
+//     engine.SetFile(file);
+//     engine.CalculateViewItemDataForProposal(proposalID);  // the modified inventory
+//     engine.CalculateSavingsAndCost(proposalID);
+//     const ProposalResultProjections* p = engine.ResultProjections();  // owned by the engine
+//
+// The projections stay valid until the next CalculateSavingsAndCost or the engine's
+// end; TakeResultProjections hands them over instead. Unique items come changed
+// first (in the order their first area met them), then unchanged ones; all cost
+// figures are totals over every area and area copy, without taxes in the totals.
+// Written as JSON with the cm999999 policy (model/JsonHelper.h) they are the text
+// the server and the report page read.
+//
 // Energy: the engine fills no energy-reduction entries, so the savings are 0, the
 // savings-to-investment ratio 0, the net value minus the total cost and the
 // paybacks not finite (stored as 999999999).
