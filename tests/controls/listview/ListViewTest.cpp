@@ -672,6 +672,16 @@ TEST_F(Touch, AFlickGlidesAndATouchOnlyStopsIt) {
     EXPECT_EQ(list->ScrollViewPos(), std::round(list->ScrollViewPos())) << "at rest on a device pixel";
 }
 
+TEST_F(Touch, AGlideComesToRestOnADevicePixel) {
+    ui::RecordingCanvas doubleDensity(2);
+    list->PaintTree(doubleDensity, ui::Matrix());  // the last paint was at two pixels per point
+    Run({Down(50, 400), Wait(16), Move(50, 373), Wait(16), Move(50, 301), Wait(7), Move(50, 233), Up(50, 233), Wait(5000)});
+    EXPECT_FALSE(list->ScrollingActive());
+    const float rest = list->ScrollViewPos();
+    EXPECT_GT(rest, 0);
+    EXPECT_EQ(rest * 2, std::round(rest * 2)) << rest;
+}
+
 TEST_F(Touch, PullingPastTheTopStretchesAndSpringsBack) {
     Run({Down(50, 100), Move(50, 112), Move(50, 200)});
     EXPECT_LT(list->ScrollViewPos(), 0);
