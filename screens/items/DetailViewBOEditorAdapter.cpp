@@ -19,6 +19,16 @@ ui::Control* ContentOf(ui::Control* group) {
     return nullptr;
 }
 
+// The editor and its line are shown and enabled within their group (a collapsed group
+// is expanded on the way, so its hidden content does not count).
+bool CanTakeFocus(ui::Control* editor) {
+    for (ui::Control* c = editor; c && !dynamic_cast<TKelvaneExpander*>(c); c = c->Parent()) {
+        const bool isGroupContent = dynamic_cast<TKelvaneExpander*>(c->Parent()) != nullptr;
+        if ((!isGroupContent && !c->Visible()) || !c->Enabled()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TBOEditorAdpaterItem* TDetailViewBOEditorAdapter::FindByEditor(const ui::Control* editor) const {
@@ -102,7 +112,7 @@ bool TDetailViewBOEditorAdapter::FocusOnNextItem(const TBOEditorAdpaterItem* ite
             continue;
         }
         ui::Control* editor = candidate->editor;
-        if (!editor || !editor->Visible() || !editor->Enabled()) continue;
+        if (!editor || !CanTakeFocus(editor)) continue;
         if (!dynamic_cast<TKelvaneEdit*>(editor) && !dynamic_cast<TKelvaneNumberBox*>(editor)) continue;
         if (TKelvaneExpander* expander = EnclosingExpander(editor); expander && !expander->IsExpanded())
             expander->SetIsExpanded(true);

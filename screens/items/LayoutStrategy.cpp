@@ -148,6 +148,10 @@ TLayoutStrategyOneColumn::~TLayoutStrategyOneColumn() {
 ui::Control* TLayoutStrategyOneColumn::GenerateDisplayGroup(const QString& groupName, const QString&,
                                                             ui::Control* parent) {
     auto* expander = new TKelvaneExpander(parent);
+    // Below the groups already there, so the top alignment keeps them in creation order.
+    float bottom = 0;
+    for (ui::Control* child : parent->Controls()) bottom = std::max(bottom, child->Position().y + child->Height());
+    expander->SetPosition({0, bottom + 1});
     expander->SetParent(parent);
     expander->SetMargins(ui::Bounds(20, 10, 10, 10));
     expander->SetAlign(ui::AlignLayout::Top);

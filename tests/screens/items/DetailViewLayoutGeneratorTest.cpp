@@ -136,7 +136,10 @@ TEST_F(LayoutGeneratorTest, GroupsAreSizedToTheirLinesAndTheParentToTheGroups) {
     MapFullFixture();
     Generate();
     double groupsHeight = 0;
+    float lastY = -1;
     for (ui::Control* c : parent->Controls()) {
+        EXPECT_GT(c->Position().y, lastY);  // stacked in creation order
+        lastY = c->Position().y;
         auto* expander = dynamic_cast<TKelvaneExpander*>(c);
         ASSERT_TRUE(expander);
         double lines = 0;
