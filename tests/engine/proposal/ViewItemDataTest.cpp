@@ -4,6 +4,10 @@
 #include "engine/proposal/ViewItemData.h"
 
 #include "engine/proposal/internal/EngineHelpers.h"
+#include "model/ClassMappings.h"
+#include "model/LocalDatabase.h"
+#include "model/ProgramLibrary.h"
+#include "tests/support/TestSupport.h"
 #include "serialization/ProposalResults.h"
 #include "tests/engine/proposal/support/ProposalCalculationFixture.h"
 
@@ -297,6 +301,71 @@ TEST_F(ViewItemDataTest, ItemsOfTransformationsNotApplied) {
     // Resolved once: a second call adds nothing more.
     engine.CalculateUnresolvedMeasureItems(*items, QStringLiteral("m2"));
     EXPECT_EQ(items->items.size(), 3u);
+}
+
+// Controls: a class mapping of the local store marks "Sensor" a control class.
+class ViewItemDataControlsTest : public ProposalCalculationFixture {
+protected:
+    void SetUp() override {
+        ProposalCalculationFixture::SetUp();
+        db = std::make_unique<TLocalDatabase>();
+        auto* module = new TIBF_AreaItemClassMappingModule();
+        module->SetMappingModule(QStringLiteral("Controls"));
+        auto* mapping = new TIBF_AreaItemClassMapping();
+        mapping->SetClassIdentifier(QStringLiteral("Sensor"));
+        mapping->SetIsControl(true);
+        module->ClassMappings()->Add(mapping);
+        db->ObjectManager()->Save(module);
+        AreaItemClassMappings().Initialize(*db->ObjectManager());
+    }
+    void TearDown() override {
+        db->ClearLibrary();
+        AreaItemClassMappings().Initialize(*db->ObjectManager());
+        db.reset();
+    }
+
+    testsupport::TempDocuments docs;
+    std::unique_ptr<TLocalDatabase> db;
+};
+
+TEST_F(ViewItemDataControlsTest, AControlTakesItsRecordIntoTheItemsItControls) {
+    AddItem(kitchen, QStringLiteral("Motion sensor"), QStringLiteral("HASH-SENSOR"), 1, QStringLiteral("Sensor"));
+    AddItem(hall, QStringLiteral("Lamp"), kLampHash, 6);
+    Measure* m = NewMeasure(measures, QStringLiteral("m1"));
+    TransformationV1* add = Transform(*m, QStringLiteral("t1"), QStringLiteral("add"), QString(), {{kKitchen, 2}});
+    add->actionV1->jsonObject = ItemText(QStringLiteral("Occupancy sensor"), QStringLiteral("Sensor"));
+    auto* control = new ControlTarget();
+    control->controlSavingsPercentage = 30;
+    control->areaCompareID = QStringLiteral("stale");
+    control->filter = std::make_unique<Filter>();
+    control->filter->filterMode = QStringLiteral("hash");
+    control->filter->filterHash = kLampHash;
+    add->actionV1->targets[0]->controlTargets.Add(control);
+    add->actionV1->targets[0]->areaCompareID = kHall;  // the sensor goes to the Hall and controls its lamps
+    NewProposal(proposals, QStringLiteral("p1"), {QStringLiteral("m1")});
+    Calculate(QStringLiteral("p1"));
+
+    const TProposalViewItemData& existing = *ViewItems(kKitchen)[0];
+    EXPECT_TRUE(existing.isControl);
+    EXPECT_TRUE(std::isinf(existing.controlSavingsPercentageOriginal));
+    EXPECT_TRUE(std::isinf(existing.controlSavingsPercentageProposal));
+    const auto& hallItems = ViewItems(kHall);
+    ASSERT_EQ(hallItems.size(), 2u);
+    const TProposalViewItemData& sensor = *hallItems[1];
+    EXPECT_TRUE(sensor.isControl);
+    EXPECT_EQ(sensor.controlSavingsPercentageOriginal, 0.0);
+    EXPECT_TRUE(std::isinf(sensor.controlSavingsPercentageProposal));
+    ASSERT_EQ(sensor.controlTargets.size(), 1u);
+    // The control target now names the target's area in the measures document.
+    EXPECT_EQ(engine.GetMeasure(QStringLiteral("m1"))->transformations[0]->actionV1->targets[0]->controlTargets[0]
+                  ->areaCompareID,
+              kHall);
+    // The controlled lamps, still unchanged, got the measure's record with the control's count.
+    const TProposalViewItemData& lamps = *hallItems[0];
+    EXPECT_EQ(lamps.itemType, TProposalViewItemType::original);
+    ASSERT_EQ(lamps.measureCostAndSavings.size(), 2u);
+    EXPECT_EQ(lamps.measureCostAndSavings[1]->responsibleMeasureID, QStringLiteral("m1"));
+    EXPECT_EQ(lamps.measureCostAndSavings[1]->itemCount, 2);
 }
 
 TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour) {
