@@ -402,6 +402,8 @@ void TKOListViewItems::SetFilter(TPredicate predicate) {
     m_predicate = std::move(predicate);
     ApplyFilter();
     m_active = m_filtered ? m_filtered.get() : &m_unfiltered;
+    // Rows filtered out have no position; the shown ones are numbered.
+    for (TKOListViewItem* row : m_unfiltered) row->m_index = -1;
     UpdateIndexes();
     if (!m_owner) return;
     const int newIndex = selected && selected->m_index >= 0 && selected->m_index < Count() &&

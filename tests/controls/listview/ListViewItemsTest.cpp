@@ -127,7 +127,13 @@ TEST_F(Rows, FilterPrunesEmptySectionsAndKeepsOrClearsTheSelection) {
         EXPECT_EQ(Shown(), c.shown) << c.part;
         EXPECT_TRUE(Items().Filtered());
     }
+    TKOListViewItem* almond = Items().AllItems()[9];
+    EXPECT_EQ(almond->Text(), "almond");
+    Items().SetFilter(Containing("leek"));
+    EXPECT_EQ(almond->Index(), -1) << "a row filtered out has no position";
+    EXPECT_EQ(Items().IndexOf(almond), -1);
     Items().SetFilter(nullptr);
+    EXPECT_EQ(almond->Index(), 9);
     EXPECT_EQ(Items().Count(), 10);
     EXPECT_FALSE(Items().Filtered());
     Items().SetFilter([](const QString&) { return true; });
