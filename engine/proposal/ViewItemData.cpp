@@ -84,15 +84,26 @@ TFuelConsumptionKeyValuePairArray ZeroFuelConsumptionArray() {
     return TFuelConsumptionKeyValuePairArray(pairs.begin(), pairs.end());
 }
 
+namespace {
+
+// The six zero entries every record starts with, made once: a calculation makes a
+// record per item and measure.
+const TFuelConsumptionKeyValuePairArray& ZeroEntries() {
+    static const TFuelConsumptionKeyValuePairArray zero = ZeroFuelConsumptionArray();
+    return zero;
+}
+
+}  // namespace
+
 TCostAndSavingsValueAfterMeasure::TCostAndSavingsValueAfterMeasure()
-    : energyConsumptionRatePerItem(ZeroFuelConsumptionArray()),
-      energyConsumptionTotalPerSingleAreaNonPeak(ZeroFuelConsumptionArray()),
-      energyConsumptionTotalPerSingleAreaAfterControlSavingsNonPeak(ZeroFuelConsumptionArray()),
-      energySavingsTotalForControlNonPeak(ZeroFuelConsumptionArray()),
-      energyConsumptionTotalPerSingleAreaInPeak(ZeroFuelConsumptionArray()),
-      energyConsumptionTotalPerSingleAreaAfterControlSavingsInPeak(ZeroFuelConsumptionArray()),
-      energySavingsTotalForControlInPeak(ZeroFuelConsumptionArray()),
-      deemedSavings(ZeroFuelConsumptionArray()) {}
+    : energyConsumptionRatePerItem(ZeroEntries()),
+      energyConsumptionTotalPerSingleAreaNonPeak(ZeroEntries()),
+      energyConsumptionTotalPerSingleAreaAfterControlSavingsNonPeak(ZeroEntries()),
+      energySavingsTotalForControlNonPeak(ZeroEntries()),
+      energyConsumptionTotalPerSingleAreaInPeak(ZeroEntries()),
+      energyConsumptionTotalPerSingleAreaAfterControlSavingsInPeak(ZeroEntries()),
+      energySavingsTotalForControlInPeak(ZeroEntries()),
+      deemedSavings(ZeroEntries()) {}
 
 TProposalViewItemData::TProposalViewItemData(int32_t _itemCount, TProposalViewItemType _itemType,
                                              const QString& _title, const QString& _detail1, const QString& _detail2,
