@@ -93,11 +93,12 @@ public:
     virtual void MouseUp(ui::MouseButton button, ui::ShiftState shift, PointF point);
     virtual void Render(ui::Canvas& canvas, int drawItemIndex, TKOListItemDrawStates states, int subPassNo) = 0;
 
+    // False once the object is freed: a handler called from the object may free it.
+    std::shared_ptr<bool> AliveToken();
+
 protected:
     // The row's list view as controller, or null.
     IKOListViewController* Controller() const;
-    // False once the object is freed: a handler called from the object may free it.
-    std::shared_ptr<bool> AliveToken();
 
 private:
     friend class TKOListItem;

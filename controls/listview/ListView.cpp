@@ -1089,9 +1089,11 @@ void TKOCustomListView::DoItemClick(TKOListViewItem* item) {
 
 void TKOCustomListView::DoControlClick(TKOListItemSimpleControl* control) {
     const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<bool> controlAlive = control->AliveToken();
     if (OnButtonClick) OnButtonClick(this, dynamic_cast<TKOListViewItem*>(control->Owner()), control);
     if (!*alive) return;
-    m_clickEventControl = control;
+    // The handler may have freed the row (and the control): the report then names none.
+    m_clickEventControl = *controlAlive ? control : nullptr;
     AddDelayedIncident(TDelayedIncident::ClickEvent, true, 0, 0);
 }
 

@@ -224,6 +224,25 @@ TEST_F(Control, ButtonClicksReachTheScreenAndTheClickReportFollowsAtTheNextTick)
     EXPECT_FALSE(list.HasRecurrentTimer());
 }
 
+TEST_F(Control, AButtonHandlerMayClearTheListItsRowIsIn) {
+    list.ItemAppearance().SetItemAppearance("TestItem");
+    list.ItemAppearanceObjects().ItemObjects()->TextButton().SetVisible(true);
+    lvtest::AddRows(list, 2);
+    list.OnButtonClick = [this](rtl::TObject*, TKOListViewItem*, TKOListItemSimpleControl*) { list.ClearItems(); };
+    bool reported = false;
+    list.OnItemClickEx = [&reported](rtl::TObject*, int, ui::PointF, TKOListItemObject* object) {
+        reported = true;
+        EXPECT_EQ(object, nullptr) << "the freed button is not reported";
+    };
+    TKOListItemTextButton* button = list.Items()[0]->Objects().TextButton();
+    button->LocalRect = RectF(200, 0, 264, 31);
+    list.Items()[0]->MouseDown(ui::MouseButton::Left, 0, {210, 10});
+    list.Items()[0]->MouseUp(ui::MouseButton::Left, 0, {210, 10});  // clicks: the row goes
+    EXPECT_EQ(list.ItemCount(), 0);
+    Advance(16);
+    EXPECT_TRUE(reported);
+}
+
 TEST_F(Control, ChangeRepaintedFollowsTheLastPaintAfterAChange) {
     int repainted = 0;
     list.OnChangeRepainted = [&repainted](rtl::TObject*) { ++repainted; };
