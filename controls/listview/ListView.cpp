@@ -1084,7 +1084,10 @@ void TKOCustomListView::DoListItemChange(TKOListViewItem* item) {
 void TKOCustomListView::DoItemClick(TKOListViewItem* item) {
     const std::shared_ptr<bool> alive = m_alive;
     if (OnItemClick) OnItemClick(this, item);
-    if (*alive && item && m_items->IndexOf(item) != -1) item->SyncCheckedFromGlyphButton();
+    if (!*alive || !item) return;
+    // The handler may have deleted the row: only a row still held takes the check.
+    const auto& rows = m_items->AllItems();
+    if (std::find(rows.begin(), rows.end(), item) != rows.end()) item->SyncCheckedFromGlyphButton();
 }
 
 void TKOCustomListView::DoControlClick(TKOListItemSimpleControl* control) {

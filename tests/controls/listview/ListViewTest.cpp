@@ -243,6 +243,16 @@ TEST_F(Control, AButtonHandlerMayClearTheListItsRowIsIn) {
     EXPECT_TRUE(reported);
 }
 
+TEST_F(Control, AnItemClickHandlerMayDeleteTheRow) {
+    list.ItemAppearance().SetItemAppearance("TestItem");
+    lvtest::AddRows(list, 3);
+    list.OnItemClick = [this](rtl::TObject*, TKOListViewItem* row) { list.Items().Delete(row->Index()); };
+    list.MouseDown(ui::MouseButton::Left, 0, 50, 60);  // the desktop selects row 1 on the press
+    list.MouseUp(ui::MouseButton::Left, 0, 50, 60);
+    EXPECT_EQ(list.ItemCount(), 2);
+    EXPECT_EQ(list.ItemIndex(), -1);
+}
+
 TEST_F(Control, ChangeRepaintedFollowsTheLastPaintAfterAChange) {
     int repainted = 0;
     list.OnChangeRepainted = [&repainted](rtl::TObject*) { ++repainted; };
