@@ -185,3 +185,50 @@ TEST_F(GlyphButton, FreeingTheButtonInTheMiddleOfItsTransitionStopsItsTimer) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DeleteGlyphCase {
+    bool tablet;
+    const char* expectedImage;  // the style image drawn first
+    int deleteButton;
+};
+
+class DeleteGlyph : public ::testing::TestWithParam<DeleteGlyphCase> {};
+
+TEST_P(DeleteGlyph, ShowsTheDeleteButtonOnlyWhereThePlatformDeletesInEditMode) {
+    const DeleteGlyphCase c = GetParam();
+    rtl::FakeClock clock;
+    rtl::ClockScope clockScope(clock);
+    TListViewServicesScope services(c.tablet ? TListViewServices::Tablet() : TListViewServices::Desktop());
+    TKOListView list;
+    list.SetSize(300, 400);
+    list.SetItemEditAppearanceName("ListItemDelete");
+    list.Items().Add()->SetText("Row");
+    list.SetEditMode(true);
+    clock.Advance(200);
+    TKOListItemGlyphButton* glyph = list.Items()[0]->Objects().GlyphButton();
+    ASSERT_NE(glyph, nullptr);
+    ASSERT_EQ(glyph->ButtonType(), TKOGlyphButtonType::Delete);
+    glyph->LocalRect = RectF(0, 7, 30, 37);
+    ui::RecordingCanvas canvas;
+    glyph->Render(canvas, 0, {TKOListItemDrawState::EditMode}, 0);
+    const auto fills = canvas.CallsOf(ui::CanvasCall::Kind::FillEllipse);
+    const auto strokes = canvas.CallsOf(ui::CanvasCall::Kind::DrawEllipse);
+    // The style's delete glyph is a red disc; its unchecked check box a grey ring.
+    if (std::string(c.expectedImage) == "delete") {
+        ASSERT_FALSE(fills.empty());
+        EXPECT_EQ(fills[0].brush.color, 0xFFFF3B30u);
+    } else {
+        EXPECT_TRUE(fills.empty());
+        ASSERT_FALSE(strokes.empty());
+    }
+    glyph->Click();
+    EXPECT_TRUE(glyph->Checked());
+    EXPECT_EQ(list.DeleteButtonIndex(), c.deleteButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, DeleteGlyph,
+                         ::testing::Values(DeleteGlyphCase{true, "delete", 0}, DeleteGlyphCase{false, "checkbox", -1}));
+
+}  // namespace
