@@ -3,6 +3,8 @@
 #include "platform/rtl/MainThread.h"
 
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 struct TMainThreadHandOff::State {
     mutable std::mutex mutex;
@@ -17,7 +19,8 @@ struct Call {
     bool started = false;
     bool done = false;
     bool abandoned = false;
-    std::exception_ptr error;
+    bool failed = false;
+    std::string error;  // the message of the exception `fn` raised
 };
 
 }  // namespace
@@ -46,15 +49,22 @@ bool TMainThreadHandOff::Run(const std::function<void()>& fn) {
             if (call->abandoned) return;
             call->started = true;
         }
-        std::exception_ptr error;
+        // Only the message crosses back: the exception object itself stays on this thread.
+        bool failed = false;
+        std::string error;
         try {
             fn();
+        } catch (const std::exception& e) {
+            failed = true;
+            error = e.what();
         } catch (...) {
-            error = std::current_exception();
+            failed = true;
+            error = "unknown exception";
         }
         {
             std::lock_guard lock(state->mutex);
-            call->error = error;
+            call->failed = failed;
+            call->error = std::move(error);
             call->done = true;
         }
         state->changed.notify_all();
@@ -65,7 +75,7 @@ bool TMainThreadHandOff::Run(const std::function<void()>& fn) {
         call->abandoned = true;
         return false;
     }
-    if (call->error) std::rethrow_exception(call->error);
+    if (call->failed) throw std::runtime_error(call->error);
     return true;
 }
 

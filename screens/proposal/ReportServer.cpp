@@ -110,6 +110,7 @@ void TReportRESTServer::StartServer() {
     server->SetLimits(limits);
     const int port = server->Listen(QStringLiteral("127.0.0.1"), m_port);  // raises when the port is taken
     if (m_port == 0) m_port = port;
+    m_listenPort = port;
     m_server = std::move(server);
     m_running = true;
 }
@@ -120,17 +121,18 @@ void TReportRESTServer::StopServer() {
     m_handOff.Stop();
     m_server->Stop();
     m_server.reset();
+    m_listenPort = 0;
     m_running = false;
 }
 
-int TReportRESTServer::Port() const { return m_server ? m_server->Port() : m_port; }
+int TReportRESTServer::Port() const { return m_running ? m_listenPort.load() : m_port; }
 
 void TReportRESTServer::OnMainThread(const std::function<void()>& fn) {
     if (!m_handOff.Run(fn)) throw EServerStopping{};
 }
 
 bool TReportRESTServer::IsOwnHost(const QByteArray& host) const {
-    const QByteArray port = ":" + QByteArray::number(Port());
+    const QByteArray port = ":" + QByteArray::number(m_listenPort.load());
     const QByteArray lower = host.trimmed().toLower();
     return lower == "127.0.0.1" + port || lower == "localhost" + port || lower == "[::1]" + port;
 }

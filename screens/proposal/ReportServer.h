@@ -25,6 +25,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -153,6 +154,9 @@ private:
     TReportRouter m_router;
     TMainThreadHandOff m_handOff;
     std::unique_ptr<net::HttpServer> m_server;
+    // The port listened on, read by the connection threads (0 while not listening: a
+    // request that arrives before StartServer has returned is refused).
+    std::atomic<int> m_listenPort{0};
     bool m_running = false;
 };
 
