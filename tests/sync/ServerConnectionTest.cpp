@@ -88,8 +88,8 @@ TEST_F(ServerConnectionTest, TokenTimeOutNamesTheTimeOut) {
     QString error;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(GetToken(code, error));
-    EXPECT_EQ(error, QStringLiteral("CRITICAL: TAVO to Kelvane Cloud Issue: The request timed out: no reply within 300 ms"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(error, QStringLiteral("CRITICAL: TAVO to Kelvane Cloud Issue: The request timed out: no reply within 1000 ms"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
 }
 
 TEST_F(ServerConnectionTest, FailedTokenRequestKeepsTheBearerAndUser) {

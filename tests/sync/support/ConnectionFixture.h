@@ -19,7 +19,7 @@ namespace testsupport {
 
 class ConnectionFixture : public ::testing::Test {
 protected:
-    static constexpr int TimeoutMs = 300;
+    static constexpr int TimeoutMs = 1000;  // below the slow answers (2 s); above a loaded ThreadSanitizer run
 
     static void SetUpTestSuite() { RegisterSyncTypes(); }
 

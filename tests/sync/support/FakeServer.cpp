@@ -38,7 +38,11 @@ QByteArray JsonText(const json::Node& node) { return json::ToJsonUtf8(node); }
 }  // namespace
 
 QByteArray FakeServer::CatalogueZip() {
-    return ZipBytes({{"searchIndex.csv", "ClassIdentifier,Name\nLED,LED Tube\n"}, {"lights.csv", "LED,LED Tube,18\n"}});
+    // Made once: the entries carry the time they were zipped, so an archive made a
+    // second later would not equal the one the server sent.
+    static const QByteArray zip =
+        ZipBytes({{"searchIndex.csv", "ClassIdentifier,Name\nLED,LED Tube\n"}, {"lights.csv", "LED,LED Tube,18\n"}});
+    return zip;
 }
 
 FakeServer::FakeServer(const TestCertificate* tls) {
@@ -172,8 +176,10 @@ QString FakeServer::Bearer() const {
 }
 
 QList<LoggedRequest> FakeServer::Requests() const {
+    // A list of its own, copied under the lock: a copy sharing the log's block would
+    // be detached later by a caller's non-const walk while the server appends.
     std::lock_guard lock(m_mutex);
-    return m_log;
+    return QList<LoggedRequest>(m_log.cbegin(), m_log.cend());
 }
 
 QList<LoggedRequest> FakeServer::RequestsTo(const QByteArray& method, const QString& route) const {
