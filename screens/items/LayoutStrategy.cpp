@@ -567,7 +567,8 @@ ui::Control* TLayoutStrategyOneColumn::CreateValueListEditor(const TAreaItemProp
     }
     default: comboEdit->SetMaxLength(MaxLengthOf(accessor)); break;
     }
-    comboEdit->SetHitTest(kind != TEditorKind::ValueListNullableString);
+    // Taps reach every editable list here: no native control stands in for this one.
+    comboEdit->SetHitTest(true);
     comboEdit->OnChange = [this, comboEdit, handlerValue](rtl::TObject*) {
         WriteBack(comboEdit, handlerValue(comboEdit->GetText()));
     };

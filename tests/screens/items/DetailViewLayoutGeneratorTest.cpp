@@ -229,6 +229,47 @@ TEST_F(LayoutGeneratorTest, AnUnknownDataTypeStopsTheGroupWithItsText) {
     EXPECT_EQ(Groups(), QStringList{"General"});  // what was built stays until cleared
 }
 
+// A strategy whose steps fail on request.
+class FailingStrategy : public TLayoutStrategyOneColumn {
+public:
+    ui::Control* GenerateDisplayGroup(const QString& name, const QString& image, ui::Control* parent) override {
+        if (failing == 1) throw rtl::Exception(QStringLiteral("no group"));
+        return TLayoutStrategyOneColumn::GenerateDisplayGroup(name, image, parent);
+    }
+    void AdjustGroupSize(ui::Control* group) override {
+        if (failing == 2) throw rtl::Exception(QStringLiteral("no size"));
+        TLayoutStrategyOneColumn::AdjustGroupSize(group);
+    }
+    void ReorderGroupContent(ui::Control* group) override {
+        if (failing == 3) throw rtl::Exception(QStringLiteral("no order"));
+        TLayoutStrategyOneColumn::ReorderGroupContent(group);
+    }
+    void ExpressionEngineInit() override {
+        if (failing == 4) throw rtl::Exception(QStringLiteral("no scripts"));
+        TLayoutStrategyOneColumn::ExpressionEngineInit();
+    }
+    int failing = 0;
+};
+
+TEST_F(LayoutGeneratorTest, EachStepNamesItselfWhenItFails) {
+    MapFixture({Text("Alpha", "S100_1")});
+    const char* const messages[] = {
+        "Error in addgroup/generate display group: no group",
+        "Error in addgroup/adjust groupsize: no size",
+        "Error in addgroup/reorder content: no order",
+        "Error in after processing",
+    };
+    for (int step = 1; step <= 4; ++step) {
+        SCOPED_TRACE(step);
+        auto owned = std::make_unique<FailingStrategy>();
+        owned->failing = step;
+        owned->SetRules(std::make_unique<FakeRules>());
+        generator->ClearLayout(item, parent.get());
+        generator = std::make_unique<TLayoutGenerator>(std::move(owned), true);
+        EXPECT_EQ(GenerateError(), QString::fromLatin1(messages[step - 1]));
+    }
+}
+
 TEST_F(LayoutGeneratorTest, ReadOnlyAndInvalidLines) {
     MapFullFixture();
     rules->invalid = {QStringLiteral("Fixture Note")};
