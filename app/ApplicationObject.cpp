@@ -27,6 +27,7 @@ TKOApplication* KOApplication() { return dynamic_cast<TKOApplication*>(Applicati
 TKOApplication::TKOApplication()
     : FStartupObject(std::make_unique<TStartupObject>(*this)),
       presentationController(std::make_unique<TPresentationController>()),
+      areaItemlookup(std::make_unique<TCatalogueLookup>()),
       permissions(std::make_unique<TAreaItemPermissions>()),
       FCaches(std::make_unique<TProgramCaches>()) {
     SetCurrentFile(nullptr);
@@ -35,7 +36,12 @@ TKOApplication::TKOApplication()
 
 TKOApplication::~TKOApplication() {
     if (Application() == this) SetApplication(nullptr);
-    if (areaItemlookup) areaItemlookup->TerminateThread();
+    if (areaItemlookup) {
+        // The load's completion runs on the main thread: let it run before the lookup goes.
+        areaItemlookup->TerminateThread();
+        IAreaItemLookup* lookup = areaItemlookup.get();
+        WaitUntil([lookup] { return !lookup->IsThreadRunning(); });
+    }
     // The rows the start-up object holds belong to the database's object manager.
     FStartupObject->ClearForAccountChange();
     FcurrentFile.store(nullptr);

@@ -79,9 +79,9 @@ class TKOApplication : public IApplicationServices, public IConnectionServices {
 public:
     using TNotifyEvent = std::function<void(TKOApplication* sender)>;
 
-    // Creates the start-up object, the presentation controller, the permissions and
-    // the caches; no file, no program; defaults 10, 10, 5. Installs itself as the
-    // application services until it is destroyed.
+    // Creates the start-up object, the presentation controller, the catalogue lookup,
+    // the permissions and the caches; no file, no program; defaults 10, 10, 5.
+    // Installs itself as the application services until it is destroyed.
     TKOApplication();
     ~TKOApplication() override;
     TKOApplication(const TKOApplication&) = delete;
@@ -132,8 +132,9 @@ public:
     TIBF_File* CurrentFile() const override { return FcurrentFile.load(); }
     // Sets the program, the last stage and resets the proposal index.
     void SetCurrentFile(TIBF_File* file) override;
-    // The catalogue lookup (null until one is installed); the application owns it.
+    // The catalogue lookup (the catalogue search unless replaced); the application owns it.
     IAreaItemLookup* AreaItemLookup() const { return areaItemlookup.get(); }
+    // Replaces the lookup (a running load of the old one is stopped first).
     void SetAreaItemLookup(std::unique_ptr<IAreaItemLookup> lookup);
     // Adds the built-in custom measure templates to the measure templates' own set,
     // once, at start-up. The set belongs to the measure templates, which are not part

@@ -3,7 +3,10 @@
 // the catalogue's search index on a worker thread: starting the load and the pause
 // handshake that every save, removal and rehash goes through while a load runs (pause,
 // wait until the loader has paused, ended or finished, work, resume, wait until it
-// runs again). The catalogue search implements it; tests stand in for it.
+// runs again). TCatalogueLookup below puts the catalogue search behind it; tests
+// stand in for it.
+
+#include <memory>
 
 class IAreaItemLookup {
 public:
@@ -21,4 +24,31 @@ public:
     virtual bool IsPaused() const = 0;
     // Asks a running load to stop and waits until its worker has ended.
     virtual void TerminateThread() = 0;
+};
+
+class TAreaItemLookup;
+
+// The catalogue search of the application: the one TAreaItemLookup, owned, behind
+// the application object's view of it. The screens reach the search itself through
+// Catalogue().
+class TCatalogueLookup : public IAreaItemLookup {
+public:
+    TCatalogueLookup();
+    // Stops a running load first.
+    ~TCatalogueLookup() override;
+    TCatalogueLookup(const TCatalogueLookup&) = delete;
+    TCatalogueLookup& operator=(const TCatalogueLookup&) = delete;
+
+    TAreaItemLookup& Catalogue() const { return *FLookup; }
+
+    bool Initialize() override;
+    void Pause() override;
+    void Resume() override;
+    bool IsListAvailable() const override;
+    bool IsThreadRunning() const override;
+    bool IsPaused() const override;
+    void TerminateThread() override;
+
+private:
+    std::unique_ptr<TAreaItemLookup> FLookup;
 };

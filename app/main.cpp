@@ -25,6 +25,7 @@
 #include "platform/device/SecureStore.h"
 #include "platform/log/Log.h"
 #include "platform/log/Version.h"
+#include "platform/log/WorkerThread.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/MainThread.h"
@@ -192,6 +193,10 @@ int main(int argc, char** argv) {
         }
         form.reset();
     }
+    // Worker threads whose completion waits for the main thread are let finish.
+    QElapsedTimer draining;
+    draining.start();
+    while (TWorkerThread::RunningCount() > 0 && draining.elapsed() < 10000) rtl::MainThread::CheckSynchronize(10);
     LogMessage(ltInfo, QStringLiteral("End"));
     qInstallMessageHandler(nullptr);
     logging::FinalizeLogging();
