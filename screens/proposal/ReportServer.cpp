@@ -209,10 +209,15 @@ void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpS
 namespace reportserver {
 
 QString ReplaceNonFiniteNumbers(const QString& json) {
-    // The writers replace such numbers already: most answers hold none and go unchanged.
-    if (!json.contains(QLatin1String(":NAN")) && !json.contains(QLatin1String(":INF")) &&
-        !json.contains(QLatin1String(":-INF")))
-        return json;
+    // The writers replace such numbers already: most answers hold none and go unchanged
+    // after one scan for a colon followed by "N", "I" or "-I".
+    const QChar* text = json.constData();
+    const qsizetype size = json.size();
+    bool candidate = false;
+    for (qsizetype i = 0; i + 1 < size && !candidate; ++i)
+        candidate = text[i] == u':' && (text[i + 1] == u'N' || text[i + 1] == u'I' ||
+                                         (text[i + 1] == u'-' && i + 2 < size && text[i + 2] == u'I'));
+    if (!candidate) return json;
     QString out;
     out.reserve(json.size());
     bool inString = false;
