@@ -183,6 +183,7 @@ struct DamageCase {
     bool opens;            // else opening raises
     QStringList problems;  // what the check reports; the error's reason when it does not open
     bool writable;
+    QStringList schemaErrors;  // the validation's "DB Schema Error: " lines (logged as information)
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
@@ -209,20 +210,21 @@ const DamageCase kDamageCases[] = {
      false, true,
      {QStringLiteral("table LDB_LINE cannot take rows: Column LDB_LINE.EXTRA is not mapped and requires a value: "
                      "rows cannot be inserted")},
-     false},
+     false,
+     {QStringLiteral("DB Schema Error: Column LDB_LINE.EXTRA is not mapped and requires a value: rows cannot be inserted")}},
     {"DroppedParentTableWithChildren",
      [](const QString& file) { Sql(file, QStringLiteral("DROP TABLE LDB_CASE")); }, false, true,
      {QStringLiteral("3 rows of LDB_LINE refer to rows of LDB_CASE that do not exist"),
       QStringLiteral("1 row of LDB_NOTE refers to a row of LDB_CASE that does not exist")},
-     true},
+     true, {}},
     {"ReadOnlyFile", nullptr, true, true,
-     {QStringLiteral("the database file cannot be written: attempt to write a readonly database")}, false},
+     {QStringLiteral("the database file cannot be written: attempt to write a readonly database")}, false, {}},
     {"TruncatedFile",
      [](const QString& file) {
          QFile f(file);
          ASSERT_TRUE(f.resize(f.size() / 2));
      },
-     false, false, {QStringLiteral("database disk image is malformed")}, false},
+     false, false, {QStringLiteral("database disk image is malformed")}, false, {}},
     {"RandomBytes",
      [](const QString& file) {
          QFile f(file);
@@ -235,13 +237,13 @@ const DamageCase kDamageCases[] = {
          }
          f.write(noise);
      },
-     false, false, {QStringLiteral("file is not a database")}, false},
+     false, false, {QStringLiteral("file is not a database")}, false, {}},
     {"EmptyFile",
      [](const QString& file) {
          QFile f(file);
          ASSERT_TRUE(f.resize(0));
      },
-     false, true, {}, true},
+     false, true, {}, true, {}},
 };
 
 class DamagedStore : public LocalDatabaseTest, public ::testing::WithParamInterface<DamageCase> {};
@@ -294,6 +296,7 @@ TEST_P(DamagedStore, IsReportedAndKeepsEveryReadableRow) {
     QStringList errorLines;
     for (const QString& line : log.LinesWith(QStringLiteral("[EXCEPT] "))) errorLines << line.section(QStringLiteral("[EXCEPT] "), 1).section(QStringLiteral(" [ThreadId"), 0, 0);
     EXPECT_EQ(errorLines, logged);
+    EXPECT_EQ(log.InfoMessages().filter(QRegularExpression(QStringLiteral("^DB Schema Error: "))), c.schemaErrors);
 
     // What the check says about writing holds: a new case with a line saves only
     // into a writable store.
