@@ -115,7 +115,14 @@ void TLayoutStrategyOneColumn::HandleEditorChange() {
             Counts& counts = groups[item->groupControl];
             if (!item->boInstance || !item->boProperty) continue;
             std::vector<TValidationResultObject> broken;
-            const bool isValid = rules->IsValidProperty(item->boInstance, item->boProperty, broken, isForRecommendedItem);
+            bool isValid = false;
+            try {
+                isValid = rules->IsValidProperty(item->boInstance, item->boProperty, broken, isForRecommendedItem);
+            } catch (const std::exception& e) {
+                // A rule that cannot be judged marks its line; the other lines are judged on.
+                LogMessage(ltScriptError, QStringLiteral("Validation of %1 failed: %2")
+                                              .arg(item->boProperty->Name(), QString::fromUtf8(e.what())));
+            }
             SetValidationMark(item.get(), isValid);
             ++(isValid ? counts.valid : counts.invalid);
         }

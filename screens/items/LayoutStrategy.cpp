@@ -225,7 +225,14 @@ void TLayoutStrategyOneColumn::GenerateControls(TNodeHolder& group, TBOBaseObjec
             if (editor) {
                 line->SetHeight(std::max(caption->Height() + 10, editorHeight + 10) * 1.1f);
                 std::vector<TValidationResultObject> broken;
-                const bool isValid = rules->IsValidProperty(bo, accessor, broken, isForRecommendedItem);
+                bool isValid = false;
+                try {
+                    isValid = rules->IsValidProperty(bo, accessor, broken, isForRecommendedItem);
+                } catch (const std::exception& e) {
+                    // A rule that cannot be judged marks its line; the screen is built on.
+                    LogMessage(ltScriptError, QStringLiteral("Validation of %1 failed: %2")
+                                                  .arg(accessor->Name(), QString::fromUtf8(e.what())));
+                }
                 if (ui::Rectangle* frame = FrameOf(editor)) {
                     frame->SetVisible(!isValid);
                     frame->SetHitTest(true);

@@ -273,7 +273,9 @@ TEST_F(LayoutGeneratorTest, EachStepNamesItselfWhenItFails) {
 TEST_F(LayoutGeneratorTest, ReadOnlyAndInvalidLines) {
     MapFullFixture();
     rules->invalid = {QStringLiteral("Fixture Note")};
+    rules->throwing = QStringLiteral("Wattage");
     Generate();
+    EXPECT_TRUE(FrameOfLine(EditorOf("Wattage"))->Visible());  // a validator that raises marks its line
     EXPECT_FALSE(EditorOf("Remarks")->Parent()->Enabled());
     EXPECT_TRUE(EditorOf("Name")->Parent()->Enabled());
     EXPECT_TRUE(FrameOfLine(EditorOf("Fixture Note"))->Visible());

@@ -162,11 +162,17 @@ TEST_F(WriteBackTest, AFailingScriptKeepsTheTypedValueAndMarksItsLine) {
 TEST_F(WriteBackTest, TheTickMarksInvalidLines) {
     Generate();
     rules->invalid = {QStringLiteral("Name")};
+    rules->throwing = QStringLiteral("Wattage");
     Type(Editor("Fixture Note"), QStringLiteral("x"));
     EXPECT_FALSE(FrameOf(Editor("Name"))->Visible());
     clock.Advance(10);
     EXPECT_TRUE(FrameOf(Editor("Name"))->Visible());
     EXPECT_FALSE(FrameOf(Editor("Fixture Note"))->Visible());
+    // A validator that raises marks its line; the lines after it are still judged.
+    EXPECT_TRUE(FrameOf(Editor("Wattage"))->Visible());
+    EXPECT_EQ(LogLinesWith(QStringLiteral("validator of Wattage broke")).size(), 1);
+    EXPECT_EQ(rules->validations, ItemsWithProperty());
+    EXPECT_EQ(rules->changes, QStringList{"Fixture Note"});
 }
 
 TEST_F(WriteBackTest, ScriptVisibilityHidesLinesAndGroupsAndColoursFrames) {

@@ -9,6 +9,7 @@ bool FakeRules::IsPropertyRequired(const TBOBaseObject*, const TAreaItemProperty
 bool FakeRules::IsValidProperty(const TBOBaseObject*, const TAreaItemPropertyMappingAccessor* property,
                                 std::vector<TValidationResultObject>& broken, bool) {
     ++validations;
+    if (property->Name() == throwing) throw rtl::Exception(QStringLiteral("validator of ") + throwing + QStringLiteral(" broke"));
     if (!invalid.contains(property->Name())) return true;
     TValidationResultObject result;
     result.MessageHeadline = property->Name() + QStringLiteral(" is required");

@@ -47,6 +47,7 @@ public:
                                        const rtl::Variant& changedValue) override;
 
     QSet<QString> invalid;  // property names that break their validator
+    QString throwing;       // the property whose validator raises
     int validations = 0;
     int setups = 0;
     QStringList changes;  // the property names the scripts ran for, in order
