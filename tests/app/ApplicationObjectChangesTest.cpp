@@ -6,6 +6,8 @@
 // the property changes of an item are recorded once per property and stage.
 
 #include "model/ContentHash.h"
+#include "model/FileInfo.h"
+#include "serialization/StageHelpers.h"
 #include "serialization/HistoryDocuments.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/app/support/FakeAreaItemLookup.h"
@@ -187,6 +189,118 @@ TEST_F(ChangeTracking, PropertyChangesAreRecordedOncePerPropertyAndStage) {
     EXPECT_EQ(change->oldPropertyValue, first);
     EXPECT_EQ(change->newPropertyValue, QStringLiteral("Third"));
     EXPECT_EQ(change->userID, QStringLiteral("{0000000A-0000-0000-0000-000000000001}"));
+}
+
+// ---- removal and recovery --------------------------------------------------------------
+
+class Removal : public ChangeTracking {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        SaveLightingMapping(true);
+        SignIn();
+        stored = AddFile(2, 2, TEnumFileState::New, kStageTwo);
+        app->SetCurrentFile(stored.file);
+    }
+    QString AreaRows() const { return Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_AREA")); }
+    template <class Doc>
+    static std::unique_ptr<Doc> HistoryOf(const rtl::Nullable<QString>& text) {
+        return Doc::FromString(text.ValueOrDefault(QString()));
+    }
+};
+
+TEST_F(Removal, AnUploadedAreaIsMarkedDeletedAndANewOneIsDeleted) {
+    TIBF_Area* uploaded = stored.areas[0];
+    app->RemoveArea(File(), uploaded);
+    EXPECT_EQ(AreaRows(), QStringLiteral("2"));
+    auto history = HistoryOf<JSONModel_AreaHistoryItems>(uploaded->History());
+    EXPECT_EQ(history->itemState, JSONModel_AreaItemObjectState::iosDeleted);
+    const JSONModel_AreaHistoryItem* stage = history->GetEnsuredStage(2);
+    EXPECT_EQ(stage->state, JSONModel_AreaHistoryItemState::hisDeletedArea);
+    EXPECT_TRUE(stage->isDeleted);
+    EXPECT_EQ(stage->fullName, QStringLiteral("Ann Auditor"));
+    EXPECT_EQ(File()->FileState(), TEnumFileState::InProgress);
+
+    // Recovered, it comes back without its former items.
+    app->RecoverDeletedArea(File(), uploaded);
+    history = HistoryOf<JSONModel_AreaHistoryItems>(uploaded->History());
+    EXPECT_EQ(history->itemState, JSONModel_AreaItemObjectState::iosActive);
+    EXPECT_EQ(history->GetEnsuredStage(2)->state, JSONModel_AreaHistoryItemState::hisRecoveredArea);
+    EXPECT_FALSE(history->GetEnsuredStage(2)->isDeleted);
+    for (TIBF_AreaItem* item : *uploaded->AreaItems())
+        EXPECT_EQ(HistoryOf<JSONModel_AreaItemHistoryItems>(item->History())->itemState,
+                  JSONModel_AreaItemObjectState::iosDeleted);
+
+    TIBF_Area* created = stored.areas[1];
+    created->SetHistory(QStringLiteral(R"({"stages":[],"itemState":"iosNewlyCreated"})"));
+    app->SaveAnchor();
+    app->RemoveArea(File(), created);
+    EXPECT_EQ(AreaRows(), QStringLiteral("1"));
+    EXPECT_EQ(File()->Areas()->Count(), 1);
+}
+
+TEST_F(Removal, RemovingAnAreaTakesItsLinksOutOfTheDrawings) {
+    TIBF_Area* area = stored.areas[0];
+    app->UpdateHash(area, true, false);  // gives it a CompareID
+    const QString kept = QStringLiteral("{00000000-0000-0000-0000-0000000000EE}");
+    File()->SetFileDrawings(QStringLiteral(R"({"drawings":[{"name":"Floor 1","areaLinks":[{"areaCompareID":"%1"},)"
+                                           R"({"areaCompareID":"%2"}]}]})")
+                                .arg(CompareIDText(area), kept));
+    app->RemoveArea(File(), area);
+    const QString drawings = File()->FileDrawings().ValueOrDefault(QString());
+    EXPECT_FALSE(drawings.contains(CompareIDText(area))) << drawings.toStdString();
+    EXPECT_TRUE(drawings.contains(kept));
+    EXPECT_TRUE(drawings.contains(QStringLiteral("Floor 1")));
+}
+
+TEST_F(Removal, RemovingAnItemRemovesTheControlLinksNamingIt) {
+    TIBF_AreaItem* controlled = stored.items[0];
+    auto* sensor = new TIBF_AreaItem();
+    sensor->SetName(QStringLiteral("Occupancy sensor"));
+    sensor->SetClassIdentifier(QStringLiteral("Sensor"));
+    sensor->SetArea(stored.areas[1]);
+    stored.areas[1]->AreaItems()->Add(sensor);
+    auto* link = new TIBF_ControlAreaItem();
+    link->SetControl(sensor);
+    link->SetAreaItemLinkID(controlled->ID);
+    sensor->ControlledItems()->Add(link);
+    app->SaveAnchor();
+    ASSERT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_CONTROL_AREA_ITEM")), QStringLiteral("1"));
+
+    app->RemoveAreaItem(File(), controlled);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_CONTROL_AREA_ITEM")), QStringLiteral("0"));
+    EXPECT_EQ(sensor->ControlledItems()->Count(), 0);
+    const auto history = HistoryOf<JSONModel_AreaItemHistoryItems>(controlled->History());
+    EXPECT_EQ(history->itemState, JSONModel_AreaItemObjectState::iosDeleted);
+    EXPECT_EQ(history->GetEnsuredStage(2)->state, JSONModel_AreaItemHistoryItemState::hisDeleted);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_AREA_ITEM WHERE IBF_AreaItem_ID = '%1'")
+                      .arg(controlled->ID.ToString())),
+              QStringLiteral("1"));  // uploaded before: kept, marked deleted
+}
+
+TEST_F(Removal, RehashingLogsAChangedHashOncePerGroupAndDropsDuplicateUtilities) {
+    // Both items of the first area become equal and differ from what was stored.
+    for (int i = 0; i < 2; ++i) {
+        stored.items[i]->SetName(QStringLiteral("Same lamp"));
+        stored.items[i]->SetAreaItemHashID(QStringLiteral("OLDHASH"));
+    }
+    for (const char* fuel : {"Gas", "GAS", "Electricity"}) {
+        auto* utility = new TIBF_Utility();
+        utility->SetFuelType(QString::fromLatin1(fuel));
+        utility->Set_File(File());
+        File()->Utilities()->Add(utility);
+    }
+    app->SaveAnchor();
+    testsupport::LogCapture log;
+    app->RehashFiles();
+    const QStringList changed = log.InfoMessages().filter(QStringLiteral("Rehash - Hash Changed from OLDHASH to "));
+    ASSERT_EQ(changed.size(), 1) << log.InfoMessages().join(u'\n').toStdString();
+    EXPECT_TRUE(changed[0].endsWith(QStringLiteral(" for Same lamp")));
+    EXPECT_EQ(stored.items[0]->AreaItemHashID(), stored.items[1]->AreaItemHashID());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_UTILITY")), QStringLiteral("2"));
+    EXPECT_EQ(File()->Utilities()->Count(), 2);
+    EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Rehash Files - ")),
+              (QStringList{"Rehash Files - Start", "Rehash Files - Done"}));
 }
 
 // ---- the catalogue handshake -------------------------------------------------------------

@@ -62,17 +62,21 @@ protected:
 
     // A class mapping for the items' class "Lighting" (Wattage in F1), so their content
     // hash can be computed; the process-wide mapping tables are rebuilt from the store.
-    void SaveLightingMapping() {
+    // A control class "Sensor" as well, when asked.
+    void SaveLightingMapping(bool withSensor = false) {
         auto* module = new TIBF_AreaItemClassMappingModule();
         module->SetMappingModule(QStringLiteral("Lighting"));
-        auto* mapping = new TIBF_AreaItemClassMapping();
-        mapping->SetClassIdentifier(QStringLiteral("Lighting"));
-        auto* property = new TIBF_MappingProperty();
-        property->SetName(QStringLiteral("Wattage"));
-        property->SetColumnName(QStringLiteral("F1"));
-        property->SetDataType(QStringLiteral("double"));
-        mapping->Properties()->Add(property);
-        module->ClassMappings()->Add(mapping);
+        for (const QString& name : withSensor ? QStringList{"Lighting", "Sensor"} : QStringList{"Lighting"}) {
+            auto* mapping = new TIBF_AreaItemClassMapping();
+            mapping->SetClassIdentifier(name);
+            mapping->SetIsControl(name == u"Sensor");
+            auto* property = new TIBF_MappingProperty();
+            property->SetName(QStringLiteral("Wattage"));
+            property->SetColumnName(QStringLiteral("F1"));
+            property->SetDataType(QStringLiteral("double"));
+            mapping->Properties()->Add(property);
+            module->ClassMappings()->Add(mapping);
+        }
         Manager().Save(module);
         Manager().Flush();
         ValueListClassMappings().Initialize(Manager());
