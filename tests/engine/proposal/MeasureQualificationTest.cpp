@@ -4,6 +4,8 @@
 #include "engine/proposal/MeasureQualification.h"
 
 #include "model/ProgramLibrary.h"
+#include "platform/json/JsonBinding.h"
+#include "tests/engine/proposal/support/ExpressionConditionEngine.h"
 #include "serialization/ExpressionDocuments.h"
 #include "tests/engine/proposal/support/ProposalCalculationFixture.h"
 
@@ -261,6 +263,38 @@ TEST_F(MeasureQualificationTest, RetiredChecksRaise) {
             EXPECT_EQ(e.Message(), QStringLiteral("Method needs to be converted to class identifiers"));
         }
     }
+}
+
+// The expression engine itself: only a boolean true result lets a condition hold.
+TEST_F(MeasureQualificationTest, ConditionsEvaluatedByTheExpressionEngine) {
+    ExpressionConditionEngines real;
+    app.conditionEngines = &real;
+    const auto tree = [](const char* op, const char* a, const char* b) {
+        return json::JsonToObject<Expression>(QStringView(QStringLiteral(
+            R"({"_operator":"%1","_operand1":{"_type":"literal","_literal":"%2"},)"
+            R"("_operand2":{"_type":"literal","_literal":"%3"}})").arg(QString::fromLatin1(op), QString::fromLatin1(a),
+                                                                       QString::fromLatin1(b))));
+    };
+    struct Case {
+        const char* id;
+        const char* op;
+        const char* a;
+        const char* b;
+    };
+    for (const Case& c : {Case{"equal", "==", "7", "7"}, Case{"unequal", "==", "7", "8"}, Case{"number", "+", "1", "1"}}) {
+        Measure* m = NewMeasure(measures, QString::fromLatin1(c.id));
+        m->preConditionScope = QStringLiteral("scopeFile");
+        m->preConditionParseTree = tree(c.op, c.a, c.b);
+    }
+    Bind();
+    std::vector<Measure*> all;
+    for (Measure* m : engine.GetMeasures()->items) all.push_back(m);
+    std::vector<Measure*> qualified;
+    std::vector<std::unique_ptr<TMeasureQualificationResult>> results;
+    engine.GetListOfPrequalifiedMeasures(all, qualified, results);
+    EXPECT_EQ(IDs(qualified), (std::vector<QString>{QStringLiteral("equal")}));
+    engine.GetListOfPrequalifiedMeasuresForSpecificArea(all, kitchen, qualified);
+    EXPECT_EQ(IDs(qualified), (std::vector<QString>{QStringLiteral("equal")}));
 }
 
 TEST(ScopeFromStringTest, KindsOfScopeTexts) {
