@@ -2,7 +2,8 @@
 // texts, 50 decimals, 20 whole numbers in six groups): generating the screen, and one
 // write-back cycle (a character typed into a field, written into the item, followed by
 // the 10 ms tick with validation of every line, the property-change scripts and the
-// dynamic visibility). Both should stay inside a frame (16 ms).
+// dynamic visibility). Both should stay inside a frame (16 ms), and so should the first
+// frame: generating the screen and painting it.
 
 #include "model/ApplicationServices.h"
 #include "model/ClassMappings.h"
@@ -16,6 +17,7 @@
 #include "platform/rtl/TimerService.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Shapes.h"
 #include "screens/items/DetailViewLayoutGenerator.h"
 #include "tests/support/FakeApplication.h"
@@ -111,6 +113,19 @@ void BM_GenerateDetailScreen(benchmark::State& state) {
     state.counters["properties"] = 120;
 }
 BENCHMARK(BM_GenerateDetailScreen)->Unit(benchmark::kMillisecond);
+
+// The first frame of the generated screen: generation and one paint of the form.
+void BM_GenerateAndPaintDetailScreen(benchmark::State& state) {
+    World w;
+    for (auto _ : state) {
+        w.generator->GenerateLayout(w.item.get(), w.parent, false, false);
+        benchmark::DoNotOptimize(ui::RenderForm(w.form));
+        state.PauseTiming();
+        w.generator->ClearLayout(w.item.get(), w.parent);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GenerateAndPaintDetailScreen)->Unit(benchmark::kMillisecond);
 
 void BM_WriteBackCycle(benchmark::State& state) {
     World w;

@@ -48,19 +48,19 @@ std::optional<double> ParseFloat(const QString& text) {
     return v;
 }
 
-TEditorWrite IntegerBox(const QString& text, double currentValue) {
-    std::optional<int64_t> v = ParseWhole(text);
-    if (!v) {
-        if (!std::isfinite(currentValue)) return TEditorWrite::None();
-        v = int64_t(std::nearbyint(currentValue));
-    }
+// A text that is no number yet (empty, a sign, a point) writes nothing: the box's
+// value is the one committed last, and writing it back would undo what was typed
+// since.
+TEditorWrite IntegerBox(const QString& text, double) {
+    const std::optional<int64_t> v = ParseWhole(text);
+    if (!v) return TEditorWrite::None();
     if (!FitsInt32(*v)) return TEditorWrite::Refused(NotAnInteger(text));
     return TEditorWrite::Of(meta::TValue(int32_t(*v)));
 }
 
-TEditorWrite DoubleBox(const QString& text, double currentValue) {
+TEditorWrite DoubleBox(const QString& text, double) {
     const std::optional<double> v = ParseFloat(text);
-    return TEditorWrite::Of(meta::TValue(v ? *v : currentValue));
+    return v ? TEditorWrite::Of(meta::TValue(*v)) : TEditorWrite::None();
 }
 
 TEditorWrite NullableInteger(const QString& text) {

@@ -37,8 +37,8 @@ std::optional<int64_t> ParseWhole(const QString& text);
 // Text as a floating-point number; none when it does not read.
 std::optional<double> ParseFloat(const QString& text);
 
-// Number box of an integer property: the whole number of the text, else the box's
-// current value (text that is no number keeps the value).
+// Number box of an integer property: the whole number of the text (a decimal rounded,
+// ties to even); nothing while the text is no number.
 TEditorWrite IntegerBox(const QString& text, double currentValue);
 // Number box of a decimal property.
 TEditorWrite DoubleBox(const QString& text, double currentValue);
