@@ -1,0 +1,14 @@
+#include "screens/account/AccountScreens.h"
+
+#include "app/ScreenRegistry.h"
+#include "screens/account/AccountScreen.h"
+#include "screens/account/CaseCompleteScreen.h"
+#include "screens/account/SynchronizeScreen.h"
+#include "screens/account/WelcomeScreen.h"
+
+void RegisterAccountScreens(TScreenRegistry& screens, TKOApplication& application) {
+    screens.Register(TViewEnum::Welcome, WelcomeScreen(application));
+    screens.Register(TViewEnum::Account, AccountScreen(application));
+    screens.Register(TViewEnum::CaseComplete, CaseCompleteScreen(application));
+    screens.Register(TViewEnum::Synchronize, SynchronizeScreen(application));
+}

@@ -1,0 +1,456 @@
+#include "screens/account/WelcomeScreen.h"
+
+#include "app/ApplicationObject.h"
+#include "app/AreaItemLookup.h"
+#include "app/KelvaneButton.h"
+#include "app/PresentationController.h"
+#include "app/StartupObject.h"
+#include "model/ClassMappings.h"
+#include "model/LocalDatabase.h"
+#include "model/Settings.h"
+#include "platform/log/Log.h"
+#include "platform/log/Version.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Effects.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/Timer.h"
+#include "screens/account/ScreenParts.h"
+#include "screens/account/SyncStageTexts.h"
+#include "screens/account/ToolHeaderSimple.h"
+#include "serialization/FileStates.h"
+
+#include <QUrl>
+
+using namespace accountscreens;
+
+namespace {
+
+constexpr ui::TAlphaColor kPendingGlow = 0xFFCCCCCC;
+constexpr ui::TAlphaColor kActiveGlow = 0xFF009900;
+
+bool IsLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    if (host == QLatin1String("::1") || host == QLatin1String("[::1]")) return true;
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts.first() != QLatin1String("127")) return false;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value < 0 || value > 255) return false;
+    }
+    return true;
+}
+
+void SaveSettingsAndFlush(TKOApplication& application) {
+    TKOSettings* settings = application.StartupObject().Settings();
+    orm::TObjectManager* manager = application.ObjectManager();
+    if (!settings || !manager) return;
+    manager->SaveOrUpdate(settings);
+    manager->Flush();
+}
+
+}  // namespace
+
+// ---- controller -------------------------------------------------------------------------
+
+TControllerWelcome::TControllerWelcome(TKOApplication& application, TWelcome& view) : application(application), view(view) {}
+
+TControllerWelcome::~TControllerWelcome() {
+    if (syncThread) {
+        syncThread->CancelAndDispose(0);
+        syncThread = nullptr;
+    }
+}
+
+QString TControllerWelcome::CheckServiceURL(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    const bool valid = parsed.isValid() && !parsed.host().isEmpty();
+    if (valid && scheme == QLatin1String("https")) return QString();
+    if (valid && scheme == QLatin1String("http") && IsLoopbackHost(parsed.host())) return QString();
+    return QStringLiteral("The Service URL must be a secure address starting with https:// "
+                          "(http:// only for a server on this device).");
+}
+
+void TControllerWelcome::PrepareView() {
+    enablePerformanceTest = false;
+    view.memPerformance->SetVisible(false);
+    view.btnContinue->SetVisible(enablePerformanceTest);
+    view.btnContinue->OnClick = [this](rtl::TObject*) { MoveOn(); };
+    view.btnCopyToClipboard->OnClick = [this](rtl::TObject*) { CopyLog(); };
+    view.btnFinalizeAccountSetup->OnClick = [this](rtl::TObject*) { FinalizeAccountSetup(); };
+    delayTimer = new ui::Timer(&view);
+    delayTimer->SetEnabled(false);
+    delayTimer->SetInterval(500);
+    delayTimer->OnTimer = [this](rtl::TObject*) { MoveOn(); };
+    cpToolHeaderSimple = std::make_unique<TControllerPartToolHeaderSimple>(*view.ToolHeaderSimple1);
+}
+
+void TControllerWelcome::BeforeEnterView() {
+    delayTimer->SetEnabled(false);
+    cpToolHeaderSimple->Initialize();
+    SetGlowPending();
+    canLeave = true;
+    TKOSettings* settings = application.StartupObject().Settings();
+    view.edtUsername->SetText(settings ? settings->Username() : QString());
+    view.lblCompany->SetText(settings ? settings->Company() : QString());
+    cpToolHeaderSimple->SetUserName(settings ? settings->Username() : QString());
+    view.edtPassword->SetText(settings ? settings->Password() : QString());
+    view.edtURL->SetText(settings ? settings->PortalURL() : QString());
+    SetInputsEnabled(true);
+}
+
+void TControllerWelcome::AfterEnterView() {
+    if (IAreaItemLookup* lookup = application.AreaItemLookup()) lookup->TerminateThread();
+    TKOSettings* settings = application.StartupObject().Settings();
+    if (settings && settings->IsUserAndPasswordCorrect()) {
+        StartInitialSync();
+    } else {
+        view.rectProgressPanel->SetVisible(false);
+    }
+}
+
+void TControllerWelcome::BeforeLeaveView() {
+    TKOSettings* settings = application.StartupObject().Settings();
+    if (!settings) return;
+    settings->SetPassword(view.edtPassword->GetText());
+    settings->SetUsername(view.edtUsername->GetText());
+    SaveSettingsAndFlush(application);
+}
+
+void TControllerWelcome::SetInputsEnabled(bool on) {
+    view.btnFinalizeAccountSetup->SetEnabled(on);
+    view.edtUsername->SetEnabled(on);
+    view.edtPassword->SetEnabled(on);
+    view.edtURL->SetEnabled(on);
+}
+
+void TControllerWelcome::SetGlowPending() {
+    for (ui::GlowEffect* effect : {view.effectStep1, view.effectStep2, view.effectStep3, view.effectStep4}) {
+        effect->SetGlowColor(kPendingGlow);
+        effect->SetSoftness(9);
+        effect->SetEnabled(true);
+    }
+    view.animationStep1->Stop();
+    view.animationStep2->Stop();
+}
+
+void TControllerWelcome::SetGlowActive() {
+    for (ui::GlowEffect* effect : {view.effectStep1, view.effectStep2}) {
+        effect->SetGlowColor(kActiveGlow);
+        effect->SetOpacity(1);
+    }
+    view.animationStep1->Start();
+    view.animationStep2->Start();
+}
+
+void TControllerWelcome::FinalizeAccountSetup() {
+    if (syncThread || TKVESyncThread::HasActiveWorker()) return;  // one job at a time
+    const QString password = view.edtPassword->GetText();
+    const QString user = view.edtUsername->GetText();
+    const QString url = view.edtURL->GetText();
+    bool complete = true;
+    if (password.isEmpty() || user.isEmpty()) {
+        ui::Dialogs::ShowMessage(QStringLiteral("Password or Username is missing!"));
+        complete = false;
+    }
+    if (url.isEmpty()) {
+        ui::Dialogs::ShowMessage(QStringLiteral("Service URL is missing! Contact support!"));
+        complete = false;
+    } else if (const QString refusal = CheckServiceURL(url); !refusal.isEmpty()) {
+        ui::Dialogs::ShowMessage(refusal);
+        complete = false;
+    }
+    if (!complete) return;
+
+    application.StartupObject().ReloadSettings();
+    TKOSettings* settings = application.StartupObject().Settings();
+    if (!settings) {
+        ui::Dialogs::ShowMessage(QStringLiteral("The settings could not be read; the account cannot be set up."));
+        return;
+    }
+    settings->SetPassword(password);
+    settings->SetPortalURL(url);
+    settings->SetUsername(user);
+    // Stored before the job runs: the job's worker reads the settings row afresh.
+    SaveSettingsAndFlush(application);
+    cpToolHeaderSimple->SetUserName(user);
+    SetInputsEnabled(false);
+    StartInitialSync();
+}
+
+std::vector<TKVESyncStage> TControllerWelcome::InitialStages() const {
+    std::vector<TKVESyncStage> stages{kvessConnect};
+    TKOSettings* settings = application.StartupObject().Settings();
+    TKOSyncState* state = settings ? settings->SyncState() : nullptr;
+    const auto isTrue = [](const rtl::Nullable<bool>& flag) { return flag.HasValue() && flag.Value(); };
+    if (!state || !isTrue(state->IsUserLoaded())) stages.push_back(kvessGetUser);
+    if (!state || !state->IsClassMappingsLoaded()) stages.push_back(kvessGetDefinitions);
+    if (!state || !state->IsProgramsDownloaded()) stages.push_back(kvessGetPrograms);
+    if (!state || !state->IsAreaItemsDownloaded()) stages.push_back(kvessGetAreaItems);
+    if (!state || !state->IsFilesDownloaded()) {
+        stages.push_back(kvessGetFiles);
+        stages.push_back(kvessPostDownloadActivities);
+    }
+    if (!state || !isTrue(state->IsLogosDownloaded())) stages.push_back(kvessGetLogos);
+    stages.push_back(kvessDisConnect);
+    return stages;
+}
+
+void TControllerWelcome::StartInitialSync() {
+    canLeave = false;
+    SetInputsEnabled(false);
+    TStartupObject& startup = application.StartupObject();
+    startup.CheckAnchorObject();
+    startup.ReloadSettings();
+    TKOSettings* settings = startup.Settings();
+    if (!settings) {
+        canLeave = true;
+        SetInputsEnabled(true);
+        ui::Dialogs::ShowMessage(QStringLiteral("The settings could not be read; the account cannot be set up."));
+        return;
+    }
+    AppendLine(view.memStatus, QStringLiteral("User: ") + settings->Username());
+    AppendLine(view.memStatus, QStringLiteral("URL: ") + settings->PortalURL());
+    AppendLine(view.memStatus, QStringLiteral("Date: ") + DeviceNow());
+
+    syncThread = new TKVESyncThread(settings->PortalURL(), settings->Username(), settings->Password(), &application);
+    syncThread->OnStageStart = [this](rtl::TObject*, TKVESyncStage, TKVESyncStage current, bool) { StageStart(current); };
+    syncThread->OnStageEnd = [this](rtl::TObject*, TKVESyncStage, TKVESyncStage current, bool ok) { StageEnd(current, ok); };
+    syncThread->OnStageProgress = [this](rtl::TObject*, TKVESyncStage current, const QString& message, bool) {
+        StageProgress(current, message);
+    };
+    syncThread->OnDone = [this](rtl::TObject* sender) { Done(static_cast<TKVESyncThread*>(sender)); };
+    syncThread->OnCancelled = [this](rtl::TObject*) {
+        syncThread = nullptr;  // the job frees itself
+        SetInputsEnabled(true);
+    };
+    if (!settings->SiteAssessmentDaysFromNow().HasValue()) {
+        settings->SetSiteAssessmentDaysFromNow(2);
+        SaveSettingsAndFlush(application);
+    }
+    syncThread->SetDaysAfterToday(settings->SiteAssessmentDaysFromNow().Value());
+    if (OnJobCreated) OnJobCreated(*syncThread);
+    syncThread->SetStages(InitialStages());
+    syncThread->Execute();
+
+    view.rectProgressPanel->SetVisible(true);
+    view.lblStep3->SetVisible(false);
+    view.lblStep4->SetVisible(false);
+    view.rectProgressPanel->SetHeight(view.textFinalizeAccountTitle->Height() + view.lblStep1->Height() +
+                                      view.lblStep2->Height() + 15);
+    SetGlowActive();
+}
+
+void TControllerWelcome::StageStart(TKVESyncStage current) {
+    if (!syncThread) return;
+    view.lblStep1->SetText(QStringLiteral("Processing step %1 of %2").arg(syncThread->CurrentStageIndex()).arg(syncThread->StagesCount()));
+    const QString text = WelcomeStartText(current);
+    if (!text.isNull()) view.lblStep2->SetText(text);
+    AppendLine(view.memStatus, WithoutLineBreaks(view.lblStep1->GetText()));
+    AppendLine(view.memStatus, WithoutLineBreaks(view.lblStep2->GetText()));
+}
+
+void TControllerWelcome::StageProgress(TKVESyncStage current, const QString& message) {
+    if (!syncThread) return;
+    const QString prefix = WelcomeProgressPrefix(current);
+    if (!prefix.isNull()) view.lblStep2->SetText(prefix + message);
+    AppendLine(view.memStatus, WithoutLineBreaks(view.lblStep2->GetText()));
+}
+
+void TControllerWelcome::StageEnd(TKVESyncStage current, bool succeeded) {
+    if (!syncThread) return;
+    if (succeeded) {
+        const QString text = WelcomeEndText(current);
+        if (!text.isNull()) view.lblStep2->SetText(text);
+    } else {
+        view.lblStep2->SetText(QStringLiteral("Failed: ") + syncThread->errorString);
+    }
+    AppendLine(view.memStatus, WithoutLineBreaks(view.lblStep2->GetText()));
+}
+
+void TControllerWelcome::Done(TKVESyncThread* job) {
+    const bool connected = job->isConnected;
+    const QString error = job->errorString;
+    delete job;
+    syncThread = nullptr;
+    view.animationStep1->Stop();
+    view.animationStep2->Stop();
+
+    // Nothing of the store is held across the reload: the current file and program go
+    // first, then every cached instance, then the settings and anchor rows are read anew.
+    TStartupObject& startup = application.StartupObject();
+    application.SetCurrentFile(nullptr);
+    if (TLocalDatabase* database = application.Database()) database->ClearObjectManager();
+    startup.ReloadSettings();
+    startup.CheckAnchorObject();
+    TKOSettings* settings = startup.Settings();
+    if (!settings) {
+        SetInputsEnabled(true);
+        view.lblStep2->SetText(QStringLiteral("Failed: the settings could not be read\r\nTry again or contact support."));
+        return;
+    }
+    settings->SetLastSync(rtl::Now());
+    settings->SetLastSyncLog(view.memStatus->GetText());
+    SaveSettingsAndFlush(application);
+
+    TKOSyncState* state = settings->SyncState();
+    orm::TObjectManager* manager = application.ObjectManager();
+    if (state && state->IsClassMappingsLoaded() && state->IsAreaItemsDownloaded() && state->IsProgramsDownloaded() &&
+        state->IsFilesDownloaded()) {
+        state->SetIsFirstSyncDone(true);
+        SaveSettingsAndFlush(application);
+        if (manager) {
+            ValueListClassMappings().Initialize(*manager);
+            AreaItemClassMappings().Initialize(*manager);
+        }
+    }
+    if (state && state->IsFirstSyncDone()) {
+        view.lblStep2->SetText(QStringLiteral("Done..."));
+        application.UpdateAreaItemLookup();
+        if (!enablePerformanceTest) {
+            delayTimer->SetInterval(500);
+            delayTimer->SetEnabled(true);
+        }
+        return;
+    }
+    SetInputsEnabled(true);
+    QString failure = QStringLiteral("Failed: ");
+    if (!connected) failure += QStringLiteral("No Connection ") + error;
+    else if (!state || !state->IsClassMappingsLoaded()) failure += QStringLiteral("Class Mappings not loaded");
+    else if (!state->IsAreaItemsDownloaded()) failure += QStringLiteral("Catalogs not loaded");
+    else if (!state->IsProgramsDownloaded()) failure += QStringLiteral("Programs not loaded");
+    else if (!state->IsFilesDownloaded()) failure += QStringLiteral("Files not loaded");
+    view.lblStep2->SetText(failure + QStringLiteral("\r\n") + QStringLiteral("Try again or contact support."));
+}
+
+void TControllerWelcome::MoveOn() {
+    canLeave = true;
+    delayTimer->SetEnabled(false);
+    application.RefreshAnchor();
+    application.RehashFiles();
+    if (orm::TObjectManager* manager = application.ObjectManager()) {
+        ValueListClassMappings().Initialize(*manager);
+        AreaItemClassMappings().Initialize(*manager);
+    }
+    application.PresentationController().PresentView(TViewEnum::Home);
+}
+
+void TControllerWelcome::CopyLog() {
+    if (ui::IClipboardService* clipboard = ui::Clipboard::Service()) clipboard->SetText(view.memStatus->GetText());
+}
+
+void TControllerWelcome::SaveSettings() { SaveSettingsAndFlush(application); }
+
+// ---- frame ------------------------------------------------------------------------------
+
+namespace {
+
+ui::GlowEffect* AddGlow(ui::Component* owner, ui::Text* row) {
+    auto* effect = new ui::GlowEffect(owner);
+    effect->SetGlowColor(kPendingGlow);
+    effect->SetSoftness(9);
+    effect->SetParent(row);
+    return effect;
+}
+
+ui::FloatAnimation* AddPulse(ui::Component* owner, ui::GlowEffect* effect) {
+    auto* animation = new ui::FloatAnimation(owner);
+    animation->SetPropertyName(QStringLiteral("Opacity"));
+    animation->SetTarget([effect](float value) { effect->SetOpacity(value); });
+    animation->SetStartValue(0.5f);
+    animation->SetStopValue(1.0f);
+    animation->SetDuration(1);
+    animation->SetAutoReverse(true);
+    animation->SetLoop(true);
+    animation->SetParent(effect);
+    return animation;
+}
+
+}  // namespace
+
+TWelcome::TWelcome(ui::Component* owner, TKOApplication& application) : TScreenFrame(owner) {
+    SetName(QStringLiteral("Welcome"));
+    auto* background = new ui::Rectangle(this);
+    background->SetAlign(ui::AlignLayout::Contents);
+    background->SetFillColor(0xFFF4F7F3);
+    background->SetStrokeKind(ui::BrushKind::None);
+    background->SetParent(this);
+
+    ToolHeaderSimple1 = new TToolHeaderSimple(this);
+    ToolHeaderSimple1->SetParent(this);
+
+    auto* body = new ui::Layout(this);
+    body->SetAlign(ui::AlignLayout::Client);
+    body->SetParent(this);
+
+    const float x = 134, w = 500;
+    Label1 = MakeText(this, body, QStringLiteral("Label1"), 0, 24, 768, 48, 34, 0xFF1F5E1D, QStringLiteral("Kelvane TAVO"),
+                      ui::TextAlign::Center);
+    Label2 = MakeText(this, body, QStringLiteral("Label2"), 0, 80, 768, 24, 16, 0xFF555555,
+                      QStringLiteral("Your account is provided by"), ui::TextAlign::Center);
+    lblCompany = MakeText(this, body, QStringLiteral("lblCompany"), 0, 104, 768, 26, 18, 0xFF222222, QString(),
+                          ui::TextAlign::Center);
+    MakeText(this, body, QStringLiteral("lblURLCaption"), x, 140, w, 22, 15, 0xFF333333, QStringLiteral("Service URL"));
+    edtURL = MakeEdit(this, body, QStringLiteral("edtURL"), x, 164, w, 40, QStringLiteral("https://"));
+    edtURL->SetKeyboardType(ui::VirtualKeyboardType::URL);
+    MakeText(this, body, QStringLiteral("lblUsernameCaption"), x, 214, w, 22, 15, 0xFF333333, QStringLiteral("Username"));
+    edtUsername = MakeEdit(this, body, QStringLiteral("edtUsername"), x, 238, w, 40);
+    MakeText(this, body, QStringLiteral("lblPasswordCaption"), x, 288, w, 22, 15, 0xFF333333, QStringLiteral("Password"));
+    edtPassword = MakeEdit(this, body, QStringLiteral("edtPassword"), x, 312, w, 40);
+    edtPassword->SetPassword(true);
+    btnFinalizeAccountSetup = MakeButton(this, body, QStringLiteral("btnFinalizeAccountSetup"), x, 370, w, 50,
+                                         QStringLiteral("Finalize Account Setup"), 0xFF287D25);
+    Label4 = MakeText(this, body, QStringLiteral("Label4"), 0, 426, 768, 22, 14, 0xFF777777,
+                      QStringLiteral("Internet Connection Required"), ui::TextAlign::Center);
+
+    rectProgressPanel = new ui::Rectangle(this);
+    rectProgressPanel->SetName(QStringLiteral("rectProgressPanel"));
+    rectProgressPanel->SetBounds(x, 456, w, 155);
+    rectProgressPanel->SetFillColor(0xFFFFFFFF);
+    rectProgressPanel->SetStrokeColor(0xFFBBBBBB);
+    rectProgressPanel->SetXRadius(6);
+    rectProgressPanel->SetYRadius(6);
+    rectProgressPanel->SetParent(body);
+    textFinalizeAccountTitle = MakeText(this, rectProgressPanel, QStringLiteral("textFinalizeAccountTitle"), 12, 0, w - 24,
+                                        40, 18, 0xFF1F5E1D, QStringLiteral("Finalizing account setup..."));
+    lblStep1 = MakeText(this, rectProgressPanel, QStringLiteral("lblStep1"), 12, 40, w - 24, 36, 16, 0xFF222222, QString());
+    lblStep2 = MakeText(this, rectProgressPanel, QStringLiteral("lblStep2"), 12, 76, w - 24, 64, 16, 0xFF222222, QString());
+    lblStep2->SetVertTextAlign(ui::TextAlign::Leading);
+    lblStep3 = MakeText(this, rectProgressPanel, QStringLiteral("lblStep3"), 12, 140, w - 24, 36, 16, 0xFF222222,
+                        QStringLiteral("Download Catalogs (10-20 min)"));
+    lblStep4 = MakeText(this, rectProgressPanel, QStringLiteral("lblStep4"), 12, 176, w - 24, 36, 16, 0xFF222222,
+                        QStringLiteral("Initial Synchronization (2-5 min)"));
+    effectStep1 = AddGlow(this, lblStep1);
+    effectStep2 = AddGlow(this, lblStep2);
+    effectStep3 = AddGlow(this, lblStep3);
+    effectStep4 = AddGlow(this, lblStep4);
+    animationStep1 = AddPulse(this, effectStep1);
+    animationStep2 = AddPulse(this, effectStep2);
+
+    btnContinue = MakeButton(this, body, QStringLiteral("btnContinue"), x, 620, w, 40, QStringLiteral("Continue"), 0xFF287D25);
+    memStatus = MakeMemo(this, body, QStringLiteral("memStatus"), x, 624, w, 300, 13);
+    btnCopyToClipboard = MakeButton(this, body, QStringLiteral("btnCopyToClipboard"), x, 934, w, 40,
+                                    QStringLiteral("Copy sync log to clipboard"), 0xFF555555);
+    memPerformance = MakeMemo(this, body, QStringLiteral("memPerformance"), x, 624, w, 100);
+    memPerformance->SetVisible(false);
+    lblBuildNumber = MakeText(this, body, QStringLiteral("lblBuildNumber"), 468, 960, 290, 24, 12, 0xFF777777,
+                              GetBuildText(), ui::TextAlign::Trailing);
+
+    controller = std::make_unique<TControllerWelcome>(application, *this);
+}
+
+TWelcome::~TWelcome() = default;
+
+TScreenFactory WelcomeScreen(TKOApplication& application) {
+    return [&application](ui::Control* tab) {
+        auto* frame = new TWelcome(tab, application);
+        frame->SetParent(tab);
+        return frame;
+    };
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The welcome screen: the first-run account setup. The user types the service URL,
+// user name and password and taps "Finalize Account Setup"; the screen stores them and
+// runs the initial synchronisation with the stages that are still missing, shows the
+// current step in two glowing step rows and writes a log; after a complete first
+// synchronisation it moves on to the home screen half a second after "Done...".
+//
+// The service URL must be an https address; http is taken only for a server on this
+// device (a loopback host). The password goes to the secure store through the
+// settings row and is never logged or written into the log text.
+
+#include "app/ScreenRegistry.h"
+#include "app/ViewControllerBase.h"
+#include "sync/SyncJob.h"
+
+#include <memory>
+#include <vector>
+
+class TKelvaneButton;
+class TKOApplication;
+class TToolHeaderSimple;
+class TControllerPartToolHeaderSimple;
+class TWelcome;
+namespace ui {
+class Edit;
+class FloatAnimation;
+class GlowEffect;
+class Memo;
+class Rectangle;
+class Text;
+class Timer;
+}  // namespace ui
+
+class TControllerWelcome : public TViewControllerBaseImpl {
+public:
+    TControllerWelcome(TKOApplication& application, TWelcome& view);
+    ~TControllerWelcome() override;
+
+    void PrepareView() override;
+    void BeforeEnterView() override;
+    void AfterEnterView() override;
+    void BeforeLeaveView() override;
+    bool CanLeaveView() override { return canLeave; }
+
+    // The buttons' actions.
+    void FinalizeAccountSetup();
+    void MoveOn();
+    void CopyLog();
+
+    // The stage list the settings' sync state asks for.
+    std::vector<TKVESyncStage> InitialStages() const;
+    // Empty when the URL may be used, else the message that says why not.
+    static QString CheckServiceURL(const QString& url);
+
+    bool IsSynchronizing() const { return syncThread != nullptr; }
+    // Called with each new job before it runs (tests shorten its time-out).
+    std::function<void(TKVESyncThread&)> OnJobCreated;
+
+    std::unique_ptr<TControllerPartToolHeaderSimple> cpToolHeaderSimple;
+    ui::Timer* delayTimer = nullptr;
+    bool enablePerformanceTest = false;
+    bool canLeave = true;
+    TKVESyncThread* syncThread = nullptr;
+
+private:
+    void StartInitialSync();
+    void SetInputsEnabled(bool on);
+    void SetGlowPending();
+    void SetGlowActive();
+    void StageStart(TKVESyncStage current);
+    void StageProgress(TKVESyncStage current, const QString& message);
+    void StageEnd(TKVESyncStage current, bool succeeded);
+    void Done(TKVESyncThread* job);
+    void SaveSettings();
+
+    TKOApplication& application;
+    TWelcome& view;
+};
+
+class TWelcome : public TScreenFrame {
+public:
+    TWelcome(ui::Component* owner, TKOApplication& application);
+    ~TWelcome() override;
+    QString ClassName() const override { return QStringLiteral("TWelcome"); }
+    TViewControllerBaseImpl* Controller() override { return controller.get(); }
+    TControllerWelcome& WelcomeController() const { return *controller; }
+
+    TToolHeaderSimple* ToolHeaderSimple1 = nullptr;
+    ui::Text* Label1 = nullptr;
+    ui::Text* Label2 = nullptr;
+    ui::Text* lblCompany = nullptr;
+    ui::Edit* edtURL = nullptr;
+    ui::Edit* edtUsername = nullptr;
+    ui::Edit* edtPassword = nullptr;
+    TKelvaneButton* btnFinalizeAccountSetup = nullptr;
+    ui::Text* Label4 = nullptr;
+    ui::Rectangle* rectProgressPanel = nullptr;
+    ui::Text* textFinalizeAccountTitle = nullptr;
+    ui::Text* lblStep1 = nullptr;
+    ui::Text* lblStep2 = nullptr;
+    ui::Text* lblStep3 = nullptr;
+    ui::Text* lblStep4 = nullptr;
+    ui::GlowEffect* effectStep1 = nullptr;
+    ui::GlowEffect* effectStep2 = nullptr;
+    ui::GlowEffect* effectStep3 = nullptr;
+    ui::GlowEffect* effectStep4 = nullptr;
+    ui::FloatAnimation* animationStep1 = nullptr;
+    ui::FloatAnimation* animationStep2 = nullptr;
+    TKelvaneButton* btnContinue = nullptr;
+    ui::Memo* memStatus = nullptr;
+    TKelvaneButton* btnCopyToClipboard = nullptr;
+    ui::Memo* memPerformance = nullptr;
+    ui::Text* lblBuildNumber = nullptr;
+
+private:
+    std::unique_ptr<TControllerWelcome> controller;
+};
+
+// The factory that puts the welcome screen on its tab.
+TScreenFactory WelcomeScreen(TKOApplication& application);

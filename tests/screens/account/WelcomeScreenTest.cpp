@@ -1,0 +1,237 @@
+// The welcome screen on the main form against the fake server, driven through the
+// window as a user meets it: the first start shows it; the address, user name and
+// password are typed and "Finalize Account Setup" is tapped; the initial
+// synchronisation downloads the definitions, programs, catalogue, files and logos with
+// its step rows and log; half a second after "Done..." the home screen follows.
+
+#include "app/KelvaneButton.h"
+#include "app/PresentationController.h"
+#include "app/StartupObject.h"
+#include "model/Settings.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/Shapes.h"
+#include "screens/account/WelcomeScreen.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
+#include "tests/screens/account/support/AccountScreensFixture.h"
+
+namespace {
+
+using accounttest::AccountScreensFixture;
+using testsupport::FakeServer;
+
+class WelcomeScreen : public AccountScreensFixture {
+protected:
+    TWelcome& View() { return *WelcomeFrame(); }
+    void Fill(const QString& url, const QString& user, const QString& password) {
+        TypeInto(View().edtURL, url);
+        TypeInto(View().edtUsername, user);
+        TypeInto(View().edtPassword, password);
+    }
+    bool WaitForJob() {
+        return Pump([this] { return !View().WelcomeController().IsSynchronizing(); }) &&
+               Pump([] { return !TKVESyncThread::HasActiveWorker(); });
+    }
+    TKOSettings* Settings() { return app->StartupObject().Settings(); }
+};
+
+TEST_F(WelcomeScreen, FirstStartSignInDownloadsEverythingAndMovesOnToHome) {
+    Start();
+    ASSERT_EQ(Current(), TViewEnum::Welcome);
+    EXPECT_FALSE(View().rectProgressPanel->Visible());
+    EXPECT_TRUE(View().WelcomeController().CanLeaveView());
+    Screenshot(QStringLiteral("AccountWelcomeFirstStart"));
+
+    Fill(server->Address(), QString::fromLatin1(FakeServer::UserName), QString::fromLatin1(FakeServer::Password));
+    EXPECT_EQ(View().edtURL->GetText(), server->Address());
+    EXPECT_EQ(View().edtUsername->GetText(), QStringLiteral("auditor"));
+    EXPECT_EQ(View().edtPassword->GetText(), QStringLiteral("secret"));
+    Screenshot(QStringLiteral("AccountWelcomeTyped"));
+    Tap(View().btnFinalizeAccountSetup);
+    EXPECT_TRUE(View().rectProgressPanel->Visible());
+    EXPECT_FALSE(View().btnFinalizeAccountSetup->Enabled());
+    EXPECT_FALSE(View().WelcomeController().CanLeaveView());
+    ASSERT_TRUE(WaitForJob());
+
+    EXPECT_EQ(View().lblStep2->GetText(), QStringLiteral("Done..."));
+    EXPECT_EQ(View().lblStep1->GetText(), QStringLiteral("Processing step 9 of 9"));
+    EXPECT_FALSE(View().lblStep3->Visible());
+    Screenshot(QStringLiteral("AccountWelcomeDone"));
+    const QStringList log = View().memStatus->Lines();
+    ASSERT_GE(log.size(), 3);
+    EXPECT_EQ(log[0], QStringLiteral("User: auditor"));
+    EXPECT_EQ(log[1], QStringLiteral("URL: ") + server->Address());
+    EXPECT_TRUE(log[2].startsWith(QStringLiteral("Date: ")));
+    // Each stage's step line and start text, and its end text, in the job's order.
+    QStringList expected;
+    const QStringList starts{"Connecting to server...", "Getting User Data...", "Getting Definitions...",
+                             "Getting Programs...", "Getting Catalog Items...", "Getting Files...",
+                             "Posting Download Activities...", "Getting Logos...", "Disconnecting from server..."};
+    const QStringList ends{"Connected to server", "Getting User Data finished", "Getting Definitions finished",
+                           "Getting Programs finished", "Getting Catalog Items finished", "Getting Files finished",
+                           "Posting Download Activities finished", "Getting Logos finished", "Disconnected from server"};
+    qsizetype at = 3;
+    for (int i = 0; i < starts.size(); ++i) {
+        const qsizetype step = log.indexOf(QStringLiteral("Processing step %1 of 9").arg(i + 1), at);
+        ASSERT_GE(step, 0) << "no step " << i + 1;
+        EXPECT_EQ(log.value(step + 1), starts[i]);
+        const qsizetype end = log.indexOf(ends[i], step);
+        EXPECT_GT(end, step) << qPrintable(ends[i]);
+        at = step + 1;
+    }
+    // The password reaches neither the log nor the stored log.
+    EXPECT_FALSE(View().memStatus->GetText().contains(QStringLiteral("secret")));
+    TKOSettings* settings = Settings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->PortalURL(), server->Address());
+    EXPECT_EQ(settings->Username(), QStringLiteral("auditor"));
+    EXPECT_EQ(settings->Password(), QStringLiteral("secret"));
+    EXPECT_TRUE(settings->SyncState()->IsFirstSyncDone());
+    EXPECT_EQ(settings->LastSyncLog().ValueOrDefault(), View().memStatus->GetText());
+    EXPECT_EQ(settings->SiteAssessmentDaysFromNow().ValueOrDefault(), 2);
+    EXPECT_EQ(LocalFiles().size(), 2);
+    EXPECT_EQ(server->RequestsTo("GET", QStringLiteral("Files/AssignedFiles")).size(), 1);
+
+    clock.Advance(499);
+    EXPECT_EQ(Current(), TViewEnum::Welcome);
+    clock.Advance(1);
+    EXPECT_EQ(Current(), TViewEnum::Home);
+    Screenshot(QStringLiteral("AccountWelcomeHome"));
+}
+
+struct InputCase {
+    const char* name;
+    const char* url;  // "@" stands for the fake server's address
+    const char* user;
+    const char* password;
+    QStringList messages;
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
+const QString kHttpsOnly =
+    QStringLiteral("The Service URL must be a secure address starting with https:// (http:// only for a server on this device).");
+
+const InputCase kInputs[] = {
+    {"Empty", "", "", "", {"Password or Username is missing!", "Service URL is missing! Contact support!"}},
+    {"NoPassword", "@", "auditor", "", {"Password or Username is missing!"}},
+    {"NoUser", "@", "", "secret", {"Password or Username is missing!"}},
+    {"NoURL", "", "auditor", "secret", {"Service URL is missing! Contact support!"}},
+    {"PlainHttpToAnotherHost", "http://example.com", "auditor", "secret", {kHttpsOnly}},
+    {"NoScheme", "example.com", "auditor", "secret", {kHttpsOnly}},
+    {"FtpScheme", "ftp://example.com", "auditor", "secret", {kHttpsOnly}},
+    {"LookalikeLoopback", "http://127.0.0.1.example.com", "auditor", "secret", {kHttpsOnly}},
+};
+
+class WelcomeInput : public WelcomeScreen, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(WelcomeInput, RefusesIncompleteOrInsecureInputAndStartsNothing) {
+    const InputCase& c = GetParam();
+    Start();
+    const QString storedURL = Settings()->PortalURL();
+    const QString url = QString::fromLatin1(c.url) == QLatin1String("@") ? server->Address() : QString::fromLatin1(c.url);
+    Fill(url, QString::fromLatin1(c.user), QString::fromLatin1(c.password));
+    Tap(View().btnFinalizeAccountSetup);
+    EXPECT_EQ(dialogs.Texts(), c.messages);
+    EXPECT_FALSE(View().WelcomeController().IsSynchronizing());
+    EXPECT_TRUE(View().btnFinalizeAccountSetup->Enabled());
+    EXPECT_FALSE(View().rectProgressPanel->Visible());
+    EXPECT_EQ(server->Count(), 0);
+    EXPECT_EQ(Settings()->PortalURL(), storedURL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WelcomeInput, ::testing::ValuesIn(kInputs),
+                         [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+TEST(WelcomeServiceURL, TakesHttpsAndHttpOnlyForLoopbackHosts) {
+    for (const char* good : {"https://cloud.example.com", "HTTPS://cloud.example.com/api", "http://127.0.0.1:8080",
+                             "http://localhost:31000", "http://[::1]:9000"})
+        EXPECT_TRUE(TControllerWelcome::CheckServiceURL(QString::fromLatin1(good)).isEmpty()) << good;
+    for (const char* bad : {"http://cloud.example.com", "http://128.0.0.1", "https://", "cloud.example.com"})
+        EXPECT_EQ(TControllerWelcome::CheckServiceURL(QString::fromLatin1(bad)), kHttpsOnly) << bad;
+}
+
+TEST_F(WelcomeScreen, AWrongPasswordFailsOnConnectAndLetsTheUserTryAgain) {
+    Start();
+    Fill(server->Address(), QStringLiteral("auditor"), QStringLiteral("wrong"));
+    Tap(View().btnFinalizeAccountSetup);
+    ASSERT_TRUE(WaitForJob());
+    // The token request's own text follows "No Connection ".
+    const QString failure = View().lblStep2->GetText();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Failed: No Connection Kelvane Cloud Authentication Failed!"))) << qPrintable(failure);
+    EXPECT_TRUE(failure.endsWith(QStringLiteral("\r\nTry again or contact support."))) << qPrintable(failure);
+    Screenshot(QStringLiteral("AccountWelcomeWrongPassword"));
+    EXPECT_TRUE(View().btnFinalizeAccountSetup->Enabled());
+    EXPECT_TRUE(View().edtPassword->Enabled());
+    EXPECT_FALSE(View().WelcomeController().CanLeaveView());
+    EXPECT_FALSE(Settings()->SyncState()->IsFirstSyncDone());
+    EXPECT_EQ(View().memStatus->Lines().filter(QStringLiteral("Failed: Kelvane Cloud Authentication Failed!")).size(), 1);
+    EXPECT_EQ(Settings()->LastSyncLog().ValueOrDefault(), View().memStatus->GetText());
+    clock.Advance(1000);
+    EXPECT_EQ(Current(), TViewEnum::Welcome);
+
+    // Corrected, the same screen signs in.
+    TypeInto(View().edtPassword, QStringLiteral("secret"));
+    Tap(View().btnFinalizeAccountSetup);
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(View().lblStep2->GetText(), QStringLiteral("Done..."));
+    clock.Advance(500);
+    EXPECT_EQ(Current(), TViewEnum::Home);
+}
+
+struct StageListCase {
+    const char* name;
+    std::function<void(TKOSyncState&)> set;
+    std::vector<TKVESyncStage> stages;
+};
+
+void PrintTo(const StageListCase& c, std::ostream* os) { *os << c.name; }
+
+class WelcomeStages : public WelcomeScreen, public ::testing::WithParamInterface<StageListCase> {};
+
+TEST_P(WelcomeStages, ListsOnlyTheMissingStages) {
+    Start();
+    TKOSyncState* state = Settings()->SyncState();
+    GetParam().set(*state);
+    EXPECT_EQ(View().WelcomeController().InitialStages(), GetParam().stages);
+}
+
+const StageListCase kStageLists[] = {
+    {"Nothing",
+     [](TKOSyncState&) {},
+     {kvessConnect, kvessGetUser, kvessGetDefinitions, kvessGetPrograms, kvessGetAreaItems, kvessGetFiles,
+      kvessPostDownloadActivities, kvessGetLogos, kvessDisConnect}},
+    {"Everything",
+     [](TKOSyncState& s) {
+         s.SetIsUserLoaded(true);
+         s.SetIsClassMappingsLoaded(true);
+         s.SetIsProgramsDownloaded(true);
+         s.SetIsAreaItemsDownloaded(true);
+         s.SetIsFilesDownloaded(true);
+         s.SetIsLogosDownloaded(true);
+     },
+     {kvessConnect, kvessDisConnect}},
+    {"UserLoadedFalseAndLogosWithoutValue",
+     [](TKOSyncState& s) {
+         s.SetIsUserLoaded(false);
+         s.SetIsClassMappingsLoaded(true);
+         s.SetIsProgramsDownloaded(true);
+         s.SetIsAreaItemsDownloaded(true);
+         s.SetIsFilesDownloaded(true);
+     },
+     {kvessConnect, kvessGetUser, kvessGetLogos, kvessDisConnect}},
+    {"OnlyFilesMissing",
+     [](TKOSyncState& s) {
+         s.SetIsUserLoaded(true);
+         s.SetIsClassMappingsLoaded(true);
+         s.SetIsProgramsDownloaded(true);
+         s.SetIsAreaItemsDownloaded(true);
+         s.SetIsLogosDownloaded(true);
+     },
+     {kvessConnect, kvessGetFiles, kvessPostDownloadActivities, kvessDisConnect}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, WelcomeStages, ::testing::ValuesIn(kStageLists),
+                         [](const ::testing::TestParamInfo<StageListCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
