@@ -48,7 +48,9 @@ void AccountScreensFixture::SetUp() {
 }
 
 void AccountScreensFixture::TearDown() {
-    // Jobs still running finish before the store goes.
+    // Jobs still running finish before the store goes (a request the server holds back
+    // is cut short when the server stops).
+    server.reset();
     Pump([] { return !TKVESyncThread::HasActiveWorker(); }, 30000);
     host.reset();
     form.reset();
@@ -100,7 +102,15 @@ QImage AccountScreensFixture::Screenshot(const QString& name) {
 
 TKOSettings* AccountScreensFixture::SignIn() {
     TStartupObject& startup = app->StartupObject();
-    if (!startup.Settings()) startup.CreateInitialSettings();
+    if (!startup.Settings()) {
+        // Stored directly: the start-up's first-run path would present the welcome screen.
+        auto* row = new TKOSettings();
+        row->SetSyncState(new TKOSyncState());
+        row->SetUserData(new TKOUserData());
+        app->ObjectManager()->Save(row);
+        app->ObjectManager()->Flush();
+        startup.ReloadSettings();
+    }
     TKOSettings* settings = startup.Settings();
     settings->SetIsUserAndPasswordCorrect(true);
     settings->SetPortalURL(server->Address());
@@ -119,6 +129,8 @@ TKOSettings* AccountScreensFixture::SignIn() {
     state->SetIsLogosDownloaded(true);
     startup.CheckAnchorObject();
     app->SaveAnchor();
+    app->ObjectManager()->SaveOrUpdate(settings);
+    app->ObjectManager()->Flush();
     return settings;
 }
 

@@ -1,0 +1,262 @@
+// The synchronisation screen on the main form against the fake server: what entering
+// it shows and computes, the stage lists of its buttons with the files' skip
+// switches, a "Sync All" run with its step, progress and log texts, the end texts of
+// completed and failed jobs, Cancel with its watchdog, and the refusal to be left
+// while a job runs.
+
+#include "app/KelvaneButton.h"
+#include "app/PresentationController.h"
+#include "app/StartupObject.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/TabControl.h"
+#include "screens/account/SynchronizeScreen.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
+#include "tests/screens/account/support/AccountScreensFixture.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using accounttest::AccountScreensFixture;
+
+class SynchronizeScreen : public AccountScreensFixture {
+protected:
+    TSynchronize& View() { return *SynchronizeFrame(); }
+    TControllerSynchronize& Controller() { return View().SynchronizeController(); }
+    // Signed in, on the home screen, then on the synchronisation screen.
+    void Enter() {
+        SignIn();
+        Start();
+        ASSERT_EQ(Current(), TViewEnum::Home);
+        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Synchronize));
+    }
+    bool WaitForJob() {
+        return Pump([this] { return Controller().syncThread == nullptr; }) &&
+               Pump([] { return !TKVESyncThread::HasActiveWorker(); });
+    }
+    QStringList Log() { return View().memLog->Lines(); }
+};
+
+TEST(SynchronizeDoneFiles, TheConfirmationSentenceNamesTheNumber) {
+    const QString tail =
+        QStringLiteral(" marked as Done with Kelvane Energy Efficiency Cloud, and back up all other files that you are working on.");
+    EXPECT_EQ(TControllerSynchronize::DoneFilesSentence(0),
+              QStringLiteral("There are no Done files to sync with Kelvane Energy Efficiency Cloud."));
+    EXPECT_EQ(TControllerSynchronize::DoneFilesSentence(1), QStringLiteral("You are about to sync one file") + tail);
+    EXPECT_EQ(TControllerSynchronize::DoneFilesSentence(4), QStringLiteral("You are about to sync four files") + tail);
+    EXPECT_EQ(TControllerSynchronize::DoneFilesSentence(7), QStringLiteral("You are about to sync 7 files") + tail);
+}
+
+TEST_F(SynchronizeScreen, WithoutFilesThePhotoButtonIsHiddenAndNoDoneFileIsAnnounced) {
+    Enter();
+    EXPECT_FALSE(View().btnGetPhotos->Visible());
+    EXPECT_TRUE(View().btnSyncAll->Visible());
+    EXPECT_TRUE(View().btnSyncFiles->Visible());
+    EXPECT_FALSE(View().btnUpdatePrograms->Visible());
+    EXPECT_EQ(View().memConfirm->Line(0), QStringLiteral("There are no Done files to sync with Kelvane Energy Efficiency Cloud."));
+    EXPECT_EQ(View().memConfirm->LineCount(), 3);
+    EXPECT_TRUE(Controller().CanLeaveView());
+}
+
+TEST_F(SynchronizeScreen, EnteringComputesEachFilesResultsAndKeepsThoseOfAnUnreadableFile) {
+    SignIn();
+    TIBF_File* good = AddFile(QStringLiteral("Acme"), true);
+    TIBF_File* unreadable = AddFile(QStringLiteral("Broken"));
+    unreadable->SetFileProposals(QStringLiteral("this is no JSON"));
+    unreadable->SetProposalResults(QStringLiteral("{\"items\":[]} kept"));
+    app->SaveAnchor();
+    Start();
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Synchronize));
+    EXPECT_TRUE(good->ProposalResults().HasValue());
+    EXPECT_FALSE(good->ProposalResults().ValueOrDefault().isEmpty());
+    EXPECT_EQ(unreadable->ProposalResults().ValueOrDefault(), QStringLiteral("{\"items\":[]} kept"));
+    EXPECT_EQ(Controller().numberOfClosedFiles, 1);
+    ASSERT_EQ(Controller().completedCases.size(), 2u);
+    EXPECT_EQ(Controller().completedCases[0], good);
+    EXPECT_TRUE(View().btnGetPhotos->Visible());
+    EXPECT_EQ(View().memConfirm->Line(0),
+              QStringLiteral("You are about to sync one file marked as Done with Kelvane Energy Efficiency Cloud, and back "
+                             "up all other files that you are working on."));
+    Screenshot(QStringLiteral("AccountSynchronizeEntered"));
+}
+
+TEST_F(SynchronizeScreen, SyncAllRunsItsStagesShowsTheTextsAndEndsOnSyncComplete) {
+    SignIn();
+    AddFile(QStringLiteral("Acme"), true);
+    Start();
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Synchronize));
+    EXPECT_EQ(Controller().SyncAllStages(),
+              (std::vector<TKVESyncStage>{kvessConnect, kvessGetUser, kvessPostPhotos, kvessPostFiles,
+                                          kvessPostUploadActivities, kvessGetDefinitions, kvessGetPrograms, kvessGetFiles,
+                                          kvessPostDownloadActivities, kvessUpdateAreaItems, kvessGetLogos, kvessUpdateUser,
+                                          kvessDisConnect}));
+    Tap(View().btnSyncAll);
+    EXPECT_FALSE(Controller().CanLeaveView());
+    EXPECT_FALSE(View().btnSyncAll->Visible());
+    EXPECT_TRUE(View().btnCancel->Visible());
+    // The screen is not left while the job runs, and a second start only says so.
+    EXPECT_FALSE(app->PresentationController().PresentView(TViewEnum::Home));
+    Controller().SyncAll();
+    ASSERT_TRUE(WaitForJob());
+
+    EXPECT_EQ(Controller().lastOutcome, TKVEJobOutcome::Completed);
+    EXPECT_EQ(View().tcPages->ActiveTab(), View().tiComplete);
+    EXPECT_EQ(View().lblComplete->GetText(), QStringLiteral("Sync Complete"));
+    EXPECT_TRUE(Controller().CanLeaveView());
+    Screenshot(QStringLiteral("AccountSynchronizeComplete"));
+    const QStringList log = Log();
+    EXPECT_EQ(log.count(QStringLiteral("The previous sync is still finishing. Please wait a moment and try again.")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("User: auditor")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Connecting to Cloud API - Step (1 of 13)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Closing Kelvane Cloud API Connection - Step (13 of 13)")));
+    const auto stamped = [&log](const QString& text) {
+        return std::any_of(log.begin(), log.end(), [&](const QString& line) {
+            return line.startsWith(QLatin1Char('[')) && line.endsWith(QStringLiteral("] ") + text);
+        });
+    };
+    EXPECT_TRUE(stamped(QStringLiteral("Connected to server : ")));
+    EXPECT_TRUE(stamped(QStringLiteral("Uploading Files finished")));
+    EXPECT_TRUE(stamped(QStringLiteral("Getting Files finished")));
+    EXPECT_TRUE(stamped(QStringLiteral("Disconnected from server")));
+    TKOSettings* settings = app->StartupObject().Settings();
+    EXPECT_EQ(settings->LastSyncLog().ValueOrDefault(), View().memLog->GetText());
+    EXPECT_FALSE(View().memLog->GetText().contains(QStringLiteral("secret")));
+    EXPECT_EQ(server->RequestsTo("POST", QStringLiteral("Files/PostOrPutFile")).size(), 1);
+
+    Tap(View().btnClose);
+    clock.Advance(20);  // the deferred switch's two ticks
+    EXPECT_EQ(Current(), TViewEnum::Home);
+}
+
+TEST_F(SynchronizeScreen, AFilesSkipSwitchesLeaveStagesOutOfSyncAll) {
+    SignIn();
+    AddFile(QStringLiteral("Acme"), false,
+            QStringLiteral(R"({"skipGetFiles":true,"skipGetUser":true,"bSkipUpdateValueLists":true,)"
+                           R"("showSyncFilesButton":false,"syncGetPhotosButtonText":"Photos, please"})"));
+    Start();
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Synchronize));
+    EXPECT_TRUE(Controller().bSkipGetFiles);
+    EXPECT_TRUE(Controller().bSkipGetUser);
+    EXPECT_TRUE(Controller().bSkipUpdateValueLists);
+    EXPECT_FALSE(Controller().bShowSyncFilesButton);
+    EXPECT_EQ(View().btnGetPhotos->GetText(), QStringLiteral("Photos, please"));
+    EXPECT_EQ(Controller().SyncAllStages(),
+              (std::vector<TKVESyncStage>{kvessConnect, kvessPostPhotos, kvessPostFiles, kvessPostUploadActivities,
+                                          kvessGetDefinitions, kvessGetPrograms, kvessPostDownloadActivities,
+                                          kvessUpdateAreaItems, kvessGetLogos, kvessUpdateUser, kvessDisConnect}));
+    // The show switches act from the next reset of the buttons on.
+    EXPECT_TRUE(View().btnSyncFiles->Visible());
+    Tap(View().btnCancel);  // without a job: back
+    EXPECT_FALSE(View().btnSyncFiles->Visible());
+}
+
+TEST(SynchronizeStageLists, TheOtherButtonsHaveFixedLists) {
+    EXPECT_EQ(TControllerSynchronize::SyncFilesOnlyStages(),
+              (std::vector<TKVESyncStage>{kvessConnect, kvessPostPhotos, kvessPostFiles, kvessPostUploadActivities,
+                                          kvessGetFiles, kvessPostDownloadActivities, kvessDisConnect}));
+    EXPECT_EQ(TControllerSynchronize::GetPhotosStages(),
+              (std::vector<TKVESyncStage>{kvessConnect, kvessPostPhotos, kvessGetPhotos, kvessDisConnect}));
+    EXPECT_EQ(TControllerSynchronize::UpdateProgramsStages(),
+              (std::vector<TKVESyncStage>{kvessConnect, kvessGetPrograms, kvessGetLogos, kvessDisConnect}));
+}
+
+// ---- the end of a job, by its outcome ----------------------------------------------------------
+
+struct OutcomeCase {
+    const char* name;
+    std::function<void(testsupport::FakeServer&)> script;
+    TKVEJobOutcome outcome;
+    const char* pageText;
+    const char* absentFinished;  // a "finished" line that must not appear
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+
+class SynchronizeOutcome : public SynchronizeScreen, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(SynchronizeOutcome, SaysSyncCompleteOnlyForACompletedJob) {
+    const OutcomeCase& c = GetParam();
+    Enter();
+    c.script(*server);
+    Controller().OnJobCreated = [](TKVESyncThread& job) { job.maxRetryCount = 2; };
+    Tap(View().btnSyncFiles);
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(Controller().lastOutcome, c.outcome);
+    EXPECT_EQ(View().tcPages->ActiveTab(), View().tiComplete);
+    EXPECT_EQ(View().lblComplete->GetText(), QString::fromLatin1(c.pageText));
+    EXPECT_TRUE(Controller().CanLeaveView());
+    if (c.absentFinished) {
+        for (const QString& line : Log())
+            EXPECT_FALSE(line.endsWith(QString::fromLatin1(c.absentFinished))) << qPrintable(line);
+    }
+    if (c.outcome != TKVEJobOutcome::Completed) {
+        EXPECT_EQ(Log().filter(QStringLiteral("Sync failed: ")).size(), 1);
+        Screenshot(QStringLiteral("AccountSynchronizeFailed"));
+    }
+}
+
+const OutcomeCase kOutcomes[] = {
+    {"AllAnswered", [](testsupport::FakeServer&) {}, TKVEJobOutcome::Completed, "Sync Complete", nullptr},
+    {"FileListAlwaysFails",
+     [](testsupport::FakeServer& s) { s.FailFirst("GET", QStringLiteral("Files/AssignedFiles"), 100, 500); },
+     TKVEJobOutcome::Failed, "Sync Failed", "] Getting Files finished"},
+    {"DisconnectFails",
+     [](testsupport::FakeServer& s) { s.FailFirst("DELETE", QStringLiteral("Tokens/Token"), 100, 500); },
+     TKVEJobOutcome::Completed, "Sync Complete", "] Disconnected from server"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SynchronizeOutcome, ::testing::ValuesIn(kOutcomes),
+                         [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
+// ---- cancel and watchdog --------------------------------------------------------------------------
+
+TEST_F(SynchronizeScreen, CancelStopsTheJobKeepsTheFilesAndGoesBack) {
+    Enter();
+    server->Script("GET", QStringLiteral("Files/AssignedFiles"), {200, "[]", "application/json", 800});
+    Tap(View().btnSyncFiles);
+    ASSERT_TRUE(Pump([this] { return server->RequestsTo("GET", QStringLiteral("Files/AssignedFiles")).size() == 1; }));
+    Tap(View().btnCancel);
+    EXPECT_TRUE(Controller().cancelRequested);
+    EXPECT_EQ(View().lblStep->GetText(), QStringLiteral("\r\nCancelling the sync..."));
+    EXPECT_FALSE(View().btnCancel->Enabled());
+    Controller().CancelPressed();  // a second press is ignored
+    EXPECT_EQ(Log().count(QStringLiteral(
+                  "Cancelling the sync... Finishing the step that is already running. This can take up to a minute.")),
+              1);
+    Screenshot(QStringLiteral("AccountSynchronizeCancelling"));
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(Controller().lastOutcome, TKVEJobOutcome::Cancelled);
+    EXPECT_EQ(Log().last(),
+              QStringLiteral("Sync cancelled. Nothing further was transferred, and the projects on this device were kept."));
+    EXPECT_TRUE(Controller().CanLeaveView());
+    ASSERT_TRUE(Pump([this] { return app->PresentationController().IsSwitchPending(); }, 5000));
+    clock.Advance(20);
+    EXPECT_EQ(Current(), TViewEnum::Home);
+}
+
+TEST_F(SynchronizeScreen, TheWatchdogLeavesAJobThatDoesNotStopToFinishInTheBackground) {
+    Enter();
+    server->Script("GET", QStringLiteral("Files/AssignedFiles"), {200, "[]", "application/json", 60000});
+    Tap(View().btnSyncFiles);
+    ASSERT_TRUE(Pump([this] { return server->RequestsTo("GET", QStringLiteral("Files/AssignedFiles")).size() == 1; }));
+    Tap(View().btnCancel);
+    testsupport::LogCapture logged;
+    clock.Advance(TControllerSynchronize::kCancelWatchdogMs - 1);
+    EXPECT_NE(Controller().syncThread, nullptr);
+    clock.Advance(1);
+    EXPECT_EQ(Controller().syncThread, nullptr);
+    EXPECT_TRUE(Controller().CanLeaveView());
+    EXPECT_EQ(Log().last(), QStringLiteral("Sync cancelled. The last request to the cloud has not come back yet and will "
+                                           "finish in the background. Please wait a few seconds before starting another sync."));
+    EXPECT_EQ(logged.LinesWith(QStringLiteral(
+        "ControllerSynchronize: the sync worker did not stop within 45000ms, leaving it to finish in the background")).size(), 1);
+    // A new start while the old worker still runs only says so.
+    Controller().SyncAll();
+    EXPECT_EQ(Log().last(), QStringLiteral("The previous sync is still finishing. Please wait a moment and try again."));
+    clock.Advance(20);
+    EXPECT_EQ(Current(), TViewEnum::Home);
+}
+
+}  // namespace
