@@ -1,0 +1,243 @@
+// The account screen on the main form against the fake server: the edits saved when
+// the screen is left, the password change, and the logout: refused while the server
+// cannot be reached, with an upload first (the local data deleted only after the
+// file upload finally succeeded and kept no file on the device), and without one.
+
+#include "app/KelvaneButton.h"
+#include "app/PresentationController.h"
+#include "app/StartupObject.h"
+#include "model/ApplicationFolders.h"
+#include "model/LocalDatabase.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/Timer.h"
+#include "screens/account/AccountScreen.h"
+#include "screens/account/WelcomeScreen.h"
+#include "tests/screens/account/support/AccountScreensFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using accounttest::AccountScreensFixture;
+
+class AccountScreen : public AccountScreensFixture {
+protected:
+    TAccount& View() { return *AccountFrame(); }
+    TControllerAccount& Controller() { return View().AccountController(); }
+    TKOSettings* Settings() { return app->StartupObject().Settings(); }
+    void Enter() {
+        TKOSettings* settings = SignIn();
+        settings->SetLastSyncLog(QStringLiteral("User: auditor\nDate: earlier"));
+        Start();
+        ASSERT_EQ(Current(), TViewEnum::Home);
+        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Account));
+        // The probe connects to the fake server instead of a host on the internet.
+        Controller().probeTarget.defaultHost = QStringLiteral("127.0.0.1");
+        Controller().probeTarget.port = server->Port();
+        Controller().probeTarget.configFile.clear();
+    }
+    void Leave() {
+        Tap(View().btnLeft);
+        clock.Advance(20);  // the deferred switch's two ticks
+    }
+    int StoredFiles() {
+        orm::TObjectManager* manager = app->ObjectManager();
+        std::unique_lock<std::recursive_mutex> lock(manager->Connection().Mutex());
+        return int(manager->CreateCriteria<TIBF_File>().ListObjects().size());
+    }
+    void PutPhoto(const QString& name) {
+        QDir().mkpath(GetPhotoFolder());
+        QFile photo(GetPhotoFolder() + u'/' + name);
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("jpeg");
+    }
+    int PhotoCount() { return int(QDir(GetPhotoFolder()).entryList(QDir::Files).size()); }
+};
+
+TEST_F(AccountScreen, ShowsTheAccountAndSavesTheEditsWhenLeft) {
+    Enter();
+    EXPECT_EQ(View().edtUsername->GetText(), QStringLiteral("auditor"));
+    EXPECT_FALSE(View().edtUsername->Enabled());
+    EXPECT_EQ(View().edtPassword->GetText(), QStringLiteral("secret"));
+    EXPECT_EQ(View().lblCompany->GetText(), QStringLiteral("Efficiency Co"));
+    EXPECT_EQ(View().edtSiteAssessmentDaysFromNow->GetText(), QStringLiteral("2"));
+    EXPECT_EQ(View().memStatus->GetText(), QStringLiteral("User: auditor\nDate: earlier"));
+    EXPECT_TRUE(View().lblVersion->GetText().startsWith(QStringLiteral("URL: ") + server->Address() + QStringLiteral(", Build: ")));
+    EXPECT_TRUE(View().chbSyncBeforeLogout->IsChecked());
+    Screenshot(QStringLiteral("AccountAccount"));
+
+    TypeInto(View().edtExternalUserID, QStringLiteral("ext42"));
+    TypeInto(View().edtExternalUserPassword, QStringLiteral("hidden"));
+    TypeInto(View().edtSiteAssessmentDaysFromNow, QStringLiteral("5x"));  // letters are not taken
+    EXPECT_EQ(View().edtSiteAssessmentDaysFromNow->GetText(), QStringLiteral("5"));
+    Leave();
+    EXPECT_EQ(Current(), TViewEnum::Home);
+    TKOSettings* settings = Settings();
+    EXPECT_EQ(settings->UserData()->externalSystemUserID().ValueOrDefault(), QStringLiteral("ext42"));
+    EXPECT_TRUE(settings->UserData()->isExternalSystemUserIDUpdated().ValueOrDefault());
+    EXPECT_EQ(settings->UserData()->externalSystemUserPWD().ValueOrDefault(), QStringLiteral("hidden"));
+    EXPECT_EQ(settings->SiteAssessmentDaysFromNow().ValueOrDefault(), 5);
+    // The external password is kept in the secure store.
+    EXPECT_EQ(secrets.Get(QStringLiteral("TKOUserData.externalSystemUserPWD")).value_or(QString()), QStringLiteral("hidden"));
+
+    // Emptied, the download window is stored as 0; the same id leaves the flag set.
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Account));
+    TypeInto(View().edtSiteAssessmentDaysFromNow, QString());
+    Leave();
+    EXPECT_EQ(Settings()->SiteAssessmentDaysFromNow().ValueOrDefault(-1), 0);
+    EXPECT_TRUE(Settings()->UserData()->isExternalSystemUserIDUpdated().ValueOrDefault());
+}
+
+TEST_F(AccountScreen, TheSameExternalIDLeavesTheUpdateFlagAsItWas) {
+    Enter();
+    Leave();
+    Settings()->UserData()->SetexternalSystemUserID(QStringLiteral("ext-1"));
+    Settings()->UserData()->SetisExternalSystemUserIDUpdated(false);
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Account));
+    EXPECT_EQ(View().edtExternalUserID->GetText(), QStringLiteral("ext-1"));
+    TypeInto(View().edtExternalUserID, QStringLiteral("ext-1"));
+    Leave();
+    EXPECT_FALSE(Settings()->UserData()->isExternalSystemUserIDUpdated().ValueOrDefault(true));
+}
+
+TEST_F(AccountScreen, UpdatePasswordStoresTheNewPasswordInTheSecureStore) {
+    Enter();
+    TypeInto(View().edtPassword, QStringLiteral("newsecret"));
+    Tap(View().btnChangePassword);
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("Your password has been updated.")});
+    EXPECT_EQ(Settings()->Password(), QStringLiteral("newsecret"));
+    EXPECT_EQ(secrets.Get(QStringLiteral("TKOSettings.Password")).value_or(QString()), QStringLiteral("newsecret"));
+}
+
+TEST_F(AccountScreen, LogoutWhileTheServerCannotBeReachedDeletesNothing) {
+    Enter();
+    AddFile(QStringLiteral("Acme"), true);
+    PutPhoto(QStringLiteral("p1.jpg"));
+    // A port nothing listens on any more.
+    auto gone = std::make_unique<testsupport::FakeServer>();
+    const int port = gone->Port();
+    gone.reset();
+    Controller().probeTarget.port = port;
+    Tap(View().btnLogout);
+    EXPECT_TRUE(dialogs.Texts().isEmpty());
+    const QStringList lines = View().memStatus->Lines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("Could not connect to the Kelvane Cloud."));
+    EXPECT_EQ(lines[1], QStringLiteral("Error message was:."));
+    EXPECT_EQ(lines[2], QStringLiteral("No internet connection."));
+    Screenshot(QStringLiteral("AccountLogoutOffline"));
+    EXPECT_EQ(StoredFiles(), 1);
+    EXPECT_EQ(PhotoCount(), 1);
+    EXPECT_EQ(Current(), TViewEnum::Account);
+    EXPECT_EQ(Settings()->Username(), QStringLiteral("auditor"));
+}
+
+TEST_F(AccountScreen, LogoutWithoutSynchronisingWarnsThenKeepsOnlyTheServiceURL) {
+    Enter();
+    AddFile(QStringLiteral("Acme"));
+    PutPhoto(QStringLiteral("p1.jpg"));
+    Tap(View().chbSyncBeforeLogout);
+    EXPECT_FALSE(View().chbSyncBeforeLogout->IsChecked());
+    dialogs.Script({ui::mrOk});
+    Tap(View().btnLogout);
+    ASSERT_TRUE(Pump([this] { return View().AccountController().timer->Enabled(); }, 5000));
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("Files will not be synchronized!\r\nDo you want to logout?")});
+    EXPECT_EQ(dialogs.Records()[0].type, ui::MsgDlgType::Warning);
+    EXPECT_EQ(server->RequestsTo("POST", QStringLiteral("Files/PostOrPutFile")).size(), 0);
+    clock.Advance(100);
+    EXPECT_EQ(Current(), TViewEnum::Welcome);
+    EXPECT_EQ(StoredFiles(), 0);
+    EXPECT_EQ(PhotoCount(), 0);
+    EXPECT_EQ(Settings()->PortalURL(), server->Address());
+    EXPECT_TRUE(Settings()->Username().isEmpty());
+    EXPECT_TRUE(Settings()->Password().isEmpty());
+    EXPECT_FALSE(Settings()->SyncState()->IsFirstSyncDone());
+    EXPECT_FALSE(Settings()->IsUserAndPasswordCorrect());
+    EXPECT_EQ(WelcomeFrame()->edtURL->GetText(), server->Address());
+    EXPECT_TRUE(WelcomeFrame()->edtUsername->GetText().isEmpty());
+    // The account screen is not in the history: going back does not lead there.
+    EXPECT_FALSE(app->PresentationController().History().contains(TViewEnum::Account));
+    Screenshot(QStringLiteral("AccountLogoutWelcome"));
+}
+
+// ---- logout with an upload first, by the job's outcome ----------------------------------------
+
+struct LogoutCase {
+    const char* name;
+    std::function<void(testsupport::FakeServer&, const QString& fileID)> script;
+    bool wiped;
+};
+
+void PrintTo(const LogoutCase& c, std::ostream* os) { *os << c.name; }
+
+class AccountLogout : public AccountScreen, public ::testing::WithParamInterface<LogoutCase> {};
+
+TEST_P(AccountLogout, DeletesTheLocalDataOnlyAfterAFinallySuccessfulFileUpload) {
+    const LogoutCase& c = GetParam();
+    Enter();
+    TIBF_File* file = AddFile(QStringLiteral("Acme"), true);
+    PutPhoto(QStringLiteral("p1.jpg"));
+    c.script(*server, file->ID.ToString());
+    Controller().OnJobCreated = [](TKVESyncThread& job) { job.maxRetryCount = 1; };
+    dialogs.Script({ui::mrOk});
+    Tap(View().btnLogout);
+    ASSERT_TRUE(Pump([this] { return Controller().syncThread && !View().btnLogout->Enabled(); }, 5000));
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("Do you want to logout?")});
+    ASSERT_TRUE(Pump([this] { return !TKVESyncThread::HasActiveWorker() && Controller().syncThread == nullptr; }));
+    clock.Advance(100);
+    const QStringList lines = View().memStatus->Lines();
+    EXPECT_EQ(lines.value(0), QStringLiteral("Start synchronization..."));
+    EXPECT_EQ(lines.value(1), QStringLiteral("User: auditor"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Processing step 1 of 5")));
+    EXPECT_FALSE(View().memStatus->GetText().contains(QStringLiteral("secret")));
+    if (c.wiped) {
+        EXPECT_TRUE(lines.contains(QStringLiteral("Synchronization done.")));
+        EXPECT_EQ(Current(), TViewEnum::Welcome);
+        EXPECT_EQ(StoredFiles(), 0);
+        EXPECT_EQ(PhotoCount(), 0);
+        EXPECT_TRUE(Settings()->Username().isEmpty());
+        EXPECT_EQ(Settings()->PortalURL(), server->Address());
+    } else {
+        EXPECT_TRUE(lines.contains(QStringLiteral("Synchronization FAILED!")));
+        EXPECT_EQ(lines.last(), QStringLiteral("You could either logout without synchronizing, try again or cancel logout"));
+        EXPECT_EQ(Current(), TViewEnum::Account);
+        EXPECT_EQ(StoredFiles(), 1);
+        EXPECT_EQ(PhotoCount(), 1);
+        EXPECT_EQ(Settings()->Username(), QStringLiteral("auditor"));
+        EXPECT_TRUE(View().btnLogout->Enabled());
+        EXPECT_EQ(Settings()->LastSyncLog().ValueOrDefault(), View().memStatus->GetText());
+        Screenshot(QStringLiteral("AccountLogoutFailed"));
+    }
+}
+
+const LogoutCase kLogouts[] = {
+    {"Uploaded", [](testsupport::FakeServer&, const QString&) {}, true},
+    {"OnlyDisconnectFails",
+     [](testsupport::FakeServer& s, const QString&) { s.FailFirst("DELETE", QStringLiteral("Tokens/Token"), 100, 500); }, true},
+    {"UploadActivityFails",
+     [](testsupport::FakeServer& s, const QString&) {
+         s.FailFirst("PUT", QStringLiteral("FileActivities/Activity"), 100, 500);
+     },
+     true},
+    {"FileUploadFails",
+     [](testsupport::FakeServer& s, const QString& id) { s.RefuseUpload(id, 500); }, false},
+    {"FileRefusedAsLocked",
+     [](testsupport::FakeServer& s, const QString& id) { s.RefuseUpload(id, 409); }, false},
+    {"TokenRefused",
+     [](testsupport::FakeServer& s, const QString&) {
+         // The probe's token request passes; every one after it is refused.
+         s.Script("POST", QStringLiteral("Tokens/Token"), {200, R"({"token":"t","userID":"u","BearerToken":"b"})"});
+         for (int i = 0; i < 10; ++i) s.Script("POST", QStringLiteral("Tokens/Token"), {401, ""});
+     },
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, AccountLogout, ::testing::ValuesIn(kLogouts),
+                         [](const ::testing::TestParamInfo<LogoutCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
