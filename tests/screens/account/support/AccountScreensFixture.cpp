@@ -134,7 +134,7 @@ TKOSettings* AccountScreensFixture::SignIn() {
     return settings;
 }
 
-TIBF_File* AccountScreensFixture::AddFile(const QString& company, bool done, const QString& configuration) {
+TIBF_File* AccountScreensFixture::AddFile(const QString& company, bool done, const QString& configuration, bool withState) {
     auto* file = new TIBF_File();
     file->SetFileType(TEnumFileType::SiteAssessmentData);
     file->SetFileState(TEnumFileState::InProgress);
@@ -144,6 +144,7 @@ TIBF_File* AccountScreensFixture::AddFile(const QString& company, bool done, con
     file->SetClientInfo(client);
     app->StartupObject().AnchorObject()->TransferFiles()->Add(file);
     app->SaveAnchor();
+    if (!withState) return file;
     TKOFileState* state = AddFileState(file);
     if (!configuration.isEmpty()) state->SetDynamicUIConfiguration(configuration);
     if (done) MarkFileAsDone(file);

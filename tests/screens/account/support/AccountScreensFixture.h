@@ -59,8 +59,10 @@ protected:
     // A settings row of a user signed in on the fake server whose first
     // synchronisation is done, with the anchor row; the password in the secure store.
     TKOSettings* SignIn();
-    // A project file under the anchor with its state row, saved.
-    TIBF_File* AddFile(const QString& company, bool done = false, const QString& configuration = QString());
+    // A project file under the anchor with its state row (unless `withState` is false),
+    // saved.
+    TIBF_File* AddFile(const QString& company, bool done = false, const QString& configuration = QString(),
+                       bool withState = true);
     // The project files on the device.
     QList<TIBF_File*> LocalFiles() const;
 
