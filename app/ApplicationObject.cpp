@@ -7,6 +7,7 @@
 #include "app/PresentationController.h"
 #include "app/ProgramCaches.h"
 #include "app/StartupObject.h"
+#include "engine/expression/MeasureConditionEngines.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationFolders.h"
 #include "model/LocalDatabase.h"
@@ -133,6 +134,18 @@ orm::TObjectManager* TKOApplication::ObjectManager() const { return Manager(); }
 IProgramReportsCache* TKOApplication::ProgramReportsCache() const { return FCaches.get(); }
 IProgramFundingSourcesCache* TKOApplication::ProgramFundingSourcesCache() const { return FCaches.get(); }
 IProgramLookupTablesCache* TKOApplication::ProgramLookupTablesCache() const { return FCaches.get(); }
+IProgramMeasuresCache* TKOApplication::ProgramMeasuresCache() const { return FCaches.get(); }
+
+IMeasureConditionEngines* TKOApplication::MeasureConditionEngines() const {
+    // Stateless: one set of engines serves every application object.
+    static ExpressionConditionEngines engines;
+    return &engines;
+}
+
+void TKOApplication::AddCustomMeasureTemplates() {
+    static std::once_flag added;
+    std::call_once(added, [] { ::AddCustomMeasureTemplates(); });
+}
 
 void TKOApplication::ShowMessage(const QString& text) { ui::Dialogs::ShowMessage(text); }
 

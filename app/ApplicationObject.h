@@ -137,9 +137,8 @@ public:
     // Replaces the lookup (a running load of the old one is stopped first).
     void SetAreaItemLookup(std::unique_ptr<IAreaItemLookup> lookup);
     // Adds the built-in custom measure templates to the measure templates' own set,
-    // once, at start-up. The set belongs to the measure templates, which are not part
-    // of the engine yet: until then there is nothing to add.
-    void AddCustomMeasureTemplates() {}
+    // once per process (each addition appends four more).
+    void AddCustomMeasureTemplates();
 
     // ---- change tracking, saving, removal (ApplicationObjectChanges.cpp) ------------------
 
@@ -166,6 +165,8 @@ public:
     IProgramReportsCache* ProgramReportsCache() const override;
     IProgramFundingSourcesCache* ProgramFundingSourcesCache() const override;
     IProgramLookupTablesCache* ProgramLookupTablesCache() const override;
+    IProgramMeasuresCache* ProgramMeasuresCache() const override;
+    IMeasureConditionEngines* MeasureConditionEngines() const override;
     TAreaItemPermissions* Permissions() const override { return permissions.get(); }
     void ShowMessage(const QString& text) override;
     double DefaultLifetimeYears() const override { return FDefaultLifetimeYears; }

@@ -183,7 +183,7 @@ QString TProgramCaches::UnzipText(const QString& base64, qint64 limit) {
     return QString::fromUtf8(bytes.constData() + start, bytes.size() - start);
 }
 
-const TMeasures* TProgramCaches::FindProgramMeasures(const rtl::TGUID& programID) const {
+TMeasures* TProgramCaches::FindProgramMeasures(const rtl::TGUID& programID) const {
     auto it = FMeasures.find(programID);
     return it == FMeasures.end() ? nullptr : it->second.get();
 }

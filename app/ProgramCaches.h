@@ -12,6 +12,7 @@
 
 #include "engine/expression/LookupTables.h"
 #include "engine/proposal/FundingSources.h"
+#include "engine/proposal/MeasureTemplates.h"
 #include "serialization/ReportHelper.h"
 
 #include <QByteArray>
@@ -26,7 +27,8 @@ class TIBF_Program;
 
 class TProgramCaches : public IProgramReportsCache,
                        public IProgramFundingSourcesCache,
-                       public IProgramLookupTablesCache {
+                       public IProgramLookupTablesCache,
+                       public IProgramMeasuresCache {
 public:
     // The largest text a zipped report or lookup-tables document may inflate to.
     static constexpr qint64 kMaxInflatedSize = 64 * 1024 * 1024;
@@ -48,7 +50,7 @@ public:
     // held for other programs).
     void LoadProgram(const TIBF_Program& program);
 
-    const TMeasures* FindProgramMeasures(const rtl::TGUID& programID) const;
+    TMeasures* FindProgramMeasures(const rtl::TGUID& programID) const override;
     ProgramReports* FindProgramReports(const rtl::TGUID& programID) const override;
     TFundingSources* FindProgramFundingSources(const rtl::TGUID& programID) const override;
     const TProgramLookupTables* FindProgramLookupTables(const rtl::TGUID& programID) const override;
