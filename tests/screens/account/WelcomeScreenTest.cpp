@@ -8,6 +8,7 @@
 #include "app/PresentationController.h"
 #include "app/StartupObject.h"
 #include "model/Settings.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
@@ -233,5 +234,30 @@ const StageListCase kStageLists[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, WelcomeStages, ::testing::ValuesIn(kStageLists),
                          [](const ::testing::TestParamInfo<StageListCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST_F(WelcomeScreen, ConfirmedCredentialsStartTheSynchronisationAtOnceAndTheLogCanBeCopied) {
+    TKOSettings* settings = SignIn();
+    TKOSyncState* state = settings->SyncState();
+    state->SetIsFirstSyncDone(false);
+    state->SetIsFilesDownloaded(false);
+    app->ObjectManager()->SaveOrUpdate(settings);
+    app->ObjectManager()->Flush();
+    Start();
+    ASSERT_EQ(Current(), TViewEnum::Welcome);
+    EXPECT_TRUE(View().WelcomeController().IsSynchronizing());
+    EXPECT_FALSE(View().edtUsername->Enabled());
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(View().lblStep2->GetText(), QStringLiteral("Done..."));
+    // Only the missing stages ran: connect, the files and their activities, disconnect.
+    EXPECT_EQ(View().lblStep1->GetText(), QStringLiteral("Processing step 4 of 4"));
+    Tap(View().btnCopyToClipboard);
+    EXPECT_EQ(clipboard.GetText(), View().memStatus->GetText());
+    clock.Advance(500);
+    EXPECT_EQ(Current(), TViewEnum::Home);
+}
 
 }  // namespace
