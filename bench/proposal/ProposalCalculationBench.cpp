@@ -11,6 +11,7 @@
 // an item to one area with an accessory, and depends on the measure before it, in
 // chains of five.
 
+#include "bench/support/GrowthReporter.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/ProposalProjections.h"
 #include "engine/proposal/ReplacementOptions.h"
@@ -191,29 +192,6 @@ BENCHMARK(BM_ProposalCalculation)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMil
 BENCHMARK(BM_ItemsAndOptionsForFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreProposalResults)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every argument of each benchmark.
-class GrowthReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-    }
-    std::map<std::string, double> seconds;
-};
-
-void PrintGrowth(const GrowthReporter& reporter, const char* name) {
-    const auto at = [&](int scale) {
-        const auto it = reporter.seconds.find(std::string(name) + "/" + std::to_string(scale));
-        return it == reporter.seconds.end() ? 0.0 : it->second;
-    };
-    const double base = at(1);
-    if (base <= 0) return;
-    std::printf("%s: time at 4x %.2f times and at 16x %.2f times the time at 1x (proportional: 4 and 16)\n", name,
-                at(4) / base, at(16) / base);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,10 +199,10 @@ int main(int argc, char** argv) {
     RegisterSerializationTypes();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    GrowthReporter reporter;
+    benchsupport::GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* name : {"BM_ProposalCalculation", "BM_ItemsAndOptionsForFile", "BM_StoreProposalResults"})
-        PrintGrowth(reporter, name);
+        reporter.PrintGrowth(name, 1);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,7 @@
 // stay flat as the file grows 4x and 16x. Items carry a history with an entry for the
 // current stage and come in 500 distinct hashes with two schedules each.
 
+#include "bench/support/GrowthReporter.h"
 #include "model/ProjectFile.h"
 #include "serialization/SerializationRegistration.h"
 #include "serialization/UniqueAreasAndItems.h"
@@ -84,29 +85,6 @@ void BM_UniqueAreas(benchmark::State& state) {
 }
 BENCHMARK(BM_UniqueAreas)->Arg(1250)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
-// Keeps the time per iteration of every argument of each benchmark.
-class GrowthReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-    }
-    std::map<std::string, double> seconds;
-};
-
-void PrintGrowth(const GrowthReporter& reporter, const char* name) {
-    const auto at = [&](int n) {
-        const auto it = reporter.seconds.find(std::string(name) + "/" + std::to_string(n));
-        return it == reporter.seconds.end() ? 0.0 : it->second;
-    };
-    const double base = at(1250);
-    if (base <= 0) return;
-    std::printf("%s: time at 4x %.2f times and at 16x %.2f times the time at 1x (linear: 4 and 16)\n", name,
-                at(5000) / base, at(20000) / base);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,10 +92,10 @@ int main(int argc, char** argv) {
     RegisterSerializationTypes();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    GrowthReporter reporter;
+    benchsupport::GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintGrowth(reporter, "BM_UniqueFileItems");
-    PrintGrowth(reporter, "BM_UniqueAreas");
+    reporter.PrintGrowth("BM_UniqueFileItems", 1250);
+    reporter.PrintGrowth("BM_UniqueAreas", 1250);
     benchmark::Shutdown();
     return 0;
 }
