@@ -31,6 +31,7 @@
 #include "platform/rtl/MainThread.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Host.h"
+#include "screens/account/AccountScreens.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -74,10 +75,10 @@ QString StoreCheckLine(const TStoreCheck& check, const QString& logFile) {
 }
 
 // The screens this program carries; the others are not registered yet.
-TScreenRegistry ProgramScreens() {
+TScreenRegistry ProgramScreens(TKOApplication& application) {
     TScreenRegistry screens;
-    screens.Register(TViewEnum::Welcome, PlaceholderScreen(TViewEnum::Welcome));
     screens.Register(TViewEnum::Home, PlaceholderScreen(TViewEnum::Home));
+    RegisterAccountScreens(screens, application);
     return screens;
 }
 
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
     {
         WarmUpRtti();
         TKOApplication application;
-        const TScreenRegistry screens = ProgramScreens();
+        const TScreenRegistry screens = ProgramScreens(application);
         std::unique_ptr<TViewMain> form;
         try {
             form = std::make_unique<TViewMain>(application, screens);
