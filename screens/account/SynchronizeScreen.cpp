@@ -18,6 +18,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Effects.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TabControl.h"
@@ -481,7 +482,7 @@ namespace {
 
 ui::Text* StepGlyph(ui::Component* owner, ui::Control* parent, const QString& name, float y) {
     ui::Text* glyph = MakeText(owner, parent, name, 20, y, 56, 56, 48, kIdleGrey, QStringLiteral("C"), ui::TextAlign::Center);
-    glyph->SetFontStyle(ui::FontBold);
+    glyph->SetFontFamily(ui::IconFontFamily());
     return glyph;
 }
 
