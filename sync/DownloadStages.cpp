@@ -572,33 +572,7 @@ void TKVESyncThread::DoGetFiles() {
             if (StopRequested()) break;
             ++n;  // passed-over files are counted too
             if (!descriptor || !InWindow(*descriptor, FDaysAfterToday, false)) continue;
-            if (HoldsUnsentWork(fServices, descriptor->id)) {
-                SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: file %1 is not downloaded: this device holds "
-                                               "changes of it that the server has not accepted")
-                                    .arg(descriptor->id)));
-                continue;
-            }
-            const QString fileType = descriptor->fileInfo ? descriptor->fileInfo->fileType : QString();
-            {
-                TStopwatch network(FTimings.network);
-                ok = client.GetFile(descriptor->id, fileType, code, errorString);
-            }
-            if (!ok && code == 200) {
-                SkipUnreadableFile(descriptor->id, errorString);
-                continue;
-            }
-            if (!ok) {
-                isSuccess = false;
-                Progress(errorString, false);
-                break;
-            }
-            isSuccess = true;
-            const QString text = client.fileTexts.isEmpty() ? QString() : client.fileTexts.takeLast();
-            if (StoreDownloadedFile(text, false)) {
-                fileIDs << descriptor->id;
-                fileStates << QStringLiteral("false");
-                fileTypes << fileType;
-            }
+            if (!DownloadFile(client, *descriptor, "DoGetFiles", false)) break;
             Progress(rtl::Format(QStringLiteral("(%d of %d) [%s]"),
                                  {n, total, descriptor->clientInfo ? descriptor->clientInfo->company : QString()}),
                      true);
@@ -613,6 +587,40 @@ void TKVESyncThread::DoGetFiles() {
     SyncLog(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVESyncThread.DoGetFiles (Process the data) ---------------> End "));
     KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsFilesDownloaded(value); });
     SyncLog(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVESyncThread.DoGetFiles ---------------> Completed "));
+}
+
+bool TKVESyncThread::DownloadFile(TKVEFiles& client, const TKVEModel_FileDescriptor& descriptor, const char* stage,
+                                  bool makeCurrent) {
+    if (HoldsUnsentWork(fServices, descriptor.id)) {
+        SyncLog(Stamped(QStringLiteral("TKVESyncThread.%1: file %2 is not downloaded: this device holds changes of it "
+                                       "that the server has not accepted")
+                            .arg(QLatin1String(stage), descriptor.id)));
+        return true;
+    }
+    const QString fileType = descriptor.fileInfo ? descriptor.fileInfo->fileType : QString();
+    int code = 0;
+    bool ok = false;
+    {
+        TStopwatch network(FTimings.network);
+        ok = client.GetFile(descriptor.id, fileType, code, errorString);
+    }
+    if (!ok && code == 200) {
+        SkipUnreadableFile(descriptor.id, errorString);
+        return true;
+    }
+    if (!ok) {
+        isSuccess = false;
+        Progress(errorString, false);
+        return false;
+    }
+    isSuccess = true;
+    const QString text = client.fileTexts.isEmpty() ? QString() : client.fileTexts.takeLast();
+    if (StoreDownloadedFile(text, makeCurrent)) {
+        fileIDs << descriptor.id;
+        fileStates << QStringLiteral("false");
+        fileTypes << fileType;
+    }
+    return true;
 }
 
 void TKVESyncThread::DoGetSpecificFile() {
@@ -645,32 +653,7 @@ void TKVESyncThread::DoGetSpecificFile() {
             if (StopRequested()) break;
             if (!descriptor || !InWindow(*descriptor, FDaysAfterToday, true)) continue;
             if (descriptor->id.compare(wanted, Qt::CaseInsensitive) != 0) continue;
-            if (HoldsUnsentWork(fServices, descriptor->id)) {
-                SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetSpecificFile: file %1 is not downloaded: this device "
-                                               "holds changes of it that the server has not accepted")
-                                    .arg(descriptor->id)));
-                continue;
-            }
-            const QString fileType = descriptor->fileInfo ? descriptor->fileInfo->fileType : QString();
-            {
-                TStopwatch network(FTimings.network);
-                ok = client.GetFile(descriptor->id, fileType, code, errorString);
-            }
-            if (!ok && code == 200) {
-                SkipUnreadableFile(descriptor->id, errorString);
-                continue;
-            }
-            if (!ok) {
-                isSuccess = false;
-                Progress(errorString, false);
-                break;
-            }
-            const QString text = client.fileTexts.isEmpty() ? QString() : client.fileTexts.takeLast();
-            if (StoreDownloadedFile(text, true)) {
-                fileIDs << descriptor->id;
-                fileStates << QStringLiteral("false");
-                fileTypes << fileType;
-            }
+            if (!DownloadFile(client, *descriptor, "DoGetSpecificFile", true)) break;
         }
         if (isSuccess && !FStageCutShort) {
             TStopwatch store(FTimings.store);

@@ -42,6 +42,7 @@ class TIBF_File;
 class TKVEModel_Email;
 class TKVEToken;
 class TKVEFiles;
+class TKVEModel_FileDescriptor;
 
 // The stages, by their fixed values.
 enum TKVESyncStage : int32_t {
@@ -235,6 +236,11 @@ private:
     // Reads one downloaded file's text and stores the file in one transaction;
     // false (logged) when the text cannot be read, which skips the file.
     bool StoreDownloadedFile(const QString& text, bool makeCurrent);
+    // Downloads and stores one file of the assigned list (`stage` names the stage in
+    // the log): a file this device holds unsent changes of, or one whose text cannot
+    // be read, is skipped; false when the download failed and the stage must stop.
+    bool DownloadFile(TKVEFiles& client, const TKVEModel_FileDescriptor& descriptor, const char* stage,
+                      bool makeCurrent);
     void ClearFileLists();
 
     QString url;
