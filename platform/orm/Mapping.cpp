@@ -123,6 +123,8 @@ void TMapping::BuildClasses() {
             member->m_field = field;
             member->m_kind = kind;
             member->m_realType = realType;
+            member->m_nullableColumn =
+                kind == MemberKind::Reference || (kind == MemberKind::Value && field->FieldType()->IsNullable());
             member->m_owner = m;
             TRttiOptimization* raw = member.get();
             m_members.push_back(std::move(member));

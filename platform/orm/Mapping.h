@@ -64,6 +64,8 @@ public:
     const meta::TypeInfo* RealType() const { return m_realType; }
     bool IsProxy() const { return MemberType()->IsProxy(); }
     bool IsNullable() const { return MemberType()->IsNullable(); }
+    // Whether the member's column takes NULL: references and nullable values.
+    bool IsNullableColumn() const { return m_nullableColumn; }
     // Dynamic-property containers do not occur in this model.
     bool IsDynamic() const { return false; }
     MemberKind Kind() const { return m_kind; }
@@ -91,6 +93,7 @@ private:
     QString m_column;
     int m_length = 0;
     bool m_required = false;
+    bool m_nullableColumn = false;
     const TAssociation* m_association = nullptr;
     int m_stateIndex = -1;
     const TClassMapping* m_owner = nullptr;

@@ -23,6 +23,8 @@ class HeaderEmitter(EmitterBase):
                 continue
             if c.parent and c.parent.file is not f:
                 includes.add(self.header_of_class(c.parent))
+            if self.pooled_root(c):
+                includes.add("platform/meta/ObjectPool.h")
             for m in c.members:
                 t = m.type
                 if t.kind == "scalar":
@@ -116,6 +118,10 @@ class HeaderEmitter(EmitterBase):
         o.append(f"    ~{c.name}() override;")
         o.append(f"    {c.name}(const {c.name}&) = delete;")
         o.append(f"    {c.name}& operator=(const {c.name}&) = delete;")
+        if self.pooled_root(c):
+            # Entities (and the classes derived from them) live in the object pool.
+            o.append("    static void* operator new(std::size_t size) { return meta::AllocateObject(size); }")
+            o.append("    static void operator delete(void* p, std::size_t size) noexcept { meta::FreeObject(p, size); }")
         public_fields = [m for m in c.members
                          if m.prop is None and m.field is not None and (c.kind == "json" or m.is_id)]
         if public_fields:
@@ -155,7 +161,10 @@ class HeaderEmitter(EmitterBase):
             o.append("")
             for line in c.cpp_lines:
                 o.append(f"    {line}")
-        hidden = [m for m in c.members if m.field is not None and m not in public_fields]
+        # Widest alignment first: no padding between the fields of an entity that holds
+        # hundreds of them.
+        hidden = sorted((m for m in c.members if m.field is not None and m not in public_fields),
+                        key=lambda m: -m.type.field_alignment())
         o.append("")
         o.append("protected:")
         o.append(f"    friend struct kgen_{c.name};")
@@ -164,6 +173,11 @@ class HeaderEmitter(EmitterBase):
             o.append(f"    {m.type.cpp_field(m.owned)} {m.field}{init};")
         o.append("};")
         return o
+
+    @staticmethod
+    def pooled_root(c):
+        """An entity class whose parent is no entity: it declares the pool's operators."""
+        return c.kind == "entity" and not (c.parent and c.parent.kind == "entity")
 
     def method_decl(self, me):
         ret = me.rtype.cpp_plain() if me.rtype else "void"

@@ -126,6 +126,36 @@ class RangeTest(unittest.TestCase):
         self.assertNotIn("FS12", header)
 
 
+class LayoutTest(unittest.TestCase):
+    def test_fields_go_widest_alignment_first_in_declaration_order(self):
+        run = GeneratorRun(self, HEADER + "entity TMixed : TBase\n  id ID\n  Flag: bool?\n  Count: int\n"
+                           "  Name: string?\n  Letter: char\n  Ratio: double?\n  State: bool\n  Key: guid\n")
+        self.assertEqual(run.code, 0, run.stderr.getvalue())
+        header = run.read("Test.h")
+        order = ["rtl::Nullable<QString> FName{};", "rtl::Nullable<double> FRatio{};", "int32_t FCount{};",
+                 "rtl::TGUID FKey{};", "QChar FLetter{};", "rtl::Nullable<bool> FFlag{};", "bool FState{};"]
+        positions = [header.index(line) for line in order]
+        self.assertEqual(positions, sorted(positions))
+
+    def test_entities_take_their_storage_from_the_object_pool(self):
+        run = GeneratorRun(self, HEADER + "entity TRoot : TBase\n  id ID\n"
+                           "entity TDerived : TRoot\n  Extra: int\n"
+                           "class TPlain : TBase\n  Name: string\n")
+        self.assertEqual(run.code, 0, run.stderr.getvalue())
+        header = run.read("Test.h")
+        self.assertIn('#include "platform/meta/ObjectPool.h"', header)
+
+        def body(cls):
+            start = header.index(f"class {cls} :")
+            return header[start:header.index("};", start)]
+        # The entity on a non-entity parent declares the operators; derived entities inherit them.
+        self.assertIn("static void* operator new(std::size_t size) { return meta::AllocateObject(size); }",
+                      body("TRoot"))
+        self.assertIn("meta::FreeObject(p, size);", body("TRoot"))
+        self.assertNotIn("operator new", body("TDerived"))
+        self.assertNotIn("operator new", body("TPlain"))
+
+
 class ErrorTest(unittest.TestCase):
     CASES = [
         # (description body after HEADER, line of the error, text in the message)

@@ -53,6 +53,15 @@ class Type:
             return self.list_cpp()
         return self.cpp_plain()
 
+    def field_alignment(self):
+        """Alignment of the field's C++ type, so that a class can order its fields
+        without padding between them (see platform/rtl/Nullable.h for the nullables)."""
+        if self.kind == "scalar":
+            return {"char": 2, "int": 4, "cardinal": 4, "guid": 4, "bool": 1}.get(self.name, 8)
+        if self.kind == "enum":
+            return 4
+        return 8
+
     def cpp_param(self):
         t = self.cpp_plain()
         if self.kind == "scalar" and (self.nullable or SCALARS[self.name][4]):

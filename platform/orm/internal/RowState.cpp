@@ -3,6 +3,7 @@
 #include "platform/orm/internal/Storage.h"
 #include "platform/rtl/Nullable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -13,8 +14,9 @@ namespace {
 // Column encodings. Empty stands for the kind's empty value ('', 0, 0.0, False,
 // the empty GUID, no bytes, no character), which most columns of a row hold.
 // Texts whose characters are all below U+0100 take one byte per character (Latin1),
-// others their UTF-16 code units (Text).
-enum : uint8_t { kNull, kEmpty, kInteger, kDouble, kText, kGuid, kBytes, kChar, kLatin1 };
+// others their UTF-16 code units (Text). Consecutive nulls, the bulk of an entity's
+// slot columns, are one NullRun byte and a count byte (2 to 255).
+enum : uint8_t { kNull, kEmpty, kInteger, kDouble, kText, kGuid, kBytes, kChar, kLatin1, kNullRun };
 
 [[noreturn]] void InvalidStored(const TRttiOptimization& member, const QString& text) {
     throw EInvalidStoredValue(QStringLiteral("Column %1.%2 holds '%3', which is not a valid value of %4.%5")
@@ -123,7 +125,8 @@ void RowStateBuilder::PutBytes(const char* data, size_t count) {
 void RowStateBuilder::AddColumn(const Statement& st, int column, const TRttiOptimization& member) {
     const ColumnKind kind = member.GetColumnKind();
     if (st.IsNull(column)) {
-        PutTag(IsNullableColumn(member) ? kNull : kEmpty);
+        if (IsNullableColumn(member)) PutNull();
+        else PutTag(kEmpty);
         return;
     }
     switch (kind) {
@@ -170,7 +173,8 @@ void RowStateBuilder::AddColumn(const Statement& st, int column, const TRttiOpti
             int length = 0;
             const char* text = st.ColumnUtf8(column, length);
             if (length == 0) {
-                PutTag(IsNullableColumn(member) ? kNull : kEmpty);
+                if (IsNullableColumn(member)) PutNull();
+        else PutTag(kEmpty);
                 return;
             }
             rtl::TGUID guid;
@@ -191,12 +195,12 @@ void RowStateBuilder::AddColumn(const Statement& st, int column, const TRttiOpti
             return;
         }
     }
-    PutTag(kNull);
+    PutNull();
 }
 
 void RowStateBuilder::AddValue(const TRttiOptimization& member, const meta::TValue& v) {
     if (v.IsEmptyOrNull()) {
-        PutTag(kNull);
+        PutNull();
         return;
     }
     switch (member.GetColumnKind()) {
@@ -231,15 +235,26 @@ void RowStateBuilder::AddValue(const TRttiOptimization& member, const meta::TVal
             return;
         }
     }
-    PutTag(kNull);
+    PutNull();
+}
+
+void RowStateBuilder::FlushNulls() {
+    size_t n = m_nulls;
+    m_nulls = 0;
+    for (; n >= 2; n -= std::min<size_t>(n, 255)) {
+        m_buffer.push_back(char(kNullRun));
+        m_buffer.push_back(char(uint8_t(std::min<size_t>(n, 255))));
+    }
+    if (n == 1) m_buffer.push_back(char(kNull));
 }
 
 RowState RowStateBuilder::Take() {
+    if (m_nulls) FlushNulls();
     RowState state;
     state.m_size = uint32_t(m_buffer.size());
     state.m_data.reset(new uint8_t[m_buffer.size()]);
     std::memcpy(state.m_data.get(), m_buffer.data(), m_buffer.size());
-    m_buffer.clear();
+    Clear();
     return state;
 }
 
@@ -247,7 +262,20 @@ RowState RowStateBuilder::Take() {
 
 uint8_t RowStateReader::Tag() const {
     if (m_p >= m_end) Corrupt();
+    if (*m_p == kNullRun) {
+        if (m_end - m_p < 2 || m_p[1] < 2) Corrupt();
+        return kNull;
+    }
     return *m_p;
+}
+
+void RowStateReader::Next() {
+    if (*m_p != kNullRun) {
+        ++m_p;
+        return;
+    }
+    if (m_runLeft == 0) m_runLeft = m_p[1];
+    if (--m_runLeft == 0) m_p += 2;
 }
 
 int64_t RowStateReader::Integer() {
@@ -320,7 +348,7 @@ QByteArray RowStateReader::Bytes() {
 void RowStateReader::Skip() {
     switch (Tag()) {
         case kNull:
-        case kEmpty: ++m_p; return;
+        case kEmpty: Next(); return;
         case kInteger: ++m_p; Integer(); return;
         case kDouble: m_p += 1 + sizeof(double); return;
         case kGuid: m_p += 17; return;
@@ -345,7 +373,7 @@ void RowStateReader::Skip() {
 meta::TValue RowStateReader::Value(const TRttiOptimization& member) {
     const ColumnKind kind = member.GetColumnKind();
     const uint8_t tag = Tag();
-    ++m_p;
+    Next();
     switch (tag) {
         case kNull: return meta::TValue::Null();
         case kEmpty:
@@ -472,7 +500,7 @@ bool RowStateReader::Same(const TRttiOptimization& member, const meta::TValue& c
 
 bool RowStateReader::Guid(rtl::TGUID& out) {
     const uint8_t tag = Tag();
-    ++m_p;
+    Next();
     if (tag == kNull) return false;
     if (tag == kEmpty) {
         out = rtl::TGUID();
@@ -494,7 +522,7 @@ void RowStateReader::ApplyTo(rtl::TObject* obj, const TRttiOptimization& member)
         case meta::TypeKind::String:
             if (tag != kNull && tag != kEmpty && tag != kText && tag != kLatin1) break;
             if (isNull || tag == kEmpty) {
-                ++m_p;
+                Next();
                 if (isNull) PutNull<QString>(address, nullable);
                 else Put(address, nullable, QString());
             } else {
@@ -507,7 +535,7 @@ void RowStateReader::ApplyTo(rtl::TObject* obj, const TRttiOptimization& member)
         case meta::TypeKind::Currency:
         case meta::TypeKind::Boolean: {
             if (tag != kNull && tag != kEmpty && tag != kInteger) break;
-            ++m_p;
+            Next();
             const int64_t v = tag == kInteger ? Integer() : 0;
             switch (member.RealType()->Kind()) {
                 case meta::TypeKind::Int32:
@@ -537,14 +565,14 @@ void RowStateReader::ApplyTo(rtl::TObject* obj, const TRttiOptimization& member)
         case meta::TypeKind::Date:
         case meta::TypeKind::Time: {
             if (tag != kNull && tag != kEmpty && tag != kDouble) break;
-            ++m_p;
+            Next();
             if (isNull) PutNull<double>(address, nullable);
             else Put(address, nullable, tag == kDouble ? Double() : 0.0);
             return;
         }
         case meta::TypeKind::Guid: {
             if (tag != kNull && tag != kEmpty && tag != kGuid) break;
-            ++m_p;
+            Next();
             if (isNull) PutNull<rtl::TGUID>(address, nullable);
             else Put(address, nullable, tag == kGuid ? GuidPayload() : rtl::TGUID());
             return;

@@ -36,7 +36,10 @@ private:
 // Builds states column by column, in state order, in a buffer reused for the next.
 class RowStateBuilder {
 public:
-    void Clear() { m_buffer.clear(); }
+    void Clear() {
+        m_buffer.clear();
+        m_nulls = 0;
+    }
     // The stored value of the member's column in the statement's current row.
     // Raises EInvalidStoredValue as ReadCell does.
     void AddColumn(const Statement& statement, int column, const TRttiOptimization& member);
@@ -46,7 +49,13 @@ public:
     RowState Take();
 
 private:
-    void PutTag(uint8_t tag) { m_buffer.push_back(char(tag)); }
+    void PutTag(uint8_t tag) {
+        if (m_nulls) FlushNulls();
+        m_buffer.push_back(char(tag));
+    }
+    // Nulls are counted and written as runs before the next column.
+    void PutNull() { ++m_nulls; }
+    void FlushNulls();
     void PutCount(uint64_t count);
     void PutInteger(int64_t value);
     void PutDouble(double value);
@@ -54,6 +63,7 @@ private:
     void PutGuid(const rtl::TGUID& guid);
     void PutBytes(const char* data, size_t count);
     std::string m_buffer;
+    size_t m_nulls = 0;  // nulls put and not written yet
 };
 
 // Reads the columns of a state in order.
@@ -72,7 +82,10 @@ public:
     void Skip();
 
 private:
+    // The current column's kind byte (a column of a run of nulls: Null).
     uint8_t Tag() const;
+    // Past the current column's kind byte, or one null of a run.
+    void Next();
     int64_t Integer();
     double Double();
     rtl::TGUID GuidPayload();
@@ -80,6 +93,7 @@ private:
     QByteArray Bytes();
     const uint8_t* m_p;
     const uint8_t* m_end;
+    uint8_t m_runLeft = 0;  // nulls left in the run at m_p, once its first was read
 };
 
 // The GUID of the column at `index` (identifier or reference); false for null.

@@ -36,9 +36,7 @@ void FormatGuid(const rtl::TGUID& g, char* out) { g.ToChars(out); }
 
 bool ParseGuid(const char* text, int length, rtl::TGUID& out) { return rtl::TGUID::TryParseLatin1(text, length, out); }
 
-bool IsNullableColumn(const TRttiOptimization& member) {
-    return member.Kind() == MemberKind::Reference || (member.Kind() == MemberKind::Value && member.IsNullable());
-}
+bool IsNullableColumn(const TRttiOptimization& member) { return member.IsNullableColumn(); }
 
 QString SqlType(const TRttiOptimization& member) {
     switch (member.GetColumnKind()) {

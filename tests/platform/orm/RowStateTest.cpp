@@ -101,6 +101,50 @@ TEST_F(RowStateTest, OneChangedColumnIsFoundWithItsStoredValueAfterLoadAndAfterF
     }
 }
 
+// One value among hundreds of nulls: the columns before and after it read back in
+// place however long the runs of nulls around it, and a change is found as exactly
+// the column changed.
+TEST_F(RowStateTest, RunsOfNullColumnsKeepEveryColumnInPlace) {
+    const meta::ClassInfo* cls = meta::Registry::Instance().FindClass(typeid(TOrmSlots));
+    auto slot = [&](int n) { return cls->FindProperty(QStringLiteral("N%1").arg(n)); };
+    for (const int set : {1, 2, 254, 255, 256, 257, 258, 299, 300}) {
+        SCOPED_TRACE(set);
+        auto* slots = new TOrmSlots();
+        slots->SetLabel(QStringLiteral("s"));
+        slot(set)->SetValue(slots, meta::TValue(set + 0.5));
+        slots->SetT2(QStringLiteral("t"));
+        manager->Save(slots);
+        const rtl::TGUID id = slots->ID;
+        Reopen();
+        auto* loaded = manager->Find<TOrmSlots>(id);
+        ASSERT_NE(loaded, nullptr);
+        for (int n = 1; n <= 300; ++n) {
+            const meta::TValue v = slot(n)->GetValue(loaded);
+            if (n == set) EXPECT_EQ(v.AsDouble(), set + 0.5);
+            else ASSERT_TRUE(v.IsEmptyOrNull()) << "N" << n;
+        }
+        EXPECT_TRUE(loaded->T1().IsNull());
+        EXPECT_EQ(loaded->T2().Value(), QStringLiteral("t"));
+        EXPECT_TRUE(loaded->T3().IsNull());
+        EXPECT_FALSE(manager->HasChanges(loaded));
+        for (const int changed : {set - 1, set, set + 1}) {
+            if (changed < 1 || changed > 300) continue;
+            const meta::TValue before = slot(changed)->GetValue(loaded);
+            slot(changed)->SetValue(loaded, meta::TValue(-1.0));
+            const std::vector<orm::TItemChange> changes = manager->GetItemChanges(loaded);
+            ASSERT_EQ(changes.size(), 1u) << "N" << changed;
+            EXPECT_EQ(changes[0].name, orm::TMapping::Current()
+                                           ->Find(cls)
+                                           ->FindMember(QStringLiteral("FN%1").arg(changed))
+                                           ->ColumnName());
+            EXPECT_TRUE(changes[0].oldValue == before);
+            slot(changed)->SetValue(loaded, before);
+            EXPECT_FALSE(manager->HasChanges(loaded));
+        }
+        manager->Remove(loaded);
+    }
+}
+
 TEST_F(RowStateTest, ARefreshRecordsTheRowAgain) {
     auto* file = new TOrmFile();
     file->SetTitle(QStringLiteral("first"));

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using namespace rtl;
@@ -104,4 +106,80 @@ TEST(Nullable, NullAndValueSemantics) {
     EXPECT_EQ(S(text.Value()), "x");
     text = std::nullopt;
     EXPECT_TRUE(text.IsNull());
+}
+
+// The compact kinds keep their null state inside the value's own size; every value of
+// the kind stays a value, equal to itself as a number or text is.
+static_assert(sizeof(Nullable<double>) == sizeof(double));
+static_assert(sizeof(Nullable<QString>) == sizeof(QString));
+static_assert(sizeof(Nullable<bool>) == 1);
+
+TEST(Nullable, CompactKindsKeepEveryValue) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // The one NaN payload that stands for null inside Nullable<double>.
+    const double nullPayload = std::bit_cast<double>(uint64_t(0x7FF84E554C4C0000ULL));
+    for (double v : {0.0, -0.0, 1.5, -1e300, std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::denorm_min(), nan, -nan, nullPayload}) {
+        SCOPED_TRACE(v);
+        Nullable<double> n = v;
+        EXPECT_TRUE(n.HasValue());
+        EXPECT_EQ(std::signbit(n.Value()), std::signbit(v));
+        if (std::isnan(v)) {
+            EXPECT_TRUE(std::isnan(n.Value()));
+            EXPECT_NE(n, Nullable<double>(v));  // NaN equals nothing, as a number
+        } else {
+            EXPECT_EQ(n.Value(), v);
+            EXPECT_EQ(n, Nullable<double>(v));
+        }
+        EXPECT_NE(n, Nullable<double>());
+        Nullable<double> set;
+        set.SetValue(v);
+        EXPECT_TRUE(set.HasValue());
+        set.SetNull();
+        EXPECT_EQ(set, Nullable<double>());
+        EXPECT_EQ(set.ValueOrDefault(2.5), 2.5);
+    }
+
+    for (bool v : {false, true}) {
+        Nullable<bool> n = v;
+        EXPECT_TRUE(n.HasValue());
+        EXPECT_EQ(n.Value(), v);
+        EXPECT_EQ(n, Nullable<bool>(v));
+        EXPECT_NE(n, Nullable<bool>(!v));
+        EXPECT_NE(n, Nullable<bool>());
+    }
+    EXPECT_TRUE(Nullable<bool>().IsNull());
+    EXPECT_THROW((void)Nullable<bool>().Value(), ENullValueException);
+
+    // The null string and the empty string are values, distinct from null.
+    for (const QString& v : {QString(), QString(u""_s), u"x"_s, QString(300, QLatin1Char('y'))}) {
+        SCOPED_TRACE(S(v));
+        Nullable<QString> n = v;
+        EXPECT_TRUE(n.HasValue());
+        EXPECT_EQ(n.Value().isNull(), v.isNull());
+        EXPECT_EQ(n.Value(), v);
+        EXPECT_NE(n, Nullable<QString>());
+        EXPECT_EQ(n.ValueOrDefault(u"d"_s), v);
+    }
+    EXPECT_EQ(S(Nullable<QString>().ValueOrDefault(u"d"_s)), "d");
+    EXPECT_EQ(Nullable<QString>(), Nullable<QString>::Null());
+}
+
+TEST(Nullable, CopiesAndMovesKeepTheNullState) {
+    Nullable<QString> null;
+    Nullable<QString> text = u"abc"_s;
+    Nullable<QString> copy = null;
+    EXPECT_TRUE(copy.IsNull());
+    Nullable<QString> moved = std::move(null);
+    EXPECT_TRUE(moved.IsNull());
+    EXPECT_TRUE(null.IsNull());  // NOLINT(bugprone-use-after-move): a moved-from null stays null
+    moved = std::move(text);
+    EXPECT_EQ(S(moved.Value()), "abc");
+    text = std::move(copy);
+    EXPECT_TRUE(text.IsNull());
+    EXPECT_TRUE(copy.IsNull());  // NOLINT(bugprone-use-after-move)
+    text = moved;
+    EXPECT_EQ(text, moved);
+    moved.SetNull();
+    EXPECT_EQ(S(text.Value()), "abc");
 }
