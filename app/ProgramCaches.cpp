@@ -5,6 +5,7 @@
 #include "platform/log/Log.h"
 #include "platform/net/Zlib.h"
 #include "platform/orm/ObjectManager.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "serialization/MeasuresAndProposals.h"
 #include "serialization/ProgramLookupTables.h"
@@ -18,10 +19,7 @@ bool HasDocument(const rtl::Nullable<QString>& text) {
     return text.HasValue() && !text.Value().isEmpty() && text.Value() != kNull;
 }
 
-QString MessageOf(const std::exception& e) {
-    if (const auto* re = dynamic_cast<const rtl::Exception*>(&e)) return re->Message();
-    return QString::fromUtf8(e.what());
-}
+using rtl::MessageOf;
 
 template <class T>
 std::unique_ptr<T> Parse(const QString& text) {

@@ -6,10 +6,7 @@
 
 namespace {
 
-QString MessageOf(const std::exception& error) {
-    if (const auto* e = dynamic_cast<const rtl::Exception*>(&error)) return e->Message();
-    return QString::fromUtf8(error.what());
-}
+using rtl::MessageOf;
 
 }  // namespace
 

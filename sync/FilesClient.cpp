@@ -12,7 +12,6 @@
 
 namespace {
 
-void Trace(const QString& text) { LogMessage(ltScriptInfo, text); }
 QString Stamp() { return QStringLiteral("[") + KVENowText() + QStringLiteral("] ... "); }
 QString SyncLine(const QString& text) { return QStringLiteral("[SYNC PROCESS]: ") + Stamp() + text; }
 
@@ -43,16 +42,16 @@ bool TKVEFiles::GetAssignedFiles(bool onlyOpenFiles, int& responseCode, QString&
     errorString.clear();
     responseCode = 0;
     bool result = false;
-    Trace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEFiles.GetAssignedFiles ---------------> Start "));
+    KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEFiles.GetAssignedFiles ---------------> Start "));
     try {
         fileDescriptors.Clear();
         fileTexts.clear();
         net::RestRequest request = fSession->NewGetRequest(QStringLiteral("Files/AssignedFiles"));
         request.query.append({QStringLiteral("onlyOpenFiles"), onlyOpenFiles ? QStringLiteral("true") : QStringLiteral("false")});
-        Trace(QStringLiteral("[KVE Call Process Request GET Files/AssignedFiles START]: [") + KVENowText() +
+        KVETrace(QStringLiteral("[KVE Call Process Request GET Files/AssignedFiles START]: [") + KVENowText() +
               QStringLiteral("]  -------------> Start"));
         const net::RestResponse& reply = fSession->Execute(request);
-        Trace(QStringLiteral("[KVE Call Process Request GET Files/AssignedFiles END]: [") + KVENowText() +
+        KVETrace(QStringLiteral("[KVE Call Process Request GET Files/AssignedFiles END]: [") + KVENowText() +
               QStringLiteral("]  -------------> End"));
         responseCode = reply.status;
         if (reply.status == 200) {
@@ -62,11 +61,11 @@ bool TKVEFiles::GetAssignedFiles(bool onlyOpenFiles, int& responseCode, QString&
                     const json::Node& element = *array->At(i);
                     if (!element.IsObject())
                         throw json::EConversionError(QStringLiteral("Element %1 of the reply is not a JSON object").arg(i));
-                    Trace(Stamp() + QStringLiteral("TKVEFiles.GetAssignedFiles: reading file descriptor %1").arg(i));
+                    KVETrace(Stamp() + QStringLiteral("TKVEFiles.GetAssignedFiles: reading file descriptor %1").arg(i));
                     std::unique_ptr<TKVEModel_FileDescriptor> descriptor = json::JsonToObject<TKVEModel_FileDescriptor>(element);
-                    Trace(Stamp() + QStringLiteral("TKVEFiles.GetAssignedFiles: adding file descriptor %1").arg(i));
+                    KVETrace(Stamp() + QStringLiteral("TKVEFiles.GetAssignedFiles: adding file descriptor %1").arg(i));
                     fileDescriptors.Add(descriptor.release());
-                    Trace(Stamp() + QStringLiteral("TKVEFiles.GetAssignedFiles: file descriptor %1 added").arg(i));
+                    KVETrace(Stamp() + QStringLiteral("TKVEFiles.GetAssignedFiles: file descriptor %1 added").arg(i));
                 }
                 result = true;
             }
@@ -76,7 +75,7 @@ bool TKVEFiles::GetAssignedFiles(bool onlyOpenFiles, int& responseCode, QString&
     } catch (...) {
         errorString = fSession->CriticalText();
     }
-    Trace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEFiles.GetAssignedFiles ---------------> End "));
+    KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEFiles.GetAssignedFiles ---------------> End "));
     return result;
 }
 
@@ -84,7 +83,7 @@ bool TKVEFiles::GetFile(const QString& fileID, const QString& fileType, int& res
     errorString.clear();
     responseCode = 0;
     bool result = false;
-    Trace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEFiles.GetFile (") + fileID +
+    KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEFiles.GetFile (") + fileID +
           QStringLiteral(") ---------------> Start "));
     try {
         const QString type = rtl::AsciiLowerCase(fileType);
@@ -102,9 +101,9 @@ bool TKVEFiles::GetFile(const QString& fileID, const QString& fileType, int& res
         request.query.append({QStringLiteral("id"), fileID});
         request.query.append({QStringLiteral("enableMultiInstallerMode"), flag});
         const QString sendLine = QStringLiteral("[KVE Call Process Request GET Files/File START]: [") + KVENowText() + QStringLiteral("] ... ");
-        Trace(sendLine);
+        KVETrace(sendLine);
         const net::RestResponse& reply = fSession->Execute(request);
-        Trace(QStringLiteral("[KVE Call Process Request GET Files/File START]: [") + KVENowText() + QStringLiteral("] ... "));
+        KVETrace(QStringLiteral("[KVE Call Process Request GET Files/File START]: [") + KVENowText() + QStringLiteral("] ... "));
         responseCode = reply.status;
         if (reply.status == 200) {
             const std::unique_ptr<json::Node> value = fSession->ParseResponse();
@@ -118,7 +117,7 @@ bool TKVEFiles::GetFile(const QString& fileID, const QString& fileType, int& res
     } catch (...) {
         errorString = fSession->CriticalText();
     }
-    Trace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEFiles.GetFile (") + fileID +
+    KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEFiles.GetFile (") + fileID +
           QStringLiteral(") ---------------> End "));
     return result;
 }
@@ -196,20 +195,20 @@ bool TKVEFiles::Upload(const UploadTexts& texts, TIBF_File* fileData, int& respo
         const QString statusText = QString::fromUtf8(reply.statusText);
         switch (reply.status) {
         case 200:
-            Trace(SyncLine(texts.ok));
+            KVETrace(SyncLine(texts.ok));
             result = true;
             break;
         case 400:
-            Trace(SyncLine(texts.badData));
+            KVETrace(SyncLine(texts.badData));
             errorString = fSession->Redact(QStringLiteral("WARNING: File NOT uploaded, Kelvane Cloud API Data Problem: ") + statusText);
             break;
         case 409:
-            Trace(SyncLine(texts.locked));
+            KVETrace(SyncLine(texts.locked));
             errorString = QStringLiteral("WARNING: Kelvane Cloud API: File is locked in Kelvane Cloud");
             result = true;
             break;
         case 500:
-            Trace(SyncLine(texts.crashed));
+            KVETrace(SyncLine(texts.crashed));
             errorString = fSession->Redact(texts.serverError + statusText);
             break;
         default:
@@ -217,7 +216,7 @@ bool TKVEFiles::Upload(const UploadTexts& texts, TIBF_File* fileData, int& respo
         }
     } catch (...) {
         const QString message = fSession->Redact(CurrentExceptionMessage());
-        Trace(SyncLine(texts.exceptionLog + message));
+        KVETrace(SyncLine(texts.exceptionLog + message));
         errorString = fSession->CriticalText();
     }
     return result;

@@ -9,8 +9,6 @@
 
 namespace {
 
-void Trace(const QString& text) { LogMessage(ltScriptInfo, text); }
-
 // The text of zipped funding sources: Base64 (line breaks ignored) of a zlib stream
 // of UTF-8 text, inflating to no more than maxBytes.
 QString UnzipFundingSources(const QString& text, const QString& programID, qint64 maxBytes) {
@@ -44,14 +42,14 @@ bool TKVEPrograms::GetProgram(const QString& programID, int& responseCode, QStri
     errorString.clear();
     responseCode = 0;
     bool result = false;
-    Trace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram ---------------> Start "));
+    KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram ---------------> Start "));
     try {
         net::RestRequest request = fSession->NewGetRequest(QStringLiteral("Programs/Program"));
         request.query.append({QStringLiteral("id"), programID});
         request.query.append({QStringLiteral("zipFundingSources"), QStringLiteral("true")});
-        Trace(QStringLiteral("[KVE Call Process Request GET Programs/Program START]: [") + KVENowText() + QStringLiteral("] ... "));
+        KVETrace(QStringLiteral("[KVE Call Process Request GET Programs/Program START]: [") + KVENowText() + QStringLiteral("] ... "));
         const net::RestResponse& reply = fSession->Execute(request);
-        Trace(QStringLiteral("[KVE Call Process Reponse END]: [") + KVENowText() + QStringLiteral("] ... "));
+        KVETrace(QStringLiteral("[KVE Call Process Reponse END]: [") + KVENowText() + QStringLiteral("] ... "));
         responseCode = reply.status;
         if (reply.status == 200) {
             const std::unique_ptr<json::Node> value = fSession->ParseResponse();
@@ -67,7 +65,7 @@ bool TKVEPrograms::GetProgram(const QString& programID, int& responseCode, QStri
                     if (!zipped && !text.isEmpty())
                         LogMessage(ltInfo, QStringLiteral("FundingSources is a plain text string, no compression"));
                     if (zipped) {
-                        Trace(QStringLiteral("[Decompression FundingSources Process START]: [") + KVENowText() + QStringLiteral("] ..."));
+                        KVETrace(QStringLiteral("[Decompression FundingSources Process START]: [") + KVENowText() + QStringLiteral("] ..."));
                         fundingSources = UnzipFundingSources(text, programID, fMaxFundingSourceBytes);
                     }
                     for (int i = object->Count() - 1; i >= 0; --i)
@@ -77,14 +75,14 @@ bool TKVEPrograms::GetProgram(const QString& programID, int& responseCode, QStri
                         if (zipped) LogMessage(ltInfo, QStringLiteral("Unzipped the base64 converted FundingSources string into JSON"));
                     }
                     if (zipped)
-                        Trace(QStringLiteral("[Decompression FundingSources Process END]: [") + KVENowText() + QStringLiteral("] ..."));
+                        KVETrace(QStringLiteral("[Decompression FundingSources Process END]: [") + KVENowText() + QStringLiteral("] ..."));
                 }
-                Trace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: reading the program model"));
+                KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: reading the program model"));
                 std::unique_ptr<TKVEModel_Program> program = json::JsonToObject<TKVEModel_Program>(*object);
-                Trace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: program model read"));
-                Trace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: adding the program"));
+                KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: program model read"));
+                KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: adding the program"));
                 programs.Add(program.release());
-                Trace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: program added"));
+                KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: program added"));
                 result = true;
             }
         } else {
@@ -93,6 +91,6 @@ bool TKVEPrograms::GetProgram(const QString& programID, int& responseCode, QStri
     } catch (...) {
         errorString = fSession->CriticalText();
     }
-    Trace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram ---------------> End "));
+    KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram ---------------> End "));
     return result;
 }

@@ -3,6 +3,7 @@
 #include "model/Settings.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
+#include "platform/log/Log.h"
 #include "platform/rtl/DateTime.h"
 #include "serialization/UserModel.h"
 #include "sync/ConnectionServices.h"
@@ -23,6 +24,8 @@ public:
 };
 
 }  // namespace
+
+void KVETrace(const QString& text) { LogMessage(ltScriptInfo, text); }
 
 QString KVENowText() {
     const rtl::TDateTime now = rtl::Now();

@@ -116,5 +116,7 @@ bool KVEGetArray(TKVEToken& session, const net::RestRequest& request, int& respo
 // "<short date> <long time>" of now in the device's format profile: the time stamp
 // of the connection's trace lines.
 QString KVENowText();
+// Writes one of the clients' trace lines (script-information level).
+void KVETrace(const QString& text);
 // The message of the exception in flight (inside a catch block).
 QString CurrentExceptionMessage();

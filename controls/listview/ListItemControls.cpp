@@ -16,8 +16,6 @@ namespace listview {
 
 namespace {
 
-constexpr float MinVisibleOpacity = 1.0f / 255;
-
 void DrawImage(ui::StyleImage* image, ui::Canvas& canvas, const RectF& rect, float opacity, TAlphaColor tint = 0) {
     if (image) image->DrawToCanvas(canvas, rect, opacity, tint);
 }

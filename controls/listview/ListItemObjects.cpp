@@ -13,8 +13,6 @@ namespace listview {
 
 namespace {
 
-constexpr float MinVisibleOpacity = 1.0f / 255;
-
 // One axis of the placement: the object's extent [first, second) inside [start, end).
 std::pair<float, float> PlaceAlong(float start, float end, float size, TKOListItemAlign align, float offset) {
     if (size > 0 && size < end - start) {

@@ -27,6 +27,9 @@ class TextLayout;
 
 namespace listview {
 
+// Below this opacity a row object is not drawn.
+inline constexpr float MinVisibleOpacity = 1.0f / 255;
+
 class TKOListItem;
 
 class TKOListItemObject : public rtl::TObject {

@@ -62,8 +62,6 @@ void ResetRowObject(const TKOCustomTextObjectAppearance& appearance, TKOListView
     if (auto* object = dynamic_cast<TObject*>(item->Objects().FindObject(appearance.Name()))) appearance.AssignTo(object);
 }
 
-constexpr float MinVisibleOpacity = 1.0f / 255;
-
 }  // namespace
 
 // --- tags

@@ -29,15 +29,13 @@ std::unique_ptr<AuditScriptExpression> ReadStepScript(const TIBF_ToDo* todo) {
     return json::JsonToObject<AuditScriptExpression>(QStringView(todo->AuditStepScript().ValueOrDefault()));
 }
 
-QString Truth(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
-
 void LogState(const JSONAuditStepStateData& state) {
     LogMessage(ltScriptState, QStringLiteral("TExpressionEngine.HandleAuditScriptState: state object: "));
-    LogMessage(ltScriptState, QStringLiteral("State.isCompleted = ") + Truth(state.isCompleted));
-    LogMessage(ltScriptState, QStringLiteral("State.isEnabled = ") + Truth(state.isEnabled));
-    LogMessage(ltScriptState, QStringLiteral("State.isVisible = ") + Truth(state.isVisible));
-    LogMessage(ltScriptState, QStringLiteral("State.isLeftButtonVisible = ") + Truth(state.isLeftButtonVisible));
-    LogMessage(ltScriptState, QStringLiteral("State.isRightButtonVisible = ") + Truth(state.isRightButtonVisible));
+    LogMessage(ltScriptState, QStringLiteral("State.isCompleted = ") + TruthText(state.isCompleted));
+    LogMessage(ltScriptState, QStringLiteral("State.isEnabled = ") + TruthText(state.isEnabled));
+    LogMessage(ltScriptState, QStringLiteral("State.isVisible = ") + TruthText(state.isVisible));
+    LogMessage(ltScriptState, QStringLiteral("State.isLeftButtonVisible = ") + TruthText(state.isLeftButtonVisible));
+    LogMessage(ltScriptState, QStringLiteral("State.isRightButtonVisible = ") + TruthText(state.isRightButtonVisible));
     LogMessage(ltScriptState, QStringLiteral("State.leftButtonText = ") + state.leftButtonText);
     LogMessage(ltScriptState, QStringLiteral("State.rightButtonText = ") + state.rightButtonText);
     LogMessage(ltScriptState, QStringLiteral("State.leftButtonGlyph = ") + state.leftButtonGlyph);

@@ -18,10 +18,6 @@
 
 namespace {
 
-QString Line(const QString& operation, const char* text) {
-    return QStringLiteral("TDataAccessor.") + operation + QString::fromLatin1(text);
-}
-
 }  // namespace
 
 std::unique_ptr<TSignableDocuments> TDataAccessor::ReadDocuments() const {
@@ -44,8 +40,8 @@ const TSignableDocument* TDataAccessor::FindDocument(const TSignableDocuments& d
     const QString wanted = rtl::AsciiLowerCase(documentName);
     for (const TSignableDocument* document : documents.documents)
         if (document && rtl::AsciiLowerCase(document->name) == wanted) return document;
-    LogFormat(ltScriptError, Line(operation, ": document %s not found"), {wanted});
-    LogMessage(ltScriptError, Line(operation, ": List of documents:"));
+    LogFormat(ltScriptError, AccessorLine(operation, ": document %s not found"), {wanted});
+    LogMessage(ltScriptError, AccessorLine(operation, ": List of documents:"));
     for (const TSignableDocument* document : documents.documents)
         if (document) LogMessage(ltScriptError, document->name);
     return nullptr;
@@ -92,7 +88,7 @@ rtl::Variant TDataAccessor::GetDocumentNames() {
 bool TDataAccessor::IsDocumentSigned(const QString& documentName) {
     const QString operation = QStringLiteral("IsDocumentSigned");
     if (!File()) {
-        LogMessage(ltScriptError, Line(operation, ": FFileref not assigned"));
+        LogMessage(ltScriptError, AccessorLine(operation, ": FFileref not assigned"));
         return false;
     }
     const auto documents = ReadDocuments();
@@ -103,7 +99,7 @@ bool TDataAccessor::IsDocumentSigned(const QString& documentName) {
 bool TDataAccessor::IsPDFDocumentProcessed(const QString& documentName) {
     const QString operation = QStringLiteral("IsPDFDocumentProcessed");
     if (!File()) {
-        LogMessage(ltScriptError, Line(operation, ": FFileref not assigned"));
+        LogMessage(ltScriptError, AccessorLine(operation, ": FFileref not assigned"));
         return false;
     }
     const auto documents = ReadDocuments();
@@ -114,14 +110,14 @@ bool TDataAccessor::IsPDFDocumentProcessed(const QString& documentName) {
 rtl::Variant TDataAccessor::GetPDFAnnotationItemList(const QString& documentName) {
     const QString operation = QStringLiteral("GetPDFAnnotationItemList");
     if (!File()) {
-        LogMessage(ltScriptError, Line(operation, ": FFileref not assigned"));
+        LogMessage(ltScriptError, AccessorLine(operation, ": FFileref not assigned"));
         return TextArray({});
     }
     const auto documents = ReadDocuments();
     const TSignableDocument* document = FindDocument(*documents, documentName, operation);
     if (!document) return TextArray({});
     if (!document->isPDFAnnotationsProcessed) {
-        LogFormat(ltScriptError, Line(operation, ": document %s is not processed"), {rtl::AsciiLowerCase(documentName)});
+        LogFormat(ltScriptError, AccessorLine(operation, ": document %s is not processed"), {rtl::AsciiLowerCase(documentName)});
         return TextArray({});
     }
     QStringList names;
@@ -139,7 +135,7 @@ TJSONPDFAnnotation* TDataAccessor::GetPDFAnnotationObject(const QString& documen
         return annotationObjectsForDestroying.back().get();
     };
     if (!File()) {
-        LogMessage(ltScriptError, Line(operation, ": FFileref not assigned"));
+        LogMessage(ltScriptError, AccessorLine(operation, ": FFileref not assigned"));
         return keep(nullptr);
     }
     const auto documents = ReadDocuments();
@@ -147,7 +143,7 @@ TJSONPDFAnnotation* TDataAccessor::GetPDFAnnotationObject(const QString& documen
     if (!document) return keep(nullptr);
     const QString lowerDocument = rtl::AsciiLowerCase(documentName);
     if (!document->isPDFAnnotationsProcessed) {
-        LogFormat(ltScriptError, Line(operation, ": document %s is not processed"), {lowerDocument});
+        LogFormat(ltScriptError, AccessorLine(operation, ": document %s is not processed"), {lowerDocument});
         return keep(nullptr);
     }
     const QString wanted = rtl::AsciiLowerCase(annotationName);
@@ -155,7 +151,7 @@ TJSONPDFAnnotation* TDataAccessor::GetPDFAnnotationObject(const QString& documen
         if (annotation && rtl::AsciiLowerCase(annotation->name) == wanted)
             return keep(TJSONPDFAnnotation::FromJSONString(annotation->ToJSONString()));
     }
-    LogFormat(ltScriptError, Line(operation, ": annotation item %s not found in document %s"),
+    LogFormat(ltScriptError, AccessorLine(operation, ": annotation item %s not found in document %s"),
               {annotationName, lowerDocument});
     return keep(nullptr);
 }
@@ -163,7 +159,7 @@ TJSONPDFAnnotation* TDataAccessor::GetPDFAnnotationObject(const QString& documen
 bool TDataAccessor::HasPDFAnnotationObject(const QString& documentName, const QString& annotationName) {
     const QString operation = QStringLiteral("HasPDFAnnotationObject");
     if (!File()) {
-        LogMessage(ltScriptError, Line(operation, ": FFileref not assigned"));
+        LogMessage(ltScriptError, AccessorLine(operation, ": FFileref not assigned"));
         return false;
     }
     const auto documents = ReadDocuments();
@@ -171,13 +167,13 @@ bool TDataAccessor::HasPDFAnnotationObject(const QString& documentName, const QS
     if (!document) return false;
     const QString lowerDocument = rtl::AsciiLowerCase(documentName);
     if (!document->isPDFAnnotationsProcessed) {
-        LogFormat(ltScriptError, Line(operation, ": document %s is not processed"), {lowerDocument});
+        LogFormat(ltScriptError, AccessorLine(operation, ": document %s is not processed"), {lowerDocument});
         return false;
     }
     const QString wanted = rtl::AsciiLowerCase(annotationName);
     for (const TJSONPDFAnnotation* annotation : document->pdfAnnotationItems)
         if (annotation && rtl::AsciiLowerCase(annotation->name) == wanted) return true;
-    LogFormat(ltScriptError, Line(operation, ": annotation item %s not found in document %s"),
+    LogFormat(ltScriptError, AccessorLine(operation, ": annotation item %s not found in document %s"),
               {annotationName, lowerDocument});
     return false;
 }

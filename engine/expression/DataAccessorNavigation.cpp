@@ -17,21 +17,17 @@
 
 namespace {
 
-QString Line(const QString& operation, const char* text) {
-    return QStringLiteral("TDataAccessor.") + operation + QString::fromLatin1(text);
-}
-
 }  // namespace
 
 void TDataAccessor::Request(TDataAccessorOpenItemType type, const QString& logName) {
     if (openAction.openItemType != TDataAccessorOpenItemType::daotNone && !logName.isEmpty())
-        LogMessage(ltScriptInfo, Line(logName, ": a previous open action will be ignored!"));
+        LogMessage(ltScriptInfo, AccessorLine(logName, ": a previous open action will be ignored!"));
     openAction.openItemType = type;
 }
 
 bool TDataAccessor::SimpleOpen(const QString& operation, TDataAccessorOpenItemType type) {
     if (!File()) {
-        LogMessage(ltScriptError, Line(operation, ": FFileref not assigned"));
+        LogMessage(ltScriptError, AccessorLine(operation, ": FFileref not assigned"));
         return false;
     }
     Request(type, operation);
@@ -76,7 +72,7 @@ bool TDataAccessor::OpenReport(const QString& reportName) {
 bool TDataAccessor::OpenDocument(const QString& documentName) {
     const QString operation = QStringLiteral("OpenDocument");
     if (!File()) {
-        LogMessage(ltScriptError, Line(operation, ": FFileref not assigned"));
+        LogMessage(ltScriptError, AccessorLine(operation, ": FFileref not assigned"));
         return false;
     }
     const auto documents = ReadDocuments();
@@ -107,8 +103,8 @@ TIBF_Area* FindArea(const TIBF_File& file, const QString& areaName, const QStrin
     const QString wanted = rtl::AsciiLowerCase(areaName);
     for (TIBF_Area* area : *file.Areas())
         if (area && rtl::AsciiLowerCase(area->Name()) == wanted) return area;
-    LogFormat(ltScriptError, Line(operation, ": area %s not found"), {wanted});
-    LogMessage(ltScriptError, Line(operation, ": List of areas:"));
+    LogFormat(ltScriptError, AccessorLine(operation, ": area %s not found"), {wanted});
+    LogMessage(ltScriptError, AccessorLine(operation, ": List of areas:"));
     for (const TIBF_Area* area : *file.Areas())
         if (area) LogMessage(ltScriptError, area->Name());
     return nullptr;
@@ -120,7 +116,7 @@ bool TDataAccessor::OpenArea(const QString& areaName) {
     const QString operation = QStringLiteral("OpenArea");
     const TIBF_File* file = File();
     if (!file) {
-        LogMessage(ltScriptError, Line(operation, ": FFileref not assigned"));
+        LogMessage(ltScriptError, AccessorLine(operation, ": FFileref not assigned"));
         return false;
     }
     const TIBF_Area* area = FindArea(*file, areaName, operation);
@@ -134,7 +130,7 @@ bool TDataAccessor::OpenAreaItemExisting(const QString& areaName, const QString&
     const QString operation = QStringLiteral("OpenAreaItemExisting");
     const TIBF_File* file = File();
     if (!file) {
-        LogMessage(ltScriptError, Line(operation, ": FFileref not assigned"));
+        LogMessage(ltScriptError, AccessorLine(operation, ": FFileref not assigned"));
         return false;
     }
     TIBF_Area* area = FindArea(*file, areaName, operation);
@@ -146,9 +142,9 @@ bool TDataAccessor::OpenAreaItemExisting(const QString& areaName, const QString&
         openAction.openItemID = item->ID.ToString();
         return true;
     }
-    LogFormat(ltScriptError, Line(operation, ": area item %s not found in area %s"),
+    LogFormat(ltScriptError, AccessorLine(operation, ": area item %s not found in area %s"),
               {wanted, rtl::AsciiLowerCase(areaName)});
-    LogMessage(ltScriptError, Line(operation, ": List of area items in this area:"));
+    LogMessage(ltScriptError, AccessorLine(operation, ": List of area items in this area:"));
     for (const TIBF_AreaItem* item : *area->AreaItems())
         if (item) LogMessage(ltScriptError, item->Name());
     return false;
@@ -170,11 +166,11 @@ bool TDataAccessor::OpenAreaItemExistingByID(const QString& id) {
 bool TDataAccessor::OpenUtilityByFuelType(const QString& utilityFuelType) {
     const QString operation = QStringLiteral("OpenUtilityByFuelType");
     if (!File()) {
-        LogMessage(ltScriptError, Line(operation, ": FFileref not assigned"));
+        LogMessage(ltScriptError, AccessorLine(operation, ": FFileref not assigned"));
         return false;
     }
     if (openAction.openItemType != TDataAccessorOpenItemType::daotNone)
-        LogMessage(ltScriptInfo, Line(operation, ": a previous open action will be ignored!"));
+        LogMessage(ltScriptInfo, AccessorLine(operation, ": a previous open action will be ignored!"));
     const QString wanted = rtl::AsciiLowerCase(utilityFuelType);
     if (const TDataAccessorUtilities* utilities = host.UtilitiesList()) {
         for (const TDataAccessorUtility* utility : *utilities->items()) {
@@ -184,7 +180,7 @@ bool TDataAccessor::OpenUtilityByFuelType(const QString& utilityFuelType) {
             return true;
         }
     }
-    LogFormat(ltScriptError, Line(operation, ": utilityFuelType %s was not found"), {wanted});
+    LogFormat(ltScriptError, AccessorLine(operation, ": utilityFuelType %s was not found"), {wanted});
     return false;
 }
 

@@ -40,8 +40,6 @@ std::vector<TIBF_AreaItem*> ExistingItems(const TIBF_File* file) {
     return items;
 }
 
-QString Truth(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
-
 // The ordinal of the item's state in the stage; an item without an entry for it
 // counts with the state a new entry would get (nothing is stored), or the first
 // state when even that cannot be told (no file open in the application).
@@ -365,12 +363,12 @@ void TDataAccessor::LogTDataAccessorBulkResult(TDataAccessorBulkResult* value) {
             if (!row) continue;
             line(rtl::Format(QStringLiteral("ItemIndex: %d"), {i}));
             line(QStringLiteral("AreaID: ") + row->areaID());
-            line(QStringLiteral("hasExisting: ") + Truth(row->hasExisting()));
-            line(QStringLiteral("hasRecommendation: ") + Truth(row->hasRecommendation()));
+            line(QStringLiteral("hasExisting: ") + TruthText(row->hasExisting()));
+            line(QStringLiteral("hasRecommendation: ") + TruthText(row->hasRecommendation()));
             line(QStringLiteral("existingOID: ") + row->existingOID());
             line(rtl::Format(QStringLiteral("existingCount: %d"), {row->existingCount()}));
             line(rtl::Format(QStringLiteral("recommendedCount: %d"), {row->recommendedCount()}));
-            line(QStringLiteral("recommendedIsDeleted: ") + Truth(row->recommendedIsDeleted()));
+            line(QStringLiteral("recommendedIsDeleted: ") + TruthText(row->recommendedIsDeleted()));
             line(rtl::Format(QStringLiteral("existingInstallationState: %d"), {row->existingInstallationState()}));
             line(rtl::Format(QStringLiteral("recommendedInstallationState: %d"), {row->recommendedInstallationState()}));
             line(rtl::Format(QStringLiteral("unitInstallationCost: %g"), {row->unitInstallationCost()}));
@@ -382,7 +380,7 @@ void TDataAccessor::LogTDataAccessorBulkResult(TDataAccessorBulkResult* value) {
             line(QStringLiteral("recommendedInspectionDateTime: ") + row->recommendedInspectionDateTime());
             line(QStringLiteral("recommendedMonitorInspectionState: ") + row->recommendedMonitorInspectionState());
             line(QStringLiteral("recommendedMonitorInspectionDate: ") + row->recommendedMonitorInspectionDate());
-            line(QStringLiteral("usedInProposal: ") + Truth(row->usedInProposal()));
+            line(QStringLiteral("usedInProposal: ") + TruthText(row->usedInProposal()));
             line(QStringLiteral("existingValues->"));
             LogString(row->existingValues());
             line(QStringLiteral("recommendedValues->"));

@@ -14,9 +14,14 @@ QString ScriptValueText(const rtl::Variant& value) {
     }
 }
 
+QString AccessorLine(const QString& operation, const char* text) {
+    return QStringLiteral("TDataAccessor.") + operation + QString::fromLatin1(text);
+}
+
+QString TruthText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
 QString FailureText(const std::exception& e) {
-    if (const auto* ex = dynamic_cast<const rtl::Exception*>(&e)) return ex->Message();
-    return QString::fromUtf8(e.what());
+    return rtl::MessageOf(e);
 }
 
 rtl::Variant TextArray(const QStringList& texts) {

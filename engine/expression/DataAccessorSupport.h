@@ -23,6 +23,10 @@ class TransformationV1;
 QString ScriptValueText(const rtl::Variant& value);
 // The message of a failure.
 QString FailureText(const std::exception& e);
+// A trace line of the data-access object: "TDataAccessor." + operation + text.
+QString AccessorLine(const QString& operation, const char* text);
+// "True" or "False", as the scripts' log lines write Booleans.
+QString TruthText(bool value);
 
 // New arrays from index 0 (empty ones included).
 rtl::Variant TextArray(const QStringList& texts);

@@ -2,6 +2,7 @@
 // to an object, one run of a rule set with its results written into the item, and
 // the hooks the screens call on item events.
 
+#include "engine/expression/DataAccessorSupport.h"
 #include "engine/expression/ExpressionEngine.h"
 
 #include "engine/expression/ScriptHelperClasses.h"
@@ -63,11 +64,6 @@ void SetVariable(TVariableSet& set, const QString& name, const TResult& value) {
 
 // A text as a JSON string, escaped: names and values of the result text.
 QString Quoted(const QString& text) { return json::ToJson(json::String(text)); }
-
-QString FailureText(const std::exception& e) {
-    if (const auto* ex = dynamic_cast<const rtl::Exception*>(&e)) return ex->Message();
-    return QString::fromUtf8(e.what());
-}
 
 // The identifier of a run's item: its text when it looks like one, else "not assigned".
 QString RunIdentifierText(const QString& text) {

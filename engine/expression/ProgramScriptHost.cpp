@@ -3,6 +3,7 @@
 
 #include "engine/expression/ProgramScriptHost.h"
 
+#include "engine/expression/DataAccessorSupport.h"
 #include "engine/expression/ExpressionEngine.h"
 #include "engine/expression/ScriptConstants.h"
 #include "engine/expression/ScriptHelperClasses.h"
@@ -45,11 +46,6 @@ QStringList ScriptLines(const QString& text) {
     QStringList lines = text.split(breaks);
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
-}
-
-QString FailureText(const std::exception& e) {
-    if (const auto* ex = dynamic_cast<const rtl::Exception*>(&e)) return ex->Message();
-    return QString::fromUtf8(e.what());
 }
 
 }  // namespace

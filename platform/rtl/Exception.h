@@ -20,6 +20,12 @@ private:
     QByteArray m_utf8;
 };
 
+// The message of any exception: ours as raised, any other from what() as UTF-8.
+inline QString MessageOf(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+    return QString::fromUtf8(e.what());
+}
+
 #define RTL_EXCEPTION(Name, Base)                                             \
     class Name : public Base {                                                \
     public:                                                                   \

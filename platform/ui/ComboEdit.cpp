@@ -8,7 +8,7 @@
 namespace ui {
 namespace {
 
-constexpr float kDefaultItemHeight = 36;
+constexpr float kDefaultDropDownItemHeight = 36;
 
 // The arrow at the right end of the field.
 class DropDownButton : public EditButton {
@@ -51,7 +51,7 @@ void ComboEdit::SetItemIndex(int index) {
 
 void ComboEdit::DropDown() {
     if (DroppedDown() || !AbsoluteEnabled()) return;
-    const float rowHeight = m_itemHeight > 0 ? m_itemHeight : kDefaultItemHeight;
+    const float rowHeight = m_itemHeight > 0 ? m_itemHeight : kDefaultDropDownItemHeight;
     if (!m_popup->Open(m_items, ItemIndex(), m_dropDownCount, rowHeight, Width())) return;
     if (OnPopup) OnPopup(this);
 }

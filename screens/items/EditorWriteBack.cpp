@@ -31,12 +31,6 @@ ui::Rectangle* LineFrame(ui::Control* editor) {
     return nullptr;
 }
 
-ui::Control* ContentOrSelf(ui::Control* group) {
-    for (ui::Control* child : group->Controls())
-        if (dynamic_cast<ui::Content*>(child)) return child;
-    return group;
-}
-
 }  // namespace
 
 void TLayoutStrategyOneColumn::RememberChange(TBOEditorAdpaterItem* item, const meta::TValue& value) {

@@ -83,12 +83,6 @@ ui::Rectangle* FrameOf(ui::Control* editor, ui::Control** lineOut = nullptr) {
     return nullptr;
 }
 
-ui::Control* ContentOrSelf(ui::Control* group) {
-    for (ui::Control* child : group->Controls())
-        if (dynamic_cast<ui::Content*>(child)) return child;
-    return group;
-}
-
 void SetTextSilently(ui::Edit& edit, const QString& text, ui::TNotifyEvent& handler) {
     ui::TNotifyEvent saved = std::move(handler);
     handler = nullptr;
@@ -97,6 +91,12 @@ void SetTextSilently(ui::Edit& edit, const QString& text, ui::TNotifyEvent& hand
 }
 
 }  // namespace
+
+ui::Control* ContentOrSelf(ui::Control* group) {
+    for (ui::Control* child : group->Controls())
+        if (dynamic_cast<ui::Content*>(child)) return child;
+    return group;
+}
 
 // ---- base -------------------------------------------------------------------------------
 

@@ -34,6 +34,9 @@ class Rectangle;
 class Timer;
 }  // namespace ui
 
+// The content pane of an expander group, or the group itself when it has none.
+ui::Control* ContentOrSelf(ui::Control* group);
+
 class TLayoutStrategyBase : public rtl::TObject {
 public:
     TLayoutStrategyBase();

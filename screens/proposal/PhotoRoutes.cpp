@@ -19,12 +19,6 @@ using namespace reportserver;
 
 namespace {
 
-const QByteArray kAllMethods = "POST, GET, OPTIONS, PUT, DELETE";
-
-TReportRoute Route(const char* method, const char* path, bool consumes, bool produces, TRouteHandler handler) {
-    return TReportRoute{method, QString::fromLatin1(path), consumes, produces, std::move(handler)};
-}
-
 // The answer of both GET routes: the bytes in Base64, lines of 76 characters.
 void PhotoAnswer(TReportAnswer& a, const QByteArray& bytes) {
     TPhotoDTO dto;

@@ -31,7 +31,6 @@ using namespace reportserver;
 
 namespace {
 
-const QByteArray kAllMethods = "POST, GET, OPTIONS, PUT, DELETE";
 const QByteArray kPropertyMethods = "POST, OPTIONS";
 
 // A failure answered 500 by the server (the framework's answer in the original).
@@ -41,10 +40,6 @@ IApplicationServices& App() {
     IApplicationServices* app = Application();
     if (!app) Fail("no application services");
     return *app;
-}
-
-TReportRoute Route(const char* method, const char* path, bool consumes, bool produces, TRouteHandler handler) {
-    return TReportRoute{method, QString::fromLatin1(path), consumes, produces, std::move(handler)};
 }
 
 TRouteHandler OptionsHandler(const QByteArray& methods) {

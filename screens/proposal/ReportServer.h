@@ -86,6 +86,15 @@ struct TReportRoute {
     TRouteHandler handler;
 };
 
+// A route of the given method and path; consumes and produces tell whether it takes
+// and answers JSON.
+inline TReportRoute Route(const char* method, const char* path, bool consumes, bool produces, TRouteHandler handler) {
+    return TReportRoute{method, QString::fromLatin1(path), consumes, produces, std::move(handler)};
+}
+
+// The methods a CORS answer allows on routes that take every method.
+inline const QByteArray kAllMethods = "POST, GET, OPTIONS, PUT, DELETE";
+
 // Matches a request to a route by method, path and media types.
 class TReportRouter {
 public:

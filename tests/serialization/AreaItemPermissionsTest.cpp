@@ -8,13 +8,14 @@
 #include "serialization/ExpressionDocuments.h"
 #include "serialization/SerializationRegistration.h"
 #include "tests/support/FakeApplication.h"
+#include "tests/support/Literals.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 // A validator comparing the property with 0, flagged as given; "-" for none.
 QString Entry(const char* type, const char* property, const char* flags = "-") {

@@ -41,8 +41,6 @@ const std::vector<TKVESyncStage> SyncAll = {kvessConnect,       kvessGetUser,   
                                              kvessUpdateAreaItems, kvessGetLogos,      kvessUpdateUser,
                                              kvessDisConnect};
 
-QString NoBraces(const QString& id) { return QString(id).remove(QLatin1Char('{')).remove(QLatin1Char('}')); }
-
 class SyncJobTest : public SyncFixture {
 protected:
     // The fixture database of the full synchronisation: a file marked done with two

@@ -22,8 +22,6 @@ const QString FileY = QStringLiteral("{A1000000-0000-4000-8000-000000000002}");
 const QString FileZ = QStringLiteral("{A1000000-0000-4000-8000-000000000003}");
 const QString FileW = QStringLiteral("{A1000000-0000-4000-8000-000000000004}");
 
-QString NoBraces(const QString& id) { return QString(id).remove(QLatin1Char('{')).remove(QLatin1Char('}')); }
-
 class UploadStagesTest : public SyncFixture {
 protected:
     QList<LoggedRequest> Uploads() const { return server->RequestsTo("POST", QStringLiteral("Files/PostOrPutFile")); }

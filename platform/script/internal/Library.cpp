@@ -19,7 +19,7 @@ namespace {
 
 using Kind = Variant::Kind;
 
-void SetInt(Variant& out, int64_t v) {
+void StoreInt(Variant& out, int64_t v) {
     if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
         out = Variant(static_cast<int>(v));
     else
@@ -173,11 +173,11 @@ bool IsInteger(const Variant& v) { return v.kind() == Kind::Int32 || v.kind() ==
 void fAbs(Exec&, Variant* a, int, Variant& r) {
     const Variant& v = a[0];
     if (v.kind() == Kind::Int32) {
-        SetInt(r, std::llabs(static_cast<int64_t>(v.AsInteger())));
+        StoreInt(r, std::llabs(static_cast<int64_t>(v.AsInteger())));
     } else if (v.kind() == Kind::Int64) {
         const int64_t i = v.AsInt64();
         if (i == std::numeric_limits<int64_t>::min()) InvalidOp();
-        SetInt(r, i < 0 ? -i : i);
+        StoreInt(r, i < 0 ? -i : i);
     } else {
         r = Variant(std::fabs(v.AsDouble()));
     }
@@ -210,13 +210,13 @@ void fSqrt(Exec&, Variant* a, int, Variant& r) {
 void fPower(Exec&, Variant* a, int, Variant& r) { r = Variant(Finite(std::pow(a[0].AsDouble(), a[1].AsDouble()))); }
 void fMin(Exec&, Variant* a, int, Variant& r) {
     if (IsInteger(a[0]) && IsInteger(a[1]))
-        SetInt(r, std::min(a[0].AsInt64(), a[1].AsInt64()));
+        StoreInt(r, std::min(a[0].AsInt64(), a[1].AsInt64()));
     else
         r = Variant(std::min(a[0].AsDouble(), a[1].AsDouble()));
 }
 void fMax(Exec&, Variant* a, int, Variant& r) {
     if (IsInteger(a[0]) && IsInteger(a[1]))
-        SetInt(r, std::max(a[0].AsInt64(), a[1].AsInt64()));
+        StoreInt(r, std::max(a[0].AsInt64(), a[1].AsInt64()));
     else
         r = Variant(std::max(a[0].AsDouble(), a[1].AsDouble()));
 }
@@ -230,7 +230,7 @@ void fRandom(Exec& x, Variant* a, int n, Variant& r) {
         r = Variant(0);
         return;
     }
-    SetInt(r, std::uniform_int_distribution<int64_t>(0, range - 1)(x.In.Random));
+    StoreInt(r, std::uniform_int_distribution<int64_t>(0, range - 1)(x.In.Random));
 }
 void fInc(Exec&, Variant* a, int n, Variant& r) {
     a[0] = rtl::VarBinaryOp(a[0], rtl::VarOp::Add, n > 1 ? a[1] : Variant(1));
@@ -265,7 +265,7 @@ void fStrToDate(Exec&, Variant* a, int, Variant& r) { r = Variant::FromDateTime(
 void fIncDay(Exec&, Variant* a, int n, Variant& r) {
     r = Variant::FromDateTime(rtl::IncDay(a[0].AsDateTime(), n > 1 ? a[1].AsInteger() : 1));
 }
-void fDaysBetween(Exec&, Variant* a, int, Variant& r) { SetInt(r, rtl::DaysBetween(a[0].AsDateTime(), a[1].AsDateTime())); }
+void fDaysBetween(Exec&, Variant* a, int, Variant& r) { StoreInt(r, rtl::DaysBetween(a[0].AsDateTime(), a[1].AsDateTime())); }
 
 // ---- variants ----
 

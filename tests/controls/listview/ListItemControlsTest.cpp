@@ -15,28 +15,28 @@ using ui::RectF;
 
 namespace {
 
-struct Touch {
+struct TouchStep {
     enum Kind { Down, Move, Up } kind;
     PointF at;
 };
 
 struct TouchCase {
     const char* name;
-    std::vector<Touch> touches;
+    std::vector<TouchStep> touches;
     int clicks;
 };
 
 TEST(ListItemSimpleControl, ClicksOnlyWhenReleasedOverItsTouchArea) {
     // The object covers (100, 10) .. (140, 40); its touch area reaches 8 points further.
     const TouchCase cases[] = {
-        {"tap", {{Touch::Down, {120, 20}}, {Touch::Up, {120, 20}}}, 1},
-        {"press, move out, release outside", {{Touch::Down, {120, 20}}, {Touch::Move, {200, 20}}, {Touch::Up, {200, 20}}}, 0},
-        {"press, move out and back in", {{Touch::Down, {120, 20}}, {Touch::Move, {200, 20}}, {Touch::Move, {125, 25}}, {Touch::Up, {125, 25}}}, 1},
-        {"inside the grown area (left, top inclusive)", {{Touch::Down, {92, 2}}, {Touch::Up, {92, 2}}}, 1},
-        {"just outside the grown area (right exclusive)", {{Touch::Down, {148, 20}}, {Touch::Up, {148, 20}}}, 0},
-        {"just outside the grown area (bottom exclusive)", {{Touch::Down, {120, 48}}, {Touch::Up, {120, 48}}}, 0},
-        {"release within 8 points outside still clicks", {{Touch::Down, {120, 20}}, {Touch::Move, {145, 45}}, {Touch::Up, {145, 45}}}, 1},
-        {"a release without a press", {{Touch::Up, {120, 20}}}, 0},
+        {"tap", {{TouchStep::Down, {120, 20}}, {TouchStep::Up, {120, 20}}}, 1},
+        {"press, move out, release outside", {{TouchStep::Down, {120, 20}}, {TouchStep::Move, {200, 20}}, {TouchStep::Up, {200, 20}}}, 0},
+        {"press, move out and back in", {{TouchStep::Down, {120, 20}}, {TouchStep::Move, {200, 20}}, {TouchStep::Move, {125, 25}}, {TouchStep::Up, {125, 25}}}, 1},
+        {"inside the grown area (left, top inclusive)", {{TouchStep::Down, {92, 2}}, {TouchStep::Up, {92, 2}}}, 1},
+        {"just outside the grown area (right exclusive)", {{TouchStep::Down, {148, 20}}, {TouchStep::Up, {148, 20}}}, 0},
+        {"just outside the grown area (bottom exclusive)", {{TouchStep::Down, {120, 48}}, {TouchStep::Up, {120, 48}}}, 0},
+        {"release within 8 points outside still clicks", {{TouchStep::Down, {120, 20}}, {TouchStep::Move, {145, 45}}, {TouchStep::Up, {145, 45}}}, 1},
+        {"a release without a press", {{TouchStep::Up, {120, 20}}}, 0},
     };
     for (const TouchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,11 +45,11 @@ TEST(ListItemSimpleControl, ClicksOnlyWhenReleasedOverItsTouchArea) {
         button->LocalRect = RectF(100, 10, 140, 40);
         int clicks = 0;
         button->OnClick = [&clicks](rtl::TObject*) { ++clicks; };
-        for (const Touch& t : c.touches) {
+        for (const TouchStep& t : c.touches) {
             switch (t.kind) {
-            case Touch::Down: row.MouseDown(ui::MouseButton::Left, 0, t.at); break;
-            case Touch::Move: row.MouseMove(0, t.at); break;
-            case Touch::Up: row.MouseUp(ui::MouseButton::Left, 0, t.at); break;
+            case TouchStep::Down: row.MouseDown(ui::MouseButton::Left, 0, t.at); break;
+            case TouchStep::Move: row.MouseMove(0, t.at); break;
+            case TouchStep::Up: row.MouseUp(ui::MouseButton::Left, 0, t.at); break;
             }
         }
         EXPECT_EQ(clicks, c.clicks);

@@ -3,12 +3,13 @@
 // requests, what they store and what they refuse, and EvaluateStates.
 
 #include "tests/engine/expression/support/ScriptFixture.h"
+#include "tests/support/Literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 class AuditScripts : public ScriptFixture {
 protected:

@@ -2,12 +2,13 @@
 
 #include "serialization/ReportHelper.h"
 #include "tests/engine/expression/support/ScriptFixture.h"
+#include "tests/support/Literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 class TestReports : public IProgramReportsCache {
 public:

@@ -3,12 +3,13 @@
 // lines, deletion, the dump, and the store kept in the file between engines.
 
 #include "tests/engine/expression/support/ScriptFixture.h"
+#include "tests/support/Literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 class DataAccessorGlobalProperties : public ScriptFixture {};
 

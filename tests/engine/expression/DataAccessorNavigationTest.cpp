@@ -3,12 +3,13 @@
 // and the requests that need the file.
 
 #include "tests/engine/expression/support/ScriptFixture.h"
+#include "tests/support/Literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 using T = TDataAccessorOpenItemType;
 

@@ -5,12 +5,13 @@
 #include "model/ClassMappings.h"
 #include "model/DynamicVisibility.h"
 #include "tests/engine/expression/support/ScriptFixture.h"
+#include "tests/support/Literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 class DataAccessorScreens : public ScriptFixture {
 protected:

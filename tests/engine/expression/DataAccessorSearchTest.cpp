@@ -4,12 +4,13 @@
 // items, and their log.
 
 #include "tests/engine/expression/support/ScriptFixture.h"
+#include "tests/support/Literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 // The fixture file with a deleted lamp, a third area and measures: M1 (collector)
 // adds lamps of 100 W in the kitchen (2), the hall (3) and the attic (4, deleted),

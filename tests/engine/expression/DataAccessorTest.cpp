@@ -4,12 +4,13 @@
 
 #include "engine/expression/DataAccessorSupport.h"
 #include "tests/engine/expression/support/ScriptFixture.h"
+#include "tests/support/Literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 class DataAccessor : public ScriptFixture {};
 

@@ -4,13 +4,14 @@
 
 #include "platform/log/Version.h"
 #include "tests/engine/expression/support/ScriptFixture.h"
+#include "tests/support/Literals.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 class DataAccessorUtilities : public ScriptFixture {};
 

@@ -5,6 +5,7 @@
 #include "platform/device/SecureStore.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/engine/expression/support/EngineTestSupport.h"
+#include "tests/support/Literals.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 QStringList SortedKeys(const TVariableSet& set) {
     QStringList keys = set.keys();

@@ -2,6 +2,7 @@
 // literals, lookup tables, the texts of trees and results, and trees too deep to walk.
 
 #include "tests/engine/expression/support/EngineTestSupport.h"
+#include "tests/support/Literals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ struct Expected {
     QString text;  // ResultToString of the result
 };
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 // A lamp whose variables the trees read: Watts 12, Label "5", IsOn true, Count unset,
 // Title "Abc"; the program's lookup tables hold "rates".

@@ -8,13 +8,14 @@
 #include "serialization/FileStates.h"
 #include "serialization/MeasuresAndProposals.h"
 #include "tests/engine/expression/support/EngineTestSupport.h"
+#include "tests/support/Literals.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 // A rule set for lamps on site-assessment files, run on adding and every other event.
 std::unique_ptr<Expressions> RuleSet(const QString& tag = QString(), bool isExisting = true) {

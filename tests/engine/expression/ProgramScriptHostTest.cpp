@@ -6,13 +6,14 @@
 
 #include "platform/log/Log.h"
 #include "tests/engine/expression/support/ScriptFixture.h"
+#include "tests/support/Literals.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 class ProgramScriptHost : public ScriptFixture {};
 

@@ -5,12 +5,13 @@
 #include "engine/expression/PropertyValidation.h"
 #include "serialization/AreaItemPermissions.h"
 #include "tests/engine/expression/support/EngineTestSupport.h"
+#include "tests/support/Literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 QString Validator(const char* property, const char* flags, const QString& tree) {
     return QStringLiteral(R"({"typeName":"Lamp","propertyName":"%1","validator":{"validateOnExisting":%2,)"

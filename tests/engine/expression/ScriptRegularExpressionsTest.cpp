@@ -2,13 +2,14 @@
 // with empty matches, and the errors of bad patterns, bad subjects and runaway matches.
 
 #include "engine/expression/ScriptRegularExpressions.h"
+#include "tests/support/Literals.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+using testsupport::L;
 
 TEST(ScriptRegularExpressions, Replacements) {
     const struct {

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kLampHash = QStringLiteral("HASH-LAMP");
-const QString kFanHash = QStringLiteral("HASH-FAN");
 
 class MeasureQualificationTest : public ProposalCalculationFixture {
 protected:

@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString kLampHash = QStringLiteral("HASH-LAMP");
-const QString kFanHash = QStringLiteral("HASH-FAN");
 
 class ProposalProjectionsTest : public ProposalCalculationFixture {
 protected:

@@ -7,8 +7,6 @@
 
 namespace {
 
-const QString kLampHash = QStringLiteral("HASH-LAMP");
-const QString kFanHash = QStringLiteral("HASH-FAN");
 using Kind = TFlattenedAreaItemsAndOptionsType;
 
 class ReplacementOptionsTest : public ProposalCalculationFixture {

@@ -6,8 +6,6 @@
 
 namespace {
 
-const QString kLampHash = QStringLiteral("HASH-LAMP");
-const QString kFanHash = QStringLiteral("HASH-FAN");
 
 class UniqueViewItemsTest : public ProposalCalculationFixture {
 protected:

@@ -16,7 +16,6 @@
 
 namespace {
 
-const QString kLampHash = QStringLiteral("HASH-LAMP");
 
 class ViewItemDataTest : public ProposalCalculationFixture {};
 

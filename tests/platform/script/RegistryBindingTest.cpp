@@ -104,18 +104,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- errors -----------------------------------------------------------------------
 
-struct ErrorCase {
+struct BindingErrorCase {
     const char* Expression;
     const char* Member;   // the error is reported at this name
     const char* Message;  // contained in the reported message
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.Expression; }
+void PrintTo(const BindingErrorCase& c, std::ostream* os) { *os << c.Expression; }
 
-class RegistryErrors : public RegistryBinding, public ::testing::WithParamInterface<ErrorCase> {
+class RegistryErrors : public RegistryBinding, public ::testing::WithParamInterface<BindingErrorCase> {
 protected:
     void ExpectError(ScriptError::Phase phase) {
-        const ErrorCase& c = GetParam();
+        const BindingErrorCase& c = GetParam();
         ASSERT_EQ(Record.Errors.size(), 1u) << Record.Describe().toStdString();
         const ScriptError& e = Record.Errors.front();
         EXPECT_EQ(e.Kind, phase);
@@ -143,18 +143,18 @@ TEST_P(RegistryRunErrors, EndTheRunWithThePosition) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RegistryRunErrors,
     ::testing::Values(
-        ErrorCase{"Gadget.Twice('abc')", "Twice", "Integer"},
-        ErrorCase{"Gadget.Twice(Null)", "Twice", "Null"},
-        ErrorCase{"Gadget.Half([1, 2])", "Half", "Double"},
-        ErrorCase{"Gadget.Negate('maybe')", "Negate", "Boolean"},
-        ErrorCase{"Gadget.Initial('xy')", "Initial", "A single character expected but a text of length 2 found"},
-        ErrorCase{"Gadget.Unsigned(5000000000)", "Unsigned", "Value 5000000000 is out of the range of Cardinal"},
-        ErrorCase{"Gadget.NameOf(3)", "NameOf", "Object of class TTestGadget expected but Integer found"},
-        ErrorCase{"Gadget.NameOf(Gadget.Points)", "NameOf",
+        BindingErrorCase{"Gadget.Twice('abc')", "Twice", "Integer"},
+        BindingErrorCase{"Gadget.Twice(Null)", "Twice", "Null"},
+        BindingErrorCase{"Gadget.Half([1, 2])", "Half", "Double"},
+        BindingErrorCase{"Gadget.Negate('maybe')", "Negate", "Boolean"},
+        BindingErrorCase{"Gadget.Initial('xy')", "Initial", "A single character expected but a text of length 2 found"},
+        BindingErrorCase{"Gadget.Unsigned(5000000000)", "Unsigned", "Value 5000000000 is out of the range of Cardinal"},
+        BindingErrorCase{"Gadget.NameOf(3)", "NameOf", "Object of class TTestGadget expected but Integer found"},
+        BindingErrorCase{"Gadget.NameOf(Gadget.Points)", "NameOf",
                   "Object of class TTestGadget expected but TObjectList<ScriptRegistryTest.TTestPoint> found"},
-        ErrorCase{"Gadget.Points[5].X", "Points", "List index out of bounds (5)"},
-        ErrorCase{"Gadget.Fail('Version is not a number')", "Fail", "Version is not a number"},
-        ErrorCase{"Shelf[9]", "[", "Shelf index 9"}));
+        BindingErrorCase{"Gadget.Points[5].X", "Points", "List index out of bounds (5)"},
+        BindingErrorCase{"Gadget.Fail('Version is not a number')", "Fail", "Version is not a number"},
+        BindingErrorCase{"Shelf[9]", "[", "Shelf index 9"}));
 
 class RegistryCompileErrors : public RegistryErrors {};
 
@@ -166,15 +166,15 @@ TEST_P(RegistryCompileErrors, ReportedWithThePosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RegistryCompileErrors,
-    ::testing::Values(ErrorCase{"Gadget.Twice()", "Twice", "Not enough actual parameters for 'Twice'"},
-                      ErrorCase{"Gadget.Twice(1, 2)", "Twice", "Too many actual parameters for 'Twice'"},
-                      ErrorCase{"Gadget.Add(1)", "Add", "Not enough actual parameters for 'Add'"},
-                      ErrorCase{"Gadget.Add(1, 2, 3, 4)", "Add", "Too many actual parameters for 'Add'"},
-                      ErrorCase{"Gadget.Nope", "Nope", "Class 'TTestGadget' has no member 'Nope'"},
-                      ErrorCase{"Gadget.Name(1)", "Name", "'Name' is a property"},
-                      ErrorCase{"TTestGadget.Twice(1)", "Twice", "'Twice' needs an object of class 'TTestGadget'"},
-                      ErrorCase{"TTestGadget.Join('a')", "Join", "Not enough actual parameters for 'Join'"},
-                      ErrorCase{"TTestGadget.Create(1)", "Create", "Too many actual parameters for 'Create'"}));
+    ::testing::Values(BindingErrorCase{"Gadget.Twice()", "Twice", "Not enough actual parameters for 'Twice'"},
+                      BindingErrorCase{"Gadget.Twice(1, 2)", "Twice", "Too many actual parameters for 'Twice'"},
+                      BindingErrorCase{"Gadget.Add(1)", "Add", "Not enough actual parameters for 'Add'"},
+                      BindingErrorCase{"Gadget.Add(1, 2, 3, 4)", "Add", "Too many actual parameters for 'Add'"},
+                      BindingErrorCase{"Gadget.Nope", "Nope", "Class 'TTestGadget' has no member 'Nope'"},
+                      BindingErrorCase{"Gadget.Name(1)", "Name", "'Name' is a property"},
+                      BindingErrorCase{"TTestGadget.Twice(1)", "Twice", "'Twice' needs an object of class 'TTestGadget'"},
+                      BindingErrorCase{"TTestGadget.Join('a')", "Join", "Not enough actual parameters for 'Join'"},
+                      BindingErrorCase{"TTestGadget.Create(1)", "Create", "Too many actual parameters for 'Create'"}));
 
 // Objects held in variables are only known at run time: the same checks happen then.
 TEST_F(RegistryBinding, ArgumentCountsOfObjectsInVariablesAreCheckedAtRunTime) {

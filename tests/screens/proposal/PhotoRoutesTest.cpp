@@ -14,8 +14,6 @@
 
 namespace {
 
-const QByteArray kAcceptJson = "Accept: application/json";
-const QByteArray kJsonBody = "Content-Type: application/json";
 const QStringList kGetOk = {
     QStringLiteral("Access-Control-Allow-Credentials: true"),
     QStringLiteral("Access-Control-Allow-Headers: Content-Type"),

@@ -53,8 +53,6 @@ struct RouteCase {
 
 QString Exact(const QString& text) { return QRegularExpression::escape(text); }
 
-const QByteArray kAcceptJson = "Accept: application/json";
-const QByteArray kJsonBody = "Content-Type: application/json";
 const QString kNewId = QStringLiteral(R"(\{ "id": "\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}" \})");
 
 std::vector<RouteCase> ReportCases() {

@@ -25,6 +25,9 @@ namespace testsupport {
 QString StageName(TKVESyncStage stage);
 
 // What one job did, as its owner saw it.
+// A GUID text without its braces, as the server's paths carry it.
+inline QString NoBraces(const QString& id) { return QString(id).remove(QLatin1Char('{')).remove(QLatin1Char('}')); }
+
 struct JobResult {
     bool done = false;
     bool cancelled = false;

@@ -14,6 +14,10 @@
 #include <functional>
 
 // Unit costs, prices and taxes of a transformation's action.
+// The catalogue hashes of the fixture's two item kinds.
+inline const QString kLampHash = QStringLiteral("HASH-LAMP");
+inline const QString kFanHash = QStringLiteral("HASH-FAN");
+
 struct UnitCosts {
     double itemCost = 0;
     double itemPrice = 0;

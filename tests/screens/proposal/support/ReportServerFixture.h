@@ -37,6 +37,10 @@ inline const QString kProposalID = QStringLiteral("{P0000000-0000-0000-0000-0000
 inline const QString kCostItemID = QStringLiteral("{C0000000-0000-0000-0000-000000000001}");
 inline const QString kIncentiveID = QStringLiteral("{10000000-0000-0000-0000-00000000000I}");
 
+// Request header lines of the routes' tests.
+inline const QByteArray kAcceptJson = "Accept: application/json";
+inline const QByteArray kJsonBody = "Content-Type: application/json";
+
 class ReportTestApplication : public FakeApplication {
 public:
     TIBF_File* CurrentFile() const override { return currentFile.load(); }
