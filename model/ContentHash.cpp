@@ -6,16 +6,17 @@
 #include "model/ClassMappings.h"
 #include "model/ContentHash.h"
 #include "model/ProjectFile.h"
+#include "platform/json/JsonNumberText.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QCryptographicHash>
-#include <QHash>
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <cstdio>
+#include <cmath>
 
 namespace {
 
@@ -30,10 +31,54 @@ QString DateTimeText(rtl::TDateTime value) {
 
 // One byte per UTF-16 code unit: the unit itself below 128, else '?'.
 void AppendText(QByteArray& bytes, QStringView text) {
+    const qsizetype n = text.size();
+    if (n == 0) return;
     const qsizetype start = bytes.size();
-    bytes.resize(start + text.size());
+    bytes.resize(start + n);
     char* out = bytes.data() + start;
-    for (const QChar c : text) *out++ = c.unicode() < 128 ? char(c.unicode()) : '?';
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0; i < n; ++i) out[i] = in[i] < 128 ? char(in[i]) : '?';
+}
+
+// A double in the general 15-digit form with "." (NumberText), written straight into
+// the bytes; the texts of NaN and the infinities come from the run-time library.
+void AppendNumber(QByteArray& bytes, double value) {
+    if (!std::isfinite(value)) {
+        AppendText(bytes, NumberText(value));
+        return;
+    }
+    char text[json::NumberTextCapacity];
+    bytes.append(text, qsizetype(json::GeneralNumberText(value, text)));
+}
+
+// "yyyy-mm-dd hh:nn:ss.zzz" of a date-time (DateTimeText), digit by digit.
+void AppendDateTime(QByteArray& bytes, rtl::TDateTime value) {
+    const rtl::TDateParts p = rtl::DecodeDateTime(value);
+    if (p.Year < 0 || p.Year > 9999) {
+        AppendText(bytes, DateTimeText(value));
+        return;
+    }
+    char text[23];
+    auto put = [&text](int at, int number, int digits) {
+        for (int k = digits - 1; k >= 0; --k) {
+            text[at + k] = char('0' + number % 10);
+            number /= 10;
+        }
+    };
+    put(0, p.Year, 4);
+    text[4] = '-';
+    put(5, p.Month, 2);
+    text[7] = '-';
+    put(8, p.Day, 2);
+    text[10] = ' ';
+    put(11, p.Hour, 2);
+    text[13] = ':';
+    put(14, p.Minute, 2);
+    text[16] = ':';
+    put(17, p.Second, 2);
+    text[19] = '.';
+    put(20, p.MilliSecond, 3);
+    bytes.append(text, qsizetype(sizeof text));
 }
 
 void AppendDigits(QByteArray& bytes, int64_t value) {
@@ -44,28 +89,23 @@ void AppendDigits(QByteArray& bytes, int64_t value) {
 
 // AppendText(bytes, HashValueToText(type, value)), with numbers, Booleans and dates
 // written straight into the bytes.
-void AppendHashValue(QByteArray& bytes, const meta::TypeInfo* type, const meta::TValue& value) {
+void AppendHashValue(QByteArray& bytes, const meta::TypeInfo* type, meta::TValue&& value) {
     switch (type->Kind()) {
-    case meta::TypeKind::String: AppendText(bytes, value.AsString()); return;
+    case meta::TypeKind::String: AppendText(bytes, std::move(value).AsString()); return;
     case meta::TypeKind::Int32: AppendDigits(bytes, value.AsInteger()); return;
     case meta::TypeKind::Boolean:
     case meta::TypeKind::Enum:
     case meta::TypeKind::Char:
     case meta::TypeKind::UInt32: AppendDigits(bytes, value.AsOrdinal()); return;
-    case meta::TypeKind::DateTime: {
-        const rtl::TDateParts p = rtl::DecodeDateTime(value.AsDateTime());
-        char text[64];
-        const int n = std::snprintf(text, sizeof text, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d.%.3d", p.Year, p.Month, p.Day,
-                                    p.Hour, p.Minute, p.Second, p.MilliSecond);
-        bytes.append(text, qsizetype(std::min<size_t>(size_t(std::max(n, 0)), sizeof text - 1)));
-        return;
-    }
+    case meta::TypeKind::Double: AppendNumber(bytes, value.AsDouble()); return;
+    case meta::TypeKind::DateTime: AppendDateTime(bytes, value.AsDateTime()); return;
     case meta::TypeKind::Nullable:
         if (value.IsEmptyOrNull()) return;
         switch (type->ElementType()->Kind()) {
         case meta::TypeKind::Int32: AppendDigits(bytes, value.AsInteger()); return;
+        case meta::TypeKind::Double: AppendNumber(bytes, value.AsDouble()); return;
         case meta::TypeKind::Boolean: bytes.append(value.AsBoolean() ? "-1" : "0"); return;
-        case meta::TypeKind::String: AppendText(bytes, value.AsString()); return;
+        case meta::TypeKind::String: AppendText(bytes, std::move(value).AsString()); return;
         default: break;
         }
         break;
@@ -76,16 +116,21 @@ void AppendHashValue(QByteArray& bytes, const meta::TypeInfo* type, const meta::
 
 // Whether a mapped column's values are hashed, as far as the column alone decides.
 // The answer never changes (the registry lives as long as the process), so each
-// thread keeps the answers it worked out: the generic-list test compares type names
-// and the attribute test walks the attributes.
+// thread keeps the answers it worked out, in a small table by descriptor address:
+// the generic-list test compares type names and the attribute test walks the
+// attributes.
 bool IsHashedColumn(const meta::PropertyInfo* column) {
-    thread_local QHash<const meta::PropertyInfo*, bool> known;
-    const auto it = known.constFind(column);
-    if (it != known.constEnd()) return *it;
+    struct Known {
+        const meta::PropertyInfo* column = nullptr;
+        bool hashed = false;
+    };
+    thread_local std::array<Known, 256> known{};
+    Known& slot = known[(uint64_t(reinterpret_cast<uintptr_t>(column)) * 0x9E3779B97F4A7C15ull) >> 56];
+    if (slot.column == column) return slot.hashed;
     const meta::TypeInfo* type = column->PropertyType();
     const bool hashed = !meta::IsGenericTList(type) && IsHashableType(type) && column->IsWritable() &&
                         !IsExcludedFromHash(column);
-    known.insert(column, hashed);
+    slot = {column, hashed};
     return hashed;
 }
 
@@ -107,8 +152,17 @@ void AppendMappedValues(QByteArray& bytes, const TIBF_AreaItem& item, const TAre
     AppendText(bytes, item.Name());
 }
 
+// The digest as 32 upper-case hexadecimal digits.
 QString DigestText(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    QString text(2 * digest.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (const char byte : digest) {
+        *out++ = digits[uint8_t(byte) >> 4];
+        *out++ = digits[uint8_t(byte) & 0xF];
+    }
+    return text;
 }
 
 }  // namespace

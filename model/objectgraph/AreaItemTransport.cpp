@@ -90,12 +90,12 @@ QString SerializeAreaItemToBase64(TIBF_AreaItem* item) {
     TKelvaneJsonSerializer writer;
     writer.excludedPropertyNames << QStringLiteral("FControlledItems") << QStringLiteral("FArea")
                                  << QStringLiteral("FOrganization");
-    return rtl::EncodeBase64(writer.ToJson(item).toUtf8());
+    return rtl::EncodeBase64(writer.ToJsonUtf8(item));
 }
 
 QString SerializeToBase64(rtl::TObject* object) {
     TKelvaneJsonSerializer writer;
-    return rtl::EncodeBase64(writer.ToJson(object).toUtf8());
+    return rtl::EncodeBase64(writer.ToJsonUtf8(object));
 }
 
 std::unique_ptr<TIBF_AreaItem> TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(const QString& JSONString) {

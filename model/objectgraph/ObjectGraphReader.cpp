@@ -19,6 +19,18 @@ namespace {
 
 [[noreturn]] void Incompatible(const QString& detail) { throw EIncompatibleJsonValueType(detail); }
 
+// The reader reads the parsed nodes as the truncating adapter set reports them
+// (platform/json/JsonNodeAdapters.h), without an adapter per node.
+json::JsonValueKind KindOf(const json::Node* node) { return json::KindOf(*node); }
+QString TextOf(const json::Node* node) { return node->ValueText(); }
+int64_t IntegerOf(const json::Node* node) { return json::TruncatedIntegerOf(*node); }
+double FloatOf(const json::Node* node) { return json::FloatOf(*node); }
+
+// The same text: shared data (the parser shares the texts of repeated keys) or equal.
+bool SameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 [[noreturn]] void NotAnInteger(const QString& text) {
     throw rtl::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }
@@ -121,6 +133,13 @@ struct TCustomJsonDeserializer::Member {
     bool identity = false;  // the entity's identifier field
 };
 
+// The members matched to the keys of one class: by key, and by the position of the
+// key in its object, since the objects of a class repeat their keys in one order.
+struct TCustomJsonDeserializer::MemberTable {
+    QHash<QString, std::shared_ptr<Member>> byKey;
+    std::vector<std::pair<QString, const Member*>> byPosition;
+};
+
 // What an object node reads to: the object (none while checking a document) and
 // its class (none when it reads to nothing).
 struct TCustomJsonDeserializer::Read {
@@ -145,6 +164,9 @@ public:
 
 // ---- construction -------------------------------------------------------------------
 
+// The key of an entity's identity.
+static const QString kIdKey = QStringLiteral("ID");
+
 TCustomJsonDeserializer::TCustomJsonDeserializer() : TCustomJsonDeserializer(orm::TMappingExplorer::Default()) {}
 
 TCustomJsonDeserializer::TCustomJsonDeserializer(const orm::TMappingExplorer& AExplorer)
@@ -155,6 +177,14 @@ TCustomJsonDeserializer::TCustomJsonDeserializer(const orm::TMappingExplorer& AE
     : FExplorer(&AExplorer), FSettings(ASettings ? std::move(ASettings) : std::make_unique<TJsonSettings>()) {
     uuencodePropertyNames << QStringLiteral("FileMeasures") << QStringLiteral("FileProposals")
                           << QStringLiteral("MeasureLibrary");
+    const QString* reserved[] = {&FSettings->TypeKey,      &FSettings->IdKey,        &FSettings->SelfContainedKey,
+                                 &FSettings->RefKey,       &FSettings->ReferenceKey, &kIdKey};
+    for (const QString* key : reserved) {
+        if (key->isEmpty()) continue;
+        const char16_t first = key->front().unicode();
+        if (first < FReservedFirst.size()) FReservedFirst[first] = true;
+        else FReservedNonAscii = true;
+    }
 }
 
 TCustomJsonDeserializer::~TCustomJsonDeserializer() {
@@ -250,12 +280,32 @@ const meta::ClassInfo* TCustomJsonDeserializer::ResolveTypeName(const QString& t
     return cls;
 }
 
+TCustomJsonDeserializer::MemberTable& TCustomJsonDeserializer::MembersOf(const meta::ClassInfo* cls) {
+    std::unique_ptr<MemberTable>& table = FMembers[cls];
+    if (!table) table = std::make_unique<MemberTable>();
+    return *table;
+}
+
 const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::FindMember(const meta::ClassInfo* cls,
                                                                            const QString& key) {
-    auto& table = FMembers[cls];
-    if (!table) table = std::make_shared<QHash<QString, std::shared_ptr<Member>>>();
-    auto found = table->constFind(key);
-    if (found != table->constEnd()) return found->get();
+    return FindMember(MembersOf(cls), cls, key);
+}
+
+const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::MemberAt(MemberTable& table, const meta::ClassInfo* cls,
+                                                                         int position, const QString& key) {
+    const size_t at = size_t(position);
+    if (at < table.byPosition.size() && SameText(table.byPosition[at].first, key)) return table.byPosition[at].second;
+    const Member* member = FindMember(table, cls, key);
+    if (at >= table.byPosition.size()) table.byPosition.resize(at + 1);
+    table.byPosition[at] = {key, member};
+    return member;
+}
+
+const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::FindMember(MemberTable& table,
+                                                                           const meta::ClassInfo* cls,
+                                                                           const QString& key) {
+    auto found = table.byKey.constFind(key);
+    if (found != table.byKey.constEnd()) return found->get();
 
     auto fromField = [&](const meta::FieldInfo* f) {
         auto m = std::make_shared<Member>();
@@ -298,7 +348,7 @@ const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::FindMember(const
         const QString plain = member->field ? TKelvaneCustomJsonSerializer::MemberKey(member->name) : member->name;
         member->base64 = uuencodePropertyNames.contains(plain, Qt::CaseSensitive);
     }
-    table->insert(key, member);
+    table.byKey.insert(key, member);
     return member.get();
 }
 
@@ -306,35 +356,36 @@ const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::FindMember(const
 
 rtl::TObject* TCustomJsonDeserializer::ReadRoot(const std::shared_ptr<json::IJsonValue>& root,
                                                 const meta::ClassInfo* ResultClass) {
+    const json::Node* node = root->JsonNode();
+    if (!node) return nullptr;
     {
         // The whole document is checked first, so a document that fails changes nothing.
         Pass check(true);
         IdTable ids;
-        ReadValue(check, ids, ResultClass, nullptr, root);
+        ReadValue(check, ids, ResultClass, nullptr, node);
     }
     Pass reading(false);
     IdTable ids;
-    return ReadValue(reading, ids, ResultClass, nullptr, root).object;
+    return ReadValue(reading, ids, ResultClass, nullptr, node).object;
 }
 
 TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadValue(Pass& pass, IdTable& ids,
                                                                  const meta::ClassInfo* cls, rtl::TObject* current,
-                                                                 const std::shared_ptr<json::IJsonValue>& node) {
+                                                                 const json::Node* node) {
     if (cls && cls->IsList()) {
-        if (node->Kind() == json::JsonValueKind::Array) return ReadList(pass, ids, cls, current, node);
+        if (node->IsArray()) return ReadList(pass, ids, cls, current, node);
         return {};
     }
-    if (node->Kind() == json::JsonValueKind::Object) return ReadObject(pass, ids, node);
+    if (node->IsObject()) return ReadObject(pass, ids, node);
     return {};
 }
 
 TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadList(Pass& pass, IdTable& ids,
                                                                 const meta::ClassInfo* listClass, rtl::TObject* list,
-                                                                const std::shared_ptr<json::IJsonValue>& node) {
-    const std::shared_ptr<json::IJsonArray> array = node->AsArray();
-    const int count = array->Count();
+                                                                const json::Node* node) {
+    const auto& items = node->AsArray()->Items();
     if (pass.checking) {
-        for (int i = 0; i < count; ++i) ReadObject(pass, ids, array->Element(i));
+        for (const auto& item : items) ReadObject(pass, ids, item.get());
         return {nullptr, listClass};
     }
     if (!list) list = orm::TMappingExplorer::CreateInstance(listClass);
@@ -342,8 +393,8 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadList(Pass& pass, IdTa
     const meta::ClassInfo* elementClass = elementType ? elementType->AsClass() : nullptr;
     orm::TListView view = orm::TMappingExplorer::AsList(list);
     view.Clear();
-    for (int i = 0; i < count; ++i) {
-        const Read element = ReadObject(pass, ids, array->Element(i));
+    for (const auto& item : items) {
+        const Read element = ReadObject(pass, ids, item.get());
         if (!element.object) continue;
         if (elementClass && !IsInstanceOf(element.object, elementClass)) {
             LogFormat(ltInfo, QStringLiteral("invalid value type: %d in %s"),
@@ -355,32 +406,52 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadList(Pass& pass, IdTa
     return {list, listClass};
 }
 
-TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadObject(Pass& pass, IdTable& ids,
-                                                                  const std::shared_ptr<json::IJsonValue>& node) {
-    if (node->Kind() != json::JsonValueKind::Object) return {};
-    const std::shared_ptr<json::IJsonObject> object = node->AsObject();
-    if (const std::shared_ptr<json::IJsonValue> ref = object->Find(FSettings->RefKey)) {
-        auto it = ids.ids.constFind(ref->AsInteger());
+inline bool TCustomJsonDeserializer::IsReservedCandidate(const QString& name) const {
+    if (name.isEmpty()) return false;
+    const char16_t first = name.front().unicode();
+    return first < FReservedFirst.size() ? FReservedFirst[first] : FReservedNonAscii;
+}
+
+TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadObject(Pass& pass, IdTable& ids, const json::Node* node) {
+    const json::Object* object = node->AsObject();
+    if (!object) return {};
+    const auto& pairs = object->Pairs();
+    const TJsonSettings& settings = *FSettings;
+    // The reserved pairs, the first of each name, found in one pass over the names.
+    const json::Node* refNode = nullptr;
+    const json::Node* referenceNode = nullptr;
+    const json::Node* typeNode = nullptr;
+    const json::Node* idNode = nullptr;
+    const json::Node* selfContainedNode = nullptr;
+    for (const auto& pair : pairs) {
+        if (!IsReservedCandidate(pair.name)) continue;
+        const json::Node* value = pair.value.get();
+        if (!refNode && pair.name == settings.RefKey) refNode = value;
+        if (!referenceNode && pair.name == settings.ReferenceKey) referenceNode = value;
+        if (!typeNode && pair.name == settings.TypeKey) typeNode = value;
+        if (!idNode && pair.name == kIdKey) idNode = value;
+        if (!selfContainedNode && pair.name == settings.SelfContainedKey) selfContainedNode = value;
+    }
+    if (refNode) {
+        auto it = ids.ids.constFind(IntegerOf(refNode));
         return it == ids.ids.constEnd() ? Read{} : *it;
     }
-    if (object->Find(FSettings->ReferenceKey)) return ReadDeferredReference(pass, object);
+    if (referenceNode) return ReadDeferredReference(pass, object);
 
-    const std::shared_ptr<json::IJsonValue> typeNode = object->Find(FSettings->TypeKey);
     if (!typeNode) return {};
-    const QString typeName = typeNode->Text();
+    const QString typeName = TextOf(typeNode);
     const meta::ClassInfo* cls = ResolveTypeName(typeName);
     if (!cls) return {};
-    const std::shared_ptr<json::IJsonValue> idNode = object->Find(QStringLiteral("ID"));
     // Without an identity there is no object to fill: the object reads to nothing.
     if (!idNode) return {};
     std::unique_ptr<IdTable> ownScope;
     IdTable* scope = &ids;
-    if (object->Find(FSettings->SelfContainedKey)) {
+    if (selfContainedNode) {
         ownScope = std::make_unique<IdTable>();
         scope = ownScope.get();
     }
 
-    const QString id = idNode->Text();
+    const QString id = TextOf(idNode);
     const QString key = NormalizeTypeName(typeName) + QLatin1Char('.') + id;
     rtl::TObject* obj = FObjectMap.value(key, nullptr);
     if (pass.checking) {
@@ -402,22 +473,25 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadObject(Pass& pass, Id
     }
 
     const Read result{obj, cls};
-    const int count = object->Count();
+    MemberTable& members = MembersOf(cls);
+    const int count = int(pairs.size());
     for (int i = 0; i < count; ++i) {
-        const QString name = object->Name(i);
-        if (name == FSettings->TypeKey || name == FSettings->RefKey || name == FSettings->SelfContainedKey) continue;
-        if (name == FSettings->IdKey) {
-            const int64_t number = object->Value(i)->AsInteger();
-            if (scope->ids.contains(number)) throw rtl::EListError(QStringLiteral("Duplicates not allowed"));
-            scope->ids.insert(number, result);
-            continue;
+        const QString& name = pairs[size_t(i)].name;
+        const json::Node* value = pairs[size_t(i)].value.get();
+        if (IsReservedCandidate(name)) {
+            if (name == settings.TypeKey || name == settings.RefKey || name == settings.SelfContainedKey) continue;
+            if (name == settings.IdKey) {
+                const int64_t number = IntegerOf(value);
+                if (scope->ids.contains(number)) throw rtl::EListError(QStringLiteral("Duplicates not allowed"));
+                scope->ids.insert(number, result);
+                continue;
+            }
         }
-        const Member* member = FindMember(cls, name);
+        const Member* member = MemberAt(members, cls, i, name);
         if (!member) continue;
-        const std::shared_ptr<json::IJsonValue> value = object->Value(i);
         // The identity is the one the object was found by: a second "ID" pair (or
         // "id") never changes the identity of an object, found or supplied.
-        if (member->identity && value->JsonNode() != idNode->JsonNode()) continue;
+        if (member->identity && value != idNode) continue;
         // Dynamic-property containers do not occur in this entity model.
         ReadMember(pass, *scope, cls, obj, *member, value);
     }
@@ -429,18 +503,30 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadObject(Pass& pass, Id
     return result;
 }
 
+namespace {
+
+// Values that read without an error whatever they hold: the check of a document
+// passes over them.
+bool ReadsWithoutError(const meta::TypeInfo* real, bool base64, const json::Node* node) {
+    switch (real->Kind()) {
+    case meta::TypeKind::String: return !base64 && !node->IsNumber();
+    case meta::TypeKind::Boolean: return node->IsBoolean();
+    default: return false;
+    }
+}
+
+}  // namespace
+
 void TCustomJsonDeserializer::ReadMember(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* owner,
-                                         const Member& member, const std::shared_ptr<json::IJsonValue>& node) {
-    meta::TValue value;
-    if (member.declared->IsNullable()) {
-        if (node->Kind() == json::JsonValueKind::Null) value = meta::TValue::Null();
-        else value = ReadValueByKind(pass, ids, cls, owner, member, member.real, node);
-    } else if (member.declared->IsProxy()) {
+                                         const Member& member, const json::Node* node) {
+    if (member.declared->IsProxy()) {
         ReadProxyMember(pass, ids, cls, owner, member, node);
         return;
-    } else {
-        value = ReadValueByKind(pass, ids, cls, owner, member, member.real, node);
     }
+    if (pass.checking && ReadsWithoutError(member.real, member.base64, node)) return;
+    const meta::TValue value = member.declared->IsNullable() && node->IsNull()
+                                   ? meta::TValue::Null()
+                                   : ReadValueByKind(pass, ids, cls, owner, member, member.real, node);
     if (pass.checking || !member.writable) return;
     // Lists are filled in place, never replaced.
     if (member.real->IsList()) return;
@@ -450,9 +536,8 @@ void TCustomJsonDeserializer::ReadMember(Pass& pass, IdTable& ids, const meta::C
 
 meta::TValue TCustomJsonDeserializer::ReadValueByKind(Pass& pass, IdTable& ids, const meta::ClassInfo* cls,
                                                       rtl::TObject* owner, const Member& member,
-                                                      const meta::TypeInfo* type,
-                                                      const std::shared_ptr<json::IJsonValue>& node) {
-    const json::JsonValueKind kind = node->Kind();
+                                                      const meta::TypeInfo* type, const json::Node* node) {
+    const json::JsonValueKind kind = KindOf(node);
     // A value of a kind the member cannot take: logged, the member gets its default
     // (a nullable member gets no value).
     auto invalid = [&]() {
@@ -461,17 +546,17 @@ meta::TValue TCustomJsonDeserializer::ReadValueByKind(Pass& pass, IdTable& ids, 
     };
     switch (type->Kind()) {
     case meta::TypeKind::Boolean:
-        if (kind == json::JsonValueKind::Boolean) return meta::TValue(node->AsBoolean());
+        if (kind == json::JsonValueKind::Boolean) return meta::TValue(node->IsTrue());
         Incompatible(member.name + QStringLiteral(": (Boolean): Not a JSON boolean"));
     case meta::TypeKind::DateTime:
     case meta::TypeKind::Date:
     case meta::TypeKind::Time:
-        if (kind == json::JsonValueKind::String) return meta::TValue::FromDateTime(rtl::IsoToDateTime(node->Text()));
+        if (kind == json::JsonValueKind::String) return meta::TValue::FromDateTime(rtl::IsoToDateTime(TextOf(node)));
         if (kind == json::JsonValueKind::Null) return meta::TValue::FromDateTime(0);
         Incompatible(QStringLiteral("(TDateTime): Not a JSON String"));
     case meta::TypeKind::Guid:
         if (kind == json::JsonValueKind::String) {
-            const QString text = node->Text();
+            const QString text = TextOf(node);
             return meta::TValue(rtl::TGUID::FromString(
                 text.startsWith(QLatin1Char('{')) ? text : QLatin1Char('{') + text + QLatin1Char('}')));
         }
@@ -482,37 +567,37 @@ meta::TValue TCustomJsonDeserializer::ReadValueByKind(Pass& pass, IdTable& ids, 
     case meta::TypeKind::Int64: {
         int64_t v = 0;
         if (kind == json::JsonValueKind::String) {
-            v = rtl::StrToInt64(node->Text());
+            v = rtl::StrToInt64(TextOf(node));
         } else if (kind == json::JsonValueKind::Integer) {
-            v = node->AsInteger();
+            v = IntegerOf(node);
         } else {
             return invalid();
         }
         if (type->Kind() == meta::TypeKind::Int32) {
             if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-                NotAnInteger(node->Text());
+                NotAnInteger(TextOf(node));
             return meta::TValue(int32_t(v));
         }
         if (type->Kind() == meta::TypeKind::UInt32) {
-            if (v < 0 || v > int64_t(std::numeric_limits<uint32_t>::max())) NotAnInteger(node->Text());
+            if (v < 0 || v > int64_t(std::numeric_limits<uint32_t>::max())) NotAnInteger(TextOf(node));
             return meta::TValue(uint32_t(v));
         }
         return meta::TValue(v);
     }
     case meta::TypeKind::Char:
         if (kind == json::JsonValueKind::String) {
-            const QString text = node->Text();
+            const QString text = TextOf(node);
             return meta::TValue(text.isEmpty() ? QChar() : text[0]);
         }
         if (kind == json::JsonValueKind::Integer) {
-            const int64_t code = node->AsInteger();
+            const int64_t code = IntegerOf(node);
             if (code >= 0 && code <= 0xFFFF) return meta::TValue(QChar(char16_t(code)));
         }
         return invalid();
     case meta::TypeKind::Enum: {
         int64_t ordinal = -1;
-        if (kind == json::JsonValueKind::String) ordinal = type->EnumOrdinalOf(node->Text());
-        else if (kind == json::JsonValueKind::Integer) ordinal = node->AsInteger();
+        if (kind == json::JsonValueKind::String) ordinal = type->EnumOrdinalOf(TextOf(node));
+        else if (kind == json::JsonValueKind::Integer) ordinal = IntegerOf(node);
         // A name or ordinal the enumeration does not have is treated like a value of
         // the wrong kind: an out-of-range ordinal would corrupt the member.
         if (ordinal < 0 || ordinal >= type->EnumNames().size()) return invalid();
@@ -521,8 +606,8 @@ meta::TValue TCustomJsonDeserializer::ReadValueByKind(Pass& pass, IdTable& ids, 
     case meta::TypeKind::Double:
     case meta::TypeKind::Currency: {
         double v = 0;
-        if (kind == json::JsonValueKind::String) v = rtl::StrToFloat(node->Text(), rtl::InvariantFormatSettings());
-        else if (kind == json::JsonValueKind::Integer || kind == json::JsonValueKind::Float) v = node->AsFloat();
+        if (kind == json::JsonValueKind::String) v = rtl::StrToFloat(TextOf(node), rtl::InvariantFormatSettings());
+        else if (kind == json::JsonValueKind::Integer || kind == json::JsonValueKind::Float) v = FloatOf(node);
         else return invalid();
         if (type->Kind() == meta::TypeKind::Currency) return meta::TValue(rtl::Currency::FromDouble(v));
         return meta::TValue(v);
@@ -530,16 +615,16 @@ meta::TValue TCustomJsonDeserializer::ReadValueByKind(Pass& pass, IdTable& ids, 
     case meta::TypeKind::String:
         switch (kind) {
         case json::JsonValueKind::String: {
-            const QString text = node->Text();
+            const QString text = TextOf(node);
             if (!member.base64) return meta::TValue(text);
             if (text == QLatin1String("null")) return meta::TValue(QString());
             return meta::TValue(QString::fromUtf8(rtl::DecodeBase64(text)));
         }
-        case json::JsonValueKind::Integer: return meta::TValue(node->Text());
+        case json::JsonValueKind::Integer: return meta::TValue(TextOf(node));
         case json::JsonValueKind::Float:
-            return meta::TValue(rtl::FloatToStrGeneral(node->AsFloat(), 15, rtl::InvariantFormatSettings()));
+            return meta::TValue(rtl::FloatToStrGeneral(FloatOf(node), 15, rtl::InvariantFormatSettings()));
         case json::JsonValueKind::Boolean:
-            return meta::TValue(node->AsBoolean() ? QStringLiteral("true") : QStringLiteral("false"));
+            return meta::TValue(node->IsTrue() ? QStringLiteral("true") : QStringLiteral("false"));
         default: return invalid();
         }
     case meta::TypeKind::Class: {
@@ -560,14 +645,14 @@ meta::TValue TCustomJsonDeserializer::ReadValueByKind(Pass& pass, IdTable& ids, 
     }
     case meta::TypeKind::Variant:
         switch (kind) {
-        case json::JsonValueKind::String: return meta::TValue::FromVariant(rtl::Variant(node->Text()));
-        case json::JsonValueKind::Integer: return meta::TValue::FromVariant(rtl::Variant(node->AsInteger()));
-        case json::JsonValueKind::Float: return meta::TValue::FromVariant(rtl::Variant(node->AsFloat()));
-        case json::JsonValueKind::Boolean: return meta::TValue::FromVariant(rtl::Variant(node->AsBoolean()));
+        case json::JsonValueKind::String: return meta::TValue::FromVariant(rtl::Variant(TextOf(node)));
+        case json::JsonValueKind::Integer: return meta::TValue::FromVariant(rtl::Variant(IntegerOf(node)));
+        case json::JsonValueKind::Float: return meta::TValue::FromVariant(rtl::Variant(FloatOf(node)));
+        case json::JsonValueKind::Boolean: return meta::TValue::FromVariant(rtl::Variant(node->IsTrue()));
         default: return meta::TValue::FromVariant(rtl::Variant::Null());
         }
     case meta::TypeKind::ByteArray:
-        if (kind == json::JsonValueKind::String) return meta::TValue(QByteArray::fromBase64(node->Text().toLatin1()));
+        if (kind == json::JsonValueKind::String) return meta::TValue(QByteArray::fromBase64(TextOf(node).toLatin1()));
         if (kind == json::JsonValueKind::Null) return meta::TValue(QByteArray());
         return invalid();
     default: break;
@@ -586,8 +671,7 @@ meta::TValue TCustomJsonDeserializer::EntityValue(Pass& pass, const meta::ClassI
 }
 
 void TCustomJsonDeserializer::ReadProxyMember(Pass& pass, IdTable& ids, const meta::ClassInfo* cls,
-                                              rtl::TObject* owner, const Member& member,
-                                              const std::shared_ptr<json::IJsonValue>& node) {
+                                              rtl::TObject* owner, const Member& member, const json::Node* node) {
     const meta::ClassInfo* target = member.real->AsClass();
     orm::ProxyBase* proxy = pass.checking ? nullptr : static_cast<orm::ProxyBase*>(member.field->Address(owner));
     auto assign = [&](const meta::TValue& value) {
@@ -595,10 +679,10 @@ void TCustomJsonDeserializer::ReadProxyMember(Pass& pass, IdTable& ids, const me
         proxy->AssignObject(value.AsObject());
         proxy->SetController(nullptr);
     };
-    switch (node->Kind()) {
+    switch (KindOf(node)) {
     case json::JsonValueKind::Object:
         if (node->AsObject()->Find(FSettings->ProxyKey)) {
-            orm::ProxyInfo info = ReadProxyInfo(node);
+            orm::ProxyInfo info = ProxyInfoOf(node);
             if (!pass.checking) proxy->SetController(std::make_shared<TJsonProxyController>(ProxyLoader, std::move(info)));
             return;
         }
@@ -619,8 +703,12 @@ void TCustomJsonDeserializer::ReadProxyMember(Pass& pass, IdTable& ids, const me
 }
 
 orm::ProxyInfo TCustomJsonDeserializer::ReadProxyInfo(const std::shared_ptr<json::IJsonValue>& node) {
-    if (node->Kind() != json::JsonValueKind::Object) Incompatible(QStringLiteral("(ProxyInfo): Expected JSON Object"));
-    const std::shared_ptr<json::IJsonObject> object = node->AsObject();
+    return ProxyInfoOf(node->JsonNode());
+}
+
+orm::ProxyInfo TCustomJsonDeserializer::ProxyInfoOf(const json::Node* node) {
+    const json::Object* object = node ? node->AsObject() : nullptr;
+    if (!object) Incompatible(QStringLiteral("(ProxyInfo): Expected JSON Object"));
     const auto proxy = object->Find(FSettings->ProxyKey);
     if (!proxy) Incompatible(QStringLiteral("(ProxyInfo): Proxy property not found"));
     const auto cls = object->Find(FSettings->ProxyClassKey);
@@ -628,16 +716,16 @@ orm::ProxyInfo TCustomJsonDeserializer::ReadProxyInfo(const std::shared_ptr<json
     const auto member = object->Find(FSettings->ProxyMemberKey);
     if (!member) Incompatible(QStringLiteral("(ProxyInfo): ProxyMember property not found"));
     orm::ProxyInfo info;
-    info.isList = proxy->Text() == FSettings->ListIndicator;
-    info.className = cls->Text();
-    info.memberName = member->Text();
+    info.isList = TextOf(proxy) == FSettings->ListIndicator;
+    info.className = TextOf(cls);
+    info.memberName = TextOf(member);
     info.key = rtl::Variant::Null();
     if (const auto key = object->Find(FSettings->ProxyKeyKey)) {
-        switch (key->Kind()) {
-        case json::JsonValueKind::String: info.key = rtl::Variant(key->Text()); break;
-        case json::JsonValueKind::Integer: info.key = rtl::Variant(key->AsInteger()); break;
-        case json::JsonValueKind::Float: info.key = rtl::Variant(key->AsFloat()); break;
-        case json::JsonValueKind::Boolean: info.key = rtl::Variant(key->AsBoolean()); break;
+        switch (KindOf(key)) {
+        case json::JsonValueKind::String: info.key = rtl::Variant(TextOf(key)); break;
+        case json::JsonValueKind::Integer: info.key = rtl::Variant(IntegerOf(key)); break;
+        case json::JsonValueKind::Float: info.key = rtl::Variant(FloatOf(key)); break;
+        case json::JsonValueKind::Boolean: info.key = rtl::Variant(key->IsTrue()); break;
         default: break;
         }
     }
@@ -645,10 +733,10 @@ orm::ProxyInfo TCustomJsonDeserializer::ReadProxyInfo(const std::shared_ptr<json
 }
 
 TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadDeferredReference(
-    Pass& pass, const std::shared_ptr<json::IJsonObject>& object) {
+    Pass& pass, const json::Object* object) {
     const auto reference = object->Find(FSettings->ReferenceKey);
     if (!reference) Incompatible(QStringLiteral("Missing $reference"));
-    const QString indicator = reference->Text();
+    const QString indicator = TextOf(reference);
     bool isList = false;
     if (indicator == FSettings->ListIndicator) isList = true;
     else if (indicator != FSettings->SingleIndicator) Incompatible(QStringLiteral("Invalid $reference indicator"));
@@ -664,8 +752,8 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadDeferredReference(
     if (!itemKey) Incompatible(QStringLiteral("Missing key"));
     if (pass.checking) return {};
 
-    const QString typeName = itemType->Text();
-    const QString keyText = itemKey->Text();
+    const QString typeName = TextOf(itemType);
+    const QString keyText = TextOf(itemKey);
     const QString normalizedType = NormalizeTypeName(typeName);
     rtl::TObject* obj = FObjectMap.value(normalizedType + QLatin1Char('.') + keyText, nullptr);
     if (!obj && OnFindObject) {
@@ -677,9 +765,9 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadDeferredReference(
     if (obj) return {obj, meta::ClassOf(obj)};
 
     auto item = std::make_unique<TDeferredLoadItem>();
-    item->className = NormalizeTypeName(ownerClass->Text());
-    item->classMemberName = ownerMember->Text();
-    item->classKeyName = ownerId->Text();
+    item->className = NormalizeTypeName(TextOf(ownerClass));
+    item->classMemberName = TextOf(ownerMember);
+    item->classKeyName = TextOf(ownerId);
     item->isListMember = isList;
     item->itemType = normalizedType;
     item->itemKey = keyText;

@@ -43,8 +43,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // A reference left open by a read: the object of type `itemType` with identity
@@ -122,38 +124,46 @@ protected:
 
 private:
     struct Member;
+    struct MemberTable;
     struct Read;
     struct IdTable;
     class Pass;
 
+    MemberTable& MembersOf(const meta::ClassInfo* cls);
     const Member* FindMember(const meta::ClassInfo* cls, const QString& key);
-    Read ReadValue(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* current,
-                   const std::shared_ptr<json::IJsonValue>& node);
+    const Member* FindMember(MemberTable& table, const meta::ClassInfo* cls, const QString& key);
+    // The member of the key at `position` in an object of the class.
+    const Member* MemberAt(MemberTable& table, const meta::ClassInfo* cls, int position, const QString& key);
+    // The name may be a reserved key or "ID" (it starts as one of them does).
+    bool IsReservedCandidate(const QString& name) const;
+    Read ReadValue(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* current, const json::Node* node);
     Read ReadList(Pass& pass, IdTable& ids, const meta::ClassInfo* listClass, rtl::TObject* list,
-                  const std::shared_ptr<json::IJsonValue>& node);
-    Read ReadObject(Pass& pass, IdTable& ids, const std::shared_ptr<json::IJsonValue>& node);
-    void ReadMembers(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* obj,
-                     const std::shared_ptr<json::IJsonObject>& object);
+                  const json::Node* node);
+    Read ReadObject(Pass& pass, IdTable& ids, const json::Node* node);
     void ReadMember(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* owner, const Member& member,
-                    const std::shared_ptr<json::IJsonValue>& node);
+                    const json::Node* node);
     meta::TValue ReadValueByKind(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* owner,
-                                 const Member& member, const meta::TypeInfo* type,
-                                 const std::shared_ptr<json::IJsonValue>& node);
+                                 const Member& member, const meta::TypeInfo* type, const json::Node* node);
     void ReadProxyMember(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* owner,
-                         const Member& member, const std::shared_ptr<json::IJsonValue>& node);
-    Read ReadDeferredReference(Pass& pass, const std::shared_ptr<json::IJsonObject>& object);
+                         const Member& member, const json::Node* node);
+    orm::ProxyInfo ProxyInfoOf(const json::Node* node);
+    Read ReadDeferredReference(Pass& pass, const json::Object* object);
     meta::TValue EntityValue(Pass& pass, const meta::ClassInfo* cls, const Member& member, const Read& read);
     void LogInvalidValueType(Pass& pass, json::JsonValueKind kind, const meta::ClassInfo* cls, const Member& member);
     [[noreturn]] void RaiseUnsupported(const meta::ClassInfo* cls, const Member& member) const;
 
     const orm::TMappingExplorer* FExplorer;
     std::unique_ptr<TJsonSettings> FSettings;
+    // The first characters of the reserved keys and of "ID" (any character beyond ASCII
+    // as one).
+    std::array<bool, 128> FReservedFirst{};
+    bool FReservedNonAscii = false;
     // Every entity met by this reader, over all its reads, by object key.
     QHash<QString, rtl::TObject*> FObjectMap;
     std::vector<rtl::TObject*> FEntities;
     std::vector<std::unique_ptr<TDeferredLoadItem>> FDeferredLoadItems;
-    // Lookups done once per class and name / type name.
-    QHash<const meta::ClassInfo*, std::shared_ptr<QHash<QString, std::shared_ptr<Member>>>> FMembers;
+    // Lookups done once per class and key / type name.
+    std::unordered_map<const meta::ClassInfo*, std::unique_ptr<MemberTable>> FMembers;
     QHash<QString, const meta::ClassInfo*> FResolved;
 };
 

@@ -1,7 +1,6 @@
 #include "model/objectgraph/ObjectGraphWriter.h"
 
 #include "model/BusinessObjectAttributes.h"
-#include "platform/json/JsonWriter.h"
 #include "platform/meta/Registry.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StrUtils.h"
@@ -17,23 +16,11 @@ EIncompatibleJsonValueType::EIncompatibleJsonValueType(const QString& detail)
 
 namespace {
 
-// Releases a node that has not been given to a parent when the scope is left by an
-// error, so a failed write frees what it has built.
-class FreeOnError {
-public:
-    explicit FreeOnError(std::shared_ptr<json::IJsonValue> value)
-        : m_value(std::move(value)), m_exceptions(std::uncaught_exceptions()) {}
-    ~FreeOnError() {
-        if (std::uncaught_exceptions() <= m_exceptions) return;
-        json::Node* node = m_value->JsonNode();
-        if (node && !node->Parent()) m_value->Release();
-    }
-    FreeOnError(const FreeOnError&) = delete;
-    FreeOnError& operator=(const FreeOnError&) = delete;
-
-private:
-    std::shared_ptr<json::IJsonValue> m_value;
-    int m_exceptions;
+// What the writer does with the value of one mapped member.
+enum class TValueForm : uint8_t {
+    DateTime, Boolean, Guid,  // the per-type converters of the date, Boolean and GUID types
+    Int32, UInt32, Int64, Double, Currency, Enum, Char, String, Object, Variant, Bytes,
+    Unsupported,
 };
 
 }  // namespace
@@ -41,19 +28,50 @@ private:
 // What the writer does with one mapped member of a class.
 struct TKelvaneCustomJsonSerializer::MemberPlan {
     const orm::TRttiOptimization* member = nullptr;
-    QString key;
+    json::JsonStreamWriter::PreparedName name;  // the member's key
+    TValueForm form = TValueForm::Unsupported;
     bool isId = false;
     bool excluded = false;  // in the exclusion list or marked MobileNoSync
     bool idOnly = false;    // marked SyncOIDOnly
     bool base64 = false;    // in the Base64 list
-    const TKelvaneJsonTypeConverter* declaredConverter = nullptr;
-    const TKelvaneJsonTypeConverter* realConverter = nullptr;
+    bool nullable = false;
+    bool proxy = false;
 };
 
 struct TKelvaneCustomJsonSerializer::ClassPlan {
     QString typeName;
-    std::vector<MemberPlan> members;  // in the order of the explorer's member values
+    std::vector<MemberPlan> members;  // in the order of the class's mapped members
 };
+
+namespace {
+
+// The form of a member's value by its type without Nullable or lazy holder. Only the
+// built-in date, Boolean and GUID types have converters; a type of such a kind that
+// is not the built-in one is not supported.
+TValueForm FormOf(const meta::TypeInfo* type) {
+    const meta::Registry& reg = meta::Registry::Instance();
+    if (type == reg.Builtin(meta::TypeKind::DateTime) || type == reg.Builtin(meta::TypeKind::Date) ||
+        type == reg.Builtin(meta::TypeKind::Time))
+        return TValueForm::DateTime;
+    if (type == reg.Builtin(meta::TypeKind::Boolean)) return TValueForm::Boolean;
+    if (type == reg.Builtin(meta::TypeKind::Guid)) return TValueForm::Guid;
+    switch (type->Kind()) {
+    case meta::TypeKind::Int32: return TValueForm::Int32;
+    case meta::TypeKind::UInt32: return TValueForm::UInt32;
+    case meta::TypeKind::Int64: return TValueForm::Int64;
+    case meta::TypeKind::Double: return TValueForm::Double;
+    case meta::TypeKind::Currency: return TValueForm::Currency;
+    case meta::TypeKind::Enum: return TValueForm::Enum;
+    case meta::TypeKind::Char: return TValueForm::Char;
+    case meta::TypeKind::String: return TValueForm::String;
+    case meta::TypeKind::Class: return TValueForm::Object;
+    case meta::TypeKind::Variant: return TValueForm::Variant;
+    case meta::TypeKind::ByteArray: return TValueForm::Bytes;
+    default: return TValueForm::Unsupported;
+    }
+}
+
+}  // namespace
 
 TKelvaneCustomJsonSerializer::TKelvaneCustomJsonSerializer()
     : TKelvaneCustomJsonSerializer(orm::TMappingExplorer::Default()) {}
@@ -64,7 +82,6 @@ TKelvaneCustomJsonSerializer::TKelvaneCustomJsonSerializer(const orm::TMappingEx
 TKelvaneCustomJsonSerializer::TKelvaneCustomJsonSerializer(const orm::TMappingExplorer& AExplorer,
                                                            std::unique_ptr<TJsonSettings> ASettings)
     : FExplorer(&AExplorer), FSettings(ASettings ? std::move(ASettings) : std::make_unique<TJsonSettings>()) {
-    RegisterConverters();
     uuencodePropertyNames << QStringLiteral("FFileMeasures") << QStringLiteral("FFileProposals")
                           << QStringLiteral("FMeasureLibrary");
 }
@@ -79,225 +96,233 @@ QString TKelvaneCustomJsonSerializer::MemberKey(const QString& memberName) {
     return memberName.startsWith(QLatin1Char('F')) ? memberName.mid(1) : memberName;
 }
 
-const json::IJsonFactory& TKelvaneCustomJsonSerializer::Factory() {
-    if (!FJsonFactory) FJsonFactory = JsonFactory();
-    return *FJsonFactory;
-}
-
-void TKelvaneCustomJsonSerializer::RegisterConverters() {
-    meta::Registry& reg = meta::Registry::Instance();
-    const TKelvaneJsonTypeConverter dateTime = [](TKelvaneCustomJsonSerializer& w, const orm::TRttiOptimization*,
-                                                  const meta::TValue& v) {
-        return w.Factory().MakeString(rtl::DateTimeToIso(v.AsDateTime()));
-    };
-    FConverters.insert(reg.Builtin(meta::TypeKind::DateTime), dateTime);
-    FConverters.insert(reg.Builtin(meta::TypeKind::Date), dateTime);
-    FConverters.insert(reg.Builtin(meta::TypeKind::Time), dateTime);
-    FConverters.insert(reg.Builtin(meta::TypeKind::Boolean),
-                       [](TKelvaneCustomJsonSerializer& w, const orm::TRttiOptimization*, const meta::TValue& v) {
-                           return v.AsBoolean() ? w.Factory().MakeTrue() : w.Factory().MakeFalse();
-                       });
-    FConverters.insert(reg.Builtin(meta::TypeKind::Guid),
-                       [](TKelvaneCustomJsonSerializer& w, const orm::TRttiOptimization*, const meta::TValue& v) {
-                           const rtl::TGUID id = v.AsGuid();
-                           return id.IsEmpty() ? w.Factory().MakeNull() : w.Factory().MakeString(id.ToString());
-                       });
-    // The store has no lazy blob type, so there is no blob converter.
-}
-
 const TKelvaneCustomJsonSerializer::ClassPlan& TKelvaneCustomJsonSerializer::PlanOf(const meta::ClassInfo* cls) {
+    if (cls == FLastClass) return *FLastPlan;
     auto it = FPlans.constFind(cls);
-    if (it != FPlans.constEnd()) return **it;
-    auto plan = std::make_shared<ClassPlan>();
-    plan->typeName = GetTypeName(cls->Name());
-    for (const orm::TRttiOptimization* member : FExplorer->GetClassStateMembers(cls)) {
-        MemberPlan p;
-        p.member = member;
-        p.key = MemberKey(member->MemberName());
-        p.isId = member->MemberName() == QLatin1String("ID");
-        p.excluded = excludedPropertyNames.contains(member->MemberName(), Qt::CaseSensitive) ||
-                     member->Field()->HasAttribute<MobileNoSyncAttribute>();
-        p.idOnly = member->Field()->HasAttribute<SyncOIDOnlyAttribute>();
-        p.base64 = uuencodePropertyNames.contains(member->MemberName(), Qt::CaseSensitive);
-        auto declared = FConverters.constFind(member->MemberType());
-        if (declared != FConverters.constEnd()) p.declaredConverter = &*declared;
-        auto real = FConverters.constFind(member->RealType());
-        if (real != FConverters.constEnd()) p.realConverter = &*real;
-        plan->members.push_back(std::move(p));
+    if (it == FPlans.constEnd()) {
+        auto plan = std::make_shared<ClassPlan>();
+        plan->typeName = GetTypeName(cls->Name());
+        for (const orm::TRttiOptimization* member : FExplorer->GetClassStateMembers(cls)) {
+            MemberPlan p;
+            p.member = member;
+            p.name = json::JsonStreamWriter::Prepare(MemberKey(member->MemberName()));
+            p.form = FormOf(member->RealType());
+            p.isId = member->MemberName() == QLatin1String("ID");
+            p.excluded = excludedPropertyNames.contains(member->MemberName(), Qt::CaseSensitive) ||
+                         member->Field()->HasAttribute<MobileNoSyncAttribute>();
+            p.idOnly = member->Field()->HasAttribute<SyncOIDOnlyAttribute>();
+            p.base64 = uuencodePropertyNames.contains(member->MemberName(), Qt::CaseSensitive);
+            p.nullable = member->IsNullable();
+            p.proxy = member->IsProxy();
+            plan->members.push_back(std::move(p));
+        }
+        it = FPlans.insert(cls, std::move(plan));
     }
-    return *FPlans.insert(cls, std::move(plan)).value();
+    FLastClass = cls;
+    FLastPlan = it->get();
+    return *FLastPlan;
 }
 
-std::shared_ptr<json::IJsonValue> TKelvaneCustomJsonSerializer::WriteRoot(rtl::TObject* obj, bool selfContained) {
+void TKelvaneCustomJsonSerializer::WriteRoot(json::JsonStreamWriter& out, rtl::TObject* obj, bool selfContained) {
     FCurId = 0;
     FObjectMap.clear();
     FPlans.clear();
+    FLastClass = nullptr;
+    FLastPlan = nullptr;
+    FTypeKeyText = json::JsonStreamWriter::Prepare(FSettings->TypeKey);
+    FIdKeyText = json::JsonStreamWriter::Prepare(FSettings->IdKey);
+    FSelfContainedKeyText = json::JsonStreamWriter::Prepare(FSettings->SelfContainedKey);
+    FRefKeyText = json::JsonStreamWriter::Prepare(FSettings->RefKey);
     struct Reset {
         TKelvaneCustomJsonSerializer* w;
-        ~Reset() { w->FObjectMap.clear(); }
+        ~Reset() {
+            w->FObjectMap.clear();
+            w->FOut = nullptr;
+        }
     } reset{this};
-    return WriteValue(obj, selfContained);
+    FOut = &out;
+    WriteValue(obj, selfContained);
 }
 
-std::shared_ptr<json::IJsonValue> TKelvaneCustomJsonSerializer::WriteValue(rtl::TObject* obj, bool selfContained) {
+void TKelvaneCustomJsonSerializer::WriteValue(rtl::TObject* obj, bool selfContained) {
     if (obj) {
         const meta::ClassInfo* cls = meta::ClassOf(obj);
-        if (cls && cls->IsList()) return WriteList(obj);
+        if (cls && cls->IsList()) {
+            WriteList(obj);
+            return;
+        }
     }
-    return WriteObject(obj, selfContained, false);
+    WriteObject(obj, selfContained, false);
 }
 
-std::shared_ptr<json::IJsonValue> TKelvaneCustomJsonSerializer::WriteList(rtl::TObject* list) {
+void TKelvaneCustomJsonSerializer::WriteList(rtl::TObject* list) {
     const orm::TListView view = orm::TMappingExplorer::AsList(list);
-    std::shared_ptr<json::IJsonArray> array = Factory().MakeArray();
-    FreeOnError guard(array);
+    FOut->BeginArray();
     const int count = view.Count();
-    for (int i = 0; i < count; ++i) array->Add(WriteValue(view.Item(i), false));
-    return array;
+    for (int i = 0; i < count; ++i) WriteValue(view.Item(i), false);
+    FOut->EndArray();
 }
 
-std::shared_ptr<json::IJsonValue> TKelvaneCustomJsonSerializer::WriteReference(int id) {
-    std::shared_ptr<json::IJsonObject> node = Factory().MakeObject();
-    FreeOnError guard(node);
-    node->Add(FSettings->RefKey, Factory().MakeNumber(id));
-    return node;
+void TKelvaneCustomJsonSerializer::WriteReference(int id) {
+    FOut->BeginObject();
+    FOut->Name(FRefKeyText);
+    FOut->Integer(id);
+    FOut->EndObject();
 }
 
-std::shared_ptr<json::IJsonValue> TKelvaneCustomJsonSerializer::WriteObject(rtl::TObject* obj, bool selfContained,
-                                                                             bool idOnly) {
-    const json::IJsonFactory& factory = Factory();
-    if (!obj) return factory.MakeNull();
+void TKelvaneCustomJsonSerializer::WriteObject(rtl::TObject* obj, bool selfContained, bool idOnly) {
+    if (!obj) {
+        FOut->Null();
+        return;
+    }
     auto known = FObjectMap.constFind(obj);
-    if (known != FObjectMap.constEnd()) return WriteReference(*known);
+    if (known != FObjectMap.constEnd()) {
+        WriteReference(*known);
+        return;
+    }
     // Recorded before any member is written, so that cycles end in back references.
-    FObjectMap.insert(obj, ++FCurId);
+    const int id = ++FCurId;
+    FObjectMap.insert(obj, id);
     const orm::TClassMapping& mapping = FExplorer->Mapping().GetOf(obj);  // raises for an unmapped class
     const ClassPlan& plan = PlanOf(mapping.Class());
 
-    std::shared_ptr<json::IJsonObject> node = factory.MakeObject();
-    FreeOnError guard(node);
-    node->Add(FSettings->TypeKey, factory.MakeString(plan.typeName));
-    node->Add(FSettings->IdKey, factory.MakeNumber(FCurId));
-    if (selfContained) node->Add(FSettings->SelfContainedKey, factory.MakeTrue());
-
-    const std::vector<orm::TMemberValue> values = FExplorer->GetMemberValues(obj);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const MemberPlan& p = plan.members[i];
+    json::JsonStreamWriter& out = *FOut;
+    out.BeginObject();
+    out.Name(FTypeKeyText);
+    out.String(plan.typeName);
+    out.Name(FIdKeyText);
+    out.Integer(id);
+    if (selfContained) {
+        out.Name(FSelfContainedKeyText);
+        out.Boolean(true);
+    }
+    for (const MemberPlan& p : plan.members) {
         if (p.excluded) continue;
         if (idOnly && !p.isId) continue;
         // Dynamic-property containers do not occur in this entity model.
-        if (p.idOnly) {
-            node->Add(p.key, WriteIdOnlyMember(obj, values[i]));
-            continue;
-        }
-        node->Add(p.key, WriteMember(p, values[i], obj));
+        out.Name(p.name);
+        if (p.idOnly) WriteIdOnlyMember(p, obj);
+        else WriteMember(p, obj);
     }
-    return node;
+    out.EndObject();
 }
 
-std::shared_ptr<json::IJsonValue> TKelvaneCustomJsonSerializer::WriteMember(const MemberPlan& plan,
-                                                                             const orm::TMemberValue& entry,
-                                                                             rtl::TObject* owner) {
-    if (plan.declaredConverter) return (*plan.declaredConverter)(*this, plan.member, entry.value);
-    if (plan.member->IsNullable()) {
-        if (entry.value.IsEmptyOrNull()) return Factory().MakeNull();
-        return WriteValueByKind(plan, entry.value);
+void TKelvaneCustomJsonSerializer::WriteMember(const MemberPlan& plan, rtl::TObject* owner) {
+    if (plan.proxy) {
+        WriteProxyMember(plan, FExplorer->GetProxy(owner, plan.member), owner);
+        return;
     }
-    if (entry.proxy) return WriteProxyMember(entry, owner);
-    return WriteValueByKind(plan, entry.value);
+    meta::TValue value = plan.member->Field()->GetValue(owner);
+    if (plan.nullable && value.IsEmptyOrNull()) {
+        FOut->Null();
+        return;
+    }
+    WriteValueByKind(plan, std::move(value));
 }
 
-std::shared_ptr<json::IJsonValue> TKelvaneCustomJsonSerializer::WriteProxyMember(const orm::TMemberValue& entry,
-                                                                                  rtl::TObject* owner) {
-    orm::ProxyBase* proxy = entry.proxy;
-    if (!proxy->IsLoaded()) {
-        if (!owner) {
-            orm::ProxyInfo info;
-            if (proxy->GetProxyInfo(info)) return WriteProxyInfo(info);
-            return Factory().MakeNull();
-        }
-        // Loaded now, whether or not the holder's controller describes what it loads:
-        // writing the unloaded holder's empty content would lose the association.
-        FExplorer->ForceLoad(owner, entry.member);
-    }
-    return WriteValue(proxy->RawObject(), false);
+void TKelvaneCustomJsonSerializer::WriteProxyMember(const MemberPlan& plan, orm::ProxyBase* proxy,
+                                                    rtl::TObject* owner) {
+    // Loaded now, whether or not the holder's controller describes what it loads:
+    // writing the unloaded holder's empty content would lose the association.
+    if (!proxy->IsLoaded()) FExplorer->ForceLoad(owner, plan.member);
+    WriteValue(proxy->RawObject(), false);
 }
 
-std::shared_ptr<json::IJsonValue> TKelvaneCustomJsonSerializer::WriteIdOnlyMember(rtl::TObject* owner,
-                                                                                   const orm::TMemberValue& entry) {
+void TKelvaneCustomJsonSerializer::WriteIdOnlyMember(const MemberPlan& plan, rtl::TObject* owner) {
     rtl::TObject* associated = nullptr;
-    if (orm::ProxyBase* proxy = entry.proxy) {
-        if (!proxy->IsLoaded() && owner) FExplorer->ForceLoad(owner, entry.member);
+    if (plan.proxy) {
+        orm::ProxyBase* proxy = FExplorer->GetProxy(owner, plan.member);
+        if (!proxy->IsLoaded()) FExplorer->ForceLoad(owner, plan.member);
         if (proxy->IsLoaded()) associated = proxy->RawObject();
     } else {
-        associated = entry.value.AsObject();
+        associated = FExplorer->GetValue(owner, plan.member).AsObject();
     }
-    if (!associated) return Factory().MakeNull();
-    return WriteObject(associated, false, true);
+    if (!associated) {
+        FOut->Null();
+        return;
+    }
+    WriteObject(associated, false, true);
 }
 
-std::shared_ptr<json::IJsonValue> TKelvaneCustomJsonSerializer::WriteValueByKind(const MemberPlan& plan,
-                                                                                  const meta::TValue& value) {
-    if (plan.realConverter) return (*plan.realConverter)(*this, plan.member, value);
-    const json::IJsonFactory& factory = Factory();
-    const meta::TypeInfo* type = plan.member->RealType();
-    switch (type->Kind()) {
-    case meta::TypeKind::Int32: return factory.MakeNumber(value.AsInteger());
-    case meta::TypeKind::UInt32: return factory.MakeNumber(value.AsCardinal());
-    case meta::TypeKind::Int64: return factory.MakeNumber(double(value.AsInt64()));
-    case meta::TypeKind::Double: return factory.MakeNumber(value.AsDouble());
-    case meta::TypeKind::Currency: return factory.MakeNumber(value.AsCurrency().ToDouble());
-    case meta::TypeKind::Enum: {
+void TKelvaneCustomJsonSerializer::WriteValueByKind(const MemberPlan& plan, meta::TValue&& value) {
+    json::JsonStreamWriter& out = *FOut;
+    switch (plan.form) {
+    case TValueForm::DateTime: out.String(rtl::DateTimeToIso(value.AsDateTime())); return;
+    case TValueForm::Boolean: out.Boolean(value.AsBoolean()); return;
+    case TValueForm::Guid: {
+        const rtl::TGUID id = value.AsGuid();
+        if (id.IsEmpty()) out.Null();
+        else out.String(id.ToString());
+        return;
+    }
+    // Whole numbers below 1E15 are their digits under the number rule.
+    case TValueForm::Int32: out.Integer(value.AsInteger()); return;
+    case TValueForm::UInt32: out.Integer(value.AsCardinal()); return;
+    case TValueForm::Int64: out.Number(double(value.AsInt64())); return;
+    case TValueForm::Double: out.Number(value.AsDouble()); return;
+    case TValueForm::Currency: out.Number(value.AsCurrency().ToDouble()); return;
+    case TValueForm::Enum: {
         const int64_t ordinal = value.AsOrdinal();
-        if (FSettings->EnumMode == 1) return factory.MakeNumber(double(ordinal));
-        return factory.MakeString(type->EnumNameOf(ordinal));
+        if (FSettings->EnumMode == 1) out.Number(double(ordinal));
+        else out.String(plan.member->RealType()->EnumNameOf(ordinal));
+        return;
     }
-    case meta::TypeKind::Char: {
+    case TValueForm::Char: {
         const QChar c = value.AsChar();
-        return factory.MakeString(c.isNull() ? QString() : QString(c));
+        out.String(c.isNull() ? QString() : QString(c));
+        return;
     }
-    case meta::TypeKind::String:
-        if (plan.base64) return factory.MakeString(rtl::EncodeBase64(value.AsString().toUtf8()));
-        return factory.MakeString(value.AsString());
-    case meta::TypeKind::Class: return WriteValue(value.AsObject(), false);
-    case meta::TypeKind::Variant: return WriteVariant(value.AsVariant());
-    case meta::TypeKind::ByteArray: {
+    case TValueForm::String:
+        if (plan.base64) out.String(rtl::EncodeBase64(value.AsString().toUtf8()));
+        else out.String(std::move(value).AsString());
+        return;
+    case TValueForm::Object: WriteValue(value.AsObject(), false); return;
+    case TValueForm::Variant: WriteVariant(value.AsVariant()); return;
+    case TValueForm::Bytes: {
         const QByteArray bytes = value.AsBytes();
-        if (bytes.isEmpty()) return factory.MakeNull();
-        return factory.MakeString(QString::fromLatin1(bytes.toBase64()));
+        if (bytes.isEmpty()) out.Null();
+        else out.String(QString::fromLatin1(bytes.toBase64()));
+        return;
     }
-    default: break;
+    case TValueForm::Unsupported: break;
     }
     RaiseUnsupported(plan.member);
 }
 
-std::shared_ptr<json::IJsonValue> TKelvaneCustomJsonSerializer::WriteVariant(const rtl::Variant& v) {
-    const json::IJsonFactory& factory = Factory();
+void TKelvaneCustomJsonSerializer::WriteVariant(const rtl::Variant& v) {
+    json::JsonStreamWriter& out = *FOut;
     switch (v.kind()) {
     case rtl::Variant::Kind::Empty:
-    case rtl::Variant::Kind::Null: return factory.MakeNull();
-    case rtl::Variant::Kind::Boolean: return v.AsBoolean() ? factory.MakeTrue() : factory.MakeFalse();
+    case rtl::Variant::Kind::Null: out.Null(); return;
+    case rtl::Variant::Kind::Boolean: out.Boolean(v.AsBoolean()); return;
     case rtl::Variant::Kind::Int32:
-    case rtl::Variant::Kind::Int64: return factory.MakeNumber(double(v.AsInt64()));
-    case rtl::Variant::Kind::Double: return factory.MakeNumber(v.AsDouble());
-    case rtl::Variant::Kind::Currency: return factory.MakeNumber(v.AsCurrency().ToDouble());
-    case rtl::Variant::Kind::String: return factory.MakeString(v.AsString());
-    case rtl::Variant::Kind::Date: return factory.MakeString(rtl::DateTimeToIso(v.AsDateTime()));
+    case rtl::Variant::Kind::Int64: out.Number(double(v.AsInt64())); return;
+    case rtl::Variant::Kind::Double: out.Number(v.AsDouble()); return;
+    case rtl::Variant::Kind::Currency: out.Number(v.AsCurrency().ToDouble()); return;
+    case rtl::Variant::Kind::String: out.String(v.AsString()); return;
+    case rtl::Variant::Kind::Date: out.String(rtl::DateTimeToIso(v.AsDateTime())); return;
     default: break;
     }
     throw EVariantTypeNotSupported(
         rtl::Format(QStringLiteral("Could not convert variant of type %d to a Json value"), {int(v.VarType())}));
 }
 
-std::shared_ptr<json::IJsonValue> TKelvaneCustomJsonSerializer::WriteProxyInfo(const orm::ProxyInfo& info) {
-    const json::IJsonFactory& factory = Factory();
-    std::shared_ptr<json::IJsonObject> node = factory.MakeObject();
-    FreeOnError guard(node);
-    node->Add(FSettings->ProxyKey, factory.MakeString(info.isList ? FSettings->ListIndicator : FSettings->SingleIndicator));
-    node->Add(FSettings->ProxyKeyKey, WriteVariant(info.key));
-    node->Add(FSettings->ProxyClassKey, factory.MakeString(info.className));
-    node->Add(FSettings->ProxyMemberKey, factory.MakeString(info.memberName));
-    return node;
+void TKelvaneCustomJsonSerializer::WriteProxyInfo(json::JsonStreamWriter& out, const orm::ProxyInfo& info) {
+    struct Reset {
+        TKelvaneCustomJsonSerializer* w;
+        ~Reset() { w->FOut = nullptr; }
+    } reset{this};
+    FOut = &out;
+    out.BeginObject();
+    out.Name(FSettings->ProxyKey);
+    out.String(info.isList ? FSettings->ListIndicator : FSettings->SingleIndicator);
+    out.Name(FSettings->ProxyKeyKey);
+    WriteVariant(info.key);
+    out.Name(FSettings->ProxyClassKey);
+    out.String(info.className);
+    out.Name(FSettings->ProxyMemberKey);
+    out.String(info.memberName);
+    out.EndObject();
 }
 
 void TKelvaneCustomJsonSerializer::RaiseUnsupported(const orm::TRttiOptimization* member) const {
@@ -309,20 +334,38 @@ void TKelvaneCustomJsonSerializer::RaiseUnsupported(const orm::TRttiOptimization
 
 // ---- text form ----------------------------------------------------------------------
 
-QString TKelvaneTypedJsonSerializer::ToJson(rtl::TObject* Entity) { return Unwrap(WriteRoot(Entity, true)); }
+namespace {
+
+// The text of one write, as UTF-8 bytes or as a QString written as UTF-16 directly;
+// nothing of a failed write is kept.
+template <class Write>
+QByteArray Written(Write write) {
+    json::JsonStreamWriter out(json::JsonStreamWriter::Encoding::Utf8);
+    write(out);
+    return out.Take();
+}
+
+template <class Write>
+QString WrittenString(Write write) {
+    json::JsonStreamWriter out(json::JsonStreamWriter::Encoding::Utf16);
+    write(out);
+    return out.TakeString();
+}
+
+}  // namespace
+
+QByteArray TKelvaneTypedJsonSerializer::ToJsonUtf8(rtl::TObject* Entity) {
+    return Written([&](json::JsonStreamWriter& out) { WriteRoot(out, Entity, true); });
+}
+
+QString TKelvaneTypedJsonSerializer::ToJson(rtl::TObject* Entity) {
+    return WrittenString([&](json::JsonStreamWriter& out) { WriteRoot(out, Entity, true); });
+}
+
+QByteArray TKelvaneTypedJsonSerializer::ToJsonUtf8(const orm::ProxyInfo& ProxyInfo) {
+    return Written([&](json::JsonStreamWriter& out) { WriteProxyInfo(out, ProxyInfo); });
+}
 
 QString TKelvaneTypedJsonSerializer::ToJson(const orm::ProxyInfo& ProxyInfo) {
-    return Unwrap(WriteProxyInfo(ProxyInfo));
-}
-
-std::shared_ptr<json::IJsonFactory> TKelvaneJsonSerializer::JsonFactory() {
-    return std::make_shared<TKelvaneJsonFactory>();
-}
-
-QString TKelvaneJsonSerializer::Unwrap(const std::shared_ptr<json::IJsonValue>& value) {
-    struct ReleaseAtEnd {
-        const std::shared_ptr<json::IJsonValue>& v;
-        ~ReleaseAtEnd() { v->Release(); }
-    } release{value};
-    return json::ToJson(*value->JsonNode());
+    return WrittenString([&](json::JsonStreamWriter& out) { WriteProxyInfo(out, ProxyInfo); });
 }

@@ -19,14 +19,14 @@
 //    upper-case text (null for the empty GUID), enumerations the value's name, and
 //    the texts of uuencodePropertyNames Base64 of their UTF-8 bytes in 76-character
 //    lines.
-//  - A failed write produces no text, frees the nodes built so far and leaves the
-//    writer usable.
+//  - A failed write produces no text and leaves the writer usable.
 //
-// The writer works on the abstract JSON interfaces (platform/json/JsonNodeAdapters.h);
-// its factory is the writer's adapter set. Key names and the reserved settings are
-// in TJsonSettings, shared with the reader (ObjectGraphReader.h).
+// The writer writes the text as it walks the graph (platform/json/JsonStreamWriter.h):
+// UTF-8 for the byte form, UTF-16 for the QString form. Members are read through the
+// registry's field descriptors. Key names and the reserved settings are in
+// TJsonSettings, shared with the reader (ObjectGraphReader.h).
 
-#include "platform/json/JsonNodeAdapters.h"
+#include "platform/json/JsonStreamWriter.h"
 #include "platform/meta/Value.h"
 #include "platform/orm/MappingExplorer.h"
 #include "platform/rtl/Exception.h"
@@ -34,8 +34,9 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // Errors of the object-graph writer and reader.
 class EJsonSerializationException : public rtl::Exception {
@@ -81,19 +82,6 @@ struct TJsonSettings {
     QString TypeSeparator = QStringLiteral(".");
 };
 
-// The node adapters the writer builds its documents with (the strict set of
-// platform/json/JsonNodeAdapters.h), under the names the application uses.
-using TKelvaneJsonFactory = json::TJsonNodeFactory;
-using TKelvaneJsonValueWrapper = json::TJsonStrictValueWrapper;
-using TKelvaneJsonObjectWrapper = json::TJsonStrictObjectWrapper;
-using TKelvaneJsonArrayWrapper = json::TJsonStrictArrayWrapper;
-
-class TKelvaneCustomJsonSerializer;
-
-// A per-type writer: the writer, the member's mapping information and its value.
-using TKelvaneJsonTypeConverter = std::function<std::shared_ptr<json::IJsonValue>(
-    TKelvaneCustomJsonSerializer& writer, const orm::TRttiOptimization* member, const meta::TValue& value)>;
-
 class TKelvaneCustomJsonSerializer {
 public:
     // The registry's current mapping and new settings; or the given explorer (not
@@ -119,69 +107,59 @@ public:
 
     const TJsonSettings& Settings() const { return *FSettings; }
     const orm::TMappingExplorer& Explorer() const { return *FExplorer; }
-    // The node factory (obtained through JsonFactory on first use).
-    const json::IJsonFactory& Factory();
 
 protected:
-    // (0) The node factory of the writer.
-    virtual std::shared_ptr<json::IJsonFactory> JsonFactory() = 0;
-
-    // The document of `obj`: numbering and the object map start afresh.
-    std::shared_ptr<json::IJsonValue> WriteRoot(rtl::TObject* obj, bool selfContained);
+    // The document of `obj` into `out`: numbering and the object map start afresh.
+    void WriteRoot(json::JsonStreamWriter& out, rtl::TObject* obj, bool selfContained);
     // A lazy-association stub of the load information.
-    std::shared_ptr<json::IJsonValue> WriteProxyInfo(const orm::ProxyInfo& info);
+    void WriteProxyInfo(json::JsonStreamWriter& out, const orm::ProxyInfo& info);
 
 private:
     struct MemberPlan;
     struct ClassPlan;
 
     const ClassPlan& PlanOf(const meta::ClassInfo* cls);
-    std::shared_ptr<json::IJsonValue> WriteValue(rtl::TObject* obj, bool selfContained);
-    std::shared_ptr<json::IJsonValue> WriteList(rtl::TObject* list);
-    std::shared_ptr<json::IJsonValue> WriteObject(rtl::TObject* obj, bool selfContained, bool idOnly);
-    std::shared_ptr<json::IJsonValue> WriteReference(int id);
-    std::shared_ptr<json::IJsonValue> WriteMember(const MemberPlan& plan, const orm::TMemberValue& entry,
-                                                  rtl::TObject* owner);
-    std::shared_ptr<json::IJsonValue> WriteProxyMember(const orm::TMemberValue& entry, rtl::TObject* owner);
-    std::shared_ptr<json::IJsonValue> WriteIdOnlyMember(rtl::TObject* owner, const orm::TMemberValue& entry);
-    std::shared_ptr<json::IJsonValue> WriteValueByKind(const MemberPlan& plan, const meta::TValue& value);
-    std::shared_ptr<json::IJsonValue> WriteVariant(const rtl::Variant& v);
-    void RegisterConverters();
+    void WriteValue(rtl::TObject* obj, bool selfContained);
+    void WriteList(rtl::TObject* list);
+    void WriteObject(rtl::TObject* obj, bool selfContained, bool idOnly);
+    void WriteReference(int id);
+    void WriteMember(const MemberPlan& plan, rtl::TObject* owner);
+    void WriteProxyMember(const MemberPlan& plan, orm::ProxyBase* proxy, rtl::TObject* owner);
+    void WriteIdOnlyMember(const MemberPlan& plan, rtl::TObject* owner);
+    void WriteValueByKind(const MemberPlan& plan, meta::TValue&& value);
+    void WriteVariant(const rtl::Variant& v);
     [[noreturn]] void RaiseUnsupported(const orm::TRttiOptimization* member) const;
 
     const orm::TMappingExplorer* FExplorer;
-    QHash<const meta::TypeInfo*, TKelvaneJsonTypeConverter> FConverters;
     std::unique_ptr<TJsonSettings> FSettings;
     QHash<const rtl::TObject*, int> FObjectMap;
     int FCurId = 0;
-    std::shared_ptr<json::IJsonFactory> FJsonFactory;
+    // The text being written (set for the time of one document).
+    json::JsonStreamWriter* FOut = nullptr;
+    // The reserved keys, prepared per document.
+    json::JsonStreamWriter::PreparedName FTypeKeyText, FIdKeyText, FSelfContainedKeyText, FRefKeyText;
     // Member plans per class, valid for one document (the exclusion list may change
-    // between documents).
+    // between documents); the last plan used is kept at hand.
     QHash<const meta::ClassInfo*, std::shared_ptr<ClassPlan>> FPlans;
+    const meta::ClassInfo* FLastClass = nullptr;
+    const ClassPlan* FLastPlan = nullptr;
 };
 
-// Adds the text form: ToJson.
+// Adds the text forms: ToJson and ToJsonUtf8.
 class TKelvaneTypedJsonSerializer : public TKelvaneCustomJsonSerializer {
 public:
     using TKelvaneCustomJsonSerializer::TKelvaneCustomJsonSerializer;
 
     // The document whose root is `Entity` (an entity, a list of entities, or null,
-    // which gives "null").
+    // which gives "null"), as UTF-8 bytes or as text.
+    QByteArray ToJsonUtf8(rtl::TObject* Entity);
     QString ToJson(rtl::TObject* Entity);
     // The text of a lazy-association stub.
+    QByteArray ToJsonUtf8(const orm::ProxyInfo& ProxyInfo);
     QString ToJson(const orm::ProxyInfo& ProxyInfo);
-
-protected:
-    // (1) The text of a root node; releases the node.
-    virtual QString Unwrap(const std::shared_ptr<json::IJsonValue>& value) = 0;
 };
 
 class TKelvaneJsonSerializer final : public TKelvaneTypedJsonSerializer {
 public:
     using TKelvaneTypedJsonSerializer::TKelvaneTypedJsonSerializer;
-
-protected:
-    std::shared_ptr<json::IJsonFactory> JsonFactory() override;
-    // Compact JSON text of the node, which is released afterwards.
-    QString Unwrap(const std::shared_ptr<json::IJsonValue>& value) override;
 };

@@ -1,5 +1,6 @@
 #include "platform/json/JsonNodeAdapters.h"
 
+#include "platform/json/JsonNumberText.h"
 #include "platform/json/JsonWriter.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
@@ -34,6 +35,47 @@ int64_t Trunc(double value) {
 
 }  // namespace
 
+JsonValueKind KindOf(const Node& node) {
+    switch (node.Type()) {
+    case NodeType::Null: return JsonValueKind::Null;
+    case NodeType::Number:
+        return static_cast<const Number&>(node).IsInt64() ? JsonValueKind::Integer : JsonValueKind::Float;
+    case NodeType::String: return JsonValueKind::String;
+    case NodeType::True:
+    case NodeType::False: return JsonValueKind::Boolean;
+    case NodeType::Object: return JsonValueKind::Object;
+    case NodeType::Array: return JsonValueKind::Array;
+    }
+    return JsonValueKind::Null;
+}
+
+int64_t StrictIntegerOf(const Node& node) {
+    const Number* number = node.AsNumber();
+    int64_t value = 0;
+    if (!number || !number->ToInt64(value))
+        ThrowNotInteger(number ? number->Text() : ToJson(node));
+    return value;
+}
+
+int64_t TruncatedIntegerOf(const Node& node) {
+    const Number* number = node.AsNumber();
+    if (number && number->Latin1Text().find('.') != std::string::npos) {
+        double value = 0;
+        if (!number->ToDouble(value))
+            ThrowNotFloat(number->Text());
+        return Trunc(value);
+    }
+    return StrictIntegerOf(node);
+}
+
+double FloatOf(const Node& node) {
+    const Number* number = node.AsNumber();
+    double value = 0;
+    if (!number || !number->ToDouble(value))
+        ThrowNotFloat(number ? number->Text() : ToJson(node));
+    return value;
+}
+
 // ---- shared part ------------------------------------------------------------------
 
 namespace detail {
@@ -61,17 +103,7 @@ Array* TJsonNodeWrapperBase::HeldArray() const {
 JsonValueKind TJsonNodeWrapperBase::Kind() const {
     if (!FValue)
         return JsonValueKind::Null;
-    switch (FValue->Type()) {
-    case NodeType::Null: return JsonValueKind::Null;
-    case NodeType::Number:
-        return static_cast<const Number*>(FValue)->IsInt64() ? JsonValueKind::Integer : JsonValueKind::Float;
-    case NodeType::String: return JsonValueKind::String;
-    case NodeType::True:
-    case NodeType::False: return JsonValueKind::Boolean;
-    case NodeType::Object: return JsonValueKind::Object;
-    case NodeType::Array: return JsonValueKind::Array;
-    }
-    return JsonValueKind::Null;
+    return KindOf(*FValue);
 }
 
 QString TJsonNodeWrapperBase::Text() const { return Held()->ValueText(); }
@@ -82,13 +114,7 @@ std::shared_ptr<IJsonObject> TJsonNodeWrapperBase::AsObject() const { return Wra
 
 std::shared_ptr<IJsonArray> TJsonNodeWrapperBase::AsArray() const { return WrapArray(Held()); }
 
-double TJsonNodeWrapperBase::AsFloat() const {
-    const Number* number = Held()->AsNumber();
-    double value = 0;
-    if (!number || !number->ToDouble(value))
-        ThrowNotFloat(number ? number->Text() : JsonText());
-    return value;
-}
+double TJsonNodeWrapperBase::AsFloat() const { return FloatOf(*Held()); }
 
 QString TJsonNodeWrapperBase::JsonText() const { return ToJson(*Held()); }
 
@@ -103,24 +129,9 @@ void TJsonNodeWrapperBase::Release() {
         delete node;
 }
 
-int64_t TJsonNodeWrapperBase::StrictInteger() const {
-    const Number* number = Held()->AsNumber();
-    int64_t value = 0;
-    if (!number || !number->ToInt64(value))
-        ThrowNotInteger(number ? number->Text() : JsonText());
-    return value;
-}
+int64_t TJsonNodeWrapperBase::StrictInteger() const { return StrictIntegerOf(*Held()); }
 
-int64_t TJsonNodeWrapperBase::TruncatingInteger() const {
-    const Number* number = Held()->AsNumber();
-    if (number && number->Latin1Text().find('.') != std::string::npos) {
-        double value = 0;
-        if (!number->ToDouble(value))
-            ThrowNotFloat(number->Text());
-        return Trunc(value);
-    }
-    return StrictInteger();
-}
+int64_t TJsonNodeWrapperBase::TruncatingInteger() const { return TruncatedIntegerOf(*Held()); }
 
 namespace {
 
@@ -215,13 +226,9 @@ std::shared_ptr<IJsonValue> TJsonNodeFactory::MakeString(const QString& value) c
 }
 
 std::shared_ptr<IJsonValue> TJsonNodeFactory::MakeNumber(double value) const {
-    const QString text = rtl::FloatToStrGeneral(value, 15, rtl::InvariantFormatSettings());
-    if (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('E')))
-        return MakeWrapped<TJsonStrictValueWrapper, Number>(QStringView(text));
-    // A whole value below 1E15 in magnitude; NaN and the infinities fail here.
-    if (!std::isfinite(value))
-        ThrowInvalidOp();
-    return MakeWrapped<TJsonStrictValueWrapper, Number>(Trunc(value));
+    char text[NumberTextCapacity];
+    const size_t length = NumberText(value, text);  // NaN and the infinities fail here
+    return MakeWrapped<TJsonStrictValueWrapper, Number>(std::string(text, length), Number::Trusted{});
 }
 
 // ---- the truncating set -------------------------------------------------------------

@@ -26,6 +26,22 @@ enum class JsonValueKind : int { String = 0, Integer = 1, Float = 2, Object = 3,
 class IJsonObject;
 class IJsonArray;
 
+// What the adapters report of a node, for readers that walk nodes themselves.
+// The kind of a node: a number is an Integer when its text is a whole number in the
+// signed 64-bit range, else a Float.
+JsonValueKind KindOf(const Node& node);
+// A number node's text as a signed 64-bit integer; rtl::EConvertError "'<text>' is
+// not a valid integer value" otherwise (the text of a node that is no number is its
+// JSON text).
+int64_t StrictIntegerOf(const Node& node);
+// The same, but a number with a decimal point is truncated toward zero first
+// (rtl::EInvalidOp beyond the 64-bit range).
+int64_t TruncatedIntegerOf(const Node& node);
+// A number node's value; rtl::EConvertError "'<text>' is not a valid floating point
+// value" for a node that is no finite number.
+double FloatOf(const Node& node);
+
+
 class IJsonValue {
 public:
     virtual ~IJsonValue() = default;

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <limits>
 
@@ -99,6 +100,38 @@ TEST_F(ContentHashTest, EachColumnAddsTheTextOfItsValue) {
         }
         expected += QStringLiteral("TypedItemTyped");
         EXPECT_EQ(GetObjectHashInput(item), expected.toLatin1().replace('\xe9', '?'));
+    }
+}
+
+// Number columns add the general 15-digit text of their value, written straight into
+// the bytes: the same text HashValueToText gives, for values of every form.
+TEST_F(ContentHashTest, NumberColumnsAddTheTextOfTheirValue) {
+    SaveModule(QStringLiteral("Measured"),
+               {{QStringLiteral("MeasuredItem"),
+                 {},
+                 {{QStringLiteral("A"), QStringLiteral("F1"), QStringLiteral("double")},
+                  {QStringLiteral("B"), QStringLiteral("F2"), QStringLiteral("double")},
+                  {QStringLiteral("C"), QStringLiteral("F3"), QStringLiteral("double")}}}});
+    Rebuild();
+    const double values[] = {0.0,       -0.0,      12.5,        1.0 / 3.0, 0.1 + 0.2, 1e15,   1e15 + 3, 0.00001,
+                             0.0001 * 7, 2600.0,   -1234.5678,  1e-300,    1.5e300,   4.0 / 7, 5e-324,
+                             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    const char* columns[] = {"F1", "F2", "F3"};
+    for (size_t n = 0; n + 2 < std::size(values); ++n) {
+        SCOPED_TRACE(n);
+        TIBF_AreaItem item;
+        item.SetClassIdentifier(QStringLiteral("MeasuredItem"));
+        item.SetName(QStringLiteral("Measured"));
+        item.SetF1(values[n]);
+        item.SetF2(values[n + 1]);
+        item.SetF3(values[n + 2]);
+        QString expected;
+        for (const char* column : columns) {
+            const meta::PropertyInfo* property = meta::ClassOf(&item)->FindProperty(QString::fromLatin1(column));
+            expected += HashValueToText(property, property->GetValue(&item));
+        }
+        expected += QStringLiteral("MeasuredItemMeasured");
+        EXPECT_EQ(GetObjectHashInput(item), expected.toLatin1());
     }
 }
 

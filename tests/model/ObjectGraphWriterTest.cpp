@@ -12,6 +12,7 @@
 #include "platform/rtl/DateTime.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,6 +109,21 @@ TEST_F(ObjectGraphWriterTest, AFileIsNumberedDepthFirstAndEveryBackPointerIsARef
     EXPECT_EQ(walk.entities, 1 + 1 + 3 + 2 * (1 + 3 + 1) + 2 * (1 + 2) + 2 + 2);
     EXPECT_TRUE(walk.badRefs.isEmpty()) << walk.badRefs.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(walk.ids.size(), walk.entities);
+}
+
+// The whole text of a file with every member filled, byte for byte: key order,
+// number forms, escapes, Base64 lines, references and id-only objects. The
+// expected text is the one the writer gave when it still built a document tree
+// before dumping it.
+TEST_F(ObjectGraphWriterTest, AFileIsWrittenToExactlyTheBytesOfItsDocument) {
+    QFile expectedFile(QStringLiteral("support/ObjectGraphDocument.json"));
+    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly));
+    const QByteArray expected = expectedFile.readAll();
+    Graph graph;
+    const ProjectFile pf = BuildProjectFile(graph, 2, 3);
+    const QByteArray written = TKelvaneJsonSerializer().ToJson(pf.file).toUtf8();
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
 }
 
 TEST_F(ObjectGraphWriterTest, AnObjectMetTwiceIsWrittenOnceAndThenReferenced) {

@@ -1,0 +1,178 @@
+#pragma once
+// Internal to the JSON layer: the output buffer and the string escaping shared by
+// the document writer (JsonWriter.cpp) and the stream writer (JsonStreamWriter.cpp),
+// so both write every string to the same bytes.
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace json::detail {
+
+// Appends to a QString (UTF-16) or a QByteArray (UTF-8) through a raw pointer,
+// growing geometrically; the container is cut to length at the end.
+template <class Container, class CharT>
+class TextOutput {
+public:
+    explicit TextOutput(Container& target) : m_target(&target) {}
+
+    void Reserve(size_t extra) {
+        if (m_length + extra > m_capacity)
+            Grow(m_length + extra);
+    }
+    void PutUnchecked(CharT c) { m_data[m_length++] = c; }
+    void Put(CharT c) {
+        Reserve(1);
+        PutUnchecked(c);
+    }
+    void PutAscii(const char* text, size_t length) {
+        Reserve(length);
+        if constexpr (std::is_same_v<CharT, char>) {
+            std::memcpy(m_data + m_length, text, length);
+        } else {
+            for (size_t i = 0; i < length; ++i)
+                m_data[m_length + i] = CharT(text[i]);
+        }
+        m_length += length;
+    }
+    void PutRun(const CharT* text, size_t length) {
+        Reserve(length);
+        std::memcpy(m_data + m_length, text, length * sizeof(CharT));
+        m_length += length;
+    }
+    size_t Length() const { return m_length; }
+    // Cuts the container to the text written; the output is empty afterwards.
+    void Finish() {
+        m_target->truncate(qsizetype(m_length));
+        m_data = nullptr;
+        m_length = 0;
+        m_capacity = 0;
+    }
+
+private:
+    void Grow(size_t needed) {
+        size_t capacity = m_capacity ? m_capacity : 256;
+        while (capacity < needed)
+            capacity *= 2;
+        m_target->resize(qsizetype(capacity));
+        m_data = reinterpret_cast<CharT*>(m_target->data());
+        m_capacity = capacity;
+    }
+
+    Container* m_target;
+    CharT* m_data = nullptr;
+    size_t m_length = 0;
+    size_t m_capacity = 0;
+};
+
+inline bool IsPlainAscii(char16_t c) { return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\'; }
+inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+template <class Out, class CharT>
+void WriteEscape(Out& out, char16_t c) {
+    static const char hex[] = "0123456789abcdef";
+    out.Reserve(6);
+    out.PutUnchecked(CharT('\\'));
+    switch (c) {
+    case u'"': out.PutUnchecked(CharT('"')); return;
+    case u'\\': out.PutUnchecked(CharT('\\')); return;
+    case u'\b': out.PutUnchecked(CharT('b')); return;
+    case u'\f': out.PutUnchecked(CharT('f')); return;
+    case u'\n': out.PutUnchecked(CharT('n')); return;
+    case u'\r': out.PutUnchecked(CharT('r')); return;
+    case u'\t': out.PutUnchecked(CharT('t')); return;
+    default: break;
+    }
+    out.PutUnchecked(CharT('u'));
+    out.PutUnchecked(CharT(hex[(c >> 12) & 0xF]));
+    out.PutUnchecked(CharT(hex[(c >> 8) & 0xF]));
+    out.PutUnchecked(CharT(hex[(c >> 4) & 0xF]));
+    out.PutUnchecked(CharT(hex[c & 0xF]));
+}
+
+template <class Out, class CharT>
+void WritePair(Out& out, char16_t high, char16_t low) {
+    if constexpr (std::is_same_v<CharT, char>) {
+        const uint32_t cp = 0x10000 + ((uint32_t(high) - 0xD800) << 10) + (uint32_t(low) - 0xDC00);
+        out.Reserve(4);
+        out.PutUnchecked(char(0xF0 | (cp >> 18)));
+        out.PutUnchecked(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.PutUnchecked(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.PutUnchecked(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.Reserve(2);
+        out.PutUnchecked(CharT(high));
+        out.PutUnchecked(CharT(low));
+    }
+}
+
+// A string in double quotes, escaped the standard way: \" \\ \b \f \n \r \t, the
+// other control characters as \u00XX (lower-case hex), every other character as is
+// (UTF-8 in the byte form); a lone surrogate, which has no UTF-8 form, as its
+// \uXXXX escape so it reads back the same.
+template <class Out, class CharT>
+void WriteString(Out& out, const char16_t* s, size_t n) {
+    constexpr bool Utf8 = std::is_same_v<CharT, char>;
+    out.Reserve(n + 2);
+    out.PutUnchecked(CharT('"'));
+    size_t i = 0;
+    while (i < n) {
+        if constexpr (Utf8) {
+            size_t run = i;
+            while (run < n && IsPlainAscii(s[run]))
+                ++run;
+            if (run > i) {
+                out.Reserve(run - i);
+                for (size_t k = i; k < run; ++k)
+                    out.PutUnchecked(char(s[k]));
+                i = run;
+                continue;
+            }
+        } else {
+            size_t run = i;
+            while (run < n && s[run] >= 0x20 && s[run] != u'"' && s[run] != u'\\' &&
+                   (s[run] < 0xD800 || s[run] > 0xDFFF))
+                ++run;
+            if (run > i) {
+                out.PutRun(reinterpret_cast<const CharT*>(s + i), run - i);
+                i = run;
+                continue;
+            }
+        }
+        const char16_t c = s[i];
+        if (c < 0x20 || c == u'"' || c == u'\\') {
+            WriteEscape<Out, CharT>(out, c);
+            ++i;
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(s[i + 1])) {
+                WritePair<Out, CharT>(out, c, s[i + 1]);
+                i += 2;
+            } else {
+                WriteEscape<Out, CharT>(out, c);  // lone surrogate
+                ++i;
+            }
+        } else {
+            if constexpr (Utf8) {
+                out.Reserve(3);
+                if (c < 0x800) {
+                    out.PutUnchecked(char(0xC0 | (c >> 6)));
+                    out.PutUnchecked(char(0x80 | (c & 0x3F)));
+                } else {
+                    out.PutUnchecked(char(0xE0 | (c >> 12)));
+                    out.PutUnchecked(char(0x80 | ((c >> 6) & 0x3F)));
+                    out.PutUnchecked(char(0x80 | (c & 0x3F)));
+                }
+            } else {
+                out.Put(CharT(c));
+            }
+            ++i;
+        }
+    }
+    out.Put(CharT('"'));
+}
+
+}  // namespace json::detail
