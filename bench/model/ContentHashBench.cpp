@@ -1,7 +1,10 @@
 // The content hash of area items: 100,000 hashes of mapped items (a class mapping of
 // 20 slot properties), against MD5 of the same bytes alone and against building the
 // bytes without the digest. 10,000 distinct items are each hashed ten times per pass.
+// Five interleaved repetitions of each; the closing lines give the medians per item
+// and the hash over MD5 of the same bytes.
 
+#include "bench/support/RatioReporter.h"
 #include "model/ClassMappings.h"
 #include "model/ContentHash.h"
 #include "model/LocalDatabase.h"
@@ -15,6 +18,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -120,18 +124,32 @@ void BM_HashInputOnly(benchmark::State& state) {
     Report(state);
 }
 
-BENCHMARK(BM_GetObjectMD5Hash)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Md5OfTheSameBytes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_HashInputOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+constexpr int kRepetitions = 5;
+BENCHMARK(BM_GetObjectMD5Hash)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+BENCHMARK(BM_Md5OfTheSameBytes)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+BENCHMARK(BM_HashInputOnly)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     RegisterModelTypes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    // Repetitions interleaved, so that a change of the machine's load falls on both sides.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nmedians of %d repetitions, per item\n", kRepetitions);
+    for (const char* name : {"BM_GetObjectMD5Hash", "BM_Md5OfTheSameBytes", "BM_HashInputOnly"})
+        if (const auto seconds = reporter.Seconds(name)) std::printf("%s: %.3f us\n", name, *seconds / kHashesPerPass * 1e6);
+    if (const auto r = reporter.Ratio("BM_GetObjectMD5Hash", "BM_Md5OfTheSameBytes"))
+        std::printf("hash / MD5 of the same bytes = %.2f\n", *r);
+    if (const auto r = reporter.Ratio("BM_HashInputOnly", "BM_Md5OfTheSameBytes"))
+        std::printf("input alone / MD5 of the same bytes = %.2f\n", *r);
     benchmark::Shutdown();
     g_fixture.reset();
     return 0;

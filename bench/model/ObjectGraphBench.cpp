@@ -1,9 +1,12 @@
 // Writing and reading the object-graph JSON of a project file of 2,000 areas with 10
 // area items each (20,000 items, every member written, as the upload sends it),
 // against a plain parse and dump of the same text by the JSON layer, in the same
-// run. Throughput is the UTF-8 size of the document per second; the closing lines
-// give the medians of the repetitions and each direction's time over the JSON
-// layer's own part: the writer over a dump alone, the reader over a parse alone.
+// run, as text (QString) and as UTF-8 bytes (what the upload sends and the download
+// receives). Teardown (the text, the parsed document, the reader) is timed on both
+// sides; the repetitions of all benchmarks are interleaved. Throughput is the UTF-8
+// size of the document per second; the closing lines give the medians of the
+// repetitions and each direction's time over the JSON layer's own part: the writer
+// over a dump alone, the reader over a parse alone.
 
 #include "bench/support/RatioReporter.h"
 #include "model/FileInfo.h"
@@ -104,14 +107,16 @@ const QString& DocumentText() {
     return text;
 }
 
-int64_t DocumentBytes() {
-    static const int64_t size = DocumentText().toUtf8().size();
-    return size;
+const QByteArray& DocumentUtf8() {
+    static const QByteArray bytes = DocumentText().toUtf8();
+    return bytes;
 }
+
+int64_t DocumentBytes() { return DocumentUtf8().size(); }
 
 void SetBytes(benchmark::State& state) { state.SetBytesProcessed(int64_t(state.iterations()) * DocumentBytes()); }
 
-// The writer: the file graph to its text.
+// The writer: the file graph to its text, and to its UTF-8 bytes.
 void BM_WriteObjectGraph(benchmark::State& state) {
     TIBF_File* file = Graph().file;
     TKelvaneJsonSerializer writer;
@@ -122,10 +127,20 @@ void BM_WriteObjectGraph(benchmark::State& state) {
     SetBytes(state);
 }
 
+void BM_WriteObjectGraphUtf8(benchmark::State& state) {
+    TIBF_File* file = Graph().file;
+    TKelvaneJsonSerializer writer;
+    for (auto _ : state) {
+        QByteArray text = writer.ToJsonUtf8(file);
+        benchmark::DoNotOptimize(text.data());
+    }
+    SetBytes(state);
+}
+
 // The reader as the download uses it: parse the text, then read it into new objects
 // supplied by the lookup (freed outside the timing).
-void BM_ReadObjectGraph(benchmark::State& state) {
-    const QString& text = DocumentText();
+template <class ParseText>
+void ReadObjectGraph(benchmark::State& state, ParseText parse) {
     const meta::ClassInfo* fileClass = meta::Registry::Instance().FindClass(typeid(TIBF_File));
     for (auto _ : state) {
         std::vector<std::unique_ptr<rtl::TObject>> made;
@@ -137,7 +152,7 @@ void BM_ReadObjectGraph(benchmark::State& state) {
                 made.emplace_back(orm::TMappingExplorer::CreateInstance(cls));
                 resolved = made.back().get();
             };
-            std::unique_ptr<json::Node> document = json::Parse(text);
+            std::unique_ptr<json::Node> document = parse();
             rtl::TObject* root = reader.FromJson(document.get(), fileClass);
             benchmark::DoNotOptimize(root);
         }
@@ -148,15 +163,30 @@ void BM_ReadObjectGraph(benchmark::State& state) {
     SetBytes(state);
 }
 
-// The JSON layer alone on the same text: a parse, and a dump of the parsed document.
+void BM_ReadObjectGraph(benchmark::State& state) {
+    ReadObjectGraph(state, [] { return json::Parse(DocumentText()); });
+}
+
+void BM_ReadObjectGraphUtf8(benchmark::State& state) {
+    ReadObjectGraph(state, [] { return json::ParseUtf8(DocumentUtf8()); });
+}
+
+// The JSON layer alone on the same text: a parse (with the document's teardown), and
+// a dump of the parsed document.
 void BM_ParseOnly(benchmark::State& state) {
     const QString& text = DocumentText();
     for (auto _ : state) {
         std::unique_ptr<json::Node> document = json::Parse(text);
         benchmark::DoNotOptimize(document.get());
-        state.PauseTiming();
-        document.reset();
-        state.ResumeTiming();
+    }
+    SetBytes(state);
+}
+
+void BM_ParseOnlyUtf8(benchmark::State& state) {
+    const QByteArray& text = DocumentUtf8();
+    for (auto _ : state) {
+        std::unique_ptr<json::Node> document = json::ParseUtf8(text);
+        benchmark::DoNotOptimize(document.get());
     }
     SetBytes(state);
 }
@@ -170,28 +200,53 @@ void BM_DumpOnly(benchmark::State& state) {
     SetBytes(state);
 }
 
-BENCHMARK(BM_WriteObjectGraph)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_DumpOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_ReadObjectGraph)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+void BM_DumpOnlyUtf8(benchmark::State& state) {
+    const std::unique_ptr<json::Node> document = json::Parse(DocumentText());
+    for (auto _ : state) {
+        QByteArray out = json::ToJsonUtf8(*document);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBytes(state);
+}
+
+constexpr int kRepetitions = 5;
+BENCHMARK(BM_WriteObjectGraph)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_DumpOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_WriteObjectGraphUtf8)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_DumpOnlyUtf8)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_ReadObjectGraph)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_ReadObjectGraphUtf8)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_ParseOnlyUtf8)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     RegisterModelTypes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The repetitions of the benchmarks are interleaved, so that a change of the
+    // machine's load falls on both sides of a comparison.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     std::printf("document: %d areas, %d area items, %.1f MB\n", kAreas, kAreas * kItemsPerArea,
                 double(DocumentBytes()) / (1024.0 * 1024.0));
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double mb = double(DocumentBytes()) / (1024.0 * 1024.0);
-    std::printf("\nmedians of %d repetitions\n", 5);
-    for (const char* name : {"BM_WriteObjectGraph", "BM_DumpOnly", "BM_ReadObjectGraph", "BM_ParseOnly"})
+    std::printf("\nmedians of %d repetitions\n", kRepetitions);
+    for (const char* name : {"BM_WriteObjectGraph", "BM_DumpOnly", "BM_WriteObjectGraphUtf8", "BM_DumpOnlyUtf8",
+                             "BM_ReadObjectGraph", "BM_ParseOnly", "BM_ReadObjectGraphUtf8", "BM_ParseOnlyUtf8"})
         if (const auto seconds = reporter.Seconds(name)) std::printf("%s: %.1f ms, %.1f MB/s\n", name, *seconds * 1e3, mb / *seconds);
     if (const auto r = reporter.Ratio("BM_WriteObjectGraph", "BM_DumpOnly")) std::printf("write / dump alone = %.2f\n", *r);
+    if (const auto r = reporter.Ratio("BM_WriteObjectGraphUtf8", "BM_DumpOnlyUtf8"))
+        std::printf("write / dump alone, UTF-8 = %.2f\n", *r);
     if (const auto r = reporter.Ratio("BM_ReadObjectGraph", "BM_ParseOnly")) std::printf("read / parse alone = %.2f\n", *r);
+    if (const auto r = reporter.Ratio("BM_ReadObjectGraphUtf8", "BM_ParseOnlyUtf8"))
+        std::printf("read / parse alone, UTF-8 = %.2f\n", *r);
     benchmark::Shutdown();
     return 0;
 }
