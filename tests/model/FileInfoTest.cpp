@@ -24,7 +24,7 @@ using entitytest::Std;
 
 namespace {
 
-const meta::ClassInfo& Class(const char* name) { return entitytest::ClassNamed(name); }
+const meta::ClassInfo& InfoClass(const char* name) { return entitytest::ClassNamed(name); }
 
 class InfoEntitiesTest : public ::testing::Test {
 protected:
@@ -33,14 +33,14 @@ protected:
 
 // ---- classes and tables -------------------------------------------------------------
 
-struct ClassRow {
+struct InfoClassRow {
     const char* name;
     const char* table;
     const char* displayName;  // null: none
     const char* groupOrder;   // null: none
 };
 
-const ClassRow kClasses[] = {
+const InfoClassRow kClasses[] = {
     {"TIBF_ClientInfo", "IBF_CLIENT_INFO", "Client Info", ""},
     {"TIBF_BuildingInfo", "IBF_BUILDING_INFO", "Building Info", "General"},
     {"TIBF_ProjectInfo", "IBF_PROJECT_INFO", "Project", ""},
@@ -52,9 +52,9 @@ const ClassRow kClasses[] = {
 };
 
 TEST_F(InfoEntitiesTest, ClassesAreEntitiesWithTheirTablesAndDisplayAttributes) {
-    for (const ClassRow& row : kClasses) {
+    for (const InfoClassRow& row : kClasses) {
         SCOPED_TRACE(row.name);
-        const meta::ClassInfo& c = Class(row.name);
+        const meta::ClassInfo& c = InfoClass(row.name);
         EXPECT_EQ(c.UnitName(), QStringLiteral("PortalKF.BuildingFoundation"));
         EXPECT_EQ(c.QualifiedName(), QStringLiteral("PortalKF.BuildingFoundation.") + QString::fromUtf8(row.name));
         ASSERT_NE(c.ParentClass(), nullptr);
@@ -134,7 +134,7 @@ TEST_F(InfoEntitiesTest, TablesHaveTheTranscribedColumnsInDeclaredOrder) {
     entitytest::ExpectMappedTables(InfoSchema());
     // Only the identifier has an explicit column: every other name comes from the rule.
     for (const TableRow& row : InfoSchema()) {
-        for (const meta::FieldInfo* f : Class(row.cls).OwnFields()) {
+        for (const meta::FieldInfo* f : InfoClass(row.cls).OwnFields()) {
             if (f->Name() == QStringLiteral("ID")) continue;
             EXPECT_EQ(f->GetAttribute<orm::ColumnAttribute>(), nullptr) << row.cls << "." << f->Name().toStdString();
         }
@@ -164,22 +164,22 @@ TEST_F(InfoEntitiesTest, ReferencesAndListsWithTheirColumnsAndCascades) {
     };
     std::set<QString> listed;
     for (const Row& r : rows) {
-        const meta::FieldInfo* f = Class(r.cls).FindField(QString::fromUtf8(r.field));
+        const meta::FieldInfo* f = InfoClass(r.cls).FindField(QString::fromUtf8(r.field));
         ASSERT_NE(f, nullptr) << r.cls << "." << r.field;
         EXPECT_EQ(entitytest::AssociationText(*f).toStdString(), r.text) << r.cls << "." << r.field;
         listed.insert(QString::fromUtf8(r.cls) + u'.' + QString::fromUtf8(r.field));
     }
     // No other member of these classes refers to an entity.
-    for (const ClassRow& c : kClasses) {
-        for (const meta::FieldInfo* f : Class(c.name).OwnFields()) {
+    for (const InfoClassRow& c : kClasses) {
+        for (const meta::FieldInfo* f : InfoClass(c.name).OwnFields()) {
             if (listed.count(QString::fromUtf8(c.name) + u'.' + f->Name())) continue;
             EXPECT_EQ(entitytest::AssociationText(*f).toStdString(), "") << c.name << "." << f->Name().toStdString();
         }
     }
     // The mapped-by members exist on the child with the owner's class.
-    const meta::FieldInfo* back = Class("TIBF_TieredCost").FindField(u"FUtility");
+    const meta::FieldInfo* back = InfoClass("TIBF_TieredCost").FindField(u"FUtility");
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->Parent(), &Class("TIBF_TieredCost"));
+    EXPECT_EQ(back->Parent(), &InfoClass("TIBF_TieredCost"));
 }
 
 // ---- setters ----------------------------------------------------------------------------
@@ -223,7 +223,7 @@ TEST_F(InfoEntitiesTest, UtilitySettersCompareWithTheirOwnMember) {
     EXPECT_FALSE(app.isModified);
 
     // JSONData is kept in the field FJSONDatd (column JSONDATD) and reports "JSONData".
-    const meta::ClassInfo& c = Class("TIBF_Utility");
+    const meta::ClassInfo& c = InfoClass("TIBF_Utility");
     const meta::PropertyInfo* json = c.FindProperty(u"JSONData");
     ASSERT_NE(json, nullptr);
     ASSERT_NE(json->Field(), nullptr);
@@ -325,15 +325,15 @@ QString InfoMemberAttributes(const QString& name) {
 TEST_F(InfoEntitiesTest, PropertiesCarryTheTablesAttributes) {
     std::set<QString> checked;
     for (const AttributeRow& row : kAttributes) {
-        const meta::PropertyInfo* p = Class(row.cls).FindProperty(QString::fromUtf8(row.property));
+        const meta::PropertyInfo* p = InfoClass(row.cls).FindProperty(QString::fromUtf8(row.property));
         ASSERT_NE(p, nullptr) << row.cls << "." << row.property;
         EXPECT_EQ(entitytest::AttributeText(*p).toStdString(), row.text) << row.cls << "." << row.property;
         checked.insert(QString::fromUtf8(row.cls) + u'.' + QString::fromUtf8(row.property));
     }
     // Every other property is a common member or a slot of the information entities.
-    for (const ClassRow& c : kClasses) {
+    for (const InfoClassRow& c : kClasses) {
         const bool info = QByteArray(c.name).endsWith("Info");
-        for (const meta::PropertyInfo* p : Class(c.name).OwnProperties()) {
+        for (const meta::PropertyInfo* p : InfoClass(c.name).OwnProperties()) {
             if (checked.count(QString::fromUtf8(c.name) + u'.' + p->Name())) continue;
             EXPECT_TRUE(info) << c.name << "." << p->Name().toStdString() << " is not in the table";
             EXPECT_EQ(entitytest::AttributeText(*p).toStdString(), InfoMemberAttributes(p->Name()).toStdString())
@@ -343,8 +343,8 @@ TEST_F(InfoEntitiesTest, PropertiesCarryTheTablesAttributes) {
 }
 
 TEST_F(InfoEntitiesTest, NewObjectsHoldEmptyListsAndNoValues) {
-    for (const ClassRow& row : kClasses) {
-        EXPECT_EQ(Std(entitytest::NonEmptyMembersOfNewObject(Class(row.name))), std::vector<std::string>()) << row.name;
+    for (const InfoClassRow& row : kClasses) {
+        EXPECT_EQ(Std(entitytest::NonEmptyMembersOfNewObject(InfoClass(row.name))), std::vector<std::string>()) << row.name;
     }
     TIBF_Utility utility;
     ASSERT_NE(utility.TieredCosts(), nullptr);
@@ -360,8 +360,8 @@ TEST_F(InfoEntitiesTest, TimeRecordSourceIsStoredAsItsOrdinal) {
     EXPECT_EQ(mapping->mapping, orm::EnumMappingType::Integer);
     TIBF_TimeRecord record;
     record.SetSource(TEnumTimeRecordSource::Portal);
-    EXPECT_EQ(Class("TIBF_TimeRecord").FindField(u"FSource")->GetValue(&record).AsOrdinal(), 1);
-    EXPECT_EQ(Class("TIBF_TimeRecord").FindField(u"FUsageTime")->FieldType()->Kind(), meta::TypeKind::Time);
+    EXPECT_EQ(InfoClass("TIBF_TimeRecord").FindField(u"FSource")->GetValue(&record).AsOrdinal(), 1);
+    EXPECT_EQ(InfoClass("TIBF_TimeRecord").FindField(u"FUsageTime")->FieldType()->Kind(), meta::TypeKind::Time);
 }
 
 // ---- in the store ---------------------------------------------------------------------------

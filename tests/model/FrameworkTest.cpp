@@ -16,7 +16,7 @@ namespace {
 
 using namespace standalonechecks;
 
-const meta::ClassInfo* Class(const char* qualifiedName) {
+const meta::ClassInfo* FrameworkClass(const char* qualifiedName) {
     RegisterModelTypes();
     const meta::TypeInfo* t = meta::Registry::Instance().FindType(QString::fromLatin1(qualifiedName));
     return t ? t->AsClass() : nullptr;
@@ -71,7 +71,7 @@ TEST(FrameworkEntitiesTest, ClassesUnitsAndClassAttributes) {
     };
     for (const ClassCase& c : cases) {
         SCOPED_TRACE(c.qualifiedName);
-        const meta::ClassInfo* cls = Class(c.qualifiedName);
+        const meta::ClassInfo* cls = FrameworkClass(c.qualifiedName);
         ASSERT_NE(cls, nullptr);
         ASSERT_NE(cls->ParentClass(), nullptr);
         EXPECT_EQ(cls->ParentClass()->Name(), QLatin1String(c.parent));

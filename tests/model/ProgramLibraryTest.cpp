@@ -21,7 +21,7 @@ using entitytest::Std;
 
 namespace {
 
-const meta::ClassInfo& Class(const char* name) { return entitytest::ClassNamed(name); }
+const meta::ClassInfo& LibraryClass(const char* name) { return entitytest::ClassNamed(name); }
 
 class LibraryEntitiesTest : public ::testing::Test {
 protected:
@@ -30,7 +30,7 @@ protected:
 
 // ---- classes and tables -------------------------------------------------------------
 
-struct ClassRow {
+struct LibraryClassRow {
     const char* name;
     const char* parent;
     const char* table;
@@ -38,7 +38,7 @@ struct ClassRow {
     const char* groupOrder;   // null: none
 };
 
-const ClassRow kClasses[] = {
+const LibraryClassRow kClasses[] = {
     {"TIBF_Program", "TBOBaseObject", "IBF_PROGRAM", "Program", "General"},
     {"TIBF_AreaItemClassMappingModule", "TBOBaseObject", "IBF_AREA_ITEM_CLASS_MAPPING_MODULE", nullptr, nullptr},
     {"TIBF_AreaItemClassMapping", "TBOBaseObject", "IBF_AREA_ITEM_CLASS_MAPPING", nullptr, nullptr},
@@ -57,12 +57,12 @@ const ClassRow kClasses[] = {
      "IBF_ORGANIZATION_EXTENSION_FOR_BUILDINGS", "Organization Extension Building", nullptr},
 };
 
-bool IsExtension(const ClassRow& row) { return QByteArray(row.parent) != "TBOBaseObject"; }
+bool IsExtension(const LibraryClassRow& row) { return QByteArray(row.parent) != "TBOBaseObject"; }
 
 TEST_F(LibraryEntitiesTest, ClassesAreEntitiesWithTheirTablesAndDisplayAttributes) {
-    for (const ClassRow& row : kClasses) {
+    for (const LibraryClassRow& row : kClasses) {
         SCOPED_TRACE(row.name);
-        const meta::ClassInfo& c = Class(row.name);
+        const meta::ClassInfo& c = LibraryClass(row.name);
         EXPECT_EQ(c.QualifiedName().toStdString(), std::string("PortalKF.BuildingFoundation.") + row.name);
         ASSERT_NE(c.ParentClass(), nullptr);
         EXPECT_EQ(c.ParentClass()->Name().toStdString(), row.parent);
@@ -116,7 +116,7 @@ TEST_F(LibraryEntitiesTest, TheUserExtensionIsTheAnchor) {
             anchors.push_back(cls->Name());
     }
     EXPECT_EQ(anchors, std::vector<QString>{QStringLiteral("TIBF_UserExtension")});
-    const meta::ClassInfo& ext = Class("TIBF_UserExtension");
+    const meta::ClassInfo& ext = LibraryClass("TIBF_UserExtension");
     // Class attributes in order: the mapping's, the anchor, then the display attributes.
     std::vector<std::string> kinds;
     for (const meta::TCustomAttribute* a : ext.Attributes()) {
@@ -191,14 +191,14 @@ const std::vector<TableRow>& LibrarySchema() {
 TEST_F(LibraryEntitiesTest, TablesHaveTheTranscribedColumnsInDeclaredOrder) {
     entitytest::ExpectMappedTables(LibrarySchema());
     // The one explicit value column besides the identifiers: the mapping property's name, 500 wide.
-    const auto* name = Class("TIBF_MappingProperty").FindField(u"FName")->GetAttribute<orm::ColumnAttribute>();
+    const auto* name = LibraryClass("TIBF_MappingProperty").FindField(u"FName")->GetAttribute<orm::ColumnAttribute>();
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->name, QStringLiteral("Name"));
     EXPECT_EQ(name->length, 500);
     EXPECT_FALSE(name->props & orm::Required);
     for (const TableRow& row : LibrarySchema()) {
-        for (const meta::FieldInfo* f : Class(row.cls).OwnFields()) {
-            if (f->Name() == QStringLiteral("ID") || f == Class("TIBF_MappingProperty").FindField(u"FName")) continue;
+        for (const meta::FieldInfo* f : LibraryClass(row.cls).OwnFields()) {
+            if (f->Name() == QStringLiteral("ID") || f == LibraryClass("TIBF_MappingProperty").FindField(u"FName")) continue;
             EXPECT_EQ(f->GetAttribute<orm::ColumnAttribute>(), nullptr) << row.cls << "." << f->Name().toStdString();
         }
     }
@@ -240,25 +240,25 @@ TEST_F(LibraryEntitiesTest, ReferencesAndListsWithTheirColumnsAndCascades) {
     };
     std::set<std::string> listed;
     for (const Row& r : rows) {
-        const meta::FieldInfo* f = Class(r.cls).FindField(QString::fromUtf8(r.field));
+        const meta::FieldInfo* f = LibraryClass(r.cls).FindField(QString::fromUtf8(r.field));
         ASSERT_NE(f, nullptr) << r.cls << "." << r.field;
         EXPECT_EQ(entitytest::AssociationText(*f).toStdString(), r.text) << r.cls << "." << r.field;
         listed.insert(std::string(r.cls) + "." + r.field);
     }
-    for (const ClassRow& c : kClasses) {
-        for (const meta::FieldInfo* f : Class(c.name).OwnFields()) {
+    for (const LibraryClassRow& c : kClasses) {
+        for (const meta::FieldInfo* f : LibraryClass(c.name).OwnFields()) {
             if (listed.count(std::string(c.name) + "." + f->Name().toStdString())) continue;
             EXPECT_EQ(entitytest::AssociationText(*f).toStdString(), "") << c.name << "." << f->Name().toStdString();
         }
     }
     // The mapped-by member of the usage records is the time record's back link to the extension.
-    const meta::FieldInfo* back = Class("TIBF_TimeRecord").FindField(u"FBacklink");
+    const meta::FieldInfo* back = LibraryClass("TIBF_TimeRecord").FindField(u"FBacklink");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(entitytest::AssociationText(*back).toStdString(),
               "ref TIBF_UserExtension lazy join=IBF_TimeRecord_Backlink_ID cascade=save,merge");
     // The transfer files put their link column into the file's table.
-    EXPECT_TRUE(entitytest::MappedColumns(Class("TIBF_File")).contains(QStringLiteral("LIST_IBF_UserExtension_TransferFiles_ID")));
-    EXPECT_TRUE(entitytest::MappedColumns(Class("TIBF_UserRequest"))
+    EXPECT_TRUE(entitytest::MappedColumns(LibraryClass("TIBF_File")).contains(QStringLiteral("LIST_IBF_UserExtension_TransferFiles_ID")));
+    EXPECT_TRUE(entitytest::MappedColumns(LibraryClass("TIBF_UserRequest"))
                     .contains(QStringLiteral("LIST_IBF_UserExtension_UserRequests_ID")));
 }
 
@@ -312,7 +312,7 @@ TEST_F(LibraryEntitiesTest, ValueListOrganizationIsStoredWithoutReport) {
     entry.SetOrganization(&organization);
     EXPECT_EQ(entry.Organization(), &organization);
     EXPECT_EQ(app.markCalls, 0);
-    const meta::PropertyInfo* p = Class("TIBF_ValueList").FindProperty(u"Organization");
+    const meta::PropertyInfo* p = LibraryClass("TIBF_ValueList").FindProperty(u"Organization");
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->IsWritable());
     p->SetValue(&entry, meta::TValue(static_cast<rtl::TObject*>(nullptr)));
@@ -369,30 +369,30 @@ const AttributeRow kAttributes[] = {
 TEST_F(LibraryEntitiesTest, PropertiesCarryTheTablesAttributes) {
     std::set<std::string> checked;
     for (const AttributeRow& row : kAttributes) {
-        const meta::PropertyInfo* p = Class(row.cls).FindProperty(QString::fromUtf8(row.property));
+        const meta::PropertyInfo* p = LibraryClass(row.cls).FindProperty(QString::fromUtf8(row.property));
         ASSERT_NE(p, nullptr) << row.cls << "." << row.property;
-        EXPECT_EQ(p->Parent(), &Class(row.cls)) << row.cls << "." << row.property;
+        EXPECT_EQ(p->Parent(), &LibraryClass(row.cls)) << row.cls << "." << row.property;
         EXPECT_EQ(entitytest::AttributeText(*p).toStdString(), row.text) << row.cls << "." << row.property;
         checked.insert(std::string(row.cls) + "." + row.property);
     }
     // Every other property carries no attribute at all.
-    for (const ClassRow& c : kClasses) {
-        for (const meta::PropertyInfo* p : Class(c.name).OwnProperties()) {
+    for (const LibraryClassRow& c : kClasses) {
+        for (const meta::PropertyInfo* p : LibraryClass(c.name).OwnProperties()) {
             if (checked.count(std::string(c.name) + "." + p->Name().toStdString())) continue;
             EXPECT_EQ(entitytest::AttributeText(*p).toStdString(), "") << c.name << "." << p->Name().toStdString();
         }
     }
     // Exactly the sync attributes the object-graph writer reads, on the fields.
     int noSync = 0;
-    for (const ClassRow& c : kClasses) {
-        for (const meta::FieldInfo* f : Class(c.name).OwnFields()) noSync += f->HasAttribute<MobileNoSyncAttribute>();
+    for (const LibraryClassRow& c : kClasses) {
+        for (const meta::FieldInfo* f : LibraryClass(c.name).OwnFields()) noSync += f->HasAttribute<MobileNoSyncAttribute>();
     }
     EXPECT_EQ(noSync, 7);  // FOwner, FOrganization of the value list, five of the user extension
 }
 
 TEST_F(LibraryEntitiesTest, NewObjectsHoldEmptyListsAndNoValues) {
-    for (const ClassRow& row : kClasses) {
-        EXPECT_EQ(Std(entitytest::NonEmptyMembersOfNewObject(Class(row.name))), std::vector<std::string>()) << row.name;
+    for (const LibraryClassRow& row : kClasses) {
+        EXPECT_EQ(Std(entitytest::NonEmptyMembersOfNewObject(LibraryClass(row.name))), std::vector<std::string>()) << row.name;
     }
     TIBF_UserExtension ext;
     ASSERT_NE(ext.TransferFiles(), nullptr);

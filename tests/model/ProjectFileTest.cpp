@@ -75,7 +75,7 @@ constexpr Setter RO = Setter::ReadOnly;
 constexpr Setter C = Setter::Computed;
 constexpr Setter FO = Setter::FieldOnly;
 
-struct ClassRow {
+struct EntityClassRow {
     QString name;
     QString table;
     QString display;     // class DisplayName, empty for none
@@ -84,8 +84,8 @@ struct ClassRow {
     std::vector<MemberRow> members;
 };
 
-const std::vector<ClassRow>& EntityTables() {
-    static const std::vector<ClassRow> tables = {
+const std::vector<EntityClassRow>& EntityTables() {
+    static const std::vector<EntityClassRow> tables = {
         {"TIBF_File", "IBF_FILE", "File", true, "General",
          {
              {"FileType", "enum:TEnumFileType", R, "File Type", "list"},
@@ -357,7 +357,7 @@ QString FieldNameOf(const MemberRow& row) {
     return u'F' + row.name;
 }
 
-const meta::ClassInfo* Class(const QString& name) {
+const meta::ClassInfo* EntityClass(const QString& name) {
     const meta::TypeInfo* t = meta::Registry::Instance().FindType(kUnit + u'.' + name);
     return t ? t->AsClass() : nullptr;
 }
@@ -386,9 +386,9 @@ protected:
 TEST_F(ProjectFileEntitiesTest, ClassesAreEntitiesOfTheUnitWithTheirTablesAndDisplayAttributes) {
     const meta::ClassInfo* root = meta::Registry::Instance().FindClass(typeid(TBOBaseObject));
     ASSERT_NE(root, nullptr);
-    for (const ClassRow& row : EntityTables()) {
+    for (const EntityClassRow& row : EntityTables()) {
         SCOPED_TRACE(row.name.toStdString());
-        const meta::ClassInfo* cls = Class(row.name);
+        const meta::ClassInfo* cls = EntityClass(row.name);
         ASSERT_NE(cls, nullptr);
         EXPECT_EQ(cls->Name(), row.name);
         EXPECT_EQ(cls->UnitName(), kUnit);
@@ -462,7 +462,7 @@ TEST_F(ProjectFileEntitiesTest, EnumerationsAreStoredAsOrdinals) {
     TIBF_File file;
     file.SetFileType(TEnumFileType::MonitorInspection);
     file.SetFileState(TEnumFileState::Done);
-    const meta::ClassInfo* cls = Class(QStringLiteral("TIBF_File"));
+    const meta::ClassInfo* cls = EntityClass(QStringLiteral("TIBF_File"));
     EXPECT_EQ(OwnField(cls, QStringLiteral("FFileType"))->GetValue(&file).AsOrdinal(), 12);
     EXPECT_EQ(OwnField(cls, QStringLiteral("FFileState"))->GetValue(&file).AsOrdinal(), 2);
 }
@@ -506,7 +506,7 @@ TEST_F(ProjectFileEntitiesTest, AllEntityClassesOfTheUnitAreRegistered) {
     EXPECT_EQ(registered.size(), qsizetype(std::size(classes)));
     for (const auto& [name, parent] : classes) {
         SCOPED_TRACE(name);
-        const meta::ClassInfo* cls = Class(QLatin1String(name));
+        const meta::ClassInfo* cls = EntityClass(QLatin1String(name));
         ASSERT_NE(cls, nullptr);
         EXPECT_TRUE(registered.contains(QLatin1String(name)));
         ASSERT_NE(cls->ParentClass(), nullptr);
@@ -549,10 +549,10 @@ TEST_F(ProjectFileEntitiesTest, RemovingAFileRemovesItsPartsButNotItsBuildingOrP
                              "TIBF_ToDo",        "TIBF_UserLinkAssignedToUsers", "TIBF_UserLinkVisibleToUsers",
                              "TIBF_BuildingInfo", "TIBF_ClientInfo",       "TIBF_ProjectInfo"};
     fileParts.sort();
-    EXPECT_EQ(RemovedWith(Class(QStringLiteral("TIBF_File"))), fileParts);
+    EXPECT_EQ(RemovedWith(EntityClass(QStringLiteral("TIBF_File"))), fileParts);
     // Removing a building leaves its files; removing an item leaves its area.
-    EXPECT_EQ(RemovedWith(Class(QStringLiteral("TIBF_Building"))), QStringList());
-    EXPECT_EQ(RemovedWith(Class(QStringLiteral("TIBF_AreaItem"))), QStringList{"TIBF_ControlAreaItem"});
+    EXPECT_EQ(RemovedWith(EntityClass(QStringLiteral("TIBF_Building"))), QStringList());
+    EXPECT_EQ(RemovedWith(EntityClass(QStringLiteral("TIBF_AreaItem"))), QStringList{"TIBF_ControlAreaItem"});
     // No cascade anywhere removes orphans.
     for (const meta::ClassInfo* cls : meta::Registry::Instance().Classes()) {
         for (const meta::FieldInfo* f : cls->OwnFields()) {
@@ -567,9 +567,9 @@ TEST_F(ProjectFileEntitiesTest, RemovingAFileRemovesItsPartsButNotItsBuildingOrP
 // ---- members ----------------------------------------------------------------------------
 
 TEST_F(ProjectFileEntitiesTest, MembersFollowTheEntityTables) {
-    for (const ClassRow& table : EntityTables()) {
+    for (const EntityClassRow& table : EntityTables()) {
         SCOPED_TRACE(table.name.toStdString());
-        const meta::ClassInfo* cls = Class(table.name);
+        const meta::ClassInfo* cls = EntityClass(table.name);
         ASSERT_NE(cls, nullptr);
 
         // Declared order: fields (ID first) and properties.
@@ -636,7 +636,7 @@ meta::TValue DifferentValue(const QString& type, std::vector<std::unique_ptr<rtl
         return meta::TValue(rtl::TGUID::FromString(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}")));
     if (base.startsWith(QLatin1String("enum:"))) return meta::TValue(int32_t(2));
     if (base.startsWith(QLatin1String("ref:"))) {
-        const meta::ClassInfo* target = Class(base.mid(4));
+        const meta::ClassInfo* target = EntityClass(base.mid(4));
         if (!target) {
             const meta::TypeInfo* t = meta::Registry::Instance().FindTypeBySimpleName(base.mid(4));
             target = t ? t->AsClass() : nullptr;
@@ -662,8 +662,8 @@ bool SameValue(const QString& type, const meta::TValue& a, const meta::TValue& b
 // (marking the current file modified); the same value again reports False; silent
 // setters and the directly written Boolean slots report nothing. Every setter stores.
 TEST_F(ProjectFileEntitiesTest, SettersReportOrStayAsTheTablesSay) {
-    for (const ClassRow& table : EntityTables()) {
-        const meta::ClassInfo* cls = Class(table.name);
+    for (const EntityClassRow& table : EntityTables()) {
+        const meta::ClassInfo* cls = EntityClass(table.name);
         ASSERT_NE(cls, nullptr);
         for (const MemberRow& row : table.members) {
             if (row.setter != Setter::Report && row.setter != Setter::Silent && row.setter != Setter::Direct) continue;
@@ -751,8 +751,8 @@ TEST_F(ProjectFileEntitiesTest, ReferenceSettersCompareTheReferencedObject) {
 
 // New objects: empty lists, no references, null nullables, empty texts, false, zero.
 TEST_F(ProjectFileEntitiesTest, NewObjectsStartEmpty) {
-    for (const ClassRow& table : EntityTables()) {
-        const meta::ClassInfo* cls = Class(table.name);
+    for (const EntityClassRow& table : EntityTables()) {
+        const meta::ClassInfo* cls = EntityClass(table.name);
         ASSERT_NE(cls, nullptr);
         std::unique_ptr<rtl::TObject> obj(cls->CreateInstance());
         for (const meta::PropertyInfo* p : cls->OwnProperties()) {
@@ -973,7 +973,7 @@ QStringList MappedColumns(const meta::ClassInfo* cls) {
 TEST_F(ProjectFileEntitiesTest, MappingGivesTheTablesAndColumnsOfTheEntityTables) {
     for (const ExpectedTable& table : ExpectedSchema()) {
         SCOPED_TRACE(table.table.toStdString());
-        const meta::ClassInfo* cls = Class(table.cls);
+        const meta::ClassInfo* cls = EntityClass(table.cls);
         ASSERT_NE(cls, nullptr);
         EXPECT_EQ(orm::TableName(*cls), table.table);
         QStringList expected;
@@ -1016,10 +1016,10 @@ TEST_F(ProjectFileDatabaseTest, BuiltTablesHaveExactlyTheColumnsOfTheEntityTable
     // references may hold null, the other values may not.
     for (const ExpectedTable& table : ExpectedSchema()) {
         SCOPED_TRACE(table.table.toStdString());
-        const meta::ClassInfo* cls = Class(table.cls);
+        const meta::ClassInfo* cls = EntityClass(table.cls);
         ASSERT_NE(cls, nullptr);
         QHash<QString, QString> typeOfField;
-        for (const ClassRow& row : EntityTables()) {
+        for (const EntityClassRow& row : EntityTables()) {
             if (row.name != table.cls) continue;
             for (const MemberRow& m : row.members) typeOfField.insert(FieldNameOf(m), m.type);
         }
@@ -1290,7 +1290,7 @@ TEST_F(ProjectFileEntitiesTest, FullFileIDJoinsFileIDPrefixAndNumber) {
         {"7", TEnumFileType::ProposalData, -1, "7/PL-0"},
         {"7", TEnumFileType::ProposalData, std::numeric_limits<int32_t>::max(), "7/PL-2147483648"},
     };
-    const meta::PropertyInfo* property = OwnProperty(Class(QStringLiteral("TIBF_File")), QStringLiteral("FullFileID"));
+    const meta::PropertyInfo* property = OwnProperty(EntityClass(QStringLiteral("TIBF_File")), QStringLiteral("FullFileID"));
     ASSERT_NE(property, nullptr);
     for (const Case& c : cases) {
         TIBF_File file;
@@ -1303,14 +1303,14 @@ TEST_F(ProjectFileEntitiesTest, FullFileIDJoinsFileIDPrefixAndNumber) {
     // A stored ordinal outside the enumeration gives no prefix either.
     TIBF_File file;
     file.SetFileID(QStringLiteral("9"));
-    OwnField(Class(QStringLiteral("TIBF_File")), QStringLiteral("FFileType"))->SetValue(&file, meta::TValue(int32_t(40)));
+    OwnField(EntityClass(QStringLiteral("TIBF_File")), QStringLiteral("FFileType"))->SetValue(&file, meta::TValue(int32_t(40)));
     EXPECT_EQ(file.FullFileID(), QStringLiteral("9/-1"));
 }
 
 TEST_F(ProjectFileEntitiesTest, GetRealPowerDensitiesIsAnEmptyArrayText) {
     TIBF_File file;
     EXPECT_EQ(file.GetRealPowerDensities(), QStringLiteral("[]"));
-    const meta::MethodInfo* method = Class(QStringLiteral("TIBF_File"))->FindMethod(u"GetRealPowerDensities");
+    const meta::MethodInfo* method = EntityClass(QStringLiteral("TIBF_File"))->FindMethod(u"GetRealPowerDensities");
     ASSERT_NE(method, nullptr);
     EXPECT_EQ(method->ParameterCount(), 0);
     EXPECT_EQ(method->Invoke(&file).AsString(), QStringLiteral("[]"));
@@ -1323,7 +1323,7 @@ TEST_F(ProjectFileEntitiesTest, SquareFeetIsWidthTimesDepthWhenBothAreSet) {
     const Case cases[] = {
         {{}, {}, {}}, {{}, 0.0, {}}, {0.0, {}, {}}, {{}, 3.0, {}}, {0.0, 5.0, 0.0}, {2.5, 4.0, 10.0}, {-2.0, 3.0, -6.0},
     };
-    const meta::PropertyInfo* property = OwnProperty(Class(QStringLiteral("TIBF_Area")), QStringLiteral("SquareFeet"));
+    const meta::PropertyInfo* property = OwnProperty(EntityClass(QStringLiteral("TIBF_Area")), QStringLiteral("SquareFeet"));
     ASSERT_NE(property, nullptr);
     for (const Case& c : cases) {
         TIBF_Area area;
@@ -1345,7 +1345,7 @@ TEST_F(ProjectFileEntitiesTest, ClassIdentifierAndExpressionsComeFromTheAreaItem
     item.SetClassIdentifier(QStringLiteral("LightingFixture"));
     EXPECT_EQ(asBase.GetClassIdentifier(), QStringLiteral("LightingFixture"));
     // Through reflection too (the base's virtual operation).
-    const meta::MethodInfo* method = Class(QStringLiteral("TIBF_AreaItem"))->FindMethod(u"GetClassIdentifier");
+    const meta::MethodInfo* method = EntityClass(QStringLiteral("TIBF_AreaItem"))->FindMethod(u"GetClassIdentifier");
     ASSERT_NE(method, nullptr);
     EXPECT_EQ(method->Invoke(&item).AsString(), QStringLiteral("LightingFixture"));
 
@@ -1375,7 +1375,7 @@ TEST_F(ProjectFileEntitiesTest, GetSExpressionsListsTheNonEmptyDocumentsInSlotOr
         {"only empty texts", {{1, QString()}, {4, QStringLiteral("")}}, {}},
         {"white space is a text", {{6, QStringLiteral(" ")}}, {" "}},
     };
-    const meta::ClassInfo* cls = Class(QStringLiteral("TIBF_AreaItem"));
+    const meta::ClassInfo* cls = EntityClass(QStringLiteral("TIBF_AreaItem"));
     for (const Case& c : cases) {
         TIBF_AreaItem item;
         for (const auto& [n, text] : c.slots) {

@@ -18,12 +18,6 @@ namespace {
 // slot columns, are one NullRun byte and a count byte (2 to 255).
 enum : uint8_t { kNull, kEmpty, kInteger, kDouble, kText, kGuid, kBytes, kChar, kLatin1, kNullRun };
 
-[[noreturn]] void InvalidStored(const TRttiOptimization& member, const QString& text) {
-    throw EInvalidStoredValue(QStringLiteral("Column %1.%2 holds '%3', which is not a valid value of %4.%5")
-                                  .arg(member.Owner()->Table(), member.ColumnName(), text,
-                                       member.Owner()->Class()->Name(), member.MemberName()));
-}
-
 [[noreturn]] void Corrupt() { throw EOrmException(QStringLiteral("A recorded row state is damaged")); }
 
 uint64_t ZigZag(int64_t v) { return (uint64_t(v) << 1) ^ uint64_t(v >> 63); }

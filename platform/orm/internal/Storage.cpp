@@ -4,13 +4,13 @@
 
 namespace orm::storage {
 
-namespace {
-
 [[noreturn]] void InvalidStored(const TRttiOptimization& member, const QString& text) {
     throw EInvalidStoredValue(QStringLiteral("Column %1.%2 holds '%3', which is not a valid value of %4.%5")
                                   .arg(member.Owner()->Table(), member.ColumnName(), text,
                                        member.Owner()->Class()->Name(), member.MemberName()));
 }
+
+namespace {
 
 meta::TValue DefaultCell(ColumnKind kind) {
     switch (kind) {

@@ -24,6 +24,9 @@ QString Affinity(const QString& declaredType);
 // The default of a NOT NULL column ("''", "0", ...); empty for nullable columns.
 QString SqlDefault(const TRttiOptimization& member);
 
+// Raises EInvalidStoredValue: the column holds text that is no value of the member.
+[[noreturn]] void InvalidStored(const TRttiOptimization& member, const QString& text);
+
 // The member's value as stored in its state (references: the target's identifier).
 meta::TValue ReadCell(const Statement& statement, int column, const TRttiOptimization& member);
 void BindCell(Statement& statement, int index, const TRttiOptimization& member, const meta::TValue& value);
