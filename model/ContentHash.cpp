@@ -152,10 +152,13 @@ void AppendMappedValues(QByteArray& bytes, const TIBF_AreaItem& item, const TAre
     AppendText(bytes, item.Name());
 }
 
-// The digest as 32 upper-case hexadecimal digits.
-QString DigestText(const QByteArray& bytes) {
+// The digest as 32 upper-case hexadecimal digits. Each thread keeps its hash object.
+QString DigestText(QByteArrayView bytes) {
     static const char16_t digits[] = u"0123456789ABCDEF";
-    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    thread_local QCryptographicHash md5(QCryptographicHash::Md5);
+    md5.reset();
+    md5.addData(bytes);
+    const QByteArrayView digest = md5.resultView();
     QString text(2 * digest.size(), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     for (const char byte : digest) {
@@ -163,6 +166,14 @@ QString DigestText(const QByteArray& bytes) {
         *out++ = digits[uint8_t(byte) & 0xF];
     }
     return text;
+}
+
+// The hash input of one item, built in a buffer each thread keeps, and its digest.
+QString DigestOfMappedValues(const TIBF_AreaItem& item, const TAreaItemClassMappingAccessor& accessor) {
+    thread_local QByteArray bytes;
+    bytes.resize(0);  // keeps the room of earlier items
+    if (accessor.IsValidMapping()) AppendMappedValues(bytes, item, accessor);
+    return DigestText(bytes);
 }
 
 }  // namespace
@@ -244,7 +255,9 @@ QByteArray GetObjectHashInput(const TIBF_AreaItem& item) {
     return bytes;
 }
 
-QString GetObjectMD5Hash(const TIBF_AreaItem& item) { return DigestText(GetObjectHashInput(item)); }
+QString GetObjectMD5Hash(const TIBF_AreaItem& item) {
+    return DigestOfMappedValues(item, TAreaItemClassMappingAccessor(item.ClassIdentifier()));
+}
 
 rtl::Nullable<QString> GetAreaItemContentHash(const TIBF_AreaItem& item) {
     // Only a mapping for area items describes the item: one of another target entity
@@ -261,8 +274,5 @@ rtl::Nullable<QString> GetAreaItemContentHash(const TIBF_AreaItem& item) {
                       {item.ClassIdentifier(), item.Name()});
         return rtl::Nullable<QString>();
     }
-    QByteArray bytes;
-    bytes.reserve(256);
-    AppendMappedValues(bytes, item, accessor);
-    return DigestText(bytes);
+    return DigestOfMappedValues(item, accessor);
 }
