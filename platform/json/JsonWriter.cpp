@@ -7,9 +7,9 @@ namespace json {
 namespace {
 
 template <class Container, class CharT>
-class Writer {
+class DocumentWriter {
 public:
-    explicit Writer(Container& target) : m_out(target) { m_out.Reserve(256); }
+    explicit DocumentWriter(Container& target) : m_out(target) { m_out.Reserve(256); }
 
     void Write(const Node& node) {
         WriteNode(node);
@@ -69,13 +69,13 @@ private:
 
 QString ToJson(const Node& node) {
     QString text;
-    Writer<QString, char16_t>(text).Write(node);
+    DocumentWriter<QString, char16_t>(text).Write(node);
     return text;
 }
 
 QByteArray ToJsonUtf8(const Node& node) {
     QByteArray text;
-    Writer<QByteArray, char>(text).Write(node);
+    DocumentWriter<QByteArray, char>(text).Write(node);
     return text;
 }
 
