@@ -180,7 +180,7 @@ bool TKVEFiles::Upload(const UploadTexts& texts, TIBF_File* fileData, int& respo
             request = fSession->NewPathRequest(texts.method, texts.resource, {fileID, markAsDone, isChanged});
             const auto start = std::chrono::steady_clock::now();
             if (texts.resetStates) services->ResetNewlyCreatedItemStates(fileData);
-            request.body = TKelvaneJsonSerializer().ToJson(fileData).toUtf8();
+            request.body = TKelvaneJsonSerializer().ToJsonUtf8(fileData);
             jsonTime += std::chrono::steady_clock::now() - start;
         }
         const net::RestResponse& reply = fSession->Execute(request);
