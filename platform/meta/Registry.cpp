@@ -285,7 +285,7 @@ ClassInfo* Registry::DeclareListClass(const QString& name, const QString& unit, 
 }
 
 FieldInfo* Registry::AddField(ClassInfo* owner, const QString& name, const TypeInfo* type, GetterFn get,
-                              SetterFn set, AddressFn address) {
+                              SetterFn set, AddressFn address, bool constructedEmpty) {
     std::lock_guard lock(m_mutex);
     auto* f = new FieldInfo();
     m_owned.emplace_back(f);
@@ -295,6 +295,7 @@ FieldInfo* Registry::AddField(ClassInfo* owner, const QString& name, const TypeI
     f->m_get = get;
     f->m_set = set;
     f->m_address = address;
+    f->m_constructedEmpty = constructedEmpty;
     QString key = name;
     if (key.size() > 1 && key.startsWith(QLatin1Char('F'))) key.remove(0, 1);
     if (!key.isEmpty()) key[0] = QChar(FoldAscii(key[0].unicode()));

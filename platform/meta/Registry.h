@@ -54,8 +54,9 @@ public:
     ClassInfo* DeclareListClass(const QString& name, const QString& unit, const TypeInfo* element,
                                 const std::type_info& cppType, FactoryFn factory, const ListOps* ops);
 
+    // `constructedEmpty`: see FieldInfo::IsConstructedEmpty.
     FieldInfo* AddField(ClassInfo* owner, const QString& name, const TypeInfo* type, GetterFn get, SetterFn set,
-                        AddressFn address);
+                        AddressFn address, bool constructedEmpty = false);
     PropertyInfo* AddProperty(ClassInfo* owner, const QString& name, const TypeInfo* type, GetterFn get,
                               SetterFn set, const FieldInfo* field);
     MethodInfo* AddMethod(ClassInfo* owner, const QString& name, std::vector<ParamInfo> params,

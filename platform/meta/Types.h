@@ -157,6 +157,11 @@ public:
     bool CanWrite() const { return m_set != nullptr; }
     // Address of the field's storage in `obj` (for lazy members: the holder).
     void* Address(rtl::TObject* obj) const { return m_address(obj); }
+    // A new object of every class holding the field holds its type's empty value in it
+    // (null for a nullable type), so a reader filling a new object can pass over the
+    // empty and null values. Set by the generator for the value fields it declares
+    // without an initial value.
+    bool IsConstructedEmpty() const { return m_constructedEmpty; }
 
 private:
     friend class Registry;
@@ -164,6 +169,7 @@ private:
     GetterFn m_get = nullptr;
     SetterFn m_set = nullptr;
     AddressFn m_address = nullptr;
+    bool m_constructedEmpty = false;
     QString m_jsonKey;
 };
 

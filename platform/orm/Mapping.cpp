@@ -125,6 +125,7 @@ void TMapping::BuildClasses() {
             member->m_realType = realType;
             member->m_nullableColumn =
                 kind == MemberKind::Reference || (kind == MemberKind::Value && field->FieldType()->IsNullable());
+            member->m_constructedEmpty = kind == MemberKind::Value && field->IsConstructedEmpty();
             member->m_owner = m;
             TRttiOptimization* raw = member.get();
             m_members.push_back(std::move(member));
@@ -166,6 +167,12 @@ void TMapping::BuildClasses() {
                     }
                 }
             }
+        }
+        int run = 0;
+        for (auto it = m->m_stateMembers.rbegin(); it != m->m_stateMembers.rend(); ++it) {
+            auto* member = const_cast<TRttiOptimization*>(*it);
+            run = member->m_constructedEmpty && member->m_nullableColumn ? run + 1 : 0;
+            member->m_constructedNullRun = run;
         }
         m_byClass.insert(cls, m);
         m_classList.push_back(m);

@@ -66,6 +66,12 @@ public:
     bool IsNullable() const { return MemberType()->IsNullable(); }
     // Whether the member's column takes NULL: references and nullable values.
     bool IsNullableColumn() const { return m_nullableColumn; }
+    // A value member whose field a new object holds empty (null when nullable): see
+    // meta::FieldInfo::IsConstructedEmpty.
+    bool IsConstructedEmpty() const { return m_constructedEmpty; }
+    // How many state members from this one on are constructed empty and nullable: a
+    // run of nulls in a row read into a new object passes over that many at once.
+    int ConstructedNullRun() const { return m_constructedNullRun; }
     // Dynamic-property containers do not occur in this model.
     bool IsDynamic() const { return false; }
     MemberKind Kind() const { return m_kind; }
@@ -94,6 +100,8 @@ private:
     int m_length = 0;
     bool m_required = false;
     bool m_nullableColumn = false;
+    bool m_constructedEmpty = false;
+    int m_constructedNullRun = 0;
     const TAssociation* m_association = nullptr;
     int m_stateIndex = -1;
     const TClassMapping* m_owner = nullptr;

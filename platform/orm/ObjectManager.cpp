@@ -108,7 +108,8 @@ public:
     // ---- reading --------------------------------------------------------------------
     rtl::TObject* FindObject(const TClassMapping& map, const rtl::TGUID& id);
     std::vector<rtl::TObject*> LoadRows(const TClassMapping& map, Statement& st);
-    void Apply(rtl::TObject* obj, const TClassMapping& map, const storage::RowState& cells,
+    // `fresh`: the object was just created, its fields hold what they were constructed with.
+    void Apply(rtl::TObject* obj, const TClassMapping& map, const storage::RowState& cells, bool fresh,
                std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>>& eager);
     void LoadEager(const std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>>& eager);
     void FillList(rtl::TObject* owner, const TAssociation& a, const rtl::TGUID& ownerId, rtl::TObject* list);
@@ -386,7 +387,7 @@ std::vector<rtl::TObject*> ManagerCore::LoadRows(const TClassMapping& map, State
                 result.push_back(e->obj);
                 continue;
             }
-            for (size_t i = 0; i < members.size(); ++i) builder.AddColumn(st, int(i), *members[i]);
+            builder.AddRow(st, members);
             pending.emplace_back(result.size(), builder.Take());
             result.push_back(nullptr);
         }
@@ -402,7 +403,7 @@ std::vector<rtl::TObject*> ManagerCore::LoadRows(const TClassMapping& map, State
     byObject.reserve(byObject.size() + qsizetype(pending.size()));
     for (auto& [index, cells] : pending) {
         std::unique_ptr<rtl::TObject> obj(map.Class()->CreateInstance());
-        Apply(obj.get(), map, cells, eager);
+        Apply(obj.get(), map, cells, true, eager);
         Entry* e = Register(obj.get(), map, IdOf(map, obj.get()));
         e->state = std::move(cells);
         e->hasState = true;
@@ -412,19 +413,29 @@ std::vector<rtl::TObject*> ManagerCore::LoadRows(const TClassMapping& map, State
     return result;
 }
 
-void ManagerCore::Apply(rtl::TObject* obj, const TClassMapping& map, const storage::RowState& cells,
+void ManagerCore::Apply(rtl::TObject* obj, const TClassMapping& map, const storage::RowState& cells, bool fresh,
                         std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>>& eager) {
     const auto& members = map.StateMembers();
     storage::RowStateReader reader(cells);
     rtl::TGUID id;
     for (size_t i = 0; i < members.size(); ++i) {
         const TRttiOptimization& m = *members[i];
+        if (fresh && m.ConstructedNullRun() > 0) {
+            // Members a new object holds null already, read as one run of nulls.
+            if (const size_t n = reader.SkipNulls(size_t(m.ConstructedNullRun()))) {
+                i += n - 1;
+                continue;
+            }
+        }
         switch (m.Kind()) {
             case MemberKind::Id:
                 reader.Guid(id);
                 *static_cast<rtl::TGUID*>(m.Field()->Address(obj)) = id;
                 break;
-            case MemberKind::Value: reader.ApplyTo(obj, m); break;
+            case MemberKind::Value:
+                if (fresh) reader.ApplyToNew(obj, m);
+                else reader.ApplyTo(obj, m);
+                break;
             case MemberKind::Reference: {
                 rtl::TGUID target;
                 const bool linked = reader.Guid(target);
@@ -973,8 +984,7 @@ void TObjectManager::Refresh(rtl::TObject* obj) {
             throw EObjectNotFound(QStringLiteral("Refresh: no stored %1").arg(Describe(map, e->id)));
         }
         storage::RowStateBuilder builder;
-        for (size_t i = 0; i < map.StateMembers().size(); ++i)
-            builder.AddColumn(st, int(i), *map.StateMembers()[i]);
+        builder.AddRow(st, map.StateMembers());
         cells = builder.Take();
     } catch (...) {
         st.Reset();
@@ -982,7 +992,7 @@ void TObjectManager::Refresh(rtl::TObject* obj) {
     }
     st.Reset();
     std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>> eager;
-    m_core->Apply(obj, map, cells, eager);
+    m_core->Apply(obj, map, cells, false, eager);
     e->state = std::move(cells);
     e->hasState = true;
     e->lists.clear();

@@ -67,6 +67,34 @@ class OneMemberTest(unittest.TestCase):
         self.assertEqual(os.path.getmtime(header), 1000)
 
 
+class ConstructedEmptyTest(unittest.TestCase):
+    def test_a_field_is_marked_constructed_empty_only_when_a_new_object_holds_its_empty_value(self):
+        run = GeneratorRun(self, HEADER +
+                           "entity TThing : TBase\n  id ID\n  Name: string\n  Count: int?\n"
+                           "  Cleared: int? default=null\n  Start: int? default=7\n  Level: int default=0\n"
+                           "  Any: variant\n  Other: TPlain\n  Items: list<TPlain>\n"
+                           "class TPlain : TObject\n  Label: string\n"
+                           "class TBuilt : TObject\n  Label: string\n  cpp TBuilt();\n"
+                           "class TRoot : TObject\n  Label: string\n"
+                           "class TLeaf : TRoot\n  Tag: string\n  cpp explicit TLeaf (int tag);\n")
+        self.assertEqual(run.code, 0, run.stderr.getvalue())
+        source = run.read("Test.cpp")
+        cases = [("TThing", "ID", True), ("TThing", "FName", True), ("TThing", "FCount", True),
+                 ("TThing", "FCleared", True),
+                 ("TThing", "FStart", False),   # an initial value of its own
+                 ("TThing", "FLevel", False),   # initial values are not compared
+                 ("TThing", "FAny", False), ("TThing", "FOther", False), ("TThing", "FItems", False),
+                 ("TPlain", "FLabel", True),
+                 ("TBuilt", "FLabel", False),   # a constructor written by hand
+                 ("TRoot", "FLabel", False),    # a derived class's constructor may set it
+                 ("TLeaf", "FTag", False)]
+        for cls, field, marked in cases:
+            with self.subTest(cls=cls, field=field):
+                start = source.index(f'reg.AddField(c, QStringLiteral("{field}")', source.index(f"kgen_Define_{cls}("))
+                call = source[start:source.index(";", start)]
+                self.assertEqual(call.endswith(", true)"), marked, call)
+
+
 class CustomAccessorTest(unittest.TestCase):
     def test_a_custom_property_keeps_its_field_and_leaves_both_accessors_to_hand_written_code(self):
         run = GeneratorRun(self, HEADER + "entity TAccount : TBase\n  id ID\n"

@@ -2,6 +2,8 @@
 generated classes, and the reflection of every class and enumeration of the file
 (access functions, method thunks, Declare/Define functions with their attributes)."""
 
+import re
+
 from attributes import cpp_attr, member_attributes
 from emitbase import EmitterBase, qs
 from model import KNOWN_ATTRIBUTES
@@ -197,7 +199,8 @@ class SourceEmitter(EmitterBase):
                 fset = f"&{s}::fset_{i}" if not t.is_list() else "nullptr"
                 decl = "meta::FieldInfo* f = " if ("field" in targets or m.prop) else ""
                 o.append(f"        {decl}reg.AddField(c, {qs(m.field)}, {t.registry_expr(True)},")
-                o.append(f"                     &{s}::fget_{i}, {fset}, &{s}::faddr_{i});")
+                empty = ", true" if self.constructed_empty(c, m) else ""
+                o.append(f"                     &{s}::fget_{i}, {fset}, &{s}::faddr_{i}{empty});")
                 fvar = "f"
             if m.prop:
                 pset = f"&{s}::pset_{i}" if self.prop_setter_name(c, m) else "nullptr"
@@ -218,6 +221,32 @@ class SourceEmitter(EmitterBase):
         o.append("}")
         o.append("")
         return o
+
+    def constructed_empty(self, c, m):
+        """Whether a new object of every class holding the field holds its type's empty
+        value (null when nullable) in it: a value field without initial value, of a
+        generated class no known constructor written by hand may change."""
+        t = m.type
+        if c.kind == "external" or m.default is not None:
+            return False
+        if t.kind != "enum" and (t.kind != "scalar" or t.name == "variant"):
+            return False
+        return not any(self.declares_constructor(k) for k in self.classes_deriving_from(c))
+
+    def classes_deriving_from(self, c):
+        """The class and every class of the known descriptions that derives from it."""
+        for f in self.parser.files:
+            for k in f.classes:
+                a = k
+                while a is not None and a is not c:
+                    a = a.parent
+                if a is c:
+                    yield k
+
+    @staticmethod
+    def declares_constructor(c):
+        ctor = re.compile(r"^(explicit\s+)?" + re.escape(c.name) + r"\s*\(")
+        return any(ctor.match(line) for line in c.cpp_lines)
 
     def prop_setter_name(self, c, m):
         if c.kind == "external":

@@ -116,14 +116,18 @@ void RowStateBuilder::PutBytes(const char* data, size_t count) {
     m_buffer.append(data, count);
 }
 
-void RowStateBuilder::AddColumn(const Statement& st, int column, const TRttiOptimization& member) {
-    const ColumnKind kind = member.GetColumnKind();
-    if (st.IsNull(column)) {
-        if (IsNullableColumn(member)) PutNull();
+void RowStateBuilder::AddRow(const Statement& st, const std::vector<const TRttiOptimization*>& members) {
+    const int count = int(members.size());
+    for (int i = 0; i < count; ++i) {
+        const TRttiOptimization& member = *members[size_t(i)];
+        if (!st.IsNull(i)) AddStored(st, i, member);
+        else if (member.IsNullableColumn()) PutNull();
         else PutTag(kEmpty);
-        return;
     }
-    switch (kind) {
+}
+
+void RowStateBuilder::AddStored(const Statement& st, int column, const TRttiOptimization& member) {
+    switch (member.GetColumnKind()) {
         case ColumnKind::String: {
             int length = 0;
             const char* text = st.ColumnUtf8(column, length);
@@ -574,6 +578,46 @@ void RowStateReader::ApplyTo(rtl::TObject* obj, const TRttiOptimization& member)
         default: break;
     }
     member.Field()->SetValue(obj, Value(member));
+}
+
+size_t RowStateReader::SkipNulls(size_t most) {
+    if (m_p >= m_end) return 0;
+    if (*m_p == kNull) {
+        ++m_p;
+        return 1;
+    }
+    if (*m_p != kNullRun) return 0;
+    if (m_runLeft == 0) {
+        if (m_end - m_p < 2 || m_p[1] < 2) Corrupt();
+        m_runLeft = m_p[1];
+    }
+    const size_t n = std::min<size_t>(most, m_runLeft);
+    m_runLeft = uint8_t(m_runLeft - n);
+    if (m_runLeft == 0) m_p += 2;
+    return n;
+}
+
+void RowStateReader::ApplyToNew(rtl::TObject* obj, const TRttiOptimization& member) {
+    if (member.IsConstructedEmpty() && m_p < m_end) {
+        const uint8_t tag = *m_p;
+        if (!member.IsNullableColumn()) {
+            if (tag == kEmpty) {
+                ++m_p;
+                return;
+            }
+        } else if (tag == kNull) {
+            ++m_p;
+            return;
+        } else if (tag == kNullRun) {
+            if (m_runLeft == 0) {
+                if (m_end - m_p < 2 || m_p[1] < 2) Corrupt();
+                m_runLeft = m_p[1];
+            }
+            if (--m_runLeft == 0) m_p += 2;
+            return;
+        }
+    }
+    ApplyTo(obj, member);
 }
 
 bool ColumnGuid(const RowState& state, size_t index, rtl::TGUID& out) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orm::storage {
 
@@ -40,9 +41,9 @@ public:
         m_buffer.clear();
         m_nulls = 0;
     }
-    // The stored value of the member's column in the statement's current row.
-    // Raises EInvalidStoredValue as ReadCell does.
-    void AddColumn(const Statement& statement, int column, const TRttiOptimization& member);
+    // The stored values of the statement's current row, the i-th column for the i-th
+    // member. Raises EInvalidStoredValue as ReadCell does.
+    void AddRow(const Statement& statement, const std::vector<const TRttiOptimization*>& members);
     // A state value (references: the identifier, or null).
     void AddValue(const TRttiOptimization& member, const meta::TValue& value);
     // The state built so far, in memory of its exact size; the builder is cleared.
@@ -55,6 +56,8 @@ private:
     }
     // Nulls are counted and written as runs before the next column.
     void PutNull() { ++m_nulls; }
+    // A column that is not NULL.
+    void AddStored(const Statement& statement, int column, const TRttiOptimization& member);
     void FlushNulls();
     void PutCount(uint64_t count);
     void PutInteger(int64_t value);
@@ -77,6 +80,12 @@ public:
     bool Same(const TRttiOptimization& member, const meta::TValue& current);
     // Writes the column into the member's field of `obj` (identifier and value members).
     void ApplyTo(rtl::TObject* obj, const TRttiOptimization& member);
+    // The same for an object just created: a column holding the value the field was
+    // constructed with (null, or the empty value when the member is not nullable) is
+    // passed over.
+    void ApplyToNew(rtl::TObject* obj, const TRttiOptimization& member);
+    // Passes over the nulls at the reader, `most` at the most; how many it passed.
+    size_t SkipNulls(size_t most);
     // A GUID column (identifier or reference): false for null.
     bool Guid(rtl::TGUID& out);
     void Skip();

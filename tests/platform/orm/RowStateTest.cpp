@@ -145,6 +145,30 @@ TEST_F(RowStateTest, RunsOfNullColumnsKeepEveryColumnInPlace) {
     }
 }
 
+// A new object's fields hold what they were constructed with; a loaded one holds the
+// stored null and empty values, also where the field starts with another value.
+TEST_F(RowStateTest, StoredNullAndEmptyValuesReplaceTheValuesFieldsStartWith) {
+    auto* defaults = new TOrmDefaults();
+    ASSERT_EQ(defaults->Start().Value(), 7);
+    defaults->SetStart(rtl::Nullable<int32_t>());
+    defaults->SetLevel(0);
+    defaults->SetCaption(QString());
+    defaults->SetRatio(rtl::Nullable<double>());
+    defaults->SetState(TOrmState::osNew);
+    manager->Save(defaults);
+    const rtl::TGUID id = defaults->ID;
+    Reopen();
+    auto* loaded = manager->Find<TOrmDefaults>(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->Start().IsNull());
+    EXPECT_EQ(loaded->Level(), 0);
+    EXPECT_EQ(loaded->Caption(), QString());
+    EXPECT_TRUE(loaded->Ratio().IsNull());
+    EXPECT_EQ(loaded->State(), TOrmState::osNew);
+    EXPECT_FALSE(manager->HasChanges(loaded));
+    manager->Remove(loaded);
+}
+
 TEST_F(RowStateTest, ARefreshRecordsTheRowAgain) {
     auto* file = new TOrmFile();
     file->SetTitle(QStringLiteral("first"));
