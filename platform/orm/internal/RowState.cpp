@@ -598,22 +598,11 @@ size_t RowStateReader::SkipNulls(size_t most) {
 }
 
 void RowStateReader::ApplyToNew(rtl::TObject* obj, const TRttiOptimization& member) {
-    if (member.IsConstructedEmpty() && m_p < m_end) {
-        const uint8_t tag = *m_p;
-        if (!member.IsNullableColumn()) {
-            if (tag == kEmpty) {
-                ++m_p;
-                return;
-            }
-        } else if (tag == kNull) {
+    if (member.IsConstructedEmpty()) {
+        if (member.IsNullableColumn()) {
+            if (SkipNulls(1)) return;
+        } else if (m_p < m_end && *m_p == kEmpty) {
             ++m_p;
-            return;
-        } else if (tag == kNullRun) {
-            if (m_runLeft == 0) {
-                if (m_end - m_p < 2 || m_p[1] < 2) Corrupt();
-                m_runLeft = m_p[1];
-            }
-            if (--m_runLeft == 0) m_p += 2;
             return;
         }
     }
