@@ -150,7 +150,7 @@ QByteArray FileKey(sqlite3* handle) {
 
 sqlite3* OpenReadOnly(const QString& path) {
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "bench_model: cannot open %s\n", qPrintable(path));
         std::exit(1);
     }
