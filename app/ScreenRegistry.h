@@ -25,6 +25,16 @@ public:
 // Makes the frame of a screen with `tab` as its owner and parent.
 using TScreenFactory = std::function<TScreenFrame*(ui::Control* tab)>;
 
+// The factory of a frame made as Frame(tab, application) and laid on its tab.
+template <class Frame, class Application>
+TScreenFactory FrameFactory(Application& application) {
+    return [&application](ui::Control* tab) -> TScreenFrame* {
+        auto* frame = new Frame(tab, application);
+        frame->SetParent(tab);
+        return frame;
+    };
+}
+
 class TScreenRegistry {
 public:
     // Adds or replaces the screen's factory.

@@ -134,13 +134,7 @@ BENCHMARK(BM_HashInputOnly)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repeti
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     RegisterModelTypes();
-    // Repetitions interleaved, so that a change of the machine's load falls on both sides.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!benchsupport::InitializeInterleaved(argc, argv)) return 1;
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nmedians of %d repetitions, per item\n", kRepetitions);

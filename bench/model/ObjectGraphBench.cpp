@@ -224,14 +224,7 @@ BENCHMARK(BM_ParseOnlyUtf8)->Unit(benchmark::kMillisecond)->Iterations(1)->Repet
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     RegisterModelTypes();
-    // The repetitions of the benchmarks are interleaved, so that a change of the
-    // machine's load falls on both sides of a comparison.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!benchsupport::InitializeInterleaved(argc, argv)) return 1;
     std::printf("document: %d areas, %d area items, %.1f MB\n", kAreas, kAreas * kItemsPerArea,
                 double(DocumentBytes()) / (1024.0 * 1024.0));
     benchsupport::RatioReporter reporter;

@@ -14,6 +14,18 @@
 
 namespace benchsupport {
 
+// Initializes Google Benchmark with the repetitions of the benchmarks interleaved, so
+// that a change of the machine's load falls on both sides of a comparison; false
+// (after reporting them) when arguments are not understood.
+inline bool InitializeInterleaved(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {

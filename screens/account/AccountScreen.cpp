@@ -18,6 +18,7 @@
 #include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Timer.h"
+#include "screens/account/AccountJob.h"
 #include "screens/account/ScreenParts.h"
 #include "screens/account/SyncStageTexts.h"
 #include "screens/account/ToolHeaderSimple.h"
@@ -126,13 +127,8 @@ void TControllerAccount::PrepareLogoutJob() {
     jobStarted = false;
     TKOSettings* settings = application.StartupObject().Settings();
     if (!settings) return;
-    syncThread = new TKVESyncThread(settings->PortalURL(), settings->Username(), settings->Password(), &application);
-    syncThread->OnStageStart = [this](rtl::TObject*, TKVESyncStage, TKVESyncStage current, bool) { StageStart(current); };
-    syncThread->OnStageEnd = [this](rtl::TObject*, TKVESyncStage, TKVESyncStage current, bool ok) { StageEnd(current, ok); };
-    syncThread->OnStageProgress = [this](rtl::TObject*, TKVESyncStage current, const QString& message, bool) {
-        StageProgress(current, message);
-    };
-    syncThread->OnDone = [this](rtl::TObject* sender) { Done(static_cast<TKVESyncThread*>(sender)); };
+    syncThread = NewAccountJob(*settings, &application, this, &TControllerAccount::StageStart,
+                               &TControllerAccount::StageProgress, &TControllerAccount::StageEnd, &TControllerAccount::Done);
     syncThread->OnCancelled = [this](rtl::TObject*) {
         syncThread = nullptr;  // the job frees itself
         SetControlsEnabled(true);
@@ -443,9 +439,5 @@ TAccount::TAccount(ui::Component* owner, TKOApplication& application) : TScreenF
 TAccount::~TAccount() = default;
 
 TScreenFactory AccountScreen(TKOApplication& application) {
-    return [&application](ui::Control* tab) {
-        auto* frame = new TAccount(tab, application);
-        frame->SetParent(tab);
-        return frame;
-    };
+    return FrameFactory<TAccount>(application);
 }

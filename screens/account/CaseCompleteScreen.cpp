@@ -101,9 +101,5 @@ TCaseComplete::TCaseComplete(ui::Component* owner, TKOApplication& application) 
 TCaseComplete::~TCaseComplete() = default;
 
 TScreenFactory CaseCompleteScreen(TKOApplication& application) {
-    return [&application](ui::Control* tab) {
-        auto* frame = new TCaseComplete(tab, application);
-        frame->SetParent(tab);
-        return frame;
-    };
+    return FrameFactory<TCaseComplete>(application);
 }

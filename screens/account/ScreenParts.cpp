@@ -2,11 +2,25 @@
 
 #include "app/KelvaneButton.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
 
 namespace accountscreens {
+
+ui::FloatAnimation* PulseOpacity(ui::Component* owner, ui::Control* target) {
+    auto* animation = new ui::FloatAnimation(owner);
+    animation->SetPropertyName(QStringLiteral("Opacity"));
+    animation->SetTarget([target](float value) { target->SetOpacity(value); });
+    animation->SetStartValue(0.5f);
+    animation->SetStopValue(1.0f);
+    animation->SetDuration(1);
+    animation->SetAutoReverse(true);
+    animation->SetLoop(true);
+    animation->SetParent(target);
+    return animation;
+}
 
 ui::Text* MakeText(ui::Component* owner, ui::Control* parent, const QString& name, float x, float y, float w, float h,
                    float size, ui::TAlphaColor color, const QString& text, ui::TextAlign align) {

@@ -12,6 +12,7 @@ namespace ui {
 class Component;
 class Control;
 class Edit;
+class FloatAnimation;
 class Memo;
 class Text;
 }  // namespace ui
@@ -26,6 +27,10 @@ TKelvaneButton* MakeButton(ui::Component* owner, ui::Control* parent, const QStr
                            float h, const QString& text, ui::TAlphaColor color);
 ui::Memo* MakeMemo(ui::Component* owner, ui::Control* parent, const QString& name, float x, float y, float w, float h,
                    float fontSize = 14);
+
+// A looping animation of the target's opacity between 0.5 and 1, one second each way
+// (the running step's pulse); owned by `owner`, placed on the target, not started.
+ui::FloatAnimation* PulseOpacity(ui::Component* owner, ui::Control* target);
 
 // Adds a line at the end of the memo and scrolls to it.
 void AppendLine(ui::Memo* memo, const QString& line);

@@ -23,6 +23,7 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/Timer.h"
+#include "screens/account/AccountJob.h"
 #include "screens/account/ScreenParts.h"
 #include "screens/account/SyncStageTexts.h"
 #include "screens/account/ToolHeaderSimple.h"
@@ -240,13 +241,8 @@ bool TControllerSynchronize::PrepareJob() {
     Log(QStringLiteral("User: ") + settings->Username());
     Log(QStringLiteral("URL: ") + settings->PortalURL());
     Log(QStringLiteral("Date: ") + DeviceNow());
-    syncThread = new TKVESyncThread(settings->PortalURL(), settings->Username(), settings->Password(), &application);
-    syncThread->OnStageStart = [this](rtl::TObject*, TKVESyncStage, TKVESyncStage current, bool) { StageStart(current); };
-    syncThread->OnStageEnd = [this](rtl::TObject*, TKVESyncStage, TKVESyncStage current, bool ok) { StageEnd(current, ok); };
-    syncThread->OnStageProgress = [this](rtl::TObject*, TKVESyncStage current, const QString& message, bool) {
-        StageProgress(current, message);
-    };
-    syncThread->OnDone = [this](rtl::TObject* sender) { Done(static_cast<TKVESyncThread*>(sender)); };
+    syncThread = NewAccountJob(*settings, &application, this, &TControllerSynchronize::StageStart,
+                               &TControllerSynchronize::StageProgress, &TControllerSynchronize::StageEnd, &TControllerSynchronize::Done);
     syncThread->OnCancelled = [this](rtl::TObject*) { Cancelled(); };
     syncThread->SetDaysAfterToday(settings->SiteAssessmentDaysFromNow().ValueOrDefault(0));
     if (OnJobCreated) OnJobCreated(*syncThread);
@@ -493,19 +489,6 @@ ui::InnerGlowEffect* GoldGlow(ui::Component* owner, ui::Control* glyph) {
     return effect;
 }
 
-ui::FloatAnimation* Pulse(ui::Component* owner, ui::Control* glyph) {
-    auto* animation = new ui::FloatAnimation(owner);
-    animation->SetPropertyName(QStringLiteral("Opacity"));
-    animation->SetTarget([glyph](float value) { glyph->SetOpacity(value); });
-    animation->SetStartValue(0.5f);
-    animation->SetStopValue(1.0f);
-    animation->SetDuration(1);
-    animation->SetAutoReverse(true);
-    animation->SetLoop(true);
-    animation->SetParent(glyph);
-    return animation;
-}
-
 }  // namespace
 
 TSynchronize::TSynchronize(ui::Component* owner, TKOApplication& application) : TScreenFrame(owner) {
@@ -561,12 +544,12 @@ TSynchronize::TSynchronize(ui::Component* owner, TKOApplication& application) : 
 
     glyphStep = StepGlyph(this, rectPanel, QStringLiteral("glyphStep"), 412);
     effectStep = GoldGlow(this, glyphStep);
-    animationStep = Pulse(this, glyphStep);
+    animationStep = PulseOpacity(this, glyphStep);
     lblStep = MakeText(this, rectPanel, QStringLiteral("lblStep"), 86, 408, 614, 64, 16, 0xFF222222,
                        QStringLiteral("downloading"));
     glyphProgress = StepGlyph(this, rectPanel, QStringLiteral("glyphProgress"), 480);
     effectProgress = GoldGlow(this, glyphProgress);
-    animationProgress = Pulse(this, glyphProgress);
+    animationProgress = PulseOpacity(this, glyphProgress);
     lblProgress = MakeText(this, rectPanel, QStringLiteral("lblProgress"), 86, 476, 614, 64, 16, 0xFF222222,
                            QStringLiteral("in progress"));
     memLog = MakeMemo(this, rectPanel, QStringLiteral("memLog"), 20, 548, 680, 290, 13);
@@ -581,9 +564,5 @@ TSynchronize::TSynchronize(ui::Component* owner, TKOApplication& application) : 
 TSynchronize::~TSynchronize() = default;
 
 TScreenFactory SynchronizeScreen(TKOApplication& application) {
-    return [&application](ui::Control* tab) {
-        auto* frame = new TSynchronize(tab, application);
-        frame->SetParent(tab);
-        return frame;
-    };
+    return FrameFactory<TSynchronize>(application);
 }

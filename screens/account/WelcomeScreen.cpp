@@ -19,6 +19,7 @@
 #include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Timer.h"
+#include "screens/account/AccountJob.h"
 #include "screens/account/ScreenParts.h"
 #include "screens/account/SyncStageTexts.h"
 #include "screens/account/ToolHeaderSimple.h"
@@ -219,13 +220,8 @@ void TControllerWelcome::StartInitialSync() {
     AppendLine(view.memStatus, QStringLiteral("URL: ") + settings->PortalURL());
     AppendLine(view.memStatus, QStringLiteral("Date: ") + DeviceNow());
 
-    syncThread = new TKVESyncThread(settings->PortalURL(), settings->Username(), settings->Password(), &application);
-    syncThread->OnStageStart = [this](rtl::TObject*, TKVESyncStage, TKVESyncStage current, bool) { StageStart(current); };
-    syncThread->OnStageEnd = [this](rtl::TObject*, TKVESyncStage, TKVESyncStage current, bool ok) { StageEnd(current, ok); };
-    syncThread->OnStageProgress = [this](rtl::TObject*, TKVESyncStage current, const QString& message, bool) {
-        StageProgress(current, message);
-    };
-    syncThread->OnDone = [this](rtl::TObject* sender) { Done(static_cast<TKVESyncThread*>(sender)); };
+    syncThread = NewAccountJob(*settings, &application, this, &TControllerWelcome::StageStart,
+                               &TControllerWelcome::StageProgress, &TControllerWelcome::StageEnd, &TControllerWelcome::Done);
     syncThread->OnCancelled = [this](rtl::TObject*) {
         syncThread = nullptr;  // the job frees itself
         SetInputsEnabled(true);
@@ -359,19 +355,6 @@ ui::GlowEffect* AddGlow(ui::Component* owner, ui::Text* row) {
     return effect;
 }
 
-ui::FloatAnimation* AddPulse(ui::Component* owner, ui::GlowEffect* effect) {
-    auto* animation = new ui::FloatAnimation(owner);
-    animation->SetPropertyName(QStringLiteral("Opacity"));
-    animation->SetTarget([effect](float value) { effect->SetOpacity(value); });
-    animation->SetStartValue(0.5f);
-    animation->SetStopValue(1.0f);
-    animation->SetDuration(1);
-    animation->SetAutoReverse(true);
-    animation->SetLoop(true);
-    animation->SetParent(effect);
-    return animation;
-}
-
 }  // namespace
 
 TWelcome::TWelcome(ui::Component* owner, TKOApplication& application) : TScreenFrame(owner) {
@@ -430,8 +413,8 @@ TWelcome::TWelcome(ui::Component* owner, TKOApplication& application) : TScreenF
     effectStep2 = AddGlow(this, lblStep2);
     effectStep3 = AddGlow(this, lblStep3);
     effectStep4 = AddGlow(this, lblStep4);
-    animationStep1 = AddPulse(this, effectStep1);
-    animationStep2 = AddPulse(this, effectStep2);
+    animationStep1 = PulseOpacity(this, effectStep1);
+    animationStep2 = PulseOpacity(this, effectStep2);
 
     btnContinue = MakeButton(this, body, QStringLiteral("btnContinue"), x, 620, w, 40, QStringLiteral("Continue"), 0xFF287D25);
     memStatus = MakeMemo(this, body, QStringLiteral("memStatus"), x, 624, w, 300, 13);
@@ -448,9 +431,5 @@ TWelcome::TWelcome(ui::Component* owner, TKOApplication& application) : TScreenF
 TWelcome::~TWelcome() = default;
 
 TScreenFactory WelcomeScreen(TKOApplication& application) {
-    return [&application](ui::Control* tab) {
-        auto* frame = new TWelcome(tab, application);
-        frame->SetParent(tab);
-        return frame;
-    };
+    return FrameFactory<TWelcome>(application);
 }
