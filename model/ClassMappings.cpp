@@ -3,6 +3,7 @@
 #include "model/ClassMappings.h"
 
 #include "model/BusinessObject.h"
+#include "model/ContentHash.h"
 #include "model/FileInfo.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
@@ -249,6 +250,9 @@ void TAreaItemClassMappings::Initialize(orm::TObjectManager& manager) {
                     accessor->FIsReadOnly = property->IsReadOnly().ValueOrDefault(false);
                     accessor->FIsExcludeFromHash = property->IsExcludeFromHash().ValueOrDefault(false);
                 }
+                for (const auto& accessor : mapping->FProperties)
+                    if (!accessor->FIsExcludeFromHash && IsHashedColumn(accessor->FRTTIProperty))
+                        mapping->FHashedColumns.push_back(accessor->FRTTIProperty);
                 add(std::move(mapping));
             }
         }

@@ -102,10 +102,14 @@ public:
     const QString& TargetType() const { return FTargetType; }
     const QString& ControllableClassIdentifiers() const { return FControllableClassIdentifiers; }
     const PropertyList& Properties() const { return FProperties; }
+    // The columns whose values enter the content hash, in mapping order: those the
+    // library does not exclude and IsHashedColumn (model/ContentHash.h) accepts.
+    const std::vector<const meta::PropertyInfo*>& HashedColumns() const { return FHashedColumns; }
 
 private:
     friend class TAreaItemClassMappings;
     PropertyList FProperties;
+    std::vector<const meta::PropertyInfo*> FHashedColumns;
     bool FIsControl = false;
     QString FMappingModule;
     QStringList FDisplayGroups;

@@ -4,7 +4,6 @@
 
 #include "model/BusinessObjectAttributes.h"
 #include "model/ClassMappings.h"
-#include "model/ContentHash.h"
 #include "model/ProjectFile.h"
 #include "platform/json/JsonNumberText.h"
 #include "platform/log/Log.h"
@@ -14,9 +13,10 @@
 
 #include <QCryptographicHash>
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -29,20 +29,40 @@ QString DateTimeText(rtl::TDateTime value) {
                              p.Second, p.MilliSecond);
 }
 
+// The hash input under construction: appends that stay inline, into room kept from
+// earlier items.
+class HashBytes {
+public:
+    // Room for `n` more bytes, to be written at the returned address.
+    char* Grow(size_t n) {
+        if (m_size + n > m_room.size()) m_room.resize(std::max(2 * m_room.size(), m_size + n + 256));
+        char* at = m_room.data() + m_size;
+        m_size += n;
+        return at;
+    }
+    void append(const char* text, qsizetype n) { std::memcpy(Grow(size_t(n)), text, size_t(n)); }
+    void append(const char* text) { append(text, qsizetype(std::strlen(text))); }
+    void append(char c) { *Grow(1) = c; }
+    void clear() { m_size = 0; }
+    QByteArrayView View() const { return QByteArrayView(m_room.data(), qsizetype(m_size)); }
+
+private:
+    std::vector<char> m_room;
+    size_t m_size = 0;
+};
+
 // One byte per UTF-16 code unit: the unit itself below 128, else '?'.
-void AppendText(QByteArray& bytes, QStringView text) {
+void AppendText(HashBytes& bytes, QStringView text) {
     const qsizetype n = text.size();
     if (n == 0) return;
-    const qsizetype start = bytes.size();
-    bytes.resize(start + n);
-    char* out = bytes.data() + start;
+    char* out = bytes.Grow(size_t(n));
     const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i < n; ++i) out[i] = in[i] < 128 ? char(in[i]) : '?';
 }
 
 // A double in the general 15-digit form with "." (NumberText), written straight into
 // the bytes; the texts of NaN and the infinities come from the run-time library.
-void AppendNumber(QByteArray& bytes, double value) {
+void AppendNumber(HashBytes& bytes, double value) {
     if (!std::isfinite(value)) {
         AppendText(bytes, NumberText(value));
         return;
@@ -52,7 +72,7 @@ void AppendNumber(QByteArray& bytes, double value) {
 }
 
 // "yyyy-mm-dd hh:nn:ss.zzz" of a date-time (DateTimeText), digit by digit.
-void AppendDateTime(QByteArray& bytes, rtl::TDateTime value) {
+void AppendDateTime(HashBytes& bytes, rtl::TDateTime value) {
     const rtl::TDateParts p = rtl::DecodeDateTime(value);
     if (p.Year < 0 || p.Year > 9999) {
         AppendText(bytes, DateTimeText(value));
@@ -81,7 +101,7 @@ void AppendDateTime(QByteArray& bytes, rtl::TDateTime value) {
     bytes.append(text, qsizetype(sizeof text));
 }
 
-void AppendDigits(QByteArray& bytes, int64_t value) {
+void AppendDigits(HashBytes& bytes, int64_t value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     bytes.append(digits, end - digits);
@@ -89,7 +109,7 @@ void AppendDigits(QByteArray& bytes, int64_t value) {
 
 // AppendText(bytes, HashValueToText(type, value)), with numbers, Booleans and dates
 // written straight into the bytes.
-void AppendHashValue(QByteArray& bytes, const meta::TypeInfo* type, meta::TValue&& value) {
+void AppendHashValue(HashBytes& bytes, const meta::TypeInfo* type, meta::TValue&& value) {
     switch (type->Kind()) {
     case meta::TypeKind::String: AppendText(bytes, std::move(value).AsString()); return;
     case meta::TypeKind::Int32: AppendDigits(bytes, value.AsInteger()); return;
@@ -114,39 +134,49 @@ void AppendHashValue(QByteArray& bytes, const meta::TypeInfo* type, meta::TValue
     AppendText(bytes, HashValueToText(type, value));
 }
 
-// Whether a mapped column's values are hashed, as far as the column alone decides.
-// The answer never changes (the registry lives as long as the process), so each
-// thread keeps the answers it worked out, in a small table by descriptor address:
-// the generic-list test compares type names and the attribute test walks the
-// attributes.
-bool IsHashedColumn(const meta::PropertyInfo* column) {
-    struct Known {
-        const meta::PropertyInfo* column = nullptr;
-        bool hashed = false;
-    };
-    thread_local std::array<Known, 256> known{};
-    Known& slot = known[(uint64_t(reinterpret_cast<uintptr_t>(column)) * 0x9E3779B97F4A7C15ull) >> 56];
-    if (slot.column == column) return slot.hashed;
-    const meta::TypeInfo* type = column->PropertyType();
-    const bool hashed = !meta::IsGenericTList(type) && IsHashableType(type) && column->IsWritable() &&
-                        !IsExcludedFromHash(column);
-    slot = {column, hashed};
-    return hashed;
+// AppendHashValue of the value a stored member holds at `at`, read in place by the
+// declared type's kind (platform/meta/StoredValues.h).
+void AppendStoredHashValue(HashBytes& bytes, const meta::TypeInfo* type, const void* at) {
+    switch (type->Kind()) {
+    case meta::TypeKind::String: AppendText(bytes, *static_cast<const QString*>(at)); return;
+    case meta::TypeKind::Int32: AppendDigits(bytes, *static_cast<const int32_t*>(at)); return;
+    case meta::TypeKind::Boolean: bytes.append(*static_cast<const bool*>(at) ? '1' : '0'); return;
+    case meta::TypeKind::Enum: AppendDigits(bytes, meta::StoredOrdinal(at)); return;
+    case meta::TypeKind::UInt32: AppendDigits(bytes, *static_cast<const uint32_t*>(at)); return;
+    case meta::TypeKind::Double: AppendNumber(bytes, *static_cast<const double*>(at)); return;
+    case meta::TypeKind::DateTime: AppendDateTime(bytes, *static_cast<const rtl::TDateTime*>(at)); return;
+    case meta::TypeKind::Nullable:
+        switch (type->ElementType()->Kind()) {
+        case meta::TypeKind::Int32:
+            if (const auto& v = *static_cast<const rtl::Nullable<int32_t>*>(at); v.HasValue()) AppendDigits(bytes, v.Value());
+            return;
+        case meta::TypeKind::Double:
+            if (const auto& v = *static_cast<const rtl::Nullable<double>*>(at); v.HasValue()) AppendNumber(bytes, v.Value());
+            return;
+        case meta::TypeKind::Boolean:
+            if (const auto& v = *static_cast<const rtl::Nullable<bool>*>(at); v.HasValue()) bytes.append(v.Value() ? "-1" : "0");
+            return;
+        case meta::TypeKind::String:
+            if (const auto& v = *static_cast<const rtl::Nullable<QString>*>(at); v.HasValue()) AppendText(bytes, v.Value());
+            return;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+    AppendHashValue(bytes, type, meta::LoadStoredValue(type, at));
 }
 
-void AppendMappedValues(QByteArray& bytes, const TIBF_AreaItem& item, const TAreaItemClassMappingAccessor& accessor) {
+void AppendMappedValues(HashBytes& bytes, const TIBF_AreaItem& item, const TAreaItemClassMappingAccessor& accessor) {
     const meta::ClassInfo* itemClass = meta::ClassOf(&item);
-    const int count = accessor.PropertyCount();
-    for (int i = 0; i < count; ++i) {
-        const TAreaItemPropertyMappingAccessor* property = accessor.GetPropertyAccessor(i);
-        if (property->IsExcludeFromHash()) continue;
-        const meta::PropertyInfo* column = property->RTTIProperty();
-        // Skipped columns are not read, so no lazy member of the item loads.
-        if (!IsHashedColumn(column)) continue;
+    // Skipped columns are not read, so no lazy member of the item loads.
+    for (const meta::PropertyInfo* column : accessor.Mapping()->HashedColumns()) {
         // A mapping of another target entity names that entity's columns, which an
         // area item does not have (the pointer test first: it settles nearly every column).
         if (column->Parent() != itemClass && !itemClass->InheritsFrom(column->Parent())) continue;
-        AppendHashValue(bytes, column->PropertyType(), column->GetValue(&item));
+        // Members read in place where the getter returns its field unchanged.
+        if (const void* at = column->StoredAddress(&item)) AppendStoredHashValue(bytes, column->PropertyType(), at);
+        else AppendHashValue(bytes, column->PropertyType(), column->GetValue(&item));
     }
     AppendText(bytes, item.ClassIdentifier());
     AppendText(bytes, item.Name());
@@ -170,10 +200,10 @@ QString DigestText(QByteArrayView bytes) {
 
 // The hash input of one item, built in a buffer each thread keeps, and its digest.
 QString DigestOfMappedValues(const TIBF_AreaItem& item, const TAreaItemClassMappingAccessor& accessor) {
-    thread_local QByteArray bytes;
-    bytes.resize(0);  // keeps the room of earlier items
+    thread_local HashBytes bytes;
+    bytes.clear();  // keeps the room of earlier items
     if (accessor.IsValidMapping()) AppendMappedValues(bytes, item, accessor);
-    return DigestText(bytes);
+    return DigestText(bytes.View());
 }
 
 }  // namespace
@@ -213,6 +243,11 @@ bool IsExcludedFromHash(const meta::PropertyInfo* property) {
     return property && property->HasAttribute<ExcludeFromHashAttribute>();
 }
 
+bool IsHashedColumn(const meta::PropertyInfo* column) {
+    const meta::TypeInfo* type = column->PropertyType();
+    return !meta::IsGenericTList(type) && IsHashableType(type) && column->IsWritable() && !IsExcludedFromHash(column);
+}
+
 QString HashValueToText(const meta::PropertyInfo* property, const meta::TValue& value) {
     return HashValueToText(property->PropertyType(), value);
 }
@@ -246,13 +281,12 @@ QString HashValueToText(const meta::TypeInfo* type, const meta::TValue& value) {
 }
 
 QByteArray GetObjectHashInput(const TIBF_AreaItem& item) {
-    QByteArray bytes;
     const TAreaItemClassMappingAccessor accessor(item.ClassIdentifier());
-    if (accessor.IsValidMapping()) {
-        bytes.reserve(256);
-        AppendMappedValues(bytes, item, accessor);
-    }
-    return bytes;
+    if (!accessor.IsValidMapping()) return QByteArray();
+    thread_local HashBytes bytes;
+    bytes.clear();
+    AppendMappedValues(bytes, item, accessor);
+    return bytes.View().toByteArray();
 }
 
 QString GetObjectMD5Hash(const TIBF_AreaItem& item) {

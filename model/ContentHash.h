@@ -19,6 +19,9 @@ class TIBF_AreaItem;
 bool IsHashableType(const meta::TypeInfo* type);
 // The property carries ExcludeFromHashAttribute.
 bool IsExcludedFromHash(const meta::PropertyInfo* property);
+// Whether a mapped column's values are hashed, as far as the column alone decides: a
+// hashable type that is not a generic list, writable, not excluded from the hash.
+bool IsHashedColumn(const meta::PropertyInfo* column);
 // The text a value contributes, chosen by the property's declared type: texts as
 // they are, integers in decimal, doubles in the general 15-digit form with ".",
 // currency with 19 digits, date-times as "yyyy-mm-dd hh:nn:ss.zzz" (always ":"),

@@ -1,8 +1,11 @@
 // The content hash of area items: 100,000 hashes of mapped items (a class mapping of
 // 20 slot properties), against MD5 of the same bytes alone and against building the
-// bytes without the digest. 10,000 distinct items are each hashed ten times per pass.
+// bytes without the digest. 10,000 distinct items are each hashed ten times per pass:
+// ten times in a row, as the save hook hashes an item it has just written (the item
+// in the cache), and once more cycling through all items (each hash reads an item of
+// 3 KB not used for 10,000 hashes, so it mostly measures the memory's latency).
 // Five interleaved repetitions of each; the closing lines give the medians per item
-// and the hash over MD5 of the same bytes.
+// and the hash over MD5 of the same bytes in the same order.
 
 #include "bench/support/RatioReporter.h"
 #include "model/ClassMappings.h"
@@ -20,6 +23,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,42 +96,50 @@ void Report(benchmark::State& state) {
         benchmark::Counter(kHashesPerPass, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The item of the n-th hash of a pass: ten times in a row or cycling through all items.
+size_t ItemOf(int n, bool cycling) {
+    return size_t(cycling ? n % kDistinctItems : n / (kHashesPerPass / kDistinctItems));
+}
+
 // What the save hook computes: mapping lookup, reading the mapped columns, texts, MD5.
-void BM_GetObjectMD5Hash(benchmark::State& state) {
+void BM_GetObjectMD5Hash(benchmark::State& state, bool cycling) {
     const Fixture& f = TheFixture();
     for (auto _ : state) {
         for (int n = 0; n < kHashesPerPass; ++n)
-            benchmark::DoNotOptimize(GetObjectMD5Hash(*f.items[size_t(n % kDistinctItems)]));
+            benchmark::DoNotOptimize(GetObjectMD5Hash(*f.items[ItemOf(n, cycling)]));
     }
     Report(state);
 }
 
 // MD5 of the same bytes alone, as the same upper-case hexadecimal text.
-void BM_Md5OfTheSameBytes(benchmark::State& state) {
+void BM_Md5OfTheSameBytes(benchmark::State& state, bool cycling) {
     const Fixture& f = TheFixture();
     for (auto _ : state) {
         for (int n = 0; n < kHashesPerPass; ++n) {
             benchmark::DoNotOptimize(QString::fromLatin1(
-                QCryptographicHash::hash(f.inputs[size_t(n % kDistinctItems)], QCryptographicHash::Md5).toHex().toUpper()));
+                QCryptographicHash::hash(f.inputs[ItemOf(n, cycling)], QCryptographicHash::Md5).toHex().toUpper()));
         }
     }
     Report(state);
 }
 
 // The bytes without the digest.
-void BM_HashInputOnly(benchmark::State& state) {
+void BM_HashInputOnly(benchmark::State& state, bool cycling) {
     const Fixture& f = TheFixture();
     for (auto _ : state) {
         for (int n = 0; n < kHashesPerPass; ++n)
-            benchmark::DoNotOptimize(GetObjectHashInput(*f.items[size_t(n % kDistinctItems)]));
+            benchmark::DoNotOptimize(GetObjectHashInput(*f.items[ItemOf(n, cycling)]));
     }
     Report(state);
 }
 
 constexpr int kRepetitions = 5;
-BENCHMARK(BM_GetObjectMD5Hash)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
-BENCHMARK(BM_Md5OfTheSameBytes)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
-BENCHMARK(BM_HashInputOnly)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+#define KELVANE_HASH_BENCHMARK(fn)                                                                           \
+    BENCHMARK_CAPTURE(fn, InARow, false)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions); \
+    BENCHMARK_CAPTURE(fn, Cycling, true)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions)
+KELVANE_HASH_BENCHMARK(BM_GetObjectMD5Hash);
+KELVANE_HASH_BENCHMARK(BM_Md5OfTheSameBytes);
+KELVANE_HASH_BENCHMARK(BM_HashInputOnly);
 
 }  // namespace
 
@@ -138,12 +150,17 @@ int main(int argc, char** argv) {
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nmedians of %d repetitions, per item\n", kRepetitions);
-    for (const char* name : {"BM_GetObjectMD5Hash", "BM_Md5OfTheSameBytes", "BM_HashInputOnly"})
-        if (const auto seconds = reporter.Seconds(name)) std::printf("%s: %.3f us\n", name, *seconds / kHashesPerPass * 1e6);
-    if (const auto r = reporter.Ratio("BM_GetObjectMD5Hash", "BM_Md5OfTheSameBytes"))
-        std::printf("hash / MD5 of the same bytes = %.2f\n", *r);
-    if (const auto r = reporter.Ratio("BM_HashInputOnly", "BM_Md5OfTheSameBytes"))
-        std::printf("input alone / MD5 of the same bytes = %.2f\n", *r);
+    for (const char* order : {"/InARow", "/Cycling"}) {
+        const std::string hash = std::string("BM_GetObjectMD5Hash") + order;
+        const std::string md5 = std::string("BM_Md5OfTheSameBytes") + order;
+        const std::string input = std::string("BM_HashInputOnly") + order;
+        std::printf("%s\n", order[1] == 'I' ? "each item ten times in a row" : "cycling through the items");
+        for (const std::string& name : {hash, md5, input})
+            if (const auto seconds = reporter.Seconds(name))
+                std::printf("  %s: %.3f us\n", name.c_str(), *seconds / kHashesPerPass * 1e6);
+        if (const auto r = reporter.Ratio(hash, md5)) std::printf("  hash / MD5 of the same bytes = %.2f\n", *r);
+        if (const auto r = reporter.Ratio(input, md5)) std::printf("  input alone / MD5 of the same bytes = %.2f\n", *r);
+    }
     benchmark::Shutdown();
     g_fixture.reset();
     return 0;

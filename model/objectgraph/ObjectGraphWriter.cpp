@@ -36,6 +36,7 @@ struct TKelvaneCustomJsonSerializer::MemberPlan {
     bool base64 = false;    // in the Base64 list
     bool nullable = false;
     bool proxy = false;
+    bool stored = false;  // held in its kind's C++ type (platform/meta/StoredValues.h)
 };
 
 struct TKelvaneCustomJsonSerializer::ClassPlan {
@@ -114,6 +115,7 @@ const TKelvaneCustomJsonSerializer::ClassPlan& TKelvaneCustomJsonSerializer::Pla
             p.base64 = uuencodePropertyNames.contains(member->MemberName(), Qt::CaseSensitive);
             p.nullable = member->IsNullable();
             p.proxy = member->IsProxy();
+            p.stored = member->Field()->IsStored();
             plan->members.push_back(std::move(p));
         }
         it = FPlans.insert(cls, std::move(plan));
@@ -212,6 +214,7 @@ void TKelvaneCustomJsonSerializer::WriteMember(const MemberPlan& plan, rtl::TObj
         WriteProxyMember(plan, FExplorer->GetProxy(owner, plan.member), owner);
         return;
     }
+    if (plan.stored && WriteStoredValue(plan, plan.member->Field()->Address(owner))) return;
     meta::TValue value = plan.member->Field()->GetValue(owner);
     if (plan.nullable && value.IsEmptyOrNull()) {
         FOut->Null();
@@ -242,6 +245,48 @@ void TKelvaneCustomJsonSerializer::WriteIdOnlyMember(const MemberPlan& plan, rtl
         return;
     }
     WriteObject(associated, false, true);
+}
+
+namespace {
+
+// The value of type T (or a nullable T) at `at` through `write`; null for a nullable
+// without value.
+template <class T, class Write>
+void WriteStoredAs(json::JsonStreamWriter& out, const void* at, bool nullable, Write write) {
+    if (!nullable) {
+        write(*static_cast<const T*>(at));
+        return;
+    }
+    const auto& value = *static_cast<const rtl::Nullable<T>*>(at);
+    if (value.HasValue()) write(value.Value());
+    else out.Null();
+}
+
+}  // namespace
+
+bool TKelvaneCustomJsonSerializer::WriteStoredValue(const MemberPlan& plan, const void* at) {
+    json::JsonStreamWriter& out = *FOut;
+    switch (plan.form) {
+    case TValueForm::String:
+        if (plan.base64) return false;
+        WriteStoredAs<QString>(out, at, plan.nullable, [&out](const QString& v) { out.String(v); });
+        return true;
+    case TValueForm::Int32:
+        WriteStoredAs<int32_t>(out, at, plan.nullable, [&out](int32_t v) { out.Integer(v); });
+        return true;
+    case TValueForm::Double:
+        WriteStoredAs<double>(out, at, plan.nullable, [&out](double v) { out.Number(v); });
+        return true;
+    case TValueForm::Boolean:
+        WriteStoredAs<bool>(out, at, plan.nullable, [&out](bool v) { out.Boolean(v); });
+        return true;
+    case TValueForm::DateTime:
+        WriteStoredAs<rtl::TDateTime>(out, at, plan.nullable,
+                                      [&out](rtl::TDateTime v) { out.String(rtl::DateTimeToIso(v)); });
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TKelvaneCustomJsonSerializer::WriteValueByKind(const MemberPlan& plan, meta::TValue&& value) {

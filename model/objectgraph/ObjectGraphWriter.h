@@ -127,6 +127,9 @@ private:
     void WriteProxyMember(const MemberPlan& plan, orm::ProxyBase* proxy, rtl::TObject* owner);
     void WriteIdOnlyMember(const MemberPlan& plan, rtl::TObject* owner);
     void WriteValueByKind(const MemberPlan& plan, meta::TValue&& value);
+    // Writes the common forms of a stored member straight from its storage; false
+    // leaves the member to WriteValueByKind.
+    bool WriteStoredValue(const MemberPlan& plan, const void* at);
     void WriteVariant(const rtl::Variant& v);
     [[noreturn]] void RaiseUnsupported(const orm::TRttiOptimization* member) const;
 

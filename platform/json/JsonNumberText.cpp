@@ -5,6 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -38,8 +39,54 @@ constexpr long double kPowersOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,
 // magnitude is scaled by one exact power of ten in 64-bit precision, so the scaled
 // value is off by less than 6E-5 of its last digit: only a fraction that close to a
 // half could round the other way.
+// The exact way for the common case: a value below 2^53 with a fraction, scaled by up
+// to 10^22 (|value| = m x 2^e2 with m below 2^53, so m x 10^k stays below 2^127): the
+// scaled value's whole part and fraction in 128-bit integers, with no rounding at all.
+// False when the value is outside that range.
+bool RoundToFifteenDigitsExactly(double magnitude, int e10, uint64_t& digits, int& exponent) {
+    static constexpr uint64_t kPowers[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                           10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                           100000000000ull, 1000000000000ull, 10000000000000ull,
+                                           100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+                                           100000000000000000ull, 1000000000000000000ull,
+                                           10000000000000000000ull};
+    const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+    const int biased = int(bits >> 52) & 0x7FF;
+    if (biased == 0) return false;  // subnormal
+    const uint64_t m = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+    const int shift = 1075 - biased;  // magnitude = m / 2^shift
+    if (shift <= 0 || shift > 120) return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int k = 14 - e10;
+        if (k < 0 || k > 22) return false;
+        unsigned __int128 scaled = (unsigned __int128)m * kPowers[k < 19 ? k : 19];
+        if (k > 19) scaled *= kPowers[k - 19];
+        const unsigned __int128 whole = scaled >> shift;
+        if (whole >= 1000000000000000ull) {
+            ++e10;
+            continue;
+        }
+        if (whole < 100000000000000ull) return false;
+        const unsigned __int128 fraction = scaled - (whole << shift);
+        const unsigned __int128 half = (unsigned __int128)1 << (shift - 1);
+        // Half up, as the run-time library rounds an exact tie.
+        digits = uint64_t(whole) + (fraction >= half ? 1 : 0);
+        exponent = 15 - k;
+        if (digits == 1000000000000000ull) {
+            digits = 100000000000000ull;
+            ++exponent;
+        }
+        return true;
+    }
+    return false;
+}
+
 bool RoundToFifteenDigits(double magnitude, uint64_t& digits, int& exponent) {
-    int e10 = (std::ilogb(magnitude) * 78913) >> 18;  // floor(log10), or one below
+    // The binary exponent from the bits (subnormals from the library).
+    const int biased = int(std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7FF;
+    const int e2 = biased != 0 ? biased - 1023 : std::ilogb(magnitude);
+    int e10 = (e2 * 78913) >> 18;  // floor(log10), or one below
+    if (RoundToFifteenDigitsExactly(magnitude, e10, digits, exponent)) return true;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int k = 14 - e10;
         if (k < -27 || k > 27)
@@ -52,11 +99,12 @@ bool RoundToFifteenDigits(double magnitude, uint64_t& digits, int& exponent) {
         }
         if (scaled < 1e14L)
             return false;
-        const long double whole = std::floor(scaled);
-        const long double fraction = scaled - whole;
+        // Positive and below 1E15: the conversion truncates to the floor.
+        const auto whole = uint64_t(scaled);
+        const long double fraction = scaled - (long double)whole;
         if (fraction > 0.4999L && fraction < 0.5001L)
             return false;
-        digits = uint64_t(whole) + (fraction > 0.5L ? 1 : 0);
+        digits = whole + (fraction > 0.5L ? 1 : 0);
         exponent = 15 - k;
         if (digits == 1000000000000000ull) {
             digits = 100000000000000ull;

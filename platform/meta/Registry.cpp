@@ -54,6 +54,10 @@ QString TypeInfo::EnumNameOf(int64_t ordinal) const {
 }
 
 void FieldInfo::SetValue(rtl::TObject* obj, const TValue& value) const {
+    if (m_stored) {
+        StoreValue(m_type, m_address(obj), value);
+        return;
+    }
     if (!m_set) {
         throw EPropertyError(QStringLiteral("Field %1 cannot be assigned").arg(m_name));
     }
@@ -317,6 +321,24 @@ PropertyInfo* Registry::AddProperty(ClassInfo* owner, const QString& name, const
     p->m_set = set;
     p->m_field = field;
     owner->m_ownProperties.push_back(p);
+    return p;
+}
+
+FieldInfo* Registry::AddStoredField(ClassInfo* owner, const QString& name, const TypeInfo* type, AddressFn address,
+                                    bool constructedEmpty) {
+    if (!IsStoredValueType(type) || !address)
+        throw rtl::EArgumentException(QStringLiteral("Field %1 cannot be stored by its kind").arg(name));
+    FieldInfo* f = AddField(owner, name, type, nullptr, nullptr, address, constructedEmpty);
+    f->m_stored = true;
+    return f;
+}
+
+PropertyInfo* Registry::AddFieldProperty(ClassInfo* owner, const QString& name, const TypeInfo* type, SetterFn set,
+                                         const FieldInfo* field) {
+    if (!field || !field->IsStored())
+        throw rtl::EArgumentException(QStringLiteral("Property %1 needs a stored field").arg(name));
+    PropertyInfo* p = AddProperty(owner, name, type, &ReadWriteOnlyProperty, set, field);
+    p->m_readsField = true;
     return p;
 }
 

@@ -59,6 +59,14 @@ public:
                         AddressFn address, bool constructedEmpty = false);
     PropertyInfo* AddProperty(ClassInfo* owner, const QString& name, const TypeInfo* type, GetterFn get,
                               SetterFn set, const FieldInfo* field);
+    // A value field held in the C++ type of its kind (platform/meta/StoredValues.h), read
+    // and written through its address. Raises rtl::EArgumentException for another type.
+    FieldInfo* AddStoredField(ClassInfo* owner, const QString& name, const TypeInfo* type, AddressFn address,
+                              bool constructedEmpty = false);
+    // A property whose getter returns the stored field `field` unchanged: read through
+    // the field's storage; written through `set` (null: read-only).
+    PropertyInfo* AddFieldProperty(ClassInfo* owner, const QString& name, const TypeInfo* type, SetterFn set,
+                                   const FieldInfo* field);
     MethodInfo* AddMethod(ClassInfo* owner, const QString& name, std::vector<ParamInfo> params,
                           const TypeInfo* result, InvokeFn invoke, bool isStatic);
     // Attaches an attribute (the registry takes ownership).

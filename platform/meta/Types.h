@@ -11,6 +11,7 @@
 // long as the process; callers hold plain pointers and never free them.
 
 #include "platform/meta/Attributes.h"
+#include "platform/meta/StoredValues.h"
 #include "platform/meta/Value.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Object.h"
@@ -149,14 +150,25 @@ public:
     const QString& JsonKey() const { return m_jsonKey; }
 
     // Reads the field. Lazy members (Proxy) read through their holder, which loads.
-    TValue GetValue(const rtl::TObject* obj) const { TValue v = m_get(obj); v.SetType(m_type); return v; }
+    TValue GetValue(const rtl::TObject* obj) const {
+        TValue v = m_stored ? LoadStoredValue(m_type, m_address(const_cast<rtl::TObject*>(obj))) : m_get(obj);
+        v.SetType(m_type);
+        return v;
+    }
     // Writes the field directly (no setter, no change report). Lazy members set the
     // holder's value. Raises EPropertyError for fields that cannot be replaced (lists
     // held by value: fill them through ListOperations instead).
     void SetValue(rtl::TObject* obj, const TValue& value) const;
-    bool CanWrite() const { return m_set != nullptr; }
+    bool CanWrite() const { return m_stored || m_set != nullptr; }
     // Address of the field's storage in `obj` (for lazy members: the holder).
     void* Address(rtl::TObject* obj) const { return m_address(obj); }
+    // The field holds its value in the C++ type of its kind (platform/meta/StoredValues.h)
+    // and is read and written through its address.
+    bool IsStored() const { return m_stored; }
+    // The storage of a stored field, to read by its kind; null for other fields.
+    const void* StoredAddress(const rtl::TObject* obj) const {
+        return m_stored ? m_address(const_cast<rtl::TObject*>(obj)) : nullptr;
+    }
     // A new object of every class holding the field holds its type's empty value in it
     // (null for a nullable type), so a reader filling a new object can pass over the
     // empty and null values. Set by the generator for the value fields it declares
@@ -169,6 +181,7 @@ private:
     GetterFn m_get = nullptr;
     SetterFn m_set = nullptr;
     AddressFn m_address = nullptr;
+    bool m_stored = false;
     bool m_constructedEmpty = false;
     QString m_jsonKey;
 };
@@ -187,9 +200,15 @@ public:
     // value to the declared type by the variant rules (Empty gives the type's empty
     // value, null for nullable types).
     TValue GetValue(const rtl::TObject* obj) const {
-        TValue v = m_get(obj);  // never null: a property without getter gets one that raises
+        // m_get is never null: a property without getter gets one that raises.
+        TValue v = m_readsField ? m_field->GetValue(obj) : m_get(obj);
         v.SetType(m_type);
         return v;
+    }
+    // The storage of the stored field the getter returns unchanged, to read by the
+    // property's kind without a TValue; null when the getter computes or loads.
+    const void* StoredAddress(const rtl::TObject* obj) const {
+        return m_readsField ? m_field->StoredAddress(obj) : nullptr;
     }
     void SetValue(rtl::TObject* obj, const TValue& value) const {
         if (!m_set) RaiseNotWritable();
@@ -204,6 +223,7 @@ private:
     bool m_readable = false;
     SetterFn m_set = nullptr;
     const FieldInfo* m_field = nullptr;
+    bool m_readsField = false;
 };
 
 struct ParamInfo {

@@ -49,10 +49,14 @@ class OneMemberTest(unittest.TestCase):
         # The setter follows the setter kind.
         self.assertIn('PropertyChanged(QStringLiteral("Amount"), FAmount != value);', s0)
         self.assertNotIn('PropertyChanged(QStringLiteral("Amount")', s1)
-        # The registration: field and property with the new type and accessors.
-        self.assertIn('reg.AddField(c, QStringLiteral("FAmount"), reg.Builtin(meta::TypeKind::Double)', s0)
-        self.assertIn('reg.AddField(c, QStringLiteral("FAmount"), reg.Builtin(meta::TypeKind::Int32)', s1)
+        # The registration: a stored field of the new type, the property reading it and
+        # writing through the setter.
+        self.assertIn('reg.AddStoredField(c, QStringLiteral("FAmount"), reg.Builtin(meta::TypeKind::Double)', s0)
+        self.assertIn('reg.AddStoredField(c, QStringLiteral("FAmount"), reg.Builtin(meta::TypeKind::Int32)', s1)
+        self.assertIn('reg.AddFieldProperty(c, QStringLiteral("Amount"), reg.Builtin(meta::TypeKind::Int32)', s1)
         self.assertIn("static_cast<C*>(s)->SetAmount(v.AsInteger());", s1)
+        self.assertNotIn("fget_", s1)
+        self.assertNotIn("pget_", s1)
         # The mapping: the explicit column appears with the member.
         self.assertNotIn('ColumnAttribute(QStringLiteral("AMT")', s0)
         self.assertIn('new orm::ColumnAttribute(QStringLiteral("AMT"), 0, 0)', s1)
@@ -90,7 +94,9 @@ class ConstructedEmptyTest(unittest.TestCase):
                  ("TLeaf", "FTag", False)]
         for cls, field, marked in cases:
             with self.subTest(cls=cls, field=field):
-                start = source.index(f'reg.AddField(c, QStringLiteral("{field}")', source.index(f"kgen_Define_{cls}("))
+                define = source.index(f"kgen_Define_{cls}(")
+                start = min(at for at in (source.find(f'reg.{add}(c, QStringLiteral("{field}")', define)
+                                          for add in ("AddField", "AddStoredField")) if at >= 0)
                 call = source[start:source.index(";", start)]
                 self.assertEqual(call.endswith(", true)"), marked, call)
 
@@ -107,7 +113,8 @@ class CustomAccessorTest(unittest.TestCase):
         self.assertNotIn("TAccount::SetPassword(", source)
         # The field stays a mapped member; the property goes through the accessors.
         self.assertIn("QString FSecret{};", header)
-        self.assertIn('reg.AddField(c, QStringLiteral("FSecret")', source)
+        self.assertIn('reg.AddStoredField(c, QStringLiteral("FSecret")', source)
+        self.assertIn('reg.AddProperty(c, QStringLiteral("Password")', source)
         self.assertIn("static_cast<C*>(s)->SetPassword(v.AsString());", source)
         self.assertIn("->Password();", source)
 

@@ -111,7 +111,9 @@ class SourceEmitter(EmitterBase):
             t = m.type
             self_c = "static_cast<const C*>(s)"
             self_m = "static_cast<C*>(s)"
-            if m.field is not None:
+            if m.field is not None and self.stored(c, m):
+                o.append(f"    static void* faddr_{i}(rtl::TObject* s) {{ return &{self_m}->{m.field}; }}")
+            elif m.field is not None:
                 fa = f"{self_c}->{m.field}"
                 fm = f"{self_m}->{m.field}"
                 if t.kind in ("lazy", "lazylist"):
@@ -138,10 +140,11 @@ class SourceEmitter(EmitterBase):
                     o.append("    }")
                 o.append(f"    static void* faddr_{i}(rtl::TObject* s) {{ return &{fm}; }}")
             if m.prop:
-                o.append(f"    static meta::TValue pget_{i}(const rtl::TObject* s) {{")
-                o.append(f"        const auto& x = const_cast<C*>({self_c})->{m.getter_name}();")
-                o.append(f"        return {t.to_value('x')};")
-                o.append("    }")
+                if not self.reads_field(c, m):
+                    o.append(f"    static meta::TValue pget_{i}(const rtl::TObject* s) {{")
+                    o.append(f"        const auto& x = const_cast<C*>({self_c})->{m.getter_name}();")
+                    o.append(f"        return {t.to_value('x')};")
+                    o.append("    }")
                 setter = self.prop_setter_name(c, m)
                 if setter:
                     o.append(f"    static void pset_{i}(rtl::TObject* s, const meta::TValue& v) {{")
@@ -196,17 +199,25 @@ class SourceEmitter(EmitterBase):
             fvar = "nullptr"
             targets = {target for target, _ in attrs}
             if m.field is not None:
-                fset = f"&{s}::fset_{i}" if not t.is_list() else "nullptr"
                 decl = "meta::FieldInfo* f = " if ("field" in targets or m.prop) else ""
-                o.append(f"        {decl}reg.AddField(c, {qs(m.field)}, {t.registry_expr(True)},")
                 empty = ", true" if self.constructed_empty(c, m) else ""
-                o.append(f"                     &{s}::fget_{i}, {fset}, &{s}::faddr_{i}{empty});")
+                if self.stored(c, m):
+                    o.append(f"        {decl}reg.AddStoredField(c, {qs(m.field)}, {t.registry_expr(True)}, "
+                             f"&{s}::faddr_{i}{empty});")
+                else:
+                    fset = f"&{s}::fset_{i}" if not t.is_list() else "nullptr"
+                    o.append(f"        {decl}reg.AddField(c, {qs(m.field)}, {t.registry_expr(True)},")
+                    o.append(f"                     &{s}::fget_{i}, {fset}, &{s}::faddr_{i}{empty});")
                 fvar = "f"
             if m.prop:
                 pset = f"&{s}::pset_{i}" if self.prop_setter_name(c, m) else "nullptr"
                 decl = "meta::PropertyInfo* p = " if "property" in targets else ""
-                o.append(f"        {decl}reg.AddProperty(c, {qs(m.prop)}, {t.registry_expr(False)},")
-                o.append(f"                        &{s}::pget_{i}, {pset}, {fvar});")
+                if self.reads_field(c, m):
+                    o.append(f"        {decl}reg.AddFieldProperty(c, {qs(m.prop)}, {t.registry_expr(False)}, "
+                             f"{pset}, {fvar});")
+                else:
+                    o.append(f"        {decl}reg.AddProperty(c, {qs(m.prop)}, {t.registry_expr(False)},")
+                    o.append(f"                        &{s}::pget_{i}, {pset}, {fvar});")
             for target, expr in attrs:
                 var = "f" if target == "field" else "p"
                 o.append(f"        reg.AddAttribute({var}, {expr});")
@@ -221,6 +232,17 @@ class SourceEmitter(EmitterBase):
         o.append("}")
         o.append("")
         return o
+
+    @staticmethod
+    def stored(c, m):
+        """Whether the field is a value held in the C++ type of its kind, read and written
+        by the registry through its address (meta::Registry::AddStoredField): the value
+        fields of generated classes."""
+        return c.kind != "external" and m.field is not None and m.type.kind in ("scalar", "enum")
+
+    def reads_field(self, c, m):
+        """Whether the property's generated getter returns its stored field unchanged."""
+        return m.prop is not None and self.stored(c, m) and m.setter not in ("custom", "computed")
 
     def constructed_empty(self, c, m):
         """Whether a new object of every class holding the field holds its type's empty

@@ -83,11 +83,12 @@ TEST(JsonNumberText, RandomValuesGiveTheLibrarysTextAndRule) {
     std::uniform_int_distribution<int64_t> mantissa(1, 999999999999999999);
     int compared = 0;
     for (int i = 0; i < 20000; ++i) {
-        double values[3];
+        double values[4];
         uint64_t pattern = bits(random);
         std::memcpy(&values[0], &pattern, sizeof pattern);
         values[1] = double(mantissa(random)) * std::pow(10.0, exponent(random));
         values[2] = double(mantissa(random) % 100000) / 8.0 + 1e14;  // halves and eighths near 1E15
+        values[3] = double(mantissa(random) % 100000000000000) / 4.0;  // quarters: ties at the fifteenth digit
         for (double value : values) {
             if (!std::isfinite(value)) continue;
             ASSERT_EQ(General(value), Library(value)) << value;

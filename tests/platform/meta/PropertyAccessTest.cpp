@@ -100,6 +100,10 @@ TEST_F(PropertyAccessTest, EveryValueKindRoundTripsWithItsDeclaredType) {
         {u"OptBool", TValue(false), "Nullable<System.Boolean>", TValue::Tag::Boolean},
         {u"OptGuid", TValue(guid), "Nullable<System.TGUID>", TValue::Tag::Guid},
         {u"OptCurrency", TValue(rtl::Currency::FromScaled(-1)), "Nullable<System.Currency>", TValue::Tag::Currency},
+        {u"Units", TValue(uint32_t(4000000000u)), "Cardinal", TValue::Tag::Int64},
+        {u"Clock", TValue::FromDateTime(0.75), "TTime", TValue::Tag::DateTime},
+        {u"OptStamp", TValue::FromDateTime(45000.5), "Nullable<System.TDateTime>", TValue::Tag::DateTime},
+        {u"OptBig", TValue(int64_t(-1) << 40), "Nullable<System.Int64>", TValue::Tag::Int64},
     };
     for (const Case& c : cases) {
         const std::string label = QString::fromUtf16(c.property).toStdString();
@@ -121,6 +125,44 @@ TEST_F(PropertyAccessTest, EveryValueKindRoundTripsWithItsDeclaredType) {
     EXPECT_EQ(Prop(obj, u"Color")->PropertyType()->EnumNameOf(2), QStringLiteral("mcBlue"));
     Prop(obj, u"Any")->SetValue(&obj, TValue(QStringLiteral("v")));
     EXPECT_EQ(obj.Any(), rtl::Variant(QStringLiteral("v")));
+}
+
+// Value members are held in the C++ type of their kind: a caller that knows the kind
+// reads the storage in place, and gets what the getter returns.
+TEST_F(PropertyAccessTest, StoredMembersAreReadInPlaceAsTheirKindsType) {
+    TMetaBase obj;
+    obj.SetCaption(QStringLiteral("Hall"));
+    obj.SetCount(-3);
+    obj.SetOptDouble(2.5);
+    obj.SetColor(TMetaColor::mcBlue);
+    obj.SetOptStamp(45000.5);
+    const auto at = [&](const char16_t* name) { return Prop(obj, name)->StoredAddress(&obj); };
+    ASSERT_NE(at(u"Caption"), nullptr);
+    EXPECT_EQ(*static_cast<const QString*>(at(u"Caption")), QStringLiteral("Hall"));
+    EXPECT_EQ(*static_cast<const int32_t*>(at(u"Count")), -3);
+    EXPECT_EQ(static_cast<const rtl::Nullable<double>*>(at(u"OptDouble"))->Value(), 2.5);
+    EXPECT_TRUE(static_cast<const rtl::Nullable<QString>*>(at(u"OptText"))->IsNull());
+    EXPECT_EQ(meta::StoredOrdinal(at(u"Color")), 2);
+    EXPECT_EQ(static_cast<const rtl::Nullable<rtl::TDateTime>*>(at(u"OptStamp"))->Value(), 45000.5);
+    // Fields alone, read-only properties and silent setters read in place as well.
+    EXPECT_NE(at(u"Fixed"), nullptr);
+    EXPECT_NE(at(u"Quiet"), nullptr);
+    EXPECT_NE(meta::ClassOf(&obj)->FindField(u"FHidden")->StoredAddress(&obj), nullptr);
+    // A computed getter has no storage to read; references and lists are not stored values.
+    EXPECT_EQ(at(u"Area"), nullptr);
+    TMetaDerived derived;
+    EXPECT_EQ(Prop(derived, u"Partner")->StoredAddress(&derived), nullptr);
+    EXPECT_EQ(Prop(derived, u"Tags")->StoredAddress(&derived), nullptr);
+    EXPECT_EQ(meta::ClassOf(&derived)->FindField(u"FPartner")->StoredAddress(&derived), nullptr);
+}
+
+TEST_F(PropertyAccessTest, OnlyValueTypesCanBeRegisteredAsStored) {
+    meta::Registry& reg = meta::Registry::Instance();
+    const meta::TypeInfo* reference = reg.FindClass(typeid(TMetaBase));
+    EXPECT_FALSE(meta::IsStoredValueType(reference));
+    EXPECT_FALSE(meta::IsStoredValueType(nullptr));
+    EXPECT_TRUE(meta::IsStoredValueType(reg.NullableOf(reg.Builtin(meta::TypeKind::Time))));
+    EXPECT_FALSE(meta::IsStoredValueType(reg.NullableOf(reg.Builtin(meta::TypeKind::Char))));
 }
 
 TEST_F(PropertyAccessTest, WritesConvertToTheDeclaredTypeByTheVariantRules) {
