@@ -41,23 +41,23 @@ int64_t RealClock::MonotonicMs() const {
 FakeClock::FakeClock(TDateTime startLocal, double utcOffsetHours)
     : m_startLocal(startLocal), m_offsetDays(utcOffsetHours / 24.0) {}
 
-TDateTime FakeClock::NowLocal() const { return m_startLocal + m_ms / MSecsPerDay; }
+TDateTime FakeClock::NowLocal() const { return m_startLocal.load() + double(m_ms.load()) / MSecsPerDay; }
 TDateTime FakeClock::NowUtc() const { return NowLocal() - m_offsetDays; }
-int64_t FakeClock::MonotonicMs() const { return m_ms; }
+int64_t FakeClock::MonotonicMs() const { return m_ms.load(); }
 
-void FakeClock::SetNowLocal(TDateTime local) { m_startLocal = local - m_ms / MSecsPerDay; }
+void FakeClock::SetNowLocal(TDateTime local) { m_startLocal.store(local - double(m_ms.load()) / MSecsPerDay); }
 
 void FakeClock::Advance(int64_t ms) {
-    const int64_t target = m_ms + std::max<int64_t>(ms, 0);
+    const int64_t target = m_ms.load() + std::max<int64_t>(ms, 0);
     TimerService& timers = TimerService::Instance();
     // Step from one due time to the next so each timer sees the time it fell due at.
     for (;;) {
         const int64_t next = timers.NextDueMs();
         if (next < 0 || next > target) break;
-        m_ms = std::max(m_ms, next);
+        m_ms.store(std::max(m_ms.load(), next));
         timers.ProcessDue();
     }
-    m_ms = target;
+    m_ms.store(target);
 }
 
 IClock& Clock() {

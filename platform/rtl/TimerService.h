@@ -8,6 +8,7 @@
 
 #include "platform/rtl/DateTime.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,8 +42,10 @@ public:
     void Advance(int64_t ms);
 
 private:
-    int64_t m_ms = 0;          // monotonic milliseconds since creation
-    TDateTime m_startLocal;
+    // Read by other threads (the log stamps its lines with the time), moved by the
+    // thread that drives the clock.
+    std::atomic<int64_t> m_ms{0};  // monotonic milliseconds since creation
+    std::atomic<TDateTime> m_startLocal;
     double m_offsetDays;
 };
 
