@@ -107,35 +107,9 @@ void AppendDigits(HashBytes& bytes, int64_t value) {
     bytes.append(digits, end - digits);
 }
 
-// AppendText(bytes, HashValueToText(type, value)), with numbers, Booleans and dates
-// written straight into the bytes.
-void AppendHashValue(HashBytes& bytes, const meta::TypeInfo* type, meta::TValue&& value) {
-    switch (type->Kind()) {
-    case meta::TypeKind::String: AppendText(bytes, std::move(value).AsString()); return;
-    case meta::TypeKind::Int32: AppendDigits(bytes, value.AsInteger()); return;
-    case meta::TypeKind::Boolean:
-    case meta::TypeKind::Enum:
-    case meta::TypeKind::Char:
-    case meta::TypeKind::UInt32: AppendDigits(bytes, value.AsOrdinal()); return;
-    case meta::TypeKind::Double: AppendNumber(bytes, value.AsDouble()); return;
-    case meta::TypeKind::DateTime: AppendDateTime(bytes, value.AsDateTime()); return;
-    case meta::TypeKind::Nullable:
-        if (value.IsEmptyOrNull()) return;
-        switch (type->ElementType()->Kind()) {
-        case meta::TypeKind::Int32: AppendDigits(bytes, value.AsInteger()); return;
-        case meta::TypeKind::Double: AppendNumber(bytes, value.AsDouble()); return;
-        case meta::TypeKind::Boolean: bytes.append(value.AsBoolean() ? "-1" : "0"); return;
-        case meta::TypeKind::String: AppendText(bytes, std::move(value).AsString()); return;
-        default: break;
-        }
-        break;
-    default: break;
-    }
-    AppendText(bytes, HashValueToText(type, value));
-}
-
-// AppendHashValue of the value a stored member holds at `at`, read in place by the
-// declared type's kind (platform/meta/StoredValues.h).
+// AppendText(bytes, HashValueToText(type, value)) of the value a stored member holds
+// at `at`, read in place by the declared type's kind (platform/meta/StoredValues.h),
+// with the common kinds written straight into the bytes.
 void AppendStoredHashValue(HashBytes& bytes, const meta::TypeInfo* type, const void* at) {
     switch (type->Kind()) {
     case meta::TypeKind::String: AppendText(bytes, *static_cast<const QString*>(at)); return;
@@ -164,7 +138,7 @@ void AppendStoredHashValue(HashBytes& bytes, const meta::TypeInfo* type, const v
         break;
     default: break;
     }
-    AppendHashValue(bytes, type, meta::LoadStoredValue(type, at));
+    AppendText(bytes, HashValueToText(type, meta::LoadStoredValue(type, at)));
 }
 
 void AppendMappedValues(HashBytes& bytes, const TIBF_AreaItem& item, const TAreaItemClassMappingAccessor& accessor) {
@@ -174,9 +148,10 @@ void AppendMappedValues(HashBytes& bytes, const TIBF_AreaItem& item, const TArea
         // A mapping of another target entity names that entity's columns, which an
         // area item does not have (the pointer test first: it settles nearly every column).
         if (column->Parent() != itemClass && !itemClass->InheritsFrom(column->Parent())) continue;
-        // Members read in place where the getter returns its field unchanged.
+        // Members read in place where the getter returns its field unchanged; computed
+        // getters through the value they return.
         if (const void* at = column->StoredAddress(&item)) AppendStoredHashValue(bytes, column->PropertyType(), at);
-        else AppendHashValue(bytes, column->PropertyType(), column->GetValue(&item));
+        else AppendText(bytes, HashValueToText(column, column->GetValue(&item)));
     }
     AppendText(bytes, item.ClassIdentifier());
     AppendText(bytes, item.Name());

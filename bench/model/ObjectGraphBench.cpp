@@ -117,24 +117,23 @@ int64_t DocumentBytes() { return DocumentUtf8().size(); }
 void SetBytes(benchmark::State& state) { state.SetBytesProcessed(int64_t(state.iterations()) * DocumentBytes()); }
 
 // The writer: the file graph to its text, and to its UTF-8 bytes.
-void BM_WriteObjectGraph(benchmark::State& state) {
+template <class Write>
+void WriteObjectGraph(benchmark::State& state, Write write) {
     TIBF_File* file = Graph().file;
     TKelvaneJsonSerializer writer;
     for (auto _ : state) {
-        QString text = writer.ToJson(file);
+        auto text = write(writer, file);
         benchmark::DoNotOptimize(text.data());
     }
     SetBytes(state);
 }
 
+void BM_WriteObjectGraph(benchmark::State& state) {
+    WriteObjectGraph(state, [](TKelvaneJsonSerializer& writer, TIBF_File* file) { return writer.ToJson(file); });
+}
+
 void BM_WriteObjectGraphUtf8(benchmark::State& state) {
-    TIBF_File* file = Graph().file;
-    TKelvaneJsonSerializer writer;
-    for (auto _ : state) {
-        QByteArray text = writer.ToJsonUtf8(file);
-        benchmark::DoNotOptimize(text.data());
-    }
-    SetBytes(state);
+    WriteObjectGraph(state, [](TKelvaneJsonSerializer& writer, TIBF_File* file) { return writer.ToJsonUtf8(file); });
 }
 
 // The reader as the download uses it: parse the text, then read it into new objects

@@ -34,24 +34,29 @@ constexpr long double kPowersOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,
                                         1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
                                         1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
-// |value| rounded to fifteen significant digits, as the digits 1e14..1e15 and the
-// exponent of 0.ddd x 10^exponent; false when the case needs the exact way. The
-// magnitude is scaled by one exact power of ten in 64-bit precision, so the scaled
-// value is off by less than 6E-5 of its last digit: only a fraction that close to a
-// half could round the other way.
+// The fifteen digits of a value rounded half up (`whole` plus one when `up`), scaled by
+// 10^k: the digits 1e14..1e15 and the exponent of 0.ddd x 10^exponent.
+void SetRounded(uint64_t whole, bool up, int k, uint64_t& digits, int& exponent) {
+    digits = whole + (up ? 1 : 0);
+    exponent = 15 - k;
+    if (digits == 1000000000000000ull) {
+        digits = 100000000000000ull;
+        ++exponent;
+    }
+}
+
 // The exact way for the common case: a value below 2^53 with a fraction, scaled by up
 // to 10^22 (|value| = m x 2^e2 with m below 2^53, so m x 10^k stays below 2^127): the
 // scaled value's whole part and fraction in 128-bit integers, with no rounding at all.
-// False when the value is outside that range.
-bool RoundToFifteenDigitsExactly(double magnitude, int e10, uint64_t& digits, int& exponent) {
+// `biased` is the value's biased binary exponent; e10 its decimal exponent or one
+// below. False when the value is outside that range.
+bool RoundToFifteenDigitsExactly(uint64_t bits, int biased, int e10, uint64_t& digits, int& exponent) {
     static constexpr uint64_t kPowers[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
                                            10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
                                            100000000000ull, 1000000000000ull, 10000000000000ull,
                                            100000000000000ull, 1000000000000000ull, 10000000000000000ull,
                                            100000000000000000ull, 1000000000000000000ull,
                                            10000000000000000000ull};
-    const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
-    const int biased = int(bits >> 52) & 0x7FF;
     if (biased == 0) return false;  // subnormal
     const uint64_t m = (bits & ((1ull << 52) - 1)) | (1ull << 52);
     const int shift = 1075 - biased;  // magnitude = m / 2^shift
@@ -68,25 +73,25 @@ bool RoundToFifteenDigitsExactly(double magnitude, int e10, uint64_t& digits, in
         }
         if (whole < 100000000000000ull) return false;
         const unsigned __int128 fraction = scaled - (whole << shift);
-        const unsigned __int128 half = (unsigned __int128)1 << (shift - 1);
         // Half up, as the run-time library rounds an exact tie.
-        digits = uint64_t(whole) + (fraction >= half ? 1 : 0);
-        exponent = 15 - k;
-        if (digits == 1000000000000000ull) {
-            digits = 100000000000000ull;
-            ++exponent;
-        }
+        SetRounded(uint64_t(whole), fraction >= ((unsigned __int128)1 << (shift - 1)), k, digits, exponent);
         return true;
     }
     return false;
 }
 
+// |value| rounded to fifteen significant digits (SetRounded); false when the case
+// needs the library's exact way. Outside the exact integer range the magnitude is
+// scaled by one exact power of ten in 64-bit precision, so the scaled value is off by
+// less than 6E-5 of its last digit: only a fraction that close to a half could round
+// the other way.
 bool RoundToFifteenDigits(double magnitude, uint64_t& digits, int& exponent) {
     // The binary exponent from the bits (subnormals from the library).
-    const int biased = int(std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7FF;
+    const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+    const int biased = int(bits >> 52) & 0x7FF;
     const int e2 = biased != 0 ? biased - 1023 : std::ilogb(magnitude);
     int e10 = (e2 * 78913) >> 18;  // floor(log10), or one below
-    if (RoundToFifteenDigitsExactly(magnitude, e10, digits, exponent)) return true;
+    if (RoundToFifteenDigitsExactly(bits, biased, e10, digits, exponent)) return true;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int k = 14 - e10;
         if (k < -27 || k > 27)
@@ -104,12 +109,7 @@ bool RoundToFifteenDigits(double magnitude, uint64_t& digits, int& exponent) {
         const long double fraction = scaled - (long double)whole;
         if (fraction > 0.4999L && fraction < 0.5001L)
             return false;
-        digits = whole + (fraction > 0.5L ? 1 : 0);
-        exponent = 15 - k;
-        if (digits == 1000000000000000ull) {
-            digits = 100000000000000ull;
-            ++exponent;
-        }
+        SetRounded(whole, fraction > 0.5L, k, digits, exponent);
         return true;
     }
     return false;

@@ -18,11 +18,11 @@ T& At(void* at) {
     return *static_cast<T*>(at);
 }
 
-// A nullable's value boxed as the plain member of the element kind would be.
-template <class T, class Box>
-TValue LoadNullable(const void* at, Box box) {
-    const auto& value = At<rtl::Nullable<T>>(at);
-    return value.HasValue() ? box(value.Value()) : TValue::Null();
+// A nullable's value boxed as the plain member of the element kind would be (TValue's
+// constructor from a nullable), null without value.
+template <class T>
+TValue LoadNullable(const void* at) {
+    return TValue(At<rtl::Nullable<T>>(at));
 }
 
 }  // namespace
@@ -76,17 +76,19 @@ TValue LoadStoredValue(const TypeInfo* type, const void* at) {
     case TypeKind::ByteArray: return TValue(At<QByteArray>(at));
     case TypeKind::Nullable:
         switch (type->ElementType()->Kind()) {
-        case TypeKind::String: return LoadNullable<QString>(at, [](const QString& v) { return TValue(v); });
-        case TypeKind::Int32: return LoadNullable<int32_t>(at, [](int32_t v) { return TValue(v); });
-        case TypeKind::Int64: return LoadNullable<int64_t>(at, [](int64_t v) { return TValue(v); });
-        case TypeKind::Double: return LoadNullable<double>(at, [](double v) { return TValue(v); });
-        case TypeKind::Currency: return LoadNullable<rtl::Currency>(at, [](rtl::Currency v) { return TValue(v); });
-        case TypeKind::Boolean: return LoadNullable<bool>(at, [](bool v) { return TValue(v); });
+        case TypeKind::String: return LoadNullable<QString>(at);
+        case TypeKind::Int32: return LoadNullable<int32_t>(at);
+        case TypeKind::Int64: return LoadNullable<int64_t>(at);
+        case TypeKind::Double: return LoadNullable<double>(at);
+        case TypeKind::Currency: return LoadNullable<rtl::Currency>(at);
+        case TypeKind::Boolean: return LoadNullable<bool>(at);
+        case TypeKind::Guid: return LoadNullable<rtl::TGUID>(at);
         case TypeKind::DateTime:
         case TypeKind::Date:
-        case TypeKind::Time:
-            return LoadNullable<rtl::TDateTime>(at, [](rtl::TDateTime v) { return TValue::FromDateTime(v); });
-        case TypeKind::Guid: return LoadNullable<rtl::TGUID>(at, [](const rtl::TGUID& v) { return TValue(v); });
+        case TypeKind::Time: {
+            const auto& value = At<rtl::Nullable<rtl::TDateTime>>(at);
+            return value.HasValue() ? TValue::FromDateTime(value.Value()) : TValue::Null();
+        }
         default: break;
         }
         break;
