@@ -17,11 +17,11 @@
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/VirtualKeyboard.h"
-#include "serialization/AreaItemPermissions.h"
-#include "serialization/FileStates.h"
-#include "serialization/HistoryDocuments.h"
-#include "serialization/MeasuresAndProposals.h"
-#include "serialization/StageHelpers.h"
+#include "casefile/AreaItemPermissions.h"
+#include "casefile/FileStates.h"
+#include "documents/HistoryDocuments.h"
+#include "documents/MeasuresAndProposals.h"
+#include "casefile/StageHelpers.h"
 
 TKOApplication* KOApplication() { return dynamic_cast<TKOApplication*>(Application()); }
 

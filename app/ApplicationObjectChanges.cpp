@@ -25,11 +25,11 @@
 #include "platform/log/Log.h"
 #include "platform/rtl/MainThread.h"
 #include "platform/rtl/StrUtils.h"
-#include "serialization/AreaItemNoteHelper.h"
-#include "serialization/FileStates.h"
-#include "serialization/HistoryDocuments.h"
-#include "serialization/StageHelpers.h"
-#include "serialization/UniqueAreasAndItems.h"
+#include "casefile/AreaItemNoteHelper.h"
+#include "casefile/FileStates.h"
+#include "documents/HistoryDocuments.h"
+#include "casefile/StageHelpers.h"
+#include "casefile/UniqueAreasAndItems.h"
 
 #include <chrono>
 #include <thread>

@@ -1,6 +1,6 @@
 #include "app/AreaItemLookup.h"
 
-#include "serialization/AreaItemLookup.h"
+#include "casefile/AreaItemLookup.h"
 
 TCatalogueLookup::TCatalogueLookup() : FLookup(std::make_unique<TAreaItemLookup>()) {}
 

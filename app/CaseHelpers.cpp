@@ -1,6 +1,6 @@
 #include "app/CaseHelpers.h"
 
-#include "app/KelvaneButton.h"
+#include "app/StyledButtons.h"
 #include "app/NavigationHeader.h"
 #include "model/ApplicationServices.h"
 #include "model/FileInfo.h"

@@ -7,8 +7,8 @@
 #include "platform/orm/ObjectManager.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
-#include "serialization/MeasuresAndProposals.h"
-#include "serialization/ProgramLookupTables.h"
+#include "documents/MeasuresAndProposals.h"
+#include "documents/ProgramLookupTables.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/expression/LookupTables.h"
 #include "engine/proposal/FundingSources.h"
 #include "engine/proposal/MeasureTemplates.h"
-#include "serialization/ReportHelper.h"
+#include "casefile/ReportHelper.h"
 
 #include <QByteArray>
 #include <map>

@@ -17,7 +17,7 @@ class TIBF_File;
 class TIBF_AreaItem;
 class TKOSettings;
 // The per-program caches of the application object; the layers that read them
-// declare them (serialization/ReportHelper.h, engine/proposal/FundingSources.h).
+// declare them (casefile/ReportHelper.h, engine/proposal/FundingSources.h).
 class IProgramReportsCache;
 class IProgramFundingSourcesCache;
 class IProgramLookupTablesCache;
@@ -25,7 +25,7 @@ class IProgramLookupTablesCache;
 // engine/proposal/MeasureQualification.h).
 class IProgramMeasuresCache;
 class IMeasureConditionEngines;
-// The area-item permissions of the current program (serialization/AreaItemPermissions.h).
+// The area-item permissions of the current program (casefile/AreaItemPermissions.h).
 class TAreaItemPermissions;
 
 // ---- change tracking, per thread -------------------------------------------------

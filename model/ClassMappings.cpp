@@ -3,8 +3,8 @@
 #include "model/ClassMappings.h"
 
 #include "model/BusinessObject.h"
-#include "model/ContentHash.h"
 #include "model/FileInfo.h"
+#include "model/HashedColumns.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/programlibrary/ValueLists.h"
@@ -445,31 +445,3 @@ TValueListClassMappings& ValueListClassMappings() {
     return instance;
 }
 
-// ---- TTemporaryValueListOverrides -------------------------------------------------------
-
-void TTemporaryValueListOverrides::AddOverride(const QString& valueListName, QStringList items) {
-    std::lock_guard lock(mutex);
-    overrides.insert(valueListName, std::move(items));
-}
-
-std::optional<QStringList> TTemporaryValueListOverrides::GetOverride(const QString& valueListName) const {
-    std::lock_guard lock(mutex);
-    const auto it = overrides.constFind(valueListName);
-    if (it == overrides.cend()) return std::nullopt;
-    return *it;
-}
-
-QStringList TTemporaryValueListOverrides::GetValueListNames() const {
-    std::lock_guard lock(mutex);
-    return overrides.keys();
-}
-
-void TTemporaryValueListOverrides::Clear() {
-    std::lock_guard lock(mutex);
-    overrides.clear();
-}
-
-TTemporaryValueListOverrides& TemporaryValueListOverrides() {
-    static TTemporaryValueListOverrides instance;
-    return instance;
-}

@@ -3,8 +3,9 @@
 // items and of client, building and project information mean for a class
 // identifier, read from the class-mapping library the server delivers, and typed
 // access to an object's logical properties by name. Also the value-list mappings
-// (which value column of TIBF_ValueList holds a list's values) and the temporary
-// value-list overrides that scripts install while an item is edited.
+// (which value column of TIBF_ValueList holds a list's values). The temporary
+// value-list overrides that scripts install live with the value lists
+// (model/programlibrary/ValueLists.h).
 //
 // Tables and threads: the tables are rebuilt on the main thread and on the
 // synchronisation worker while screens, scripts and the content hash read them. A
@@ -103,7 +104,7 @@ public:
     const QString& ControllableClassIdentifiers() const { return FControllableClassIdentifiers; }
     const PropertyList& Properties() const { return FProperties; }
     // The columns whose values enter the content hash, in mapping order: those the
-    // library does not exclude and IsHashedColumn (model/ContentHash.h) accepts.
+    // library does not exclude and IsHashedColumn (model/HashedColumns.h) accepts.
     const std::vector<const meta::PropertyInfo*>& HashedColumns() const { return FHashedColumns; }
 
 private:
@@ -250,24 +251,3 @@ private:
 };
 
 TValueListClassMappings& ValueListClassMappings();
-
-// ---- temporary value-list overrides ----------------------------------------------------
-
-// Entries that scripts put in place of a value list's while an item is edited,
-// by value-list name (case-sensitive).
-class TTemporaryValueListOverrides {
-public:
-    // Stores the entries under the name, replacing what was stored there.
-    void AddOverride(const QString& valueListName, QStringList items);
-    // A copy of the stored entries in order, or none when the name has no override.
-    std::optional<QStringList> GetOverride(const QString& valueListName) const;
-    // Every overridden name, in no defined order.
-    QStringList GetValueListNames() const;
-    void Clear();
-
-private:
-    mutable std::mutex mutex;
-    QHash<QString, QStringList> overrides;
-};
-
-TTemporaryValueListOverrides& TemporaryValueListOverrides();

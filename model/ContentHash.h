@@ -5,6 +5,7 @@
 // kind of item. The digest text is part of the data exchanged with the server: the
 // same item always gives the same 32 upper-case hexadecimal digits.
 
+#include "model/HashedColumns.h"
 #include "platform/meta/Registry.h"
 #include "platform/rtl/Nullable.h"
 
@@ -13,15 +14,6 @@
 
 class TIBF_AreaItem;
 
-// Declared types whose values are hashed: text, 32-bit integer, double, currency,
-// Boolean, date-time, other ordinals of up to 32 bits (enumerations, characters),
-// and nullable 32-bit integer, double, currency, Boolean and text.
-bool IsHashableType(const meta::TypeInfo* type);
-// The property carries ExcludeFromHashAttribute.
-bool IsExcludedFromHash(const meta::PropertyInfo* property);
-// Whether a mapped column's values are hashed, as far as the column alone decides: a
-// hashable type that is not a generic list, writable, not excluded from the hash.
-bool IsHashedColumn(const meta::PropertyInfo* column);
 // The text a value contributes, chosen by the property's declared type: texts as
 // they are, integers in decimal, doubles in the general 15-digit form with ".",
 // currency with 19 digits, date-times as "yyyy-mm-dd hh:nn:ss.zzz" (always ":"),

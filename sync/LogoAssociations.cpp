@@ -6,7 +6,7 @@
 #include "platform/log/Log.h"
 #include "platform/orm/ObjectManager.h"
 #include "platform/rtl/Files.h"
-#include "serialization/ProgramLogos.h"
+#include "documents/ProgramLogos.h"
 
 #include <QFile>
 #include <QFileInfo>

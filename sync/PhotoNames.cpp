@@ -5,9 +5,9 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Files.h"
-#include "serialization/AreaItemNoteHelper.h"
-#include "serialization/AreaItemNotes.h"
-#include "serialization/SignableDocuments.h"
+#include "casefile/AreaItemNoteHelper.h"
+#include "documents/AreaItemNotes.h"
+#include "documents/SignableDocuments.h"
 
 void AddPhotoNamesOf(TIBF_File* file, QStringList& names) {
     if (!file) return;

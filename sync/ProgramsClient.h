@@ -4,7 +4,7 @@
 // server sends them zipped (Base64 of a zlib stream).
 
 #include "platform/meta/Collections.h"
-#include "serialization/ProgramModel.h"
+#include "documents/ProgramModel.h"
 #include "sync/ProgramDescriptor.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 #include "platform/json/JsonParser.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/DateTime.h"
-#include "serialization/UserModel.h"
+#include "documents/UserModel.h"
 #include "sync/ConnectionServices.h"
 #include "sync/ServerToken.h"
 #include "sync/SyncStore.h"

@@ -13,7 +13,7 @@
 #include "platform/meta/Registry.h"
 #include "platform/orm/ObjectManager.h"
 #include "platform/rtl/SysUtils.h"
-#include "serialization/FileStates.h"
+#include "casefile/FileStates.h"
 #include "sync/ConnectionServices.h"
 #include "sync/EmailClient.h"
 #include "sync/EmailModel.h"

@@ -23,7 +23,7 @@
 #include "platform/device/SecureStore.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MainThread.h"
-#include "serialization/FileStates.h"
+#include "casefile/FileStates.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Form.h"
-#include "serialization/DrawingDocument.h"
+#include "documents/DrawingDocument.h"
 
 #include <benchmark/benchmark.h>
 

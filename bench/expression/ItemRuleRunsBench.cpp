@@ -20,8 +20,8 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Files.h"
-#include "serialization/ExpressionDocuments.h"
-#include "serialization/SerializationRegistration.h"
+#include "documents/ExpressionDocuments.h"
+#include "documents/DocumentsRegistration.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -298,7 +298,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     logging::SetDebugOutputSink([](const QString&) {});  // the hooks log every result
     RegisterModelTypes();
-    RegisterSerializationTypes();
+    RegisterDocumentsTypes();
     RegisterExpressionTypes();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -14,8 +14,8 @@
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ProjectFile.h"
 #include "model/objectgraph/AreaItemTransport.h"
-#include "serialization/ProposalDocuments.h"
-#include "serialization/SerializationRegistration.h"
+#include "documents/ProposalDocuments.h"
+#include "documents/DocumentsRegistration.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -194,7 +194,7 @@ BENCHMARK(BM_UpdateFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    RegisterSerializationTypes();
+    RegisterDocumentsTypes();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchsupport::GrowthReporter reporter;

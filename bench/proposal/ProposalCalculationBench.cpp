@@ -17,9 +17,9 @@
 #include "engine/proposal/ReplacementOptions.h"
 #include "model/ProjectFile.h"
 #include "model/objectgraph/AreaItemTransport.h"
-#include "serialization/ProposalDocuments.h"
-#include "serialization/ProposalResults.h"
-#include "serialization/SerializationRegistration.h"
+#include "documents/ProposalDocuments.h"
+#include "documents/ProposalResults.h"
+#include "documents/DocumentsRegistration.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -196,7 +196,7 @@ BENCHMARK(BM_StoreProposalResults)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    RegisterSerializationTypes();
+    RegisterDocumentsTypes();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchsupport::GrowthReporter reporter;

@@ -13,7 +13,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/MainThread.h"
-#include "serialization/FileStates.h"
+#include "casefile/FileStates.h"
 #include "sync/ServerConnection.h"
 #include "sync/SyncJob.h"
 #include "sync/SyncRegistration.h"

@@ -2,7 +2,7 @@
 
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
-#include "serialization/DrawingDocument.h"
+#include "documents/DrawingDocument.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/Canvas.h"
-#include "serialization/DrawingDocument.h"
+#include "documents/DrawingDocument.h"
 
 #include <QIODevice>
 #include <algorithm>

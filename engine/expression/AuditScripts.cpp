@@ -11,8 +11,8 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
-#include "serialization/AuditStepState.h"
-#include "serialization/ExpressionDocuments.h"
+#include "documents/AuditStepState.h"
+#include "documents/ExpressionDocuments.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "model/objectgraph/AreaItemTransport.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
-#include "serialization/PDFAnnotations.h"
+#include "documents/PDFAnnotations.h"
 
 TDataAccessor::TDataAccessor(TExpressionEngine& engine, IDataAccessorHost& scriptHost)
     : owner(engine), host(scriptHost) {}

@@ -11,10 +11,10 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
-#include "serialization/AreaItemNoteHelper.h"
-#include "serialization/PDFAnnotations.h"
-#include "serialization/ReportHelper.h"
-#include "serialization/SignableDocuments.h"
+#include "casefile/AreaItemNoteHelper.h"
+#include "documents/PDFAnnotations.h"
+#include "casefile/ReportHelper.h"
+#include "documents/SignableDocuments.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
-#include "serialization/ExpressionDocuments.h"
+#include "documents/ExpressionDocuments.h"
 
 namespace {
 

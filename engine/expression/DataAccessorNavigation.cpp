@@ -12,8 +12,8 @@
 #include "model/ProjectFile.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
-#include "serialization/ExpressionDocuments.h"
-#include "serialization/SignableDocuments.h"
+#include "documents/ExpressionDocuments.h"
+#include "documents/SignableDocuments.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "model/ClassMappings.h"
 #include "model/DynamicVisibility.h"
 #include "model/ProjectFile.h"
+#include "model/programlibrary/ValueLists.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
 

@@ -18,7 +18,7 @@
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
-#include "serialization/HistoryDocuments.h"
+#include "documents/HistoryDocuments.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/log/Version.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
-#include "serialization/FileStates.h"
+#include "casefile/FileStates.h"
 
 #include <QRegularExpression>
 

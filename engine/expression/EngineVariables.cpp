@@ -16,7 +16,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
-#include "serialization/HistoryDocuments.h"
+#include "documents/HistoryDocuments.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
-#include "serialization/DynamicUIConfiguration.h"
-#include "serialization/ExpressionDocuments.h"
-#include "serialization/FileStates.h"
-#include "serialization/HistoryDocuments.h"
-#include "serialization/MeasuresAndProposals.h"
+#include "documents/DynamicUIConfiguration.h"
+#include "documents/ExpressionDocuments.h"
+#include "casefile/FileStates.h"
+#include "documents/HistoryDocuments.h"
+#include "documents/MeasuresAndProposals.h"
 
 #include <climits>
 #include <cmath>

@@ -15,10 +15,10 @@
 #include "platform/meta/Registry.h"
 #include "platform/script/Interpreter.h"
 #include "platform/script/RegistryBinding.h"
-#include "serialization/AuditStepState.h"
-#include "serialization/DynamicUIConfiguration.h"
-#include "serialization/ExpressionDocuments.h"
-#include "serialization/FileStates.h"
+#include "documents/AuditStepState.h"
+#include "documents/DynamicUIConfiguration.h"
+#include "documents/ExpressionDocuments.h"
+#include "casefile/FileStates.h"
 
 #include <QRegularExpression>
 #include <QSet>

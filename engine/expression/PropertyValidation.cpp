@@ -8,9 +8,9 @@
 #include "model/ProjectFile.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
-#include "serialization/AreaItemPermissions.h"
-#include "serialization/ExpressionDocuments.h"
-#include "serialization/ProgramModel.h"
+#include "casefile/AreaItemPermissions.h"
+#include "documents/ExpressionDocuments.h"
+#include "documents/ProgramModel.h"
 
 namespace {
 

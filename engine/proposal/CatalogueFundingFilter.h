@@ -1,8 +1,8 @@
 #pragma once
-// The funding-source part of a catalogue search (serialization/AreaItemLookup.h),
+// The funding-source part of a catalogue search (casefile/AreaItemLookup.h),
 // built from a program's funding sources and the sources a file selected.
 
-#include "serialization/AreaItemLookup.h"
+#include "casefile/AreaItemLookup.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 // name; names compare exactly and the first source with a name wins.
 
 #include "platform/rtl/Guid.h"
-#include "serialization/MeasuresAndProposals.h"
+#include "documents/MeasuresAndProposals.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "engine/proposal/MeasureHelper.h"
 
 #include "engine/proposal/internal/EngineHelpers.h"
-#include "serialization/ProposalDocuments.h"
+#include "documents/ProposalDocuments.h"
 
 void TMeasureHelper::FromJSONString(const QString& jsonstring) {
     // Read first, so that a text that is not readable leaves the document as it was.

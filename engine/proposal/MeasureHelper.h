@@ -3,7 +3,7 @@
 // information pop-over edits a measure of the current file directly in the file's
 // FileMeasures text with it.
 
-#include "serialization/MeasuresAndProposals.h"
+#include "documents/MeasuresAndProposals.h"
 
 #include <QString>
 #include <memory>

@@ -11,8 +11,8 @@
 #include "model/ProjectFile.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
-#include "serialization/HistoryDocuments.h"
-#include "serialization/StageHelpers.h"
+#include "documents/HistoryDocuments.h"
+#include "casefile/StageHelpers.h"
 
 #include <functional>
 

@@ -7,7 +7,7 @@
 // TMeasureTemplates only lists them.
 
 #include "platform/rtl/Guid.h"
-#include "serialization/MeasuresAndProposals.h"
+#include "documents/MeasuresAndProposals.h"
 
 #include <QString>
 #include <QStringList>

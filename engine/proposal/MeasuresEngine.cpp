@@ -17,12 +17,12 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Guid.h"
 #include "platform/rtl/StrUtils.h"
-#include "serialization/HistoryDocuments.h"
-#include "serialization/ObjectDetails.h"
-#include "serialization/ProposalDocuments.h"
-#include "serialization/ProposalResults.h"
-#include "serialization/StageHelpers.h"
-#include "serialization/UniqueAreasAndItems.h"
+#include "documents/HistoryDocuments.h"
+#include "casefile/ObjectDetails.h"
+#include "documents/ProposalDocuments.h"
+#include "documents/ProposalResults.h"
+#include "casefile/StageHelpers.h"
+#include "casefile/UniqueAreasAndItems.h"
 
 #include <QHash>
 #include <QSet>

@@ -23,7 +23,7 @@
 // deleted, and a transformation whose first target is deleted counts as absent
 // (GetTransformation). Read-only targets are never retired by RemoveOccurence.
 
-#include "serialization/MeasuresAndProposals.h"
+#include "documents/MeasuresAndProposals.h"
 
 #include <QString>
 #include <QStringList>

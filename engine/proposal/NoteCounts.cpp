@@ -3,7 +3,7 @@
 #include "engine/proposal/NoteCounts.h"
 
 #include "engine/proposal/MeasuresEngine.h"
-#include "serialization/CaseCounters.h"
+#include "casefile/CaseCounters.h"
 
 int32_t GetRecommendedNoteCount(TIBF_File* file) {
     if (!file) return 0;

@@ -19,11 +19,11 @@
 #include "platform/log/Log.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
-#include "serialization/AreaItemNoteHelper.h"
-#include "serialization/ProposalResults.h"
-#include "serialization/StageHelpers.h"
-#include "serialization/UniqueAreasAndItems.h"
-#include "serialization/UserModel.h"
+#include "casefile/AreaItemNoteHelper.h"
+#include "documents/ProposalResults.h"
+#include "casefile/StageHelpers.h"
+#include "casefile/UniqueAreasAndItems.h"
+#include "documents/UserModel.h"
 
 #include <QHash>
 #include <QSet>

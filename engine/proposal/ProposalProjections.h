@@ -1,6 +1,6 @@
 #pragma once
 // The result projections of a proposal (TMeasuresEngine::CalculateSavingsAndCost,
-// serialization/ProposalResults.h): per unique item its counts, costs, prices,
+// documents/ProposalResults.h): per unique item its counts, costs, prices,
 // taxes, areas, notes and photo addresses; for the whole file the cost totals,
 // incentives, additional costs, savings, payback, savings-to-investment ratio and
 // net value with the client, building and user data the report needs. Also the

@@ -10,10 +10,10 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
-#include "serialization/HistoryDocuments.h"
-#include "serialization/InstallationDocuments.h"
-#include "serialization/ObjectDetails.h"
-#include "serialization/StageHelpers.h"
+#include "documents/HistoryDocuments.h"
+#include "documents/InstallationDocuments.h"
+#include "casefile/ObjectDetails.h"
+#include "casefile/StageHelpers.h"
 
 #include <QHash>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/internal/EngineHelpers.h"
 #include "platform/rtl/StrUtils.h"
-#include "serialization/StageHelpers.h"
+#include "casefile/StageHelpers.h"
 
 #include <QHash>
 #include <QSet>

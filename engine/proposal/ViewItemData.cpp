@@ -12,7 +12,7 @@
 #include "model/ProjectFile.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
-#include "serialization/StageHelpers.h"
+#include "casefile/StageHelpers.h"
 
 #include <QSet>
 #include <algorithm>

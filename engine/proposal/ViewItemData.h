@@ -12,7 +12,7 @@
 // all the same, as the records' contract.
 
 #include "model/FuelConsumption.h"
-#include "serialization/UniqueAreasAndItems.h"
+#include "casefile/UniqueAreasAndItems.h"
 
 #include <QString>
 #include <cstdint>

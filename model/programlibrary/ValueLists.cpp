@@ -3,7 +3,6 @@
 #include "model/programlibrary/ValueLists.h"
 
 #include "model/ApplicationFolders.h"
-#include "model/ClassMappings.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProgramValueLists.h"
 #include "model/programlibrary/CatalogueFiles.h"
@@ -85,4 +84,33 @@ QStringList GetProgramValueListNames(const TIBF_Program* program) {
         }
     }
     return names;
+}
+
+// ---- TTemporaryValueListOverrides -------------------------------------------------------
+
+void TTemporaryValueListOverrides::AddOverride(const QString& valueListName, QStringList items) {
+    std::lock_guard lock(mutex);
+    overrides.insert(valueListName, std::move(items));
+}
+
+std::optional<QStringList> TTemporaryValueListOverrides::GetOverride(const QString& valueListName) const {
+    std::lock_guard lock(mutex);
+    const auto it = overrides.constFind(valueListName);
+    if (it == overrides.cend()) return std::nullopt;
+    return *it;
+}
+
+QStringList TTemporaryValueListOverrides::GetValueListNames() const {
+    std::lock_guard lock(mutex);
+    return overrides.keys();
+}
+
+void TTemporaryValueListOverrides::Clear() {
+    std::lock_guard lock(mutex);
+    overrides.clear();
+}
+
+TTemporaryValueListOverrides& TemporaryValueListOverrides() {
+    static TTemporaryValueListOverrides instance;
+    return instance;
 }

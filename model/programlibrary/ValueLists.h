@@ -2,8 +2,11 @@
 // The entries of a value list (the choices of a pick-list property)
 // and the names of a program's value lists.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <mutex>
+#include <optional>
 
 class TIBF_Program;
 
@@ -22,3 +25,24 @@ QStringList GetValueListValues(const TIBF_Program* program, const QString& value
 // The ValueListTypeName of every entry of the program's value lists, in order;
 // empty without a program or value lists.
 QStringList GetProgramValueListNames(const TIBF_Program* program);
+
+// ---- temporary value-list overrides ----------------------------------------------------
+
+// Entries that scripts put in place of a value list's while an item is edited,
+// by value-list name (case-sensitive).
+class TTemporaryValueListOverrides {
+public:
+    // Stores the entries under the name, replacing what was stored there.
+    void AddOverride(const QString& valueListName, QStringList items);
+    // A copy of the stored entries in order, or none when the name has no override.
+    std::optional<QStringList> GetOverride(const QString& valueListName) const;
+    // Every overridden name, in no defined order.
+    QStringList GetValueListNames() const;
+    void Clear();
+
+private:
+    mutable std::mutex mutex;
+    QHash<QString, QStringList> overrides;
+};
+
+TTemporaryValueListOverrides& TemporaryValueListOverrides();

@@ -2,7 +2,7 @@
 
 #include "app/ApplicationObject.h"
 #include "app/AreaItemLookup.h"
-#include "app/KelvaneButton.h"
+#include "app/StyledButtons.h"
 #include "app/PresentationController.h"
 #include "app/StartupObject.h"
 #include "model/ApplicationFolders.h"

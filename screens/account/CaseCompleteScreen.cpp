@@ -1,7 +1,7 @@
 #include "screens/account/CaseCompleteScreen.h"
 
 #include "app/ApplicationObject.h"
-#include "app/KelvaneButton.h"
+#include "app/StyledButtons.h"
 #include "app/PresentationController.h"
 #include "model/FileInfo.h"
 #include "model/ProjectFile.h"
@@ -10,7 +10,7 @@
 #include "platform/ui/Shapes.h"
 #include "screens/account/ScreenParts.h"
 #include "screens/account/ToolHeaderSimple.h"
-#include "serialization/FileStates.h"
+#include "casefile/FileStates.h"
 
 using namespace accountscreens;
 

@@ -1,6 +1,6 @@
 #include "screens/account/ScreenParts.h"
 
-#include "app/KelvaneButton.h"
+#include "app/StyledButtons.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Edit.h"

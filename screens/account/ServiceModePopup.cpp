@@ -1,6 +1,6 @@
 #include "screens/account/ServiceModePopup.h"
 
-#include "app/KelvaneButton.h"
+#include "app/StyledButtons.h"
 #include "platform/device/SecureStore.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/TabControl.h"

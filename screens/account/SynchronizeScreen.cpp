@@ -2,7 +2,7 @@
 
 #include "app/ApplicationObject.h"
 #include "app/AreaItemLookup.h"
-#include "app/KelvaneButton.h"
+#include "app/StyledButtons.h"
 #include "app/MainViewController.h"
 #include "app/PresentationController.h"
 #include "app/StartupObject.h"
@@ -27,8 +27,8 @@
 #include "screens/account/ScreenParts.h"
 #include "screens/account/SyncStageTexts.h"
 #include "screens/account/ToolHeaderSimple.h"
-#include "serialization/DynamicUIConfiguration.h"
-#include "serialization/FileStates.h"
+#include "documents/DynamicUIConfiguration.h"
+#include "casefile/FileStates.h"
 
 using namespace accountscreens;
 

@@ -2,7 +2,7 @@
 
 #include "app/ApplicationObject.h"
 #include "app/AreaItemLookup.h"
-#include "app/KelvaneButton.h"
+#include "app/StyledButtons.h"
 #include "app/PresentationController.h"
 #include "app/StartupObject.h"
 #include "model/ClassMappings.h"
@@ -23,7 +23,7 @@
 #include "screens/account/ScreenParts.h"
 #include "screens/account/SyncStageTexts.h"
 #include "screens/account/ToolHeaderSimple.h"
-#include "serialization/FileStates.h"
+#include "casefile/FileStates.h"
 
 #include <QUrl>
 

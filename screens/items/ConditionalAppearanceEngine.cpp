@@ -5,7 +5,7 @@
 #include "platform/meta/Registry.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Shapes.h"
-#include "screens/items/DetailViewBOEditorAdapter.h"
+#include "screens/items/DetailViewEditorAdapter.h"
 
 namespace {
 

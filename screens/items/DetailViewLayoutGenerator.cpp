@@ -4,8 +4,8 @@
 #include "model/ClassMappings.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/ScrollBox.h"
-#include "screens/items/KelvaneExpander.h"
-#include "serialization/AreaItemPermissions.h"
+#include "screens/items/Expander.h"
+#include "casefile/AreaItemPermissions.h"
 
 namespace {
 

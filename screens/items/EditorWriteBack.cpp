@@ -10,8 +10,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Timer.h"
-#include "screens/items/KelvaneEdit.h"
-#include "screens/items/KelvaneExpander.h"
+#include "screens/items/DetailViewEdits.h"
+#include "screens/items/Expander.h"
 #include "screens/items/LayoutStrategy.h"
 #include "screens/items/OperatingScheduleEditor.h"
 

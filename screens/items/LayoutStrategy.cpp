@@ -14,8 +14,8 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Timer.h"
 #include "screens/items/DetailViewLayoutGenerator.h"
-#include "screens/items/KelvaneEdit.h"
-#include "screens/items/KelvaneExpander.h"
+#include "screens/items/DetailViewEdits.h"
+#include "screens/items/Expander.h"
 #include "screens/items/OperatingScheduleEditor.h"
 #include "screens/items/OperatingSchedulePicker.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/expression/ScriptHost.h"
 #include "platform/meta/Value.h"
-#include "screens/items/DetailViewBOEditorAdapter.h"
+#include "screens/items/DetailViewEditorAdapter.h"
 #include "screens/items/DetailViewRules.h"
 #include "screens/items/EditorConversions.h"
 #include "screens/items/EditorKinds.h"

@@ -1,7 +1,7 @@
 #include "screens/items/OperatingScheduleEditor.h"
 
 #include "platform/ui/ComboBox.h"
-#include "screens/items/KelvaneEdit.h"
+#include "screens/items/DetailViewEdits.h"
 
 TOperatingScheduleEditor::TOperatingScheduleEditor(ui::Component* owner) : ui::Control(owner) {
     comboBox = new ui::ComboBox(this);

@@ -7,8 +7,8 @@
 
 #include "model/ContentHash.h"
 #include "model/FileInfo.h"
-#include "serialization/StageHelpers.h"
-#include "serialization/HistoryDocuments.h"
+#include "casefile/StageHelpers.h"
+#include "documents/HistoryDocuments.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/app/support/FakeAreaItemLookup.h"
 #include "tests/support/LogCapture.h"

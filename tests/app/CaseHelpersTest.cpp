@@ -4,7 +4,7 @@
 // four styled buttons under a header are rendered into the build's screenshots folder.
 
 #include "app/CaseHelpers.h"
-#include "app/KelvaneButton.h"
+#include "app/StyledButtons.h"
 #include "app/NavigationHeader.h"
 #include "model/FileInfo.h"
 #include "model/ProjectFile.h"

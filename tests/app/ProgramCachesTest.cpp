@@ -7,7 +7,7 @@
 #include "app/ProgramCaches.h"
 #include "app/RttiWarmUp.h"
 #include "model/ProgramLibrary.h"
-#include "serialization/MeasuresAndProposals.h"
+#include "documents/MeasuresAndProposals.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "model/ContentHash.h"
 #include "model/FileInfo.h"
 #include "model/ProjectFile.h"
+#include "model/programlibrary/ValueLists.h"
 #include "platform/rtl/StrUtils.h"
 #include "tests/model/support/ClassMappingFixture.h"
 

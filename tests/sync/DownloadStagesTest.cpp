@@ -10,7 +10,7 @@
 #include "model/Settings.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
-#include "serialization/FileStates.h"
+#include "casefile/FileStates.h"
 #include "tests/sync/support/SyncFixture.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // texts) and the transport's rules (https, verification, time-outs, bad replies).
 
 #include "platform/json/JsonParser.h"
-#include "serialization/UserModel.h"
+#include "documents/UserModel.h"
 #include "tests/platform/net/support/TestCertificates.h"
 #include "tests/sync/support/ConnectionFixture.h"
 

@@ -9,7 +9,7 @@
 #include "platform/log/WorkerThread.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MainThread.h"
-#include "serialization/FileStates.h"
+#include "casefile/FileStates.h"
 #include "tests/sync/support/DroppingProxy.h"
 #include "tests/sync/support/SyncFixture.h"
 

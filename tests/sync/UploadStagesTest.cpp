@@ -6,7 +6,7 @@
 #include "model/ApplicationFolders.h"
 #include "model/Settings.h"
 #include "platform/rtl/Files.h"
-#include "serialization/FileStates.h"
+#include "casefile/FileStates.h"
 #include "sync/EmailModel.h"
 #include "tests/sync/support/SyncFixture.h"
 

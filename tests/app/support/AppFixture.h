@@ -19,7 +19,7 @@
 #include "platform/orm/SQLite.h"
 #include "platform/rtl/TimerService.h"
 #include "platform/ui/Dialogs.h"
-#include "serialization/FileStates.h"
+#include "casefile/FileStates.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

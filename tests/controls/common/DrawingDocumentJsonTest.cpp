@@ -5,8 +5,8 @@
 
 #include "controls/common/DrawingDocumentJson.h"
 
-#include "serialization/DrawingDocument.h"
-#include "serialization/SerializationRegistration.h"
+#include "documents/DrawingDocument.h"
+#include "documents/DocumentsRegistration.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 namespace {
 
 struct DrawingDocument : ::testing::Test {
-    static void SetUpTestSuite() { RegisterSerializationTypes(); }
+    static void SetUpTestSuite() { RegisterDocumentsTypes(); }
 };
 
 // Every key in its place: the drawing, a path entry, a rectangle and an area link.

@@ -13,8 +13,8 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/RecordingCanvas.h"
-#include "serialization/DrawingDocument.h"
-#include "serialization/SerializationRegistration.h"
+#include "documents/DrawingDocument.h"
+#include "documents/DocumentsRegistration.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -65,7 +65,7 @@ TEST(SimplifyStroke, KeepsWhatLiesFartherThanTheToleranceFromTheKeptLine) {
 // A surface of 400 by 300 at (20, 80) on a form; input in the surface's coordinates
 // goes through the form's dispatch.
 struct Surface : ::testing::Test {
-    static void SetUpTestSuite() { RegisterSerializationTypes(); }
+    static void SetUpTestSuite() { RegisterDocumentsTypes(); }
 
     Form form;
     TVectorPaintBox* box = new TVectorPaintBox(&form);

@@ -1,6 +1,6 @@
 // Documents, notes, reports, proposals and inspections driven by scripts.
 
-#include "serialization/ReportHelper.h"
+#include "casefile/ReportHelper.h"
 #include "tests/engine/expression/support/ScriptFixture.h"
 #include "tests/support/Literals.h"
 

@@ -4,6 +4,7 @@
 
 #include "model/ClassMappings.h"
 #include "model/DynamicVisibility.h"
+#include "model/programlibrary/ValueLists.h"
 #include "tests/engine/expression/support/ScriptFixture.h"
 #include "tests/support/Literals.h"
 

@@ -5,8 +5,8 @@
 
 #include "model/Settings.h"
 #include "platform/json/Json.h"
-#include "serialization/FileStates.h"
-#include "serialization/MeasuresAndProposals.h"
+#include "casefile/FileStates.h"
+#include "documents/MeasuresAndProposals.h"
 #include "tests/engine/expression/support/EngineTestSupport.h"
 #include "tests/support/Literals.h"
 

@@ -3,7 +3,7 @@
 // properties the program permits.
 
 #include "engine/expression/PropertyValidation.h"
-#include "serialization/AreaItemPermissions.h"
+#include "casefile/AreaItemPermissions.h"
 #include "tests/engine/expression/support/EngineTestSupport.h"
 #include "tests/support/Literals.h"
 

@@ -5,7 +5,7 @@
 #include "engine/proposal/FundingSources.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
-#include "serialization/SerializationRegistration.h"
+#include "documents/DocumentsRegistration.h"
 #include "tests/support/FakeApplication.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ FundingSource* AddSource(TFundingSources& sources, const QString& name, std::ini
 }
 
 TEST(CatalogueFundingFilterTest, ActiveOnlyWithSourcesSelected) {
-    RegisterSerializationTypes();
+    RegisterDocumentsTypes();
     TFundingSources sources;
     AddSource(sources, QStringLiteral("State Rebate"), {"c2", "c1"});
     AddSource(sources, QStringLiteral("Utility"), {"C1", "c3"});

@@ -4,7 +4,7 @@
 #include "engine/proposal/FundingSources.h"
 #include "model/ProjectFile.h"
 #include "platform/json/JsonBinding.h"
-#include "serialization/SerializationRegistration.h"
+#include "documents/DocumentsRegistration.h"
 #include "tests/support/FakeApplication.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ const char16_t* const kSources =
 
 class FundingSourceHelper : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterSerializationTypes(); }
+    static void SetUpTestSuite() { RegisterDocumentsTypes(); }
 
     void SetUp() override {
         app.fundingSourcesCache = &cache;

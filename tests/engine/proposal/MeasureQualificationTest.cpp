@@ -6,7 +6,7 @@
 #include "model/ProgramLibrary.h"
 #include "platform/json/JsonBinding.h"
 #include "tests/engine/proposal/support/ExpressionConditionEngine.h"
-#include "serialization/ExpressionDocuments.h"
+#include "documents/ExpressionDocuments.h"
 #include "tests/engine/proposal/support/ProposalCalculationFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "model/ApplicationFolders.h"
 #include "model/FileInfo.h"
 #include "platform/rtl/Files.h"
-#include "serialization/ProposalResults.h"
+#include "documents/ProposalResults.h"
 #include "tests/engine/proposal/support/ProposalCalculationFixture.h"
 
 #include <QTemporaryDir>

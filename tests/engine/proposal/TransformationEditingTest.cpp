@@ -119,7 +119,7 @@ TEST_F(TransformationEditing, AppendTransformationRefusesAnIdTheMeasureHoldsExac
 class TransformationEditingControls : public ClassMappingLibraryTest {};
 
 TEST_F(TransformationEditingControls, ANewControlItemIsMarkedAsControl) {
-    RegisterSerializationTypes();
+    RegisterDocumentsTypes();
     SaveModule(QStringLiteral("Lighting"), {{QStringLiteral("Sensor"), QStringLiteral("IBF_AreaItem"), {}, true},
                                             {QStringLiteral("Lamp"), QStringLiteral("IBF_AreaItem"), {}, false}});
     Rebuild();

@@ -8,7 +8,7 @@
 #include "model/LocalDatabase.h"
 #include "model/ProgramLibrary.h"
 #include "tests/support/TestSupport.h"
-#include "serialization/ProposalResults.h"
+#include "documents/ProposalResults.h"
 #include "tests/engine/proposal/support/ProposalCalculationFixture.h"
 
 #include <cmath>

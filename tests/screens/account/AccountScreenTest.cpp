@@ -3,7 +3,7 @@
 // cannot be reached, with an upload first (the local data deleted only after the
 // file upload finally succeeded and kept no file on the device), and without one.
 
-#include "app/KelvaneButton.h"
+#include "app/StyledButtons.h"
 #include "app/PresentationController.h"
 #include "app/StartupObject.h"
 #include "model/ApplicationFolders.h"

@@ -2,7 +2,7 @@
 // the details, "Mark Project as Done" marking the file done in its state row (made
 // when missing) and going back, Cancel changing nothing.
 
-#include "app/KelvaneButton.h"
+#include "app/StyledButtons.h"
 #include "app/PresentationController.h"
 #include "app/StartupObject.h"
 #include "model/FileInfo.h"
@@ -11,7 +11,7 @@
 #include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
 #include "screens/account/CaseCompleteScreen.h"
-#include "serialization/FileStates.h"
+#include "casefile/FileStates.h"
 #include "tests/screens/account/support/AccountScreensFixture.h"
 
 namespace {

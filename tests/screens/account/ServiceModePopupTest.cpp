@@ -2,7 +2,7 @@
 // the data page and the hand-back through the DTO, driven by taps and typed keys; the
 // access code is the setting in the secure store, "plov" unless changed.
 
-#include "app/KelvaneButton.h"
+#include "app/StyledButtons.h"
 #include "platform/device/SecureStore.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Form.h"

@@ -4,7 +4,7 @@
 // completed and failed jobs, Cancel with its watchdog, and the refusal to be left
 // while a job runs.
 
-#include "app/KelvaneButton.h"
+#include "app/StyledButtons.h"
 #include "app/PresentationController.h"
 #include "app/StartupObject.h"
 #include "model/ProjectFile.h"

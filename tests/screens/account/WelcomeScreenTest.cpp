@@ -4,7 +4,7 @@
 // synchronisation downloads the definitions, programs, catalogue, files and logos with
 // its step rows and log; half a second after "Done..." the home screen follows.
 
-#include "app/KelvaneButton.h"
+#include "app/StyledButtons.h"
 #include "app/PresentationController.h"
 #include "app/StartupObject.h"
 #include "model/Settings.h"

@@ -8,7 +8,7 @@
 #include "platform/meta/Registry.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Shapes.h"
-#include "screens/items/DetailViewBOEditorAdapter.h"
+#include "screens/items/DetailViewEditorAdapter.h"
 
 #include <gtest/gtest.h>
 #include <mutex>

@@ -2,6 +2,7 @@
 // mapping), which groups in which order, the editors of each kind with their value
 // lists and limits, read-only and invalid lines, the error texts, refresh and tear-down.
 
+#include "model/programlibrary/ValueLists.h"
 #include "screens/items/DetailViewLayoutGenerator.h"
 
 #include "platform/ui/CheckBox.h"
@@ -11,8 +12,8 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/ScrollBox.h"
 #include "platform/ui/Shapes.h"
-#include "screens/items/KelvaneEdit.h"
-#include "screens/items/KelvaneExpander.h"
+#include "screens/items/DetailViewEdits.h"
+#include "screens/items/Expander.h"
 #include "screens/items/OperatingScheduleEditor.h"
 #include "tests/screens/items/support/DetailViewFixture.h"
 

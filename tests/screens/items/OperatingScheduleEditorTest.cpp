@@ -4,7 +4,7 @@
 #include "screens/items/OperatingScheduleEditor.h"
 
 #include "platform/ui/ComboBox.h"
-#include "screens/items/KelvaneEdit.h"
+#include "screens/items/DetailViewEdits.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "model/Settings.h"
 #include "model/objectgraph/ObjectGraphWriter.h"
 #include "platform/orm/ObjectManager.h"
-#include "serialization/AreaItemNoteHelper.h"
-#include "serialization/FileStates.h"
-#include "serialization/StageHelpers.h"
+#include "casefile/AreaItemNoteHelper.h"
+#include "casefile/FileStates.h"
+#include "casefile/StageHelpers.h"
 
 namespace testsupport {
 

@@ -14,9 +14,9 @@
 #include "model/Settings.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
-#include "serialization/DynamicUIConfiguration.h"
-#include "serialization/ExpressionDocuments.h"
-#include "serialization/SerializationRegistration.h"
+#include "documents/DynamicUIConfiguration.h"
+#include "documents/ExpressionDocuments.h"
+#include "documents/DocumentsRegistration.h"
 #include "tests/model/support/ClassMappingFixture.h"
 #include "tests/support/FakeApplication.h"
 
@@ -197,7 +197,7 @@ private:
 class EngineTest : public ClassMappingLibraryTest {
 protected:
     static void SetUpTestSuite() {
-        RegisterSerializationTypes();
+        RegisterDocumentsTypes();
         RegisterExpressionTypes();
     }
     void SetUp() override {

@@ -9,9 +9,9 @@
 #include "model/Settings.h"
 #include "model/objectgraph/AreaItemTransport.h"
 #include "platform/rtl/Guid.h"
-#include "serialization/ProposalDocuments.h"
-#include "serialization/SerializationRegistration.h"
-#include "tests/serialization/support/ProjectFileBuilder.h"
+#include "documents/ProposalDocuments.h"
+#include "documents/DocumentsRegistration.h"
+#include "tests/casefile/support/ProjectFileBuilder.h"
 #include "tests/support/FakeApplication.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
@@ -133,7 +133,7 @@ public:
 
 class MeasuresFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterSerializationTypes(); }
+    static void SetUpTestSuite() { RegisterDocumentsTypes(); }
 
     void SetUp() override {
         app.userID = kUserID;

@@ -16,7 +16,7 @@
 #include "screens/account/CaseCompleteScreen.h"
 #include "screens/account/SynchronizeScreen.h"
 #include "screens/account/WelcomeScreen.h"
-#include "serialization/FileStates.h"
+#include "casefile/FileStates.h"
 #include "sync/SyncRegistration.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 

@@ -1,3 +1,4 @@
+#include "model/programlibrary/ValueLists.h"
 #include "tests/screens/items/support/DetailViewFixture.h"
 
 namespace detailtest {

@@ -14,7 +14,7 @@
 #include "platform/rtl/TimerService.h"
 #include "platform/ui/Dialogs.h"
 #include "screens/items/DetailViewRules.h"
-#include "serialization/AreaItemPermissions.h"
+#include "casefile/AreaItemPermissions.h"
 #include "tests/model/support/ClassMappingFixture.h"
 #include "tests/support/FakeApplication.h"
 #include "tests/support/StoreFixture.h"

@@ -1,0 +1,213 @@
+// The local report server answering one keep-alive client over loopback: GET of the
+// project file (2,000 items, written on the main thread for every request) and of the
+// projections (2,000 item projections, read under the model's lock on the connection
+// thread), against a static body of the same size from the same HTTP server library.
+// A thread of its own stands in for the application's main thread and answers the
+// server's hand-offs. Each benchmark reports requests per second; the ratios to the
+// static answers follow the table.
+
+#include "model/ApplicationServices.h"
+#include "model/ModelRegistration.h"
+#include "model/ProjectFile.h"
+#include "platform/net/HttpServer.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Guid.h"
+#include "platform/rtl/MainThread.h"
+#include "reportserver/ReportServerRegistration.h"
+#include "reportserver/ReportServer.h"
+#include "reportserver/RestServiceModel.h"
+#include "documents/ProposalResults.h"
+#include "documents/DocumentsRegistration.h"
+#include "bench/support/RatioReporter.h"
+#include "tests/support/FakeApplication.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kAreas = 20;
+constexpr int kItemsPerArea = 100;
+
+class BenchApplication : public FakeApplication {
+public:
+    TIBF_File* CurrentFile() const override { return file; }
+    TIBF_File* file = nullptr;
+};
+
+class BenchHost : public IReportServerHost {
+public:
+    std::shared_ptr<TRESTServiceModel> currentRESTData() const override { return published.Current(); }
+    void SendSignableDocumentReceived(const QString&) override {}
+    TPublishedRESTData published;
+};
+
+// A file of 20 areas of 100 items with their names, counts and a few slot values.
+struct BenchFile {
+    BenchFile() {
+        file = std::make_unique<TIBF_File>();
+        file->ID = rtl::TGUID::NewGuid();
+        file->SetFileType(TEnumFileType::ProposalData);
+        for (int a = 0; a < kAreas; ++a) {
+            auto area = std::make_unique<TIBF_Area>();
+            area->ID = rtl::TGUID::NewGuid();
+            area->SetName(QStringLiteral("Area %1").arg(a));
+            area->Set_File(file.get());
+            file->Areas()->Add(area.get());
+            for (int i = 0; i < kItemsPerArea; ++i) {
+                auto item = std::make_unique<TIBF_AreaItem>();
+                item->ID = rtl::TGUID::NewGuid();
+                item->SetName(QStringLiteral("Lamp %1-%2").arg(a).arg(i));
+                item->SetClassIdentifier(QStringLiteral("Lamp"));
+                item->SetItemCount(4);
+                item->SetF1(60.5);
+                item->SetS100_1(QStringLiteral("Label of item %1").arg(i));
+                item->SetArea(area.get());
+                area->AreaItems()->Add(item.get());
+                items.push_back(std::move(item));
+            }
+            areas.push_back(std::move(area));
+        }
+    }
+    std::unique_ptr<TIBF_File> file;
+    std::vector<std::unique_ptr<TIBF_Area>> areas;
+    std::vector<std::unique_ptr<TIBF_AreaItem>> items;
+};
+
+std::shared_ptr<ProposalResultProjections> BenchProjections() {
+    auto projections = std::make_shared<ProposalResultProjections>();
+    projections->proposalID = rtl::TGUID::NewGuid().ToString();
+    projections->proposalName = QStringLiteral("Lighting");
+    projections->fileProjection = std::make_unique<ProposalResultProjectionToFile>();
+    projections->fileProjection->savingsPerYear = 1234.5;
+    for (int i = 0; i < kAreas * kItemsPerArea; ++i) {
+        auto* unique = new ProposalResultProjectionToUniqueItem();
+        unique->name = QStringLiteral("Lamp %1").arg(i);
+        unique->measureID = QStringLiteral("M%1").arg(i % 50);
+        unique->classIdentifier = QStringLiteral("Lamp");
+        projections->uniqueItemProjections.Add(unique);
+    }
+    return projections;
+}
+
+struct Fixture {
+    Fixture() {
+        RegisterModelTypes();
+        RegisterDocumentsTypes();
+        RegisterReportServerTypes();
+        app.file = data.file.get();
+        auto model = std::make_shared<TRESTServiceModel>();
+        model->resultProjections = BenchProjections();
+        host.published.Publish(model);
+        server = std::make_unique<TReportRESTServer>(&host, 0);
+        server->StartServer();
+        // The stand-in main thread answers the hand-offs until the end.
+        mainThread = std::thread([this] {
+            rtl::MainThread::Initialize();
+            ready = true;
+            while (!stop) rtl::MainThread::CheckSynchronize(20);
+        });
+        while (!ready) std::this_thread::yield();
+        fileSize = Get(server->Port(), "/report/file").size();
+        projectionsSize = Get(server->Port(), "/report/resultProjections").size();
+        staticBodies = {{"/file", QByteArray(qsizetype(fileSize), 'x')},
+                        {"/projections", QByteArray(qsizetype(projectionsSize), 'x')}};
+        staticServer = std::make_unique<net::HttpServer>([this](const net::HttpServerRequest& r, net::HttpServerReply& a) {
+            a.contentType = "application/json";
+            a.body = r.path == QLatin1String("/file") ? staticBodies[0].second : staticBodies[1].second;
+        });
+        staticServer->Listen();
+    }
+    ~Fixture() {
+        server->StopServer();
+        staticServer->Stop();
+        stop = true;
+        mainThread.join();
+    }
+    static std::string Get(int port, const char* path) {
+        httplib::Client client("127.0.0.1", port);
+        auto result = client.Get(path, {{"Accept", "application/json"}});
+        return result && result->status == 200 ? result->body : std::string();
+    }
+
+    BenchApplication app;
+    ApplicationScope scope{&app};
+    BenchFile data;
+    BenchHost host;
+    std::unique_ptr<TReportRESTServer> server;
+    std::unique_ptr<net::HttpServer> staticServer;
+    std::vector<std::pair<QByteArray, QByteArray>> staticBodies;
+    std::thread mainThread;
+    std::atomic<bool> ready{false};
+    std::atomic<bool> stop{false};
+    size_t fileSize = 0;
+    size_t projectionsSize = 0;
+};
+
+Fixture* g_fixture = nullptr;
+
+void Requests(benchmark::State& state, int port, const char* path, size_t expectedSize) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_keep_alive(true);
+    const httplib::Headers headers = {{"Accept", "application/json"}};
+    for (auto _ : state) {
+        auto result = client.Get(path, headers);
+        if (!result || result->status != 200 || result->body.size() != expectedSize) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    state.counters["requests/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bytes"] = double(expectedSize);
+}
+
+void BM_ReportFile(benchmark::State& state) {
+    Requests(state, g_fixture->server->Port(), "/report/file", g_fixture->fileSize);
+}
+void BM_StaticFileOfTheSameSize(benchmark::State& state) {
+    Requests(state, g_fixture->staticServer->Port(), "/file", g_fixture->fileSize);
+}
+void BM_ReportProjections(benchmark::State& state) {
+    Requests(state, g_fixture->server->Port(), "/report/resultProjections", g_fixture->projectionsSize);
+}
+void BM_StaticProjectionsOfTheSameSize(benchmark::State& state) {
+    Requests(state, g_fixture->staticServer->Port(), "/projections", g_fixture->projectionsSize);
+}
+
+BENCHMARK(BM_ReportFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StaticFileOfTheSameSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReportProjections)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StaticProjectionsOfTheSameSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication qt(argc, argv);
+    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
+    QTemporaryDir documents;
+    rtl::SetDocumentsPath(documents.path());
+    benchmark::Initialize(&argc, argv);
+    Fixture fixture;
+    g_fixture = &fixture;
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto print = [&](const char* what, const char* ours, const char* reference) {
+        if (const auto ratio = reporter.Ratio(ours, reference))
+            std::printf("%s: %.2f times the time of a static answer of the same size (%zu bytes)\n", what, *ratio,
+                        std::string(what) == "project file" ? fixture.fileSize : fixture.projectionsSize);
+    };
+    print("project file", "BM_ReportFile", "BM_StaticFileOfTheSameSize");
+    print("projections", "BM_ReportProjections", "BM_StaticProjectionsOfTheSameSize");
+    g_fixture = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}

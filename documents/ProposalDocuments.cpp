@@ -1,0 +1,53 @@
+#include "documents/ProposalDocuments.h"
+
+#include "model/ProjectFile.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/json/JsonObjectText.h"
+
+namespace {
+
+bool IsJsonWhiteSpace(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// True for stored text that holds no document: empty, JSON white space only, or
+// the literal null (with white space around it).
+bool IsNoDocument(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && IsJsonWhiteSpace(text[first])) ++first;
+    while (last > first && IsJsonWhiteSpace(text[last - 1])) --last;
+    const QStringView core = QStringView(text).mid(first, last - first);
+    return core.isEmpty() || core == u"null";
+}
+
+template <class T>
+std::unique_ptr<T> ReadDocument(const rtl::Nullable<QString>& stored) {
+    const QString text = stored.ValueOrDefault();
+    if (IsNoDocument(text)) return std::make_unique<T>();
+    return json::ReadJsonObjectText<T>(text);
+}
+
+QString WriteDocument(const rtl::TObject* document) {
+    return document ? json::ObjectToJsonString(document) : QString();
+}
+
+}  // namespace
+
+std::unique_ptr<TMeasures> ReadMeasuresDocument(const rtl::Nullable<QString>& text) {
+    return ReadDocument<TMeasures>(text);
+}
+
+std::unique_ptr<Proposals> ReadProposalsDocument(const rtl::Nullable<QString>& text) {
+    return ReadDocument<Proposals>(text);
+}
+
+QString WriteMeasuresDocument(const TMeasures* measures) { return WriteDocument(measures); }
+
+QString WriteProposalsDocument(const Proposals* proposals) { return WriteDocument(proposals); }
+
+void StoreProposalDocuments(TIBF_File* file, const TMeasures* measures, const Proposals* proposals) {
+    if (!file) return;
+    file->SetFileMeasures(rtl::Nullable<QString>(WriteMeasuresDocument(measures)));
+    file->SetFileProposals(rtl::Nullable<QString>(WriteProposalsDocument(proposals)));
+}

@@ -1,0 +1,305 @@
+#include "reportserver/ReportServer.h"
+
+#include "platform/log/Log.h"
+#include "platform/net/HttpServer.h"
+#include "platform/rtl/Guid.h"
+#include "reportserver/PhotoRoutes.h"
+#include "reportserver/ReportRoutes.h"
+
+#include <QDir>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QByteArray kJson = "application/json";
+// The media type of answers whose handler sets none (every method but GET).
+const QByteArray kDefaultMediaType = "text/plain";
+
+QByteArray MediaTypeOf(const QByteArray& contentType) {
+    const qsizetype semicolon = contentType.indexOf(';');
+    return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed();
+}
+
+bool Accepts(const QByteArray& accept, const QByteArray& mediaType) {
+    return accept.contains(mediaType) || accept.contains("*/*");
+}
+
+void PlainAnswer(net::HttpServerReply& reply, int status, const QByteArray& text) {
+    reply = net::HttpServerReply{};
+    reply.status = status;
+    reply.contentType = kDefaultMediaType;
+    reply.body = text;
+}
+
+}  // namespace
+
+// ---- answers ---------------------------------------------------------------------------
+
+void TReportAnswer::SetCors(const QByteArray& methods, bool allowHeaders) {
+    ClearCors();
+    AddHeader("Access-Control-Allow-Credentials", "true");
+    AddHeader("Access-Control-Allow-Origin", "*");
+    AddHeader("Access-Control-Allow-Methods", methods);
+    if (allowHeaders) AddHeader("Access-Control-Allow-Headers", "Content-Type");
+}
+
+void TReportAnswer::ClearCors() {
+    headers.removeIf([](const QPair<QByteArray, QByteArray>& h) { return h.first.startsWith("Access-Control-"); });
+}
+
+// ---- routing -----------------------------------------------------------------------------
+
+void TReportRouter::Add(TReportRoute route) { m_routes.push_back(std::move(route)); }
+
+TReportRouter::TMatch TReportRouter::Find(const QByteArray& method, const QStringList& segments,
+                                          const QByteArray& contentType, const QByteArray& accept,
+                                          const TReportRoute*& route, QHash<QString, QString>& params) const {
+    route = nullptr;
+    bool otherMethod = false;
+    const QByteArray mediaType = MediaTypeOf(contentType);
+    for (const TReportRoute& candidate : m_routes) {
+        const QStringList pattern = candidate.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (pattern.size() != segments.size()) continue;
+        QHash<QString, QString> found;
+        bool matches = true;
+        for (qsizetype i = 0; i < pattern.size() && matches; ++i) {
+            const QString& part = pattern[i];
+            if (part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}')))
+                found.insert(part.mid(1, part.size() - 2), segments[i]);
+            else
+                matches = part == segments[i];
+        }
+        if (!matches) continue;
+        if (candidate.consumesJson && mediaType != kJson) continue;
+        if (candidate.producesJson && !Accepts(accept, kJson)) continue;
+        if (candidate.method != method) {
+            otherMethod = true;
+            continue;
+        }
+        route = &candidate;
+        params = std::move(found);
+        return TMatch::Found;
+    }
+    return otherMethod ? TMatch::MethodNotAllowed : TMatch::NotFound;
+}
+
+// ---- the server ----------------------------------------------------------------------------
+
+TReportRESTServer::TReportRESTServer(IReportServerHost* host, int port)
+    : TReportRESTServer(host, port, TLimits{}) {}
+
+TReportRESTServer::TReportRESTServer(IReportServerHost* host, int port, const TLimits& limits)
+    : m_host(host), m_port(port), m_limits(limits) {
+    TRestfulReportComponent(*this).Init(m_router);
+    TRestPhotoServices(*this).Init(m_router);
+}
+
+TReportRESTServer::~TReportRESTServer() { StopServer(); }
+
+void TReportRESTServer::StartServer() {
+    if (m_running) return;
+    m_handOff.Restart();
+    auto server = std::make_unique<net::HttpServer>(
+        [this](const net::HttpServerRequest& request, net::HttpServerReply& reply) { Handle(request, reply); });
+    net::HttpServerLimits limits;
+    limits.maxBodyBytes = m_limits.maxBodyBytes;
+    limits.readTimeoutMs = m_limits.readTimeoutMs;
+    limits.writeTimeoutMs = m_limits.writeTimeoutMs;
+    limits.threadCount = m_limits.threadCount;
+    server->SetLimits(limits);
+    const int port = server->Listen(QStringLiteral("127.0.0.1"), m_port);  // raises when the port is taken
+    if (m_port == 0) m_port = port;
+    m_listenPort = port;
+    m_server = std::move(server);
+    m_running = true;
+}
+
+void TReportRESTServer::StopServer() {
+    if (!m_running) return;
+    // Handlers waiting for the main thread answer 503 and let their threads go first.
+    m_handOff.Stop();
+    m_server->Stop();
+    m_server.reset();
+    m_listenPort = 0;
+    m_running = false;
+}
+
+int TReportRESTServer::Port() const { return m_running ? m_listenPort.load() : m_port; }
+
+void TReportRESTServer::OnMainThread(const std::function<void()>& fn) {
+    if (!m_handOff.Run(fn)) throw EServerStopping{};
+}
+
+bool TReportRESTServer::IsOwnHost(const QByteArray& host) const {
+    const QByteArray port = ":" + QByteArray::number(m_listenPort.load());
+    const QByteArray lower = host.trimmed().toLower();
+    return lower == "127.0.0.1" + port || lower == "localhost" + port || lower == "[::1]" + port;
+}
+
+bool TReportRESTServer::IsAllowedOrigin(const QByteArray& origin) const {
+    const QByteArray value = origin.trimmed();
+    if (value == "null") return true;  // the report page, loaded from a file
+    const QByteArray lower = value.toLower();
+    return lower.startsWith("http://") && IsOwnHost(lower.mid(7));
+}
+
+void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpServerReply& reply) {
+    if (!IsOwnHost(request.Header("Host"))) {
+        LogFormat(ltInfo, QStringLiteral("Report server refused a request for host %s"),
+                  {reportserver::LogSafe(QString::fromUtf8(request.Header("Host")))});
+        return PlainAnswer(reply, 403, "Forbidden");
+    }
+    if (request.HasHeader("Origin") && !IsAllowedOrigin(request.Header("Origin"))) {
+        LogFormat(ltInfo, QStringLiteral("Report server refused a request from origin %s"),
+                  {reportserver::LogSafe(QString::fromUtf8(request.Header("Origin")))});
+        return PlainAnswer(reply, 403, "Forbidden");
+    }
+
+    // The path as sent, each segment percent-decoded once.
+    QByteArray path = request.target;
+    const qsizetype query = path.indexOf('?');
+    if (query >= 0) path.truncate(query);
+    if (!path.startsWith('/')) return PlainAnswer(reply, 404, "Not Found");
+    QStringList segments;
+    for (const QByteArray& segment : path.mid(1).split('/'))
+        segments << QString::fromUtf8(QByteArray::fromPercentEncoding(segment));
+
+    const TReportRoute* route = nullptr;
+    TReportRequest routed;
+    switch (m_router.Find(request.method, segments, request.Header("Content-Type"), request.Header("Accept"), route,
+                          routed.params)) {
+    case TReportRouter::TMatch::NotFound:
+        return PlainAnswer(reply, 404, "Not Found");
+    case TReportRouter::TMatch::MethodNotAllowed:
+        return PlainAnswer(reply, 405, "Method " + request.method + " not allowed");
+    case TReportRouter::TMatch::Found:
+        break;
+    }
+    routed.method = request.method;
+    routed.body = request.body;
+
+    TReportAnswer answer;
+    if (route->method == "GET" && route->producesJson) answer.mediaType = kJson;
+    try {
+        route->handler(routed, answer);
+    } catch (const EServerStopping&) {
+        PlainAnswer(reply, 503, "Service Unavailable");
+        reply.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
+        return;
+    } catch (const std::exception& e) {
+        LogFormat(ltExcept, QStringLiteral("Report server: %s %s failed: %s"),
+                  {QString::fromLatin1(request.method), reportserver::LogSafe(QString::fromUtf8(path)),
+                   reportserver::LogSafe(QString::fromUtf8(e.what()))});
+        return PlainAnswer(reply, 500, "Internal Server Error");
+    } catch (...) {
+        return PlainAnswer(reply, 500, "Internal Server Error");
+    }
+
+    reply = net::HttpServerReply{};
+    reply.status = answer.status;
+    reply.contentType = answer.mediaType.isEmpty() ? kDefaultMediaType : answer.mediaType;
+    if (answer.charset) reply.contentType += "; charset=UTF-8";
+    reply.body = answer.body;
+    reply.headers = answer.headers;
+}
+
+// ---- helpers --------------------------------------------------------------------------------
+
+namespace reportserver {
+
+QString ReplaceNonFiniteNumbers(const QString& json) {
+    // The writers replace such numbers already: most answers hold none and go unchanged
+    // after one scan for a colon followed by "N", "I" or "-I".
+    const QChar* text = json.constData();
+    const qsizetype size = json.size();
+    bool candidate = false;
+    for (qsizetype i = 0; i + 1 < size && !candidate; ++i)
+        candidate = text[i] == u':' && (text[i + 1] == u'N' || text[i + 1] == u'I' ||
+                                         (text[i + 1] == u'-' && i + 2 < size && text[i + 2] == u'I'));
+    if (!candidate) return json;
+    QString out;
+    out.reserve(json.size());
+    bool inString = false;
+    const qsizetype n = json.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = json[i];
+        if (inString) {
+            out += c;
+            if (c == QLatin1Char('\\') && i + 1 < n) {
+                out += json[++i];
+            } else if (c == QLatin1Char('"')) {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            inString = true;
+        } else if (c == QLatin1Char(':')) {
+            const QStringView rest = QStringView(json).mid(i + 1);
+            for (const char* token : {"NAN", "INF", "-INF"}) {
+                const QLatin1StringView word(token);
+                if (rest.startsWith(word)) {
+                    out += QStringLiteral(":null");
+                    i += word.size();
+                    goto next;
+                }
+            }
+        }
+        out += c;
+    next:;
+    }
+    return out;
+}
+
+QString JsonStringLiteral(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '"' || u == '\\') {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (u < 32 || u > 127) {
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+QString LogSafe(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    out.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return out;
+}
+
+QString PlainFilePath(const QString& folder, const QString& name) {
+    QString plain = name;
+    for (const QString& prefix : {QStringLiteral("mobile://"), QStringLiteral("portal://")}) {
+        if (plain.startsWith(prefix)) {
+            plain = plain.mid(prefix.size());
+            break;
+        }
+    }
+    if (plain.isEmpty() || plain == QLatin1String(".") || plain == QLatin1String("..")) return {};
+    for (const QChar c : plain)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.isNull()) return {};
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(fs::path(folder.toStdString()), error);
+    if (error) return {};
+    const fs::path target = fs::weakly_canonical(base / fs::path(plain.toStdString()), error);
+    if (error || target.parent_path() != base) return {};
+    return QString::fromStdString(target.string());
+}
+
+QString NewDocumentFileName(const QString& extension) {
+    QString hex = rtl::TGUID::NewGuid().ToString();
+    hex.remove(QLatin1Char('{')).remove(QLatin1Char('-')).remove(QLatin1Char('}'));
+    return hex + extension;
+}
+
+}  // namespace reportserver

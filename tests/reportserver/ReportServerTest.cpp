@@ -1,0 +1,329 @@
+// The server itself: its life cycle, the refusal of requests that are not the report
+// page's, the limits, many clients at once while the main thread republishes and edits,
+// a stop while requests wait for the main thread, and the helpers every answer uses.
+
+#include "model/ApplicationFolders.h"
+#include "platform/net/HttpServer.h"
+#include "documents/SignableDocuments.h"
+#include "tests/reportserver/support/ReportServerFixture.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <chrono>
+#include <thread>
+
+using namespace reportserver;
+
+// ---- helpers ---------------------------------------------------------------------------------------
+
+TEST(ReportServerHelpersTest, NonFiniteNumbersBecomeNullOnlyOutsideStrings) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {R"({"a":NAN,"b":INF,"c":-INF})", R"({"a":null,"b":null,"c":null})"},
+        {R"([{"a":NAN},{"b":1}])", R"([{"a":null},{"b":1}])"},
+        {R"({"text":"x:NAN","t2":":INF"})", R"({"text":"x:NAN","t2":":INF"})"},
+        {R"({"q":"a\":NAN","n":NAN})", R"({"q":"a\":NAN","n":null})"},
+        {R"({"k\\":NAN})", R"({"k\\":null})"},
+        {R"({"a":NANO})", R"({"a":nullO})"},  // as the plain replacement does
+        {R"({"a":nan})", R"({"a":nan})"},    // case-sensitive
+        {QString(), QString()},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(ReplaceNonFiniteNumbers(in), out) << in.toStdString();
+}
+
+TEST(ReportServerHelpersTest, ErrorTextsAreJsonStringsWithEscapes) {
+    EXPECT_EQ(JsonStringLiteral(QStringLiteral("a \"b\" \\ c")), QStringLiteral(R"("a \"b\" \\ c")"));
+    EXPECT_EQ(JsonStringLiteral(QStringLiteral("x\r\ny\u00E9")), QStringLiteral(R"("x\u000d\u000ay\u00e9")"));
+    EXPECT_EQ(LogSafe(QStringLiteral("a\r\nb")), QStringLiteral("a\\r\\nb"));
+}
+
+TEST(ReportServerHelpersTest, OnlyPlainNamesInsideTheFolderBecomePaths) {
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir(QStringLiteral("sub"));
+    QFile::link(QStringLiteral("/etc/hostname"), QDir(folder.path()).filePath(QStringLiteral("link.jpg")));
+    const QString base = QDir(folder.path()).canonicalPath();
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("A.jpg"), base + QStringLiteral("/A.jpg")},
+        {QStringLiteral("mobile://A.jpg"), base + QStringLiteral("/A.jpg")},
+        {QStringLiteral("portal://A.jpg"), base + QStringLiteral("/A.jpg")},
+        {QStringLiteral("mobile://portal://A.jpg"), QString()},
+        {QStringLiteral(""), QString()},
+        {QStringLiteral("."), QString()},
+        {QStringLiteral(".."), QString()},
+        {QStringLiteral("mobile://.."), QString()},
+        {QStringLiteral("../A.jpg"), QString()},
+        {QStringLiteral("sub/A.jpg"), QString()},
+        {QStringLiteral("/etc/passwd"), QString()},
+        {QStringLiteral("a\\b.jpg"), QString()},
+        {QStringLiteral("C:A.jpg"), QString()},
+        {QString(QStringLiteral("a")) + QChar(0) + QStringLiteral(".jpg"), QString()},
+        {QStringLiteral("link.jpg"), QString()},  // a link leading out of the folder
+    };
+    for (const auto& [name, path] : cases) EXPECT_EQ(PlainFilePath(folder.path(), name), path) << name.toStdString();
+}
+
+TEST(ReportServerHelpersTest, NewDocumentNamesAre32HexDigits) {
+    const QString a = NewDocumentFileName(QStringLiteral(".pdf"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}\\.pdf$")).match(a).hasMatch()) << a.toStdString();
+    EXPECT_NE(a, NewDocumentFileName(QStringLiteral(".pdf")));
+}
+
+// ---- life cycle ----------------------------------------------------------------------------------------
+
+TEST_F(ReportServerTest, StartsOnceStopsQuietlyAndReportsATakenPort) {
+    server->StartServer();  // running already: nothing changes
+    EXPECT_EQ(server->Port(), port);
+    EXPECT_EQ(Call("GET", "/report/user", {"Accept: application/json"}).status, 200);
+
+    TReportRESTServer idle(&host, 0);
+    idle.StopServer();  // never started
+    EXPECT_FALSE(idle.IsRunning());
+
+    TReportRESTServer clash(&host, port);
+    EXPECT_THROW(clash.StartServer(), net::EHttpServerError);
+    EXPECT_FALSE(clash.IsRunning());
+
+    server->StopServer();
+    server->StopServer();
+    EXPECT_FALSE(server->IsRunning());
+    EXPECT_EQ(SendRaw(port, BuildRequest(port, "GET", "/report/user", {"Accept: */*"}, {}), 1000).status, 0);
+}
+
+// ---- hostile requests ------------------------------------------------------------------------------------
+
+namespace {
+
+class HostileRequestTest : public ReportServerTest {
+protected:
+    void SetUp() override {
+        ReportServerTest::SetUp();
+        server.reset();
+        TReportRESTServer::TLimits limits;
+        limits.maxBodyBytes = 4096;
+        limits.maxPages = 3;
+        limits.readTimeoutMs = 300;
+        server = std::make_unique<TReportRESTServer>(&host, 0, limits);
+        server->StartServer();
+        port = server->Port();
+        // A stored document whose page name leads out of the photo folder.
+        file->SetSignableDocuments(QStringLiteral(
+            R"({"documents":[{"name":"Old","pages":["../escape.pdf"],"isPDF":true,"documentType":"contract"}]})"));
+        storedDocuments = file->SignableDocuments().ValueOrDefault();
+    }
+    QStringList Written() {
+        QStringList all = QDir(GetPhotoFolder()).entryList(QDir::Files);
+        all += QDir(GetAppDataFolder()).entryList(QStringList{QStringLiteral("*.pdf")}, QDir::Files);
+        return all;
+    }
+    QString storedDocuments;
+};
+
+struct Hostile {
+    const char* name;
+    std::function<QByteArray(int port)> request;
+    int status;
+    int pauseAfterBytes = 0;
+};
+
+QByteArray Get(int port, const QByteArray& target, const QList<QByteArray>& headers = {}) {
+    return BuildRequest(port, "GET", target, QList<QByteArray>{"Accept: application/json"} + headers, {});
+}
+QByteArray PostJson(int port, const QByteArray& target, const QByteArray& body) {
+    return BuildRequest(port, "POST", target, {"Content-Type: application/json", "Accept: application/json"}, body);
+}
+QByteArray PdfPages(int port, const QByteArray& page) {
+    return PostJson(port, "/photos/pdf", R"({"identifier":"x","pages":[")" + page + R"("]})");
+}
+
+}  // namespace
+
+TEST_F(HostileRequestTest, EachIsRefusedWithNothingWrittenAndTheServerStillAnswers) {
+    const std::vector<Hostile> cases = {
+        {"foreign host", [](int p) { return BuildRequest(p, "GET", "/report/file", {"Host: evil.example:" + QByteArray::number(p), "Accept: */*"}, {}, false); }, 403},
+        {"own name on another port", [](int p) { return BuildRequest(p, "GET", "/report/file", {"Host: 127.0.0.1:1", "Accept: */*"}, {}, false); }, 403},
+        {"no host", [](int p) { return BuildRequest(p, "GET", "/report/file", {"Accept: */*"}, {}, false); }, 403},
+        {"localhost", [](int p) { return BuildRequest(p, "GET", "/report/user", {"Host: LocalHost:" + QByteArray::number(p), "Accept: */*"}, {}, false); }, 200},
+        {"foreign origin", [](int p) { return Get(p, "/report/file", {"Origin: http://evil.example"}); }, 403},
+        {"origin of another port", [](int p) { return Get(p, "/report/file", {"Origin: http://127.0.0.1:1"}); }, 403},
+        {"foreign origin changing", [](int p) { return BuildRequest(p, "POST", "/report/globals", {"Origin: https://evil.example", "Content-Type: application/json"}, R"({"items":[]})"); }, 403},
+        {"page from a file", [](int p) { return Get(p, "/report/user", {"Origin: null"}); }, 200},
+        {"own origin", [](int p) { return Get(p, "/report/user", {"Origin: http://127.0.0.1:" + QByteArray::number(p)}); }, 200},
+        {"photo up the tree", [](int p) { return Get(p, "/photos/photo/..%2F..%2FTAVO%2FKelvaneOne.sdb"); }, 404},
+        {"photo by absolute name", [](int p) { return Get(p, "/photos/photo/%2Fetc%2Fpasswd"); }, 404},
+        {"photo decoded twice", [](int p) { return Get(p, "/photos/photo/%252E%252E"); }, 404},
+        {"page up the tree", [](int p) { return PdfPages(p, "../KelvaneOne.sdb"); }, 400},
+        {"page by absolute name", [](int p) { return PdfPages(p, "/etc/passwd"); }, 400},
+        {"page address up the tree", [](int p) { return PdfPages(p, "mobile://../x.jpg"); }, 400},
+        {"page with backslash", [](int p) { return PdfPages(p, "a\\\\b.jpg"); }, 400},
+        {"page without name", [](int p) { return PdfPages(p, ""); }, 400},
+        {"too many pages", [](int p) { return PostJson(p, "/photos/photo", R"({"identifier":"x","pages":["","","",""]})"); }, 413},
+        {"stored pdf page up the tree", [](int p) { return PostJson(p, "/report/pdf", R"({"identifier":"Old","pdf":"JVBERi0=","documentType":"contract"})"); }, 400},
+        {"oversized body", [](int p) { return PostJson(p, "/report/globals", QByteArray(5000, ' ')); }, 413},
+        {"slow client", [](int p) { return Get(p, "/report/user"); }, 0, 12},
+    };
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawHttpAnswer answer = Send(c.request(port), 5000, c.pauseAfterBytes, c.pauseAfterBytes ? 1000 : 0);
+        EXPECT_EQ(answer.status, c.status);
+        if (c.status >= 400 || c.status == 0) {
+            EXPECT_TRUE(answer.Header("Access-Control-Allow-Origin").isEmpty());
+            EXPECT_EQ(Written(), QStringList());
+            EXPECT_TRUE(host.documents.isEmpty());
+            EXPECT_EQ(app.saveAnchorCalls, 0);
+            EXPECT_EQ(file->SignableDocuments().ValueOrDefault(), storedDocuments);
+            EXPECT_FALSE(file->GlobalScriptProperties().HasValue());
+        }
+        EXPECT_EQ(Call("GET", "/report/resultProjections", {"Accept: */*"}).status, 200);  // still answering
+    }
+    EXPECT_FALSE(QFile::exists(QDir(GetAppDataFolder()).filePath(QStringLiteral("escape.pdf"))));
+}
+
+// ---- many clients, and a stop while they wait ----------------------------------------------------------
+
+TEST_F(ReportServerTest, EightClientsReadWhileTheMainThreadRepublishesAndEdits) {
+    constexpr int kClients = 8;
+    constexpr int kRounds = 12;
+    std::atomic<int> done{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            for (int i = 0; i < kRounds; ++i) {
+                const QByteArray target = (i + c) % 3 == 0   ? "/report/file"
+                                          : (i + c) % 3 == 1 ? "/report/resultProjections"
+                                                             : "/report/proposal";
+                const RawHttpAnswer answer = SendRaw(port, BuildRequest(port, "GET", target, {"Accept: */*"}, {}));
+                if (answer.status != 200 || !answer.body.startsWith('{')) ++failures;
+                if (c == 0) {
+                    const RawHttpAnswer put = SendRaw(
+                        port, BuildRequest(port, "PUT", "/report/additionalCostItems",
+                                           {"Content-Type: application/json", "Accept: */*"}, R"({"title":"t","cost":1})"));
+                    if (put.status != 200) ++failures;
+                }
+            }
+            ++done;
+        });
+    }
+    int round = 0;
+    while (done < kClients) {
+        rtl::MainThread::CheckSynchronize(2);
+        ++round;
+        if (round % 3 == 0) PublishModel();
+        item->SetName(QStringLiteral("Lamp %1").arg(round));
+        const std::shared_ptr<TRESTServiceModel> model = host.published.Current();
+        TRESTServiceModelLock lock(*model);
+        model->resultProjections->proposalName = QStringLiteral("Round %1").arg(round);
+    }
+    for (std::thread& t : clients) t.join();
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(ReportServerTest, StopReleasesRequestsWaitingForTheMainThreadWithinASecond) {
+    constexpr int kClients = 8;
+    std::vector<std::future<RawHttpAnswer>> answers;
+    for (int c = 0; c < kClients; ++c)
+        answers.push_back(std::async(std::launch::async, [this] {
+            return SendRaw(port, BuildRequest(port, "GET", "/report/file", {"Accept: */*"}, {}), 5000);
+        }));
+    // The main thread does not answer: wait until every request waits for it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (rtl::MainThread::PendingCount() < kClients && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(rtl::MainThread::PendingCount(), kClients);
+
+    const auto start = std::chrono::steady_clock::now();
+    server->StopServer();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(took.count(), 1000);
+    for (auto& answer : answers) EXPECT_EQ(answer.get().status, 503);
+    // The released calls run later and do nothing.
+    rtl::MainThread::CheckSynchronize();
+    EXPECT_EQ(rtl::MainThread::PendingCount(), 0);
+
+    server->StartServer();  // and it starts again
+    port = server->Port();
+    EXPECT_EQ(Call("GET", "/report/file", {"Accept: */*"}).status, 200);
+}
+
+// ---- the published model ---------------------------------------------------------------------------------
+
+TEST_F(ReportServerTest, AReplacedModelServesTheHandlerThatTookIt) {
+    std::shared_ptr<TRESTServiceModel> held = host.published.Current();
+    held->Enter();
+    auto answer = std::async(std::launch::async, [this] {
+        return SendRaw(port, BuildRequest(port, "GET", "/report/resultProjections", {"Accept: */*"}, {}));
+    });
+    // Wait until the handler holds the model and waits for its lock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (held.use_count() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(held.use_count(), 3);
+    ASSERT_NE(answer.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    // Publishing does not wait for the handler; the old model lives on for it alone.
+    std::shared_ptr<TRESTServiceModel> replacement = NewModel();
+    replacement->resultProjections->proposalName = QStringLiteral("New");
+    host.published.Publish(replacement);
+    held->resultProjections->proposalName = QStringLiteral("Old");
+    held->Leave();
+    held.reset();
+    const RawHttpAnswer old = answer.get();
+    EXPECT_TRUE(old.body.contains(R"("proposalName":"Old")")) << old.body.toStdString();
+    EXPECT_TRUE(Call("GET", "/report/resultProjections", {"Accept: */*"}).body.contains(R"("proposalName":"New")"));
+}
+
+// ---- a real browser ---------------------------------------------------------------------------------------
+
+TEST_F(ReportServerTest, AReportPageInChromiumReadsTheProjectionsAndChangesTheStore) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "not under ThreadSanitizer: starting the browser forks a process with threads";
+#endif
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (browser.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/setup installs it): the report page was not tried in a browser";
+    app.flushOnSave = true;
+    QTemporaryDir folder;
+    // The page is loaded from a file, as the web view loads the report: its requests
+    // carry Origin "null", and the PUT and the property POST are preflighted.
+    const QString page = QDir(folder.path()).filePath(QStringLiteral("tempReport.html"));
+    QFile html(page);
+    ASSERT_TRUE(html.open(QIODevice::WriteOnly));
+    html.write(QStringLiteral(R"(<!DOCTYPE html><html><body><script>
+const base = "http://127.0.0.1:%1";
+(async () => {
+  const projections = await (await fetch(base + "/report/resultProjections")).json();
+  const put = await fetch(base + "/report/additionalCostItems", {method: "PUT",
+    headers: {"Content-Type": "application/json"},
+    body: JSON.stringify({title: "Seen " + projections.proposalName, cost: 12, marginPercent: 3})});
+  const created = await put.json();
+  await fetch(base + "/report/existingItemProperty", {method: "POST",
+    headers: {"Content-Type": "application/json"},
+    body: JSON.stringify({id: "%2", name: "Watts", value: 75, costItem: created.id})});
+})();
+</script></body></html>)").arg(port).arg(kItemID).toUtf8());
+    html.close();
+
+    QProcess chromium;
+    chromium.setStandardOutputFile(QProcess::nullDevice());
+    chromium.setStandardErrorFile(QProcess::nullDevice());
+    chromium.start(browser, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                             QStringLiteral("--no-first-run"), QStringLiteral("--disable-extensions"),
+                             QStringLiteral("--user-data-dir=") + QDir(folder.path()).filePath(QStringLiteral("profile")),
+                             QUrl::fromLocalFile(page).toString()});
+    ASSERT_TRUE(chromium.waitForStarted(10000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (app.saveAnchorCalls == 0 && std::chrono::steady_clock::now() < deadline)
+        rtl::MainThread::CheckSynchronize(10);
+    chromium.kill();
+    chromium.waitForFinished(10000);
+
+    ASSERT_EQ(app.saveAnchorCalls, 1) << "the page did not change the item";
+    const Proposal* proposal = PublishedProposal();
+    ASSERT_EQ(proposal->additionalCosts.Count(), 2);
+    EXPECT_EQ(proposal->additionalCosts[1]->title, QStringLiteral("Seen Saving :NAN and :INF"));
+    EXPECT_EQ(proposal->additionalCosts[1]->cost, 12);
+    EXPECT_EQ(db->Connection()->QueryText(QStringLiteral("SELECT F1 FROM IBF_AREA_ITEM")).toDouble(), 75);
+}
