@@ -1,10 +1,27 @@
 #pragma once
-// The base of every screen controller the presentation controller switches between:
-// the lifecycle hooks with do-nothing defaults. A screen overrides what it needs; one
-// that overrides nothing can be entered, left and returned to modally, and never
-// blocks navigation.
+// The two controller bases of the shell.
+//
+// TViewControllerBaseImpl: the base of every screen controller the presentation
+// controller switches between: the lifecycle hooks with do-nothing defaults. A screen
+// overrides what it needs; one that overrides nothing can be entered, left and
+// returned to modally, and never blocks navigation.
+//
+// TViewControllerBase: the base of the controllers that show one business object on a
+// generated detail form, embedded by the screens and pop-ups that edit an entity
+// (TDefaultViewController). Every operation is abstract: a descendant that leaves one
+// out cannot be built.
 
 #include "platform/rtl/Object.h"
+
+#include <QString>
+#include <functional>
+
+class TBOBaseObject;
+class TransformationV1;
+namespace ui {
+class ComboBox;
+class Control;
+}  // namespace ui
 
 class TViewControllerBaseImpl : public rtl::TObject {
 public:
@@ -21,4 +38,27 @@ public:
     // Called in place of the enter hooks when a modal screen returns here, with what
     // that screen hands back (untyped, as the caller and this screen agree).
     virtual void BackFromModalView(void* data) { (void)data; }
+};
+
+class TViewControllerBase : public rtl::TObject {
+public:
+    // The object to show, with the recommendation context of the form: whether it is a
+    // recommended item of a measure, the existing item it replaces, the measure's
+    // transformation and the measure's id (none, null, null, empty for a plain object).
+    virtual void SetBusinessObject(rtl::TObject* bo, bool isForRecommendedItem, TBOBaseObject* existingItem,
+                                   const TransformationV1* transformation, const QString& measureID) = 0;
+    // Generates the form into `parent`; the optional drop-down lists its groups.
+    virtual void CreateView(ui::Control* parent, ui::ComboBox* inventoryComboBox, bool forceExpanded,
+                            bool addExtraHeight) = 0;
+    // Shows the object's current values without rebuilding the form.
+    virtual void UpdateView(ui::Control* parent) = 0;
+    // Takes the form down.
+    virtual void FreeView() = 0;
+    // Whether the user changed a value since the flag was last cleared.
+    virtual bool IsBOChanged() = 0;
+    virtual void ClearBOChanged() = 0;
+    virtual void UpdateGroupStatus() = 0;
+
+    // Raised with the object as sender when the user changed a value on the form.
+    std::function<void(rtl::TObject* sender)> OnBOChanged;
 };

@@ -212,6 +212,7 @@ void TLayoutGenerator::ClearLayout(TBOBaseObject* bo, ui::Control* layoutParent)
     const std::vector<ui::Control*> children = layoutParent->Controls();
     // The adapter's items point at the editors: empty it before they go.
     strategy->boEditorAdapter->Clear();
+    strategy->ForgetObject();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if ((*it)->Align() != ui::AlignLayout::Contents) delete *it;
     layoutParent->EndUpdate();

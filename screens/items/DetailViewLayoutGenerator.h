@@ -55,8 +55,9 @@ public:
     void GenerateLayout(TBOBaseObject* bo, ui::Control* layoutParent, bool forceExpanded, bool addExtraHeight);
     // Shows the object's current values in the editors without rebuilding.
     void UpdateLayout(TBOBaseObject* bo, ui::Control* layoutParent);
-    // Detaches the adapter, empties the caches, forgets the drop-down and frees every
-    // generated control (layoutParent may be null).
+    // Detaches the adapter, empties the caches, forgets the drop-down and, with a
+    // layout parent, frees every generated control (children aligned Contents stay)
+    // and drops the follow-up tick still pending for the object.
     void ClearLayout(TBOBaseObject* bo, ui::Control* layoutParent);
     ui::Control* AddGroup(TNodeHolder& group, TBOBaseObject* bo, ui::Control* layoutParent, bool expanded);
     void AdjustLayoutParent(ui::Control* layoutParent);

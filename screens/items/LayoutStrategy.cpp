@@ -291,6 +291,13 @@ void TLayoutStrategyOneColumn::ExpressionEngineInit() {
                                existingItem, transformation, measureID);
 }
 
+void TLayoutStrategyOneColumn::ForgetObject() {
+    deferredUpdateGroupStatusTimer->SetEnabled(false);
+    lastChangedPropertyName.clear();
+    lastChangedPropertyValue = meta::TValue();
+    TLayoutStrategyBase::ForgetObject();
+}
+
 // ---- editors -------------------------------------------------------------------------------
 
 void TLayoutStrategyOneColumn::AddEditor(ui::Control* editor, const TAreaItemPropertyMappingAccessor* accessor,

@@ -62,6 +62,8 @@ public:
     virtual void ReorderGroupContent(ui::Control* groupControl) = 0;
     virtual void UpdateGroupStatus() = 0;
     virtual void ExpressionEngineInit() = 0;
+    // The form was taken down: nothing of it may run later on the object it showed.
+    virtual void ForgetObject() { boInstance = nullptr; }
 
     std::unique_ptr<TDetailViewBOEditorAdapter> boEditorAdapter;
     std::function<void(rtl::TObject* sender)> OnBOChanged;
@@ -92,6 +94,9 @@ public:
     // Arms the 10 ms tick (unless disabled); calls within one period run it once.
     void UpdateGroupStatus() override;
     void ExpressionEngineInit() override;
+    // Also drops a pending tick and the last change, so that neither the scripts of the
+    // object that went nor its last property reach the next form.
+    void ForgetObject() override;
 
     // The tick's work (the timer's handler).
     void HandleEditorChange();

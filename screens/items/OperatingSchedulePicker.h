@@ -8,6 +8,7 @@
 #include "platform/rtl/Nullable.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace ui {
@@ -53,4 +54,97 @@ struct TOperatingScheduleUXHelper {
     static QString NotAValidValueText(const QString& value);
     // Shows that reason in a message box (nothing when there is none).
     static void ShowNotAValidValueMessage(const QString& value);
+};
+
+// Named schedules as text: a list of name=value pairs, one pair a line. Nothing in the
+// application stores this text yet; it is kept so that schedules can travel as text.
+
+// The pairs in their order. Names are compared ignoring letter case (ASCII).
+class TEncodeDecodeBase {
+public:
+    virtual ~TEncodeDecodeBase() = default;
+
+    // Takes the pairs of `text` (lines ended by LF, CR LF or CR; empty lines skipped).
+    // A line that is no name=value pair, a name given twice, or content the class
+    // refuses raises rtl::EConvertError naming the line; the pairs held stay as they
+    // were. An empty text holds no pairs.
+    void FromString(const QString& text);
+    // Every pair as "name=value", each line ended by LF.
+    QString ToString() const;
+
+    int PairCount() const { return int(pairs.size()); }
+    // The value of the name, or empty text.
+    QString Value(const QString& name) const;
+    bool HasName(const QString& name) const { return IndexOfName(name) >= 0; }
+    // Replaces the name's value, or appends the pair. A name that is empty or holds
+    // "=" or a line break, or a value with a line break, raises rtl::EArgumentException.
+    void SetValue(const QString& name, const QString& value);
+
+protected:
+    struct Pair {
+        QString name;
+        QString value;
+        int line = 0;    // where FromString found it (1-based)
+        QString source;  // that line as it was
+    };
+    // Checks the pairs FromString read before they are taken; raises rtl::EConvertError.
+    virtual void CheckPairs(const std::vector<Pair>& candidate) const { (void)candidate; }
+    int IndexOfName(const QString& name) const;
+    // A line's place in an error text.
+    static QString LineText(const Pair& pair);
+
+    std::vector<Pair> pairs;
+};
+
+// One schedule: the pairs "Name" and "HoursPerYear" (a number, "." as decimal
+// separator).
+class TOperatingScheduleEncodeDecode : public TEncodeDecodeBase {
+public:
+    TOperatingScheduleEncodeDecode();
+    TOperatingScheduleEncodeDecode(const QString& name, double hoursPerYear);
+
+    QString Name() const { return Value(QStringLiteral("Name")); }
+    void SetName(const QString& name);
+    double HoursPerYear() const;
+    // A value that is not finite raises rtl::EArgumentException.
+    void SetHoursPerYear(double hoursPerYear);
+
+protected:
+    void CheckPairs(const std::vector<Pair>& candidate) const override;
+};
+
+// A list of schedules, kept as the pairs "Name." + index and "HoursPerYear." + index
+// (index 0, 1, ...). Every schedule has a name of its own (letter case counts) and
+// hours; an index outside the list raises rtl::EListError.
+class TOperatingSchedulesEncodeDecode : public TEncodeDecodeBase {
+public:
+    int Count() const;
+    bool NameExists(const QString& name) const;
+    // Appends the schedule and returns its index. An empty name, one that another
+    // schedule has, or hours that are not finite raise rtl::EArgumentException.
+    int AddOperatingSchedule(const QString& name, double hoursPerYear);
+    // Removes the schedule; the ones after it move up one index.
+    void RemoveOperatingSchedule(int index);
+    void Clear() { pairs.clear(); }
+    // The first schedule with exactly these hours.
+    bool TryGetNameForHoursPerYear(double hoursPerYear, QString& name) const;
+    // The schedule of exactly that name.
+    bool TryGetHoursPerYearForName(const QString& name, double& hoursPerYear) const;
+    std::unique_ptr<TOperatingScheduleEncodeDecode> GetOperatingSchedule(int index) const;
+    QString GetName(int index) const;
+    void SetName(int index, const QString& name);
+    double GetHoursPerYear(int index) const;
+    void SetHoursPerYear(int index, double hoursPerYear);
+
+protected:
+    void CheckPairs(const std::vector<Pair>& candidate) const override;
+
+private:
+    struct Schedule {
+        QString name;
+        double hours = 0;
+    };
+    std::vector<Schedule> Schedules() const;
+    void Store(const std::vector<Schedule>& schedules);
+    void CheckIndex(int index) const;
 };
