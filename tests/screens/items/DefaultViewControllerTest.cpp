@@ -204,6 +204,32 @@ TEST_F(DefaultViewControllerTest, TheRecommendationContextGoesToTheStrategyAndOn
     EXPECT_EQ(GeneratedChildren(), 0);
 }
 
+// The form opens with every group expanded, forced or not (nothing caches a collapsed
+// group); the extra height leaves room below it for the virtual keyboard.
+TEST_F(DefaultViewControllerTest, GroupsOpenExpandedAndTheExtraHeightIsAdded) {
+    MakeController(true);
+    float plainHeight = 0;
+    const struct {
+        bool forceExpanded;
+        bool addExtraHeight;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.forceExpanded << c.addExtraHeight);
+        controller->SetBusinessObject(item, false, nullptr, nullptr, QString());
+        controller->CreateView(layoutParent, nullptr, c.forceExpanded, c.addExtraHeight);
+        int expanders = 0;
+        for (ui::Control* child : layoutParent->Controls())
+            if (auto* expander = dynamic_cast<TKelvaneExpander*>(child)) {
+                ++expanders;
+                EXPECT_TRUE(expander->IsExpanded()) << expander->GetText().toStdString();
+            }
+        EXPECT_EQ(expanders, 3);
+        if (plainHeight == 0) plainHeight = layoutParent->Height();
+        EXPECT_FLOAT_EQ(layoutParent->Height(), plainHeight + (c.addExtraHeight ? 550 : 0));
+        controller->FreeView();
+    }
+}
+
 // ---- the screen as a user has it -------------------------------------------------------------
 
 TEST_F(DefaultViewControllerTest, TypingWritesBackAndRaisesBothEventsInOrder) {
