@@ -21,7 +21,7 @@
 #include "screens/account/AccountJob.h"
 #include "screens/account/ScreenParts.h"
 #include "screens/account/SyncStageTexts.h"
-#include "screens/account/ToolHeaderSimple.h"
+#include "screens/frames/ToolHeaderSimple.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,7 +104,7 @@ void TControllerAccount::BeforeEnterView() {
     view.edtUsername->SetText(settings->Username());
     view.lblCompany->SetText(settings->Company());
     view.edtPassword->SetText(settings->Password());
-    cpToolHeaderSimple->SetUserName(settings->Username());
+    view.ToolHeaderSimple1->lblUserName->SetText(settings->Username());
     view.lblVersion->SetText(QStringLiteral("URL: %1, %2").arg(settings->PortalURL(), GetBuildText()));
     TKOUserData* user = settings->UserData();
     view.edtExternalUserID->SetText(user ? user->externalSystemUserID().ValueOrDefault() : QString());

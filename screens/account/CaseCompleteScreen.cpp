@@ -9,7 +9,7 @@
 #include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
 #include "screens/account/ScreenParts.h"
-#include "screens/account/ToolHeaderSimple.h"
+#include "screens/frames/ToolHeaderSimple.h"
 #include "casefile/FileStates.h"
 
 using namespace accountscreens;

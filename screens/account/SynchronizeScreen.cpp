@@ -26,7 +26,7 @@
 #include "screens/account/AccountJob.h"
 #include "screens/account/ScreenParts.h"
 #include "screens/account/SyncStageTexts.h"
-#include "screens/account/ToolHeaderSimple.h"
+#include "screens/frames/ToolHeaderSimple.h"
 #include "documents/DynamicUIConfiguration.h"
 #include "casefile/FileStates.h"
 

@@ -22,7 +22,7 @@
 #include "screens/account/AccountJob.h"
 #include "screens/account/ScreenParts.h"
 #include "screens/account/SyncStageTexts.h"
-#include "screens/account/ToolHeaderSimple.h"
+#include "screens/frames/ToolHeaderSimple.h"
 #include "casefile/FileStates.h"
 
 #include <QUrl>
@@ -100,7 +100,7 @@ void TControllerWelcome::BeforeEnterView() {
     TKOSettings* settings = application.StartupObject().Settings();
     view.edtUsername->SetText(settings ? settings->Username() : QString());
     view.lblCompany->SetText(settings ? settings->Company() : QString());
-    cpToolHeaderSimple->SetUserName(settings ? settings->Username() : QString());
+    view.ToolHeaderSimple1->lblUserName->SetText(settings ? settings->Username() : QString());
     view.edtPassword->SetText(settings ? settings->Password() : QString());
     view.edtURL->SetText(settings ? settings->PortalURL() : QString());
     SetInputsEnabled(true);
@@ -180,7 +180,7 @@ void TControllerWelcome::FinalizeAccountSetup() {
     settings->SetUsername(user);
     // Stored before the job runs: the job's worker reads the settings row afresh.
     SaveSettingsAndFlush(application);
-    cpToolHeaderSimple->SetUserName(user);
+    view.ToolHeaderSimple1->lblUserName->SetText(user);
     SetInputsEnabled(false);
     StartInitialSync();
 }
