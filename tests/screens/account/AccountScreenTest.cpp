@@ -183,7 +183,11 @@ TEST_P(AccountLogout, DeletesTheLocalDataOnlyAfterAFinallySuccessfulFileUpload) 
     TIBF_File* file = AddFile(QStringLiteral("Acme"), true);
     PutPhoto(QStringLiteral("p1.jpg"));
     c.script(*server, file->ID.ToString());
-    Controller().OnJobCreated = [](TKVESyncThread& job) { job.maxRetryCount = 1; };
+    // The retry runs without its pause (the fake clock stands still here).
+    Controller().OnJobCreated = [](TKVESyncThread& job) {
+        job.maxRetryCount = 1;
+        job.firstRetryPauseMs = 0;
+    };
     dialogs.Script({ui::mrOk});
     Tap(View().btnLogout);
     ASSERT_TRUE(Pump([this] { return Controller().syncThread && !View().btnLogout->Enabled(); }, 5000));

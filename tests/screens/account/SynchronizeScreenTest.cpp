@@ -180,7 +180,11 @@ TEST_P(SynchronizeOutcome, SaysSyncCompleteOnlyForACompletedJob) {
     const OutcomeCase& c = GetParam();
     Enter();
     c.script(*server);
-    Controller().OnJobCreated = [](TKVESyncThread& job) { job.maxRetryCount = 2; };
+    // The retries run without their pauses (the fake clock stands still here).
+    Controller().OnJobCreated = [](TKVESyncThread& job) {
+        job.maxRetryCount = 2;
+        job.firstRetryPauseMs = 0;
+    };
     Tap(View().btnSyncFiles);
     ASSERT_TRUE(WaitForJob());
     EXPECT_EQ(Controller().lastOutcome, c.outcome);
