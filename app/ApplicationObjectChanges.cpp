@@ -45,6 +45,19 @@ std::unique_ptr<T> ReadDocument(const rtl::Nullable<QString>& text) {
     return document ? std::move(document) : std::make_unique<T>();
 }
 
+// A file whose stage cannot be read is left as stored (logged): its items' stage,
+// and so what a rehash would write, is unknown.
+bool HasReadableStage(const TIBF_File* file) {
+    try {
+        GetFileStageID(file);
+        return true;
+    } catch (const rtl::Exception& e) {
+        LogFormat(ltExcept, QStringLiteral("Rehash Files: file %s is skipped, its configuration cannot be read: %s"),
+                  {file->ID.ToString(), e.Message()});
+        return false;
+    }
+}
+
 QString ValueText(const meta::TValue& value) {
     try {
         return value.AsString();
@@ -225,7 +238,7 @@ void TKOApplication::RehashFiles() {
         TAreaItemNoteHelper notes;
         LogMessage(ltInfo, QStringLiteral("Rehash Files - Start"));
         for (TIBF_File* file : files) {
-            if (!file) continue;
+            if (!file || !HasReadableStage(file)) continue;
             RemoveDuplicateUtilities(file);
             engine.SetFile(file);
             TUniqueFileItems groups(file, true);
