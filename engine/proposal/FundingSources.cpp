@@ -2,9 +2,8 @@
 
 #include "model/ApplicationServices.h"
 #include "model/ProjectFile.h"
-#include "platform/rtl/StrUtils.h"
-
 #include "platform/json/JsonObjectText.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
 
