@@ -144,6 +144,32 @@ TEST(Main, RegistersTheClassesOfEveryPackageAtStartUp) {
     EXPECT_EQ(m.captured(1).toInt(), all);
 }
 
+// The console carries the lines the README describes and the log's warnings and
+// errors; the information entries stay in the log file.
+TEST(Main, TheConsoleShowsItsOwnLinesAndTheLogsWarningsAndErrorsAlone) {
+    testsupport::TempFolder folder;
+    const ProgramRun run = Start({QStringLiteral("--documents"), folder.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList out = run.out.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList expected = {
+        QStringLiteral("^KelvaneOne Build: \\d+$"),
+        QStringLiteral("^Documents folder: ") + QRegularExpression::escape(folder.Path()) + u'$',
+        QStringLiteral("^Log file: ") + QRegularExpression::escape(folder.Path()) + QStringLiteral("/TAVO/Logs/\\d{6}_\\d{6}\\.log$"),
+        QStringLiteral("^First screen: Welcome after \\d+ ms"),
+    };
+    ASSERT_EQ(out.size(), expected.size()) << run.out.toStdString();
+    for (qsizetype i = 0; i < out.size(); ++i)
+        EXPECT_TRUE(QRegularExpression(expected[i]).match(out[i]).hasMatch()) << out[i].toStdString();
+    static const QRegularExpression logEntry(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\S+ \\[([A-Z ]+)\\] "));
+    for (const QString& line : run.err.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = logEntry.match(line);
+        if (m.hasMatch()) {
+            EXPECT_TRUE(m.captured(1) == u"EXCEPT" || m.captured(1) == u"SCRIPT ERROR") << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(LogMessages(folder.Path()).contains(QStringLiteral("Create Database")));
+}
+
 TEST(Main, ASecondStartOnTheSameDocumentsFolderEndsWithAnError) {
     testsupport::TempFolder folder;
     QProcess first;

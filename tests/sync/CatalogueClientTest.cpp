@@ -51,9 +51,8 @@ TEST_F(CatalogueClientTest, ArchiveReplacesTheCatalogueFolder) {
     EXPECT_EQ(request.route, QStringLiteral("AreaItems/AreaItemsForUserAsZIP"));
     ExpectConvention(request);
     EXPECT_EQ(Read(rtl::PathCombine(GetAppDataFolder(), QStringLiteral("csv.zip"))), FakeServer::CatalogueZip());
-    EXPECT_EQ(Tree(GetCSVFolder()), QStringList({"lights.csv", "searchIndex.csv"}));
-    EXPECT_EQ(Read(rtl::PathCombine(GetCSVFolder(), QStringLiteral("searchIndex.csv"))),
-              QByteArray("ClassIdentifier,Name\nLED,LED Tube\n"));
+    EXPECT_EQ(Tree(GetCSVFolder()), QStringList({"LED.csv", "searchIndex.csv"}));
+    EXPECT_EQ(Read(rtl::PathCombine(GetCSVFolder(), QStringLiteral("searchIndex.csv"))), FakeServer::SearchIndexCsv());
 }
 
 TEST_F(CatalogueClientTest, FailuresLeaveTheCatalogueFolderAsItWas) {

@@ -152,7 +152,7 @@ TEST_F(DownloadStagesTest, TheCatalogueIsReplacedAsAWholeOrNotAtAll) {
     const JobResult r = Run({kvessConnect, kvessUpdateAreaItems});
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/old.csv")));
-    EXPECT_EQ(ReadAll(folder + QStringLiteral("/lights.csv")), QStringLiteral("LED,LED Tube,18\n"));
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/LED.csv")), QString::fromUtf8(FakeServer::CatalogueClassCsv()));
     EXPECT_EQ(QDir(documents->Path() + QStringLiteral("/TAVO")).entryList({QStringLiteral("CSV*")}, QDir::Dirs),
               QStringList{QStringLiteral("CSV")});
     auto lock = app->Lock();
