@@ -358,8 +358,10 @@ void TControllerSynchronize::Done(TKVESyncThread* job) {
     cancelWatchdog->SetEnabled(false);
     SetGlyphsRunning(false);
 
+    // The job's store changes are read anew: nothing the application hands out is kept
+    // across the clearing, which frees every object the object manager held.
     TStartupObject& startup = application.StartupObject();
-    application.SetCurrentFile(nullptr);
+    application.ResetAccountObjects();
     if (TLocalDatabase* database = application.Database()) database->ClearObjectManager();
     startup.ReloadSettings();
     startup.CheckAnchorObject();
