@@ -1,11 +1,16 @@
-// What the application object hands the measures engine: the measure templates of
-// the stored programs with the four custom templates added once per process, and
-// condition engines backed by the expression engine.
+// What the application object hands out: to the measures engine the measure
+// templates of the stored programs with the four custom templates added once per
+// process, and condition engines backed by the expression engine; to the screens the
+// item hooks (the expression engine's, or a fake put in their place, shown on a small
+// item screen driven through its window); and nothing of the store once the account's
+// data are cleared.
 
+#include "app/ProgramCaches.h"
 #include "engine/expression/ItemHooks.h"
 #include "engine/expression/MeasureConditionEngines.h"
 #include "engine/proposal/MeasureQualification.h"
 #include "engine/proposal/MeasureTemplates.h"
+#include "model/programlibrary/ValueLists.h"
 #include "platform/meta/Registry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Form.h"
@@ -17,6 +22,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWidget>
 #include <functional>
 
 namespace {
@@ -275,16 +281,22 @@ protected:
         QApplication::sendEvent(host->Widget(), &press);
         QApplication::sendEvent(host->Widget(), &release);
     }
-    void Show(ItemInfoTestScreen& screen) {
-        host = std::make_unique<ui::WindowHost>(screen.form);
+    // The item's screen, shown in its window.
+    ItemInfoTestScreen& Open() {
+        screen = std::make_unique<ItemInfoTestScreen>(file(), area, item);
+        host = std::make_unique<ui::WindowHost>(screen->form);
         host->Show();
+        screen->Open();
+        return *screen;
     }
     void TearDown() override {
-        host.reset();
+        host.reset();  // the window goes before its form
+        screen.reset();
         app->SetItemHooks(nullptr);
         ItemHooksFixture::TearDown();
     }
     FakeItemHooks fake;
+    std::unique_ptr<ItemInfoTestScreen> screen;
     std::unique_ptr<ui::WindowHost> host;
 };
 
@@ -296,9 +308,7 @@ TEST_F(ItemInfoScreen, ShowsWhatTheHooksChangedAndAnswered) {
     fake.SetReply(FakeItemHooks::THook::ItemInfoOpen, {{{QStringLiteral("F1"), meta::TValue(75.0)}}, {}});
     fake.SetReply(FakeItemHooks::THook::ItemInfoPropertyChange, {{}, {QStringLiteral("F2"), QStringLiteral("Name")}});
     fake.isComplete = false;
-    ItemInfoTestScreen screen(file(), area, item);
-    Show(screen);
-    screen.Open();
+    ItemInfoTestScreen& screen = Open();
     EXPECT_EQ(screen.lblWattage->GetText(), QStringLiteral("75 W"));
     EXPECT_EQ(screen.lblChanged->GetText(), QStringLiteral("F1"));
 
@@ -326,9 +336,7 @@ TEST_F(ItemInfoScreen, ShowsWhatTheHooksChangedAndAnswered) {
 // The same screen without a fake runs the program's rules.
 TEST_F(ItemInfoScreen, WithoutAFakeTheProgramsRulesRun) {
     SetRules({WattageRuleSet({"evaluateOnItemInfoOpen"}, QStringLiteral("60")), CompletenessRuleSet("False")});
-    ItemInfoTestScreen screen(file(), area, item);
-    Show(screen);
-    screen.Open();
+    ItemInfoTestScreen& screen = Open();
     EXPECT_EQ(screen.lblWattage->GetText(), QStringLiteral("60 W"));
     EXPECT_EQ(screen.lblChanged->GetText(), QStringLiteral("F1"));
     Click(screen.btnCheck);

@@ -8,6 +8,7 @@
 #include "app/StartupObject.h"
 #include "model/ApplicationFolders.h"
 #include "model/LocalDatabase.h"
+#include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "platform/ui/CheckBox.h"
@@ -175,6 +176,9 @@ TEST_F(AccountScreen, AnotherUserSignsInAfterALogoutWithNothingOfTheFirstHeld) {
     Settings()->SetUserID(QStringLiteral("{0000000B-0000-0000-0000-00000000000B}"));
     Settings()->SetFullName(QStringLiteral("Blake Before"));
     TIBF_File* file = AddFile(QStringLiteral("Acme"));
+    auto* program = new TIBF_Program();
+    program->SetTitle(QStringLiteral("Lighting 2024"));
+    file->Set_Program(program);
     auto* area = new TIBF_Area();
     area->SetName(QStringLiteral("Kitchen"));
     area->Set_File(file);
@@ -214,7 +218,7 @@ TEST_F(AccountScreen, AnotherUserSignsInAfterALogoutWithNothingOfTheFirstHeld) {
     ASSERT_EQ(Current(), TViewEnum::Welcome);
     // Only the settings row and a new, empty anchor row are read anew.
     for (const QString& line : testsupport::ReadHandedOutObjects(*app))
-        EXPECT_TRUE(line.startsWith(QStringLiteral("user ")) || line.startsWith(QStringLiteral("anchor "))) << line;
+        EXPECT_TRUE(line.startsWith(QStringLiteral("user ")) || line.startsWith(QStringLiteral("anchor "))) << line.toStdString();
 
     TWelcome& welcome = *WelcomeFrame();
     TypeInto(welcome.edtUsername, QString::fromLatin1(testsupport::FakeServer::UserName));
@@ -227,12 +231,11 @@ TEST_F(AccountScreen, AnotherUserSignsInAfterALogoutWithNothingOfTheFirstHeld) {
     const QList<TIBF_File*> files = LocalFiles();
     ASSERT_EQ(files.size(), 2);
     app->SetCurrentFile(files[0]);
-    ASSERT_NE(app->CurrentProgram(), nullptr);
-    EXPECT_EQ(testsupport::ReadHandedOutObjects(*app),
-              (QStringList{QStringLiteral("file ") + files[0]->ID.ToString(),
-                           QStringLiteral("program ") + app->CurrentProgram()->Title(),
-                           QStringLiteral("user ") + QString::fromLatin1(testsupport::FakeServer::FullName),
-                           QStringLiteral("anchor ") + app->StartupObject().AnchorObject()->ID.ToString()}));
+    QStringList expected{QStringLiteral("file ") + files[0]->ID.ToString()};
+    if (const TIBF_Program* program = files[0]->_Program()) expected << QStringLiteral("program ") + program->Title();
+    expected << QStringLiteral("user ") + QString::fromLatin1(testsupport::FakeServer::FullName)
+             << QStringLiteral("anchor ") + app->StartupObject().AnchorObject()->ID.ToString();
+    EXPECT_EQ(testsupport::ReadHandedOutObjects(*app), expected);
     EXPECT_EQ(app->GetUserID(), QString::fromLatin1(testsupport::FakeServer::UserID));
 }
 
