@@ -19,8 +19,9 @@ public:
     TMainThreadHandOff& operator=(const TMainThreadHandOff&) = delete;
 
     // Runs `fn` on the main thread and waits; at once when called there. False when the
-    // hand-off is stopping, or the main thread has stopped, and `fn` did not run. An exception of `fn` is raised here again
-    // as std::runtime_error with its message (on the main thread at once: as it is).
+    // hand-off is stopping, or the main thread has stopped, and `fn` did not run. An
+    // exception of `fn` is raised here again as std::runtime_error with its message (on
+    // the main thread at once: as it is).
     bool Run(const std::function<void()>& fn);
     // Releases every waiting call and refuses new ones until Restart.
     void Stop();

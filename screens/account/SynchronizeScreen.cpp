@@ -365,6 +365,9 @@ void TControllerSynchronize::Done(TKVESyncThread* job) {
     if (TLocalDatabase* database = application.Database()) database->ClearObjectManager();
     startup.ReloadSettings();
     startup.CheckAnchorObject();
+    // The user stays: the programs' caches are read again at once, from the programs
+    // the job may have brought.
+    application.LoadProgramCaches();
     completedCases.clear();  // the files went with the object manager's instances
 
     const bool completed = lastOutcome == TKVEJobOutcome::Completed;

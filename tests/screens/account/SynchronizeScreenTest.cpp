@@ -6,6 +6,7 @@
 
 #include "app/StyledButtons.h"
 #include "app/PresentationController.h"
+#include "app/ProgramCaches.h"
 #include "app/StartupObject.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
@@ -146,6 +147,10 @@ TEST_F(SynchronizeScreen, TheEndOfAJobLeavesNothingOfTheFreedStoreHandedOut) {
     item->SetArea(area);
     area->AreaItems()->Add(item);
     app->SaveAnchor();
+    // The program the job brings has a measure library.
+    const QString programID = QStringLiteral("{A1B2C3D4-0000-4000-8000-000000000001}");
+    server->SetFixture(QStringLiteral("Programs/Program/") + programID,
+                       R"({"title":"Lighting","description":"Program Lighting","measures":{"items":[{"id":"m1"}]}})");
     Start();
     app->SetCurrentFile(file);
     app->currentArea = area;
@@ -157,6 +162,8 @@ TEST_F(SynchronizeScreen, TheEndOfAJobLeavesNothingOfTheFreedStoreHandedOut) {
     for (const QString& line : testsupport::ReadHandedOutObjects(*app))
         EXPECT_TRUE(line.startsWith(QStringLiteral("user ")) || line.startsWith(QStringLiteral("anchor ")))
             << line.toStdString();
+    // The user stays: the programs' caches are filled again at once.
+    EXPECT_EQ(app->Caches().programsMeasures().count(rtl::TGUID::FromString(programID)), 1u);
 }
 
 TEST_F(SynchronizeScreen, AFilesSkipSwitchesLeaveStagesOutOfSyncAll) {
