@@ -11,7 +11,7 @@
 
 #include "app/AreaItemLookup.h"
 #include "app/StartupObject.h"
-#include "engine/expression/ExpressionEngine.h"
+#include "engine/expression/ItemHooks.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ClassMappings.h"
 #include "model/FileInfo.h"
@@ -415,7 +415,7 @@ void TKOApplication::RemoveAreaItem(TIBF_File* file, TIBF_AreaItem* item) {
             file ? ReadDocument<JSONModel_FileConfigItems>(file->Configuration())->GetLastStageID() : 0;
         JSONModel_AreaItemHistoryStage* stage = history->GetEnsuredStage(stageID);
         TIBF_Area* area = item->Area();
-        TExpressionEngine::HandleOnBeforeItemDeleting(file, area, item, nullptr, nullptr, QString());
+        ItemHooks()->HandleOnBeforeItemDeleting(file, area, item, nullptr, nullptr, QString());
         if (history->itemState == JSONModel_AreaItemObjectState::iosNewlyCreated) {
             if (area) area->AreaItems()->Remove(item);
             TKelvaneObjectManager* manager = Manager();

@@ -43,8 +43,10 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QLockFile>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -214,6 +216,12 @@ int main(int argc, char** argv) {
     QElapsedTimer draining;
     draining.start();
     while (TWorkerThread::RunningCount() > 0 && draining.elapsed() < 10000) rtl::MainThread::CheckSynchronize(10);
+    // The main thread takes no more calls: a worker still waiting for it, or coming to
+    // wait later, is released with an error it logs, instead of holding up the exit.
+    rtl::MainThread::Stop();
+    draining.restart();
+    while (TWorkerThread::RunningCount() > 0 && draining.elapsed() < 1000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     LogMessage(ltInfo, QStringLiteral("End"));
     qInstallMessageHandler(nullptr);
     logging::FinalizeLogging();

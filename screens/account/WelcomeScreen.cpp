@@ -325,10 +325,10 @@ void TControllerWelcome::Done(TKVESyncThread* job) {
     view.animationStep1->Stop();
     view.animationStep2->Stop();
 
-    // Nothing of the store is held across the reload: the current file and program go
-    // first, then every cached instance, then the settings and anchor rows are read anew.
+    // Nothing of the store is held across the reload: what the application hands out
+    // goes first, then every cached instance, then the settings and anchor rows are read anew.
     TStartupObject& startup = application.StartupObject();
-    application.SetCurrentFile(nullptr);
+    application.ResetAccountObjects();
     if (TLocalDatabase* database = application.Database()) database->ClearObjectManager();
     startup.ReloadSettings();
     startup.CheckAnchorObject();
