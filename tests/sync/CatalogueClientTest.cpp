@@ -129,7 +129,7 @@ TEST_F(CatalogueClientTest, WhatAnEndedProcessLeftIsMendedAtTheNextDownload) {
         // Ended while unpacking, the next download fails or succeeds.
         {"half unpacked, then a failed download", true, true, false, {500, "", "text/plain"}, {"old.csv"}},
         {"half unpacked, then a download", true, true, false, {200, FakeServer::CatalogueZip(), "application/zip"},
-         {"lights.csv", "searchIndex.csv"}},
+         {"LED.csv", "searchIndex.csv"}},
         // Ended between the two renames of the swap: the old catalogue comes back.
         {"between the renames, then a failed download", false, true, true, {500, "", "text/plain"}, {"old.csv"}},
         // Ended before the old folder was removed.

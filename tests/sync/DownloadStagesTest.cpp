@@ -196,7 +196,7 @@ TEST_F(DownloadStagesTest, AHostileCatalogueArchiveFailsTheStageAndKeepsTheCatal
     const QString outside = tavo + QStringLiteral("/searchIndex.csv");
     ASSERT_EQ(Run({kvessConnect, kvessUpdateAreaItems}).outcome, TKVEJobOutcome::Completed);
     const QMap<QString, QByteArray> inUse = CatalogueSnapshot(folder);
-    ASSERT_EQ(inUse.keys(), QStringList({"lights.csv", "searchIndex.csv"}));
+    ASSERT_EQ(inUse.keys(), QStringList({"LED.csv", "searchIndex.csv"}));
 
     const QString critical = QStringLiteral("CRITICAL: TAVO to Kelvane Cloud Issue: ");
     const QString beyond = critical + QStringLiteral("Zip entry refused: searchIndex.csv (inflates beyond %1 bytes)").arg(kCatalogueFileSizeLimit);

@@ -10,6 +10,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MainThread.h"
 #include "platform/rtl/TimerService.h"
+#include "sync/ServerConnection.h"
 #include "casefile/FileStates.h"
 #include "tests/sync/support/DroppingProxy.h"
 #include "tests/sync/support/SyncFixture.h"
