@@ -5,6 +5,7 @@
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "casefile/FileStates.h"
+#include "controls/listview/ListView.h"
 #include "model/LocalDatabase.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
@@ -17,6 +18,7 @@
 #include "sync/SyncRegistration.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/support/RowProbe.h"
+#include "tests/support/StoredFileBuilder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -123,6 +125,22 @@ bool ScreenFixture::Drain(int timeoutMs) {
     return testsupport::PumpUntil([] { return rtl::MainThread::PendingCount() == 0; }, timeoutMs);
 }
 
+bool ScreenFixture::Settle(int maxMs) {
+    for (int waited = 0; !ArmedTimers().empty(); waited += listview::TKOCustomListView::RecurrentTimerMs) {
+        if (waited >= maxMs) return false;
+        clock.Advance(listview::TKOCustomListView::RecurrentTimerMs);
+    }
+    return true;
+}
+
+bool ScreenFixture::SettleList(listview::TKOCustomListView* list, int maxMs) {
+    for (int waited = 0; list->HasRecurrentTimer(); waited += listview::TKOCustomListView::RecurrentTimerMs) {
+        if (waited >= maxMs) return false;
+        clock.Advance(listview::TKOCustomListView::RecurrentTimerMs);
+    }
+    return true;
+}
+
 QImage ScreenFixture::Screenshot(const QString& name) {
     host->Flush();
     const QImage image = host->Grab();
@@ -136,37 +154,13 @@ QImage ScreenFixture::Screenshot(const QString& name) {
 }
 
 TKOSettings* ScreenFixture::SignIn() {
-    TStartupObject& startup = app->StartupObject();
-    if (!startup.Settings()) {
-        // Stored directly: the start-up's first-run path would present the welcome screen.
-        auto* row = new TKOSettings();
-        row->SetSyncState(new TKOSyncState());
-        row->SetUserData(new TKOUserData());
-        app->ObjectManager()->Save(row);
-        app->ObjectManager()->Flush();
-        startup.ReloadSettings();
-    }
-    TKOSettings* settings = startup.Settings();
-    settings->SetIsUserAndPasswordCorrect(true);
-    settings->SetPortalURL(server->Address());
-    settings->SetUsername(QString::fromLatin1(testsupport::FakeServer::UserName));
-    settings->SetPassword(QString::fromLatin1(testsupport::FakeServer::Password));
-    settings->SetUserID(QString::fromLatin1(testsupport::FakeServer::UserID));
-    settings->SetFullName(QString::fromLatin1(testsupport::FakeServer::FullName));
-    settings->SetCompany(QStringLiteral("Efficiency Co"));
-    TKOSyncState* state = settings->SyncState();
-    state->SetIsFirstSyncDone(true);
-    state->SetIsClassMappingsLoaded(true);
-    state->SetIsProgramsDownloaded(true);
-    state->SetIsAreaItemsDownloaded(true);
-    state->SetIsFilesDownloaded(true);
-    state->SetIsUserLoaded(true);
-    state->SetIsLogosDownloaded(true);
-    startup.CheckAnchorObject();
-    app->SaveAnchor();
-    app->ObjectManager()->SaveOrUpdate(settings);
-    app->ObjectManager()->Flush();
-    return settings;
+    testsupport::FixtureUser user;
+    user.portalURL = server->Address();
+    user.userName = QString::fromLatin1(testsupport::FakeServer::UserName);
+    user.password = QString::fromLatin1(testsupport::FakeServer::Password);
+    user.userID = QString::fromLatin1(testsupport::FakeServer::UserID);
+    user.fullName = QString::fromLatin1(testsupport::FakeServer::FullName);
+    return testsupport::StoreSignedInUser(*app, user);
 }
 
 TIBF_File* ScreenFixture::AddFile(const QString& company, bool done, const QString& configuration, bool withState) {

@@ -45,7 +45,8 @@ class TKOCustomListView;
 
 namespace screentest {
 
-class ScreenFixture : public ::testing::Test {
+// SetZone (from TimeZoneOverride) sets the process time zone for the test.
+class ScreenFixture : public ::testing::Test, protected testsupport::TimeZoneOverride {
 protected:
     static void SetUpTestSuite();
 
@@ -74,6 +75,14 @@ protected:
     // Runs the main thread's queued calls until none is left (false when calls keep
     // coming for `timeoutMs`).
     bool Drain(int timeoutMs = 5000);
+    // Advances the fake clock in steps of 16 ms until no timer armed since the test
+    // began is left (every screen timer that falls due fires); false when timers are
+    // still armed after `maxMs` (a repeating one).
+    bool Settle(int maxMs = 5000);
+    // Advances the fake clock in the list view's own ticks (16 ms) while it has
+    // deferred work (the click report after a tap, fades, scrolling); a screen timer
+    // falling due meanwhile fires too. False when the list is still busy after `maxMs`.
+    bool SettleList(listview::TKOCustomListView* list, int maxMs = 2000);
     // Paints what is pending, then saves the window's picture as <name>.png in the
     // screenshots folder.
     QImage Screenshot(const QString& name);

@@ -66,10 +66,6 @@ protected:
         };
         host->Grab();
     }
-    void TearDown() override {
-        clock.Advance(1000);  // the list's click reports and fades
-        ScreenFixture::TearDown();
-    }
 
     // Rows "Project n" with their details, chips, background and three buttons; the
     // Directions button of row 25 is not drawn, row 7 has none.
@@ -149,6 +145,7 @@ TEST_F(Rows, ATapOnARowScrolledOutOfViewReachesOnButtonClick) {
     ASSERT_FALSE(InView(2));
     ASSERT_TRUE(clickRowButton(list, 2, Names::ButtonRight));
     EXPECT_EQ(clicks.last(), QStringLiteral("Project 2/ButtonRight"));
+    EXPECT_TRUE(SettleList(list)) << "the list's click report";
     Screenshot(QStringLiteral("HarnessRowsClicked"));
 }
 
@@ -157,6 +154,7 @@ TEST_F(Rows, AButtonThatIsNotDrawnStillAnswersTaps) {
     EXPECT_EQ(clicks, QStringList{QStringLiteral("Project 25/ButtonMiddleRight")});
     ASSERT_TRUE(clickRowButton(list, 7, Names::ButtonMiddleRight)) << "a button without data has its object too";
     EXPECT_EQ(clicks.last(), QStringLiteral("Project 7/ButtonMiddleRight"));
+    EXPECT_TRUE(SettleList(list));
 }
 
 TEST_F(Rows, AFilteredListIsTappedByShownPosition) {
@@ -164,6 +162,7 @@ TEST_F(Rows, AFilteredListIsTappedByShownPosition) {
     ASSERT_EQ(list->Items().Count(), 3);  // 9, 19, 29
     ASSERT_TRUE(clickRowButton(list, 2, Names::ButtonMiddleLeft));
     EXPECT_EQ(clicks, QStringList{QStringLiteral("Project 29/ButtonMiddleLeft")});
+    EXPECT_TRUE(Settle());
 }
 
 TEST_F(Rows, WhatCannotBeTappedIsTold) {
