@@ -114,7 +114,15 @@ void ScreenFixture::TypeInto(ui::Control* control, const QString& text) {
     Tap(control);
     Key(Qt::Key_A, QString(), Qt::ControlModifier);  // replaces what the field holds
     Key(Qt::Key_Backspace);
-    for (QChar c : text) Key(c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : 0, QString(c));
+    for (QChar c : text) {
+        // The key a keyboard sends with the character (none for other characters).
+        int key = 0;
+        if (c >= u'a' && c <= u'z') key = Qt::Key_A + (c.unicode() - 'a');
+        else if (c >= u'A' && c <= u'Z') key = Qt::Key_A + (c.unicode() - 'A');
+        else if (c >= u'0' && c <= u'9') key = Qt::Key_0 + (c.unicode() - '0');
+        else if (c == u' ') key = Qt::Key_Space;
+        Key(key, QString(c));
+    }
 }
 
 bool ScreenFixture::Pump(const std::function<bool()>& done, int timeoutMs) {

@@ -68,7 +68,7 @@ protected:
     }
 
     // Rows "Project n" with their details, chips, background and three buttons; the
-    // Directions button of row 25 is not drawn, row 7 has none.
+    // Directions button of row 25 is not drawn, row 7 has none, row 3 a ticked check box.
     void Fill(int count) {
         list->Items().BeginUpdate();
         for (int i = 0; i < count; ++i) {
@@ -95,6 +95,7 @@ protected:
             if (i != 7)
                 row->SetData(Names::ButtonMiddleRight, ActionButton(QStringLiteral("Directions"), QStringLiteral("I"), i != 25));
             row->SetData(Names::ButtonRight, ActionButton(QStringLiteral("View Project"), QStringLiteral("w")));
+            if (i == 3) row->SetData(Names::Checkbox, ActionButton(QString(), QStringLiteral("U")));  // ticked
         }
         list->Items().EndUpdate();
     }
@@ -124,7 +125,8 @@ TEST_F(Rows, TheProbeReadsWhatTheScreenPutIntoARow) {
     EXPECT_EQ(row.Button(Names::ButtonRight).ForegroundGlyph, QStringLiteral("w"));
     EXPECT_TRUE(row.Button(Names::ButtonMiddleRight).Visible);
     EXPECT_FALSE(row.HasButton(Names::ButtonLeft));
-    EXPECT_TRUE(row.CheckGlyph.isEmpty());
+    EXPECT_EQ(row.CheckGlyph, QStringLiteral("U"));
+    EXPECT_TRUE(ProbeRow(*list, 4).CheckGlyph.isEmpty());
 
     EXPECT_FALSE(ProbeRow(*list, 7).HasButton(Names::ButtonMiddleRight)) << "a row without directions";
     EXPECT_FALSE(ProbeRow(*list, 25).Button(Names::ButtonMiddleRight).Visible);
