@@ -9,8 +9,11 @@
 // A test drives the screens as a user does: taps on controls, typed keys and presses
 // on list rows go to the window; Pump runs the main thread's calls until a condition
 // holds. A test ends with nothing pending: no dialog left unanswered (unless it says
-// so with ExpectPendingDialogs), no timer left armed, no main-thread call left
-// queued. TearDown checks this and fails the test that left something behind.
+// so with ExpectPendingDialogs), no timer it armed left armed, no main-thread call
+// left queued (calls that worker threads still running queue are theirs). TearDown
+// checks this and fails the test that left something behind; then it runs what was
+// left while the screens still exist and stops the timers, so nothing reaches the
+// next test. tests/support/README.md shows a screen test.
 //
 // A test program derives its fixture and registers its screens in RegisterScreens
 // (the home screen is a placeholder unless it registers another).
