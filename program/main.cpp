@@ -16,7 +16,6 @@
 
 #include "app/ApplicationObject.h"
 #include "app/MainForm.h"
-#include "app/PlaceholderView.h"
 #include "app/PresentationController.h"
 #include "app/RttiWarmUp.h"
 #include "app/ScreenRegistry.h"
@@ -32,6 +31,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Host.h"
 #include "screens/account/AccountScreens.h"
+#include "screens/case/CaseScreens.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -77,7 +77,7 @@ QString StoreCheckLine(const TStoreCheck& check, const QString& logFile) {
 // The screens this program carries; the others are not registered yet.
 TScreenRegistry ProgramScreens(TKOApplication& application) {
     TScreenRegistry screens;
-    screens.Register(TViewEnum::Home, PlaceholderScreen(TViewEnum::Home));
+    RegisterCaseScreens(screens, application);
     RegisterAccountScreens(screens, application);
     return screens;
 }
