@@ -100,6 +100,8 @@ TEST_F(CaseCompleteScreen, ConfirmingAFileWithoutStateCreatesTheStateDone) {
     Tap(View().btnConfirm);
     ASSERT_NE(GetFileState(file), nullptr);
     EXPECT_TRUE(GetFileState(file)->MarkedAsDone());
+    clock.Advance(20);  // the deferred switch back
+    EXPECT_EQ(Current(), TViewEnum::Home);
 }
 
 TEST_F(CaseCompleteScreen, CancelChangesNothing) {

@@ -150,6 +150,8 @@ TEST_F(SynchronizeScreen, AFilesSkipSwitchesLeaveStagesOutOfSyncAll) {
     EXPECT_TRUE(View().btnSyncFiles->Visible());
     Tap(View().btnCancel);  // without a job: back
     EXPECT_FALSE(View().btnSyncFiles->Visible());
+    clock.Advance(20);  // the deferred switch back
+    EXPECT_EQ(Current(), TViewEnum::Home);
 }
 
 TEST(SynchronizeStageLists, TheOtherButtonsHaveFixedLists) {
