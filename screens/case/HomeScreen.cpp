@@ -178,6 +178,7 @@ void TControllerHome::AfterEnterView() {
 void TControllerHome::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
     itemLookup.Clear();
+    rowContents.clear();
 }
 
 void TControllerHome::AfterLeaveView() {
@@ -213,6 +214,7 @@ rtl::TDateTime TControllerHome::AssessmentDate(const TIBF_File* file) {
 }
 
 void TControllerHome::IntializeLookupList() {
+    rowContents.clear();
     // The catalogue load is paused while the files are read.
     IAreaItemLookup* catalogue = application.AreaItemLookup();
     bool paused = false;
@@ -366,16 +368,32 @@ QString TControllerHome::GetProjectSummaryText(TIBF_File* file) const {
     return text;
 }
 
+const TProjectRowContent& TControllerHome::RowContent(TIBF_File* file) {
+    const auto found = rowContents.find(file);
+    if (found != rowContents.end()) return found->second;
+    TProjectRowContent content;
+    if (const TIBF_ClientInfo* client = file->ClientInfo()) {
+        content.Company = client->Company();
+        content.StreetAddress1 = client->StreetAddress1();
+        content.City = client->City();
+    }
+    content.Summary = GetProjectSummaryText(file);
+    content.State = StateChip(file);
+    content.Type = TypeChip(file);
+    content.OffersDirections = GetFileState(file) == nullptr;
+    return rowContents.emplace(file, std::move(content)).first->second;
+}
+
 void TControllerHome::AddRow(TIBF_File* file) {
-    const TIBF_ClientInfo* client = file->ClientInfo();
+    const TProjectRowContent& content = RowContent(file);
     TKOListViewItem* row = view.KOListView1->Items().Add();
-    row->SetText(client ? client->Company() : QString());
-    row->SetData(Names::Detail1, meta::TValue(client ? client->StreetAddress1() : QString()));
-    row->SetData(Names::Detail2, meta::TValue(client ? client->City() : QString()));
-    row->SetData(Names::TextBottom, meta::TValue(GetProjectSummaryText(file)));
+    row->SetText(content.Company);
+    row->SetData(Names::Detail1, meta::TValue(content.StreetAddress1));
+    row->SetData(Names::Detail2, meta::TValue(content.City));
+    row->SetData(Names::TextBottom, meta::TValue(content.Summary));
 
     auto tags = std::make_unique<TKOTagInstanceDataList>();
-    for (const TProjectChip& chip : {StateChip(file), TypeChip(file)}) {
+    for (const TProjectChip& chip : {content.State, content.Type}) {
         auto* tag = tags->Add<TKOTagInstanceDataTag>();
         tag->Text = chip.Text;
         tag->TextColor = chip.TextColor;
@@ -393,8 +411,7 @@ void TControllerHome::AddRow(TIBF_File* file) {
     row->SetData(Names::Background, std::move(background));
 
     row->SetData(Names::ButtonMiddleLeft, ActionButton(QStringLiteral("Delete"), QStringLiteral("$"), 0xFFCC0000));
-    // A file with a state of its own on this device offers no directions.
-    isDirectionsButtonDisabled = GetFileState(file) != nullptr;
+    isDirectionsButtonDisabled = !content.OffersDirections;
     if (!isDirectionsButtonDisabled)
         row->SetData(Names::ButtonMiddleRight, ActionButton(QStringLiteral("Directions"), QStringLiteral("I"), 0xFF000000));
     row->SetData(Names::ButtonRight, ActionButton(QStringLiteral("View Project"), QStringLiteral("w"), 0xFF000000));

@@ -25,6 +25,7 @@
 #include "platform/ui/Graphics.h"
 
 #include <memory>
+#include <unordered_map>
 
 class TKelvaneButton;
 class TKelvaneImageButton;
@@ -52,6 +53,18 @@ struct TProjectChip {
     QString Text;
     ui::TAlphaColor TextColor = 0;
     ui::TAlphaColor BackgroundColor = 0;
+};
+
+// What a file's row shows, read from the store once per entry of the list.
+struct TProjectRowContent {
+    QString Company;
+    QString StreetAddress1;
+    QString City;
+    QString Summary;
+    TProjectChip State;
+    TProjectChip Type;
+    // Rows of files with a state of their own on this device offer no directions.
+    bool OffersDirections = true;
 };
 
 class TControllerHome : public TViewControllerBaseImpl {
@@ -96,6 +109,9 @@ public:
     // only on rows that offer it), "ButtonMiddleLeft" (Delete).
     void DoOnButtonClick(listview::TKOListViewItem* item, listview::TKOListItemSimpleControl* object);
 
+    // The content of the file's row: read once per entry, then kept for the rows the
+    // filter rebuilds (nothing the list shows changes while it is shown).
+    const TProjectRowContent& RowContent(TIBF_File* file);
     // The one-line summary of a file (the rows' bottom line).
     QString GetProjectSummaryText(TIBF_File* file) const;
     // The state chip: DONE (marked done by either mark), IN PROGRESS or NEW.
@@ -142,6 +158,7 @@ private:
     TIBF_File* geoCodeFile = nullptr;
     // The text the lookup was last filtered with.
     QString appliedFilter;
+    std::unordered_map<const TIBF_File*, TProjectRowContent> rowContents;
 };
 
 class THome : public TScreenFrame {

@@ -23,6 +23,7 @@
 #include "platform/ui/TextControl.h"
 #include "platform/ui/Timer.h"
 #include "screens/case/HomeScreen.h"
+#include "screens/case/NewFileWithProgramScreen.h"
 #include "screens/case/SideBarHome.h"
 #include "screens/frames/KelvaneLogoSmall.h"
 #include "screens/frames/SearchInfoHeader.h"
@@ -244,7 +245,7 @@ TEST_F(HomeScreen, TheSummaryCountsStepsItemsPhotosNotesMeasuresAndDocuments) {
         .Area(QStringLiteral("Hall"), 2, 2)
         .ItemNotes(2, 1)
         .FileNotes(1, 3)
-        .CollectorMeasure()
+        .CollectorMeasure(2)
         .Stage(1, 45002)
         .Save();
     files->File(QStringLiteral("D file notes only")).FileNotes(2, 2).Stage(1, 45003).Save();

@@ -36,10 +36,12 @@ class NewFileSetup : public CaseScreensFixture {
 protected:
     // Signs in, stores the programs the test made in `programs` and opens the screen
     // from the project list's sidebar.
-    void Open(const std::function<void()>& programs = {}) {
+    // `afterStart` runs once the start-up has filled the program caches.
+    void Open(const std::function<void()>& programs = {}, const std::function<void()>& afterStart = {}) {
         SignInOnly();
         if (programs) programs();
         Start();
+        if (afterStart) afterStart();
         Tap(Home()->SideBarHome1->btnNewFile);
         ASSERT_EQ(Current(), TViewEnum::NewFileWithProgram);
         view = NewFile();
@@ -162,7 +164,7 @@ TEST_F(NewFileSetup, CreateFileBuildsTheFileSavesItNewAndLocalAndTheListShowsIt)
         EXPECT_TRUE(app->ObjectManager()->IsAttached(object));
         EXPECT_FALSE(app->ObjectManager()->HasChanges(object));
     }
-    EXPECT_EQ(app->Database()->SQLiteAdapter()->QueryText(QStringLiteral("SELECT COUNT(*) FROM KO_FileState")),
+    EXPECT_EQ(app->Database()->SQLiteAdapter()->QueryText(QStringLiteral("SELECT COUNT(*) FROM KOFILE_STATE")),
               QStringLiteral("1"));
 
     // Back on the project list (without the client info screen), which shows the file
@@ -204,7 +206,7 @@ TEST_F(NewFileSetup, TheCustomScheduleTakesDigitsOnlyAndRefusesEmptyAndZero) {
     Tap(view->edtHoursPerYear);
     Key(Qt::Key_A, QString(), Qt::ControlModifier);
     Key(Qt::Key_Backspace);
-    for (const QString& key : {"2", "0", ".", "0", "-", "0", "e", "0"}) Key(0, key);
+    for (const char* key : {"2", "0", ".", "0", "-", "0", "e", "0"}) Key(0, QString::fromLatin1(key));
     EXPECT_EQ(view->edtHoursPerYear->GetText(), QStringLiteral("20000"));
     CreateAndReturn();
     TIBF_File* file = Created();
@@ -231,18 +233,19 @@ TEST_F(NewFileSetup, BackTo12HoursKeepsTheCustomTextAndCreatesWith4368) {
 }
 
 TEST_F(NewFileSetup, FundingSourcesListOnlyWhatTheCacheHoldsForTheProgram) {
-    Open([this] {
-        files->AddProgram(QStringLiteral("Without sources"));
-        // A program whose funding sources the caches do not hold.
-        auto* uncached = new TIBF_Program();
-        uncached->SetTitle(QStringLiteral("Not in the cache"));
-        uncached->SetFundingSources(QStringLiteral(R"({"fundingSources":[{"name":"X"}]})"));
-        app->ObjectManager()->Save(uncached);
-        app->ObjectManager()->Flush();
-        files->AddProgram(QStringLiteral("With sources"), {QStringLiteral("S1")});
-    });
+    Open([this] { files->AddProgram(QStringLiteral("Without sources")); },
+         [this] {
+             files->AddProgram(QStringLiteral("With sources"), {QStringLiteral("S1")});
+             // A program stored after the start-up filled the caches: they do not hold
+             // its funding sources.
+             auto* uncached = new TIBF_Program();
+             uncached->SetTitle(QStringLiteral("Not in the cache"));
+             uncached->SetFundingSources(QStringLiteral(R"({"fundingSources":[{"name":"X"}]})"));
+             app->ObjectManager()->Save(uncached);
+             app->ObjectManager()->Flush();
+         });
     ASSERT_EQ(view->cbProgram->Count(), 3);
-    const char* const expected[][2] = {{"Without sources", ""}, {"Not in the cache", ""}, {"With sources", "S1"}};
+    const char* const expected[][2] = {{"Without sources", ""}, {"With sources", "S1"}, {"Not in the cache", ""}};
     for (int i : {2, 0, 1, 2}) {
         SCOPED_TRACE(expected[i][0]);
         view->cbProgram->SetItemIndex(i);
@@ -279,7 +282,7 @@ TEST_F(NewFileSetup, CancelSavesNothingAndLeavesNoFileState) {
     EXPECT_TRUE(LocalFiles().isEmpty());
     EXPECT_TRUE(app->SettingsObject()->FileStates()->IsEmpty());
     EXPECT_EQ(app->CurrentFile(), nullptr);
-    EXPECT_EQ(app->Database()->SQLiteAdapter()->QueryText(QStringLiteral("SELECT COUNT(*) FROM IBF_File")),
+    EXPECT_EQ(app->Database()->SQLiteAdapter()->QueryText(QStringLiteral("SELECT COUNT(*) FROM IBF_FILE")),
               QStringLiteral("0"));
     EXPECT_EQ(RowTexts(), QStringList());
     // Opened again, the screen starts over.
@@ -310,7 +313,7 @@ TEST_F(NewFileSetupWithClientInfo, TheNewFilesClientInfoOpensWithTheOverviewUnde
 TEST_F(NewFileSetup, AStoreThatRefusesTheSaveLeavesNothingBehind) {
     Open([this] { files->AddProgram(QStringLiteral("Residential")); });
     orm::TSQLiteConnection& db = *app->Database()->SQLiteAdapter();
-    db.Execute(QStringLiteral("CREATE TRIGGER refuse_files BEFORE INSERT ON IBF_File BEGIN "
+    db.Execute(QStringLiteral("CREATE TRIGGER refuse_files BEFORE INSERT ON IBF_FILE BEGIN "
                               "SELECT RAISE(ABORT, 'the disk is full'); END"));
     Tap(view->btnContinue);
     Drain();
@@ -319,7 +322,7 @@ TEST_F(NewFileSetup, AStoreThatRefusesTheSaveLeavesNothingBehind) {
     EXPECT_TRUE(LocalFiles().isEmpty());
     EXPECT_TRUE(app->SettingsObject()->FileStates()->IsEmpty());
     EXPECT_EQ(app->CurrentFile(), nullptr);
-    for (const char* table : {"IBF_File", "IBF_ClientInfo", "IBF_BuildingInfo", "IBF_OperatingSchedule", "KO_FileState"})
+    for (const char* table : {"IBF_FILE", "IBF_CLIENT_INFO", "IBF_BUILDING_INFO", "IBF_OPERATING_SCHEDULE", "KOFILE_STATE"})
         EXPECT_EQ(db.QueryText(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), QStringLiteral("0"))
             << table;
 
@@ -328,7 +331,7 @@ TEST_F(NewFileSetup, AStoreThatRefusesTheSaveLeavesNothingBehind) {
     CreateAndReturn();
     ASSERT_NE(Created(), nullptr);
     EXPECT_NE(GetFileState(Created()), nullptr);
-    EXPECT_EQ(db.QueryText(QStringLiteral("SELECT COUNT(*) FROM IBF_File")), QStringLiteral("1"));
+    EXPECT_EQ(db.QueryText(QStringLiteral("SELECT COUNT(*) FROM IBF_FILE")), QStringLiteral("1"));
 }
 
 }  // namespace
