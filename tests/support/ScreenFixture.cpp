@@ -5,6 +5,7 @@
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "casefile/FileStates.h"
+#include "controls/listview/ListView.h"
 #include "model/LocalDatabase.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
@@ -17,6 +18,7 @@
 #include "sync/SyncRegistration.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/support/RowProbe.h"
+#include "tests/support/StoredFileBuilder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -112,7 +114,15 @@ void ScreenFixture::TypeInto(ui::Control* control, const QString& text) {
     Tap(control);
     Key(Qt::Key_A, QString(), Qt::ControlModifier);  // replaces what the field holds
     Key(Qt::Key_Backspace);
-    for (QChar c : text) Key(c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : 0, QString(c));
+    for (QChar c : text) {
+        // The key a keyboard sends with the character (none for other characters).
+        int key = 0;
+        if (c >= u'a' && c <= u'z') key = Qt::Key_A + (c.unicode() - 'a');
+        else if (c >= u'A' && c <= u'Z') key = Qt::Key_A + (c.unicode() - 'A');
+        else if (c >= u'0' && c <= u'9') key = Qt::Key_0 + (c.unicode() - '0');
+        else if (c == u' ') key = Qt::Key_Space;
+        Key(key, QString(c));
+    }
 }
 
 bool ScreenFixture::Pump(const std::function<bool()>& done, int timeoutMs) {
@@ -121,6 +131,22 @@ bool ScreenFixture::Pump(const std::function<bool()>& done, int timeoutMs) {
 
 bool ScreenFixture::Drain(int timeoutMs) {
     return testsupport::PumpUntil([] { return rtl::MainThread::PendingCount() == 0; }, timeoutMs);
+}
+
+bool ScreenFixture::Settle(int maxMs) {
+    for (int waited = 0; !ArmedTimers().empty(); waited += listview::TKOCustomListView::RecurrentTimerMs) {
+        if (waited >= maxMs) return false;
+        clock.Advance(listview::TKOCustomListView::RecurrentTimerMs);
+    }
+    return true;
+}
+
+bool ScreenFixture::SettleList(listview::TKOCustomListView* list, int maxMs) {
+    for (int waited = 0; list->HasRecurrentTimer(); waited += listview::TKOCustomListView::RecurrentTimerMs) {
+        if (waited >= maxMs) return false;
+        clock.Advance(listview::TKOCustomListView::RecurrentTimerMs);
+    }
+    return true;
 }
 
 QImage ScreenFixture::Screenshot(const QString& name) {
@@ -136,37 +162,13 @@ QImage ScreenFixture::Screenshot(const QString& name) {
 }
 
 TKOSettings* ScreenFixture::SignIn() {
-    TStartupObject& startup = app->StartupObject();
-    if (!startup.Settings()) {
-        // Stored directly: the start-up's first-run path would present the welcome screen.
-        auto* row = new TKOSettings();
-        row->SetSyncState(new TKOSyncState());
-        row->SetUserData(new TKOUserData());
-        app->ObjectManager()->Save(row);
-        app->ObjectManager()->Flush();
-        startup.ReloadSettings();
-    }
-    TKOSettings* settings = startup.Settings();
-    settings->SetIsUserAndPasswordCorrect(true);
-    settings->SetPortalURL(server->Address());
-    settings->SetUsername(QString::fromLatin1(testsupport::FakeServer::UserName));
-    settings->SetPassword(QString::fromLatin1(testsupport::FakeServer::Password));
-    settings->SetUserID(QString::fromLatin1(testsupport::FakeServer::UserID));
-    settings->SetFullName(QString::fromLatin1(testsupport::FakeServer::FullName));
-    settings->SetCompany(QStringLiteral("Efficiency Co"));
-    TKOSyncState* state = settings->SyncState();
-    state->SetIsFirstSyncDone(true);
-    state->SetIsClassMappingsLoaded(true);
-    state->SetIsProgramsDownloaded(true);
-    state->SetIsAreaItemsDownloaded(true);
-    state->SetIsFilesDownloaded(true);
-    state->SetIsUserLoaded(true);
-    state->SetIsLogosDownloaded(true);
-    startup.CheckAnchorObject();
-    app->SaveAnchor();
-    app->ObjectManager()->SaveOrUpdate(settings);
-    app->ObjectManager()->Flush();
-    return settings;
+    testsupport::FixtureUser user;
+    user.portalURL = server->Address();
+    user.userName = QString::fromLatin1(testsupport::FakeServer::UserName);
+    user.password = QString::fromLatin1(testsupport::FakeServer::Password);
+    user.userID = QString::fromLatin1(testsupport::FakeServer::UserID);
+    user.fullName = QString::fromLatin1(testsupport::FakeServer::FullName);
+    return testsupport::StoreSignedInUser(*app, user);
 }
 
 TIBF_File* ScreenFixture::AddFile(const QString& company, bool done, const QString& configuration, bool withState) {

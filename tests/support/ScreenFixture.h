@@ -9,8 +9,11 @@
 // A test drives the screens as a user does: taps on controls, typed keys and presses
 // on list rows go to the window; Pump runs the main thread's calls until a condition
 // holds. A test ends with nothing pending: no dialog left unanswered (unless it says
-// so with ExpectPendingDialogs), no timer left armed, no main-thread call left
-// queued. TearDown checks this and fails the test that left something behind.
+// so with ExpectPendingDialogs), no timer it armed left armed, no main-thread call
+// left queued (calls that worker threads still running queue are theirs). TearDown
+// checks this and fails the test that left something behind; then it runs what was
+// left while the screens still exist and stops the timers, so nothing reaches the
+// next test. tests/support/README.md shows a screen test.
 //
 // A test program derives its fixture and registers its screens in RegisterScreens
 // (the home screen is a placeholder unless it registers another).
@@ -45,7 +48,8 @@ class TKOCustomListView;
 
 namespace screentest {
 
-class ScreenFixture : public ::testing::Test {
+// SetZone (from TimeZoneOverride) sets the process time zone for the test.
+class ScreenFixture : public ::testing::Test, protected testsupport::TimeZoneOverride {
 protected:
     static void SetUpTestSuite();
 
@@ -74,6 +78,14 @@ protected:
     // Runs the main thread's queued calls until none is left (false when calls keep
     // coming for `timeoutMs`).
     bool Drain(int timeoutMs = 5000);
+    // Advances the fake clock in steps of 16 ms until no timer armed since the test
+    // began is left (every screen timer that falls due fires); false when timers are
+    // still armed after `maxMs` (a repeating one).
+    bool Settle(int maxMs = 5000);
+    // Advances the fake clock in the list view's own ticks (16 ms) while it has
+    // deferred work (the click report after a tap, fades, scrolling); a screen timer
+    // falling due meanwhile fires too. False when the list is still busy after `maxMs`.
+    bool SettleList(listview::TKOCustomListView* list, int maxMs = 2000);
     // Paints what is pending, then saves the window's picture as <name>.png in the
     // screenshots folder.
     QImage Screenshot(const QString& name);

@@ -18,6 +18,7 @@
 #include "model/Settings.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/rtl/Exception.h"
+#include "tests/casefile/support/ProjectFileBuilder.h"
 #include "tests/support/MeasureBuilders.h"
 
 #include <algorithm>
@@ -29,11 +30,46 @@ namespace {
 // The id text of the n-th entry of a document of the builder.
 QString EntryId(FixtureGuids& guids) { return guids.Next().ToString(); }
 
-QString ItemHistoryText(int stageID) {
-    return QStringLiteral(R"({"stages":[{"stageID":%1,"state":"hisAssessed"}],"itemState":"iosActive"})").arg(stageID);
-}
+QString ItemHistoryText(int stageID) { return HistoryText("iosActive", {QStringLiteral("%1:hisAssessed").arg(stageID)}); }
 
 }  // namespace
+
+// ---- the signed-in user ---------------------------------------------------------------------
+
+TKOSettings* StoreSignedInUser(TKOApplication& application, const FixtureUser& user) {
+    TStartupObject& startup = application.StartupObject();
+    orm::TObjectManager* manager = application.ObjectManager();
+    if (!startup.Settings()) {
+        // Stored directly: the start-up's first-run path would present the welcome screen.
+        auto* row = new TKOSettings();
+        row->SetSyncState(new TKOSyncState());
+        row->SetUserData(new TKOUserData());
+        manager->Save(row);
+        manager->Flush();
+        startup.ReloadSettings();
+    }
+    TKOSettings* settings = startup.Settings();
+    settings->SetIsUserAndPasswordCorrect(true);
+    settings->SetPortalURL(user.portalURL);
+    settings->SetUsername(user.userName);
+    settings->SetPassword(user.password);
+    settings->SetUserID(user.userID);
+    settings->SetFullName(user.fullName);
+    settings->SetCompany(user.company);
+    TKOSyncState* state = settings->SyncState();
+    state->SetIsFirstSyncDone(true);
+    state->SetIsClassMappingsLoaded(true);
+    state->SetIsProgramsDownloaded(true);
+    state->SetIsAreaItemsDownloaded(true);
+    state->SetIsFilesDownloaded(true);
+    state->SetIsUserLoaded(true);
+    state->SetIsLogosDownloaded(true);
+    startup.CheckAnchorObject();
+    application.SaveAnchor();
+    manager->SaveOrUpdate(settings);
+    manager->Flush();
+    return settings;
+}
 
 // ---- identifiers ---------------------------------------------------------------------------
 
@@ -432,21 +468,31 @@ std::vector<StoredFile> StoredFileBuilder::SaveAll() {
 void StoredFileBuilder::StoreStates(std::vector<StoredFile>& files) {
     std::vector<PendingState> pending = std::move(m_pendingStates);
     m_pendingStates.clear();
+    TKOSettings* settings = m_app.StartupObject().Settings();
+    if (!settings) throw rtl::Exception(QStringLiteral("StoredFileBuilder: no settings row for the file states"));
+    // The rows are made as AddFileState makes them (keyed on the file's identifier,
+    // appended to the settings row's list), all stored with one save of the settings:
+    // saving the settings once per file would grow with the rows already there.
     bool changed = false;
     for (size_t i = 0; i < files.size() && i < pending.size(); ++i) {
         const PendingState& wanted = pending[i];
-        if (!wanted.withState) continue;
-        TKOFileState* state = AddFileState(files[i].file);
-        if (!state) throw rtl::Exception(QStringLiteral("StoredFileBuilder: no settings row for the file states"));
+        if (!wanted.withState || GetFileState(files[i].file)) {
+            files[i].state = GetFileState(files[i].file);
+            continue;
+        }
+        auto* state = new TKOFileState();
+        state->ID = m_guids.Next();
+        state->SetFileOid(files[i].file->ID);
         state->SetMarkedAsDone(wanted.done);
         state->SetIsNewAndLocal(wanted.newAndLocal);
         if (!wanted.dynamicUI.isEmpty()) state->SetDynamicUIConfiguration(wanted.dynamicUI);
+        settings->FileStates()->Add(state);
         files[i].state = state;
         changed = true;
     }
     if (!changed) return;
     orm::TObjectManager* manager = m_app.ObjectManager();
-    manager->SaveOrUpdate(m_app.StartupObject().Settings());
+    manager->SaveOrUpdate(settings);
     manager->Flush();
 }
 

@@ -12,7 +12,7 @@
 // process clock (the fake clock in tests). No test framework here: benchmarks link
 // the same library (kelvane_file_builder).
 //
-// Use, with a signed-in user (the anchor row must exist):
+// Use, with a signed-in user (the anchor row must exist; StoreSignedInUser makes one):
 //
 //     testsupport::StoredFileBuilder files(*app);
 //     TIBF_Program* program = files.AddProgram(QStringLiteral("Residential"), {"A B", "C"});
@@ -39,12 +39,29 @@
 
 class TKOApplication;
 class TKOFileState;
+class TKOSettings;
 class TIBF_Program;
 class TMeasures;
 class Proposals;
 class JSONDynamicUIConfiguration;
 
 namespace testsupport {
+
+// The user a fixture signs in.
+struct FixtureUser {
+    QString portalURL = QStringLiteral("https://127.0.0.1/");
+    QString userName = QStringLiteral("auditor");
+    QString password = QStringLiteral("secret");
+    QString userID = QStringLiteral("{0000000A-0000-0000-0000-000000000001}");
+    QString fullName = QStringLiteral("Ann Auditor");
+    QString company = QStringLiteral("Efficiency Co");
+};
+
+// Stores a settings row of `user`, signed in, first synchronisation done (every
+// download stage marked done), and the anchor row, as the start-up finds them after
+// a sign-in; the password goes to the secure store. The application's store must be
+// open. Returns the settings row (owned by the start-up object).
+TKOSettings* StoreSignedInUser(TKOApplication& application, const FixtureUser& user = {});
 
 // GUIDs counted up from 1: "{F1C70000-0000-4000-8000-000000000001}", then ...02.
 class FixtureGuids {

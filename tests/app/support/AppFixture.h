@@ -20,6 +20,7 @@
 #include "platform/rtl/TimerService.h"
 #include "platform/ui/Dialogs.h"
 #include "casefile/FileStates.h"
+#include "tests/support/StoredFileBuilder.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,11 +84,8 @@ protected:
         AreaItemClassMappings().Initialize(Manager());
     }
 
-    struct StoredFile {
-        TIBF_File* file = nullptr;
-        std::vector<TIBF_Area*> areas;
-        std::vector<TIBF_AreaItem*> items;
-    };
+    // What AddFile made (the shape of the stored fixture files of tests/support).
+    using StoredFile = testsupport::StoredFile;
 
     // A new file under the anchor with `areas` areas of `itemsPerArea` items ("Item a.i"),
     // its per-file state, saved; the objects belong to the object manager.
@@ -115,7 +113,7 @@ protected:
         }
         app->StartupObject().AnchorObject()->TransferFiles()->Add(file);
         app->SaveAnchor();  // gives the file its identifier, which its state names
-        AddFileState(file);
+        stored.state = AddFileState(file);
         app->SaveAnchor();
         stored.file = file;
         return stored;

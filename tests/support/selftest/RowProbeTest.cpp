@@ -66,13 +66,9 @@ protected:
         };
         host->Grab();
     }
-    void TearDown() override {
-        clock.Advance(1000);  // the list's click reports and fades
-        ScreenFixture::TearDown();
-    }
 
     // Rows "Project n" with their details, chips, background and three buttons; the
-    // Directions button of row 25 is not drawn, row 7 has none.
+    // Directions button of row 25 is not drawn, row 7 has none, row 3 a ticked check box.
     void Fill(int count) {
         list->Items().BeginUpdate();
         for (int i = 0; i < count; ++i) {
@@ -99,6 +95,7 @@ protected:
             if (i != 7)
                 row->SetData(Names::ButtonMiddleRight, ActionButton(QStringLiteral("Directions"), QStringLiteral("I"), i != 25));
             row->SetData(Names::ButtonRight, ActionButton(QStringLiteral("View Project"), QStringLiteral("w")));
+            if (i == 3) row->SetData(Names::Checkbox, ActionButton(QString(), QStringLiteral("U")));  // ticked
         }
         list->Items().EndUpdate();
     }
@@ -128,7 +125,8 @@ TEST_F(Rows, TheProbeReadsWhatTheScreenPutIntoARow) {
     EXPECT_EQ(row.Button(Names::ButtonRight).ForegroundGlyph, QStringLiteral("w"));
     EXPECT_TRUE(row.Button(Names::ButtonMiddleRight).Visible);
     EXPECT_FALSE(row.HasButton(Names::ButtonLeft));
-    EXPECT_TRUE(row.CheckGlyph.isEmpty());
+    EXPECT_EQ(row.CheckGlyph, QStringLiteral("U"));
+    EXPECT_TRUE(ProbeRow(*list, 4).CheckGlyph.isEmpty());
 
     EXPECT_FALSE(ProbeRow(*list, 7).HasButton(Names::ButtonMiddleRight)) << "a row without directions";
     EXPECT_FALSE(ProbeRow(*list, 25).Button(Names::ButtonMiddleRight).Visible);
@@ -149,6 +147,7 @@ TEST_F(Rows, ATapOnARowScrolledOutOfViewReachesOnButtonClick) {
     ASSERT_FALSE(InView(2));
     ASSERT_TRUE(clickRowButton(list, 2, Names::ButtonRight));
     EXPECT_EQ(clicks.last(), QStringLiteral("Project 2/ButtonRight"));
+    EXPECT_TRUE(SettleList(list)) << "the list's click report";
     Screenshot(QStringLiteral("HarnessRowsClicked"));
 }
 
@@ -157,6 +156,7 @@ TEST_F(Rows, AButtonThatIsNotDrawnStillAnswersTaps) {
     EXPECT_EQ(clicks, QStringList{QStringLiteral("Project 25/ButtonMiddleRight")});
     ASSERT_TRUE(clickRowButton(list, 7, Names::ButtonMiddleRight)) << "a button without data has its object too";
     EXPECT_EQ(clicks.last(), QStringLiteral("Project 7/ButtonMiddleRight"));
+    EXPECT_TRUE(SettleList(list));
 }
 
 TEST_F(Rows, AFilteredListIsTappedByShownPosition) {
@@ -164,6 +164,7 @@ TEST_F(Rows, AFilteredListIsTappedByShownPosition) {
     ASSERT_EQ(list->Items().Count(), 3);  // 9, 19, 29
     ASSERT_TRUE(clickRowButton(list, 2, Names::ButtonMiddleLeft));
     EXPECT_EQ(clicks, QStringList{QStringLiteral("Project 29/ButtonMiddleLeft")});
+    EXPECT_TRUE(Settle());
 }
 
 TEST_F(Rows, WhatCannotBeTappedIsTold) {
