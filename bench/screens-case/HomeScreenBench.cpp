@@ -48,7 +48,7 @@ public:
         rtl::SetDocumentsPath(folder.path());
         app = std::make_unique<TKOApplication>();
         app->OpenDatabase();
-        SignIn();
+        testsupport::StoreSignedInUser(*app)->SetLastSync(45000.5);
         testsupport::StoredFileBuilder files(*app);
         for (int i = 0; i < count; ++i) {
             testsupport::FileBuilder file = files.File(QStringLiteral("Client %1 Company").arg(i));
@@ -102,21 +102,6 @@ public:
     ui::Form form;
     THome* home = nullptr;
     QImage image{768, 1024, QImage::Format_ARGB32_Premultiplied};
-
-private:
-    void SignIn() {
-        auto* settings = new TKOSettings();
-        settings->SetSyncState(new TKOSyncState());
-        settings->SetUserData(new TKOUserData());
-        settings->SetUsername(QStringLiteral("auditor"));
-        settings->SetUserID(QStringLiteral("{0000000A-0000-0000-0000-000000000001}"));
-        settings->SetFullName(QStringLiteral("Ann Auditor"));
-        settings->SetLastSync(45000.5);
-        app->ObjectManager()->Save(settings);
-        app->ObjectManager()->Flush();
-        app->StartupObject().ReloadSettings();
-        app->StartupObject().CheckAnchorObject();
-    }
 };
 
 // The list of the size asked for, kept while the benchmarks of that size run (building
