@@ -125,9 +125,8 @@ void BM_EnterProjectList(benchmark::State& state) {
         state.ResumeTiming();
         list.Enter();
     }
+    // The time per file is printed after the table.
     state.counters["files"] = count;
-    state.counters["us_per_file"] =
-        benchmark::Counter(double(count) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     if (list.home->KOListView1->ItemCount() != count) state.SkipWithError("not every file is listed");
 }
 BENCHMARK(BM_EnterProjectList)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
