@@ -18,7 +18,6 @@
 
 #include "app/ApplicationObject.h"
 #include "app/MainForm.h"
-#include "app/PlaceholderView.h"
 #include "app/PresentationController.h"
 #include "app/RttiWarmUp.h"
 #include "app/ScreenRegistry.h"
@@ -35,6 +34,7 @@
 #include "platform/ui/Host.h"
 #include "reportserver/ReportServerRegistration.h"
 #include "screens/account/AccountScreens.h"
+#include "screens/case/CaseScreens.h"
 #include "sync/SyncJob.h"
 #include "sync/SyncRegistration.h"
 
@@ -84,7 +84,7 @@ QString StoreCheckLine(const TStoreCheck& check, const QString& logFile) {
 // The screens this program carries; the others are not registered yet.
 TScreenRegistry ProgramScreens(TKOApplication& application) {
     TScreenRegistry screens;
-    screens.Register(TViewEnum::Home, PlaceholderScreen(TViewEnum::Home));
+    RegisterCaseScreens(screens, application);
     RegisterAccountScreens(screens, application);
     return screens;
 }
