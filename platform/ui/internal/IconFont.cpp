@@ -163,13 +163,16 @@ QPainterPath Build(QChar letter) {
         return Unite({Stroked(Polyline({{0.5, 0.14}, {0.5, 0.86}}), 0.07), Stroked(Polyline({{0.14, 0.5}, {0.86, 0.5}}), 0.07),
                       Stroked(Polyline({{0.4, 0.24}, {0.5, 0.14}, {0.6, 0.24}}), 0.07), Stroked(Polyline({{0.4, 0.76}, {0.5, 0.86}, {0.6, 0.76}}), 0.07),
                       Stroked(Polyline({{0.24, 0.4}, {0.14, 0.5}, {0.24, 0.6}}), 0.07), Stroked(Polyline({{0.76, 0.4}, {0.86, 0.5}, {0.76, 0.6}}), 0.07)});
-    case 'W': {                                                               // warning
-        QPainterPath tri;
-        tri.moveTo(0.5, 0.14);
-        tri.lineTo(0.88, 0.82);
-        tri.lineTo(0.12, 0.82);
-        tri.closeSubpath();
-        return Unite({Stroked(tri, 0.07), Stroked(Polyline({{0.5, 0.38}, {0.5, 0.6}}), 0.08), Circle(0.5, 0.71, 0.045)});
+    case 'W': {                                                               // document: a page with a folded corner
+        QPainterPath page;
+        page.moveTo(0.24, 0.12);
+        page.lineTo(0.58, 0.12);
+        page.lineTo(0.76, 0.3);
+        page.lineTo(0.76, 0.88);
+        page.lineTo(0.24, 0.88);
+        page.closeSubpath();
+        return Unite({Stroked(page, 0.07), Stroked(Polyline({{0.58, 0.12}, {0.58, 0.3}, {0.76, 0.3}}), 0.06),
+                      Stroked(Polyline({{0.34, 0.52}, {0.66, 0.52}}), 0.06), Stroked(Polyline({{0.34, 0.68}, {0.66, 0.68}}), 0.06)});
     }
     case 'I': {                                                               // directions: a road sign with a turn arrow
         QPainterPath sign;

@@ -41,7 +41,7 @@ const ScreenGlyph kScreenGlyphs[] = {
     {'z', "photos"},                  {'D', "operating schedule"},    {'N', "qualification"},
     {'Z', "recommend"},               {'M', "controlled items"},      {'v', "area count"},
     {'B', "view, edit"},              {'a', "account"},               {'s', "sync"},
-    {'X', "move"},                    {'W', "material list, upload"}, {'I', "directions"},
+    {'X', "move"},                    {'W', "document, material list, upload"}, {'I', "directions"},
     {'o', "case complete"},           {'A', "measure qualifications"}, {'O', "delete"},
     {'t', "delete drawing"},          {'[', "view (no tool)"},        {'e', "area, drawing"},
     {'&', "pen"},                     {'Q', "undo"},
