@@ -52,7 +52,8 @@ QString Fixture(int pages) {
         page.replaceKey("/Annots", QPDFObjectHandle::newArray({annotation}));
         helper.addPage(QPDFPageObjectHelper(qpdf.makeIndirectObject(page)), false);
     }
-    QPDFWriter writer(qpdf, path.toLocal8Bit().constData());
+    const std::string fileName = path.toStdString();  // the writer keeps the pointer
+    QPDFWriter writer(qpdf, fileName.c_str());
     writer.write();
     return path;
 }

@@ -171,7 +171,8 @@ TEST_F(PdfDocumentTest, TextLinesAreDrawnInsideTheFieldAndTheHiddenFieldIsNotDra
     }
     EXPECT_TRUE(PassesQpdfCheck(filled));
     EXPECT_EQ(TextOfPage(filled, 0).split(u'\n', Qt::SkipEmptyParts),
-              (QStringList{QStringLiteral("Page 1"), QStringLiteral("Jane Doe"), QStringLiteral("Signed 2024")}));
+              (QStringList{QStringLiteral("Page 1"), QStringLiteral("Jane Doe"), QStringLiteral("Signed 2024"),
+                           QStringLiteral("Free text note")}));
 
     const int dpi = 144;
     const QImage before = RenderWithPdftoppm(original, 0, dpi, QStringLiteral("pdf_fields_before"));

@@ -96,7 +96,8 @@ void WriteFixture(const QString& path, const std::vector<FixturePage>& pages) {
         if (!page.annotations.empty()) dict.replaceKey("/Annots", annots);
         pagesHelper.addPage(QPDFPageObjectHelper(qpdf.makeIndirectObject(dict)), false);
     }
-    QPDFWriter writer(qpdf, path.toLocal8Bit().constData());
+    const std::string fileName = path.toStdString();  // the writer keeps the pointer
+    QPDFWriter writer(qpdf, fileName.c_str());
     writer.write();
 }
 
@@ -174,7 +175,7 @@ QImage RenderWithPdftoppm(const QString& path, int page, int dpi, const QString&
     const ToolRun run = RunTool(QStringLiteral("pdftoppm"),
                                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page + 1),
                                  QStringLiteral("-l"), QString::number(page + 1), QStringLiteral("-png"),
-                                 QStringLiteral("-singlefile"), path, prefix});
+                                 QStringLiteral("-cropbox"), QStringLiteral("-singlefile"), path, prefix});
     if (run.exitCode != 0) {
         ADD_FAILURE() << "pdftoppm failed: " << run.err.toStdString();
         return {};
@@ -189,7 +190,7 @@ QString TextOfPage(const QString& path, int page) {
                                 {QStringLiteral("-f"), QString::number(page + 1), QStringLiteral("-l"),
                                  QString::number(page + 1), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
                                  QStringLiteral("-")});
-    return QString::fromUtf8(run.out);
+    return QString::fromUtf8(run.out).remove(u'\f');
 }
 
 QRect PixelRect(const pdf::PageGeometry& geometry, const QImage& image, const pdf::PageRect& rect) {

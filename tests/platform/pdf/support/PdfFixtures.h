@@ -69,10 +69,11 @@ struct JsonAnnotation {
 };
 std::vector<JsonAnnotation> AnnotationsByQpdfJson(const QString& path, int page);
 
-// A page rendered by pdftoppm at `dpi`; the PNG is also kept as <name>.png in the
+// A page rendered by pdftoppm at `dpi`, its crop box as viewers show it; the PNG is also kept as <name>.png in the
 // screenshot folder when a name is given.
 QImage RenderWithPdftoppm(const QString& path, int page, int dpi, const QString& name = QString());
-// The text pdftotext reads from a page.
+// The text pdftotext reads from a page (annotations' appearances included), without
+// the page break.
 QString TextOfPage(const QString& path, int page);
 
 // The rectangle of a page rectangle on an image of the whole page.
