@@ -5,7 +5,9 @@
 // The document is read into memory when it opens; every change is made to that copy and
 // reaches the disk only through SaveAs, which writes the whole document afresh to a
 // temporary file beside the target and renames it over the target in one step, so a
-// failed save leaves the target as it was. Rendering always shows the changed copy.
+// failed save leaves the target as it was. Rendering always shows the changed copy: the
+// first Render after a change reads the whole changed document again (its cost grows
+// with the document's size; a render without changes in between does not).
 //
 // Pages are counted from 0; annotations by their position among the annotation
 // dictionaries of the page's /Annots array, from 0. Coordinates are page units (see
