@@ -14,9 +14,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace net {
 
@@ -227,22 +231,79 @@ thread_local ConnectionState* t_connection = nullptr;
 // When the connection that the thread is about to serve was accepted.
 thread_local std::optional<Clock::time_point> t_acceptedAt;
 
-// The library's thread pool, telling each connection when it was accepted: a
-// connection that waited for a thread has used up that part of its deadline.
-class AcceptTimedPool final : public httplib::TaskQueue {
+// The connection threads. A new connection goes to the thread that has been idle the
+// shortest time: its allocator's heap and the caches are still warm from the answers it
+// built, where a thread long idle gives its memory back and has to grow it again. Each
+// connection learns when it was accepted: one that waited for a thread has used up
+// that part of its deadline. Stopping runs the connections still queued, then ends.
+class ConnectionPool final : public httplib::TaskQueue {
 public:
-    explicit AcceptTimedPool(size_t threads) : m_pool(threads) {}
-    void enqueue(std::function<void()> fn) override {
-        m_pool.enqueue([fn = std::move(fn), at = Clock::now()] {
-            t_acceptedAt = at;
-            fn();
-            t_acceptedAt.reset();
-        });
+    explicit ConnectionPool(size_t threads) {
+        for (size_t i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
     }
-    void shutdown() override { m_pool.shutdown(); }
+    ~ConnectionPool() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back({std::move(fn), Clock::now()});
+        WakeOne();
+    }
+
+    void shutdown() override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) return;
+            m_stopping = true;
+            while (!m_idle.empty()) WakeOne();
+        }
+        for (std::thread& thread : m_threads) thread.join();
+    }
 
 private:
-    httplib::ThreadPool m_pool;
+    struct Job {
+        std::function<void()> fn;
+        Clock::time_point acceptedAt;
+    };
+    struct Idle {
+        std::condition_variable wake;
+        bool woken = false;
+    };
+
+    // The most recently idle thread takes the next job.
+    void WakeOne() {
+        if (m_idle.empty()) return;
+        Idle* idle = m_idle.back();
+        m_idle.pop_back();
+        idle->woken = true;
+        idle->wake.notify_one();
+    }
+
+    void Work() {
+        Idle self;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (!m_jobs.empty()) {
+                Job job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                lock.unlock();
+                t_acceptedAt = job.acceptedAt;
+                job.fn();
+                t_acceptedAt.reset();
+                lock.lock();
+                continue;
+            }
+            if (m_stopping) return;
+            self.woken = false;
+            m_idle.push_back(&self);
+            self.wake.wait(lock, [&] { return self.woken; });
+        }
+    }
+
+    std::mutex m_mutex;
+    std::deque<Job> m_jobs;
+    std::vector<Idle*> m_idle;  // the most recently idle last
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
 };
 
 // The plain-http server: the library parses and routes, this class runs each connection
@@ -532,7 +593,7 @@ int HttpServer::Listen(const QString& host, int port) {
     d.server->set_read_timeout(std::chrono::milliseconds(limits.readTimeoutMs));
     d.server->set_write_timeout(std::chrono::milliseconds(limits.writeTimeoutMs));
     const size_t threads = limits.threadCount > 0 ? size_t(limits.threadCount) : size_t(CPPHTTPLIB_THREAD_POOL_COUNT);
-    d.server->new_task_queue = [threads] { return new AcceptTimedPool(threads); };
+    d.server->new_task_queue = [threads] { return new ConnectionPool(threads); };
 
     const std::string address = host.toStdString();
     m_port = port == 0 ? d.server->bind_to_any_port(address) : (d.server->bind_to_port(address, port) ? port : -1);
