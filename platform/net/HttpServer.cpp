@@ -232,10 +232,12 @@ thread_local ConnectionState* t_connection = nullptr;
 thread_local std::optional<Clock::time_point> t_acceptedAt;
 
 // The connection threads. A new connection goes to the thread that has been idle the
-// shortest time: its allocator's heap and the caches are still warm from the answers it
-// built, where a thread long idle gives its memory back and has to grow it again. Each
-// connection learns when it was accepted: one that waited for a thread has used up
-// that part of its deadline. Stopping runs the connections still queued, then ends.
+// shortest time: each thread allocates from an arena of its own, and that thread's has
+// already grown to the answers it built, where another's would have to grow again page
+// by page (a browser reconnects every few requests, and each answer of the report server
+// is megabytes of text). Each connection learns when it was accepted: one that waited
+// for a thread has used up that part of its deadline. Stopping runs the connections
+// still queued, then ends.
 class ConnectionPool final : public httplib::TaskQueue {
 public:
     explicit ConnectionPool(size_t threads) {
