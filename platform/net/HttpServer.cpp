@@ -54,7 +54,7 @@ HttpServerRequest ToRequest(const httplib::Request& in) {
     return out;
 }
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 constexpr int kMaxLineBytes = 16 * 1024;
@@ -64,22 +64,22 @@ constexpr auto kLingerTime = std::chrono::milliseconds(500);
 // Waits are cut into slices of this length to notice a stopping server.
 constexpr auto kWaitSlice = std::chrono::milliseconds(100);
 
-int Milliseconds(Clock::duration d) {
+int Milliseconds(SteadyClock::duration d) {
     return int(std::clamp<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count(), 0, 1 << 30));
 }
 
 // Waits until the socket has `events` or `limit` passes, in slices that end early when
 // `stopping` turns true. True when the socket is ready (or failed: the next call tells).
-bool WaitFor(int fd, short events, Clock::time_point limit, const std::function<bool()>& stopping) {
+bool WaitFor(int fd, short events, SteadyClock::time_point limit, const std::function<bool()>& stopping) {
     for (;;) {
         if (stopping && stopping()) return false;
-        const Clock::time_point now = Clock::now();
-        const int wait = now >= limit ? 0 : Milliseconds(std::min<Clock::duration>(limit - now, kWaitSlice));
+        const SteadyClock::time_point now = SteadyClock::now();
+        const int wait = now >= limit ? 0 : Milliseconds(std::min<SteadyClock::duration>(limit - now, kWaitSlice));
         pollfd p{fd, events, 0};
         const int ready = ::poll(&p, 1, wait);
         if (ready > 0) return true;
         if (ready < 0 && errno != EINTR) return false;
-        if (ready == 0 && Clock::now() >= limit) return false;
+        if (ready == 0 && SteadyClock::now() >= limit) return false;
     }
 }
 
@@ -112,7 +112,7 @@ public:
         : m_fd(fd), m_limits(limits), m_stopping(std::move(stopping)) {}
 
     // A new request starts: its head is counted afresh and must arrive by `deadline`.
-    void BeginRequest(std::optional<Clock::time_point> deadline) {
+    void BeginRequest(std::optional<SteadyClock::time_point> deadline) {
         m_deadline = deadline;
         m_inHead = true;
         m_headBytes = 0;
@@ -121,11 +121,11 @@ public:
     // The head is complete; what follows is the body.
     void EndOfHead() { m_inHead = false; }
     bool Failed() const { return m_failed; }
-    bool DeadlinePassed() const { return m_deadline && Clock::now() >= *m_deadline; }
+    bool DeadlinePassed() const { return m_deadline && SteadyClock::now() >= *m_deadline; }
     bool HasBuffered() const { return m_offset < m_length; }
 
     // Waits up to `limit` for the first byte of a request (or takes one already there).
-    bool WaitForRequest(Clock::time_point limit) {
+    bool WaitForRequest(SteadyClock::time_point limit) {
         return HasBuffered() || WaitFor(m_fd, POLLIN, limit, m_stopping);
     }
 
@@ -135,7 +135,7 @@ public:
     }
     // An answer still goes out while the server stops (a released request's 503).
     bool is_writable() const override {
-        return WaitFor(m_fd, POLLOUT, Clock::now() + std::chrono::milliseconds(m_limits.writeTimeoutMs), {});
+        return WaitFor(m_fd, POLLOUT, SteadyClock::now() + std::chrono::milliseconds(m_limits.writeTimeoutMs), {});
     }
 
     ssize_t read(char* ptr, size_t size) override {
@@ -185,7 +185,7 @@ public:
     void Close(bool linger) {
         if (linger) {
             ::shutdown(m_fd, SHUT_WR);
-            const Clock::time_point until = Clock::now() + kLingerTime;
+            const SteadyClock::time_point until = SteadyClock::now() + kLingerTime;
             char scratch[16384];
             while (WaitFor(m_fd, POLLIN, until, m_stopping) && ::recv(m_fd, scratch, sizeof scratch, 0) > 0) {
             }
@@ -201,8 +201,8 @@ private:
     }
     // One read waits at most the read time-out, and not past the deadline: once that has
     // passed, only bytes already there are taken.
-    Clock::time_point ReadLimit() const {
-        Clock::time_point limit = Clock::now() + std::chrono::milliseconds(m_limits.readTimeoutMs);
+    SteadyClock::time_point ReadLimit() const {
+        SteadyClock::time_point limit = SteadyClock::now() + std::chrono::milliseconds(m_limits.readTimeoutMs);
         if (m_deadline) limit = std::min(limit, *m_deadline);
         return limit;
     }
@@ -210,7 +210,7 @@ private:
     int m_fd;
     HttpServerLimits m_limits;
     std::function<bool()> m_stopping;
-    std::optional<Clock::time_point> m_deadline;
+    std::optional<SteadyClock::time_point> m_deadline;
     bool m_inHead = true;
     bool m_failed = false;
     qsizetype m_headBytes = 0;
@@ -229,7 +229,7 @@ struct ConnectionState {
 };
 thread_local ConnectionState* t_connection = nullptr;
 // When the connection that the thread is about to serve was accepted.
-thread_local std::optional<Clock::time_point> t_acceptedAt;
+thread_local std::optional<SteadyClock::time_point> t_acceptedAt;
 
 // The connection threads. A new connection goes to the thread that has been idle the
 // shortest time: each thread allocates from an arena of its own, and that thread's has
@@ -247,7 +247,7 @@ public:
 
     void enqueue(std::function<void()> fn) override {
         std::lock_guard lock(m_mutex);
-        m_jobs.push_back({std::move(fn), Clock::now()});
+        m_jobs.push_back({std::move(fn), SteadyClock::now()});
         WakeOne();
     }
 
@@ -264,7 +264,7 @@ public:
 private:
     struct Job {
         std::function<void()> fn;
-        Clock::time_point acceptedAt;
+        SteadyClock::time_point acceptedAt;
     };
     struct Idle {
         std::condition_variable wake;
@@ -318,7 +318,7 @@ public:
 
 private:
     bool process_and_close_socket(socket_t sock) override {
-        const Clock::time_point acceptedAt = t_acceptedAt.value_or(Clock::now());
+        const SteadyClock::time_point acceptedAt = t_acceptedAt.value_or(SteadyClock::now());
         ConnectionStream stream(sock, m_limits, [this] { return svr_sock_ == INVALID_SOCKET; });
         ConnectionState state;
         state.stream = &stream;
@@ -326,17 +326,18 @@ private:
         const auto keepAlive = std::chrono::seconds(std::max(m_limits.keepAliveTimeoutSec, 0));
         const auto timeout = std::chrono::milliseconds(m_limits.requestTimeoutMs);
         bool ok = false;
-        for (size_t left = keep_alive_max_count_, served = 0; left > 0 && svr_sock_ != INVALID_SOCKET; --left, ++served) {
+        for (size_t left = keep_alive_max_count_, served = 0; left > 0 && svr_sock_ != INVALID_SOCKET;
+             --left, ++served) {
             // The first request counts its deadline from the acceptance, later ones from
             // their first byte, which must come within the keep-alive time-out.
-            std::optional<Clock::time_point> deadline;
+            std::optional<SteadyClock::time_point> deadline;
             if (served == 0) {
                 if (m_limits.requestTimeoutMs > 0) deadline = acceptedAt + timeout;
-                if (!stream.WaitForRequest(std::min(Clock::now() + keepAlive, deadline.value_or(Clock::time_point::max()))))
-                    break;
+                const SteadyClock::time_point idleLimit = SteadyClock::now() + keepAlive;
+                if (!stream.WaitForRequest(deadline ? std::min(idleLimit, *deadline) : idleLimit)) break;
             } else {
-                if (!stream.WaitForRequest(Clock::now() + keepAlive)) break;
-                if (m_limits.requestTimeoutMs > 0) deadline = Clock::now() + timeout;
+                if (!stream.WaitForRequest(SteadyClock::now() + keepAlive)) break;
+                if (m_limits.requestTimeoutMs > 0) deadline = SteadyClock::now() + timeout;
             }
             stream.BeginRequest(deadline);
             state.handled = false;

@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kProxyWaitMs = 10000;
 
 // Reads from `fd` into `buffer` until `done` holds (or, without `done`, until the peer
 // closes); false when the peer went silent, closed first or the proxy stops.
-bool ReadInto(int fd, QByteArray& buffer, const std::function<bool()>& done, const std::atomic<bool>& stop) {
+bool ReceiveUntil(int fd, QByteArray& buffer, const std::function<bool()>& done, const std::atomic<bool>& stop) {
     char chunk[65536];
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProxyWaitMs);
     while (!done || !done()) {
         if (stop || std::chrono::steady_clock::now() >= until) return false;
         pollfd p{fd, POLLIN, 0};
@@ -29,7 +29,7 @@ bool ReadInto(int fd, QByteArray& buffer, const std::function<bool()>& done, con
     return true;
 }
 
-bool SendAll(int fd, const QByteArray& bytes) {
+bool SendWhole(int fd, const QByteArray& bytes) {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -41,7 +41,7 @@ bool SendAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-int ConnectTo(int port) {
+int ConnectToServer(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -90,7 +90,7 @@ void HeaderAddingProxy::Accept() {
 // back as it came, and both connections close.
 void HeaderAddingProxy::Serve(int client) {
     QByteArray request;
-    if (ReadInto(client, request, [&] { return request.contains("\r\n\r\n"); }, m_stop)) {
+    if (ReceiveUntil(client, request, [&] { return request.contains("\r\n\r\n"); }, m_stop)) {
         const qsizetype headEnd = request.indexOf("\r\n\r\n");
         QList<QByteArray> lines = request.left(headEnd).split('\n');
         const QList<QByteArray> requestLine = lines.takeFirst().trimmed().split(' ');
@@ -108,22 +108,22 @@ void HeaderAddingProxy::Serve(int client) {
         }
         QByteArray body = request.mid(headEnd + 4);
         const bool ok = target.startsWith(ours + "/") &&
-                        ReadInto(client, body, [&] { return body.size() >= length; }, m_stop);
+                        ReceiveUntil(client, body, [&] { return body.size() >= length; }, m_stop);
         int status = 502;
         QByteArray answer = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        const int server = ok ? ConnectTo(m_serverPort) : -1;
+        const int server = ok ? ConnectToServer(m_serverPort) : -1;
         if (server >= 0) {
             if (!m_headerLine.isEmpty() && method != "OPTIONS") head += m_headerLine + "\r\n";
             const QByteArray forwarded =
                 method + " " + target.mid(ours.size()) + " HTTP/1.1\r\n" + head + "Connection: close\r\n\r\n" + body;
             QByteArray reply;
-            if (SendAll(server, forwarded) && ReadInto(server, reply, {}, m_stop) && reply.startsWith("HTTP/1.")) {
+            if (SendWhole(server, forwarded) && ReceiveUntil(server, reply, {}, m_stop) && reply.startsWith("HTTP/1.")) {
                 answer = reply;
                 status = reply.mid(9, 3).toInt();
             }
             ::close(server);
         }
-        SendAll(client, answer);
+        SendWhole(client, answer);
         std::lock_guard lock(m_mutex);
         m_exchanges.append({method, target.mid(ours.size()), status});
     }
