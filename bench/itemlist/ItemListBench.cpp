@@ -29,6 +29,7 @@
 #include "model/ModelRegistration.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
+#include "platform/log/Log.h"
 #include "platform/device/SecureStore.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
@@ -149,8 +150,6 @@ public:
     explicit Session(const QString& folder) {
         rtl::SetDocumentsPath(folder);
         app.OpenDatabase();
-        app.StartupObject().ReloadSettings();
-        app.StartupObject().CheckAnchorObject();
         itemlisttest::LoadCatalogue(app, 120000);
         form.SetBounds(0, 0, 768, 1024);
         screen = new TListViewDisplay(&form, app);
@@ -164,8 +163,11 @@ public:
         ui::PainterCanvas canvas(painter, 1);
         form.PaintTo(canvas);
     }
-    // Reads the file's areas and items from the store.
+    // Reads the settings and the anchor with the file, then its areas and items, from
+    // the store.
     void Load() {
+        app.StartupObject().ReloadSettings();
+        app.StartupObject().CheckAnchorObject();
         for (TIBF_Area* area : *File()->Areas())
             for (TIBF_AreaItem* item : *area->AreaItems()) benchmark::DoNotOptimize(item);
     }
@@ -183,7 +185,7 @@ public:
     QImage image{768, 1024, QImage::Format_ARGB32_Premultiplied};
 };
 
-Result Measure(const QString& mode, const QString& folder) {
+Result MeasureScreen(const QString& mode, const QString& folder) {
     Result r;
     Session session(folder);
     const Clock::time_point loadStart = Clock::now();
@@ -201,18 +203,17 @@ Result Measure(const QString& mode, const QString& folder) {
         std::vector<double> keys;
         for (int round = 0; round < 3; ++round) {
             // Typed, then deleted, one character at a time.
-            for (int n = 1; n <= query.size(); ++n) {
+            const auto key = [&](int n) {
                 const Clock::time_point start = Clock::now();
                 search->SetText(query.left(n));
                 session.Paint();
                 keys.push_back(SecondsSince(start));
-            }
-            for (int n = query.size() - 1; n >= 0; --n) {
-                const Clock::time_point start = Clock::now();
-                search->SetText(query.left(n));
-                session.Paint();
-                keys.push_back(SecondsSince(start));
-            }
+                if (round == 0)
+                    std::fprintf(stderr, "    \"%s\": %.2f ms, %d rows\n", qPrintable(query.left(n)), keys.back() * 1e3,
+                                 session.screen->lvAllItems->ItemCount());
+            };
+            for (int n = 1; n <= query.size(); ++n) key(n);
+            for (int n = query.size() - 1; n >= 0; --n) key(n);
         }
         std::sort(keys.begin(), keys.end());
         r.keyMedian = keys[keys.size() / 2];
@@ -328,8 +329,10 @@ int main(int argc, char** argv) {
     if (const auto mode = Option(args, QStringLiteral("measure"))) {
         const auto documents = Option(args, QStringLiteral("documents"));
         if (!documents) return 2;
+        // No log file here, and no console: the log's lines cost what writing a file costs.
+        logging::SetDebugOutputSink([](const QString&) {});
         WarmUpRtti();
-        const Result r = Measure(*mode, *documents);
+        const Result r = MeasureScreen(*mode, *documents);
         std::printf("RESULT %.9f %.9f %.9f %.9f %ld %d %d\n", r.load, r.enter, r.keyMedian, r.keyWorst, r.maxRssKb,
                     r.rows, r.entries);
         return 0;

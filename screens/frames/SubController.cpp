@@ -40,7 +40,8 @@ void TSubController::OverlayDestroyed() {
 
 void TSubController::Present(ui::Control* host) {
     if (!host) throw rtl::EInvalidOp(QStringLiteral("TSubController.Present: no host"));
-    if (background || view) throw rtl::EInvalidOp(QStringLiteral("TSubController.Present: the pop-up is already presented"));
+    if (background || view)
+        throw rtl::EInvalidOp(QStringLiteral("TSubController.Present: the pop-up is already presented"));
 
     auto* overlay = new TOverlay(this);
     overlay->SetName(QStringLiteral("background"));

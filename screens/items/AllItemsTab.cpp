@@ -15,6 +15,7 @@
 #include "engine/proposal/ReplacementOptions.h"
 #include "model/ProjectFile.h"
 #include "platform/meta/Value.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/Edit.h"
@@ -73,6 +74,8 @@ ButtonLook ItemsButton(int32_t count) {
 }
 ButtonLook MoreButton() { return {true, QStringLiteral("More..."), QStringLiteral("#"), kLightGrey, 0xFF000000}; }
 ButtonLook ReplaceButton() { return {false, QStringLiteral("Replace"), QStringLiteral("Z"), 0xFF009900, 0xFFFFFFFF}; }
+// A hidden right button without caption or glyph.
+ButtonLook HiddenButton(ui::TAlphaColor front) { return {false, QString(), QString(), 0xFF009900, front}; }
 
 // One row of the all-items list: text, detail lines, background and buttons.
 class RowWriter {
@@ -142,12 +145,22 @@ void TControllerListViewDisplay::DoAllItemsSwitchChange() {
 
 void TControllerListViewDisplay::DoAllItemsFilterChange() { UpdateAllItemsList(); }
 
+void TControllerListViewDisplay::DoHideItemsCheckChange() { UpdateAllItemsList(); }
+
 void TControllerListViewDisplay::DoAllItemsListTap() { CloseItemCountDialogDeferred(); }
 
 // ---- the entries ------------------------------------------------------------------------------------
 
 void TControllerListViewDisplay::BuildAllItemsEntries(bool showExisting, bool showRecommended) {
     if (!measureEngine || !itemLookupAllItems) return;
+    if (holdListUpdates > 0) {
+        entriesStale = true;
+        return;
+    }
+    entriesStale = false;
+    // The rows were built from the entries about to go.
+    view.lvAllItems->ClearItems();
+    ForgetRows();
     itemLookupAllItems->Clear();
     if (!showExisting && !showRecommended) showExisting = true;
 
@@ -165,11 +178,10 @@ void TControllerListViewDisplay::BuildAllItemsEntries(bool showExisting, bool sh
     }
 
     existingAndRecommendedDTOs.reset();
-    if (!fileOptionItemsFresh || !fileOptionItems) {
-        fileOptionItems.reset();
+    // The file's items with their options as RefreshFileItems collected them: every
+    // change of the measures is followed by a refresh, so they are current here.
+    if (!fileOptionItems)
         fileOptionItems = measureEngine->CollectItemsAndReplacementOptionsForFile(false, QString(), true);
-    }
-    fileOptionItemsFresh = false;
     existingAndRecommendedDTOs = std::make_unique<TExistingAndRecommendedDTOs>();
     auto& entries = existingAndRecommendedDTOs->items;
     const bool withOptions = showExisting && showRecommended;
@@ -212,7 +224,8 @@ void TControllerListViewDisplay::BuildAllItemsEntries(bool showExisting, bool sh
                     entry.occurenceCount.push_back(item.areaMultiplicity * item.count);
                 }
             };
-            if (option.itemType == TProposalViewItemType::added || option.itemType == TProposalViewItemType::exchanged) {
+            const TProposalViewItemType type = option.itemType;
+            if (type == TProposalViewItemType::added || type == TProposalViewItemType::exchanged) {
                 auto entry = std::make_unique<TExistingAndRecommendedDTO>();
                 entry->optionCount = int32_t(options.size());
                 entry->optionIndex = optionIndex;
@@ -230,8 +243,8 @@ void TControllerListViewDisplay::BuildAllItemsEntries(bool showExisting, bool sh
                     accessory->associationIndex = int32_t(a);
                     accessory->name = associated.title;
                     accessory->isAssociatedItem = true;
-                    accessory->itemCount =
-                        f.GetAssociateTotalInstanceCount(optionIndex, associated.measureID, associated.transformationID);
+                    accessory->itemCount = f.GetAssociateTotalInstanceCount(optionIndex, associated.measureID,
+                                                                            associated.transformationID);
                     accessory->optionItem = &f;
                     for (const auto& instance : f.similarityInstances) {
                         const int32_t count = f.GetAssociateInstanceCountForArea(
@@ -242,7 +255,7 @@ void TControllerListViewDisplay::BuildAllItemsEntries(bool showExisting, bool sh
                     }
                     entries.push_back(std::move(accessory));
                 }
-            } else if (option.itemType == TProposalViewItemType::associated) {
+            } else if (type == TProposalViewItemType::associated) {
                 auto entry = std::make_unique<TExistingAndRecommendedDTO>();
                 entry->optionCount = 1;
                 entry->optionIndex = optionIndex;
@@ -284,31 +297,134 @@ void TControllerListViewDisplay::BuildAllItemsEntries(bool showExisting, bool sh
 }
 
 // ---- the renderings ---------------------------------------------------------------------------------
+//
+// A rendering builds the rows of every entry of its lookup once (leaving out those the
+// hide box hides); the filter text then only decides which of them show: the lookup
+// filters its entries, and the list view's filter keeps the rows of the entries kept.
+// Each row's Tag is then its entry's place among the filtered entries. A rendering is
+// built again when the switches, the hide box or the entries change.
 
 void TControllerListViewDisplay::UpdateAllItemsList() {
     if (!itemLookupAllItems || !itemLookupAllAreas) return;
-    using B = TGenericListViewSetupButton;
-    const auto setUp = [this](TGenericListViewSetupButtons buttons) {
-        TGenericListViewSetup(view.lvAllItems, kTagLineColor, kTagLineColorSelected, buttons, false, false);
-    };
+    if (holdListUpdates > 0) {
+        listStale = true;
+        return;
+    }
+    TAllItemsRendering rendering = TAllItemsRendering::Items;
     const bool existing = view.swAllShowExisting->IsChecked();
     const bool recommended = view.swAllShowRecommended->IsChecked();
-    if (view.swAllShowArea->IsChecked()) {
-        setUp({B::ActionButtonLeft, B::ActionButtonMiddleLeft, B::ActionButtonMiddleRight, B::ActionButtonRight});
-        FillAreasList();
-    } else if (existing && recommended) {
-        setUp({B::ActionButtonMiddleLeft, B::ActionButtonMiddleRight, B::ActionButtonRight});
-        FillItemsWithOptionsList();
-    } else if (recommended) {
-        FillRecommendedItemsList();
-    } else {
-        setUp({B::ActionButtonMiddleLeft, B::ActionButtonMiddleRight, B::ActionButtonRight});
-        FillItemsList();
+    if (view.swAllShowArea->IsChecked()) rendering = TAllItemsRendering::Areas;
+    else if (existing && recommended) rendering = TAllItemsRendering::ItemsWithOptions;
+    else if (recommended) rendering = TAllItemsRendering::RecommendedItems;
+    const bool hiding = HideCompleteRows();
+    if (rowsStale || rendering != shownRendering || hiding != shownHiding) {
+        using B = TGenericListViewSetupButton;
+        const auto setUp = [this](TGenericListViewSetupButtons buttons) {
+            // The set-up is the same for the same buttons: applied once for them, with
+            // the rows gone first (restyling rows about to be dropped would be wasted).
+            view.lvAllItems->ClearItems();
+            if (allItemsSetUp && *allItemsSetUp == buttons) return;
+            TGenericListViewSetup(view.lvAllItems, kTagLineColor, kTagLineColorSelected, buttons, false, false);
+            allItemsSetUp = buttons;
+        };
+        switch (rendering) {
+        case TAllItemsRendering::Areas:
+            setUp({B::ActionButtonLeft, B::ActionButtonMiddleLeft, B::ActionButtonMiddleRight, B::ActionButtonRight});
+            FillAreasList();
+            break;
+        case TAllItemsRendering::ItemsWithOptions:
+            setUp({B::ActionButtonMiddleLeft, B::ActionButtonMiddleRight, B::ActionButtonRight});
+            FillItemsWithOptionsList();
+            break;
+        case TAllItemsRendering::RecommendedItems: FillRecommendedItemsList(); break;
+        default:
+            setUp({B::ActionButtonMiddleLeft, B::ActionButtonMiddleRight, B::ActionButtonRight});
+            FillItemsList();
+            break;
+        }
+        shownRendering = rendering;
+        shownHiding = hiding;
+        rowsStale = false;
     }
+    ApplyAllItemsFilter();
 }
 
 bool TControllerListViewDisplay::HideCompleteRows() const {
     return (IsInstallerCountView() || IsProgressView()) && view.SearchHeader1->chbAdditional->IsChecked();
+}
+
+void TControllerListViewDisplay::BeginRows(const TItemLookup& lookup, const QString& emptyText) {
+    TKOListView& list = *view.lvAllItems;
+    list.SetSelected(nullptr);
+    list.Items().SetFilter(nullptr);
+    list.ClearItems();
+    shownLookup = &lookup;
+    shownRows.clear();
+    shownRowEntries.clear();
+    shownEntryIndex.clear();
+    const TItemLookupEntries& entries = lookup.UnFilteredList();
+    shownRowOfEntry.assign(entries.size(), nullptr);
+    shownEntryIndex.reserve(qsizetype(entries.size()));
+    for (size_t u = 0; u < entries.size(); ++u) shownEntryIndex.insert(entries[u].object, int(u));
+    view.lblAllItemsNoItems->SetText(emptyText);
+    view.lblAllItemsNoItems->SetVisible(lookup.TotalCount() == 0);
+}
+
+TKOListViewItem* TControllerListViewDisplay::AddRow(int entry, const QString& text, ui::TAlphaColor color) {
+    TKOListViewItem* row = RowWriter(*view.lvAllItems).Add(entry, text, color);
+    shownRows.push_back(row);
+    shownRowEntries.push_back(entry);
+    shownRowOfEntry[size_t(entry)] = row;
+    return row;
+}
+
+void TControllerListViewDisplay::ApplyAllItemsFilter() {
+    if (!shownLookup) return;
+    TItemLookup& lookup = shownRendering == TAllItemsRendering::Areas ? *itemLookupAllAreas : *itemLookupAllItems;
+    const QString text = view.SearchHeader1->edtSearch->GetText();
+    lookup.Filter(text);
+    const TItemLookupEntries& shown = lookup.FilteredList();
+    view.lblAllItemCount->SetText(QStringLiteral("%1 Items").arg(shown.size()));
+
+    // The rows of the filtered entries, and each entry's place among them.
+    std::vector<int> filteredIndex(shownRowOfEntry.size(), -1);
+    // The texts of the rows kept, known by their character data: each row holds its own
+    // text, or one it shares with another row of the same caption (kept or left out
+    // alike), so the data tells the rows apart without comparing the characters.
+    QSet<const QChar*> keptTexts;
+    keptTexts.reserve(qsizetype(shown.size()));
+    int kept = 0;
+    for (size_t j = 0; j < shown.size(); ++j) {
+        const auto found = shownEntryIndex.constFind(shown[j].object);
+        if (found == shownEntryIndex.constEnd()) continue;
+        filteredIndex[size_t(found.value())] = int(j);
+        if (const TKOListViewItem* row = shownRowOfEntry[size_t(found.value())]) {
+            keptTexts.insert(row->Text().constData());
+            ++kept;
+        }
+    }
+    TKOListView& list = *view.lvAllItems;
+    ListUpdate update(list);
+    list.SetSelected(nullptr);
+    if (kept == int(shownRows.size())) {
+        list.Items().SetFilter(nullptr);
+    } else {
+        // A row's text and detail are offered; the detail (empty, never a kept row's
+        // text: an empty caption holds no word) never matches.
+        list.Items().SetFilter(
+            [texts = std::move(keptTexts)](const QString& rowText) { return texts.contains(rowText.constData()); });
+    }
+    for (size_t i = 0; i < shownRows.size(); ++i) shownRows[i]->Tag = filteredIndex[size_t(shownRowEntries[i])];
+}
+
+void TControllerListViewDisplay::ForgetRows() {
+    shownLookup = nullptr;
+    shownRows.clear();
+    shownRowEntries.clear();
+    shownRowOfEntry.clear();
+    shownEntryIndex.clear();
+    shownRendering = TAllItemsRendering::None;
+    rowsStale = true;
 }
 
 void TControllerListViewDisplay::WriteProgressLabel(int32_t done, int32_t total) {
@@ -371,24 +487,17 @@ QHash<QString, TControllerListViewDisplay::TProgress> TControllerListViewDisplay
 }
 
 void TControllerListViewDisplay::FillItemsList() {
-    TKOListView& list = *view.lvAllItems;
     const bool countView = IsInstallerCountView();
     const bool hide = countView && view.SearchHeader1->chbAdditional->IsChecked();
     const bool withReplace =
         !IsInstallationFileNoTransformations && !IsInspectionFileNoTransformations && EnableRecommendations;
     const QHash<QString, TProgress> counts = countView ? CountItemsByHash() : QHash<QString, TProgress>();
     {
-        ListUpdate update(list);
-        list.SetSelected(nullptr);
-        list.ClearItems();
-        itemLookupAllItems->Filter(view.SearchHeader1->edtSearch->GetText());
-        const TItemLookupEntries& shown = itemLookupAllItems->FilteredList();
-        view.lblAllItemCount->SetText(QStringLiteral("%1 Items").arg(shown.size()));
-        view.lblAllItemsNoItems->SetText(QStringLiteral("No items have been added to this file yet."));
-        view.lblAllItemsNoItems->SetVisible(itemLookupAllItems->TotalCount() == 0);
-        RowWriter rows(list);
-        for (size_t i = 0; i < shown.size(); ++i) {
-            const TExistingAndRecommendedDTO& entry = EntryOf(shown[i]);
+        ListUpdate update(*view.lvAllItems);
+        BeginRows(*itemLookupAllItems, QStringLiteral("No items have been added to this file yet."));
+        const TItemLookupEntries& entries = itemLookupAllItems->UnFilteredList();
+        for (size_t u = 0; u < entries.size(); ++u) {
+            const TExistingAndRecommendedDTO& entry = EntryOf(entries[u]);
             ui::TAlphaColor color = kWhite;
             TProgress progress;
             if (countView) {
@@ -398,7 +507,7 @@ void TControllerListViewDisplay::FillItemsList() {
                 else if (progress.done > 0 && progress.done == progress.total) color = OptionGrey(entry.optionIndex);
                 else color = kLightGrey;
             }
-            TKOListViewItem* row = rows.Add(int64_t(i), entry.name, color);
+            TKOListViewItem* row = AddRow(int(u), entry.name, color);
             RowWriter::Detail(row, RowNames::Detail2, entry.mainDetail);
             if (countView)
                 RowWriter::Detail(row, RowNames::Detail1,
@@ -418,46 +527,33 @@ void TControllerListViewDisplay::FillItemsList() {
 }
 
 void TControllerListViewDisplay::FillRecommendedItemsList() {
-    TKOListView& list = *view.lvAllItems;
-    ListUpdate update(list);
-    list.SetSelected(nullptr);
-    list.ClearItems();
-    itemLookupAllItems->Filter(view.SearchHeader1->edtSearch->GetText());
-    const TItemLookupEntries& shown = itemLookupAllItems->FilteredList();
-    view.lblAllItemCount->SetText(QStringLiteral("%1 Items").arg(shown.size()));
-    view.lblAllItemsNoItems->SetText(QStringLiteral("No items have been recommended yet."));
-    view.lblAllItemsNoItems->SetVisible(itemLookupAllItems->TotalCount() == 0);
-    RowWriter rows(list);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const TFileTransformationItem& item = *static_cast<const TRecommendedItemEntry*>(shown[i].object)->item;
-        TKOListViewItem* row = rows.Add(int64_t(i), item.title, kWhite);
-        RowWriter::Buttons(row, {{&RowNames::ButtonMiddleLeft, ItemsButton(item.totalCount)},
-                                 {&RowNames::ButtonMiddleRight, MoreButton()},
-                                 {&RowNames::ButtonRight, ButtonLook{false, QString(), QString(), 0xFF009900, 0xFFFFFFFF}}});
+    {
+        ListUpdate update(*view.lvAllItems);
+        BeginRows(*itemLookupAllItems, QStringLiteral("No items have been recommended yet."));
+        const TItemLookupEntries& entries = itemLookupAllItems->UnFilteredList();
+        for (size_t u = 0; u < entries.size(); ++u) {
+            const TFileTransformationItem& item = *static_cast<const TRecommendedItemEntry*>(entries[u].object)->item;
+            TKOListViewItem* row = AddRow(int(u), item.title, kWhite);
+            RowWriter::Buttons(row, {{&RowNames::ButtonMiddleLeft, ItemsButton(item.totalCount)},
+                                     {&RowNames::ButtonMiddleRight, MoreButton()},
+                                     {&RowNames::ButtonRight, HiddenButton(0xFFFFFFFF)}});
+        }
     }
 }
 
 void TControllerListViewDisplay::FillItemsWithOptionsList() {
-    TKOListView& list = *view.lvAllItems;
     const TIBF_File* file = application.CurrentFile();
     const TEnumFileType fileType = file ? file->FileType() : TEnumFileType::SiteAssessmentData;
-    const QString stateWord = fileType == TEnumFileType::VerificationData || fileType == TEnumFileType::MonitorInspection
-                                  ? QStringLiteral("Inspected")
-                                  : QStringLiteral("Installed");
+    const bool inspection = fileType == TEnumFileType::VerificationData || fileType == TEnumFileType::MonitorInspection;
+    const QString stateWord = inspection ? QStringLiteral("Inspected") : QStringLiteral("Installed");
     const bool progressView = IsProgressView();
     const bool hide = progressView && view.SearchHeader1->chbAdditional->IsChecked();
     {
-        ListUpdate update(list);
-        list.SetSelected(nullptr);
-        list.ClearItems();
-        itemLookupAllItems->Filter(view.SearchHeader1->edtSearch->GetText());
-        const TItemLookupEntries& shown = itemLookupAllItems->FilteredList();
-        view.lblAllItemCount->SetText(QStringLiteral("%1 Items").arg(shown.size()));
-        view.lblAllItemsNoItems->SetText(QStringLiteral("No items have been added to this file yet."));
-        view.lblAllItemsNoItems->SetVisible(itemLookupAllItems->TotalCount() == 0);
-        RowWriter rows(list);
-        for (size_t i = 0; i < shown.size(); ++i) {
-            const TExistingAndRecommendedDTO& entry = EntryOf(shown[i]);
+        ListUpdate update(*view.lvAllItems);
+        BeginRows(*itemLookupAllItems, QStringLiteral("No items have been added to this file yet."));
+        const TItemLookupEntries& entries = itemLookupAllItems->UnFilteredList();
+        for (size_t u = 0; u < entries.size(); ++u) {
+            const TExistingAndRecommendedDTO& entry = EntryOf(entries[u]);
             TProgress progress;
             if (progressView && !entry.isExistingItem) progress = EntryProgress(entry, false);
             if (hide) {
@@ -483,7 +579,8 @@ void TControllerListViewDisplay::FillItemsWithOptionsList() {
                 det1 = QStringLiteral("Existing item");
                 det2 = entry.mainDetail;
             } else if (progressView) {
-                det1 = rtl::Format(QStringLiteral("(%f%% %s)"), {GetPercentage(progress.done, progress.total), stateWord});
+                det1 = rtl::Format(QStringLiteral("(%f%% %s)"),
+                                   {GetPercentage(progress.done, progress.total), stateWord});
             } else if (entry.isAddedItem) {
                 det2 = entry.mainDetail;
             } else if (entry.isAssociatedItem || entry.isAssociatedToExisting) {
@@ -492,7 +589,7 @@ void TControllerListViewDisplay::FillItemsWithOptionsList() {
             } else if (entry.optionCount > 1) {
                 det1 = rtl::Format(QStringLiteral("(option %d of %d)"), {entry.optionIndex + 1, entry.optionCount});
             }
-            TKOListViewItem* row = rows.Add(int64_t(i), text, color);
+            TKOListViewItem* row = AddRow(int(u), text, color);
             if (!det1.isEmpty()) RowWriter::Detail(row, RowNames::Detail1, det1);
             if (!det2.isEmpty()) RowWriter::Detail(row, RowNames::Detail2, det2);
             RowWriter::Buttons(row, {{&RowNames::ButtonMiddleLeft, ItemsButton(entry.itemCount)},
@@ -509,28 +606,22 @@ void TControllerListViewDisplay::FillItemsWithOptionsList() {
 }
 
 void TControllerListViewDisplay::FillAreasList() {
-    TKOListView& list = *view.lvAllItems;
     const TIBF_File* file = application.CurrentFile();
     const TEnumFileType fileType = file ? file->FileType() : TEnumFileType::SiteAssessmentData;
     const bool progressView = IsProgressView();
     const bool countView = IsInstallerCountView();
     const bool hide = (progressView || countView) && view.SearchHeader1->chbAdditional->IsChecked();
     {
-        ListUpdate update(list);
-        list.SetSelected(nullptr);
-        list.ClearItems();
-        itemLookupAllAreas->Filter(view.SearchHeader1->edtSearch->GetText());
-        const TItemLookupEntries& shown = itemLookupAllAreas->FilteredList();
-        view.lblAllItemCount->SetText(QStringLiteral("%1 Items").arg(shown.size()));
-        view.lblAllItemsNoItems->SetText(QStringLiteral("No areas have been added to this file yet."));
-        view.lblAllItemsNoItems->SetVisible(itemLookupAllAreas->TotalCount() == 0);
-        RowWriter rows(list);
-        for (size_t i = 0; i < shown.size(); ++i) {
-            const auto* area = static_cast<const TIBF_Area*>(shown[i].object);
+        ListUpdate update(*view.lvAllItems);
+        BeginRows(*itemLookupAllAreas, QStringLiteral("No areas have been added to this file yet."));
+        const TItemLookupEntries& entries = itemLookupAllAreas->UnFilteredList();
+        for (size_t u = 0; u < entries.size(); ++u) {
+            const auto* area = static_cast<const TIBF_Area*>(entries[u].object);
             TProgress progress;
             if ((progressView || countView) && measureEngine) {
                 const std::unique_ptr<TAreaItemsAndOptions> aio =
-                    measureEngine->CollectItemsAndReplacementOptionsForArea(CompareIDText(area), false, QString(), QString());
+                    measureEngine->CollectItemsAndReplacementOptionsForArea(CompareIDText(area), false, QString(),
+                                                                            QString());
                 for (const auto& r : aio->itemsAndOptions) {
                     if (progressView) {
                         if (r->optionalReplacements.empty()) continue;
@@ -553,7 +644,7 @@ void TControllerListViewDisplay::FillAreasList() {
             const bool complete = progress.done > 0 && progress.done == progress.total;
             if (hide && (progress.total == 0 || progress.done == progress.total)) continue;
             const ui::TAlphaColor color = (progressView || countView) && complete ? OptionGrey(0) : kLightGrey;
-            TKOListViewItem* row = rows.Add(int64_t(i), area->Name(), color);
+            TKOListViewItem* row = AddRow(int(u), area->Name(), color);
             if (countView)
                 RowWriter::Detail(row, RowNames::Detail1,
                                   rtl::Format(QStringLiteral("Recommended items (%f%% installed)"),
@@ -561,12 +652,13 @@ void TControllerListViewDisplay::FillAreasList() {
             const QString multiplicity = area->Name() == QLatin1String("Whole Building (No Area)")
                                              ? QString()
                                              : QStringLiteral("%1x").arg(AreaCountOf(area));
+            const int32_t items = CountAreaItemsInStage(area, fileType, lastStageID);
+            const ButtonLook areaCount{true, multiplicity, QStringLiteral("v"), kLightGrey, 0xFF000000};
             RowWriter::Buttons(
-                row, {{&RowNames::ButtonLeft, ButtonLook{true, multiplicity, QStringLiteral("v"), kLightGrey, 0xFF000000}},
-                      {&RowNames::ButtonMiddleLeft,
-                       ItemsButton(CountAreaItemsInStage(area, fileType, lastStageID))},
+                row, {{&RowNames::ButtonLeft, areaCount},
+                      {&RowNames::ButtonMiddleLeft, ItemsButton(items)},
                       {&RowNames::ButtonMiddleRight, MoreButton()},
-                      {&RowNames::ButtonRight, ButtonLook{false, QString(), QString(), 0xFF009900, 0xFF000000}}});
+                      {&RowNames::ButtonRight, HiddenButton(0xFF000000)}});
         }
     }
     if (progressView && measureEngine) {

@@ -291,6 +291,26 @@ void TControllerListViewDisplay::AfterEnterView() {
     ComputeFileKindFlags();
     ReadFileDocuments();
 
+    // The entries and the list are built once, for the switches as the layout leaves
+    // them (setting a switch re-renders the list, as a tap does).
+    struct THold {
+        int& count;
+        explicit THold(int& count) : count(count) { ++count; }
+        ~THold() { --count; }
+    };
+    {
+        THold hold(holdListUpdates);
+        EnterSteps();
+    }
+    const bool entries = entriesStale;
+    if (entries) BuildAllItemsEntries(view.swAllShowExisting->IsChecked(), view.swAllShowRecommended->IsChecked());
+    if (listStale || entries) {
+        listStale = false;
+        UpdateAllItemsList();
+    }
+}
+
+void TControllerListViewDisplay::EnterSteps() {
     RefreshFileItems();
     if (auto* catalogue = dynamic_cast<TCatalogueLookup*>(application.AreaItemLookup()))
         catalogue->Catalogue().ClearFilter();
@@ -329,7 +349,7 @@ void TControllerListViewDisplay::SetUpHideCheckBox() {
     check.SetWidth(kHideCheckBoxWidth);
     check.SetAlign(ui::AlignLayout::Right);
     check.SetText(kHideInstalled);
-    check.OnChange = [this](rtl::TObject*) { UpdateAllItemsList(); };
+    check.OnChange = [this](rtl::TObject*) { DoHideItemsCheckChange(); };
 }
 
 void TControllerListViewDisplay::SetUpAreaItemsList(bool checkbox, bool middleRight, bool checkboxIsText) {
@@ -413,7 +433,6 @@ void TControllerListViewDisplay::FreePerFileObjects() {
     recommendedItemEntries.clear();
     fileTransformationItems.reset();
     uniqueFileItems.reset();
-    fileOptionItemsFresh = false;
     historyItem = nullptr;
     fileHistoryItems.reset();
     configItem = nullptr;
@@ -434,6 +453,8 @@ void TControllerListViewDisplay::AfterLeaveView() {
     // The rows go before what they were built from.
     for (listview::TKOListView* list : {view.lvAllItems, view.lvAddItemsInArea, view.lvAddItemsSearch})
         list->ClearItems();
+    view.lvAllItems->Items().SetFilter(nullptr);
+    ForgetRows();
     FreePerFileObjects();
     application.currentListViewStartup.mode = int32_t(TListViewStartupMode::lvsDefault);
 }
@@ -452,13 +473,15 @@ void TControllerListViewDisplay::RestoreAllItemsSelection() { view.lvAllItems->S
 
 void TControllerListViewDisplay::RefreshFileItems() {
     if (!measureEngine || !itemLookupAllItems) return;
-    // The entries point into the file's items with options: they go with them.
+    // The entries point into the file's items with options, the rows were built from
+    // the entries: all go with them.
+    view.lvAllItems->ClearItems();
+    ForgetRows();
     itemLookupAllItems->Clear();
     existingAndRecommendedDTOs.reset();
     uniqueFileItems.reset();
     fileOptionItems.reset();
     fileOptionItems = measureEngine->CollectItemsAndReplacementOptionsForFile(false, QString(), true);
-    fileOptionItemsFresh = true;
     uniqueFileItems = std::make_unique<TUniqueFileItems>(application.CurrentFile(), true);
     BuildAllItemsEntries(view.swAllShowExisting->IsChecked(), view.swAllShowRecommended->IsChecked());
     RefreshAreaLookup();
@@ -535,6 +558,11 @@ QString TControllerListViewDisplay::DoItemLookupObjectToStringAllAreas(rtl::TObj
 
 void TControllerListViewDisplay::RefreshAreaLookup() {
     if (!itemLookupAllAreas) return;
+    if (shownRendering == TAllItemsRendering::Areas) {
+        // The rows of the areas were built from the areas about to be read again.
+        view.lvAllItems->ClearItems();
+        ForgetRows();
+    }
     itemLookupAllAreas->Clear();
     std::vector<rtl::TObject*> areas;
     if (const TIBF_File* file = application.CurrentFile())

@@ -36,6 +36,7 @@
 // share are public here.
 
 #include "app/ViewControllerBase.h"
+#include "controls/listview/ListViewSetups.h"
 #include "casefile/ItemLookup.h"
 #include "platform/ui/Graphics.h"
 #include "screens/items/AllItemsEntries.h"
@@ -44,6 +45,7 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TKOApplication;
@@ -76,7 +78,12 @@ class Timer;
 enum class TListViewStartupMode : int32_t { lvsDefault = 0, lvsArea = 1 };
 
 // The modes of the add-items tab.
-enum class TAddItemMode { aiModeAddExisting, aiModeRecommend, aiModeRecommendAdditional, aiModeAssociatedRecommendation };
+enum class TAddItemMode {
+    aiModeAddExisting,
+    aiModeRecommend,
+    aiModeRecommendAdditional,
+    aiModeAssociatedRecommendation
+};
 
 // The state of the add-items tab.
 struct TAddItemModeData {
@@ -178,8 +185,10 @@ public:
     // The switches: Existing and Recommended are enabled exactly while Area is off; the
     // entries (or the area lookup) are rebuilt and the list rendered again.
     void DoAllItemsSwitchChange();
-    // The filter text or the hide check box changed: the list rendered again.
+    // The filter text changed: the list filtered again.
     void DoAllItemsFilterChange();
+    // The hide box of the progress and count views changed: the list rendered again.
+    void DoHideItemsCheckChange();
     // A tap on a row: an open count dialog closes.
     void DoAllItemsListTap();
     // Rebuilds the entries of the item lookup (neither flag counts as existing only).
@@ -234,6 +243,8 @@ public:
     int32_t lastStageID = 0;
 
     std::unique_ptr<TUniqueFileItems> uniqueFileItems;
+    // The file's items with their options, collected by RefreshFileItems (which every
+    // change of the measures is followed by) and read by the entries built after it.
     std::unique_ptr<TFileItemsAndOptionsForProposal> fileOptionItems;
     std::unique_ptr<TFileTransformationItems> fileTransformationItems;
     // The entries of fileTransformationItems in the item lookup.
@@ -279,6 +290,8 @@ private:
     void ReadUISwitches();
     // The file's history and configuration documents with their current entries.
     void ReadFileDocuments();
+    // AfterEnterView's steps from the list's refresh to the layout.
+    void EnterSteps();
     // The switch bar, the check box and the add-tab list for the file's kind.
     void LayoutForFileKind();
     // The list set-up of lvAddItemsInArea with the given buttons.
@@ -306,8 +319,32 @@ private:
     QHash<QString, TProgress> CountItemsByHash() const;
     // The progress views' check box hides complete rows.
     bool HideCompleteRows() const;
+    // Building a rendering's rows: the list emptied for the lookup's entries, one row
+    // added for an entry (its place in the lookup's unfiltered list).
+    void BeginRows(const TItemLookup& lookup, const QString& emptyText);
+    listview::TKOListViewItem* AddRow(int entry, const QString& text, ui::TAlphaColor color);
+    // The filter text applied to the lookup, the count, the rows shown and their Tags.
+    void ApplyAllItemsFilter();
+    // The rows built are gone (or about to go).
+    void ForgetRows();
 
-    // fileOptionItems was collected by RefreshFileItems and not used yet: the entries
-    // built next take it as it is.
-    bool fileOptionItemsFresh = false;
+    // What the rows of lvAllItems were built for; they are built again when the
+    // switches, the hide box or the entries change, and only filtered otherwise.
+    enum class TAllItemsRendering { None, Areas, ItemsWithOptions, RecommendedItems, Items };
+    TAllItemsRendering shownRendering = TAllItemsRendering::None;
+    bool shownHiding = false;
+    bool rowsStale = true;
+    const TItemLookup* shownLookup = nullptr;
+    std::vector<listview::TKOListViewItem*> shownRows;
+    std::vector<int> shownRowEntries;                           // the entry of each row
+    std::vector<listview::TKOListViewItem*> shownRowOfEntry;    // the row of each entry, null when hidden
+    QHash<const rtl::TObject*, int> shownEntryIndex;  // each entry's place in the lookup
+    // While held (AfterEnterView), rebuilding the entries and the list waits for the
+    // release, which does what was asked for once.
+    int holdListUpdates = 0;
+    bool entriesStale = false;
+    bool listStale = false;
+
+    // The buttons of the set-up last applied to lvAllItems.
+    std::optional<listview::TGenericListViewSetupButtons> allItemsSetUp;
 };

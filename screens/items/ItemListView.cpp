@@ -142,7 +142,8 @@ void TListViewDisplay::BuildAllItemsTab() {
     lblRecommendedItems = AddText(this, Rectangle1, QStringLiteral("lblRecommendedItems"), ui::AlignLayout::Left, x++,
                                   128, QStringLiteral("Recommended Item"));
     swAllShowRecommended = AddSwitch(this, Rectangle1, QStringLiteral("swAllShowRecommended"), x++);
-    for (ui::Text* caption : {Text3, lblExistingItems, lblRecommendedItems}) caption->SetMargins(ui::Bounds(0, 0, 6, 0));
+    for (ui::Text* caption : {Text3, lblExistingItems, lblRecommendedItems})
+        caption->SetMargins(ui::Bounds(0, 0, 6, 0));
     lblInstallationProgress = AddText(this, Rectangle1, QStringLiteral("lblInstallationProgress"),
                                       ui::AlignLayout::Client, x++, 100, QString(), 12);
     lblInstallationProgress->SetHorzTextAlign(ui::TextAlign::Trailing);

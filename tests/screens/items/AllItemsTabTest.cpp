@@ -322,6 +322,16 @@ TEST_F(AllItemsTab, AnInstallationFileShowsProgressAndTheBoxHidesWhatIsInstalled
     EXPECT_EQ(s.SearchHeader1->chbAdditional->GetText(), QStringLiteral("Hide Installed Items"));
     Screenshot(QStringLiteral("itemlist_installation"));
 
+    // "Recommended Item" off: the existing items alone, plain; on again: with their options.
+    Tap(s.swAllShowRecommended);
+    EXPECT_EQ(RowTexts(), (QStringList{"T8 lamp", "Exit sign", "Thermostat", "Water heater"}));
+    EXPECT_EQ(Rows().front().BackgroundColor(), 0xFFFFFFFFu);
+    Tap(s.swAllShowRecommended);
+    EXPECT_EQ(Rows().size(), 10u);
+    Filter(QStringLiteral("lamp kit"));
+    EXPECT_EQ(RowTexts(), QStringList{QStringLiteral("LED lamp kit")});
+    Filter(QString());
+
     // Ticked: complete options, items whose first option is complete and items without
     // recommendation go; each row still finds its entry through its Tag.
     Tap(s.SearchHeader1->chbAdditional);
@@ -348,6 +358,36 @@ TEST_F(AllItemsTab, AnInstallationFileShowsProgressAndTheBoxHidesWhatIsInstalled
     EXPECT_EQ(areas[0].Det1, QString());
     EXPECT_EQ(ProgressText(), QStringLiteral("17 / 30\r\n (56.67% complete)"));
     Tap(s.swAllShowArea);
+    Leave();
+}
+
+TEST_F(AllItemsTab, AnOptionCountsOnlyTheLiveTargetsOfATransformationTheEngineFinds) {
+    testsupport::StoredFile file = files->File(QStringLiteral("Targets"))
+                                       .Kind(5)
+                                       .Stage(1)
+                                       .Area(QStringLiteral("Kitchen"), 1)
+                                       .Area(QStringLiteral("Office"), 1, 3)
+                                       .Save();
+    il::SetItem(file.items[0], QStringLiteral("Thermostat"), QStringLiteral("H-TSTAT"), 2);
+    il::SetItem(file.items[1], QStringLiteral("Thermostat"), QStringLiteral("H-TSTAT"), 1);
+    const QString kitchen = il::AreaID(file.areas[0]);
+    const QString office = il::AreaID(file.areas[1]);
+    il::EditMeasures(file.file, [&](TMeasures& measures, Proposals&) {
+        Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
+        // Installed in the office; the kitchen's target was removed.
+        TransformationV1* smart = il::Exchange(*m, QStringLiteral("T-1"), QStringLiteral("H-TSTAT"),
+                                               QStringLiteral("Smart thermostat"), {{office, 1}, {kitchen, 2, true}});
+        il::MarkTargets(*smart, il::TargetState::Installed, {office});
+        // The engine's look-up does not find a transformation whose first target is
+        // removed, though its other targets still offer it.
+        il::Exchange(*m, QStringLiteral("T-2"), QStringLiteral("H-TSTAT"), QStringLiteral("Zoned thermostat"),
+                     {{kitchen, 2, true}, {office, 1}});
+    });
+    il::Store(*app);
+    Open(file.file);
+    ExpectRows(Rows(), {{"Thermostat", "Existing item", "", 0x37EEEEEE, 3},
+                        {"Smart thermostat", "(100.00% Installed)", "", 0xCDEEEEEE, 3},
+                        {"Zoned thermostat", "(100.00% Installed)", "", 0xFFEEEEEE, 3}});
     Leave();
 }
 
