@@ -206,11 +206,13 @@ Result MeasureScreen(const QString& mode, const QString& folder) {
             const auto key = [&](int n) {
                 const Clock::time_point start = Clock::now();
                 search->SetText(query.left(n));
+                const double filtered = SecondsSince(start);
                 session.Paint();
                 keys.push_back(SecondsSince(start));
                 if (round == 0)
-                    std::fprintf(stderr, "    \"%s\": %.2f ms, %d rows\n", qPrintable(query.left(n)), keys.back() * 1e3,
-                                 session.screen->lvAllItems->ItemCount());
+                    std::fprintf(stderr, "    \"%s\": %.2f ms (rows %.2f ms, frame %.2f ms), %d rows\n",
+                                 qPrintable(query.left(n)), keys.back() * 1e3, filtered * 1e3,
+                                 (keys.back() - filtered) * 1e3, session.screen->lvAllItems->ItemCount());
             };
             for (int n = 1; n <= query.size(); ++n) key(n);
             for (int n = query.size() - 1; n >= 0; --n) key(n);

@@ -361,11 +361,7 @@ void TControllerListViewDisplay::BeginRows(const TItemLookup& lookup, const QStr
     shownLookup = &lookup;
     shownRows.clear();
     shownRowEntries.clear();
-    shownEntryIndex.clear();
-    const TItemLookupEntries& entries = lookup.UnFilteredList();
-    shownRowOfEntry.assign(entries.size(), nullptr);
-    shownEntryIndex.reserve(qsizetype(entries.size()));
-    for (size_t u = 0; u < entries.size(); ++u) shownEntryIndex.insert(entries[u].object, int(u));
+    shownRowOfEntry.assign(lookup.UnFilteredList().size(), nullptr);
     view.lblAllItemsNoItems->SetText(emptyText);
     view.lblAllItemsNoItems->SetVisible(lookup.TotalCount() == 0);
 }
@@ -386,7 +382,9 @@ void TControllerListViewDisplay::ApplyAllItemsFilter() {
     const TItemLookupEntries& shown = lookup.FilteredList();
     view.lblAllItemCount->SetText(QStringLiteral("%1 Items").arg(shown.size()));
 
-    // The rows of the filtered entries, and each entry's place among them.
+    // The rows of the filtered entries, and each entry's place among them: the filtered
+    // entries keep the order of all entries, so one walk over both finds them.
+    const TItemLookupEntries& all = lookup.UnFilteredList();
     std::vector<int> filteredIndex(shownRowOfEntry.size(), -1);
     // The texts of the rows kept, known by their character data: each row holds its own
     // text, or one it shares with another row of the same caption (kept or left out
@@ -394,14 +392,16 @@ void TControllerListViewDisplay::ApplyAllItemsFilter() {
     QSet<const QChar*> keptTexts;
     keptTexts.reserve(qsizetype(shown.size()));
     int kept = 0;
+    size_t u = 0;
     for (size_t j = 0; j < shown.size(); ++j) {
-        const auto found = shownEntryIndex.constFind(shown[j].object);
-        if (found == shownEntryIndex.constEnd()) continue;
-        filteredIndex[size_t(found.value())] = int(j);
-        if (const TKOListViewItem* row = shownRowOfEntry[size_t(found.value())]) {
+        while (u < all.size() && all[u].object != shown[j].object) ++u;
+        if (u >= all.size() || u >= shownRowOfEntry.size()) break;
+        filteredIndex[u] = int(j);
+        if (const TKOListViewItem* row = shownRowOfEntry[u]) {
             keptTexts.insert(row->Text().constData());
             ++kept;
         }
+        ++u;
     }
     TKOListView& list = *view.lvAllItems;
     ListUpdate update(list);
@@ -422,7 +422,6 @@ void TControllerListViewDisplay::ForgetRows() {
     shownRows.clear();
     shownRowEntries.clear();
     shownRowOfEntry.clear();
-    shownEntryIndex.clear();
     shownRendering = TAllItemsRendering::None;
     rowsStale = true;
 }

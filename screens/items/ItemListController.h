@@ -12,10 +12,11 @@
 //   values), binds a measures engine and the funding sources to the current file,
 //   titles the header "Items" and clears the proposal index.
 // - AfterEnterView derives the file-kind flags from the file's kind, its program and
-//   its last configuration stage, builds the all-items list, then lays out the switch
-//   bar for the kind (the switches set there re-render the list as a tap does, so the
-//   list shown always matches the switches); an opener that asked for an area opens
-//   the add-items tab instead.
+//   its last configuration stage, collects the file's items, lays out the switch bar
+//   for the kind and builds the all-items list once, for the switches as the layout
+//   left them (a switch set in code re-renders the list as a tap does, so the list
+//   shown always matches the switches); an opener that asked for an area opens the
+//   add-items tab instead.
 // - BeforeLeaveView equalises every proposal with the measures edited here, writes the
 //   measures and proposals back into the file, updates its hash chain and saves the
 //   anchor; AfterLeaveView frees every per-file object and resets the opener's start-up
@@ -36,8 +37,8 @@
 // share are public here.
 
 #include "app/ViewControllerBase.h"
-#include "controls/listview/ListViewSetups.h"
 #include "casefile/ItemLookup.h"
+#include "controls/listview/ListViewSetups.h"
 #include "platform/ui/Graphics.h"
 #include "screens/items/AllItemsEntries.h"
 #include "screens/items/DeferredRequests.h"
@@ -128,9 +129,10 @@ public:
     // Installation, inspection and monitor-inspection files, or a file with
     // transformations in forced installer mode: rows show the measures' progress.
     bool IsProgressView() const;
-    // The file's kind and its last configuration stage give the flags below (the
-    // program's switches count only when the file has a program and the value is
-    // present and true). AfterEnterView calls it.
+    // The flags of the file's kind and of its program (a program's switch counts only
+    // when the file has a program and the value is present and true); AfterEnterView
+    // calls it, then reads the stage's switches (flattened file, installer times,
+    // forced installer mode) from the file's configuration.
     void ComputeFileKindFlags();
 
     // ---- routines the screen's parts share ----------------------------------------------------
@@ -145,9 +147,10 @@ public:
     // Collects the file's items with their options and its item groups afresh, then
     // rebuilds the entries for the switches, the area lookup and the list.
     void RefreshFileItems();
-    // The open pop-up (tempSubControllerUsesARC, tempSubControllerUsesUNSAFE) is freed
-    // 100 ms later, with the control mover reset; every pop-up close handler of the
-    // screen ends with one of these, so no pop-up is freed inside its own event.
+    // The open pop-up (tempSubControllerUsesARC, tempSubControllerUsesUNSAFE) is taken
+    // from its field at once and freed 100 ms later, with the control mover reset;
+    // every pop-up close handler of the screen ends with one of these, so no pop-up is
+    // freed inside its own event and the field is free for the next pop-up.
     void ReleasePopupDeferred();
     void ReleaseUnsafePopupDeferred();
     // An open count dialog is detached and freed 100 ms later (nothing when none is
@@ -193,8 +196,12 @@ public:
     void DoAllItemsListTap();
     // Rebuilds the entries of the item lookup (neither flag counts as existing only).
     void BuildAllItemsEntries(bool showExisting, bool showRecommended);
-    // Sets the list up for the switches and fills it with one of the four renderings.
+    // Renders the list for the switches: the set-up and one of the four renderings
+    // (built again only when the switches, the hide box or the entries changed), then
+    // the filter text applied with the count.
     void UpdateAllItemsList();
+    // The four renderings: a row for each entry the hide box leaves, the empty text and
+    // the progress label.
     void FillAreasList();
     void FillItemsWithOptionsList();
     void FillRecommendedItemsList();
@@ -338,7 +345,6 @@ private:
     std::vector<listview::TKOListViewItem*> shownRows;
     std::vector<int> shownRowEntries;                           // the entry of each row
     std::vector<listview::TKOListViewItem*> shownRowOfEntry;    // the row of each entry, null when hidden
-    QHash<const rtl::TObject*, int> shownEntryIndex;  // each entry's place in the lookup
     // While held (AfterEnterView), rebuilding the entries and the list waits for the
     // release, which does what was asked for once.
     int holdListUpdates = 0;
