@@ -57,7 +57,7 @@ struct ButtonLook {
     ui::TAlphaColor foregroundGlyphColor;
 };
 
-std::unique_ptr<TKOActionButtonInstanceData> Button(const ButtonLook& look) {
+std::unique_ptr<TKOActionButtonInstanceData> ActionButtonData(const ButtonLook& look) {
     auto data = std::make_unique<TKOActionButtonInstanceData>();
     data->Visible = look.visible;
     data->Text = look.text;
@@ -99,7 +99,7 @@ public:
         row->SetData(key, meta::TValue(text));
     }
     static void Buttons(TKOListViewItem* row, std::initializer_list<std::pair<const QString*, ButtonLook>> buttons) {
-        for (const auto& [name, look] : buttons) row->SetData(*name, Button(look));
+        for (const auto& [name, look] : buttons) row->SetData(*name, ActionButtonData(look));
     }
 
 private:
