@@ -35,6 +35,7 @@
 #include "reportserver/ReportServerRegistration.h"
 #include "screens/account/AccountScreens.h"
 #include "screens/case/CaseScreens.h"
+#include "screens/items/ItemScreens.h"
 #include "sync/SyncJob.h"
 #include "sync/SyncRegistration.h"
 
@@ -86,6 +87,7 @@ TScreenRegistry ProgramScreens(TKOApplication& application) {
     TScreenRegistry screens;
     RegisterCaseScreens(screens, application);
     RegisterAccountScreens(screens, application);
+    RegisterItemScreens(screens, application);
     return screens;
 }
 
