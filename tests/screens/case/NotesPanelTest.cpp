@@ -20,6 +20,7 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/TextControl.h"
+#include "platform/ui/VirtualKeyboard.h"
 #include "tests/screens/case/support/NotesFixture.h"
 
 namespace {
@@ -232,6 +233,27 @@ TEST_F(NotesPanel, TheNoteDialogIsSizedByTheFormAndAgainWhenTheWindowTurns) {
     EXPECT_FALSE(dialog.IsOpen());
     EXPECT_EQ(dialog.FOverlay, nullptr);  // freed a turn later
     EXPECT_EQ(Column(NotesGrid(), 1), QStringList{QStringLiteral("Written on the tablet")});
+}
+
+TEST_F(NotesPanel, TouchingTheMemoBringsTheKeyboardBackWhenItWasPutAway) {
+    ui::SimulatedVirtualKeyboard keyboard;
+    ui::VirtualKeyboardScope keyboardScope(keyboard);
+    StartWithFile();
+    OpenPanel();
+    Tap(Panel()->btnAddNote);
+    TNoteDialog& dialog = PanelController().dialog;
+    Tap(dialog.FDialogMemo);
+    Drain();
+    ASSERT_TRUE(keyboard.IsVisible());
+    // The user put the keyboard away; the memo keeps the focus.
+    keyboard.HideVirtualKeyboard();
+    ASSERT_TRUE(dialog.FDialogMemo->IsFocused());
+    Tap(dialog.FDialogMemo);
+    EXPECT_FALSE(keyboard.IsVisible());  // in a later turn
+    Drain();
+    EXPECT_TRUE(keyboard.IsVisible());
+    EXPECT_EQ(keyboard.Target(), dialog.FDialogMemo);
+    AnswerNoteDialog(dialog, QString(), false);
 }
 
 // A dialog service that fails the first message it is asked to show.
