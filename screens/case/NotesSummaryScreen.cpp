@@ -235,10 +235,11 @@ QString TControllerNotesSummary::DetailText(const TControllerNotesSummaryDTO& en
         .arg(entry.areaItemName, rtl::DateToStr(rtl::UtcToLocal(entry.lastChangedTime)));
 }
 
-void TControllerNotesSummary::AddRow(const TControllerNotesSummaryDTO& entry) {
+void TControllerNotesSummary::AddRow(TControllerNotesSummaryDTO& entry) {
     TKOListViewItem* row = view.KOListView1->Items().Add();
     row->SetText(entry.Text);
-    row->SetData(SummaryNames::Detail2, meta::TValue(DetailText(entry)));
+    if (entry.detailLine.isEmpty()) entry.detailLine = DetailText(entry);
+    row->SetData(SummaryNames::Detail2, meta::TValue(entry.detailLine));
 
     auto background = std::make_unique<TKOBackgroundInstanceData>();
     background->Color = 0xFFFFFFFF;
@@ -267,7 +268,7 @@ void TControllerNotesSummary::FillList() {
     list->SetSelected(nullptr);
     list->ClearItems();
     for (const TItemLookupEntry& entry : itemLookup.FilteredList())
-        AddRow(*static_cast<const TControllerNotesSummaryDTO*>(entry.object));
+        AddRow(*static_cast<TControllerNotesSummaryDTO*>(entry.object));
     list->EndUpdate();
     UpdateCounts();
 }

@@ -59,6 +59,9 @@ public:
     TControllerNotesTargetType target = TControllerNotesTargetType::nttAreaItem;
     rtl::TDateTime lastChangedTime = 0;  // UTC; 0 for recommended notes
     bool isReadOnly = false;
+    // The row's detail line, made when the entry is first shown (a filter keystroke
+    // shows the same entries again).
+    QString detailLine;
 };
 
 class TControllerNotesSummary : public TViewControllerBaseImpl {
@@ -104,7 +107,7 @@ public:
 private:
     void AddDocumentEntries(TIBF_File& file, TAreaItemNoteHelper& helper, TControllerNotesTargetType target);
     QString NameOf(TIBF_File& file, TControllerNotesTargetType target, const QString& hash);
-    void AddRow(const TControllerNotesSummaryDTO& entry);
+    void AddRow(TControllerNotesSummaryDTO& entry);
     void DropPopup();
 
     TKOApplication& application;
