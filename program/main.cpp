@@ -32,6 +32,7 @@
 #include "platform/ui/Host.h"
 #include "screens/account/AccountScreens.h"
 #include "screens/case/CaseScreens.h"
+#include "screens/items/ItemScreens.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -79,6 +80,7 @@ TScreenRegistry ProgramScreens(TKOApplication& application) {
     TScreenRegistry screens;
     RegisterCaseScreens(screens, application);
     RegisterAccountScreens(screens, application);
+    RegisterItemScreens(screens, application);
     return screens;
 }
 
