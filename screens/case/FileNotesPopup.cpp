@@ -12,7 +12,6 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextControl.h"
-#include "screens/case/PopupOverlay.h"
 #include "screens/frames/FrameParts.h"
 #include "screens/frames/NoteGlyphs.h"
 
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr ui::TAlphaColor kFileNotesFill = 0xFFEEEEEE;
 constexpr ui::TAlphaColor kFileNotesButtonColor = 0xFFCCCCCC;
 
 const QString kFileNotesNotReadMessage =
@@ -58,11 +56,8 @@ TIBF_File* FileNotesCurrentFile() { return Application() ? Application()->Curren
 
 // ---- the frame ----------------------------------------------------------------------------------
 
-TSubViewFrmAreaItemNotes::TSubViewFrmAreaItemNotes(ui::Component* owner) : ui::Rectangle(owner) {
-    SetName(QStringLiteral("SubViewFrmAreaItemNotes"));
+TSubViewFrmAreaItemNotes::TSubViewFrmAreaItemNotes(ui::Component* owner) : TSubViewFrame(owner) {
     SetSize(508, 620);
-    SetFillColor(kFileNotesFill);
-    SetStrokeKind(ui::BrushKind::None);
     ImageList1 = frames::CreateNoteGlyphs(this);
 
     layTop = new ui::Layout(this);
@@ -111,31 +106,33 @@ TSubViewFrmAreaItemNotes::TSubViewFrmAreaItemNotes(ui::Component* owner) : ui::R
 // ---- the pop-up ---------------------------------------------------------------------------------
 
 TSubControllerFileNotes::TSubControllerFileNotes()
-    : noteHelper(std::make_unique<TAreaItemNoteHelper>()), dto(std::make_unique<TSubControllerFileNotesDTO>()) {}
+    : TSubController(kSizeFactor, TOverlayTap::Cancel),
+      noteHelper(std::make_unique<TAreaItemNoteHelper>()),
+      dto(std::make_unique<TSubControllerFileNotesDTO>()) {}
 
 TSubControllerFileNotes::~TSubControllerFileNotes() {
     *alive = false;
     textNotes.clear();
     textNotesDeleted.clear();
     textNotesAdded.clear();
-    casepopup::FreePopupOverlay(background);
 }
 
-void TSubControllerFileNotes::Present(ui::Control* host) {
-    casepopup::CreatePopupOverlay(host, background, view);
-    background->OnClick = [this](rtl::TObject*) { Cancel(); };
-    view = new TSubViewFrmAreaItemNotes(background);
-    casepopup::PlacePopupFrame(background, view, host, kSizeFactor);
+TSubViewFrame* TSubControllerFileNotes::CreateView(ui::Component* owner) { return new TSubViewFrmAreaItemNotes(owner); }
+
+void TSubControllerFileNotes::FillView() {
+    TSubViewFrmAreaItemNotes& frame = *NotesView();
     background->Realign();
 
     const auto sizeTextColumn = [this] {
-        if (!view->TextColumn) return;
-        view->TextColumn->SetWidth(std::max(0.f, view->sgNotes->Width() - view->GlyphColumn1->Width() -
-                                                     view->GlyphColumn2->Width() - view->DateColumn->Width() - 10));
+        TSubViewFrmAreaItemNotes* notesView = NotesView();
+        if (!notesView || !notesView->TextColumn) return;
+        notesView->TextColumn->SetWidth(std::max(0.f, notesView->sgNotes->Width() - notesView->GlyphColumn1->Width() -
+                                                          notesView->GlyphColumn2->Width() -
+                                                          notesView->DateColumn->Width() - 10));
     };
     sizeTextColumn();
-    view->sgNotes->OnResize = [sizeTextColumn](rtl::TObject*) { sizeTextColumn(); };
-    view->lblTitle->SetText(QStringLiteral("File Notes..."));
+    frame.sgNotes->OnResize = [sizeTextColumn](rtl::TObject*) { sizeTextColumn(); };
+    frame.lblTitle->SetText(QStringLiteral("File Notes..."));
 
     // "null" in any letter case reads as an empty document; the column is left as it is.
     TIBF_File* file = FileNotesCurrentFile();
@@ -150,29 +147,29 @@ void TSubControllerFileNotes::Present(ui::Control* host) {
     } catch (const std::exception& e) {
         LogMessage(ltExcept, QStringLiteral("File notes: the notes of file %1 cannot be read, they are left as stored: %2")
                                  .arg(file ? file->ID.ToString() : QString(), rtl::MessageOf(e)));
-        view->btnDone->SetEnabled(false);
-        view->btnAddNote->SetEnabled(false);
+        frame.btnDone->SetEnabled(false);
+        frame.btnAddNote->SetEnabled(false);
         ui::Dialogs::ShowMessage(kFileNotesNotReadMessage + rtl::MessageOf(e));
     }
 
-    view->sgNotes->OnCellClick = [this](rtl::TObject*, ui::Column* column, int row) {
+    frame.sgNotes->OnCellClick = [this](rtl::TObject*, ui::Column* column, int row) {
         if (column) GridCellClick(column->Index(), row);
     };
     FillGrid();
-    view->btnDone->OnClick = [this](rtl::TObject*) { Done(); };
-    view->btnCancel->OnClick = [this](rtl::TObject*) { Cancel(); };
-    view->btnAddNote->OnClick = [this](rtl::TObject*) { DoAddNote(); };
+    frame.btnDone->OnClick = [this](rtl::TObject*) { Done(); };
+    frame.btnCancel->OnClick = [this](rtl::TObject*) { Cancel(); };
+    frame.btnAddNote->OnClick = [this](rtl::TObject*) { DoAddNote(); };
 }
 
 void TSubControllerFileNotes::SetDateAndText(int row, const QString& dateUser, const TAreaItemTextNote& note) {
-    view->sgNotes->SetCells(0, row, dateUser);
-    view->sgNotes->SetCells(1, row, note.text);
-    view->sgNotes->SetCells(2, row, QStringLiteral("1"));
-    view->sgNotes->SetCells(3, row, QStringLiteral("0"));
+    NotesView()->sgNotes->SetCells(0, row, dateUser);
+    NotesView()->sgNotes->SetCells(1, row, note.text);
+    NotesView()->sgNotes->SetCells(2, row, QStringLiteral("1"));
+    NotesView()->sgNotes->SetCells(3, row, QStringLiteral("0"));
 }
 
 void TSubControllerFileNotes::FillGrid() {
-    view->sgNotes->SetRowCount(int(textNotes.size()));
+    NotesView()->sgNotes->SetRowCount(int(textNotes.size()));
     for (int row = 0; row < textNotes.size(); ++row) {
         const TAreaItemTextNote& note = *textNotes[row];
         SetDateAndText(row, note.userName + QStringLiteral("(") + ShortLocalDate(note.lastChangedDateTime) + QStringLiteral(")"),
@@ -181,7 +178,7 @@ void TSubControllerFileNotes::FillGrid() {
 }
 
 void TSubControllerFileNotes::RefreshGrid() {
-    ui::StringGrid& grid = *view->sgNotes;
+    ui::StringGrid& grid = *NotesView()->sgNotes;
     if (textNotes.isEmpty() && textNotesAdded.empty()) {
         grid.SetRowCount(0);
         return;
@@ -217,7 +214,7 @@ void TSubControllerFileNotes::GridCellClick(int col, int row) {
 
 void TSubControllerFileNotes::DoAddNote() {
     if (!documentRead) return;
-    dialog.ShowNoteDialog(view->RootForm(), QStringLiteral("New File Note"), QString(), [this](bool ok, const QString& entered) {
+    dialog.ShowNoteDialog(NotesView()->RootForm(), QStringLiteral("New File Note"), QString(), [this](bool ok, const QString& entered) {
         if (!ok) return;
         try {
             const QString text = ReplaceQuotationMarks(entered, DoublePrime());
@@ -241,7 +238,7 @@ void TSubControllerFileNotes::DoAddNote() {
 void TSubControllerFileNotes::DoEditNote(int row) {
     TAreaItemTextNote* note = NoteOfRow(row);
     if (!note) return;
-    dialog.ShowNoteDialog(view->RootForm(), QStringLiteral("Edit File Note"), note->text,
+    dialog.ShowNoteDialog(NotesView()->RootForm(), QStringLiteral("Edit File Note"), note->text,
                           [this, note](bool ok, const QString& entered) {
                               // The note may have been deleted meanwhile.
                               const bool shown = textNotes.contains(note) ||
@@ -259,7 +256,7 @@ void TSubControllerFileNotes::DoDeleteNote(int row) {
     const std::shared_ptr<bool> token = alive;
     ui::Dialogs::MessageDlg(QString::fromLatin1(kDeleteQuestion), ui::MsgDlgType::Confirmation, ui::mbYesNo, ui::mbNo,
                             [this, token, note](ui::TModalResult result) {
-                                if (!*token || result != ui::mrYes || !view) return;
+                                if (!*token || result != ui::mrYes || !NotesView()) return;
                                 if (textNotes.removeOne(note)) {
                                     textNotesDeleted.append(note);
                                 } else {
@@ -273,21 +270,20 @@ void TSubControllerFileNotes::DoDeleteNote(int row) {
 }
 
 void TSubControllerFileNotes::DetachGrid() {
-    ui::StringGrid& grid = *view->sgNotes;
+    ui::StringGrid& grid = *NotesView()->sgNotes;
     grid.OnCellClick = nullptr;
     grid.OnResize = nullptr;
     grid.ClearColumns();
-    view->DateColumn = nullptr;
-    view->TextColumn = nullptr;
-    view->GlyphColumn1 = nullptr;
-    view->GlyphColumn2 = nullptr;
+    NotesView()->DateColumn = nullptr;
+    NotesView()->TextColumn = nullptr;
+    NotesView()->GlyphColumn1 = nullptr;
+    NotesView()->GlyphColumn2 = nullptr;
     grid.SetRowCount(0);
 }
 
 void TSubControllerFileNotes::Done() {
-    if (!documentRead) return;
-    view->btnDone->SetEnabled(false);
-    background->SetEnabled(false);
+    if (!documentRead || !NotesView()) return;
+    DisableForClosing({NotesView()->btnDone});
     for (const TAreaItemTextNote* note : textNotesDeleted) noteHelper->DeleteTextNote(note->id);
     textNotesDeleted.clear();
     textNotes.clear();
@@ -298,11 +294,12 @@ void TSubControllerFileNotes::Done() {
         Application()->SaveAnchor();
     }
     DetachGrid();
-    if (OnClose) OnClose(this);
+    Close();
 }
 
 void TSubControllerFileNotes::Cancel() {
-    background->SetEnabled(false);
+    if (!NotesView()) return;
+    DisableForClosing();
     DetachGrid();
-    if (OnClose) OnClose(this);
+    Close();
 }

@@ -9,12 +9,12 @@
 // A FileNotes text that does not read is left exactly as stored: the pop-up says so,
 // shows no notes and offers only Cancel.
 //
-// The project overview opens it: create, set dto->title, OnClose, Present with its
-// frame as host, and free the pop-up on a later turn after OnClose.
+// It follows the pop-up pattern (screens/frames/SubController.h; frame at 0.9 of the
+// host). The project overview opens it: create, set dto->title, SetOnClose, Present
+// with its frame as host, and free the pop-up on a later turn after OnClose.
 
-#include "platform/rtl/Object.h"
-#include "platform/ui/Shapes.h"
 #include "screens/frames/NoteDialog.h"
+#include "screens/frames/SubController.h"
 
 #include <QList>
 #include <QString>
@@ -38,7 +38,7 @@ struct TSubControllerFileNotesDTO {
     QString title;  // the client's company; not shown
 };
 
-class TSubViewFrmAreaItemNotes : public ui::Rectangle {
+class TSubViewFrmAreaItemNotes : public TSubViewFrame {
 public:
     explicit TSubViewFrmAreaItemNotes(ui::Component* owner);
     QString ClassName() const override { return QStringLiteral("TSubViewFrmAreaItemNotes"); }
@@ -57,21 +57,21 @@ public:
     ui::ImageList* ImageList1 = nullptr;
 };
 
-class TSubControllerFileNotes : public rtl::TObject {
+class TSubControllerFileNotes : public TSubController {
 public:
-    static constexpr float kSizeFactor = 0.9f;
     static constexpr const char* kDeleteQuestion = "Do you want to delete this note?";
     static constexpr const char* kAddNoteError = "Error in DoAddNote: ";
 
     TSubControllerFileNotes();
-    // Detaches the grey layer from the host and frees it with the frame; an open note
-    // dialog goes too.
+    // The grey layer goes with the frame; an open note dialog goes too.
     ~TSubControllerFileNotes() override;
 
-    // Shows the pop-up over `host` and loads the file's text notes.
-    void Present(ui::Control* host);
-    void Done();
-    void Cancel();
+    // Done writes everything at once; Cancel (and a tap on the grey layer) nothing.
+    void Done() override;
+    void Cancel() override;
+
+    // The frame while presented.
+    TSubViewFrmAreaItemNotes* NotesView() const { return static_cast<TSubViewFrmAreaItemNotes*>(view); }
 
     // New Note, the pencil (column 2) and the cross (column 3) of grid row `row`.
     void DoAddNote();
@@ -85,15 +85,17 @@ public:
     // FileNotes was read; false leaves it untouched.
     bool IsDocumentRead() const { return documentRead; }
 
-    ui::Rectangle* background = nullptr;
-    TSubViewFrmAreaItemNotes* view = nullptr;
-    ui::TNotifyEvent OnClose;
     std::unique_ptr<TAreaItemNoteHelper> noteHelper;
     QList<TAreaItemTextNote*> textNotes;          // the document's, still shown
     QList<TAreaItemTextNote*> textNotesDeleted;   // the document's, deleted by the user
     std::vector<std::unique_ptr<TAreaItemTextNote>> textNotesAdded;
     TNoteDialog dialog{ui::TextAlign::Center};
     std::unique_ptr<TSubControllerFileNotesDTO> dto;
+
+protected:
+    TSubViewFrame* CreateView(ui::Component* owner) override;
+    // Loads the file's text notes into the grid.
+    void FillView() override;
 
 private:
     void FillGrid();

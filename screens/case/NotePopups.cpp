@@ -14,7 +14,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/TextControl.h"
-#include "screens/case/PopupOverlay.h"
 #include "screens/frames/FrameParts.h"
 #include "screens/frames/NoteDialog.h"
 
@@ -22,7 +21,6 @@
 
 namespace {
 
-constexpr ui::TAlphaColor kPopupFill = 0xFFEEEEEE;
 constexpr ui::TAlphaColor kPopupButtonColor = 0xFFCCCCCC;
 
 const QString kNotesNotReadMessage =
@@ -69,11 +67,8 @@ void SaveNotesAnchor() {
 
 // ---- the frames ---------------------------------------------------------------------------------
 
-TSubViewFrmNote::TSubViewFrmNote(ui::Component* owner, bool withPhoto) : ui::Rectangle(owner) {
-    SetName(withPhoto ? QStringLiteral("SubViewFrmPhotoNote") : QStringLiteral("SubViewFrmTextNote"));
+TSubViewFrmNote::TSubViewFrmNote(ui::Component* owner, bool withPhoto) : TSubViewFrame(owner) {
     SetSize(withPhoto ? 460 : 424, withPhoto ? 651 : 536);
-    SetFillColor(kPopupFill);
-    SetStrokeKind(ui::BrushKind::None);
     SetPadding(ui::Bounds(0, 0, 0, 10));
 
     layTop = new ui::Layout(this);
@@ -119,31 +114,29 @@ TSubViewFrmNote::TSubViewFrmNote(ui::Component* owner, bool withPhoto) : ui::Rec
 
 // ---- text note ----------------------------------------------------------------------------------
 
-TSubControllerTextNote::TSubControllerTextNote() : dto(std::make_unique<TSubControllerTextNoteDTO>()) {}
+TSubControllerTextNote::TSubControllerTextNote()
+    : TSubController(kSizeFactor, TOverlayTap::Cancel), dto(std::make_unique<TSubControllerTextNoteDTO>()) {}
 
-TSubControllerTextNote::~TSubControllerTextNote() { casepopup::FreePopupOverlay(background); }
+TSubViewFrame* TSubControllerTextNote::CreateView(ui::Component* owner) { return new TSubViewFrmTextNote(owner); }
 
-void TSubControllerTextNote::Present(ui::Control* host) {
-    casepopup::CreatePopupOverlay(host, background, view);
-    background->OnClick = [this](rtl::TObject*) { Cancel(); };
-    view = new TSubViewFrmTextNote(background);
-    casepopup::PlacePopupFrame(background, view, host, kSizeFactor);
-    view->lblTitle->SetText(QStringLiteral("Text Note"));
-    view->Memo1->SetText(dto->text);
-    view->Memo1->SetReadOnly(dto->isReadOnly);
-    view->btnDone->OnClick = [this](rtl::TObject*) { Done(); };
-    view->btnCancel->OnClick = [this](rtl::TObject*) { Cancel(); };
+void TSubControllerTextNote::FillView() {
+    TSubViewFrmTextNote& frame = *NoteView();
+    frame.lblTitle->SetText(QStringLiteral("Text Note"));
+    frame.Memo1->SetText(dto->text);
+    frame.Memo1->SetReadOnly(dto->isReadOnly);
+    frame.btnDone->OnClick = [this](rtl::TObject*) { Done(); };
+    frame.btnCancel->OnClick = [this](rtl::TObject*) { Cancel(); };
 }
 
 void TSubControllerTextNote::Cancel() {
-    background->SetEnabled(false);
+    DisableForClosing();
     dto->isChanged = false;
-    if (OnClose) OnClose(this);
+    Close();
 }
 
 void TSubControllerTextNote::Done() {
-    view->btnDone->SetEnabled(false);
-    background->SetEnabled(false);
+    TSubViewFrmTextNote& frame = *NoteView();
+    DisableForClosing({frame.btnDone});
     if (!dto->isReadOnly) {
         dto->isChanged = true;
         if (dto->target == TNotesTargetType::nttRecommendedItem) {
@@ -151,76 +144,72 @@ void TSubControllerTextNote::Done() {
             TransformationV1* transformation =
                 dto->me ? dto->me->GetTransformation(dto->measureID, dto->tranformationID) : nullptr;
             if (transformation && transformation->actionV1) {
-                transformation->actionV1->note = view->Memo1->GetText();
+                transformation->actionV1->note = frame.Memo1->GetText();
                 dto->me->UpdateFile();
             }
         } else {
-            const bool written = WriteNoteText(dto->target, [this](TAreaItemNoteHelper& helper) {
+            const bool written = WriteNoteText(dto->target, [this, &frame](TAreaItemNoteHelper& helper) {
                 TAreaItemTextNote* note = helper.GetTextNoteByID(dto->jsonID);
                 if (!note) return false;
                 const QString replacement =
                     dto->target == TNotesTargetType::nttAreaItem ? DoublePrime() : QStringLiteral("''");
-                if (view->Memo1->GetText().contains(QChar(0x0022)))
-                    view->Memo1->SetText(ReplaceQuotationMarks(view->Memo1->GetText(), replacement));
-                note->text = view->Memo1->GetText();
+                if (frame.Memo1->GetText().contains(QChar(0x0022)))
+                    frame.Memo1->SetText(ReplaceQuotationMarks(frame.Memo1->GetText(), replacement));
+                note->text = frame.Memo1->GetText();
                 return true;
             });
             if (!written) ui::Dialogs::ShowMessage(kNotesNotReadMessage);
         }
     }
     SaveNotesAnchor();
-    if (OnClose) OnClose(this);
+    Close();
 }
 
 // ---- photo note ---------------------------------------------------------------------------------
 
-TSubControllerPhotoNote::TSubControllerPhotoNote() : dto(std::make_unique<TSubControllerPhotoNoteDTO>()) {}
+TSubControllerPhotoNote::TSubControllerPhotoNote()
+    : TSubController(kSizeFactor, TOverlayTap::Cancel), dto(std::make_unique<TSubControllerPhotoNoteDTO>()) {}
 
-TSubControllerPhotoNote::~TSubControllerPhotoNote() { casepopup::FreePopupOverlay(background); }
+TSubViewFrame* TSubControllerPhotoNote::CreateView(ui::Component* owner) { return new TSubViewFrmPhotoNote(owner); }
 
-void TSubControllerPhotoNote::Present(ui::Control* host) {
-    casepopup::CreatePopupOverlay(host, background, view);
-    background->OnClick = [this](rtl::TObject*) { Cancel(); };
-    view = new TSubViewFrmPhotoNote(background);
-    casepopup::PlacePopupFrame(background, view, host, kSizeFactor);
-    view->lblTitle->SetText(QStringLiteral("Photo Note"));
-    view->Memo1->SetText(dto->text);
-    view->Memo1->SetReadOnly(dto->isReadOnly);
+void TSubControllerPhotoNote::FillView() {
+    TSubViewFrmPhotoNote& frame = *NoteView();
+    frame.lblTitle->SetText(QStringLiteral("Photo Note"));
+    frame.Memo1->SetText(dto->text);
+    frame.Memo1->SetReadOnly(dto->isReadOnly);
     try {
         // A name that is not a plain file name is refused (and logged) there.
         const QString path = TPhotosEncodeDecode::PhotoFilePath(dto->photoPath);
         ui::Bitmap photo;
-        if (QFileInfo(path).isFile() && photo.LoadFromFile(path)) view->imgPhoto->SetBitmap(photo);
+        if (QFileInfo(path).isFile() && photo.LoadFromFile(path)) frame.imgPhoto->SetBitmap(photo);
     } catch (const std::exception& e) {
         LogMessage(ltExcept, QStringLiteral("Photo note: no picture for %1: %2").arg(dto->photoPath, rtl::MessageOf(e)));
     }
-    view->btnDone->OnClick = [this](rtl::TObject*) { Done(); };
-    view->btnCancel->OnClick = [this](rtl::TObject*) { Cancel(); };
+    frame.btnDone->OnClick = [this](rtl::TObject*) { Done(); };
+    frame.btnCancel->OnClick = [this](rtl::TObject*) { Cancel(); };
 }
 
 void TSubControllerPhotoNote::Cancel() {
-    background->SetEnabled(false);
-    view->btnCancel->SetEnabled(false);
+    DisableForClosing({NoteView()->btnCancel});
     dto->isChanged = false;
-    if (OnClose) OnClose(this);
+    Close();
 }
 
 void TSubControllerPhotoNote::Done() {
-    view->btnDone->SetEnabled(false);
-    background->SetEnabled(false);
+    TSubViewFrmPhotoNote& frame = *NoteView();
+    DisableForClosing({frame.btnDone});
     if (!dto->isReadOnly) {
         dto->isChanged = true;
-        const bool written =
-            WriteNoteText(NotesTargetOf(dto->target), [this](TAreaItemNoteHelper& helper) {
-                TAreaItemPhotoNote* note = helper.GetPhotoNoteByID(dto->jsonID);
-                if (!note) return false;
-                if (view->Memo1->GetText().contains(QChar(0x0022)))
-                    view->Memo1->SetText(ReplaceQuotationMarks(view->Memo1->GetText(), DoublePrime()));
-                note->text = view->Memo1->GetText();
-                return true;
-            });
+        const bool written = WriteNoteText(NotesTargetOf(dto->target), [this, &frame](TAreaItemNoteHelper& helper) {
+            TAreaItemPhotoNote* note = helper.GetPhotoNoteByID(dto->jsonID);
+            if (!note) return false;
+            if (frame.Memo1->GetText().contains(QChar(0x0022)))
+                frame.Memo1->SetText(ReplaceQuotationMarks(frame.Memo1->GetText(), DoublePrime()));
+            note->text = frame.Memo1->GetText();
+            return true;
+        });
         if (!written) ui::Dialogs::ShowMessage(kNotesNotReadMessage);
     }
     SaveNotesAnchor();
-    if (OnClose) OnClose(this);
+    Close();
 }

@@ -4,9 +4,10 @@
 // Cancel (or a tap on the grey layer). The notes summary opens them from a row's
 // "View" button.
 //
-// The caller creates the pop-up, fills its dto, sets OnClose, calls Present with its
-// frame as host and frees the pop-up on a later turn after OnClose, reading
-// dto->isChanged first. Done on an editable note writes the memo's text into the note
+// Both follow the pop-up pattern (screens/frames/SubController.h; frame at 0.9 of the
+// host, a tap on the grey layer is Cancel): the caller creates the pop-up, fills its
+// dto, sets OnClose, calls Present with its frame as host and frees the pop-up on a
+// later turn after OnClose, reading dto->isChanged first. Done on an editable note writes the memo's text into the note
 // (the notes column of its place, read afresh; or a recommended item's action note
 // through the measures engine) and saves the anchor; on a read-only note it only saves
 // the anchor. A notes column that does not read is left as stored: the pop-up says so
@@ -16,9 +17,8 @@
 // notes and in every photo note, two apostrophes in area and file text notes, and stay
 // in recommended-item notes; the memo shows the replaced text.
 
-#include "platform/rtl/Object.h"
-#include "platform/ui/Shapes.h"
 #include "screens/case/NoteTargets.h"
+#include "screens/frames/SubController.h"
 
 #include <QString>
 #include <memory>
@@ -54,7 +54,7 @@ struct TSubControllerPhotoNoteDTO {
 
 // The frame of both pop-ups: a title, Cancel and Done in the top bar, the memo, and in
 // the photo note the picture under it.
-class TSubViewFrmNote : public ui::Rectangle {
+class TSubViewFrmNote : public TSubViewFrame {
 public:
     TSubViewFrmNote(ui::Component* owner, bool withPhoto);
     QString ClassName() const override { return QStringLiteral("TSubViewFrmNote"); }
@@ -81,39 +81,37 @@ public:
     QString ClassName() const override { return QStringLiteral("TSubViewFrmPhotoNote"); }
 };
 
-class TSubControllerTextNote : public rtl::TObject {
+class TSubControllerTextNote : public TSubController {
 public:
-    static constexpr float kSizeFactor = 0.9f;
-
     TSubControllerTextNote();
-    // Detaches the grey layer from the host and frees it with the frame.
-    ~TSubControllerTextNote() override;
 
-    void Present(ui::Control* host);
-    void Done();
-    void Cancel();
+    void Done() override;
+    void Cancel() override;
 
-    ui::Rectangle* background = nullptr;
-    TSubViewFrmTextNote* view = nullptr;
-    ui::TNotifyEvent OnClose;
+    // The frame while presented.
+    TSubViewFrmTextNote* NoteView() const { return static_cast<TSubViewFrmTextNote*>(view); }
+
     std::unique_ptr<TSubControllerTextNoteDTO> dto;
+
+protected:
+    TSubViewFrame* CreateView(ui::Component* owner) override;
+    void FillView() override;
 };
 
-class TSubControllerPhotoNote : public rtl::TObject {
+class TSubControllerPhotoNote : public TSubController {
 public:
-    static constexpr float kSizeFactor = 0.9f;
-
     TSubControllerPhotoNote();
-    ~TSubControllerPhotoNote() override;
 
+    void Done() override;
+    void Cancel() override;
+
+    TSubViewFrmPhotoNote* NoteView() const { return static_cast<TSubViewFrmPhotoNote*>(view); }
+
+    std::unique_ptr<TSubControllerPhotoNoteDTO> dto;
+
+protected:
+    TSubViewFrame* CreateView(ui::Component* owner) override;
     // Also loads the photo from the photo folder; a file that is not there (or a name
     // that is not a plain file name) leaves the picture empty.
-    void Present(ui::Control* host);
-    void Done();
-    void Cancel();
-
-    ui::Rectangle* background = nullptr;
-    TSubViewFrmPhotoNote* view = nullptr;
-    ui::TNotifyEvent OnClose;
-    std::unique_ptr<TSubControllerPhotoNoteDTO> dto;
+    void FillView() override;
 };

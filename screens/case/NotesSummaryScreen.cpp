@@ -332,7 +332,7 @@ void TControllerNotesSummary::DoOnButtonClick(TKOListViewItem* item, TKOListItem
         popup->dto->target = TPhotoNotesTargetType(int(entry.target));
         popup->dto->jsonID = entry.jsonID;
         popup->dto->isReadOnly = entry.isReadOnly;
-        popup->OnClose = [this](rtl::TObject* sender) { PopupClosed(sender); };
+        popup->SetOnClose([this](rtl::TObject* sender) { PopupClosed(sender); });
         TSubControllerPhotoNote& shown = *popup;
         tempSubController = std::move(popup);
         shown.Present(&view);
@@ -351,7 +351,7 @@ void TControllerNotesSummary::DoOnButtonClick(TKOListViewItem* item, TKOListItem
         popup->dto->target = entry.target;
         popup->dto->isReadOnly = entry.isReadOnly;
     }
-    popup->OnClose = [this](rtl::TObject* sender) { PopupClosed(sender); };
+    popup->SetOnClose([this](rtl::TObject* sender) { PopupClosed(sender); });
     TSubControllerTextNote& shown = *popup;
     tempSubController = std::move(popup);
     shown.Present(&view);

@@ -29,6 +29,7 @@ class TMeasuresEngine;
 class TNavigationHeader;
 class TSearchHeader;
 class TAreaItemNoteHelper;
+class TSubController;
 namespace listview {
 class TKOListView;
 class TKOListViewItem;
@@ -100,7 +101,7 @@ public:
 
     std::vector<std::unique_ptr<TControllerNotesSummaryDTO>> notes;
     TItemLookup itemLookup;
-    std::unique_ptr<rtl::TObject> tempSubController;
+    std::unique_ptr<TSubController> tempSubController;
     std::unique_ptr<ui::Timer> deferredCloseTimer;
     std::unique_ptr<TMeasuresEngine> me;
 

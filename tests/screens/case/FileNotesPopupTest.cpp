@@ -41,18 +41,18 @@ protected:
     void Open() {
         popup = std::make_unique<TSubControllerFileNotes>();
         popup->dto->title = QStringLiteral("Acme Bakery");
-        popup->OnClose = [this](rtl::TObject* sender) {
+        popup->SetOnClose([this](rtl::TObject* sender) {
             EXPECT_EQ(sender, popup.get());
             ++closed;
-        };
+        });
         popup->Present(Frame<THome>(TViewEnum::Home));
         Drain();
     }
-    ui::StringGrid* Grid() const { return popup->view->sgNotes; }
+    ui::StringGrid* Grid() const { return popup->NotesView()->sgNotes; }
     QStringList Texts() const { return Column(Grid(), 1); }
     QString StoredNotes() const { return file->FileNotes().ValueOrDefault(QString()); }
     void AddNote(const QString& text) {
-        Tap(popup->view->btnAddNote);
+        Tap(popup->NotesView()->btnAddNote);
         ASSERT_TRUE(popup->dialog.IsOpen());
         EXPECT_EQ(popup->dialog.lblDialogTitle->GetText(), QStringLiteral("New File Note"));
         AnswerNoteDialog(popup->dialog, text);
@@ -71,22 +71,22 @@ TEST_F(FileNotesPopup, ShowsTheFilesTextNotesInAGrid) {
     StartWithFile();
     StoreTwoNotes();
     Open();
-    EXPECT_EQ(popup->view->lblTitle->GetText(), QStringLiteral("File Notes..."));
+    EXPECT_EQ(popup->NotesView()->lblTitle->GetText(), QStringLiteral("File Notes..."));
     EXPECT_EQ(Grid()->RowCount(), 2);
     EXPECT_EQ(Grid()->RowHeight(), 60);
     EXPECT_EQ(Column(Grid(), 0), QStringList(2, UserName() + "(3/5/2024)"));
     EXPECT_EQ(Texts(), QStringList({"Gate code 1234", "Dog in the yard"}));
     EXPECT_EQ(Column(Grid(), 2), QStringList({"1", "1"}));
     EXPECT_EQ(Column(Grid(), 3), QStringList({"0", "0"}));
-    EXPECT_EQ(popup->view->DateColumn->Header(), QStringLiteral("Date/User"));
-    EXPECT_NEAR(popup->view->TextColumn->Width(), Grid()->Width() - 225 - 31 - 31 - 10, 0.5);
+    EXPECT_EQ(popup->NotesView()->DateColumn->Header(), QStringLiteral("Date/User"));
+    EXPECT_NEAR(popup->NotesView()->TextColumn->Width(), Grid()->Width() - 225 - 31 - 31 - 10, 0.5);
     // The frame at nine tenths of the host, centred on the grey layer.
-    const ui::RectF frame = popup->view->AbsoluteRect();
+    const ui::RectF frame = popup->NotesView()->AbsoluteRect();
     EXPECT_NEAR(frame.Width(), 768 * 0.9, 0.5);
     EXPECT_NEAR(frame.left, 768 * 0.05, 0.5);
-    EXPECT_EQ(popup->background->Fill().color, 0x80808080u);
+    EXPECT_EQ(popup->Background()->Fill().color, 0x80808080u);
     Screenshot(QStringLiteral("CaseFileNotesPopup"));
-    Tap(popup->view->btnCancel);
+    Tap(popup->NotesView()->btnCancel);
     EXPECT_EQ(closed, 1);
 }
 
@@ -96,7 +96,7 @@ TEST_F(FileNotesPopup, AddedNotesAndCancelLeaveFileNotesAsTheyWere) {
     const QString before = StoredNotes();
     Open();
     AddNote(QStringLiteral("Ring \"twice\""));
-    Tap(popup->view->btnAddNote);
+    Tap(popup->NotesView()->btnAddNote);
     TypeInto(popup->dialog.FDialogMemo, QStringLiteral("Meter in the basement"));
     Screenshot(QStringLiteral("CaseFileNotesDialog"));
     EXPECT_EQ(popup->dialog.lblDialogTitle->TextSettings().horzAlign, ui::TextAlign::Center);
@@ -111,11 +111,11 @@ TEST_F(FileNotesPopup, AddedNotesAndCancelLeaveFileNotesAsTheyWere) {
                                               UserName() + "(" + today + ")", UserName() + "(" + today + ")"}));
     // An empty text and a cancelled dialog add nothing.
     AddNote(QString());
-    Tap(popup->view->btnAddNote);
+    Tap(popup->NotesView()->btnAddNote);
     AnswerNoteDialog(popup->dialog, QStringLiteral("dropped"), false);
     EXPECT_EQ(Grid()->RowCount(), 4);
 
-    Tap(popup->view->btnCancel);
+    Tap(popup->NotesView()->btnCancel);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(StoredNotes(), before);
     EXPECT_EQ(Grid()->RowCount(), 0);  // the grid let go of its rows
@@ -143,7 +143,7 @@ TEST_F(FileNotesPopup, DeletionsReachTheDocumentOnlyOnDone) {
     EXPECT_TRUE(StoredNotes().contains(QStringLiteral("Gate code 1234")));
     EXPECT_EQ(DialogTexts(), QStringList(3, QStringLiteral("Do you want to delete this note?")));
 
-    Tap(popup->view->btnDone);
+    Tap(popup->NotesView()->btnDone);
     EXPECT_EQ(closed, 1);
     TAreaItemNoteHelper helper;
     std::vector<QString> texts;
@@ -163,7 +163,7 @@ TEST_F(FileNotesPopup, ANewNoteIsStoredWithTheTimeOfDone) {
     clock.SetNowLocal(rtl::EncodeDateTime(2025, 6, 2, 10, 0, 0, 0));
     AddNote(QStringLiteral("Written at ten"));
     clock.SetNowLocal(rtl::EncodeDateTime(2025, 6, 2, 10, 5, 0, 0));
-    Tap(popup->view->btnDone);
+    Tap(popup->NotesView()->btnDone);
     TAreaItemNoteHelper helper;
     const std::vector<TAreaItemTextNote*> notes = StoredTexts(helper);
     ASSERT_EQ(notes.size(), 1u);
@@ -189,7 +189,7 @@ TEST_F(FileNotesPopup, ThePencilChangesTheTextOnly) {
     TapCell(Grid(), 2, 0);
     AnswerNoteDialog(popup->dialog, QString());
     EXPECT_EQ(Texts(), QStringList({"Gate code 1234", "Dog " + kFileNotesDoublePrime + "Rex" + kFileNotesDoublePrime + " in the yard"}));
-    Tap(popup->view->btnDone);
+    Tap(popup->NotesView()->btnDone);
     TAreaItemNoteHelper helper;
     const std::vector<TAreaItemTextNote*> notes = StoredTexts(helper);
     ASSERT_EQ(notes.size(), 2u);
@@ -206,7 +206,7 @@ TEST_F(FileNotesPopup, NullReadsAsNoNotesAndATapOnTheGreyLayerIsCancel) {
     EXPECT_EQ(Grid()->RowCount(), 0);
     EXPECT_TRUE(popup->IsDocumentRead());
     AddNote(QStringLiteral("Not kept"));
-    const ui::RectF frame = popup->view->AbsoluteRect();
+    const ui::RectF frame = popup->NotesView()->AbsoluteRect();
     TapAt(QPointF(frame.left / 2, frame.top / 2));
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(StoredNotes(), QStringLiteral("NULL"));
@@ -222,11 +222,11 @@ TEST_F(FileNotesPopup, AFileNotesTextThatDoesNotReadStaysAsStored) {
     ASSERT_EQ(DialogTexts().size(), 1);
     EXPECT_TRUE(DialogTexts()[0].startsWith(QStringLiteral("The notes of this file cannot be read.")));
     EXPECT_EQ(Grid()->RowCount(), 0);
-    EXPECT_FALSE(popup->view->btnDone->Enabled());
-    EXPECT_FALSE(popup->view->btnAddNote->Enabled());
-    Tap(popup->view->btnDone);
+    EXPECT_FALSE(popup->NotesView()->btnDone->Enabled());
+    EXPECT_FALSE(popup->NotesView()->btnAddNote->Enabled());
+    Tap(popup->NotesView()->btnDone);
     EXPECT_EQ(closed, 0);
-    Tap(popup->view->btnCancel);
+    Tap(popup->NotesView()->btnCancel);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(StoredNotes(), damaged);
 }

@@ -41,8 +41,8 @@ protected:
         return dynamic_cast<TSubControllerPhotoNote*>(SummaryController().tempSubController.get());
     }
     ui::Memo* PopupMemo() const {
-        if (TextPopup()) return TextPopup()->view->Memo1;
-        return PhotoPopup() ? PhotoPopup()->view->Memo1 : nullptr;
+        if (TextPopup()) return TextPopup()->NoteView()->Memo1;
+        return PhotoPopup() ? PhotoPopup()->NoteView()->Memo1 : nullptr;
     }
     // Opens the first row's pop-up on a summary entered afresh.
     void OpenFirstNote() {
@@ -97,7 +97,7 @@ TEST_F(NotePopups, QuotationMarksBecomeWhatThePlaceOfTheNoteKeeps) {
         OpenFirstNote();
         EXPECT_EQ(PopupMemo()->GetText(), QStringLiteral("Old text"));
         TypeInto(PopupMemo(), typed);
-        Tap(c.photo ? static_cast<ui::Control*>(PhotoPopup()->view->btnDone) : TextPopup()->view->btnDone);
+        Tap(c.photo ? static_cast<ui::Control*>(PhotoPopup()->NoteView()->btnDone) : TextPopup()->NoteView()->btnDone);
         // The memo shows what is stored before the pop-up goes.
         ASSERT_NE(PopupMemo(), nullptr);
         EXPECT_EQ(PopupMemo()->GetText(), c.stored);
@@ -119,7 +119,7 @@ TEST_F(NotePopups, QuotationMarksBecomeWhatThePlaceOfTheNoteKeeps) {
     OpenFirstNote();
     ASSERT_NE(TextPopup(), nullptr);
     TypeInto(PopupMemo(), typed);
-    Tap(TextPopup()->view->btnDone);
+    Tap(TextPopup()->NoteView()->btnDone);
     EXPECT_EQ(PopupMemo()->GetText(), typed);
     Settle();
     const auto written = json::JsonToObject<TMeasures>(QStringView(file->FileMeasures().ValueOrDefault(QString())));
@@ -138,25 +138,25 @@ TEST_F(NotePopups, AReadOnlyNoteTakesNoTypingAndDoneOnlySavesTheAnchor) {
     popup.dto->jsonID = id;
     popup.dto->isReadOnly = true;
     int closed = 0;
-    popup.OnClose = [&](rtl::TObject* sender) {
+    popup.SetOnClose([&](rtl::TObject* sender) {
         EXPECT_EQ(sender, &popup);
         ++closed;
-    };
+    });
     popup.Present(HomeFrame());
-    EXPECT_TRUE(popup.view->Memo1->ReadOnly());
-    TypeInto(popup.view->Memo1, QStringLiteral("changed"));
-    EXPECT_EQ(popup.view->Memo1->GetText(), QStringLiteral("Taken by the inspector"));
+    EXPECT_TRUE(popup.NoteView()->Memo1->ReadOnly());
+    TypeInto(popup.NoteView()->Memo1, QStringLiteral("changed"));
+    EXPECT_EQ(popup.NoteView()->Memo1->GetText(), QStringLiteral("Taken by the inspector"));
 
     // An unsaved change of the settings row shows whether the anchor was saved.
     app->SettingsObject()->SetLocalNotes(QStringLiteral("{\"items\":[]}"));
-    Tap(popup.view->btnDone);
+    Tap(popup.NoteView()->btnDone);
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(popup.dto->isChanged);
     EXPECT_EQ(file->AreaItemNotes().ValueOrDefault(QString()), before);
     EXPECT_EQ(StoredSettingsColumn(QStringLiteral("LOCAL_NOTES")), QStringLiteral("{\"items\":[]}"));
     // A second tap does nothing.
-    EXPECT_FALSE(popup.view->btnDone->Enabled());
-    EXPECT_FALSE(popup.background->Enabled());
+    EXPECT_FALSE(popup.NoteView()->btnDone->Enabled());
+    EXPECT_FALSE(popup.Background()->Enabled());
 }
 
 TEST_F(NotePopups, PhotoAddressesResolveToTheFileInThePhotoFolder) {
@@ -177,9 +177,9 @@ TEST_F(NotePopups, PhotoAddressesResolveToTheFileInThePhotoFolder) {
         popup.dto->photoPath = QString::fromLatin1(c.address);
         popup.dto->text = QStringLiteral("Meter");
         popup.Present(HomeFrame());
-        EXPECT_EQ(popup.view->lblTitle->GetText(), QStringLiteral("Photo Note"));
-        EXPECT_EQ(popup.view->imgPhoto->Bitmap().IsEmpty(), !c.shown);
-        if (c.shown) { EXPECT_EQ(popup.view->imgPhoto->Bitmap().Width(), 40); }
+        EXPECT_EQ(popup.NoteView()->lblTitle->GetText(), QStringLiteral("Photo Note"));
+        EXPECT_EQ(popup.NoteView()->imgPhoto->Bitmap().IsEmpty(), !c.shown);
+        if (c.shown) { EXPECT_EQ(popup.NoteView()->imgPhoto->Bitmap().Width(), 40); }
         if (QString::fromLatin1(c.address) == u"portal://x.jpg") Screenshot(QStringLiteral("CasePhotoNotePopup"));
     }
 }
@@ -189,14 +189,14 @@ TEST_F(NotePopups, ATapOnTheGreyLayerIsCancel) {
     const QString id = StoreOneNote(TNotesTargetType::nttAreaItem, false, QStringLiteral("Leave me"));
     const QString before = file->AreaItemNotes().ValueOrDefault(QString());
     OpenFirstNote();
-    EXPECT_EQ(TextPopup()->view->lblTitle->GetText(), QStringLiteral("Text Note"));
-    EXPECT_GT(TextPopup()->view->btnDone->AbsoluteRect().left, TextPopup()->view->btnCancel->AbsoluteRect().left);
+    EXPECT_EQ(TextPopup()->NoteView()->lblTitle->GetText(), QStringLiteral("Text Note"));
+    EXPECT_GT(TextPopup()->NoteView()->btnDone->AbsoluteRect().left, TextPopup()->NoteView()->btnCancel->AbsoluteRect().left);
     TypeInto(PopupMemo(), QStringLiteral("Changed"));
     Screenshot(QStringLiteral("CaseTextNotePopup"));
-    const ui::RectF frame = TextPopup()->view->AbsoluteRect();
+    const ui::RectF frame = TextPopup()->NoteView()->AbsoluteRect();
     TapAt(QPointF(frame.left / 2, (frame.top + frame.bottom) / 2));
     EXPECT_FALSE(TextPopup()->dto->isChanged);
-    EXPECT_FALSE(TextPopup()->background->Enabled());
+    EXPECT_FALSE(TextPopup()->Background()->Enabled());
     Settle();
     EXPECT_EQ(SummaryController().tempSubController, nullptr);
     EXPECT_EQ(file->AreaItemNotes().ValueOrDefault(QString()), before);
@@ -211,7 +211,7 @@ TEST_F(NotePopups, ANoteGoneMeanwhileIsNotWrittenButReportedChanged) {
     const QString replaced = NotesDocument([&](TAreaItemNoteHelper& h) { h.AddTextNote(QString(), QStringLiteral("Other")); });
     file->SetFileNotes(replaced);
     TypeInto(PopupMemo(), QStringLiteral("Edited"));
-    Tap(TextPopup()->view->btnDone);
+    Tap(TextPopup()->NoteView()->btnDone);
     EXPECT_TRUE(TextPopup()->dto->isChanged);
     Settle();
     EXPECT_EQ(file->FileNotes().ValueOrDefault(QString()), replaced);
@@ -225,7 +225,7 @@ TEST_F(NotePopups, ANotesColumnThatDoesNotReadIsLeftAsStored) {
     const QString damaged = QStringLiteral("{\"textNotes\": [ {\"id\": 5");
     file->SetAreaNotes(damaged);
     TypeInto(PopupMemo(), QStringLiteral("Edited"));
-    Tap(TextPopup()->view->btnDone);
+    Tap(TextPopup()->NoteView()->btnDone);
     Settle();
     Drain();  // the message's answer
     EXPECT_EQ(file->AreaNotes().ValueOrDefault(QString()), damaged);

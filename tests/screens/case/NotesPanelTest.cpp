@@ -235,24 +235,24 @@ TEST_F(NotesPanel, TheNoteDialogIsSizedByTheFormAndAgainWhenTheWindowTurns) {
     EXPECT_EQ(Column(NotesGrid(), 1), QStringList{QStringLiteral("Written on the tablet")});
 }
 
-TEST_F(NotesPanel, TouchingTheMemoBringsTheKeyboardBackWhenItWasPutAway) {
+TEST_F(NotesPanel, TouchingTheMemoShowsTheKeyboardWhereFocusAloneDoesNot) {
     ui::SimulatedVirtualKeyboard keyboard;
     ui::VirtualKeyboardScope keyboardScope(keyboard);
     StartWithFile();
+    // Text fields do not bring the keyboard up by themselves here.
+    const ui::VKAutoShowMode mode = ui::VirtualKeyboard::AutoShowMode();
+    ui::VirtualKeyboard::SetAutoShowMode(ui::VKAutoShowMode::Never);
     OpenPanel();
     Tap(Panel()->btnAddNote);
     TNoteDialog& dialog = PanelController().dialog;
     Tap(dialog.FDialogMemo);
-    Drain();
-    ASSERT_TRUE(keyboard.IsVisible());
-    // The user put the keyboard away; the memo keeps the focus.
-    keyboard.HideVirtualKeyboard();
-    ASSERT_TRUE(dialog.FDialogMemo->IsFocused());
-    Tap(dialog.FDialogMemo);
+    EXPECT_TRUE(dialog.FDialogMemo->IsFocused());
     EXPECT_FALSE(keyboard.IsVisible());  // in a later turn
     Drain();
     EXPECT_TRUE(keyboard.IsVisible());
     EXPECT_EQ(keyboard.Target(), dialog.FDialogMemo);
+    ui::VirtualKeyboard::SetAutoShowMode(mode);
+    keyboard.HideVirtualKeyboard();
     AnswerNoteDialog(dialog, QString(), false);
 }
 

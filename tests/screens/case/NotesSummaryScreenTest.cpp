@@ -141,8 +141,8 @@ TEST_F(NotesSummaryScreen, ListsEveryNoteInItsOrderWithDetailLinesAndButtons) {
     ASSERT_TRUE(clickRowButton(Summary()->KOListView1, 2, kSummaryView));
     EXPECT_TRUE(SettleList(Summary()->KOListView1));
     ASSERT_NE(TextPopup(), nullptr);
-    EXPECT_EQ(TextPopup()->view->Memo1->GetText(), QStringLiteral("Removed item text"));
-    Tap(TextPopup()->view->btnCancel);
+    EXPECT_EQ(TextPopup()->NoteView()->Memo1->GetText(), QStringLiteral("Removed item text"));
+    Tap(TextPopup()->NoteView()->btnCancel);
     Settle();
     EXPECT_EQ(SummaryController().tempSubController, nullptr);
 }
@@ -202,8 +202,8 @@ TEST_F(NotesSummaryScreen, ReadOnlyPhotoNotesDoNotOpenRecommendedNotesAlwaysDo) 
     EXPECT_EQ(TextPopup()->dto->me, SummaryController().me.get());
     EXPECT_EQ(TextPopup()->dto->measureID, QStringLiteral("M1"));
     EXPECT_EQ(TextPopup()->dto->tranformationID, QStringLiteral("T1"));
-    EXPECT_FALSE(TextPopup()->view->Memo1->ReadOnly());
-    Tap(TextPopup()->view->btnCancel);
+    EXPECT_FALSE(TextPopup()->NoteView()->Memo1->ReadOnly());
+    Tap(TextPopup()->NoteView()->btnCancel);
     Settle();
 
     // A photo note opens the photo note pop-up with its address.
@@ -212,7 +212,7 @@ TEST_F(NotesSummaryScreen, ReadOnlyPhotoNotesDoNotOpenRecommendedNotesAlwaysDo) 
     ASSERT_NE(PhotoPopup(), nullptr);
     EXPECT_EQ(PhotoPopup()->dto->photoPath, QStringLiteral("mobile://a.jpg"));
     EXPECT_EQ(PhotoPopup()->dto->target, TPhotoNotesTargetType::nttAreaItem);
-    Tap(PhotoPopup()->view->btnCancel);
+    Tap(PhotoPopup()->NoteView()->btnCancel);
     Settle();
 }
 
@@ -226,8 +226,8 @@ TEST_F(NotesSummaryScreen, AKeptChangeRereadsTheNotesAndShowsThemAllWhileTheSear
     ASSERT_TRUE(clickRowButton(Summary()->KOListView1, 0, kSummaryView));
     EXPECT_TRUE(SettleList(Summary()->KOListView1));
     ASSERT_NE(TextPopup(), nullptr);
-    TypeInto(TextPopup()->view->Memo1, QStringLiteral("Roof leaks at the chimney"));
-    Tap(TextPopup()->view->btnDone);
+    TypeInto(TextPopup()->NoteView()->Memo1, QStringLiteral("Roof leaks at the chimney"));
+    Tap(TextPopup()->NoteView()->btnDone);
     EXPECT_EQ(SummaryTexts(), QStringList({QStringLiteral("Boiler room is damp"), QStringLiteral("Roof leaks at the chimney"),
                                            QStringLiteral("Door sticks")}));
     EXPECT_EQ(CountText(), QStringLiteral("3 notes"));
@@ -241,7 +241,7 @@ TEST_F(NotesSummaryScreen, AKeptChangeRereadsTheNotesAndShowsThemAllWhileTheSear
     TypeInto(Search(), QStringLiteral("door"));
     ASSERT_TRUE(clickRowButton(Summary()->KOListView1, 0, kSummaryView));
     EXPECT_TRUE(SettleList(Summary()->KOListView1));
-    Tap(TextPopup()->view->btnCancel);
+    Tap(TextPopup()->NoteView()->btnCancel);
     Settle();
     EXPECT_EQ(SummaryTexts(), QStringList{QStringLiteral("Door sticks")});
 }
