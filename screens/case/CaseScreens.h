@@ -1,6 +1,7 @@
 #pragma once
 // Registers the case screens with the program's screen registry: the project list
-// (Home) and the new file setup (NewFileWithProgram).
+// (Home), the new file setup (NewFileWithProgram) and the notes summary
+// (MeasuresAndNotes).
 
 class TKOApplication;
 class TScreenRegistry;
