@@ -7,11 +7,13 @@
 #include "app/PresentationController.h"
 #include "app/ProgramCaches.h"
 #include "app/StartupObject.h"
+#include "engine/expression/ItemHooks.h"
 #include "engine/expression/MeasureConditionEngines.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationFolders.h"
 #include "model/LocalDatabase.h"
 #include "model/ProgramLibrary.h"
+#include "model/programlibrary/ValueLists.h"
 #include "model/Settings.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
@@ -120,6 +122,23 @@ void TKOApplication::SetCurrentFile(TIBF_File* file) {
     currentProposalIndex = -1;
 }
 
+void TKOApplication::ResetAccountObjects() {
+    SetCurrentFile(nullptr);
+    FStartupObject->ClearForAccountChange();
+    currentArea = nullptr;
+    currentAreaItem = nullptr;
+    currentOperatingSchedule = nullptr;
+    currentUtility = nullptr;
+    currentTieredCost = nullptr;
+    currentControlAreaItem = nullptr;
+    currentBoilerCombustionEffTestResults = nullptr;
+    FCaches->Clear();
+    TemporaryValueListOverrides().Clear();
+    // The catalogue's first stage names the program it was built for: a new program
+    // object at the same address must not find the old stage still standing.
+    if (areaItemlookup) areaItemlookup->ClearFilter();
+}
+
 TKelvaneObjectManager* TKOApplication::Manager() const { return FDatabase ? FDatabase->ObjectManager() : nullptr; }
 
 std::unique_lock<std::recursive_mutex> TKOApplication::StoreLock() const {
@@ -141,6 +160,8 @@ IMeasureConditionEngines* TKOApplication::MeasureConditionEngines() const {
     static ExpressionConditionEngines engines;
     return &engines;
 }
+
+IItemHooks* TKOApplication::ItemHooks() const { return FItemHooks ? FItemHooks : &ExpressionItemHooks(); }
 
 void TKOApplication::AddCustomMeasureTemplates() {
     static std::once_flag added;

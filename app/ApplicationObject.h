@@ -132,6 +132,17 @@ public:
     TIBF_File* CurrentFile() const override { return FcurrentFile.load(); }
     // Sets the program, the last stage and resets the proposal index.
     void SetCurrentFile(TIBF_File* file) override;
+    // Forgets everything of the store the application hands out, for a clearing of
+    // the object manager (a synchronisation's end, a logout, a change of user), which
+    // frees every object it held: the current file and program (the permissions with
+    // it), the settings and anchor rows of the start-up object, the hand-over fields
+    // that point at stored objects, the program caches and the scripts' temporary
+    // value lists, and the catalogue search's program stage. Nothing is read from the
+    // objects forgotten, so it may run before or after the clearing; the caches and
+    // rows are read again by the start-up for the account (UpdateAreaItemLookup,
+    // ReloadSettings, CheckAnchorObject). The item hooks and the condition engines
+    // keep no state and stay. Main thread.
+    void ResetAccountObjects();
     // The catalogue lookup (the catalogue search unless replaced); the application owns it.
     IAreaItemLookup* AreaItemLookup() const { return areaItemlookup.get(); }
     // Replaces the lookup (a running load of the old one is stopped first).
@@ -167,6 +178,11 @@ public:
     IProgramLookupTablesCache* ProgramLookupTablesCache() const override;
     IProgramMeasuresCache* ProgramMeasuresCache() const override;
     IMeasureConditionEngines* MeasureConditionEngines() const override;
+    // The expression engine's item hooks, unless SetItemHooks put others in their place.
+    IItemHooks* ItemHooks() const override;
+    // Puts `hooks` (not owned; they must outlive their use) in place of the expression
+    // engine's; null restores those.
+    void SetItemHooks(IItemHooks* hooks) { FItemHooks = hooks; }
     TAreaItemPermissions* Permissions() const override { return permissions.get(); }
     void ShowMessage(const QString& text) override;
     double DefaultLifetimeYears() const override { return FDefaultLifetimeYears; }
@@ -261,6 +277,7 @@ private:
     std::unique_ptr<TProgramCaches> FCaches;
     IMainViewController* controllerMain = nullptr;
     TIBF_Program* FCurrentProgram = nullptr;
+    IItemHooks* FItemHooks = nullptr;
     std::atomic<TIBF_File*> FcurrentFile{nullptr};
     int32_t FLastStageID = 0;
 };

@@ -11,7 +11,7 @@
 
 #include "app/AreaItemLookup.h"
 #include "app/StartupObject.h"
-#include "engine/expression/ExpressionEngine.h"
+#include "engine/expression/ItemHooks.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ClassMappings.h"
 #include "model/FileInfo.h"
@@ -43,6 +43,19 @@ template <class T>
 std::unique_ptr<T> ReadDocument(const rtl::Nullable<QString>& text) {
     std::unique_ptr<T> document = T::FromString(text.ValueOrDefault(QString()));
     return document ? std::move(document) : std::make_unique<T>();
+}
+
+// A file whose stage cannot be read is left as stored (logged): its items' stage,
+// and so what a rehash would write, is unknown.
+bool HasReadableStage(const TIBF_File* file) {
+    try {
+        GetFileStageID(file);
+        return true;
+    } catch (const rtl::Exception& e) {
+        LogFormat(ltExcept, QStringLiteral("Rehash Files: file %s is skipped, its configuration cannot be read: %s"),
+                  {file->ID.ToString(), e.Message()});
+        return false;
+    }
 }
 
 QString ValueText(const meta::TValue& value) {
@@ -225,7 +238,7 @@ void TKOApplication::RehashFiles() {
         TAreaItemNoteHelper notes;
         LogMessage(ltInfo, QStringLiteral("Rehash Files - Start"));
         for (TIBF_File* file : files) {
-            if (!file) continue;
+            if (!file || !HasReadableStage(file)) continue;
             RemoveDuplicateUtilities(file);
             engine.SetFile(file);
             TUniqueFileItems groups(file, true);
@@ -402,7 +415,7 @@ void TKOApplication::RemoveAreaItem(TIBF_File* file, TIBF_AreaItem* item) {
             file ? ReadDocument<JSONModel_FileConfigItems>(file->Configuration())->GetLastStageID() : 0;
         JSONModel_AreaItemHistoryStage* stage = history->GetEnsuredStage(stageID);
         TIBF_Area* area = item->Area();
-        TExpressionEngine::HandleOnBeforeItemDeleting(file, area, item, nullptr, nullptr, QString());
+        ItemHooks()->HandleOnBeforeItemDeleting(file, area, item, nullptr, nullptr, QString());
         if (history->itemState == JSONModel_AreaItemObjectState::iosNewlyCreated) {
             if (area) area->AreaItems()->Remove(item);
             TKelvaneObjectManager* manager = Manager();

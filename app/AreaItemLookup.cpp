@@ -13,3 +13,4 @@ bool TCatalogueLookup::IsListAvailable() const { return FLookup->IsListAvailable
 bool TCatalogueLookup::IsThreadRunning() const { return FLookup->IsThreadRunning(); }
 bool TCatalogueLookup::IsPaused() const { return FLookup->IsPaused(); }
 void TCatalogueLookup::TerminateThread() { FLookup->TerminateThread(); }
+void TCatalogueLookup::ClearFilter() { FLookup->ClearFilter(); }

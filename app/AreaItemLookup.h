@@ -24,6 +24,9 @@ public:
     virtual bool IsPaused() const = 0;
     // Asks a running load to stop and waits until its worker has ended.
     virtual void TerminateThread() = 0;
+    // Drops the search's program stage (the rows of the last program and screen
+    // arguments) so that the next search builds it anew; nothing by default.
+    virtual void ClearFilter() {}
 };
 
 class TAreaItemLookup;
@@ -48,6 +51,7 @@ public:
     bool IsThreadRunning() const override;
     bool IsPaused() const override;
     void TerminateThread() override;
+    void ClearFilter() override;
 
 private:
     std::unique_ptr<TAreaItemLookup> FLookup;

@@ -11,6 +11,7 @@
 #include "platform/log/Log.h"
 #include "platform/log/Version.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/CalloutPanel.h"
 #include "platform/ui/Edit.h"
@@ -277,12 +278,14 @@ void TViewMain::BuildScreens(const TScreenRegistry& screens) {
             throw;
         }
         FScreens.push_back(entry.view);
+        FFrames.push_back(frame);
     }
 }
 
 void TViewMain::UnregisterScreens() {
     for (TViewEnum view : FScreens) application.PresentationController().UnregisterViewController(view);
     FScreens.clear();
+    FFrames.clear();
 }
 
 ui::TabItem* TViewMain::TabOf(TViewEnum view) const {
@@ -358,7 +361,21 @@ void TViewMain::FormKeyUp(int& key, QChar& keyChar) {
     application.PresentationController().Back();
 }
 
-void TViewMain::FormClose() { application.PresentationController().Back(); }
+// Closing the window ends the program. Going back here, as the back key does, would
+// enter the screen below, which may start a job on the way out.
+void TViewMain::FormClose() {
+    if (FClosing) return;
+    FClosing = true;
+    Timer1->SetEnabled(false);
+    for (TScreenFrame* frame : FFrames) {
+        try {
+            frame->ProgramClosing();
+        } catch (const std::exception& e) {
+            LogMessage(ltExcept, QStringLiteral("TViewMain.FormClose: %1 could not stop its work: %2")
+                                     .arg(frame->Name(), rtl::MessageOf(e)));
+        }
+    }
+}
 
 void TViewMain::FormResize() {
     FResized = true;

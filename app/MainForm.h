@@ -12,7 +12,9 @@
 // splash; when start-up fails the splash stays and the error is reported.
 //
 // The hardware back key (Escape on a desktop) goes back unless the virtual keyboard is
-// shown; closing the form goes back as well.
+// shown. Closing the form ends the program: it does not navigate, the start-up that
+// has not run yet is dropped, and every screen is told (TScreenFrame::ProgramClosing),
+// so no job starts from then on and a running one is cancelled and waited for.
 
 #include "app/ViewEnum.h"
 #include "platform/ui/Form.h"
@@ -22,6 +24,7 @@
 
 class TKOApplication;
 class TControllerMain;
+class TScreenFrame;
 class TScreenRegistry;
 namespace ui {
 class CalloutPanel;
@@ -91,7 +94,10 @@ public:
     void FormShow();
     void FormResize();
     void FormKeyUp(int& key, QChar& keyChar);
+    // Once only; later calls do nothing.
     void FormClose();
+    // FormClose has run: the program is ending.
+    bool IsClosing() const { return FClosing; }
     void Timer1Timer();
     void SelectAllTimer();
     // The main loop is about to wait: the application notes the time of the idle turn.
@@ -117,6 +123,8 @@ private:
     TKOApplication& application;
     std::unique_ptr<TControllerMain> FController;
     std::vector<TViewEnum> FScreens;
+    std::vector<TScreenFrame*> FFrames;  // owned by their tabs
     bool FResized = false;
+    bool FClosing = false;
     qint64 FStartupMs = 0;
 };

@@ -9,6 +9,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "documents/MeasuresAndProposals.h"
 #include "documents/ProgramLookupTables.h"
+#include "engine/proposal/FundingSources.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ void TProgramCaches::LoadMeasures(const TIBF_Program& program, const rtl::TGUID&
 
 void TProgramCaches::LoadFundingSources(const TIBF_Program& program, const rtl::TGUID& id) {
     if (!HasDocument(program.FundingSources())) return;
-    FFundingSources[id] = Parse<TFundingSources>(program.FundingSources().Value());
+    FFundingSources[id] = ReadFundingSources(program.FundingSources().Value());
 }
 
 void TProgramCaches::LoadReports(const TIBF_Program& program, const rtl::TGUID& id) {

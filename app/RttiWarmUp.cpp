@@ -1,15 +1,21 @@
 #include "app/RttiWarmUp.h"
 
+#include "documents/DocumentsRegistration.h"
 #include "engine/expression/ExpressionRegistration.h"
+#include "model/ModelRegistration.h"
 #include "platform/log/Log.h"
 #include "platform/meta/Registry.h"
 
 #include <QElapsedTimer>
 
-int WarmUpRtti() {
+int WarmUpRtti(std::initializer_list<PackageRegistration> otherPackages) {
     QElapsedTimer timer;
     timer.start();
-    RegisterExpressionTypes();  // registers the model's and the documents' classes first
+    RegisterModelTypes();
+    RegisterDocumentsTypes();
+    RegisterExpressionTypes();
+    for (PackageRegistration registerPackage : otherPackages)
+        if (registerPackage) registerPackage();
     int classes = 0;
     size_t members = 0;
     for (const meta::ClassInfo* cls : meta::Registry::Instance().Classes()) {

@@ -20,6 +20,9 @@ public:
     explicit TScreenFrame(ui::Component* owner = nullptr);
     QString ClassName() const override { return QStringLiteral("TFrame"); }
     virtual TViewControllerBaseImpl* Controller() = 0;
+    // The program ends (the main form has begun to close): the screen cancels the work
+    // it started and waits for it, and starts none from now on.
+    virtual void ProgramClosing() {}
 };
 
 // Makes the frame of a screen with `tab` as its owner and parent.

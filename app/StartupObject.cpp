@@ -208,7 +208,10 @@ bool TStartupObject::CreateInitialSettings() {
         settings->SetIsMultiInstallerMode(on);
         settings->SetDownloadPhotos(on);
         settings->SetDownloadLogos(on);
-        settings->SetPortalURL(QStringLiteral("No Config.XML found, TAVO data location: ") + location);
+        // No address is known yet: the welcome screen's field shows its prompt. Where
+        // the data live is a note for the log, not a server address.
+        settings->SetPortalURL(QString());
+        LogMessage(ltInfo, QStringLiteral("No Config.XML found, TAVO data location: ") + location);
         settings->SetTAVODir(location);
     }
     orm::TObjectManager* manager = application.ObjectManager();

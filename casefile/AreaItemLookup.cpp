@@ -559,6 +559,14 @@ void TAreaItemLookup::RaiseIfNotAvailable() const {
     if (!IsListAvailable()) throw rtl::Exception(kNotAvailableMessage);
 }
 
+void TAreaItemLookup::ClearFilter() {
+    programFilteredItems.clear();
+    filteredItems.clear();
+    currentFilter.clear();
+    currentProgram = nullptr;
+    rebuildFilter = true;
+}
+
 const std::vector<const TBOSearchItem*>& TAreaItemLookup::FilteredList() const {
     RaiseIfNotAvailable();
     return filteredItems.empty() ? programFilteredItems : filteredItems.back()->items;

@@ -120,8 +120,9 @@ public:
     // owned by the lookup, valid until the next Filter, ClearFilter or Initialize.
     // Raises as Filter does.
     const std::vector<const TBOSearchItem*>& FilteredList() const;
-    // The next Filter rebuilds the first stage.
-    void ClearFilter() { rebuildFilter = true; }
+    // Drops the stages and forgets the program they were built for: the next Filter
+    // rebuilds the first stage.
+    void ClearFilter();
 
     bool IsListAvailable() const;
     // A load is held (running, or finished with its completion still to run).

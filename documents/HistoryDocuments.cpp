@@ -4,11 +4,17 @@
 
 #include "model/ApplicationServices.h"
 #include "model/ProjectFile.h"
+#include "platform/json/Json.h"
 #include "platform/json/JsonBinding.h"
+#include "platform/json/JsonParser.h"
+#include "platform/meta/Registry.h"
+#include "platform/meta/Types.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Guid.h"
 #include "documents/InstallationDocuments.h"
+
+#include <cmath>
 
 namespace {
 
@@ -20,6 +26,56 @@ template <class T>
 std::unique_ptr<T> ParseCollection(const QString& text) {
     if (text.isEmpty()) return std::make_unique<T>();
     return json::JsonToObject<T>(QStringView(text));
+}
+
+// The name of a file type stored as its number (as some writers store an
+// enumeration). A number that is no whole value of the enumeration raises.
+QString FileTypeNameOf(const json::Number& number) {
+    const meta::TypeInfo* type = meta::FindTypeBySimpleName(u"TEnumFileType");
+    const int count = type ? int(type->EnumNames().size()) : 0;
+    double value = 0;
+    if (!number.ToDouble(value) || value != std::trunc(value) || value < 0 || value >= count)
+        throw json::EConversionError(QStringLiteral("JSONModel_FileConfigItem.fileType: %1 is no value of TEnumFileType "
+                                                    "(a name, or a number from 0 to %2)")
+                                         .arg(number.Text())
+                                         .arg(count - 1));
+    return type->EnumNames()[int(value)];
+}
+
+// A stage entry with a numeric fileType given its name instead; other members as stored.
+std::unique_ptr<json::Node> StageWithFileTypeName(const json::Node& stage) {
+    const json::Object* object = stage.AsObject();
+    if (!object) return stage.Clone();
+    auto copy = std::make_unique<json::Object>();
+    copy->Reserve(object->Count());
+    for (const json::Object::Pair& pair : object->Pairs()) {
+        if (pair.name == QLatin1String("fileType") && pair.value->IsNumber())
+            copy->Add(pair.name, std::make_unique<json::String>(FileTypeNameOf(*pair.value->AsNumber())));
+        else
+            copy->Add(pair.name, pair.value->Clone());
+    }
+    return copy;
+}
+
+// The configuration document with every stage's numeric fileType read as its name,
+// so the document reads as if it had been stored with names.
+std::unique_ptr<json::Node> WithFileTypeNames(const json::Node& root) {
+    const json::Object* object = root.AsObject();
+    if (!object) return root.Clone();
+    auto copy = std::make_unique<json::Object>();
+    copy->Reserve(object->Count());
+    for (const json::Object::Pair& pair : object->Pairs()) {
+        const json::Array* stages = pair.name == QLatin1String("stages") ? pair.value->AsArray() : nullptr;
+        if (!stages) {
+            copy->Add(pair.name, pair.value->Clone());
+            continue;
+        }
+        auto converted = std::make_unique<json::Array>();
+        converted->Reserve(stages->Count());
+        for (const std::unique_ptr<json::Node>& stage : stages->Items()) converted->Add(StageWithFileTypeName(*stage));
+        copy->Add(pair.name, std::move(converted));
+    }
+    return copy;
 }
 
 template <class Stage>
@@ -97,8 +153,13 @@ JSONModel_FileHistoryItem* JSONModel_FileHistoryItems::GetLast() const { return 
 
 // ---- file configuration -----------------------------------------------------------
 
+// A stage's fileType is read as the enumeration's name (any letter case) or as its
+// number; any other value raises, as any other value that does not fit does.
 std::unique_ptr<JSONModel_FileConfigItems> JSONModel_FileConfigItems::FromString(const QString& text) {
-    return ParseCollection<JSONModel_FileConfigItems>(text);
+    if (text.isEmpty()) return std::make_unique<JSONModel_FileConfigItems>();
+    if (text.trimmed().isEmpty()) return nullptr;
+    const std::unique_ptr<json::Node> stored = json::Parse(text);
+    return json::JsonToObject<JSONModel_FileConfigItems>(*WithFileTypeNames(*stored));
 }
 
 QString JSONModel_FileConfigItems::ToString(const JSONModel_FileConfigItems* items) {

@@ -25,6 +25,9 @@ class IProgramLookupTablesCache;
 // engine/proposal/MeasureQualification.h).
 class IProgramMeasuresCache;
 class IMeasureConditionEngines;
+// The expression engine's item-event hooks as the screens call them
+// (engine/expression/ItemHooks.h).
+class IItemHooks;
 // The area-item permissions of the current program (casefile/AreaItemPermissions.h).
 class TAreaItemPermissions;
 
@@ -115,6 +118,10 @@ public:
     // engines that qualify measures; null when the application keeps none.
     virtual IProgramMeasuresCache* ProgramMeasuresCache() const { return nullptr; }
     virtual IMeasureConditionEngines* MeasureConditionEngines() const { return nullptr; }
+    // The item-event hooks the screens call; null leaves them to the expression
+    // engine (ItemHooks() in engine/expression/ItemHooks.h takes its process-wide
+    // hooks then), so services that do not choose keep the real ones.
+    virtual IItemHooks* ItemHooks() const { return nullptr; }
 };
 
 // The installed application services, or null.

@@ -3,7 +3,9 @@
 // warm-up ("RTTI warm-up: ..."); the application object; the main form, whose creation
 // opens (builds, validates, updates, checks) the local database; the window (768 by
 // 1024, on the offscreen platform when there is no display) with the splash; one
-// second later the start-up presents the first screen; then the event loop.
+// second later the start-up presents the first screen; then the event loop. Closing
+// the window ends the program: the screens stop their jobs (waited for) before the
+// application object goes.
 //
 // Options: --documents DIR (the documents folder), --quit-when-ready (end as soon as
 // the first screen is in front, for scripts and measurements).
@@ -30,16 +32,21 @@
 #include "platform/rtl/MainThread.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Host.h"
+#include "reportserver/ReportServerRegistration.h"
 #include "screens/account/AccountScreens.h"
 #include "screens/case/CaseScreens.h"
+#include "sync/SyncJob.h"
+#include "sync/SyncRegistration.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QLockFile>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -152,7 +159,9 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     {
-        WarmUpRtti();
+        // Every package the program carries, the report server's included: a class
+        // missing here fails only when its first object is converted.
+        WarmUpRtti({RegisterSyncTypes, RegisterReportServerTypes});
         TKOApplication application;
         const TScreenRegistry screens = ProgramScreens(application);
         std::unique_ptr<TViewMain> form;
@@ -191,13 +200,28 @@ int main(int argc, char** argv) {
             rc = app.exec();
             QObject::disconnect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, nullptr,
                                 nullptr);
+            // However the loop ended (the window closed, --quit-when-ready), the screens
+            // stop their work while the application object is still there.
+            form->FormClose();
         }
         form.reset();
+        // A job a screen cancelled as it went finishes before the application object
+        // it works through goes.
+        if (TKVESyncThread::HasActiveWorker()) {
+            LogMessage(ltInfo, QStringLiteral("Waiting for the synchronisation to stop"));
+            while (TKVESyncThread::HasActiveWorker()) rtl::MainThread::CheckSynchronize(10);
+        }
     }
     // Worker threads whose completion waits for the main thread are let finish.
     QElapsedTimer draining;
     draining.start();
     while (TWorkerThread::RunningCount() > 0 && draining.elapsed() < 10000) rtl::MainThread::CheckSynchronize(10);
+    // The main thread takes no more calls: a worker still waiting for it, or coming to
+    // wait later, is released with an error it logs, instead of holding up the exit.
+    rtl::MainThread::Stop();
+    draining.restart();
+    while (TWorkerThread::RunningCount() > 0 && draining.elapsed() < 1000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     LogMessage(ltInfo, QStringLiteral("End"));
     qInstallMessageHandler(nullptr);
     logging::FinalizeLogging();

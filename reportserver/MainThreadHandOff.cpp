@@ -19,6 +19,7 @@ struct Call {
     bool started = false;
     bool done = false;
     bool abandoned = false;
+    bool dropped = false;  // the main thread stopped and freed the work unrun
     bool failed = false;
     std::string error;  // the message of the exception `fn` raised
 };
@@ -42,8 +43,18 @@ bool TMainThreadHandOff::Run(const std::function<void()>& fn) {
         if (state->stopping) return false;
     }
     // The queued work holds its own copy of `fn`: an abandoned call may run after the
-    // waiting thread is gone, and then does nothing.
-    rtl::MainThread::Queue([state, call, fn] {
+    // waiting thread is gone, and then does nothing. The notice is held by the queued
+    // work only: when the main thread frees the work unrun (it stopped taking calls),
+    // the waiting thread is released.
+    std::shared_ptr<void> notice(nullptr, [state, call](void*) {
+        {
+            std::lock_guard lock(state->mutex);
+            if (call->started) return;
+            call->dropped = true;
+        }
+        state->changed.notify_all();
+    });
+    rtl::MainThread::Queue([state, call, fn, notice = std::move(notice)] {
         {
             std::lock_guard lock(state->mutex);
             if (call->abandoned) return;
@@ -70,7 +81,8 @@ bool TMainThreadHandOff::Run(const std::function<void()>& fn) {
         state->changed.notify_all();
     });
     std::unique_lock lock(state->mutex);
-    state->changed.wait(lock, [&] { return call->done || (state->stopping && !call->started); });
+    state->changed.wait(lock,
+                        [&] { return call->done || call->dropped || (state->stopping && !call->started); });
     if (!call->done) {
         call->abandoned = true;
         return false;

@@ -2,8 +2,9 @@
 // Hands work of the report server's connection threads to the main thread and waits
 // for it, like the main thread's Synchronize, but with a way out: once the server is
 // stopping, every waiting call is released at once and new ones are refused, so the
-// main thread can stop the server while requests still wait for it. A released call
-// whose work had not started never runs it.
+// main thread can stop the server while requests still wait for it. The same holds
+// when the main thread itself stops taking calls (rtl::MainThread::Stop). A released
+// call whose work had not started never runs it.
 
 #include <condition_variable>
 #include <functional>
@@ -18,8 +19,9 @@ public:
     TMainThreadHandOff& operator=(const TMainThreadHandOff&) = delete;
 
     // Runs `fn` on the main thread and waits; at once when called there. False when the
-    // hand-off is stopping and `fn` did not run. An exception of `fn` is raised here again
-    // as std::runtime_error with its message (on the main thread at once: as it is).
+    // hand-off is stopping, or the main thread has stopped, and `fn` did not run. An
+    // exception of `fn` is raised here again as std::runtime_error with its message (on
+    // the main thread at once: as it is).
     bool Run(const std::function<void()>& fn);
     // Releases every waiting call and refuses new ones until Restart.
     void Stop();

@@ -1,11 +1,14 @@
 #include "sync/CatalogueClient.h"
 
 #include "model/ApplicationFolders.h"
+#include "model/programlibrary/CatalogueFiles.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/rtl/Files.h"
 #include "sync/ServerConnection.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -14,24 +17,48 @@ namespace {
 // one while the two are swapped.
 QString SiblingFolder(const QString& folder, const char* suffix) { return folder + QLatin1String(suffix); }
 
-}  // namespace
+QString CatalogueFolder() { return rtl::PathCombine(GetAppDataFolder(), QStringLiteral("CSV")); }
 
-void TKVEAreaItems::ReplaceCatalogueFolder(net::ZipArchive& archive) {
-    const QString folder = rtl::PathCombine(GetAppDataFolder(), QStringLiteral("CSV"));
+// Mends what a process ended during an earlier download left: a swap cut short
+// between its two renames puts the old catalogue back, and a catalogue half
+// unpacked, or one swapped out and not yet removed, goes.
+void MendCatalogueFolder(const QString& folder) {
     const QString fresh = SiblingFolder(folder, ".new");
     const QString old = SiblingFolder(folder, ".old");
-    // A swap cut short by the end of the process left the old folder aside.
-    if (!QDir(folder).exists() && QDir(old).exists()) QDir().rename(old, folder);
-    QDir(fresh).removeRecursively();
-    QDir(old).removeRecursively();
+    if (!QDir(folder).exists() && QDir(old).exists() && !QDir().rename(old, folder))
+        throw rtl::EInOutError(QStringLiteral("Cannot restore the catalogue folder"));
+    for (const QString& leftover : {fresh, old}) {
+        const QFileInfo info(leftover);
+        const bool removed = info.isDir() ? QDir(leftover).removeRecursively() : (!info.exists() || QFile::remove(leftover));
+        if (!removed) throw rtl::EInOutError(QStringLiteral("Cannot remove %1").arg(info.fileName()));
+    }
+}
+
+}  // namespace
+
+net::ZipLimits TKVEAreaItems::CatalogueLimits() { return {kCatalogueFileSizeLimit, kCatalogueSizeLimit}; }
+
+void TKVEAreaItems::ReplaceCatalogueFolder(net::ZipArchive& archive) {
+    const QString folder = CatalogueFolder();
+    const QString fresh = SiblingFolder(folder, ".new");
+    const QString old = SiblingFolder(folder, ".old");
+    net::ZipExtraction extraction;
     try {
-        archive.ExtractAll(fresh, fExtractLimits);
+        extraction = archive.ExtractAll(fresh, fExtractLimits);
     } catch (...) {
         QDir(fresh).removeRecursively();  // the catalogue in use stays as it was
         throw;
     }
-    if (QDir(folder).exists() && !QDir().rename(folder, old))
+    // An archive with a refused entry is not the catalogue the server meant to send:
+    // the one in use stays, and the first refusal says why.
+    if (!extraction.refusals.isEmpty()) {
+        QDir(fresh).removeRecursively();
+        throw net::EZipError(extraction.refusals.first());
+    }
+    if (QDir(folder).exists() && !QDir().rename(folder, old)) {
+        QDir(fresh).removeRecursively();
         throw rtl::EInOutError(QStringLiteral("Cannot replace the catalogue folder"));
+    }
     if (!QDir().rename(fresh, folder)) {
         QDir().rename(old, folder);
         QDir(fresh).removeRecursively();
@@ -44,6 +71,7 @@ bool TKVEAreaItems::AreaItemsForUserAsZIP(int /*responseCode*/, QString& errorSt
     errorString.clear();
     bool result = false;
     try {
+        MendCatalogueFolder(CatalogueFolder());
         const net::RestResponse& reply = fSession->Execute(fSession->NewGetRequest(QStringLiteral("AreaItems/AreaItemsForUserAsZIP")));
         if (reply.status == 200) {
             const QString zipPath = rtl::PathCombine(GetAppDataFolder(), QStringLiteral("csv.zip"));

@@ -1,11 +1,12 @@
 #pragma once
 // TKVEAreaItems: the client of the area-item catalogue. Its main request downloads
 // the catalogue archive, keeps it as "csv.zip" in the application data folder and
-// unpacks it into a fresh catalogue folder (TAVO/CSV); entries that would leave the
-// folder, links and entries that inflate beyond the limits are refused with a log
-// line and the rest is unpacked. The paging and check requests are offered for
-// catalogue checks. The responseCode parameters are inputs these methods do not
-// write: callers learn the outcome from the result and errorString.
+// unpacks it into a fresh catalogue folder (TAVO/CSV). An archive with an entry that
+// would leave the folder, a link, or an entry that inflates beyond the limits is
+// refused as a whole: the download fails with the refusal's text and the catalogue
+// in use stays. The paging and check requests are offered for catalogue checks. The
+// responseCode parameters are inputs these methods do not write: callers learn the
+// outcome from the result and errorString.
 
 #include "platform/json/Json.h"
 #include "platform/meta/Collections.h"
@@ -22,9 +23,12 @@ public:
     explicit TKVEAreaItems(TKVEToken* session) : fSession(session) {}
 
     // GET "AreaItems/AreaItemsForUserAsZIP". On 200 the archive is saved and opened,
-    // unpacked into a folder beside the catalogue folder and then swapped in for it
-    // as a whole; any failure (a damaged archive, a full disk) leaves the catalogue
-    // folder as it was.
+    // unpacked into a folder beside the catalogue folder (TAVO/CSV.new) and then
+    // swapped in for it as a whole; any failure (a damaged archive, a refused entry,
+    // a full disk) leaves the catalogue folder as it was, with the "CRITICAL" text
+    // of the failure ("... Zip entry refused: <name> (<reason>)"). What an earlier
+    // download cut short by the end of the process left beside the folder is
+    // cleared first.
     bool AreaItemsForUserAsZIP(int responseCode, QString& errorString);
     // GET "AreaItems/AreaItemSearchAndPage": keeps the reply's "items" array
     // (SearchItems) and its length in objectCount; a reply object without the array
@@ -40,8 +44,12 @@ public:
     const json::Array* SearchItems() const { return fSearchItems; }
     meta::TObjectList<TKVEModel_AreaItemTypeDescriptorWithCount> areaItemCounts;
 
-    // The limits on what the archive may inflate to.
+    // The limits on what the archive may inflate to; CatalogueLimits() unless set.
     void SetExtractLimits(const net::ZipLimits& limits) { fExtractLimits = limits; }
+    // What a catalogue needs: no file beyond the size its readers take
+    // (kCatalogueFileSizeLimit), all files together not beyond kCatalogueSizeLimit.
+    static net::ZipLimits CatalogueLimits();
+    static constexpr qint64 kCatalogueSizeLimit = qint64(1) << 30;
 
 private:
     void ReplaceCatalogueFolder(net::ZipArchive& archive);
@@ -49,5 +57,5 @@ private:
     TKVEToken* fSession;
     std::unique_ptr<json::Node> fSearchReply;
     const json::Array* fSearchItems = nullptr;
-    net::ZipLimits fExtractLimits;
+    net::ZipLimits fExtractLimits = CatalogueLimits();
 };

@@ -187,7 +187,10 @@ bool TKVESyncThread::RequestToken() {
     auto lock = LockStore();
     fServices->ReloadSettings();
     TKOSettings& settings = SettingsOf(fServices);
-    settings.SetIsUserAndPasswordCorrect(ok);
+    // Only the server's answer says whether the user name and password hold; a
+    // request that got none (no connection, a reset, a time-out) leaves the mark as
+    // it was, so a network failure does not send the user back to sign in.
+    if (ok || code != 0) settings.SetIsUserAndPasswordCorrect(ok);
     if (ok) {
         settings.SetUserID(tokenObj->UserOID());
         settings.SetFullName(tokenObj->FullName());
@@ -197,9 +200,11 @@ bool TKVESyncThread::RequestToken() {
 }
 
 void TKVESyncThread::DoGetUser() {
-    RequestToken();
-    int code = 0;
-    {
+    // Without a token the profile is not asked for: the server would refuse it as
+    // unauthorised, and the token request's own text says what went wrong.
+    isSuccess = RequestToken();
+    if (isSuccess) {
+        int code = 0;
         TStopwatch network(FTimings.network);
         isSuccess = tokenObj->GetUser(code, errorString);
     }

@@ -18,7 +18,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 
 using namespace syncstages;
 
@@ -56,6 +58,15 @@ bool CanConnect(const QString& host, int port, int timeoutMs) {
 }
 
 }  // namespace
+
+// The pause before a retry: its timer (on the main thread) or a cancel wakes the worker.
+struct TKVESyncThread::TRetryPause {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool elapsed = false;  // its timer fired
+    bool over = false;     // the worker no longer waits
+    rtl::TimerId timer = 0;
+};
 
 QString KVEStageText(TKVESyncStage stage) {
     switch (stage) {
@@ -112,6 +123,16 @@ void TKVESyncThread::Execute() {
 void TKVESyncThread::Cancel() {
     FCancelled.exchange(1, std::memory_order_acq_rel);
     LogMessage(ltInfo, QStringLiteral("TKVESyncThread.Cancel: cancellation requested"));
+    // A pause before a retry ends at once.
+    std::shared_ptr<TRetryPause> pause;
+    {
+        std::lock_guard guard(FPauseGuard);
+        pause = FPause;
+    }
+    if (pause) {
+        { std::lock_guard lock(pause->mutex); }
+        pause->wake.notify_all();
+    }
 }
 
 void TKVESyncThread::Detach() {
@@ -134,6 +155,51 @@ bool TKVESyncThread::StopRequested() {
     if (!Cancelled()) return false;
     FStageCutShort = true;
     return true;
+}
+
+// ---- the pause before a retry --------------------------------------------------------
+
+int TKVESyncThread::RetryPauseMs(int retry) const {
+    if (firstRetryPauseMs <= 0) return 0;
+    int64_t ms = firstRetryPauseMs;
+    for (int i = 0; i < retry && ms < maxRetryPauseMs; ++i) ms *= 2;
+    return int(std::min<int64_t>(ms, maxRetryPauseMs));
+}
+
+bool TKVESyncThread::PauseBeforeRetry(int ms) {
+    if (Cancelled()) return false;
+    if (ms <= 0) return true;
+    auto pause = std::make_shared<TRetryPause>();
+    {
+        std::lock_guard guard(FPauseGuard);
+        FPause = pause;
+    }
+    // Timers run on the main thread; what they call holds the pause, never the job,
+    // which may be gone when a stopped timer's call is still queued.
+    rtl::MainThread::Queue([pause, ms] {
+        std::lock_guard lock(pause->mutex);
+        if (pause->over) return;
+        pause->timer = rtl::TimerService::Instance().Start(ms, false, [pause] {
+            {
+                std::lock_guard fired(pause->mutex);
+                pause->elapsed = true;
+            }
+            pause->wake.notify_all();
+        });
+    });
+    {
+        std::unique_lock lock(pause->mutex);
+        pause->wake.wait(lock, [this, &pause] { return pause->elapsed || Cancelled(); });
+        pause->over = true;
+    }
+    {
+        std::lock_guard guard(FPauseGuard);
+        FPause.reset();
+    }
+    rtl::MainThread::Queue([pause] {
+        if (pause->timer) rtl::TimerService::Instance().Stop(pause->timer);
+    });
+    return !Cancelled();
 }
 
 bool TKVESyncThread::Ignorable(TKVESyncStage stage) const {
@@ -200,18 +266,27 @@ void TKVESyncThread::Executor(TWorkerThread*) {
             isSuccess = false;
             FStageCutShort = false;
             StageStart(lastStage, false);
+            bool tokenHeld = true;
             for (int attempts = 0;; ++attempts) {
-                SyncLog(QStringLiteral("[SYNC PROCESS]: [") + KVENowText() + QStringLiteral("] ... Sync Process: ") +
-                        KVEStageText(currentStage));
-                RunStage(currentStage);
-                SyncLog(KVENowText() + QStringLiteral("... Sync Process End: "));
+                if (tokenHeld) {
+                    SyncLog(QStringLiteral("[SYNC PROCESS]: [") + KVENowText() + QStringLiteral("] ... Sync Process: ") +
+                            KVEStageText(currentStage));
+                    RunStage(currentStage);
+                    SyncLog(KVENowText() + QStringLiteral("... Sync Process End: "));
+                }
                 if (isSuccess || FStageCutShort || currentStage == kvessConnect || Cancelled() || attempts >= maxRetryCount)
                     break;
                 SyncLog(KVENowText() + QStringLiteral("... Sync Process Failed this step: "));
                 Progress(QStringLiteral("Sync Operation Failed: Retrying, Connecting to Cloud Server..."), false);
-                // The retry's token is no result of the stage: a failed one is told,
-                // and the stage runs again either way.
-                if (!RequestToken()) Progress(errorString, false);
+                // A growing pause gives a connection that comes back a few seconds
+                // later a chance; a cancel ends it, and the stage with it.
+                if (!PauseBeforeRetry(RetryPauseMs(attempts))) break;
+                // The retry's token is no result of the stage. Without one the stage is
+                // not sent (the server would refuse it as unauthorised, which would
+                // read as a wrong password): the retry fails with the token
+                // request's own text, and the next one asks again.
+                tokenHeld = RequestToken();
+                if (!tokenHeld) Progress(errorString, false);
                 isSuccess = false;
             }
             FSuccess = isSuccess && !FStageCutShort;

@@ -14,6 +14,11 @@
 //    event's flag is true only when the stage finished and succeeded. Retries are
 //    told by progress events; a retry's token request is never reported as the
 //    stage's result.
+//  - A failed stage is run again up to maxRetryCount times. Before each retry the
+//    job pauses (RetryPauseMs: 0.5 s, doubling, at most 8 s, on the timer service,
+//    so a cancel ends the pause at once) and then asks for a new token; when that
+//    request fails the retry fails with its text (a network failure is told as one,
+//    never as a refused password) and the stage is not sent without a token.
 //  - StageOutcome(i) is each stage's final outcome; Outcome() the job's: Completed
 //    when every stage ran and none failed except those whose failure may be
 //    ignored (kvessDisConnect and the activity stages), Failed, or Cancelled.
@@ -35,6 +40,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class IConnectionServices;
@@ -189,12 +195,21 @@ public:
     std::unique_ptr<TKVEModel_Email> emailData;
     // How often a failed stage is run again.
     int maxRetryCount = 10;
+    // The pause before the first retry, doubled before each further one up to
+    // maxRetryPauseMs; 0 runs the retries without a pause.
+    int firstRetryPauseMs = 500;
+    int maxRetryPauseMs = 8000;
+    // The pause before retry `retry` (0 for the first).
+    int RetryPauseMs(int retry) const;
 
 private:
     void Executor(TWorkerThread* thread);
     void Completed();
     void RunStage(TKVESyncStage stage);
     bool Ignorable(TKVESyncStage stage) const;
+    // Waits `ms` on the timer service (a timer started on the main thread) or until
+    // the job is cancelled; false when cancelled.
+    bool PauseBeforeRetry(int ms);
 
     // Events, raised from the worker and run on the main thread.
     void StageStart(TKVESyncStage last, bool flag);
@@ -250,6 +265,10 @@ private:
     bool FSuccess = false;
     TWorkerThread* threadReference = nullptr;
     std::atomic<int32_t> FCancelled{0};
+    // The pause in progress, woken by its timer or by Cancel.
+    struct TRetryPause;
+    std::mutex FPauseGuard;
+    std::shared_ptr<TRetryPause> FPause;
     bool FStarted = false;
     bool FSelfFree = false;
     bool FDisposing = false;

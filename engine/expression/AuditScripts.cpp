@@ -10,6 +10,7 @@
 #include "model/ProjectFile.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "documents/AuditStepState.h"
 #include "documents/ExpressionDocuments.h"
@@ -98,13 +99,18 @@ void TExpressionEngine::BeginAuditScriptProcessing(TIBF_File* theFile) {
     }
 }
 
+// A run of steps takes every to-do with a script text, whatever its IsAuditStep says
+// (the caller chose the steps); a text that holds no script document is a failure
+// of that step, logged like any other.
 void TExpressionEngine::ProcessAuditStepObject(TIBF_ToDo* auditStepItem) {
-    if (!auditStepItem || !HasUsableScript(auditStepItem)) return;
+    if (!auditStepItem || auditStepItem->AuditStepScript().ValueOrDefault().isEmpty()) return;
     try {
         FAuditStepItemRef = auditStepItem;
         FAuditScriptExpressionRef = nullptr;
         const std::unique_ptr<AuditScriptExpression> step = ReadStepScript(auditStepItem);
-        if (!step) return;
+        if (!step)
+            throw rtl::Exception(QStringLiteral("the audit step script of \"%1\" holds no script document")
+                                     .arg(auditStepItem->AuditStepTitle().ValueOrDefault()));
         LogFormat(ltScriptInfo, QStringLiteral("Execute script version: %s"), {step->version});
         if (IScriptHost* host = ScriptHost()) host->LoadScript(step->script);
         HandleAuditScriptState();

@@ -19,6 +19,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "documents/HistoryDocuments.h"
+#include "casefile/StageHelpers.h"
 
 namespace {
 
@@ -170,11 +171,13 @@ rtl::Variant TDataAccessor::GetPropertyGlobalRecommended(const QString& measureI
     const QString lower = rtl::AsciiLowerCase(propertyName);
     const TransformationActionV1* action = transformation->actionV1.get();
     if (lower == QLatin1String("transformation.itemcount")) {
-        int count = 0;
+        // Summed wide and held at the 32-bit bounds, as every count sum is: a measures
+        // document may bring any counts.
+        int64_t sum = 0;
         if (action)
             for (const AreaTarget* target : action->targets)
-                if (target && !target->isDeleted) count += target->count;
-        return rtl::Variant(count);
+                if (target && !target->isDeleted) sum += target->count;
+        return rtl::Variant(AddCount(0, sum));
     }
     if (lower.startsWith(QLatin1String("transformation."))) {
         const QStringList pieces = propertyName.split(QLatin1Char('.'));

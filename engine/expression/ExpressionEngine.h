@@ -127,7 +127,8 @@ public:
                                  bool isQueryComplete, const QString& changedProperty, bool setupOnly,
                                  bool doNotUpdateData);
 
-    // Hooks; each returns the properties its runs changed.
+    // Hooks; each returns the properties its runs changed. The screens call them
+    // through the application's item hooks (ItemHooks.h), which a test can replace.
     static TModifiedProperties HandleOnItemAdd(TIBF_File* theFile, TIBF_Area* theArea, TBOBaseObject* theItem,
                                                TBOBaseObject* existingItem, const TransformationV1* transformation,
                                                const QString& measureID);

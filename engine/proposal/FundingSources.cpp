@@ -2,9 +2,45 @@
 
 #include "model/ApplicationServices.h"
 #include "model/ProjectFile.h"
+#include "platform/json/JsonObjectText.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
+
+namespace {
+
+// A cost row's materialTaxPercentage of empty text (or blanks) is left out, so that
+// it reads as 0; number text is read by the binding as the number.
+void DropEmptyTaxTexts(json::Node& document) {
+    json::Object* root = document.AsObject();
+    json::Node* sources = root ? root->Find(u"fundingSources") : nullptr;
+    if (!sources || !sources->IsArray()) return;
+    for (const auto& source : sources->AsArray()->Items()) {
+        json::Object* sourceObject = source->AsObject();
+        json::Node* costItems = sourceObject ? sourceObject->Find(u"costItems") : nullptr;
+        if (!costItems || !costItems->IsArray()) continue;
+        for (const auto& row : costItems->AsArray()->Items()) {
+            json::Object* cost = row->AsObject();
+            if (!cost) continue;
+            // The first pair of the name is the one read.
+            for (int i = 0; i < cost->Count(); ++i) {
+                if (cost->Name(i) != u"materialTaxPercentage") continue;
+                const json::String* value = cost->ValueAt(i)->AsString();
+                if (value && value->Value().trimmed().isEmpty()) cost->Remove(i);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TFundingSources> ReadFundingSources(const QString& text) {
+    const std::unique_ptr<json::Node> document = json::Parse(text);
+    if (!document->IsObject()) json::ThrowNotAnObject(json::RegisteredClass(typeid(TFundingSources)), *document);
+    DropEmptyTaxTexts(*document);
+    return json::JsonToObject<TFundingSources>(*document);
+}
 
 void TFundingSourceHelper::SetFile(TIBF_File* theFile) {
     FFundingSources = nullptr;

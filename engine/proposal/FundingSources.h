@@ -29,6 +29,14 @@ public:
     virtual TFundingSources* FindProgramFundingSources(const rtl::TGUID& programID) const = 0;
 };
 
+// The funding sources of a program's FundingSources text (not empty, not "null"),
+// as the download stores them: written from the server's model, whose
+// materialTaxPercentage is a text ("6.25", or "" when the server set none), while
+// this model holds a number. A number, a number written as text and an empty text
+// (0) are all read; any other value raises json::EConversionError naming the member,
+// text that is not JSON json::EJsonParseError.
+std::unique_ptr<TFundingSources> ReadFundingSources(const QString& text);
+
 // One price row found for a catalogue item: the name of its source and the row,
 // which stays owned by the source.
 struct TFundingSourceCostEntry {

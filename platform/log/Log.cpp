@@ -55,7 +55,7 @@ void Write(TEventType type, const QString& message) {
     if (kDebugOutputMask & bit) {
         if (l.debugSink)
             l.debugSink(line);
-        else {
+        else if (kConsoleMask & bit) {
             const QByteArray bytes = line.toUtf8() + '\n';
             std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
         }

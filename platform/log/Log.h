@@ -1,8 +1,12 @@
 #pragma once
 // Logging of the whole application.
 //
-// Every start writes one log file <documents>/TAVO/Logs/<yymmdd_hhnnss>.log; the
-// same entries (except debug and script-code entries) go to the debug output.
+// Every start writes one log file <documents>/TAVO/Logs/<yymmdd_hhnnss>.log with
+// every entry. The same entries (except debug and script-code entries) go to the
+// debug output: a sink a test or tool installs (SetDebugOutputSink), else the
+// console (the error output), which shows the warnings and errors alone (script
+// errors and exceptions), so that the lines the program prints for its user are
+// not buried.
 
 #include "platform/rtl/Variant.h"
 
@@ -47,6 +51,9 @@ QString EventTypeName(TEventType eventType);
 // Level masks: bit n set means event type n is written.
 constexpr unsigned kDebugOutputMask = 0xE7F;  // all but etDebug and etTrace
 constexpr unsigned kFileMask = 0x3FF;         // etHeader .. etDone
+// The debug output's entries the console shows without a sink: etWarning (script
+// errors) and etException.
+constexpr unsigned kConsoleMask = (1u << etWarning) | (1u << etException);
 
 // Opens the log file of this start under <documentsFolder>/TAVO/Logs (creating the
 // folder) and enables the file and debug-output providers. Returns the file path.
@@ -57,7 +64,8 @@ void FinalizeLogging();
 // Path of the current log file, empty before InitializeLogging.
 QString CurrentLogFile();
 
-// Replaces where debug-output entries go (stderr by default); an empty function restores it.
+// Replaces where debug-output entries go (all of them); an empty function restores
+// the console, which shows only those of kConsoleMask.
 void SetDebugOutputSink(std::function<void(const QString& line)> sink);
 
 }  // namespace logging

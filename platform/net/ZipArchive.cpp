@@ -100,8 +100,10 @@ ZipExtraction ZipArchive::ExtractAll(const QString& folder, const ZipLimits& lim
     const QString root = QDir(folder).absolutePath();
     qint64 total = 0;
     auto refuse = [&result](const QString& name, const QString& reason) {
-        LogMessage(ltInfo, QStringLiteral("Zip entry refused: %1 (%2)").arg(name, reason));
+        const QString text = QStringLiteral("Zip entry refused: %1 (%2)").arg(name, reason);
+        LogMessage(ltInfo, text);
         result.refused << name;
+        result.refusals << text;
     };
 
     const zip_int64_t count = zip_get_num_entries(za, 0);

@@ -26,8 +26,9 @@ struct ZipLimits {
 };
 
 struct ZipExtraction {
-    QStringList written;  // the files written, relative to the target folder
-    QStringList refused;  // the names of the entries refused
+    QStringList written;    // the files written, relative to the target folder
+    QStringList refused;    // the names of the entries refused
+    QStringList refusals;   // per refused entry its log text, "Zip entry refused: <name> (<reason>)"
 };
 
 class ZipArchive {

@@ -17,10 +17,14 @@
 namespace rtl {
 namespace {
 
-// Completion of one Synchronize call, waited for by the calling worker.
+// Completion of one Synchronize call, waited for by the calling worker. Only the
+// failure's message is handed back: an exception object shared by two threads could
+// be freed on either, while the other still reads it.
 struct SyncWait {
     bool done = false;
-    std::exception_ptr error;
+    bool stopped = false;  // dropped unrun: the main thread stopped
+    bool failed = false;
+    QString message;
 };
 
 struct Call {
@@ -31,8 +35,9 @@ struct Call {
 struct State {
     std::mutex mutex;
     std::condition_variable queued;  // a call arrived (main thread waits in CheckSynchronize)
-    std::condition_variable done;    // a synchronized call finished (workers wait)
+    std::condition_variable done;    // a synchronized call finished or was dropped (workers wait)
     std::deque<Call> calls;
+    bool stopped = false;
     std::function<void(const std::exception&)> exceptionHandler;
     QObject* context = nullptr;      // lives on the main thread; target of the wake-up posts
 };
@@ -44,6 +49,11 @@ State& S() {
 
 std::atomic<std::thread::id> g_mainThread{};
 
+const QString& StoppedMessage() {
+    static const QString message = QStringLiteral("The main thread has stopped taking calls; the call did not run");
+    return message;
+}
+
 void RunQueuedCalls();
 
 // Makes the Qt event loop drain the queue on its next turn.
@@ -53,13 +63,16 @@ void WakeEventLoop() {
         QMetaObject::invokeMethod(s.context, [] { RunQueuedCalls(); }, Qt::QueuedConnection);
 }
 
-void Enqueue(Call call) {
+// Queues the call; false (the call untouched) once the main thread has stopped.
+bool Enqueue(Call& call) {
     {
         std::lock_guard lock(S().mutex);
+        if (S().stopped) return false;
         S().calls.push_back(std::move(call));
     }
     S().queued.notify_all();
     WakeEventLoop();
+    return true;
 }
 
 void ReportQueuedException(const std::exception& e) {
@@ -76,15 +89,21 @@ void ReportQueuedException(const std::exception& e) {
 
 void RunOne(Call& call) {
     if (call.wait) {
-        std::exception_ptr error;
+        bool failed = false;
+        QString message;
         try {
             call.fn();
+        } catch (const std::exception& e) {
+            failed = true;
+            message = MessageOf(e);
         } catch (...) {
-            error = std::current_exception();
+            failed = true;
+            message = QStringLiteral("unknown exception");
         }
         {
             std::lock_guard lock(S().mutex);
-            call.wait->error = error;
+            call.wait->failed = failed;
+            call.wait->message = std::move(message);
             call.wait->done = true;
         }
         S().done.notify_all();
@@ -99,15 +118,37 @@ void RunOne(Call& call) {
     }
 }
 
+// Releases the waiters of calls that will not run, then frees the calls (outside the
+// lock: freeing a function may free what it holds, which may queue again).
+void Drop(std::deque<Call>& dropped) {
+    if (dropped.empty()) return;
+    {
+        std::lock_guard lock(S().mutex);
+        for (Call& call : dropped)
+            if (call.wait) call.wait->stopped = true;
+    }
+    S().done.notify_all();
+    dropped.clear();
+}
+
 // Runs the calls that are queued now; calls queued meanwhile wait for the next turn.
+// A call that stops the main thread leaves the rest of the batch unrun.
 int RunBatch() {
     std::deque<Call> batch;
     {
         std::lock_guard lock(S().mutex);
         batch.swap(S().calls);
     }
-    for (Call& call : batch) RunOne(call);
-    return static_cast<int>(batch.size());
+    int ran = 0;
+    while (!batch.empty()) {
+        if (MainThread::IsStopped()) break;
+        Call call = std::move(batch.front());
+        batch.pop_front();
+        RunOne(call);
+        ++ran;
+    }
+    Drop(batch);
+    return ran;
 }
 
 void RunQueuedCalls() { RunBatch(); }
@@ -117,6 +158,10 @@ void RunQueuedCalls() { RunBatch(); }
 void MainThread::Initialize() {
     g_mainThread.store(std::this_thread::get_id());
     State& s = S();
+    {
+        std::lock_guard lock(s.mutex);
+        s.stopped = false;
+    }
     if (!s.context) {
         // Owned for the life of the process; never deleted because queued lambdas may still target it.
         static QObject context;
@@ -135,32 +180,36 @@ void MainThread::Synchronize(std::function<void()> fn) {
         return;
     }
     auto wait = std::make_shared<SyncWait>();
-    Enqueue(Call{std::move(fn), wait});
+    Call call{std::move(fn), wait};
+    if (!Enqueue(call)) throw EMainThreadStopped(StoppedMessage());
     std::unique_lock lock(S().mutex);
-    S().done.wait(lock, [&] { return wait->done; });
-    if (wait->error) std::rethrow_exception(wait->error);
+    S().done.wait(lock, [&] { return wait->done || wait->stopped; });
+    if (!wait->done) throw EMainThreadStopped(StoppedMessage());
+    if (wait->failed) throw EMainThreadCallFailed(wait->message);
 }
 
 void MainThread::Queue(std::function<void()> fn) {
     if (!fn) return;
+    Call call{std::move(fn), nullptr};
     if (IsMainThread()) {
-        Call call{std::move(fn), nullptr};
         RunOne(call);
         return;
     }
-    Enqueue(Call{std::move(fn), nullptr});
+    Enqueue(call);  // dropped when stopped: `call` goes with this frame
 }
 
 void MainThread::ForceQueue(std::function<void()> fn) {
     if (!fn) return;
-    Enqueue(Call{std::move(fn), nullptr});
+    Call call{std::move(fn), nullptr};
+    Enqueue(call);
 }
 
 bool MainThread::CheckSynchronize(int timeoutMs) {
     if (!IsMainThread()) return false;
     if (timeoutMs > 0) {
         std::unique_lock lock(S().mutex);
-        S().queued.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !S().calls.empty(); });
+        S().queued.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [] { return !S().calls.empty() || S().stopped; });
     }
     return RunBatch() > 0;
 }
@@ -168,6 +217,22 @@ bool MainThread::CheckSynchronize(int timeoutMs) {
 int MainThread::PendingCount() {
     std::lock_guard lock(S().mutex);
     return static_cast<int>(S().calls.size());
+}
+
+void MainThread::Stop() {
+    std::deque<Call> dropped;
+    {
+        std::lock_guard lock(S().mutex);
+        S().stopped = true;
+        dropped.swap(S().calls);
+    }
+    S().queued.notify_all();
+    Drop(dropped);
+}
+
+bool MainThread::IsStopped() {
+    std::lock_guard lock(S().mutex);
+    return S().stopped;
 }
 
 void MainThread::SetExceptionHandler(std::function<void(const std::exception&)> handler) {

@@ -35,10 +35,6 @@ QString Trim(const QString& line, float width, TextTrimming trimming, const QFon
 
 }  // namespace
 
-QString DefaultFontFamily() { return QStringLiteral("Helvetica"); }
-
-bool IsIconFontFamily(const QString& family) { return family.compare(IconFontFamily(), Qt::CaseInsensitive) == 0; }
-
 TextLayout::TextLayout() = default;
 TextLayout::~TextLayout() = default;
 

@@ -305,8 +305,7 @@ void TControllerAccount::ClearLocalData(const QString& serviceURL, const QString
 
     // Every clearing replaces the object manager and frees what it held: nothing of the
     // old manager is kept by the application or the start-up object meanwhile.
-    application.SetCurrentFile(nullptr);
-    startup.ClearForAccountChange();
+    application.ResetAccountObjects();
     if (TLocalDatabase* database = application.Database()) {
         for (const char* name : kClearedClasses) {
             const meta::TypeInfo* type = meta::Registry::Instance().FindTypeBySimpleName(QString::fromLatin1(name));

@@ -358,11 +358,16 @@ void TControllerSynchronize::Done(TKVESyncThread* job) {
     cancelWatchdog->SetEnabled(false);
     SetGlyphsRunning(false);
 
+    // The job's store changes are read anew: nothing the application hands out is kept
+    // across the clearing, which frees every object the object manager held.
     TStartupObject& startup = application.StartupObject();
-    application.SetCurrentFile(nullptr);
+    application.ResetAccountObjects();
     if (TLocalDatabase* database = application.Database()) database->ClearObjectManager();
     startup.ReloadSettings();
     startup.CheckAnchorObject();
+    // The user stays: the programs' caches are read again at once, from the programs
+    // the job may have brought.
+    application.LoadProgramCaches();
     completedCases.clear();  // the files went with the object manager's instances
 
     const bool completed = lastOutcome == TKVEJobOutcome::Completed;

@@ -18,6 +18,7 @@
 #include "platform/ui/Effects.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/Timer.h"
 #include "screens/account/AccountJob.h"
 #include "screens/account/ScreenParts.h"
@@ -27,12 +28,23 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace accountscreens;
 
 namespace {
 
 constexpr ui::TAlphaColor kPendingGlow = 0xFFCCCCCC;
 constexpr ui::TAlphaColor kActiveGlow = 0xFF009900;
+// The second step row's least height; a longer text makes it (and the panel) taller.
+constexpr float kStep2MinHeight = 64;
+// Where the log starts below the progress panel, and the least gap between them.
+constexpr float kLogTop = 624;
+constexpr float kPanelGap = 13;
+// How long closing the program waits for a cancelled job before leaving it to the
+// program's end, which waits for it in any case.
+constexpr int kClosingWaitMs = 60000;
 
 bool IsLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
@@ -66,6 +78,16 @@ TControllerWelcome::~TControllerWelcome() {
         syncThread->CancelAndDispose(0);
         syncThread = nullptr;
     }
+}
+
+void TControllerWelcome::ProgramClosing() {
+    closing = true;
+    if (delayTimer) delayTimer->SetEnabled(false);
+    if (!syncThread) return;
+    TKVESyncThread* job = syncThread;
+    syncThread = nullptr;
+    LogMessage(ltInfo, QStringLiteral("TControllerWelcome: the program ends, the running synchronisation is cancelled"));
+    job->CancelAndDispose(kClosingWaitMs);
 }
 
 QString TControllerWelcome::CheckServiceURL(const QString& url) {
@@ -204,6 +226,7 @@ std::vector<TKVESyncStage> TControllerWelcome::InitialStages() const {
 }
 
 void TControllerWelcome::StartInitialSync() {
+    if (closing) return;  // nothing starts once the program ends
     canLeave = false;
     SetInputsEnabled(false);
     TStartupObject& startup = application.StartupObject();
@@ -238,16 +261,40 @@ void TControllerWelcome::StartInitialSync() {
     view.rectProgressPanel->SetVisible(true);
     view.lblStep3->SetVisible(false);
     view.lblStep4->SetVisible(false);
-    view.rectProgressPanel->SetHeight(view.textFinalizeAccountTitle->Height() + view.lblStep1->Height() +
-                                      view.lblStep2->Height() + 15);
+    FitProgressPanel();
     SetGlowActive();
+}
+
+void TControllerWelcome::SetStep2Text(const QString& text) {
+    view.lblStep2->SetText(text);
+    FitProgressPanel();
+}
+
+// The second step row as tall as its wrapped text (at least its own height), the
+// panel as tall as the title and the two rows plus 15, and the log below the panel,
+// keeping its bottom.
+void TControllerWelcome::FitProgressPanel() {
+    ui::Text* row = view.lblStep2;
+    ui::TextLayout probe;
+    probe.SetFont(row->Font());
+    probe.SetWordWrap(true);
+    probe.SetMaxSize({row->Width() - row->Padding().left - row->Padding().right, ui::TextLayout::MaxLayoutSize});
+    probe.SetText(row->GetText());
+    const float textHeight = std::ceil(probe.TextHeight()) + row->Padding().top + row->Padding().bottom;
+    row->SetHeight(std::max(kStep2MinHeight, textHeight));
+    ui::Rectangle* panel = view.rectProgressPanel;
+    panel->SetHeight(view.textFinalizeAccountTitle->Height() + view.lblStep1->Height() + row->Height() + 15);
+    const float below = std::max(kLogTop, panel->Position().y + panel->Height() + kPanelGap);
+    const float bottom = view.memStatus->Position().y + view.memStatus->Height();
+    view.memStatus->SetBounds(view.memStatus->Position().x, below, view.memStatus->Width(), bottom - below);
+    view.btnContinue->SetPosition({view.btnContinue->Position().x, below - 4});
 }
 
 void TControllerWelcome::StageStart(TKVESyncStage current) {
     if (!syncThread) return;
     view.lblStep1->SetText(QStringLiteral("Processing step %1 of %2").arg(syncThread->CurrentStageIndex()).arg(syncThread->StagesCount()));
     const QString text = WelcomeStartText(current);
-    if (!text.isNull()) view.lblStep2->SetText(text);
+    if (!text.isNull()) SetStep2Text(text);
     AppendLine(view.memStatus, WithoutLineBreaks(view.lblStep1->GetText()));
     AppendLine(view.memStatus, WithoutLineBreaks(view.lblStep2->GetText()));
 }
@@ -255,7 +302,7 @@ void TControllerWelcome::StageStart(TKVESyncStage current) {
 void TControllerWelcome::StageProgress(TKVESyncStage current, const QString& message) {
     if (!syncThread) return;
     const QString prefix = WelcomeProgressPrefix(current);
-    if (!prefix.isNull()) view.lblStep2->SetText(prefix + message);
+    if (!prefix.isNull()) SetStep2Text(prefix + message);
     AppendLine(view.memStatus, WithoutLineBreaks(view.lblStep2->GetText()));
 }
 
@@ -263,9 +310,9 @@ void TControllerWelcome::StageEnd(TKVESyncStage current, bool succeeded) {
     if (!syncThread) return;
     if (succeeded) {
         const QString text = WelcomeEndText(current);
-        if (!text.isNull()) view.lblStep2->SetText(text);
+        if (!text.isNull()) SetStep2Text(text);
     } else {
-        view.lblStep2->SetText(QStringLiteral("Failed: ") + syncThread->errorString);
+        SetStep2Text(QStringLiteral("Failed: ") + syncThread->errorString);
     }
     AppendLine(view.memStatus, WithoutLineBreaks(view.lblStep2->GetText()));
 }
@@ -278,17 +325,17 @@ void TControllerWelcome::Done(TKVESyncThread* job) {
     view.animationStep1->Stop();
     view.animationStep2->Stop();
 
-    // Nothing of the store is held across the reload: the current file and program go
-    // first, then every cached instance, then the settings and anchor rows are read anew.
+    // Nothing of the store is held across the reload: what the application hands out
+    // goes first, then every cached instance, then the settings and anchor rows are read anew.
     TStartupObject& startup = application.StartupObject();
-    application.SetCurrentFile(nullptr);
+    application.ResetAccountObjects();
     if (TLocalDatabase* database = application.Database()) database->ClearObjectManager();
     startup.ReloadSettings();
     startup.CheckAnchorObject();
     TKOSettings* settings = startup.Settings();
     if (!settings) {
         SetInputsEnabled(true);
-        view.lblStep2->SetText(QStringLiteral("Failed: the settings could not be read\r\nTry again or contact support."));
+        SetStep2Text(QStringLiteral("Failed: the settings could not be read\r\nTry again or contact support."));
         return;
     }
     settings->SetLastSync(rtl::Now());
@@ -307,7 +354,7 @@ void TControllerWelcome::Done(TKVESyncThread* job) {
         }
     }
     if (state && state->IsFirstSyncDone()) {
-        view.lblStep2->SetText(QStringLiteral("Done..."));
+        SetStep2Text(QStringLiteral("Done..."));
         application.UpdateAreaItemLookup();
         if (!enablePerformanceTest) {
             delayTimer->SetInterval(500);
@@ -322,7 +369,7 @@ void TControllerWelcome::Done(TKVESyncThread* job) {
     else if (!state->IsAreaItemsDownloaded()) failure += QStringLiteral("Catalogs not loaded");
     else if (!state->IsProgramsDownloaded()) failure += QStringLiteral("Programs not loaded");
     else if (!state->IsFilesDownloaded()) failure += QStringLiteral("Files not loaded");
-    view.lblStep2->SetText(failure + QStringLiteral("\r\n") + QStringLiteral("Try again or contact support."));
+    SetStep2Text(failure + QStringLiteral("\r\n") + QStringLiteral("Try again or contact support."));
 }
 
 void TControllerWelcome::MoveOn() {
@@ -416,8 +463,9 @@ TWelcome::TWelcome(ui::Component* owner, TKOApplication& application) : TScreenF
     animationStep1 = PulseOpacity(this, effectStep1);
     animationStep2 = PulseOpacity(this, effectStep2);
 
-    btnContinue = MakeButton(this, body, QStringLiteral("btnContinue"), x, 620, w, 40, QStringLiteral("Continue"), 0xFF287D25);
-    memStatus = MakeMemo(this, body, QStringLiteral("memStatus"), x, 624, w, 300, 13);
+    btnContinue = MakeButton(this, body, QStringLiteral("btnContinue"), x, kLogTop - 4, w, 40, QStringLiteral("Continue"),
+                             0xFF287D25);
+    memStatus = MakeMemo(this, body, QStringLiteral("memStatus"), x, kLogTop, w, 300, 13);
     btnCopyToClipboard = MakeButton(this, body, QStringLiteral("btnCopyToClipboard"), x, 934, w, 40,
                                     QStringLiteral("Copy sync log to clipboard"), 0xFF555555);
     memPerformance = MakeMemo(this, body, QStringLiteral("memPerformance"), x, 624, w, 100);

@@ -4,6 +4,11 @@
 // runs the initial synchronisation with the stages that are still missing, shows the
 // current step in two glowing step rows and writes a log; after a complete first
 // synchronisation it moves on to the home screen half a second after "Done...".
+// The second step row and the progress panel grow with the row's text (a failure's
+// text with "Try again or contact support."); the log below gives way.
+//
+// Once the program ends (ProgramClosing) no job starts; a running one is cancelled
+// and waited for.
 //
 // The service URL must be an https address; http is taken only for a server on this
 // device (a loopback host). The password goes to the secure store through the
@@ -53,6 +58,9 @@ public:
     static QString CheckServiceURL(const QString& url);
 
     bool IsSynchronizing() const { return syncThread != nullptr; }
+    // The program ends: a running job is cancelled and waited for, none starts from
+    // now on, and the move to the home screen is dropped.
+    void ProgramClosing();
     // Called with each new job before it runs (tests shorten its time-out).
     std::function<void(TKVESyncThread&)> OnJobCreated;
 
@@ -64,6 +72,8 @@ public:
 
 private:
     void StartInitialSync();
+    void SetStep2Text(const QString& text);
+    void FitProgressPanel();
     void SetInputsEnabled(bool on);
     void SetGlowPending();
     void SetGlowActive();
@@ -75,6 +85,7 @@ private:
 
     TKOApplication& application;
     TWelcome& view;
+    bool closing = false;
 };
 
 class TWelcome : public TScreenFrame {
@@ -84,6 +95,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TWelcome"); }
     TViewControllerBaseImpl* Controller() override { return controller.get(); }
     TControllerWelcome& WelcomeController() const { return *controller; }
+    void ProgramClosing() override { controller->ProgramClosing(); }
 
     TToolHeaderSimple* ToolHeaderSimple1 = nullptr;
     ui::Text* Label1 = nullptr;

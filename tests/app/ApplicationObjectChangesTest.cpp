@@ -303,6 +303,35 @@ TEST_F(Removal, RehashingLogsAChangedHashOncePerGroupAndDropsDuplicateUtilities)
               (QStringList{"Rehash Files - Start", "Rehash Files - Done"}));
 }
 
+// A file type stored as a number reads as that type; a file whose configuration
+// cannot be read is logged and left as stored while the others are rehashed.
+TEST_F(Removal, RehashingReadsNumericFileTypesAndSkipsAFileWithAnUnreadableStage) {
+    const StoredFile numeric = AddFile(1, 1, TEnumFileState::New, QStringLiteral(R"({"stages":[{"stageID":2,"fileType":5}]})"));
+    const QString badConfiguration = QStringLiteral(R"({"stages":[{"stageID":2,"fileType":99}]})");
+    const StoredFile bad = AddFile(1, 1, TEnumFileState::New, badConfiguration);
+    for (const StoredFile* file : {&numeric, &bad}) file->items.front()->SetAreaItemHashID(QStringLiteral("OLDHASH"));
+    app->SaveAnchor();
+    EXPECT_NO_THROW(app->SetCurrentFile(numeric.file));
+    EXPECT_EQ(GetFileStageID(numeric.file), 2);
+
+    testsupport::LogCapture log;
+    EXPECT_NO_THROW(app->RehashFiles());
+    EXPECT_NE(numeric.items.front()->AreaItemHashID(), QStringLiteral("OLDHASH"));
+    EXPECT_EQ(bad.items.front()->AreaItemHashID(), QStringLiteral("OLDHASH"));
+    const QString badID = bad.file->ID.ToString();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT CONFIGURATION FROM IBF_FILE WHERE IBF_File_ID = '%1'").arg(badID)),
+              badConfiguration);
+    const QStringList skipped = log.LinesWith(QStringLiteral("Rehash Files: file "));
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_TRUE(skipped[0].contains(QStringLiteral("[EXCEPT] Rehash Files: file %1 is skipped, its configuration cannot be "
+                                                   "read: JSONModel_FileConfigItem.fileType: 99 is no value of "
+                                                   "TEnumFileType (a name, or a number from 0 to 12)")
+                                        .arg(badID)))
+        << skipped[0].toStdString();
+    EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Rehash Files - ")),
+              (QStringList{"Rehash Files - Start", "Rehash Files - Done"}));
+}
+
 // ---- the catalogue handshake -------------------------------------------------------------
 
 class AnchorSaveWithLoader : public ChangeTracking {

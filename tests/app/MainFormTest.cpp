@@ -1,6 +1,7 @@
 // The main form in its window, driven as a user meets it: the splash with the build
 // text covers the form until the start-up, one second after the window is shown, has
-// put the first screen in front; the back key (Escape on a desktop) goes back; the
+// put the first screen in front; the back key (Escape on a desktop) goes back; closing
+// the window ends the program without a screen change, telling every screen; the
 // main form's controller switches tabs, the pop-over layer and the wait message. The
 // splash and the first screen are saved as PNGs in the build's screenshots folder.
 
@@ -106,6 +107,63 @@ TEST_F(MainForm, TheBackKeyGoesBack) {
     // The first screen is not left by going back.
     Press(Qt::Key_Escape);
     EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::Welcome);
+}
+
+// A screen that counts how often it is told that the program ends.
+class ClosingProbe : public TScreenFrame {
+public:
+    ClosingProbe(ui::Component* owner, int& told) : TScreenFrame(owner), told(told) {}
+    TViewControllerBaseImpl* Controller() override { return &controller; }
+    void ProgramClosing() override { ++told; }
+
+private:
+    int& told;
+    TViewControllerBaseImpl controller;
+};
+
+class ClosingMainForm : public MainForm {
+protected:
+    // The form again, with probes as its two screens.
+    void SetUp() override {
+        MainForm::SetUp();
+        host.reset();
+        form.reset();
+        for (TViewEnum view : {TViewEnum::Welcome, TViewEnum::Home})
+            screens.Register(view, [this](ui::Control* tab) -> TScreenFrame* {
+                auto* frame = new ClosingProbe(tab, told);
+                frame->SetParent(tab);
+                return frame;
+            });
+        form = std::make_unique<TViewMain>(*app, screens);
+        host = std::make_unique<ui::WindowHost>(*form);
+    }
+    int told = 0;
+};
+
+// Closing the window ends the program: no screen change (the back key's would enter
+// the screen below), every screen told once.
+TEST_F(ClosingMainForm, ClosingTheWindowTellsEveryScreenAndDoesNotGoBack) {
+    host->Show();
+    clock.Advance(1000);
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Home));
+    EXPECT_FALSE(form->IsClosing());
+    host->Widget()->close();
+    EXPECT_TRUE(form->IsClosing());
+    EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::Home);
+    EXPECT_EQ(form->TCMain->ActiveTab(), form->TabOf(TViewEnum::Home));
+    EXPECT_EQ(told, 2);
+    form->FormClose();  // the program's end calls it again
+    EXPECT_EQ(told, 2);
+}
+
+TEST_F(ClosingMainForm, ClosingTheWindowBeforeTheStartUpDropsTheStartUp) {
+    int startups = 0;
+    form->OnStartupDone = [&](rtl::TObject*) { ++startups; };
+    host->Show();
+    host->Widget()->close();
+    clock.Advance(5000);
+    EXPECT_EQ(startups, 0);
+    EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::None);
 }
 
 TEST_F(MainForm, TheControllerSwitchesTabsThePopOverLayerAndTheWaitMessage) {

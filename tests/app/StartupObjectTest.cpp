@@ -35,7 +35,7 @@ struct ConfigCase {
 void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
 
 const ConfigCase kConfigs[] = {
-    {"NoConfigFile", nullptr, "", "No Config.XML found, TAVO data location: <docs>", "", "", "", "<docs>", true, "true",
+    {"NoConfigFile", nullptr, "", "", "", "", "", "<docs>", true, "true",
      "true", "true", "true"},
     {"OnlyTheUrl", "[user]\nurl=https://portal.example/\n", "https://portal.example/", "https://portal.example/", "", "",
      "", "<docs>", false, "False", "False", "False", "False"},
@@ -99,6 +99,11 @@ TEST_P(FirstRun, CreatesTheSettingsFromConfigXml) {
               QStringLiteral("Config file: ") + documents.Path() + QStringLiteral("/config.xml"));
     if (!c.config) {
         EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Config file does not exist!")).size(), 1);
+        // Where the data live is logged; it is no server address.
+        EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("No Config.XML found")),
+                  QStringList{QStringLiteral("No Config.XML found, TAVO data location: ") + documents.Path()});
+    } else {
+        EXPECT_TRUE(log.InfoMessages().filter(QStringLiteral("No Config.XML found")).isEmpty());
     }
 }
 

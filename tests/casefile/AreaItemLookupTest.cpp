@@ -722,6 +722,20 @@ TEST_F(AreaItemLookupProgramStage, OnlyPermittedClassesPass) {
     app.permissions = nullptr;
 }
 
+// ClearFilter drops the stages at once and forgets their program (the program may be
+// freed meanwhile, as on a change of user): the next Filter builds the stage anew.
+TEST_F(AreaItemLookupProgramStage, ClearFilterDropsTheStagesAndTheirProgram) {
+    lookup.Filter(QStringLiteral("lamp"), &program, QString(), true, true, QString(), nullptr, {}, false, false);
+    ASSERT_GT(lookup.TotalTagAndProgramFilteredCount(), 0);
+    ASSERT_FALSE(lookup.Stages().empty());
+    lookup.ClearFilter();
+    EXPECT_EQ(lookup.TotalTagAndProgramFilteredCount(), 0);
+    EXPECT_TRUE(lookup.Stages().empty());
+    EXPECT_TRUE(lookup.FilteredList().empty());
+    lookup.Filter(QString(), &program, QString(), true, true, QString(), nullptr, {}, false, false);
+    EXPECT_EQ(lookup.TotalTagAndProgramFilteredCount(), 5);
+}
+
 // The first stage is kept while its arguments stay; ClearFilter rebuilds it and applies
 // the search text to the new rows.
 TEST_F(AreaItemLookupProgramStage, ClearFilterRebuildsTheProgramStage) {

@@ -299,6 +299,56 @@ TEST_F(HistoryDocuments, LastEntriesOfEmptyDocuments) {
               3);
 }
 
+// A stage's file type stored as the enumeration's number reads as that value and is
+// written back by name; a number that is no value, and any other kind of value, is
+// refused as any value that does not fit is.
+TEST_F(HistoryDocuments, FileTypeReadByNameOrNumber) {
+    const auto stage = [](const char* fileType) {
+        return QStringLiteral(R"({"stages":[{"stageID":2,"fileType":%1}]})").arg(QLatin1String(fileType));
+    };
+    const struct {
+        const char* stored;
+        TEnumFileType read;
+    } readable[] = {
+        {"\"InstallationData\"", TEnumFileType::InstallationData},
+        {"\"installationdata\"", TEnumFileType::InstallationData},
+        {"0", TEnumFileType::SiteAssessmentData},
+        {"5", TEnumFileType::InstallationData},
+        {"12", TEnumFileType::MonitorInspection},
+        {"12.0", TEnumFileType::MonitorInspection},
+        {"null", TEnumFileType::SiteAssessmentData},
+    };
+    for (const auto& c : readable) {
+        SCOPED_TRACE(c.stored);
+        const auto doc = JSONModel_FileConfigItems::FromString(stage(c.stored));
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->stages.Count(), 1);
+        EXPECT_EQ(doc->stages[0]->fileType, c.read);
+        EXPECT_EQ(doc->GetLastStageID(), 2);
+    }
+    const QString written = JSONModel_FileConfigItems::ToString(JSONModel_FileConfigItems::FromString(stage("7")).get());
+    EXPECT_TRUE(written.endsWith(QStringLiteral(R"("fileType":"VerificationData"}]})"))) << written.toStdString();
+    // Members other than the file type, and their order, read as stored.
+    const auto many = JSONModel_FileConfigItems::FromString(QStringLiteral(
+        R"({"extra":1,"stages":[{"stageID":1,"fileType":3,"isFlattenedFile":true},{"fileType":"ProposalData","stageID":4}]})"));
+    ASSERT_EQ(many->stages.Count(), 2);
+    EXPECT_EQ(many->stages[0]->fileType, TEnumFileType::ConsolidatedProposalData);
+    EXPECT_TRUE(many->stages[0]->isFlattenedFile);
+    EXPECT_EQ(many->stages[1]->fileType, TEnumFileType::ProposalData);
+    EXPECT_EQ(many->GetLastStageID(), 4);
+
+    for (const char* refused : {"13", "-1", "1.5", "1e300", "true", "\"7\"", "\"Nope\"", "{}", "[3]"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(JSONModel_FileConfigItems::FromString(stage(refused)), json::EConversionError);
+    }
+    try {
+        JSONModel_FileConfigItems::FromString(stage("13"));
+    } catch (const json::EConversionError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("JSONModel_FileConfigItem.fileType: 13 is no value of TEnumFileType "
+                                              "(a name, or a number from 0 to 12)"));
+    }
+}
+
 TEST_F(HistoryDocuments, EveryDocumentClassRoundTrips) {
     ExpectUnitsRoundTrip({u"JSONModelHistory."});
 }

@@ -3,7 +3,13 @@
 // one line, ends with an error when nothing can be saved, and loses no row it could
 // read.
 
+#include "documents/DocumentsRegistration.h"
+#include "engine/expression/ExpressionRegistration.h"
+#include "model/ModelRegistration.h"
+#include "platform/meta/Registry.h"
 #include "platform/orm/SQLite.h"
+#include "reportserver/ReportServerRegistration.h"
+#include "sync/SyncRegistration.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -111,6 +117,57 @@ TEST(Main, LogsTheStartUpStepsInOrderUpToTheFirstScreen) {
                                        << messages.join(u'\n').toStdString();
     }
     EXPECT_TRUE(QDir(folder.Path() + QStringLiteral("/TAVO/Photos")).exists());
+}
+
+// The start registers the classes of every package the program carries: the count
+// its warm-up logs is that of all the packages' classes together (a package left out
+// answers "the object's class is not registered" once its first object is converted).
+TEST(Main, RegistersTheClassesOfEveryPackageAtStartUp) {
+    testsupport::TempFolder folder;
+    const ProgramRun run = Start({QStringLiteral("--documents"), folder.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList warmUp = LogMessages(folder.Path()).filter(QRegularExpression(QStringLiteral("^RTTI warm-up: ")));
+    ASSERT_EQ(warmUp.size(), 1);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^RTTI warm-up: (\\d+) classes in \\d+ ms$")).match(warmUp.first());
+    ASSERT_TRUE(m.hasMatch()) << warmUp.first().toStdString();
+
+    // Every generated package of the product, registered here as well.
+    RegisterModelTypes();
+    RegisterDocumentsTypes();
+    RegisterExpressionTypes();
+    RegisterSyncTypes();
+    const int withoutReportServer = int(meta::Registry::Instance().Classes().size());
+    RegisterReportServerTypes();
+    const int all = int(meta::Registry::Instance().Classes().size());
+    ASSERT_GT(all, withoutReportServer);
+    EXPECT_EQ(m.captured(1).toInt(), all);
+}
+
+// The console carries the lines the README describes and the log's warnings and
+// errors; the information entries stay in the log file.
+TEST(Main, TheConsoleShowsItsOwnLinesAndTheLogsWarningsAndErrorsAlone) {
+    testsupport::TempFolder folder;
+    const ProgramRun run = Start({QStringLiteral("--documents"), folder.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList out = run.out.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList expected = {
+        QStringLiteral("^KelvaneOne Build: \\d+$"),
+        QStringLiteral("^Documents folder: ") + QRegularExpression::escape(folder.Path()) + u'$',
+        QStringLiteral("^Log file: ") + QRegularExpression::escape(folder.Path()) + QStringLiteral("/TAVO/Logs/\\d{6}_\\d{6}\\.log$"),
+        QStringLiteral("^First screen: Welcome after \\d+ ms"),
+    };
+    ASSERT_EQ(out.size(), expected.size()) << run.out.toStdString();
+    for (qsizetype i = 0; i < out.size(); ++i)
+        EXPECT_TRUE(QRegularExpression(expected[i]).match(out[i]).hasMatch()) << out[i].toStdString();
+    static const QRegularExpression logEntry(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\S+ \\[([A-Z ]+)\\] "));
+    for (const QString& line : run.err.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = logEntry.match(line);
+        if (m.hasMatch()) {
+            EXPECT_TRUE(m.captured(1) == u"EXCEPT" || m.captured(1) == u"SCRIPT ERROR") << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(LogMessages(folder.Path()).contains(QStringLiteral("Create Database")));
 }
 
 TEST(Main, ASecondStartOnTheSameDocumentsFolderEndsWithAnError) {

@@ -10,6 +10,7 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,27 @@ TEST(MainThreadHandOffTest, AStopReleasesTheWaitersAndTheirWorkNeverRuns) {
     EXPECT_FALSE(std::async(std::launch::async, [&] { return handOff.Run([&] { ++ran; }); }).get());
     EXPECT_FALSE(handOff.Run([&] { ++ran; }));
     handOff.Restart();
+    EXPECT_TRUE(FromWorker([&] { return handOff.Run([&] { ++ran; }); }));
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(MainThreadHandOffTest, TheMainThreadStoppingReleasesTheWaitersToo) {
+    struct Restart {
+        ~Restart() { rtl::MainThread::Initialize(); }
+    } restart;
+    TMainThreadHandOff handOff;
+    std::atomic<int> ran{0};
+    std::vector<std::future<bool>> waiting;
+    for (int i = 0; i < 2; ++i)
+        waiting.push_back(std::async(std::launch::async, [&] { return handOff.Run([&] { ++ran; }); }));
+    while (rtl::MainThread::PendingCount() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rtl::MainThread::Stop();
+    for (auto& w : waiting) EXPECT_FALSE(w.get());
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return handOff.Run([&] { ++ran; }); }).get());
+    EXPECT_EQ(ran, 0);
+    EXPECT_FALSE(handOff.IsStopping());  // the hand-off itself was not stopped
+
+    rtl::MainThread::Initialize();
     EXPECT_TRUE(FromWorker([&] { return handOff.Run([&] { ++ran; }); }));
     EXPECT_EQ(ran, 1);
 }

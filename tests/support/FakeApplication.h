@@ -13,7 +13,8 @@
 // `synchronizing` and `deserializing` put every thread in that state; without them
 // only a thread inside a synchronisation or an object-graph read is.
 // The per-program caches are whatever a test points `reportsCache` and
-// `fundingSourcesCache` at.
+// `fundingSourcesCache` at; the item hooks whatever it points `itemHooks` at (null:
+// the expression engine's).
 class FakeApplication : public IApplicationServices {
 public:
     bool isSynchronizing() const override { return synchronizing || IApplicationServices::isSynchronizing(); }
@@ -37,6 +38,7 @@ public:
     IProgramLookupTablesCache* ProgramLookupTablesCache() const override { return lookupTablesCache; }
     TAreaItemPermissions* Permissions() const override { return permissions; }
     void ShowMessage(const QString& text) override { messages << text; }
+    IItemHooks* ItemHooks() const override { return itemHooks; }
 
     std::atomic<bool> synchronizing{false};
     std::atomic<bool> deserializing{false};
@@ -51,6 +53,7 @@ public:
     orm::TObjectManager* objectManager = nullptr;
     IProgramLookupTablesCache* lookupTablesCache = nullptr;
     TAreaItemPermissions* permissions = nullptr;
+    IItemHooks* itemHooks = nullptr;
     QStringList messages;  // the texts of ShowMessage, in order
 };
 

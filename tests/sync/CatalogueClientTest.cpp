@@ -51,9 +51,8 @@ TEST_F(CatalogueClientTest, ArchiveReplacesTheCatalogueFolder) {
     EXPECT_EQ(request.route, QStringLiteral("AreaItems/AreaItemsForUserAsZIP"));
     ExpectConvention(request);
     EXPECT_EQ(Read(rtl::PathCombine(GetAppDataFolder(), QStringLiteral("csv.zip"))), FakeServer::CatalogueZip());
-    EXPECT_EQ(Tree(GetCSVFolder()), QStringList({"lights.csv", "searchIndex.csv"}));
-    EXPECT_EQ(Read(rtl::PathCombine(GetCSVFolder(), QStringLiteral("searchIndex.csv"))),
-              QByteArray("ClassIdentifier,Name\nLED,LED Tube\n"));
+    EXPECT_EQ(Tree(GetCSVFolder()), QStringList({"LED.csv", "searchIndex.csv"}));
+    EXPECT_EQ(Read(rtl::PathCombine(GetCSVFolder(), QStringLiteral("searchIndex.csv"))), FakeServer::SearchIndexCsv());
 }
 
 TEST_F(CatalogueClientTest, FailuresLeaveTheCatalogueFolderAsItWas) {
@@ -81,30 +80,74 @@ TEST_F(CatalogueClientTest, FailuresLeaveTheCatalogueFolderAsItWas) {
     }
 }
 
-TEST_F(CatalogueClientTest, HostileEntriesAreRefusedAndTheRestUnpacked) {
+TEST_F(CatalogueClientTest, AnArchiveWithARefusedEntryLeavesTheCatalogueAsItWas) {
     const QString outside = rtl::PathCombine(documents.Path(), QStringLiteral("absolute.csv"));
-    server->Script("GET", QStringLiteral("AreaItems/AreaItemsForUserAsZIP"),
-                   {200,
-                    ZipBytes({{"../x", "escaped"},
-                              {outside.toUtf8(), "absolute"},
-                              {"link.csv", "/etc/passwd", S_IFLNK | 0777},
-                              {"bomb.csv", QByteArray(64 * 1024, '0')},
-                              {"searchIndex.csv", "ClassIdentifier\n"}}),
-                    "application/zip"});
-    TKVEAreaItems client(session.get());
-    client.SetExtractLimits({16 * 1024, 1024 * 1024});
-    LogCapture log;
-    QString error;
-    ASSERT_TRUE(client.AreaItemsForUserAsZIP(0, error)) << error.toStdString();
-    EXPECT_TRUE(error.isEmpty());
-    for (const QString& line : {QStringLiteral("Zip entry refused: ../x (leaves the target folder)"),
-                                QStringLiteral("Zip entry refused: ") + outside + QStringLiteral(" (absolute name)"),
-                                QStringLiteral("Zip entry refused: link.csv (link)"),
-                                QStringLiteral("Zip entry refused: bomb.csv (inflates beyond 16384 bytes)")})
-        EXPECT_EQ(log.LinesWith(line).size(), 1) << line.toStdString();
-    EXPECT_EQ(Tree(GetCSVFolder()), QStringList({"searchIndex.csv"}));
-    EXPECT_FALSE(QFileInfo::exists(outside));
-    EXPECT_FALSE(QFileInfo::exists(rtl::PathCombine(GetAppDataFolder(), QStringLiteral("x"))));
+    const ZipTestEntry index{"searchIndex.csv", "ClassIdentifier\n"};
+    const struct Case {
+        const char* label;
+        ZipTestEntry hostile;
+        QString refusal;
+    } cases[] = {
+        {"a name that leaves the folder", {"../x", "escaped"}, QStringLiteral("../x (leaves the target folder)")},
+        {"an absolute name", {outside.toUtf8(), "absolute"}, outside + QStringLiteral(" (absolute name)")},
+        {"a link", {"link.csv", "/etc/passwd", S_IFLNK | 0777}, QStringLiteral("link.csv (link)")},
+        {"an entry beyond its limit", {"bomb.csv", QByteArray(64 * 1024, '0')}, QStringLiteral("bomb.csv (inflates beyond 16384 bytes)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // The hostile entry after a good one, which is not kept either.
+        server->Script("GET", QStringLiteral("AreaItems/AreaItemsForUserAsZIP"),
+                       {200, ZipBytes({index, c.hostile}), "application/zip"});
+        TKVEAreaItems client(session.get());
+        client.SetExtractLimits({16 * 1024, 1024 * 1024});
+        LogCapture log;
+        QString error;
+        EXPECT_FALSE(client.AreaItemsForUserAsZIP(0, error));
+        EXPECT_EQ(error, QStringLiteral("CRITICAL: TAVO to Kelvane Cloud Issue: Zip entry refused: ") + c.refusal);
+        EXPECT_EQ(log.LinesWith(QStringLiteral("Zip entry refused: ") + c.refusal).size(), 1);
+        EXPECT_EQ(Tree(GetCSVFolder()), QStringList({"old.csv"}));
+        EXPECT_EQ(Tree(GetAppDataFolder()).filter(QStringLiteral("CSV.")), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(outside));
+        EXPECT_FALSE(QFileInfo::exists(rtl::PathCombine(GetAppDataFolder(), QStringLiteral("x"))));
+    }
+}
+
+TEST_F(CatalogueClientTest, WhatAnEndedProcessLeftIsMendedAtTheNextDownload) {
+    const QString folder = GetCSVFolder();
+    const QString fresh = folder + QStringLiteral(".new");
+    const QString old = folder + QStringLiteral(".old");
+    auto put = [](const QString& path, const char* name, const QString& text) {
+        QDir().mkpath(path);
+        rtl::WriteTextFile(rtl::PathCombine(path, QLatin1String(name)), text);
+    };
+    const struct Case {
+        const char* label;
+        bool inUse, unpacked, swappedOut;  // CSV, CSV.new, CSV.old present
+        ScriptedReply reply;
+        QStringList tree;  // the catalogue folder after
+    } cases[] = {
+        // Ended while unpacking, the next download fails or succeeds.
+        {"half unpacked, then a failed download", true, true, false, {500, "", "text/plain"}, {"old.csv"}},
+        {"half unpacked, then a download", true, true, false, {200, FakeServer::CatalogueZip(), "application/zip"},
+         {"LED.csv", "searchIndex.csv"}},
+        // Ended between the two renames of the swap: the old catalogue comes back.
+        {"between the renames, then a failed download", false, true, true, {500, "", "text/plain"}, {"old.csv"}},
+        // Ended before the old folder was removed.
+        {"after the swap, then a failed download", true, false, true, {500, "", "text/plain"}, {"old.csv"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(folder).removeRecursively();
+        put(c.inUse ? folder : old, "old.csv", QStringLiteral("old"));
+        if (c.unpacked) put(fresh, "searchIndex.csv", QStringLiteral("half"));
+        if (c.swappedOut && c.inUse) put(old, "searchIndex.csv", QStringLiteral("older"));
+        server->Script("GET", QStringLiteral("AreaItems/AreaItemsForUserAsZIP"), c.reply);
+        QString error;
+        EXPECT_EQ(Download(error), c.reply.status == 200) << error.toStdString();
+        EXPECT_EQ(Tree(folder), c.tree);
+        EXPECT_FALSE(QFileInfo::exists(fresh));
+        EXPECT_FALSE(QFileInfo::exists(old));
+    }
 }
 
 TEST_F(CatalogueClientTest, SearchAndPage) {

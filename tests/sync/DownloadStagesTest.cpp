@@ -11,11 +11,18 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "casefile/FileStates.h"
+#include "model/programlibrary/CatalogueFiles.h"
+#include "tests/platform/net/support/TestZip.h"
 #include "tests/sync/support/SyncFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QtEndian>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -145,11 +152,108 @@ TEST_F(DownloadStagesTest, TheCatalogueIsReplacedAsAWholeOrNotAtAll) {
     const JobResult r = Run({kvessConnect, kvessUpdateAreaItems});
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/old.csv")));
-    EXPECT_EQ(ReadAll(folder + QStringLiteral("/lights.csv")), QStringLiteral("LED,LED Tube,18\n"));
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/LED.csv")), QString::fromUtf8(FakeServer::CatalogueClassCsv()));
     EXPECT_EQ(QDir(documents->Path() + QStringLiteral("/TAVO")).entryList({QStringLiteral("CSV*")}, QDir::Dirs),
               QStringList{QStringLiteral("CSV")});
     auto lock = app->Lock();
     EXPECT_TRUE(Settings().SyncState()->IsAreaItemsDownloaded());
+}
+
+// Every file under the folder, by its relative path, with its bytes.
+QMap<QString, QByteArray> CatalogueSnapshot(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files.insert(QDir(folder).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
+}
+
+// A catalogue archive whose searchIndex.csv inflates to one byte more than its
+// readers take; made once.
+const QByteArray& OversizedIndexArchive() {
+    static const QByteArray zip = ZipBytes({{"searchIndex.csv", QByteArray(kCatalogueFileSizeLimit + 1, 'x')}});
+    return zip;
+}
+
+// The archive with the inflated size in each entry's headers replaced by `size`.
+QByteArray WithDeclaredSize(QByteArray zip, quint32 size) {
+    const QByteArray local("PK\x03\x04", 4);
+    const QByteArray central("PK\x01\x02", 4);
+    for (qsizetype at = 0; (at = zip.indexOf(local, at)) >= 0; at += 4) qToLittleEndian(size, zip.data() + at + 22);
+    for (qsizetype at = 0; (at = zip.indexOf(central, at)) >= 0; at += 4) qToLittleEndian(size, zip.data() + at + 24);
+    return zip;
+}
+
+TEST_F(DownloadStagesTest, AHostileCatalogueArchiveFailsTheStageAndKeepsTheCatalogueInUse) {
+    UseFakeClock();  // the retry's pause passes on it
+    const QString route = QStringLiteral("AreaItems/AreaItemsForUserAsZIP");
+    const QString tavo = documents->Path() + QStringLiteral("/TAVO");
+    const QString folder = tavo + QStringLiteral("/CSV");
+    const QString fresh = folder + QStringLiteral(".new");
+    const QString outside = tavo + QStringLiteral("/searchIndex.csv");
+    ASSERT_EQ(Run({kvessConnect, kvessUpdateAreaItems}).outcome, TKVEJobOutcome::Completed);
+    const QMap<QString, QByteArray> inUse = CatalogueSnapshot(folder);
+    ASSERT_EQ(inUse.keys(), QStringList({"LED.csv", "searchIndex.csv"}));
+
+    const QString critical = QStringLiteral("CRITICAL: TAVO to Kelvane Cloud Issue: ");
+    const QString beyond = critical + QStringLiteral("Zip entry refused: searchIndex.csv (inflates beyond %1 bytes)").arg(kCatalogueFileSizeLimit);
+    const struct Case {
+        const char* label;
+        QByteArray archive;
+        QString error;  // the job's error text, or its start when `prefix`
+        bool prefix;
+    } cases[] = {
+        {"every entry refused",
+         ZipBytes({{"../searchIndex.csv", "escaped"}, {outside.toUtf8(), "absolute"}, {"searchIndex.csv", "/etc/passwd", S_IFLNK | 0777}}),
+         critical + QStringLiteral("Zip entry refused: ../searchIndex.csv (leaves the target folder)"), false},
+        {"the index beyond its limit", OversizedIndexArchive(), beyond, false},
+        {"a truncated archive", FakeServer::CatalogueZip().left(60), critical + QStringLiteral("Cannot open the archive csv.zip: "), true},
+        {"an entry whose size lies", WithDeclaredSize(OversizedIndexArchive(), 100), beyond, false},
+        {"one refused entry beside the index",
+         ZipBytes({{"searchIndex.csv", "ClassIdentifier,Name\nLED,LED Strip\n"}, {"lights.csv", "/etc/passwd", S_IFLNK | 0777}}),
+         critical + QStringLiteral("Zip entry refused: lights.csv (link)"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // What a process killed while unpacking an earlier archive left.
+        QDir().mkpath(fresh);
+        QFile half(fresh + QStringLiteral("/searchIndex.csv"));
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write("ClassIdentifier,Na");
+        half.close();
+        server->SetFixture(route, c.archive);
+        server->ClearLog();
+        const JobResult r = Run({kvessConnect, kvessUpdateAreaItems, kvessDisConnect}, {},
+                                [](TKVESyncThread& job) { job.maxRetryCount = 1; });
+        EXPECT_EQ(r.outcome, TKVEJobOutcome::Failed);
+        ASSERT_EQ(r.stageOutcomes.size(), 3u);
+        EXPECT_EQ(r.stageOutcomes[1], TKVEStageOutcome::Failed);
+        if (c.prefix) {
+            EXPECT_TRUE(r.errorString.startsWith(c.error)) << r.errorString.toStdString();
+        } else {
+            EXPECT_EQ(r.errorString, c.error);
+        }
+        // The user sees the stage fail; a retry fetched the archive again and refused it again.
+        EXPECT_TRUE(r.events.contains(QStringLiteral("end UpdateAreaItems Connect false"))) << r.events.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(r.Progress().mid(r.Progress().size() - 1), QStringList{QStringLiteral("Finally failed. Cannot ignore this error.")});
+        EXPECT_EQ(server->RequestsTo("GET", route).size(), 2);
+        EXPECT_EQ(CatalogueSnapshot(folder), inUse);
+        EXPECT_EQ(QDir(tavo).entryList({QStringLiteral("CSV*")}, QDir::Dirs), QStringList{QStringLiteral("CSV")});
+        EXPECT_FALSE(QFileInfo::exists(outside));
+    }
+
+    // The next good archive replaces the catalogue; nothing is left beside it.
+    QDir().mkpath(fresh);
+    const QByteArray next = ZipBytes({{"searchIndex.csv", "ClassIdentifier,Name\nLED,LED Panel\n"}});
+    server->SetFixture(route, next);
+    const JobResult r = Run({kvessConnect, kvessUpdateAreaItems});
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    EXPECT_EQ(CatalogueSnapshot(folder).keys(), QStringList{QStringLiteral("searchIndex.csv")});
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/searchIndex.csv")), QStringLiteral("ClassIdentifier,Name\nLED,LED Panel\n"));
+    EXPECT_EQ(QDir(tavo).entryList({QStringLiteral("CSV*")}, QDir::Dirs), QStringList{QStringLiteral("CSV")});
 }
 
 TEST_F(DownloadStagesTest, ProgramsAreReplacedOnlyByACompleteDownload) {

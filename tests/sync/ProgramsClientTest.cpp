@@ -68,9 +68,11 @@ TEST_F(ProgramsClientTest, ProgramsAccumulateWithTheirFundingSources) {
     ASSERT_EQ(client.programs.Count(), 2);
     for (const TKVEModel_Program* program : client.programs) {
         ASSERT_NE(program->fundingSources, nullptr);
-        ASSERT_EQ(program->fundingSources->fundingSources.Count(), 1);
+        ASSERT_EQ(program->fundingSources->fundingSources.Count(), 2);
         EXPECT_EQ(program->fundingSources->fundingSources[0]->name, QStringLiteral("Utility Rebate"));
         EXPECT_EQ(program->fundingSources->fundingSources[0]->costItems[0]->catalogItemID, QStringLiteral("LED-1"));
+        // The server's model holds the tax percentage as text.
+        EXPECT_EQ(program->fundingSources->fundingSources[0]->costItems[0]->materialTaxPercentage, QStringLiteral("6.25"));
     }
     EXPECT_EQ(client.programs[0]->title, QStringLiteral("Lighting"));
     EXPECT_EQ(client.programs[1]->title, QStringLiteral("Heating"));

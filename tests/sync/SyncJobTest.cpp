@@ -9,6 +9,8 @@
 #include "platform/log/WorkerThread.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MainThread.h"
+#include "platform/rtl/TimerService.h"
+#include "sync/ServerConnection.h"
 #include "casefile/FileStates.h"
 #include "tests/sync/support/DroppingProxy.h"
 #include "tests/sync/support/SyncFixture.h"
@@ -131,6 +133,7 @@ TEST_F(SyncJobTest, AStageThatKeepsFailingRunsElevenTimesEachRetryAfterATokenReq
          QStringLiteral("Internal Processing No Cloud Server Access..."), TKVEStageOutcome::Failed,
          QStringLiteral("Finally failed. Cannot ignore this error."), false},
     };
+    UseFakeClock();  // the pauses between the runs pass on the fake clock
     for (const Case& c : cases) {
         server = std::make_unique<FakeServer>();
         if (!c.route.isEmpty()) server->FailFirst(c.method, c.route, 1000, 500);
@@ -166,11 +169,79 @@ TEST_F(SyncJobTest, AStageThatKeepsFailingRunsElevenTimesEachRetryAfterATokenReq
 }
 
 TEST_F(SyncJobTest, AStageThatSucceedsOnARetryEndsOnceWithSuccess) {
+    UseFakeClock();
     server->FailFirst("GET", QStringLiteral("Users/User"), 2, 500);
     const JobResult r = Run({kvessConnect, kvessGetUser});
     EXPECT_EQ(r.Progress().count(QStringLiteral("Sync Operation Failed: Retrying, Connecting to Cloud Server...")), 2);
     EXPECT_EQ(r.events.filter(QStringLiteral("end GetUser")), QStringList{QStringLiteral("end GetUser GetUser true")});
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    EXPECT_EQ(pauses, std::vector<int64_t>({500, 1000}));
+}
+
+TEST_F(SyncJobTest, EachRetryWaitsAGrowingPauseBeforeItsTokenRequest) {
+    UseFakeClock();
+    server->FailFirst("GET", QStringLiteral("Programs/AssignedPrograms"), 1000, 500);
+    rtl::TimerService& timers = rtl::TimerService::Instance();
+    auto tokens = [this] { return int(server->RequestsTo("POST", QStringLiteral("Tokens/Token")).size()); };
+    JobResult r;
+    Start(NewJob(), {kvessConnect, kvessGetPrograms}, r);
+    // Each pause as the job waits it, with the token requests sent until then.
+    std::vector<int64_t> waited;
+    QStringList tokensBefore;
+    ASSERT_TRUE(Pump([&] {
+        if (timers.ActiveCount() > 0) {
+            const int64_t pause = timers.NextDueMs() - fakeClock->MonotonicMs();
+            waited.push_back(pause);
+            tokensBefore << QString::number(tokens());
+            // Not a millisecond early: the retry's token waits for the whole pause.
+            fakeClock->Advance(pause - 1);
+            EXPECT_EQ(timers.ActiveCount(), 1);
+            fakeClock->Advance(1);
+        }
+        return r.done;
+    }));
+    EXPECT_EQ(waited, std::vector<int64_t>({500, 1000, 2000, 4000, 8000, 8000, 8000, 8000, 8000, 8000}));
+    // The first token (kvessConnect), then one per retry, each after its pause.
+    EXPECT_EQ(tokensBefore, QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(tokens(), 11);
+    EXPECT_EQ(server->RequestsTo("GET", QStringLiteral("Programs/AssignedPrograms")).size(), 11);
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Failed);
+    EXPECT_EQ(fakeClock->MonotonicMs(), 55500);
+}
+
+TEST_F(SyncJobTest, ACancelEndsAPauseAtOnce) {
+    UseFakeClock();  // it never moves here: only the cancel can end a pause
+    server->FailFirst("GET", QStringLiteral("Programs/AssignedPrograms"), 1000, 500);
+    rtl::TimerService& timers = rtl::TimerService::Instance();
+    auto tokens = [this] { return server->RequestsTo("POST", QStringLiteral("Tokens/Token")).size(); };
+
+    // Cancelled: the stage ends as cancelled, no token is asked for, the timer goes.
+    LogCapture log;
+    JobResult r;
+    TKVESyncThread* job = NewJob();
+    Start(job, {kvessConnect, kvessGetPrograms, kvessDisConnect}, r);
+    ASSERT_TRUE(Pump([&] { return timers.ActiveCount() > 0; }));
+    const auto tokensAtCancel = tokens();
+    job->Cancel();
+    ASSERT_TRUE(Pump([&] { return r.cancelled && TWorkerThread::RunningCount() == 0; }));
+    EXPECT_EQ(tokens(), tokensAtCancel);
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Cancelled);
+    EXPECT_EQ(r.stageOutcomes[1], TKVEStageOutcome::Cancelled);
+    EXPECT_EQ(r.Progress().last(), QStringLiteral("Cancelled. No further steps will be run."));
+    EXPECT_EQ(log.LinesWith(QStringLiteral("[SYNC PROCESS]: cancelled by the user, stopping before step 3")).size(), 1);
+    ASSERT_TRUE(Pump([&] { return timers.ActiveCount() == 0; }));
+
+    // Disposed while it pauses: freed within the wait, nothing deferred.
+    JobResult second;
+    job = NewJob();
+    Start(job, {kvessConnect, kvessGetPrograms}, second);
+    ASSERT_TRUE(Pump([&] { return timers.ActiveCount() > 0; }));
+    log.Clear();
+    job->CancelAndDispose(10000);
+    EXPECT_FALSE(TKVESyncThread::HasActiveWorker());
+    EXPECT_TRUE(log.LinesWith(QStringLiteral("deferring destruction")).isEmpty());
+    ASSERT_TRUE(Pump([&] { return timers.ActiveCount() == 0 && TWorkerThread::RunningCount() == 0; }));
+    EXPECT_EQ(fakeClock->MonotonicMs(), 0);
 }
 
 TEST_F(SyncJobTest, AWrongPasswordIsNotRetried) {
@@ -424,6 +495,87 @@ TEST_F(SyncJobTest, AFullSynchronisationWhileTheMainThreadEditsAFile) {
     EXPECT_EQ(local, QStringList({ServerOne, ServerTwo}));
 }
 
+// ---- a token request that gets no answer -----------------------------------------------------
+
+TEST_F(SyncJobTest, ATokenRequestThatFailsOnTheNetworkIsToldAsANetworkFailure) {
+    enum class Way { Refused, Reset, EmptyReply, TimeOut, Unauthorised };
+    const struct Case {
+        const char* label;
+        Way way;
+        QString detail;  // in the error text
+    } cases[] = {
+        {"connection refused", Way::Refused, QStringLiteral("Couldn't connect to server")},
+        {"connection reset", Way::Reset, QStringLiteral("Connection reset by peer")},
+        {"empty reply", Way::EmptyReply, QStringLiteral("Empty reply from server")},
+        {"time-out", Way::TimeOut, QStringLiteral("The request timed out")},
+        {"refused by the server", Way::Unauthorised, QString()},
+    };
+    const QString network = QStringLiteral("CRITICAL: TAVO to Kelvane Cloud Issue: ");
+    const QString refused = QStringLiteral("Kelvane Cloud Authentication Failed! (username/password) was incorrect!");
+    UseFakeClock();
+    for (const Case& c : cases) {
+        // The token request of a retry, and the one kvessGetUser makes for itself.
+        for (const bool retry : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (retry ? ", a retry's token" : ", kvessGetUser's token"));
+            Reset();
+            ASSERT_EQ(Run({kvessConnect}).outcome, TKVEJobOutcome::Completed);  // signed in once
+            DroppingProxy proxy(server->Port());
+            // Every token request from now on (the client sends one again by itself
+            // when a connection it reused closes without an answer).
+            auto breakTheToken = [&] {
+                switch (c.way) {
+                case Way::Refused: proxy.SetRefusing(true); break;
+                case Way::Reset: proxy.Fail("POST", QStringLiteral("Tokens/Token"), ProxyFault::Reset); break;
+                case Way::EmptyReply: proxy.Fail("POST", QStringLiteral("Tokens/Token"), ProxyFault::Drop); break;
+                case Way::TimeOut: proxy.Fail("POST", QStringLiteral("Tokens/Token"), ProxyFault::Stall); break;
+                case Way::Unauthorised: server->Script("POST", QStringLiteral("Tokens/Token"), {401, ""}); break;
+                }
+            };
+            const QString stageRoute = retry ? QStringLiteral("Programs/AssignedPrograms") : QStringLiteral("Users/User");
+            JobResult r;
+            if (retry) {
+                // The stage fails once; the retry's token request then fails.
+                server->FailFirst("GET", stageRoute, 1, 500);
+                r = Run(
+                    {kvessConnect, kvessGetPrograms},
+                    [&](TKVESyncThread&, const QString& event) {
+                        if (event.startsWith(QLatin1String("progress GetPrograms Sync Operation Failed: Retrying"))) breakTheToken();
+                    },
+                    [](TKVESyncThread& job) {
+                        job.maxRetryCount = 1;
+                        job.Connection().Client().SetTimeoutMs(1000);
+                    },
+                    proxy.Address());
+            } else {
+                breakTheToken();
+                r = Run({kvessGetUser}, {},
+                        [](TKVESyncThread& job) {
+                            job.maxRetryCount = 0;
+                            job.Connection().Client().SetTimeoutMs(1000);
+                        },
+                        proxy.Address());
+            }
+            proxy.SetRefusing(false);
+            EXPECT_EQ(r.outcome, TKVEJobOutcome::Failed);
+            if (c.way == Way::Unauthorised) {
+                EXPECT_EQ(r.errorString, refused);
+            } else {
+                EXPECT_TRUE(r.errorString.startsWith(network)) << r.errorString.toStdString();
+                EXPECT_TRUE(r.errorString.contains(c.detail)) << r.errorString.toStdString();
+                for (const QString& message : r.Progress())
+                    EXPECT_FALSE(message.contains(QStringLiteral("Authentication Failed"))) << message.toStdString();
+            }
+            // The failed token request is told, and the stage was not sent without a token.
+            EXPECT_TRUE(r.Progress().contains(r.errorString)) << r.Progress().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(server->RequestsTo("GET", stageRoute).size(), retry ? 1 : 0);
+            // Only the server's refusal marks the password as wrong.
+            auto lock = app->Lock();
+            app->ReloadSettings();
+            EXPECT_EQ(app->Settings()->IsUserAndPasswordCorrect(), c.way != Way::Unauthorised);
+        }
+    }
+}
+
 // ---- the server dropping the connection at each stage ----------------------------------------
 
 struct DropCase {
@@ -436,6 +588,7 @@ class SyncJobDropTest : public SyncJobTest, public ::testing::WithParamInterface
 
 TEST_P(SyncJobDropTest, NoLocalFileTheServerHasNotAcceptedIsLostAndTheNextSyncCompletes) {
     const DropCase& c = GetParam();
+    UseFakeClock();
     SeedDevice();
     DroppingProxy proxy(server->Port());
     for (const auto& [method, route] : c.routes) proxy.Drop(method, route);

@@ -4,21 +4,47 @@
 // interrupted. It prints the address, user name and password to type on the welcome
 // screen.
 //
-// Usage: kelvane_fake_server   (listens on a free loopback port)
+// Usage: kelvane_fake_server [--port N]
+//   Without --port it listens on port 18088, so that the address stays the same from
+//   one start to the next, or on a free port when 18088 is taken (and says so).
+//   --port N listens on port N (0: a free port) and ends with an error when N is taken.
 
 #include "tests/sync/support/FakeServer.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+constexpr int kDefaultPort = 18088;
+
+void PrintUsage() { std::fprintf(stderr, "usage: kelvane_fake_server [--port N]   (N from 0 to 65535; 0: a free port)\n"); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    if (QCoreApplication::arguments().size() > 1) {
-        std::fprintf(stderr, "usage: kelvane_fake_server\n");
+    QCommandLineParser parser;
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("The loopback port to listen on."),
+                                        QStringLiteral("N"));
+    parser.addOption(portOption);
+    if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
+        PrintUsage();
         return 2;
+    }
+    int port = kDefaultPort;
+    const bool portGiven = parser.isSet(portOption);
+    if (portGiven) {
+        bool ok = false;
+        port = parser.value(portOption).trimmed().toInt(&ok);
+        if (!ok || port < 0 || port > 65535) {
+            PrintUsage();
+            return 2;
+        }
     }
     // The signals that end the server are waited for, not delivered.
     sigset_t stop;
@@ -29,7 +55,13 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<testsupport::FakeServer> server;
     try {
-        server = std::make_unique<testsupport::FakeServer>();
+        try {
+            server = std::make_unique<testsupport::FakeServer>(nullptr, port);
+        } catch (const std::exception&) {
+            if (portGiven) throw;
+            std::printf("Port %d is in use; listening on a free port instead.\n", kDefaultPort);
+            server = std::make_unique<testsupport::FakeServer>(nullptr, 0);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "The fake server could not start: %s\n", e.what());
         return 1;

@@ -8,7 +8,7 @@
 namespace ui::internal {
 
 QFont ToQFont(const Font& font) {
-    QFont f(font.family.isEmpty() ? DefaultFontFamily() : font.family);
+    QFont f(RenderedFontFamily(font.family.isEmpty() ? DefaultFontFamily() : font.family));
     // Logical points are device-independent pixels.
     f.setPixelSize(std::max(1, int(std::lround(font.size))));
     f.setBold(font.style & FontBold);

@@ -48,6 +48,7 @@ public:
         if (m_worker.joinable()) m_worker.join();
         m_running = false;
     }
+    void ClearFilter() override { Note(QStringLiteral("ClearFilter")); }
     // The load completes (the list becomes available) and the thread ends.
     void Finish() {
         m_finish = true;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using testsupport::L;
@@ -95,7 +97,8 @@ TEST_F(AuditScripts, RunOfSteps) {
     EXPECT_EQ(Lines(L("data row")), QStringList{L("Expression Engine SetAuditStepHTMLTextArray: data row is not a string")});
     EXPECT_EQ(Lines(L("not implemented")),
               QStringList{L("TExpressionEngine.HandleAuditScriptState failed: procedure HandleState is not implemented")});
-    EXPECT_EQ(Lines(L("ProcessAuditStepObject Exception")).size(), 1);
+    // The text that is no JSON and the text "NULL" both fail their step, logged.
+    EXPECT_EQ(Lines(L("ProcessAuditStepObject Exception")).size(), 2);
     const QStringList stateLines = KindLines(L("[SCRIPT STATE]"));
     ASSERT_EQ(stateLines.size(), 20);
     EXPECT_EQ(stateLines.mid(0, 11),
@@ -106,6 +109,54 @@ TEST_F(AuditScripts, RunOfSteps) {
                            L("SCRIPT STATE: State.rightButtonText = Go"), L("SCRIPT STATE: State.leftButtonGlyph = H"),
                            L("SCRIPT STATE: State.rightButtonGlyph = H")}
                    << L("SCRIPT STATE: TExpressionEngine.HandleAuditScriptState: state object: ")));
+}
+
+// A run of steps runs every to-do whose script text is not empty, whatever its
+// IsAuditStep says; a text that holds no script fails that step with a log line and
+// the run goes on.
+TEST_F(AuditScripts, ToDoStepsRunWheneverTheirScriptTextIsNotEmpty) {
+    const QString completes = TodoScript(L("procedure HandleState;\nbegin\n  State.isCompleted := True;\nend;\n"));
+    const struct {
+        const char* title;
+        std::optional<bool> isAuditStep;
+        QString script;
+        bool runs;
+        const char* failure;  // the logged failure's text, when the step fails
+    } cases[] = {
+        {"Marked", true, completes, true, nullptr},
+        {"NotMarked", false, completes, true, nullptr},
+        {"Unset", std::nullopt, completes, true, nullptr},
+        {"Empty", false, QString(), false, nullptr},
+        {"LowerNull", true, L("null"), false, "the audit step script of \"LowerNull\" holds no script document"},
+        {"UpperNull", false, L("NULL"), false, ""},
+    };
+    TExpressionEngine engine;
+    engine.BeginAuditScriptProcessing(file);
+    std::vector<TIBF_ToDo*> todos;
+    for (const auto& c : cases) {
+        TIBF_ToDo* todo = Todo(c.script, QString::fromLatin1(c.title));
+        if (c.isAuditStep) todo->SetIsAuditStep(*c.isAuditStep);
+        else todo->SetIsAuditStep(rtl::Nullable<bool>());
+        todos.push_back(todo);
+        log.Clear();
+        engine.ProcessAuditStepObject(todo);
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(Lines(L("Execute script version")).size(), c.runs ? 1 : 0);
+        const std::unique_ptr<JSONAuditStepStateData> state =
+            JSONAuditStepStateData::FromJSONString(todo->AuditStepStateData().ValueOrDefault());
+        EXPECT_EQ(state && state->isCompleted, c.runs);
+        const QStringList failures = Lines(L("TExpressionEngine.ProcessAuditStepObject Exception: "));
+        if (!c.failure) {
+            EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(failures.size(), 1);
+            if (*c.failure) {
+                EXPECT_EQ(failures[0], L("TExpressionEngine.ProcessAuditStepObject Exception: ") + QString::fromLatin1(c.failure));
+            }
+        }
+    }
+    engine.EndAuditScriptProcessing();
+    engine.Finish();
 }
 
 TEST_F(AuditScripts, Buttons) {

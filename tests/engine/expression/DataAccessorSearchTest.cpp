@@ -111,6 +111,23 @@ TEST_F(DataAccessorSearch, SingleValuesByIdentifier) {
                              "for measureID M1, transformationID T1, classIdentifier Lamp")}));
 }
 
+// A transformation's item count is held at the 32-bit bounds, as every other count
+// sum is, whatever counts a measures document brings; a sum that comes back within
+// them is exact.
+TEST_F(DataAccessorSearch, TransformationItemCountHeldAtBounds) {
+    TMeasures measures;
+    Measure* measure = AddMeasure(measures, L("M9"));
+    AddTransformation(*measure, L("Up"), Template(1), L("add"), {{kitchen, INT32_MAX}, {hall, 1}});
+    AddTransformation(*measure, L("Down"), Template(1), L("add"), {{kitchen, INT32_MIN}, {hall, -1}});
+    AddTransformation(*measure, L("Back"), Template(1), L("add"), {{kitchen, INT32_MAX}, {hall, 1}, {attic, -5}});
+    StoreMeasures(measures);
+    EXPECT_EQ(RunFileText(FileScript("Result := Join([\n"
+                                     "  TAVO.GetPropertyGlobalRecommended('M9', 'Up', 'Transformation.ItemCount'),\n"
+                                     "  TAVO.GetPropertyGlobalRecommended('M9', 'Down', 'Transformation.ItemCount'),\n"
+                                     "  TAVO.GetPropertyGlobalRecommended('M9', 'Back', 'Transformation.ItemCount')]);")),
+              L("2147483647,-2147483648,2147483643"));
+}
+
 // The row summary a script makes: area, existing (oid, count, state, values),
 // recommended (count, values).
 const char* kRows =

@@ -198,3 +198,38 @@ TEST_F(FundingSourceHelper, RebindingForgetsTheBorrowedSet) {
 }
 
 }  // namespace
+
+// The stored text is written from the server's model, whose materialTaxPercentage is a
+// text: every form of it reads, and a text that is no number is refused by name.
+TEST(ReadFundingSources, TakesTheTaxPercentageAsNumberNumberTextOrEmptyText) {
+    RegisterDocumentsTypes();
+    struct Case {
+        const char* value;  // the member's JSON value; null: no member
+        double expected;
+    };
+    const Case cases[] = {
+        {"7.5", 7.5}, {"\"6.25\"", 6.25}, {"\"1E1\"", 10}, {"\"\"", 0}, {"\"  \"", 0}, {"null", 0}, {nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const QString member = c.value ? QStringLiteral(R"("materialTaxPercentage":%1,)").arg(QString::fromLatin1(c.value))
+                                       : QString();
+        const QString text = QStringLiteral(R"({"fundingSources":[{"id":"fs1","name":"Utility Rebate","costItems":[)"
+                                            R"({"id":"c1","catalogItemID":"LED-1","materialPrice":24.5,%1)"
+                                            R"("installationPrice":12,"measurePriority":true,"incentive":null}]}]})")
+                                 .arg(member);
+        std::unique_ptr<TFundingSources> sources;
+        ASSERT_NO_THROW(sources = ReadFundingSources(text)) << text.toStdString();
+        ASSERT_EQ(sources->fundingSources.Count(), 1);
+        const FundingSourceCost* cost = sources->fundingSources[0]->costItems[0];
+        EXPECT_EQ(cost->materialTaxPercentage, c.expected) << text.toStdString();
+        EXPECT_EQ(cost->materialPrice, 24.5);
+        EXPECT_EQ(cost->catalogItemID, QStringLiteral("LED-1"));
+    }
+    try {
+        ReadFundingSources(QStringLiteral(R"({"fundingSources":[{"costItems":[{"materialTaxPercentage":"six"}]}]})"));
+        ADD_FAILURE() << "a text that is no number was read";
+    } catch (const json::EConversionError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("materialTaxPercentage"))) << e.Message().toStdString();
+    }
+    EXPECT_THROW(ReadFundingSources(QStringLiteral("[]")), json::EConversionError);
+}

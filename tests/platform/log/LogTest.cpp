@@ -7,10 +7,13 @@
 #include <QFile>
 #include <QSet>
 #include <QStringList>
+#include <cstdio>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -77,6 +80,37 @@ TEST_F(LogFixture, TypesGoToFileAndDebugOutputByTheirMasks) {
         std::lock_guard lock(mutex);
         EXPECT_EQ(AnyContains(debugLines, message), c.toDebug) << qPrintable(c.name);
     }
+}
+
+// Without a sink the debug output is the console, which shows warnings and errors
+// alone; the file keeps every entry.
+TEST_F(LogFixture, TheConsoleShowsOnlyWarningsAndErrors) {
+    testsupport::TempFolder folder;
+    const QString consolePath = folder.Path() + QStringLiteral("/console.txt");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    const int console = ::open(QFile::encodeName(consolePath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(console, 0);
+    ::dup2(console, STDERR_FILENO);
+    ::close(console);
+    logging::SetDebugOutputSink(nullptr);
+    const TLogType types[] = {ltScriptInfo, ltScriptError, ltScriptLog, ltScriptState,
+                              ltScriptCode, ltInfo,        ltExcept,    ltDebug};
+    for (const TLogType type : types) LogMessage(type, QStringLiteral("console case %1").arg(int(type)));
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+
+    QFile file(consolePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList shown = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("[SCRIPT ERROR] console case 1"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("[EXCEPT] console case 6"))) << shown[1].toStdString();
+    const QStringList inFile = FileLines();
+    for (const TLogType type : types)
+        EXPECT_TRUE(AnyContains(inFile, QStringLiteral("console case %1").arg(int(type)))) << int(type);
 }
 
 TEST_F(LogFixture, LogFormatFillsPlaceholdersAndSurvivesABadFormat) {

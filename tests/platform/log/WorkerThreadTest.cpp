@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -48,6 +49,29 @@ TEST_F(WorkerFixture, EscapingExceptionIsLoggedAndCompletionStillRuns) {
     const QStringList logged = log.Lines();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].contains(QStringLiteral("[EXCEPT] Exception in worker thread: disk full")));
+}
+
+// The main thread stops while a worker's completion waits for it (the end of the
+// program): the worker logs why its completion did not run and ends.
+TEST_F(WorkerFixture, AWaitingCompletionIsReleasedWhenTheMainThreadStops) {
+    struct Restart {
+        ~Restart() { rtl::MainThread::Initialize(); }
+    } restart;
+    bool completed = false;
+    TWorkerThreads::ScheduleThread([](TWorkerThread*) {}, [&](rtl::TObject*) { completed = true; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (rtl::MainThread::PendingCount() < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(rtl::MainThread::PendingCount(), 1);
+    rtl::MainThread::Stop();
+    while (TWorkerThread::RunningCount() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(TWorkerThread::RunningCount(), 0);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(log.LinesWith(QStringLiteral("[EXCEPT] Exception in worker thread completion: The main thread has stopped "
+                                           "taking calls; the call did not run"))
+                  .size(),
+              1);
 }
 
 TEST_F(WorkerFixture, EitherMethodMayBeEmpty) {

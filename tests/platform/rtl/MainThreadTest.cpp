@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -39,20 +42,114 @@ TEST(MainThread, WorkerCallsRunOnTheMainThreadInOrder) {
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
-TEST(MainThread, SynchronizeRethrowsInTheCallingWorker) {
+// An exception that records the threads its objects were freed on.
+class TrackedError : public rtl::Exception {
+public:
+    using Exception::Exception;
+    TrackedError(const TrackedError&) = default;
+    ~TrackedError() override {
+        std::lock_guard lock(mutex);
+        freedOn.push_back(std::this_thread::get_id());
+    }
+    static inline std::mutex mutex;
+    static inline std::vector<std::thread::id> freedOn;
+};
+
+// Only the message crosses back: the worker gets an error of its own, and the
+// exception raised on the main thread is freed there.
+TEST(MainThread, SynchronizeRaisesTheMessageOfTheFailureInTheCallingWorker) {
+    TrackedError::freedOn.clear();
     std::atomic<bool> done{false};
     QString caught;
+    QString className;
     std::thread worker([&] {
         try {
-            MainThread::Synchronize([] { throw rtl::EConvertError(QStringLiteral("bad value")); });
-        } catch (const rtl::EConvertError& e) {
+            MainThread::Synchronize([] { throw TrackedError(QStringLiteral("bad value")); });
+        } catch (const rtl::Exception& e) {
             caught = e.Message();
+            className = e.ClassName();
         }
         done = true;
     });
     EXPECT_TRUE(testsupport::PumpUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(caught, QStringLiteral("bad value"));
+    EXPECT_EQ(className, QStringLiteral("EMainThreadCallFailed"));
+    ASSERT_FALSE(TrackedError::freedOn.empty());
+    for (const std::thread::id id : TrackedError::freedOn) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+// The main loop stops while two workers wait in Synchronize: both are released with an
+// error they can log, their calls never run, and nothing queued later runs until the
+// main thread takes calls again.
+TEST(MainThread, StoppingReleasesTheWaitingWorkers) {
+    struct Restart {
+        ~Restart() { MainThread::Initialize(); }
+    } restart;
+    std::atomic<int> ran{0};
+    QString errors[2];
+    std::vector<std::thread> workers;
+    for (QString& error : errors)
+        workers.emplace_back([&ran, &error] {
+            try {
+                MainThread::Synchronize([&ran] { ++ran; });
+            } catch (const rtl::EMainThreadStopped& e) {
+                error = e.Message();
+            }
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (MainThread::PendingCount() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(MainThread::PendingCount(), 2);
+
+    MainThread::Stop();
+    for (std::thread& worker : workers) worker.join();  // returns: nobody waits any more
+    EXPECT_TRUE(MainThread::IsStopped());
+    EXPECT_EQ(MainThread::PendingCount(), 0);
+    for (const QString& error : errors)
+        EXPECT_EQ(error, QStringLiteral("The main thread has stopped taking calls; the call did not run"));
+
+    // Later calls from a worker: Synchronize fails at once, a queued call is freed unrun.
+    auto held = std::make_shared<int>(0);
+    bool refused = false;
+    std::thread([&] {
+        try {
+            MainThread::Synchronize([&ran] { ++ran; });
+        } catch (const rtl::EMainThreadStopped&) {
+            refused = true;
+        }
+        MainThread::Queue([&ran, held] { ++ran; });
+    }).join();
+    MainThread::ForceQueue([&ran, held] { ++ran; });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_FALSE(MainThread::CheckSynchronize(10));
+    EXPECT_EQ(ran, 0);
+    // The main thread's own calls still run at once.
+    MainThread::Synchronize([&ran] { ++ran; });
+    EXPECT_EQ(ran, 1);
+
+    MainThread::Initialize();
+    std::thread worker([&ran] { MainThread::Synchronize([&ran] { ++ran; }); });
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return ran == 2; }));
+    worker.join();
+}
+
+// A call that stops the main thread leaves the rest of its batch unrun.
+TEST(MainThread, AStopInsideACallDropsTheCallsAfterIt) {
+    struct Restart {
+        ~Restart() { MainThread::Initialize(); }
+    } restart;
+    std::vector<int> order;
+    MainThread::ForceQueue([&] { order.push_back(1); });
+    MainThread::ForceQueue([&] {
+        order.push_back(2);
+        MainThread::Stop();
+    });
+    MainThread::ForceQueue([&] { order.push_back(3); });
+    EXPECT_TRUE(MainThread::CheckSynchronize());
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(MainThread::PendingCount(), 0);
 }
 
 TEST(MainThread, QueuedExceptionGoesToTheHandlerAndLaterCallsStillRun) {

@@ -8,6 +8,7 @@
 #include "app/StartupObject.h"
 #include "model/ApplicationFolders.h"
 #include "model/LocalDatabase.h"
+#include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "platform/ui/CheckBox.h"
@@ -17,6 +18,7 @@
 #include "screens/account/AccountScreen.h"
 #include "screens/account/WelcomeScreen.h"
 #include "tests/screens/account/support/AccountScreensFixture.h"
+#include "tests/support/HandedOutObjects.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,6 +167,78 @@ TEST_F(AccountScreen, LogoutWithoutSynchronisingWarnsThenKeepsOnlyTheServiceURL)
     Screenshot(QStringLiteral("AccountLogoutWelcome"));
 }
 
+// A user works on a file, the screens' hand-over fields pointing into it; the user
+// logs out and the fake server's user signs in on the welcome screen and opens a file.
+// The application holds nothing of the first user's store: reading what it hands out,
+// as the screens do, touches no freed object.
+TEST_F(AccountScreen, AnotherUserSignsInAfterALogoutWithNothingOfTheFirstHeld) {
+    Enter();
+    Settings()->SetUserID(QStringLiteral("{0000000B-0000-0000-0000-00000000000B}"));
+    Settings()->SetFullName(QStringLiteral("Blake Before"));
+    TIBF_File* file = AddFile(QStringLiteral("Acme"));
+    auto* program = new TIBF_Program();
+    program->SetTitle(QStringLiteral("Lighting 2024"));
+    file->Set_Program(program);
+    auto* area = new TIBF_Area();
+    area->SetName(QStringLiteral("Kitchen"));
+    area->Set_File(file);
+    file->Areas()->Add(area);
+    auto* item = new TIBF_AreaItem();
+    item->SetName(QStringLiteral("Desk lamp"));
+    item->SetArea(area);
+    area->AreaItems()->Add(item);
+    auto* utility = new TIBF_Utility();
+    utility->Set_File(file);
+    file->Utilities()->Add(utility);
+    auto* cost = new TIBF_TieredCost();
+    cost->SetUtility(utility);
+    utility->TieredCosts()->Add(cost);
+    auto* schedule = new TIBF_OperatingSchedule();
+    schedule->Set_File(file);
+    file->Operating_Schedules()->Add(schedule);
+    auto* control = new TIBF_ControlAreaItem();
+    control->SetControl(item);
+    control->SetAreaItemLinkID(rtl::TGUID::NewGuid());
+    item->ControlledItems()->Add(control);
+    app->SaveAnchor();
+    app->SetCurrentFile(file);
+    app->currentArea = area;
+    app->currentAreaItem = item;
+    app->currentUtility = utility;
+    app->currentTieredCost = cost;
+    app->currentOperatingSchedule = schedule;
+    app->currentControlAreaItem = control;
+    ASSERT_EQ(testsupport::ReadHandedOutObjects(*app).size(), 10);
+
+    Tap(View().chbSyncBeforeLogout);
+    dialogs.Script({ui::mrOk});
+    Tap(View().btnLogout);
+    ASSERT_TRUE(Pump([this] { return View().AccountController().timer->Enabled(); }, 5000));
+    clock.Advance(100);
+    ASSERT_EQ(Current(), TViewEnum::Welcome);
+    // Only the settings row and a new, empty anchor row are read anew.
+    for (const QString& line : testsupport::ReadHandedOutObjects(*app))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("user ")) || line.startsWith(QStringLiteral("anchor "))) << line.toStdString();
+
+    TWelcome& welcome = *WelcomeFrame();
+    TypeInto(welcome.edtUsername, QString::fromLatin1(testsupport::FakeServer::UserName));
+    TypeInto(welcome.edtPassword, QString::fromLatin1(testsupport::FakeServer::Password));
+    Tap(welcome.btnFinalizeAccountSetup);
+    ASSERT_TRUE(Pump([&] { return !welcome.WelcomeController().IsSynchronizing(); }));
+    ASSERT_TRUE(Pump([] { return !TKVESyncThread::HasActiveWorker(); }));
+    clock.Advance(500);
+    ASSERT_EQ(Current(), TViewEnum::Home);
+    const QList<TIBF_File*> files = LocalFiles();
+    ASSERT_EQ(files.size(), 2);
+    app->SetCurrentFile(files[0]);
+    QStringList expected{QStringLiteral("file ") + files[0]->ID.ToString()};
+    if (const TIBF_Program* program = files[0]->_Program()) expected << QStringLiteral("program ") + program->Title();
+    expected << QStringLiteral("user ") + QString::fromLatin1(testsupport::FakeServer::FullName)
+             << QStringLiteral("anchor ") + app->StartupObject().AnchorObject()->ID.ToString();
+    EXPECT_EQ(testsupport::ReadHandedOutObjects(*app), expected);
+    EXPECT_EQ(app->GetUserID(), QString::fromLatin1(testsupport::FakeServer::UserID));
+}
+
 // ---- logout with an upload first, by the job's outcome ----------------------------------------
 
 struct LogoutCase {
@@ -183,7 +257,11 @@ TEST_P(AccountLogout, DeletesTheLocalDataOnlyAfterAFinallySuccessfulFileUpload) 
     TIBF_File* file = AddFile(QStringLiteral("Acme"), true);
     PutPhoto(QStringLiteral("p1.jpg"));
     c.script(*server, file->ID.ToString());
-    Controller().OnJobCreated = [](TKVESyncThread& job) { job.maxRetryCount = 1; };
+    // The retry runs without its pause (the fake clock stands still here).
+    Controller().OnJobCreated = [](TKVESyncThread& job) {
+        job.maxRetryCount = 1;
+        job.firstRetryPauseMs = 0;
+    };
     dialogs.Script({ui::mrOk});
     Tap(View().btnLogout);
     ASSERT_TRUE(Pump([this] { return Controller().syncThread && !View().btnLogout->Enabled(); }, 5000));

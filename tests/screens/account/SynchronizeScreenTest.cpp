@@ -6,6 +6,7 @@
 
 #include "app/StyledButtons.h"
 #include "app/PresentationController.h"
+#include "app/ProgramCaches.h"
 #include "app/StartupObject.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
@@ -15,6 +16,7 @@
 #include "screens/account/SynchronizeScreen.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/screens/account/support/AccountScreensFixture.h"
+#include "tests/support/HandedOutObjects.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -130,6 +132,40 @@ TEST_F(SynchronizeScreen, SyncAllRunsItsStagesShowsTheTextsAndEndsOnSyncComplete
     EXPECT_EQ(Current(), TViewEnum::Home);
 }
 
+// The job's end reads the store anew: the file that was open and the hand-over fields
+// pointing into it are forgotten before the object manager frees them, so reading what
+// the application hands out touches no freed object.
+TEST_F(SynchronizeScreen, TheEndOfAJobLeavesNothingOfTheFreedStoreHandedOut) {
+    SignIn();
+    TIBF_File* file = AddFile(QStringLiteral("Acme"));
+    auto* area = new TIBF_Area();
+    area->SetName(QStringLiteral("Kitchen"));
+    area->Set_File(file);
+    file->Areas()->Add(area);
+    auto* item = new TIBF_AreaItem();
+    item->SetName(QStringLiteral("Desk lamp"));
+    item->SetArea(area);
+    area->AreaItems()->Add(item);
+    app->SaveAnchor();
+    // The program the job brings has a measure library.
+    const QString programID = QStringLiteral("{A1B2C3D4-0000-4000-8000-000000000001}");
+    server->SetFixture(QStringLiteral("Programs/Program/") + programID,
+                       R"({"title":"Lighting","description":"Program Lighting","measures":{"items":[{"id":"m1"}]}})");
+    Start();
+    app->SetCurrentFile(file);
+    app->currentArea = area;
+    app->currentAreaItem = item;
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Synchronize));
+    Tap(View().btnSyncAll);
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(Controller().lastOutcome, TKVEJobOutcome::Completed);
+    for (const QString& line : testsupport::ReadHandedOutObjects(*app))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("user ")) || line.startsWith(QStringLiteral("anchor ")))
+            << line.toStdString();
+    // The user stays: the programs' caches are filled again at once.
+    EXPECT_EQ(app->Caches().programsMeasures().count(rtl::TGUID::FromString(programID)), 1u);
+}
+
 TEST_F(SynchronizeScreen, AFilesSkipSwitchesLeaveStagesOutOfSyncAll) {
     SignIn();
     AddFile(QStringLiteral("Acme"), false,
@@ -182,7 +218,11 @@ TEST_P(SynchronizeOutcome, SaysSyncCompleteOnlyForACompletedJob) {
     const OutcomeCase& c = GetParam();
     Enter();
     c.script(*server);
-    Controller().OnJobCreated = [](TKVESyncThread& job) { job.maxRetryCount = 2; };
+    // The retries run without their pauses (the fake clock stands still here).
+    Controller().OnJobCreated = [](TKVESyncThread& job) {
+        job.maxRetryCount = 2;
+        job.firstRetryPauseMs = 0;
+    };
     Tap(View().btnSyncFiles);
     ASSERT_TRUE(WaitForJob());
     EXPECT_EQ(Controller().lastOutcome, c.outcome);

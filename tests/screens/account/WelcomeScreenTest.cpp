@@ -13,8 +13,13 @@
 #include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
 #include "screens/account/WelcomeScreen.h"
+#include "platform/ui/TextLayout.h"
+#include "sync/SyncJob.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/screens/account/support/AccountScreensFixture.h"
+#include "tests/support/LogCapture.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -41,6 +46,9 @@ TEST_F(WelcomeScreen, FirstStartSignInDownloadsEverythingAndMovesOnToHome) {
     ASSERT_EQ(Current(), TViewEnum::Welcome);
     EXPECT_FALSE(View().rectProgressPanel->Visible());
     EXPECT_TRUE(View().WelcomeController().CanLeaveView());
+    // Without config.xml no address is known: the field is empty and shows its prompt.
+    EXPECT_EQ(View().edtURL->GetText(), QString());
+    EXPECT_EQ(View().edtURL->TextPrompt(), QStringLiteral("https://"));
     Screenshot(QStringLiteral("AccountWelcomeFirstStart"));
 
     Fill(server->Address(), QString::fromLatin1(FakeServer::UserName), QString::fromLatin1(FakeServer::Password));
@@ -150,6 +158,102 @@ TEST(WelcomeServiceURL, TakesHttpsAndHttpOnlyForLoopbackHosts) {
         EXPECT_TRUE(TControllerWelcome::CheckServiceURL(QString::fromLatin1(good)).isEmpty()) << good;
     for (const char* bad : {"http://cloud.example.com", "http://128.0.0.1", "https://", "cloud.example.com"})
         EXPECT_EQ(TControllerWelcome::CheckServiceURL(QString::fromLatin1(bad)), kHttpsOnly) << bad;
+}
+
+// A failure's whole text stays readable: the second step row and the panel grow with
+// it (the last line "Try again or contact support." included) and the log gives way.
+TEST_F(WelcomeScreen, AFailureShowsItsWholeTextInTheGrowingProgressPanel) {
+    Start();
+    // Nothing listens on port 1 of this device: the connection is refused at once.
+    Fill(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("auditor"), QStringLiteral("secret"));
+    Tap(View().btnFinalizeAccountSetup);
+    ASSERT_TRUE(WaitForJob());
+    ui::Text* row = View().lblStep2;
+    ui::Rectangle* panel = View().rectProgressPanel;
+    const QString failure = row->GetText();
+    ASSERT_TRUE(failure.startsWith(QStringLiteral("Failed: No Connection "))) << failure.toStdString();
+    ASSERT_TRUE(failure.endsWith(QStringLiteral("\r\nTry again or contact support."))) << failure.toStdString();
+    const QImage image = Screenshot(QStringLiteral("AccountWelcomeConnectionFailed"));
+
+    // Every line laid out and none cut: the last one is the advice, inside the row.
+    const ui::TextLayout& layout = row->Layout();
+    ASSERT_FALSE(layout.Lines().empty());
+    EXPECT_EQ(layout.Lines().back().text, QStringLiteral("Try again or contact support."));
+    EXPECT_LE(layout.TextSize().height, row->Height());
+    EXPECT_GT(row->Height(), 64.0f);  // taller than the row's own height
+    // The row inside the panel, the panel above the log.
+    EXPECT_LE(row->Position().y + row->Height(), panel->Height());
+    EXPECT_EQ(panel->Height(),
+              View().textFinalizeAccountTitle->Height() + View().lblStep1->Height() + row->Height() + 15);
+    const ui::RectF panelRect = panel->AbsoluteRect();
+    EXPECT_LT(panelRect.bottom, View().memStatus->AbsoluteRect().top);
+    // Drawn: the advice's line leaves ink in the panel's lower part, below the row's
+    // former height.
+    const ui::RectF rowRect = row->AbsoluteRect();
+    EXPECT_FALSE(uitest::InkBox(image, QRectF(rowRect.left, rowRect.top + 64, rowRect.right - rowRect.left,
+                                              rowRect.bottom - rowRect.top - 64),
+                                0xFFFFFFFF)
+                     .isEmpty());
+
+    // A short text again: the row keeps its own height.
+    Fill(server->Address(), QString::fromLatin1(FakeServer::UserName), QString::fromLatin1(FakeServer::Password));
+    Tap(View().btnFinalizeAccountSetup);
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(row->GetText(), QStringLiteral("Done..."));
+    EXPECT_EQ(row->Height(), 64.0f);
+    EXPECT_LT(panel->AbsoluteRect().bottom, View().memStatus->AbsoluteRect().top);
+}
+
+// Closing the window ends the program: on the home screen it goes back to nothing, so
+// the welcome screen below does not start its synchronisation on the way out, and
+// nothing entered afterwards starts one.
+TEST_F(WelcomeScreen, ClosingTheWindowOnTheHomeScreenStartsNoJob) {
+    TKOSettings* settings = SignIn();
+    settings->SyncState()->SetIsFirstSyncDone(false);
+    settings->SyncState()->SetIsFilesDownloaded(false);
+    app->ObjectManager()->SaveOrUpdate(settings);
+    app->ObjectManager()->Flush();
+    Start();
+    ASSERT_TRUE(WaitForJob());
+    clock.Advance(500);
+    ASSERT_EQ(Current(), TViewEnum::Home);
+    const int requests = server->Count();
+
+    host->Widget()->close();
+    EXPECT_EQ(Current(), TViewEnum::Home);
+    EXPECT_FALSE(View().WelcomeController().IsSynchronizing());
+    EXPECT_FALSE(TKVESyncThread::HasActiveWorker());
+    // A screen change that still comes (a queued call) enters the welcome screen
+    // without a job.
+    ASSERT_TRUE(app->PresentationController().Back());
+    EXPECT_EQ(Current(), TViewEnum::Welcome);
+    EXPECT_FALSE(View().WelcomeController().IsSynchronizing());
+    EXPECT_FALSE(TKVESyncThread::HasActiveWorker());
+    EXPECT_EQ(server->Count(), requests);
+}
+
+// A job that runs when the window closes is cancelled and waited for: when the close
+// returns, no worker is left to use the application on its way out, and the move to
+// the home screen is dropped.
+TEST_F(WelcomeScreen, ClosingTheWindowWhileAJobRunsCancelsItAndWaitsForIt) {
+    TKOSettings* settings = SignIn();
+    settings->SyncState()->SetIsFirstSyncDone(false);
+    settings->SyncState()->SetIsFilesDownloaded(false);
+    app->ObjectManager()->SaveOrUpdate(settings);
+    app->ObjectManager()->Flush();
+    testsupport::LogCapture log;
+    Start();
+    ASSERT_EQ(Current(), TViewEnum::Welcome);
+    ASSERT_TRUE(View().WelcomeController().IsSynchronizing());
+
+    host->Widget()->close();
+    EXPECT_FALSE(View().WelcomeController().IsSynchronizing());
+    EXPECT_FALSE(TKVESyncThread::HasActiveWorker());
+    EXPECT_EQ(log.LinesWith(QStringLiteral("TKVESyncThread.Cancel: cancellation requested")).size(), 1);
+    EXPECT_TRUE(log.LinesWith(QStringLiteral("Exception in TKVESyncThread")).isEmpty());
+    clock.Advance(1000);
+    EXPECT_EQ(Current(), TViewEnum::Welcome);
+    EXPECT_FALSE(TKVESyncThread::HasActiveWorker());
 }
 
 TEST_F(WelcomeScreen, AWrongPasswordFailsOnConnectAndLetsTheUserTryAgain) {

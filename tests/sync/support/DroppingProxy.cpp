@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace testsupport {
@@ -64,14 +65,8 @@ bool ReadMessage(int fd, QByteArray& buffer, QByteArray& message, QList<QByteArr
 }  // namespace
 
 DroppingProxy::DroppingProxy(int upstreamPort) : m_upstreamPort(upstreamPort) {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (!Listen(0)) throw std::runtime_error("the proxy cannot listen");
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_listen, 16) != 0)
-        throw std::runtime_error("the proxy cannot listen");
     socklen_t length = sizeof address;
     getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
     m_port = ntohs(address.sin_port);
@@ -86,29 +81,71 @@ DroppingProxy::~DroppingProxy() {
         for (int fd : m_clients) shutdown(fd, SHUT_RDWR);
     }
     for (std::thread& t : m_threads) t.join();
-    close(m_listen);
+    if (m_listen >= 0) close(m_listen);
+}
+
+bool DroppingProxy::Listen(int port) {
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_listen, 16) != 0) {
+        close(m_listen);
+        m_listen = -1;
+        return false;
+    }
+    m_listening.store(true);
+    return true;
 }
 
 QString DroppingProxy::Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
-void DroppingProxy::Drop(const QByteArray& method, const QString& route, int count) {
+void DroppingProxy::Drop(const QByteArray& method, const QString& route, int count) { Fail(method, route, ProxyFault::Drop, count); }
+
+void DroppingProxy::Fail(const QByteArray& method, const QString& route, ProxyFault fault, int count) {
     std::lock_guard lock(m_mutex);
-    m_drops[QString::fromLatin1(method) + QLatin1Char(' ') + route] = count;
+    m_drops[QString::fromLatin1(method) + QLatin1Char(' ') + route] = {fault, count};
 }
 
-bool DroppingProxy::ShouldDrop(const QByteArray& method, const QString& route) {
+void DroppingProxy::SetRefusing(bool refusing) {
+    m_refusing.store(refusing);
+    if (refusing) {
+        // Connections the client keeps open would carry its next request past the refusal.
+        std::lock_guard lock(m_mutex);
+        for (int fd : m_clients) shutdown(fd, SHUT_RDWR);
+    }
+    // The acceptor closes or opens the port; wait until it has.
+    while (m_listening.load() == refusing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+std::optional<ProxyFault> DroppingProxy::FaultFor(const QByteArray& method, const QString& route) {
     std::lock_guard lock(m_mutex);
     auto it = m_drops.find(QString::fromLatin1(method) + QLatin1Char(' ') + route);
-    if (it == m_drops.end() || it.value() == 0) return false;
-    if (it.value() > 0) --it.value();
+    if (it == m_drops.end() || it.value().second == 0) return std::nullopt;
+    if (it.value().second > 0) --it.value().second;
     ++m_dropped;
-    return true;
+    return it.value().first;
 }
 
 void DroppingProxy::AcceptLoop() {
     while (!m_stop.load()) {
+        // The port follows the refusal: closed while refusing, the same one again after.
+        if (m_refusing.load() && m_listen >= 0) {
+            close(m_listen);
+            m_listen = -1;
+            m_listening.store(false);
+        } else if (!m_refusing.load() && m_listen < 0) {
+            Listen(m_port);  // tried again on the next turn when the port is not free yet
+        }
+        if (m_listen < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
         pollfd pfd{m_listen, POLLIN, 0};
-        if (poll(&pfd, 1, 50) <= 0) continue;
+        if (poll(&pfd, 1, 20) <= 0) continue;
         const int client = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
         std::lock_guard lock(m_mutex);
@@ -119,6 +156,7 @@ void DroppingProxy::AcceptLoop() {
 
 void DroppingProxy::Serve(int client) {
     QByteArray fromClient;
+    bool reset = false;
     for (;;) {
         QByteArray request, reply, fromServer;
         QList<QByteArray> head;
@@ -129,7 +167,18 @@ void DroppingProxy::Serve(int client) {
         if (const qsizetype query = path.indexOf('?'); query >= 0) path.truncate(query);
         const qsizetype at = path.indexOf("/kve/v1/");
         const QString route = QString::fromUtf8(at >= 0 ? path.mid(at + 8) : path);
-        if (ShouldDrop(method, route)) break;
+        if (const std::optional<ProxyFault> fault = FaultFor(method, route)) {
+            if (*fault == ProxyFault::Reset) {
+                // Closed with a zero linger time: the peer gets a reset, not an end.
+                const linger abort{1, 0};
+                setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                reset = true;
+            } else if (*fault == ProxyFault::Stall) {
+                QByteArray ignored;
+                while (ReadMore(client, ignored, m_stop)) ignored.clear();  // until the client gives up
+            }
+            break;
+        }
         // A connection to the server per request: the server may close idle ones.
         const int upstream = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -142,7 +191,7 @@ void DroppingProxy::Serve(int client) {
         close(upstream);
         if (!relayed) break;
     }
-    shutdown(client, SHUT_RDWR);
+    if (!reset) shutdown(client, SHUT_RDWR);
     std::lock_guard lock(m_mutex);
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (*it != client) continue;

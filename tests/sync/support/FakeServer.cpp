@@ -18,8 +18,52 @@ const QString ProgramTwo = QStringLiteral("{A1B2C3D4-0000-4000-8000-000000000002
 const QString FileOne = QStringLiteral("{F11E0000-0000-4000-8000-000000000001}");
 const QString FileTwo = QStringLiteral("{F11E0000-0000-4000-8000-000000000002}");
 
-const char* FundingSourcesJson =
-    R"({"fundingSources":[{"id":"fs1","name":"Utility Rebate","costItems":[{"id":"c1","catalogItemID":"LED-1"}]}]})";
+// One price row of a funding source in the server's form: every member of its model,
+// materialTaxPercentage a text (empty when the program sets none).
+QByteArray CostRow(const char* id, const char* catalogItemID, double materialPrice, const char* materialTax) {
+    return QStringLiteral(
+               R"({"id":"%1","catalogItemID":"%2","productCode":"P-%2","materialPrice":%3,"materialTaxPercentage":"%4",)"
+               R"("installationPrice":12.0,"installationTaxPercentage":0.0,"measureCode":"LGT-01","measureTypeCode":"Retrofit",)"
+               R"("subProgramCode":"SB","measureReportGroup":"Lighting","measureMaxPrice":40.0,"measureMaxCost":60.0,)"
+               R"("measureMaxCostUnit":"each","measureMaxCostUnitQty":1.0,"measurePriority":true,"BudgetTypeID":"B-1",)"
+               R"("measureClassification":"Lighting","measureReimbursementCode":"R-1","measureUtilityRebate":"10",)"
+               R"("measurePreCondition":"","measurePostCondition":"","measureDeemedSavingsValue":"120",)"
+               R"("measureDeemedSavingsUnits":"kWh","incentive":null,"applicability":null})")
+        .arg(QString::fromLatin1(id), QString::fromLatin1(catalogItemID), QString::number(materialPrice),
+             QString::fromLatin1(materialTax))
+        .toUtf8();
+}
+
+// Two sources pricing the catalogue's items (their catalogItemID is the index's
+// objectCaption).
+const QByteArray FundingSourcesJson =
+    R"({"fundingSources":[{"id":"fs1","name":"Utility Rebate","costItems":[)" + CostRow("c1", "LED-1", 24.5, "6.25") +
+    "," + CostRow("c2", "LED-2", 8.75, "") + R"(]},{"id":"fs2","name":"State Energy Fund","costItems":[)" +
+    CostRow("c3", "LED-2", 9.0, "5") + "]}]}";
+
+// The catalogue: three items of the class "LED" (whose mapping the definitions
+// carry), one existing and recommended, one recommended only, one existing only for
+// office buildings (the program's filter column is the building type).
+struct CatalogueItem {
+    const char* name;
+    const char* id;
+    const char* caption;  // the objectCaption, compared with the funding sources' catalogItemID
+    const char* hash;
+    bool recommended, existingAndRecommended;
+    const char* filterProperty;
+    bool allFundingSources, mustBeChanged;
+    double watts, price;
+};
+const CatalogueItem kCatalogue[] = {
+    {"LED Tube 4ft 18W", "{C0A7A100-0000-4000-8000-000000000001}", "LED-1", "5D41402ABC4B2A76", false, true, "", false,
+     false, 18, 24.5},
+    {"LED Bulb A19 9W", "{C0A7A100-0000-4000-8000-000000000002}", "LED-2", "7D793037A0760186", true, false, "", false,
+     true, 9, 8.75},
+    {"LED Panel 2x4 40W", "{C0A7A100-0000-4000-8000-000000000003}", "LED-3", "9E107D9D372BB682", false, false, "Office",
+     true, false, 40, 95},
+};
+
+const char* BooleanText(bool value) { return value ? "true" : "false"; }
 
 QByteArray ProgramJson(const QString& title, const QByteArray& fundingSources) {
     return QByteArray(R"({"title":")") + title.toUtf8() + R"(","description":"Program )" + title.toUtf8() +
@@ -37,15 +81,45 @@ QByteArray JsonText(const json::Node& node) { return json::ToJsonUtf8(node); }
 
 }  // namespace
 
+QByteArray FakeServer::SearchIndexCsv() {
+    // Columns: search text, class, item id, control, caption, hash, recommended,
+    // filter value, all funding sources, existing and recommended, must be changed.
+    QByteArray csv;
+    for (const CatalogueItem& item : kCatalogue)
+        csv += QStringLiteral("%1,LED,%2,false,%3,%4,%5,%6,%7,%8,%9\n")
+                   .arg(QString::fromLatin1(item.name), QString::fromLatin1(item.id), QString::fromLatin1(item.caption),
+                        QString::fromLatin1(item.hash), QString::fromLatin1(BooleanText(item.recommended)),
+                        QString::fromLatin1(item.filterProperty), QString::fromLatin1(BooleanText(item.allFundingSources)),
+                        QString::fromLatin1(BooleanText(item.existingAndRecommended)),
+                        QString::fromLatin1(BooleanText(item.mustBeChanged)))
+                   .toUtf8();
+    return csv;
+}
+
+QByteArray FakeServer::CatalogueClassCsv() {
+    // Columns: item id, class, name, hash, caption, then the item's object-graph JSON
+    // in double quotes, its own quotes not doubled.
+    QByteArray csv;
+    for (const CatalogueItem& item : kCatalogue)
+        csv += QStringLiteral(R"(%1,LED,%2,%3,%4,"{"$typename":"IBF_AreaItem","$id":1,"$selfcontained":true,"ID":"%1",)"
+                              R"("Name":"%2","ClassIdentifier":"LED","AreaItemHashID":"%3","F1":%5,"MaterialCost":%6}")"
+                              "\n")
+                   .arg(QString::fromLatin1(item.id), QString::fromLatin1(item.name), QString::fromLatin1(item.hash),
+                        QString::fromLatin1(item.caption), QString::number(item.watts), QString::number(item.price))
+                   .toUtf8();
+    return csv;
+}
+
+QByteArray FakeServer::FundingSources() { return FundingSourcesJson; }
+
 QByteArray FakeServer::CatalogueZip() {
     // Made once: the entries carry the time they were zipped, so an archive made a
     // second later would not equal the one the server sent.
-    static const QByteArray zip =
-        ZipBytes({{"searchIndex.csv", "ClassIdentifier,Name\nLED,LED Tube\n"}, {"lights.csv", "LED,LED Tube,18\n"}});
+    static const QByteArray zip = ZipBytes({{"searchIndex.csv", SearchIndexCsv()}, {"LED.csv", CatalogueClassCsv()}});
     return zip;
 }
 
-FakeServer::FakeServer(const TestCertificate* tls) {
+FakeServer::FakeServer(const TestCertificate* tls, int port) {
     m_fixtures.insert(QStringLiteral("ValueListTypes"),
                       R"([{"ClassIdentifier":"LED","ColumnName":"S100_1","DataType":"string"},)"
                       R"({"ClassIdentifier":"LED","ColumnName":"F1","DataType":"float"}])");
@@ -63,7 +137,7 @@ FakeServer::FakeServer(const TestCertificate* tls) {
                            .arg(ProgramOne, ProgramTwo))
                           .toUtf8());
     m_fixtures.insert(QStringLiteral("Programs"), m_fixtures.value(QStringLiteral("Programs/AssignedPrograms")));
-    const QByteArray zipped = rtl::EncodeBase64(qCompress(QByteArray(FundingSourcesJson)).mid(4)).toLatin1();
+    const QByteArray zipped = rtl::EncodeBase64(qCompress(FundingSourcesJson).mid(4)).toLatin1();
     json::String zippedText(QString::fromLatin1(zipped));
     m_fixtures.insert(QStringLiteral("Programs/Program/") + ProgramOne, ProgramJson(QStringLiteral("Lighting"), FundingSourcesJson));
     m_fixtures.insert(QStringLiteral("Programs/Program/") + ProgramTwo, ProgramJson(QStringLiteral("Heating"), JsonText(zippedText)));
@@ -100,7 +174,7 @@ FakeServer::FakeServer(const TestCertificate* tls) {
     m_server = std::make_unique<net::HttpServer>(
         [this](const net::HttpServerRequest& request, net::HttpServerReply& reply) { Handle(request, reply); });
     if (tls) m_server->UseTls(tls->certificatePem, tls->privateKeyPem);
-    m_port = m_server->Listen();
+    m_port = m_server->Listen(QStringLiteral("127.0.0.1"), port);
 }
 
 FakeServer::~FakeServer() {

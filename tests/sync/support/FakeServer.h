@@ -1,7 +1,7 @@
 #pragma once
 // An in-process fake of the program operator's server: the REST API under
-// "/kve/v1/" on a loopback port chosen at run time (http, or https with a test
-// certificate), with
+// "/kve/v1/" on a loopback port (a free one chosen at run time unless one is given;
+// http, or https with a test certificate), with
 //  - a token per token request (user "auditor", password "secret"), checked with the
 //    bearer value on every request that must carry them (401 otherwise), and an
 //    optional expiry after a number of authorised calls;
@@ -9,10 +9,11 @@
 //  - scripted replies per route (status, body, content type, delay), used once each
 //    in order before the default answer, and "fail the first k calls";
 //  - a log of every request (method, path, query, headers, body).
-// The default fixtures: two value-list definitions, one mapping module, value-list
-// items, a small catalogue archive, two programs (funding sources as an object for
-// the first, Base64 of a zlib stream for the second), two assigned files, photos
-// kept by name.
+// The default fixtures, in the forms the server sends: two value-list definitions,
+// one mapping module, value-list items, a catalogue archive of three items (its
+// search index and its class file), two programs (funding sources pricing those
+// items, as an object for the first, Base64 of a zlib stream for the second), two
+// assigned files, photos kept by name.
 
 #include "platform/net/HttpServer.h"
 
@@ -49,8 +50,9 @@ public:
     static constexpr const char* UserID = "{5C3B1E7A-0D2F-4C8B-9A6E-1F2D3C4B5A69}";
     static constexpr const char* FullName = "Alex Auditor";
 
-    // Starts listening; with a certificate it serves https.
-    explicit FakeServer(const TestCertificate* tls = nullptr);
+    // Starts listening on the port (0: a free one); with a certificate it serves
+    // https. Raises net::EHttpServerError when the port cannot be bound.
+    explicit FakeServer(const TestCertificate* tls = nullptr, int port = 0);
     ~FakeServer();
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
@@ -88,8 +90,14 @@ public:
     int Count() const;
     void ClearLog();
 
-    // The catalogue archive's bytes (searchIndex.csv and lights.csv).
+    // The catalogue archive's bytes: searchIndex.csv and the class file LED.csv of
+    // three catalogue items.
     static QByteArray CatalogueZip();
+    static QByteArray SearchIndexCsv();
+    static QByteArray CatalogueClassCsv();
+    // The funding sources both programs carry (the first as an object, the second as
+    // Base64 of a zlib stream), in the server's form.
+    static QByteArray FundingSources();
 
 private:
     void Handle(const net::HttpServerRequest& request, net::HttpServerReply& reply);

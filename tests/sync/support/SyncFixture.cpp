@@ -1,6 +1,7 @@
 #include "tests/sync/support/SyncFixture.h"
 
 #include "platform/log/WorkerThread.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/MainThread.h"
 #include "sync/ServerConnection.h"
 
@@ -52,6 +53,7 @@ SyncFixture::SyncFixture()
       app(std::make_unique<SyncTestApplication>()) {}
 
 SyncFixture::~SyncFixture() {
+    m_clockScope.reset();
     app.reset();
     server.reset();
     documents.reset();
@@ -119,9 +121,27 @@ void SyncFixture::Start(TKVESyncThread* job, const std::vector<TKVESyncStage>& s
 }
 
 bool SyncFixture::Wait(const JobResult& result, int timeoutMs) {
-    const bool finished = PumpUntil([&result] { return result.done || result.cancelled; }, timeoutMs);
+    rtl::TimerService& timers = rtl::TimerService::Instance();
+    const bool finished = PumpUntil(
+        [&] {
+            // A pause the job waits on: its timer is the only one running here.
+            if (fakeClock && timers.ActiveCount() > 0 && !(result.done || result.cancelled)) {
+                const int64_t step = timers.NextDueMs() - fakeClock->MonotonicMs();
+                pauses.push_back(step);
+                fakeClock->Advance(step);
+            }
+            return result.done || result.cancelled;
+        },
+        timeoutMs);
     // The worker thread frees itself right after the completion handler.
     return PumpUntil([] { return TWorkerThread::RunningCount() == 0; }, timeoutMs) && finished;
+}
+
+bool SyncFixture::Pump(const std::function<bool()>& done, int timeoutMs) { return PumpUntil(done, timeoutMs); }
+
+void SyncFixture::UseFakeClock() {
+    fakeClock = std::make_unique<rtl::FakeClock>(rtl::Now());
+    m_clockScope = std::make_unique<rtl::ClockScope>(*fakeClock);
 }
 
 JobResult SyncFixture::Run(const std::vector<TKVESyncStage>& stages, const Hook& hook,

@@ -5,6 +5,7 @@
 // thread's queue until the job has completed (or been cancelled).
 
 #include "model/Settings.h"
+#include "platform/rtl/TimerService.h"
 #include "sync/SyncJob.h"
 #include "sync/SyncRegistration.h"
 #include "tests/support/LogCapture.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,8 +66,18 @@ protected:
                   const std::function<void(TKVESyncThread&)>& configure = {}, const QString& address = QString());
     // Starts the job with recording into `result`; pump with Wait.
     void Start(TKVESyncThread* job, const std::vector<TKVESyncStage>& stages, JobResult& result, const Hook& hook = {});
-    // Pumps the main thread until the job completed and its worker is gone.
-    static bool Wait(const JobResult& result, int timeoutMs = 30000);
+    // Pumps the main thread until the job completed and its worker is gone. Under
+    // UseFakeClock, a pause the job waits on the timer service is passed by
+    // advancing the fake clock to its end (recorded in `pauses`).
+    bool Wait(const JobResult& result, int timeoutMs = 30000);
+    // Pumps the main thread (without moving the fake clock) until `done`.
+    static bool Pump(const std::function<bool()>& done, int timeoutMs = 30000);
+
+    // Installs a fake clock, standing at the real time now, for the rest of the test.
+    void UseFakeClock();
+    // The milliseconds of each pause passed by Wait, in order.
+    std::vector<int64_t> pauses;
+    std::unique_ptr<rtl::FakeClock> fakeClock;
 
     // A new documents folder, database and fake server (for a table of cases).
     void Reset();
@@ -77,6 +89,9 @@ protected:
     std::unique_ptr<TempDocuments> documents;
     std::unique_ptr<FakeServer> server;
     std::unique_ptr<SyncTestApplication> app;
+
+private:
+    std::unique_ptr<rtl::ClockScope> m_clockScope;
 };
 
 }  // namespace testsupport
