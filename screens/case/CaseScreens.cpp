@@ -1,10 +1,12 @@
 #include "screens/case/CaseScreens.h"
 
 #include "app/ScreenRegistry.h"
+#include "screens/case/CaseDataScreen.h"
 #include "screens/case/HomeScreen.h"
 #include "screens/case/NewFileWithProgramScreen.h"
 
 void RegisterCaseScreens(TScreenRegistry& screens, TKOApplication& application) {
     screens.Register(TViewEnum::Home, HomeScreen(application));
+    screens.Register(TViewEnum::CaseData, CaseDataScreen(application));
     screens.Register(TViewEnum::NewFileWithProgram, NewFileWithProgramScreen(application));
 }

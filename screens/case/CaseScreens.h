@@ -1,6 +1,6 @@
 #pragma once
 // Registers the case screens with the program's screen registry: the project list
-// (Home) and the new file setup (NewFileWithProgram).
+// (Home), the project overview (CaseData) and the new file setup (NewFileWithProgram).
 
 class TKOApplication;
 class TScreenRegistry;
