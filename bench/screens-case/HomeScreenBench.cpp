@@ -48,7 +48,7 @@ public:
         rtl::SetDocumentsPath(folder.path());
         app = std::make_unique<TKOApplication>();
         app->OpenDatabase();
-        SignIn();
+        testsupport::StoreSignedInUser(*app)->SetLastSync(45000.5);
         testsupport::StoredFileBuilder files(*app);
         for (int i = 0; i < count; ++i) {
             testsupport::FileBuilder file = files.File(QStringLiteral("Client %1 Company").arg(i));
@@ -102,21 +102,6 @@ public:
     ui::Form form;
     THome* home = nullptr;
     QImage image{768, 1024, QImage::Format_ARGB32_Premultiplied};
-
-private:
-    void SignIn() {
-        auto* settings = new TKOSettings();
-        settings->SetSyncState(new TKOSyncState());
-        settings->SetUserData(new TKOUserData());
-        settings->SetUsername(QStringLiteral("auditor"));
-        settings->SetUserID(QStringLiteral("{0000000A-0000-0000-0000-000000000001}"));
-        settings->SetFullName(QStringLiteral("Ann Auditor"));
-        settings->SetLastSync(45000.5);
-        app->ObjectManager()->Save(settings);
-        app->ObjectManager()->Flush();
-        app->StartupObject().ReloadSettings();
-        app->StartupObject().CheckAnchorObject();
-    }
 };
 
 // The list of the size asked for, kept while the benchmarks of that size run (building
@@ -140,9 +125,8 @@ void BM_EnterProjectList(benchmark::State& state) {
         state.ResumeTiming();
         list.Enter();
     }
+    // The time per file is printed after the table.
     state.counters["files"] = count;
-    state.counters["us_per_file"] =
-        benchmark::Counter(double(count) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     if (list.home->KOListView1->ItemCount() != count) state.SkipWithError("not every file is listed");
 }
 BENCHMARK(BM_EnterProjectList)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);

@@ -116,8 +116,7 @@ TEST_F(HomeScreen, CountAndInfoTextsFollowTheFilter) {
 }
 
 TEST_F(HomeScreen, StateAndTypeChipsAsTheFileIsMarkedAndKindAndDateSay) {
-    testsupport::TimeZoneOverride zone;
-    zone.SetZone("Etc/GMT-2");  // two hours ahead of UTC
+    SetZone("Etc/GMT-2");  // two hours ahead of UTC
     SignInOnly();
     const rtl::TDateTime assessed = rtl::EncodeDateTime(2024, 3, 5, 7, 30, 0, 0);  // UTC
     const QString grey = QStringLiteral("DONE");
@@ -335,7 +334,7 @@ TEST_F(HomeScreen, ViewProjectDoesNothingWithoutTheOverview) {
     AddFiveFiles();
     Start();
     ASSERT_TRUE(clickRowButton(List(), 0, kRight));
-    clock.Advance(16);
+    EXPECT_TRUE(SettleList(List()));
     EXPECT_EQ(Current(), TViewEnum::Home);
     EXPECT_FALSE(HomeController().delayTimerLeave->Enabled());
     EXPECT_FALSE(form->rectWaitMessage->Visible());
@@ -354,7 +353,7 @@ TEST_F(HomeScreen, DeleteAnsweredOkRemovesTheFileAndCancelRemovesNothing) {
     // Cancel: nothing goes.
     dialogs.Script({ui::mrCancel});
     ASSERT_TRUE(clickRowButton(List(), 2, kMiddleLeft));
-    clock.Advance(16);
+    EXPECT_TRUE(SettleList(List()));
     Drain();
     EXPECT_EQ(LastDialog(), QStringLiteral("Do you want to delete the Project and all its content?"));
     EXPECT_EQ(dialogs.Records().back().type, ui::MsgDlgType::Confirmation);
@@ -372,7 +371,7 @@ TEST_F(HomeScreen, DeleteAnsweredOkRemovesTheFileAndCancelRemovesNothing) {
     ASSERT_NE(GetFileState(fir), nullptr);
     dialogs.Script({ui::mrOk});
     ASSERT_TRUE(clickRowButton(List(), 2, kMiddleLeft));
-    clock.Advance(16);
+    EXPECT_TRUE(SettleList(List()));
     Drain();
     EXPECT_TRUE(HomeController().delayDeleteTimer->Enabled());
     EXPECT_EQ(app->CurrentFile(), fir);
