@@ -460,7 +460,8 @@ void TControllerCaseData::FillCounts() {
 void TControllerCaseData::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
     if (TIBF_File* file = application.CurrentFile()) {
-        application.UpdateHash(file, false, true);
+        // Stamped and saved on every leave, also when nothing changed.
+        application.UpdateHash(file, true, true);
         application.SaveAnchor();
     }
 }
