@@ -208,8 +208,24 @@ QString TSubControllerUploadFile::EndText(TKVESyncStage stage) {
 
 // ---- the pop-up ------------------------------------------------------------------------------------
 
+int& TSubControllerUploadFile::TestProbePort() {
+    static int port = 0;
+    return port;
+}
+
+std::function<void(TKVESyncThread& job)>& TSubControllerUploadFile::TestJobCreated() {
+    static std::function<void(TKVESyncThread& job)> created;
+    return created;
+}
+
 TSubControllerUploadFile::TSubControllerUploadFile(TKOApplication& application)
-    : probeTarget(TKVESyncThread::DefaultProbeTarget()), application(application) {}
+    : probeTarget(TKVESyncThread::DefaultProbeTarget()), OnJobCreated(TestJobCreated()), application(application) {
+    if (TestProbePort() > 0) {
+        probeTarget.defaultHost = QStringLiteral("127.0.0.1");
+        probeTarget.port = TestProbePort();
+        probeTarget.configFile.clear();
+    }
+}
 
 TSubControllerUploadFile::~TSubControllerUploadFile() {
     if (syncThread) {

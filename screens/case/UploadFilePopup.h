@@ -75,6 +75,11 @@ public:
     // Raised with the job just before it starts (tests shorten its retries).
     std::function<void(TKVESyncThread& job)> OnJobCreated;
 
+    // For tests: a port the next pop-ups probe on 127.0.0.1 (0: the default target),
+    // and a call each new pop-up's job is handed to before it starts.
+    static int& TestProbePort();
+    static std::function<void(TKVESyncThread& job)>& TestJobCreated();
+
     ui::Rectangle* background = nullptr;
     TSubViewFrmUploadFile* view = nullptr;
     TKVESyncThread* syncThread = nullptr;
