@@ -83,6 +83,9 @@ TControllerWelcome::~TControllerWelcome() {
 void TControllerWelcome::ProgramClosing() {
     closing = true;
     if (delayTimer) delayTimer->SetEnabled(false);
+    // The progress pulses run while a job runs; no job ends them once the program closes.
+    view.animationStep1->Stop();
+    view.animationStep2->Stop();
     if (!syncThread) return;
     TKVESyncThread* job = syncThread;
     syncThread = nullptr;

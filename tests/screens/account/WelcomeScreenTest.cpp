@@ -202,6 +202,7 @@ TEST_F(WelcomeScreen, AFailureShowsItsWholeTextInTheGrowingProgressPanel) {
     EXPECT_EQ(row->GetText(), QStringLiteral("Done..."));
     EXPECT_EQ(row->Height(), 64.0f);
     EXPECT_LT(panel->AbsoluteRect().bottom, View().memStatus->AbsoluteRect().top);
+    Settle();
 }
 
 // Closing the window ends the program: on the home screen it goes back to nothing, so
