@@ -6,7 +6,7 @@
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Memo.h"
-#include "screens/case/WebContainer.h"
+#include "screens/frames/WebContainer.h"
 
 namespace {
 

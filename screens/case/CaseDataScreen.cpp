@@ -287,7 +287,7 @@ void TControllerCaseData::PrepareView() {
     };
     sidebar.btnUploadFile->OnClick = [this](rtl::TObject*) {
         if (tempSubController || !application.CurrentFile()) return;
-        auto popup = std::make_unique<TSubControllerUploadFile>(application);
+        auto popup = std::make_unique<TSubControllerUploadFile>(application, uploadConnection);
         TSubControllerUploadFile* raw = popup.get();
         raw->OnClose = [this](rtl::TObject*) { StartDeferredClose(true, true); };
         tempSubController = std::move(popup);

@@ -208,24 +208,8 @@ QString TSubControllerUploadFile::EndText(TKVESyncStage stage) {
 
 // ---- the pop-up ------------------------------------------------------------------------------------
 
-int& TSubControllerUploadFile::TestProbePort() {
-    static int port = 0;
-    return port;
-}
-
-std::function<void(TKVESyncThread& job)>& TSubControllerUploadFile::TestJobCreated() {
-    static std::function<void(TKVESyncThread& job)> created;
-    return created;
-}
-
-TSubControllerUploadFile::TSubControllerUploadFile(TKOApplication& application)
-    : probeTarget(TKVESyncThread::DefaultProbeTarget()), OnJobCreated(TestJobCreated()), application(application) {
-    if (TestProbePort() > 0) {
-        probeTarget.defaultHost = QStringLiteral("127.0.0.1");
-        probeTarget.port = TestProbePort();
-        probeTarget.configFile.clear();
-    }
-}
+TSubControllerUploadFile::TSubControllerUploadFile(TKOApplication& application, TUploadFileConnection connection)
+    : connection(std::move(connection)), application(application) {}
 
 TSubControllerUploadFile::~TSubControllerUploadFile() {
     if (syncThread) {
@@ -273,7 +257,7 @@ void TSubControllerUploadFile::Present(ui::Control* host) {
     bool reachable = false;
     if (!settings) message = QStringLiteral("The settings could not be read.");
     else if (TKVESyncThread::HasActiveWorker()) message = QStringLiteral("The previous sync is still finishing.");
-    else reachable = TKVESyncThread::IsGenerallyConnected(url, user, password, message, probeTarget);
+    else reachable = TKVESyncThread::IsGenerallyConnected(url, user, password, message, connection.probeTarget);
     if (!reachable) {
         for (const QString& line :
              {QStringLiteral("Could not connect to the kelvane server."),
@@ -298,7 +282,7 @@ void TSubControllerUploadFile::Present(ui::Control* host) {
     syncThread->OnDone = [this](rtl::TObject*) { JobDone(); };
     syncThread->SetDaysAfterToday(settings->SiteAssessmentDaysFromNow().ValueOrDefault(0));
     syncThread->SetStages(Stages());
-    if (OnJobCreated) OnJobCreated(*syncThread);
+    if (connection.OnJobCreated) connection.OnJobCreated(*syncThread);
     syncThread->Execute();
 
     view->lblCircle1->SetVisible(true);
