@@ -1,8 +1,8 @@
 // Entering the project overview of a large file (a real store in a temporary documents
 // folder, the file made by the tests' file builder): 2,000 areas of 10 items each
 // (20,000 items) at 1x, and 4 and 16 times that, with a program of 30 step scripts
-// (a third read every item of a class, a third the area names, a third set their
-// state alone). Entering is what the user waits for between the tap and the filled
+// (a third read the area names, a third the document names, a third set their state
+// alone). Entering is what the user waits for between the tap and the filled
 // screen: the publication of the report server's model (a measures engine on the file),
 // the counts of the boxes, the evaluation of the 30 steps, the filled to-do list and
 // the first frame painted. The step evaluation alone is measured as well. Time must
@@ -22,6 +22,7 @@
 #include "platform/rtl/MainThread.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/PainterCanvas.h"
+#include "platform/ui/TextControl.h"
 #include "platform/ui/Timer.h"
 #include "bench/support/GrowthReporter.h"
 #include "screens/case/CaseDataScreen.h"
@@ -34,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 #include <memory>
 
 namespace {
@@ -51,14 +53,14 @@ QString StepScript(int n) {
     case 0:
         script.script = QStringLiteral(
             "procedure HandleState;\nbegin\n"
-            "  State.isCompleted := Join(TAVO.SearchGlobalExistingItemIDS('Lighting')) <> '';\n"
-            "  TAVO.SetAuditStepDetailText('Lighting surveyed');\n"
+            "  State.isCompleted := VarArrayHighBound(TAVO.GetAreaNames, 1) >= 0;\n"
+            "  TAVO.SetAuditStepDetailText('Areas walked');\n"
             "end;\n");
         break;
     case 1:
         script.script = QStringLiteral(
             "procedure HandleState;\nbegin\n"
-            "  State.isEnabled := Join(TAVO.GetAreaNames) <> '';\n"
+            "  State.isEnabled := VarArrayHighBound(TAVO.GetDocumentNames, 1) >= 0;\n"
             "end;\n");
         break;
     default:
@@ -163,6 +165,8 @@ StoredOverview& OverviewOf(int scale) {
 void BM_EnterOverview(benchmark::State& state) {
     StoredOverview& overview = OverviewOf(int(state.range(0)));
     overview.Enter();
+    // The list as the user sees it once entered (leaving empties it).
+    const int rows = overview.screen->lvAuditSteps->ItemCount();
     overview.Leave();
     overview.beforeMs = overview.afterMs = overview.fillMs = overview.paintMs = 0;
     overview.entries = 0;
@@ -179,7 +183,7 @@ void BM_EnterOverview(benchmark::State& state) {
     state.counters["counts_steps_ms"] = overview.afterMs / n;
     state.counters["list_ms"] = overview.fillMs / n;
     state.counters["paint_ms"] = overview.paintMs / n;
-    if (overview.screen->lvAuditSteps->ItemCount() != kSteps) state.SkipWithError("not every step is listed");
+    if (rows != kSteps) state.SkipWithError(("listed " + std::to_string(rows) + " of the steps").c_str());
 }
 BENCHMARK(BM_EnterOverview)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 

@@ -17,11 +17,13 @@
 
 namespace {
 
+// A text of a row, beside the row's 49-wide indicator: it starts a little after the
+// indicator, 57 from the row's edge.
 ui::Label* UploadLabel(ui::Component* owner, ui::Control* parent, const QString& name, const QString& text) {
     auto* label = new ui::Label(owner);
     label->SetName(name);
     label->SetAlign(ui::AlignLayout::Client);
-    label->SetMargins(ui::Bounds(50, 0, 0, 0));
+    label->SetMargins(ui::Bounds(8, 0, 0, 0));
     label->SetFontSize(15);
     label->SetText(text);
     label->SetParent(parent);
@@ -105,7 +107,6 @@ TSubViewFrmUploadFile::TSubViewFrmUploadFile(ui::Component* owner) : ui::Rectang
     lblCircle1 = Indicator(owner, stepRow, QStringLiteral("lblCircle1"), effectStep0, FloatAnimation0,
                            QStringLiteral("effectStep0"), QStringLiteral("FloatAnimation0"));
     lblStep = UploadLabel(owner, stepRow, QStringLiteral("lblStep"), QStringLiteral("downloading"));
-    lblStep->SetMargins(ui::Bounds(0, 0, 0, 0));
 
     auto* progressRow = new ui::Layout(owner);
     progressRow->SetAlign(ui::AlignLayout::Top);
@@ -114,7 +115,6 @@ TSubViewFrmUploadFile::TSubViewFrmUploadFile(ui::Component* owner) : ui::Rectang
     lblCircle2 = Indicator(owner, progressRow, QStringLiteral("lblCircle2"), effectStep2, FloatAnimation2,
                            QStringLiteral("effectStep2"), QStringLiteral("FloatAnimation2"));
     lblProgress = UploadLabel(owner, progressRow, QStringLiteral("lblProgress"), QStringLiteral("in progress"));
-    lblProgress->SetMargins(ui::Bounds(0, 0, 0, 0));
 
     memStatus = new ui::Memo(owner);
     memStatus->SetName(QStringLiteral("memStatus"));

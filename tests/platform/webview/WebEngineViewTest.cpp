@@ -72,8 +72,9 @@ QJsonObject Answers(ui::WebBrowser& browser, int count) {
 // scripts inline, then `body`), written to its file and loaded from there.
 class PageWindow {
 public:
-    PageWindow(const QString& cacheName, const QString& body) : host(form) {
+    PageWindow(const QString& cacheName, const QString& body) {
         form.SetSize(600, 500);
+        host = std::make_unique<ui::WindowHost>(form);
         container = new TKelvaneWebContainer(&form, cacheName);
         container->SetAlign(ui::AlignLayout::Client);
         container->SetParent(&form);
@@ -82,7 +83,7 @@ public:
             ++loads;
             ok = success;
         };
-        host.Show();
+        host->Show();
     }
     ~PageWindow() { delete container; }
     // Loads the page and waits for the load's end.
@@ -95,7 +96,7 @@ public:
     bool NextLoad(int before) { return testsupport::PumpUntil([&] { return loads > before; }, 60000) && ok; }
 
     ui::Form form;
-    ui::WindowHost host;
+    std::unique_ptr<ui::WindowHost> host;
     TKelvaneWebContainer* container = nullptr;
     int loads = 0;
     bool ok = false;
@@ -186,7 +187,7 @@ TEST(WebEngineView, StepPageFromItsFileCarriesThePinnedScripts) {
     PageWindow window(QStringLiteral("EdgeCache_AuditStep"), body);
     ASSERT_TRUE(window.Load()) << "the page did not load";
     EXPECT_TRUE(window.container->PageFile().endsWith(QStringLiteral("/HTMLTemp/EdgeCache_AuditStep.html")));
-    window.host.Grab();  // places the view over its control
+    window.host->Grab();  // places the view over its control
     TKelvaneWebContainer& page = *window.container;
     EXPECT_EQ(Evaluate(page, QStringLiteral("jQuery.fn.jquery")).toString(), QStringLiteral("3.7.1"));
     EXPECT_EQ(Evaluate(page, QStringLiteral("Chart.version")).toString(), QStringLiteral("4.5.1"));
@@ -202,6 +203,7 @@ TEST(WebEngineView, StepPageFromItsFileCarriesThePinnedScripts) {
     testsupport::PumpUntil([] { return false; }, 500);  // let it paint
     const QImage grab = page.View()->Grab();
     ASSERT_FALSE(grab.isNull());
+    EXPECT_EQ(grab.size() / grab.devicePixelRatio(), QSize(600, 500)) << "the view covers its control";
     QDir().mkpath(QStringLiteral(KELVANE_SCREENSHOT_DIR));
     EXPECT_TRUE(grab.save(QStringLiteral(KELVANE_SCREENSHOT_DIR) + QStringLiteral("/webview_step_page.png")));
 }

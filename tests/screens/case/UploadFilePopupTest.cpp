@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -76,6 +77,7 @@ protected:
             job.OnStageStart = [this, start = job.OnStageStart](rtl::TObject* s, TKVESyncStage l, TKVESyncStage c, bool f) {
                 start(s, l, c, f);
                 record.steps.append({c, Popup()->view->lblStep->GetText()});
+                if (c == screenshotAt) Screenshot(QStringLiteral("overview_upload_popup_running"));
             };
             job.OnStageEnd = [this, &job, end = job.OnStageEnd](rtl::TObject* s, TKVESyncStage l, TKVESyncStage c, bool ok) {
                 end(s, l, c, ok);
@@ -106,6 +108,8 @@ protected:
     }
 
     RunRecord record;
+    // The stage at whose start the pop-up is photographed (none: no picture).
+    TKVESyncStage screenshotAt = kvessNone;
 };
 
 TEST_F(UploadFile, AnUnreachableServerGivesFiveLinesAndRunsNothing) {
@@ -141,6 +145,7 @@ TEST_F(UploadFile, AFileTheServerTakesIsGoneAndTheProjectListFollows) {
     const QString id = file->ID.ToString();
     ASSERT_NE(app->currentRESTData(), nullptr);
     Connect(server->Port());
+    screenshotAt = kvessPostCurrentFile;
     TSubControllerUploadFile* popup = TapUpload();
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(popup->view->btnDone->Enabled()) << "Done waits for the job";
@@ -197,7 +202,9 @@ TEST_F(UploadFile, ARefusedFileIsReadAgainAndReportRequestsNeverReachTheForgotte
 
     // A client asks for the file over and over until told to stop.
     std::atomic<bool> stop{false};
-    std::atomic<int> answered{0}, withFile{0}, withoutModel{0}, other{0};
+    std::atomic<int> answered{0}, withFile{0}, withoutModel{0};
+    std::mutex othersMutex;
+    QStringList others;
     std::thread client([&] {
         while (!stop.load()) {
             const RawHttpAnswer answer =
@@ -205,7 +212,10 @@ TEST_F(UploadFile, ARefusedFileIsReadAgainAndReportRequestsNeverReachTheForgotte
             ++answered;
             if (answer.status == 200 && answer.body.contains(idText)) ++withFile;
             else if (answer.body == QByteArray("{\"file\": \"Not currently loaded\" }")) ++withoutModel;
-            else ++other;
+            else {
+                std::lock_guard lock(othersMutex);
+                others << QString::number(answer.status) + QLatin1Char(' ') + QString::fromUtf8(answer.body.left(120));
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
@@ -223,6 +233,7 @@ TEST_F(UploadFile, ARefusedFileIsReadAgainAndReportRequestsNeverReachTheForgotte
     stop = true;
     client.join();
     reportServer.StopServer();
+    Drain();  // the hand-off of a request the stop released
     ASSERT_TRUE(ended);
 
     EXPECT_EQ(record.window, 0) << "no window in the settings";
@@ -230,7 +241,8 @@ TEST_F(UploadFile, ARefusedFileIsReadAgainAndReportRequestsNeverReachTheForgotte
     EXPECT_TRUE(record.errors.isEmpty());
     EXPECT_GT(withFile.load(), afterReentry) << "the overview published the file read again";
     EXPECT_GT(withoutModel.load(), 0);
-    EXPECT_EQ(other.load(), 0) << "of " << answered.load() << " answers";
+    EXPECT_TRUE(others.isEmpty()) << others.join(QStringLiteral(" | ")).toStdString() << " of " << answered.load()
+                                  << " answers";
 
     TIBF_File* again = app->CurrentFile();
     ASSERT_NE(again, nullptr);
