@@ -45,6 +45,7 @@ TKOApplication::~TKOApplication() {
         IAreaItemLookup* lookup = areaItemlookup.get();
         WaitUntil([lookup] { return !lookup->IsThreadRunning(); });
     }
+    FPublishedRESTData.Clear();
     // The rows the start-up object holds belong to the database's object manager.
     FStartupObject->ClearForAccountChange();
     FcurrentFile.store(nullptr);
@@ -123,6 +124,8 @@ void TKOApplication::SetCurrentFile(TIBF_File* file) {
 }
 
 void TKOApplication::ResetAccountObjects() {
+    // The published model's engine holds the file about to be freed.
+    FPublishedRESTData.Clear();
     SetCurrentFile(nullptr);
     FStartupObject->ClearForAccountChange();
     currentArea = nullptr;

@@ -11,13 +11,18 @@
 // It implements the model's application services and the connection services of the
 // server clients. Operations run on the main thread, except SaveAnchor, RehashFiles,
 // RefreshAnchor and the start-up object's ReloadSettings and CheckAnchorObject, which
-// the synchronisation job also runs on its worker thread, and
-// SendSignableDocumentReceived, meant for any thread.
+// the synchronisation job also runs on its worker thread, and currentRESTData, read by
+// the report server's threads.
+//
+// The application is the report server's host: it holds the model a screen publishes
+// for the server (currentRESTData) and takes the documents the report page sends back
+// (SendSignableDocumentReceived); the program hands both to the server.
 //
 // Change tracking is suppressed only on the thread that runs a synchronisation or
 // reads an object graph (model/ApplicationServices.h): an edit made on the main thread
 // meanwhile still marks its file modified.
 
+#include "app/RestServiceModel.h"
 #include "app/ViewEnum.h"
 #include "model/ApplicationServices.h"
 #include "platform/rtl/DateTime.h"
@@ -54,7 +59,6 @@ class TIBF_Program;
 class TIBF_TieredCost;
 class TIBF_Utility;
 class TMeasures;
-class TRESTServiceModel;
 
 // What new notes attach to.
 enum class TNoteTarget { FileTarget, AreaTarget, AreaItemTarget, AllInFileTarget };
@@ -137,7 +141,9 @@ public:
     // frees every object it held: the current file and program (the permissions with
     // it), the settings and anchor rows of the start-up object, the hand-over fields
     // that point at stored objects, the program caches and the scripts' temporary
-    // value lists, and the catalogue search's program stage. Nothing is read from the
+    // value lists, the catalogue search's program stage, and the report server's
+    // published model (a request meanwhile gets the no-model answer, never a freed
+    // file; the screen that shows the file publishes a new one). Nothing is read from the
     // objects forgotten, so it may run before or after the clearing; the caches and
     // rows are read again by the start-up for the account (UpdateAreaItemLookup,
     // ReloadSettings, CheckAnchorObject). The item hooks and the condition engines
@@ -165,9 +171,19 @@ public:
     void RemoveFile(TIBF_File* file);
     std::vector<TChangedProperties> GetAreaItemChanges(TIBF_AreaItem* item) const;
     void UpdateAreaItemHistoryPropertyChanges(TIBF_AreaItem* item);
-    void SendSignableDocumentReceived();
+    // A document the report page sent back: currentSignableDocument := its JSON, then
+    // OnSignableDocumentReceived. Main thread (the report server hands it over).
+    void SendSignableDocumentReceived(const QString& documentJson);
     void DoOnSignableDocumentReceived();
     TNotifyEvent OnSignableDocumentReceived;
+
+    // ---- the report server's model --------------------------------------------------------
+
+    // The published model (null when none is); any thread.
+    std::shared_ptr<TRESTServiceModel> currentRESTData() const { return FPublishedRESTData.Current(); }
+    // Publishes `model` in place of the one before (which goes when its last user lets
+    // it go); null withdraws it. Main thread.
+    void PublishRESTData(std::shared_ptr<TRESTServiceModel> model) { FPublishedRESTData.Publish(std::move(model)); }
 
     // ---- application services -----------------------------------------------------------
 
@@ -243,7 +259,6 @@ public:
     bool jsonModeForAddLocalControl = false;
     bool jsonModeForAddNetworkControl = false;
     bool currentInventoryIsTabular = true;
-    TRESTServiceModel* currentRESTData = nullptr;
     QString currentSignableDocument;
     struct {
         float x = 0;
@@ -280,6 +295,7 @@ private:
     IItemHooks* FItemHooks = nullptr;
     std::atomic<TIBF_File*> FcurrentFile{nullptr};
     int32_t FLastStageID = 0;
+    TPublishedRESTData FPublishedRESTData;
 };
 
 // The application object installed as the application services, or null.

@@ -511,8 +511,9 @@ void TKOApplication::UpdateAreaItemHistoryPropertyChanges(TIBF_AreaItem* item) {
 
 // ---- the signed document --------------------------------------------------------------------
 
-void TKOApplication::SendSignableDocumentReceived() {
-    rtl::MainThread::Synchronize([this] { DoOnSignableDocumentReceived(); });
+void TKOApplication::SendSignableDocumentReceived(const QString& documentJson) {
+    currentSignableDocument = documentJson;
+    DoOnSignableDocumentReceived();
 }
 
 void TKOApplication::DoOnSignableDocumentReceived() {

@@ -32,6 +32,8 @@
 #include "platform/rtl/MainThread.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Host.h"
+#include "platform/webview/WebEngineView.h"
+#include "program/ReportServerHost.h"
 #include "reportserver/ReportServerRegistration.h"
 #include "screens/account/AccountScreens.h"
 #include "screens/case/CaseScreens.h"
@@ -100,7 +102,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web views (QtWebEngine) need their settings before the application object.
+    webview::PrepareWebEngine();
     KelvaneApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KelvaneOne"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KELVANE_VERSION));
@@ -165,6 +168,16 @@ int main(int argc, char** argv) {
         // missing here fails only when its first object is converted.
         WarmUpRtti({RegisterSyncTypes, RegisterReportServerTypes});
         TKOApplication application;
+        // The local report server over the application; the web views add its secret
+        // to every request they send it.
+        TApplicationReportHost reportHost(application);
+        TReportRESTServer reportServer(&reportHost);
+        webview::WebEngineViewFactory webViews(
+            webview::LocalServerAccess{ReportServerSecretHeader<TReportRESTServer>(),
+                                       [&reportServer] { return reportServer.IsRunning() ? reportServer.Port() : 0; },
+                                       [&reportServer] { return ReportServerSecret(reportServer); }},
+            rtl::PathCombine(rtl::PathCombine(rtl::DocumentsPath(), QStringLiteral("TAVO")), QStringLiteral("WebCache")));
+        ui::WebViewFactoryScope webViewScope(&webViews);
         const TScreenRegistry screens = ProgramScreens(application);
         std::unique_ptr<TViewMain> form;
         try {
@@ -184,6 +197,11 @@ int main(int argc, char** argv) {
             ui::FormDialogs dialogs(*form);
             ui::DialogServiceScope dialogScope(dialogs);
             ui::WindowHost host(*form);
+            try {
+                reportServer.StartServer();
+            } catch (const std::exception& e) {
+                LogMessage(ltExcept, QStringLiteral("The report server cannot start: ") + QString::fromUtf8(e.what()));
+            }
             QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                              [&form] { form->ApplicationIdle(); });
             const bool quit = parser.isSet(quitWhenReady);
@@ -206,6 +224,7 @@ int main(int argc, char** argv) {
             // stop their work while the application object is still there.
             form->FormClose();
         }
+        reportServer.StopServer();
         form.reset();
         // A job a screen cancelled as it went finishes before the application object
         // it works through goes.

@@ -1,6 +1,7 @@
 #include "platform/ui/Host.h"
 
 #include "platform/ui/Form.h"
+#include "platform/ui/WebBrowser.h"
 #include "platform/ui/PainterCanvas.h"
 #include "platform/ui/internal/QtConvert.h"
 
@@ -96,6 +97,9 @@ protected:
         QPainter painter(this);
         PainterCanvas canvas(painter, float(devicePixelRatioF()));
         m_form.PaintTo(canvas);
+        // The web views follow their controls: a move, a resize or a hiding of a
+        // control repaints the form.
+        SyncNativeViews(m_form, this);
     }
     void resizeEvent(QResizeEvent*) override { m_form.SetSize(float(width()), float(height())); }
     void moveEvent(QMoveEvent*) override { UpdateOrigin(); }

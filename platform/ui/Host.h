@@ -6,7 +6,9 @@
 // key: Escape stands in for it. Escape goes down as Escape (a dialog or a drop-down
 // closes on it); when nothing consumed it, it comes up as the hardware back key
 // (vk::HardwareBack). It runs on the offscreen
-// platform as well; RenderForm draws a form into an image without any window.
+// platform as well; RenderForm draws a form into an image without any window. The
+// web views of the form's tree (WebBrowser) are native children of the widget, placed
+// over their controls after each paint.
 
 #include <QImage>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "reportserver/RestServiceModel.h"
+#include "app/RestServiceModel.h"
 
 #include "engine/proposal/MeasuresEngine.h"
 #include "documents/ProposalResults.h"

@@ -1,0 +1,151 @@
+#pragma once
+// The web view of the control tree. A WebBrowser is a control whose content the
+// platform's web view draws: a native view laid over the window where the control is,
+// and shown only while the control is shown (the window host places every web view
+// after each paint: SyncNativeViews). The control loads a page from a file (never from
+// a text: a page with the inline scripts of the report pages exceeds what the
+// platform's text loading takes), an empty page, stops loading, and runs script in
+// the page.
+//
+// The platform view comes from the web view factory installed for the program (the
+// program installs the QtWebEngine one, platform/webview; tests install
+// RecordingWebViewFactory). Without a factory the control draws nothing and loads
+// nothing. Main thread only.
+
+#include "platform/ui/Control.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace ui {
+
+class Form;
+
+struct WebViewOptions {
+    // The name of the folder of the view's cache and storage, below the platform's
+    // data folder; views of one name share them.
+    QString cacheFolderName;
+    // Pages loaded from files may read other files and reach addresses other than
+    // files (the loopback report server).
+    bool localFileAccess = true;
+};
+
+// The platform's web view.
+class IWebView {
+public:
+    using TScriptResult = std::function<void(const QVariant& result)>;
+
+    virtual ~IWebView() = default;
+    // The native view is a child of `window`, placed at `rect` (window coordinates,
+    // logical pixels) and shown or hidden; null `window` takes it off any window.
+    virtual void Place(QWidget* window, const QRect& rect, bool visible) = 0;
+    virtual void LoadFile(const QString& path) = 0;
+    virtual void LoadEmpty() = 0;
+    virtual void Stop() = 0;
+    // Runs the script in the page; `done` gets its result (the script's value as a
+    // JSON-like variant) once it has run.
+    virtual void RunJavaScript(const QString& script, TScriptResult done) = 0;
+    // The view's picture as it shows now.
+    virtual QImage Grab() = 0;
+
+    // Raised when a load ends, with whether the page loaded.
+    std::function<void(bool ok)> OnLoadFinished;
+};
+
+class IWebViewFactory {
+public:
+    virtual ~IWebViewFactory() = default;
+    virtual std::unique_ptr<IWebView> CreateWebView(const WebViewOptions& options) = 0;
+};
+
+// The installed factory, or null.
+IWebViewFactory* WebViewFactory();
+// Installs a factory for the scope and restores the previous one.
+class WebViewFactoryScope {
+public:
+    explicit WebViewFactoryScope(IWebViewFactory* factory);
+    ~WebViewFactoryScope();
+    WebViewFactoryScope(const WebViewFactoryScope&) = delete;
+    WebViewFactoryScope& operator=(const WebViewFactoryScope&) = delete;
+
+private:
+    IWebViewFactory* m_previous;
+};
+
+class WebBrowser : public Control {
+public:
+    // The platform view is made at once with the options (none without a factory).
+    explicit WebBrowser(Component* owner, const WebViewOptions& options = {});
+    ~WebBrowser() override;
+    QString ClassName() const override { return QStringLiteral("TWebBrowser"); }
+
+    const WebViewOptions& Options() const { return m_options; }
+    // Loads the page of the file (an absolute path).
+    void LoadFromFile(const QString& path);
+    void LoadEmpty();
+    void Stop();
+    void RunJavaScript(const QString& script, IWebView::TScriptResult done);
+    // The platform view, or null without a factory.
+    IWebView* View() const { return m_view.get(); }
+
+    // Places the platform view over `window` where the control shows, or hides it.
+    void SyncNativeView(QWidget* window);
+
+    // Raised when a load ends.
+    std::function<void(bool ok)> OnLoadFinished;
+
+private:
+    WebViewOptions m_options;
+    std::unique_ptr<IWebView> m_view;
+};
+
+// Places the web views of the form's tree over `window` (the window host calls it
+// after painting the form).
+void SyncNativeViews(Form& form, QWidget* window);
+
+// ---- a web view for tests ------------------------------------------------------------
+
+// Records what the control asks of it; draws nothing, runs no script (a script's
+// result is the one the test gave for it, else an invalid variant).
+class RecordingWebView : public IWebView {
+public:
+    void Place(QWidget* window, const QRect& rect, bool visible) override;
+    void LoadFile(const QString& path) override;
+    void LoadEmpty() override;
+    void Stop() override { ++stops; }
+    void RunJavaScript(const QString& script, TScriptResult done) override;
+    QImage Grab() override { return QImage(); }
+
+    WebViewOptions options;
+    QWidget* window = nullptr;
+    QRect geometry;
+    bool visible = false;
+    // Every load in order: the file's path, or "about:blank" for an empty page.
+    QStringList loads;
+    int stops = 0;
+    QStringList scripts;
+    QVariant scriptResult;
+};
+
+class RecordingWebViewFactory : public IWebViewFactory {
+public:
+    std::unique_ptr<IWebView> CreateWebView(const WebViewOptions& options) override;
+    // The views made, in order; a view the control freed is null here.
+    std::vector<RecordingWebView*> Views() const;
+    // The last view made that still exists, or null.
+    RecordingWebView* Last() const;
+
+private:
+    struct Entry;
+    std::vector<std::shared_ptr<Entry>> m_entries;
+};
+
+}  // namespace ui

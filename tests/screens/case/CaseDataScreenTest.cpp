@@ -1,0 +1,607 @@
+// The project overview on the main form, driven through the window: its texts per file
+// kind, address and counts; the dynamic configuration table; marking and unmarking;
+// the to-do list's order, colours and buttons with the step scripts' handlers replaced
+// by a scripted fake; plain to-dos through the to-do pop-up; the report server's
+// model published on entry and withdrawn by the reset; screenshots.
+
+#include "app/ApplicationObject.h"
+#include "app/MainForm.h"
+#include "app/NavigationHeader.h"
+#include "app/PlaceholderView.h"
+#include "app/PresentationController.h"
+#include "app/StartupObject.h"
+#include "app/StyledButtons.h"
+#include "casefile/FileStates.h"
+#include "controls/listview/ListView.h"
+#include "documents/AuditStepState.h"
+#include "documents/DynamicUIConfiguration.h"
+#include "documents/ExpressionDocuments.h"
+#include "model/FileInfo.h"
+#include "model/LocalDatabase.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/WebBrowser.h"
+#include "program/ReportServerHost.h"
+#include "screens/case/AuditStepInfoPopup.h"
+#include "screens/case/CaseDataScreen.h"
+#include "screens/case/CasePopups.h"
+#include "screens/case/HomeScreen.h"
+#include "screens/frames/WebContainer.h"
+#include "screens/case/SideBarHome.h"
+#include "screens/frames/CaseSidebars.h"
+#include "tests/reportserver/support/RawHttpClient.h"
+#include "tests/screens/case/support/CaseScreensFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MeasureBuilders.h"
+
+#include <future>
+
+using screentest::RowProbe;
+
+namespace {
+
+const QString kStepRight = QStringLiteral("ButtonRight");
+const QString kStepMiddleRight = QStringLiteral("ButtonMiddleRight");
+const QString kStepMiddleLeft = QStringLiteral("ButtonMiddleLeft");
+
+// Returns the scripted open request for every button.
+class ScriptedSteps : public IAuditStepScripts {
+public:
+    bool HandleAuditScriptOnClicked(TIBF_File*, TIBF_ToDo*, const AuditScriptExpression*, TDataAccessorOpenAction& a) override {
+        ++calls;
+        a = next;
+        return requested;
+    }
+    bool HandleAuditScriptOnClickedLeft(TIBF_File* f, TIBF_ToDo* t, const AuditScriptExpression* s, TDataAccessorOpenAction& a) override {
+        return HandleAuditScriptOnClicked(f, t, s, a);
+    }
+    bool HandleAuditScriptOnClickedInfo(TIBF_File* f, TIBF_ToDo* t, const AuditScriptExpression* s, TDataAccessorOpenAction& a) override {
+        return HandleAuditScriptOnClicked(f, t, s, a);
+    }
+    TDataAccessorOpenAction next;
+    bool requested = true;
+    int calls = 0;
+};
+
+// A pop-up of another folder that records what it was given.
+class FakePopup : public TCasePopup {
+public:
+    void Present(ui::Control*) override { presented = true; }
+    bool presented = false;
+};
+
+QString StateText(bool enabled, bool completed, bool visible = true) {
+    auto state = JSONAuditStepStateData::CreateDefault();
+    state->isEnabled = enabled;
+    state->isCompleted = completed;
+    state->isVisible = visible;
+    state->isLeftButtonVisible = true;
+    state->leftButtonText = QStringLiteral("Left");
+    return JSONAuditStepStateData::ToJSONString(state.get());
+}
+
+QString ScriptText(int order, const QString& title, const QString& id, bool siteAssessment = true) {
+    AuditScriptExpression script;
+    script.order = order;
+    script.title = title;
+    script.scriptID = id;
+    script.script = QStringLiteral("procedure HandleState;\nbegin\nend;\n");
+    script.evaluateOnFTSiteAssessmentData = siteAssessment;
+    script.evaluateOnFTProposalData = true;
+    return json::ObjectToJsonString(&script);
+}
+
+class Overview : public casetest::CaseScreensFixture {
+public:
+    void RegisterScreens(TScreenRegistry& registry, TKOApplication& application) override {
+        CaseScreensFixture::RegisterScreens(registry, application);
+        for (TViewEnum v : {TViewEnum::ClientInfo, TViewEnum::BuildingInfo, TViewEnum::Attachments, TViewEnum::EditProposalNew,
+                            TViewEnum::Drawings, TViewEnum::ListViewDisplay, TViewEnum::MeasuresAndNotes,
+                            TViewEnum::OperatingSchedules})
+            registry.Register(v, PlaceholderScreen(v));
+    }
+    void TearDown() override {
+        for (int k = 0; k <= int(TCasePopupKind::AssessmentDateTime); ++k) RegisterCasePopup(TCasePopupKind(k), {});
+        CaseScreensFixture::TearDown();
+    }
+    TCaseData* View() const { return Frame<TCaseData>(TViewEnum::CaseData); }
+    TControllerCaseData& Ctl() const { return View()->CaseDataController(); }
+    TSideBarCaseData& Sidebar() const { return *View()->SideBarCaseData1; }
+    // Opens the file's overview from the project list and lets the list fill.
+    void Open(TIBF_File* file) {
+        if (Current() == TViewEnum::None) StartSignedIn();
+        app->SetCurrentFile(file);
+        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::CaseData));
+        clock.Advance(TControllerCaseData::kTimerMs);
+    }
+    std::vector<RowProbe> StepRows() const { return screentest::ProbeRows(*View()->lvAuditSteps); }
+    QStringList StepTexts() const {
+        QStringList texts;
+        for (const RowProbe& row : StepRows()) texts << row.Text;
+        return texts;
+    }
+    ScriptedSteps* Script() {
+        auto steps = std::make_unique<ScriptedSteps>();
+        ScriptedSteps* raw = steps.get();
+        Ctl().SetAuditStepScripts(std::move(steps));
+        return raw;
+    }
+    QString WaitText() const { return form->lblWaitMessage->GetText(); }
+    TIBF_ToDo* AddToDo(TIBF_File* file, const rtl::Nullable<bool>& isStep, const QString& text, const QString& state = QString()) {
+        auto* todo = new TIBF_ToDo();
+        todo->SetIsAuditStep(isStep);
+        todo->SetTask(text);
+        todo->SetAuditStepTitle(text);
+        if (!state.isEmpty()) todo->SetAuditStepStateData(state);
+        todo->SetBacklink(file);
+        file->ToDo()->Add(todo);
+        app->SaveAnchor();
+        return todo;
+    }
+
+    ui::RecordingWebViewFactory webViews;
+    ui::WebViewFactoryScope webScope{&webViews};
+};
+
+TEST_F(Overview, SubtitleStateAndTextsOfEachKind) {
+    SignInOnly();
+    Start();
+    for (int kind = 0; kind <= 12; ++kind) {
+        SCOPED_TRACE(kind);
+        TIBF_File* file = files->File(QStringLiteral("Kind %1").arg(kind)).Kind(kind).State(TEnumFileState::InProgress).Save().file;
+        Open(file);
+        static const char* const texts[] = {"Site Assessment", "Consolidated Site Assessment", "Proposal",
+                                            "Consolidated Proposal", "Accepted Proposal", "Installation",
+                                            "Consolidated Installation", "Inspection",
+                                            "Site Assessment - No Recommendations", "Installation - No Recommendations",
+                                            "Inspection - No Recommendations", "Callback - No Recommendations",
+                                            "Monitor Inspection"};
+        EXPECT_EQ(View()->NavigationHeader1->lblTitle->GetText(), QStringLiteral("Project Overview:"));
+        EXPECT_EQ(View()->NavigationHeader1->lblSubTitle->GetText(), QString::fromLatin1(texts[kind]));
+        EXPECT_EQ(View()->NavigationHeader1->lblSubSubTitle->GetText(), QStringLiteral("IN PROGRESS"));
+        EXPECT_EQ(View()->lblSubTitleAllocation->GetText(), QStringLiteral("No Allocations"));
+        EXPECT_EQ(View()->lblProgram->GetText(), QStringLiteral("No program selected"));
+        EXPECT_EQ(View()->lblFundingSources->GetText(), QStringLiteral("No program selected"));
+        if (kind == 0) {
+            EXPECT_EQ(View()->lblProposals->GetText(), QStringLiteral("This Project has no proposals."));
+            EXPECT_EQ(View()->lblProposals->Color(), 0xFFCCCCCCu);
+            EXPECT_EQ(View()->lblProposals->Font().style & ui::FontItalic, ui::FontItalic);
+            EXPECT_EQ(View()->lblItems->GetText(), QStringLiteral("Items (0/0)"));
+        } else {
+            EXPECT_EQ(View()->lblProposals->GetText(), QStringLiteral("Report"));
+            EXPECT_EQ(View()->lblItems->GetText(), QStringLiteral("Items (0)"));
+        }
+        EXPECT_EQ(Sidebar().btnMaterialList->Visible(), kind == 5 || kind == 9 || kind == 11);
+    }
+}
+
+TEST_F(Overview, AddressBlockAndCounts) {
+    SignInOnly();
+    const struct {
+        const char* street;
+        const char* city;
+        const char* zip;
+        const char* expected;
+    } cases[] = {
+        {"1 Main St", "Springfield", "62701", "\n1 Main St\nSpringfield, 62701\n"},
+        {"", "", "", "\n<Address>\n<City>, <Zip>\n"},
+    };
+    for (const auto& c : cases) {
+        TIBF_File* file = files->File(QStringLiteral("Acme")).Address(c.street, c.city, c.zip, "IL").Save().file;
+        EXPECT_EQ(TControllerCaseData::AddressBlock(file), QString::fromLatin1(c.expected));
+        EXPECT_EQ(TControllerCaseData::AddressBlock(file).count(u'\n'), 3);
+    }
+    TIBF_File* file = files->File(QStringLiteral("Birch")).Address("4 Oak", "Shelbyville", "62565", "IL")
+                          .SelectedFundingSources(QStringLiteral("Utility A")).FileNotes(1, 2).SignableDocuments(3)
+                          .Area(QStringLiteral("Kitchen"), 4).Save().file;
+    file->ClientInfo()->SetPhoneHome(QStringLiteral("555-0100"));
+    file->ClientInfo()->SetS100_10(QStringLiteral("P-1"));
+    file->ClientInfo()->SetS100_3(QStringLiteral("P-2"));
+    file->SetDefault_Operating_Schedule(2000.0);
+    for (const auto& [name, hours] : {std::pair{"Office", 2000.0}, std::pair{"Night", 1000.0}, std::pair{"Shop", 2000.0}}) {
+        auto* schedule = new TIBF_OperatingSchedule();
+        schedule->SetName(QString::fromLatin1(name));
+        schedule->SetHoursPerYear(hours);
+        file->Operating_Schedules()->Add(schedule);
+    }
+    app->SaveAnchor();
+    Open(file);
+    EXPECT_EQ(View()->lblSubTitle->GetText(),
+              QStringLiteral("\n4 Oak\nShelbyville, 62565\nPhone: 555-0100\nProject: P-1\nSec Project: P-2\n"));
+    EXPECT_EQ(View()->lblSubTitleAllocation->GetText(), QStringLiteral("Utility A"));
+    EXPECT_EQ(View()->lblOperatingSchedules->GetText(), QStringLiteral("Operating Schedules (3)"));
+    EXPECT_EQ(View()->lblOperatingScheduleDefault->GetText(), QStringLiteral("Default: Shop"));
+    EXPECT_EQ(View()->lblNotes->GetText(), QStringLiteral("Notes Summary (3)"));
+    EXPECT_EQ(View()->lblDocuments->GetText(), QStringLiteral("Documents (3)"));
+    EXPECT_EQ(View()->lblItems->GetText(), QStringLiteral("Items (4/0)"));
+}
+
+TEST_F(Overview, DynamicConfigurationTable) {
+    SignInOnly();
+    using C = JSONDynamicUIConfiguration;
+    struct Case {
+        const char* name;
+        std::function<void(C&)> set;
+        std::function<void(Overview&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"empty", [](C&) {},
+         [](Overview& t) {
+             TSideBarCaseData& s = t.Sidebar();
+             TCaseData& v = *t.View();
+             EXPECT_TRUE(s.btnPhotoNotes->Enabled());
+             EXPECT_FALSE(s.btnOrphanChecklist->Visible());
+             EXPECT_FALSE(s.btnUploadFile->Visible());
+             EXPECT_FALSE(v.btnAddToDoItem->Visible());
+             EXPECT_FALSE(v.btnProjectInfo->Visible());
+             EXPECT_FALSE(v.btnDirections->Visible());
+             for (ui::Control* shown : std::initializer_list<ui::Control*>{
+                      s.btnNotesAndMeasures, s.btnCaseComplete, v.rectMiddlePart, v.btnBuildingInfo, v.btnClientInfo,
+                      v.btnCallClient, v.btnProposals, v.btnReadNotes, v.lblSubTitleAllocation, v.lblProgram, v.lblSubTitle})
+                 EXPECT_TRUE(shown->Visible() && shown->Enabled()) << shown->Name().toStdString();
+         }},
+        {"photos off", [](C& c) { c.isEnabledPhotoButton = false; }, [](Overview& t) { EXPECT_FALSE(t.Sidebar().btnPhotoNotes->Enabled()); }},
+        {"notes off", [](C& c) { c.isNotesAndMeasuresDisabled = true; }, [](Overview& t) { EXPECT_FALSE(t.Sidebar().btnNotesAndMeasures->Visible()); }},
+        {"drawings on", [](C& c) { c.isDrawingsEnabled = true; }, [](Overview& t) { EXPECT_TRUE(t.Sidebar().btnOrphanChecklist->Visible()); }},
+        {"upload on", [](C& c) { c.isFileUploadButtonEnabled = true; }, [](Overview& t) { EXPECT_TRUE(t.Sidebar().btnUploadFile->Visible()); }},
+        {"done hidden", [](C& c) { c.isFileDoneButtonHidden = true; }, [](Overview& t) { EXPECT_FALSE(t.Sidebar().btnCaseComplete->Visible()); }},
+        {"collapsed", [](C& c) { c.isAdvancedRegionCollapsed = true; }, [](Overview& t) { EXPECT_FALSE(t.View()->rectMiddlePart->Visible()); }},
+        {"to-do on", [](C& c) { c.isAddToDoButtonEnabled = true; }, [](Overview& t) { EXPECT_TRUE(t.View()->btnAddToDoItem->Visible()); }},
+        {"project on", [](C& c) { c.isProjectInfoButtonEnabled = true; }, [](Overview& t) { EXPECT_TRUE(t.View()->btnProjectInfo->Visible()); }},
+        {"building off", [](C& c) { c.isBuildingInfoDisabled = true; }, [](Overview& t) { EXPECT_FALSE(t.View()->btnBuildingInfo->Visible()); }},
+        {"client off", [](C& c) { c.isClientInfoDisabled = true; }, [](Overview& t) { EXPECT_FALSE(t.View()->btnClientInfo->Visible()); }},
+        {"date off", [](C& c) { c.isAssessmentDateDisabled = true; }, [](Overview& t) { EXPECT_FALSE(t.View()->btnCallClient->Visible()); }},
+        {"proposals off", [](C& c) { c.isProposalsDisabled = true; }, [](Overview& t) { EXPECT_FALSE(t.View()->btnProposals->Visible()); }},
+        {"read notes off", [](C& c) { c.isReadNotesDisabled = true; }, [](Overview& t) { EXPECT_FALSE(t.View()->btnReadNotes->Visible()); }},
+        {"allocation off", [](C& c) { c.isAllocationListDisabled = true; }, [](Overview& t) { EXPECT_FALSE(t.View()->lblSubTitleAllocation->Visible()); }},
+        {"program off", [](C& c) { c.isProgramListDisabled = true; }, [](Overview& t) { EXPECT_FALSE(t.View()->lblProgram->Visible()); }},
+        {"address off", [](C& c) { c.isClientAddressDisabled = true; }, [](Overview& t) { EXPECT_FALSE(t.View()->lblSubTitle->Visible()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIBF_File* file = files->File(QString::fromLatin1(c.name)).DynamicUI(c.set).Save().file;
+        Open(file);
+        c.check(*this);
+    }
+    // Without a state row nothing of the table is applied: the upload button stays as prepared.
+    TIBF_File* plain = files->File(QStringLiteral("Plain")).WithoutFileState().Save().file;
+    Sidebar().btnUploadFile->SetVisible(false);
+    Open(plain);
+    EXPECT_FALSE(Sidebar().btnUploadFile->Visible());
+}
+
+TEST_F(Overview, UnmarkingAndLeavingSaves) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Done Co")).MarkedAsDone().Save().file;
+    Open(file);
+    EXPECT_EQ(Sidebar().btnCaseComplete->GetText(), QStringLiteral("Undo Mark Project as Done"));
+    EXPECT_EQ(View()->NavigationHeader1->lblSubSubTitle->GetText(), QStringLiteral("DONE"));
+    Tap(Sidebar().btnCaseComplete);
+    clock.Advance(TControllerCaseData::kTimerMs);
+    EXPECT_FALSE(IsFileMarkedAsDone(file));
+    EXPECT_EQ(Sidebar().btnCaseComplete->GetText(), QStringLiteral("Mark Project as Done"));
+    EXPECT_EQ(Current(), TViewEnum::CaseData);
+
+    // Leaving stamps the file and saves, also with no change.
+    const rtl::TDateTime before = file->LastModifiedDate();
+    clock.Advance(60000);
+    app->PresentationController().Home();
+    EXPECT_GT(file->LastModifiedDate(), before);
+    EXPECT_EQ(Home()->SideBarHome1->lblBadgeText->GetText(), QStringLiteral("0"));
+}
+
+TEST_F(Overview, ProgramStepsInOrderAndKindThreeShowsOnlyToDos) {
+    SignInOnly();
+    TIBF_Program* program = files->AddProgram(QStringLiteral("Residential"));
+    program->SetAuditScriptItems(QStringLiteral("{\"scripts\": [%1, %2, %3]}")
+                                     .arg(ScriptText(5, QStringLiteral("Five"), QStringLiteral("S5")),
+                                          ScriptText(0, QStringLiteral("Zero"), QStringLiteral("S0")),
+                                          ScriptText(3, QStringLiteral("Three"), QStringLiteral("S3"))));
+    app->SaveAnchor();
+    TIBF_File* file = files->File(QStringLiteral("Acme")).Program(program).Save().file;
+    AddToDo(file, rtl::Nullable<bool>(false), QStringLiteral("Call back"));
+    Open(file);
+    EXPECT_EQ(StepTexts(), (QStringList{"Three", "Five", "Zero", "To Do Item"}));
+    EXPECT_EQ(StepRows()[3].Background->Color, 0xFFFFFFFFu) << "a plain to-do of a program list is coloured as a step";
+
+    TIBF_File* consolidated = files->File(QStringLiteral("Cons")).Kind(3).Program(program).Save().file;
+    AddToDo(consolidated, rtl::Nullable<bool>(false), QStringLiteral("Only me"));
+    Open(consolidated);
+    EXPECT_EQ(StepTexts(), QStringList{QStringLiteral("To Do Item")});
+}
+
+TEST_F(Overview, FileBasedOrderColoursAndDisabledSteps) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Acme")).Save().file;
+    AddToDo(file, rtl::Nullable<bool>(false), QStringLiteral("Plain first"));
+    AddToDo(file, rtl::Nullable<bool>(), QStringLiteral("Step second"), StateText(true, false));
+    AddToDo(file, rtl::Nullable<bool>(), QStringLiteral("Done step"), StateText(true, true));
+    AddToDo(file, rtl::Nullable<bool>(), QStringLiteral("Off step"), StateText(false, false));
+    AddToDo(file, rtl::Nullable<bool>(), QStringLiteral("Hidden step"), StateText(true, false, false));
+    Open(file);
+    ASSERT_EQ(StepTexts(), (QStringList{"Step second", "Done step", "Off step", "To Do Item"}));
+    const std::vector<RowProbe> rows = StepRows();
+    EXPECT_EQ(rows[0].Background->Color, 0xFFFFFFFFu);
+    EXPECT_EQ(rows[1].Background->Color, 0xFFD6EFD5u);
+    EXPECT_EQ(rows[1].CheckGlyph, QStringLiteral("U"));
+    EXPECT_EQ(rows[2].Background->Color, 0x80CCCCCCu);
+    for (const QString& b : {kStepRight, kStepMiddleRight, kStepMiddleLeft}) EXPECT_FALSE(rows[2].Button(b).Visible);
+    EXPECT_EQ(rows[3].Background->Color, 0xFFEEEEEEu);
+    EXPECT_EQ(rows[3].Det1, QStringLiteral("Plain first"));
+
+    ScriptedSteps* steps = Script();
+    ASSERT_TRUE(clickRowButton(View()->lvAuditSteps, 2, kStepMiddleRight));
+    EXPECT_TRUE(SettleList(View()->lvAuditSteps));
+    EXPECT_EQ(steps->calls, 0) << "a step not enabled answers no click";
+    ASSERT_TRUE(clickRowButton(View()->lvAuditSteps, 0, kStepMiddleLeft));
+    EXPECT_TRUE(SettleList(View()->lvAuditSteps));
+    EXPECT_EQ(steps->calls, 1);
+    EXPECT_TRUE(Settle());
+}
+
+TEST_F(Overview, AClickBeforeAnyFillingIsLogged) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Acme")).Save().file;
+    StartSignedIn();
+    app->SetCurrentFile(file);
+    testsupport::LogCapture log;
+    Ctl().DoAuditStepButtonClick(nullptr, nullptr);
+    EXPECT_TRUE(log.InfoMessages().contains(QStringLiteral("DoAuditStepButtonClick auditStepSortObjects is nil")));
+    app->SetCurrentFile(nullptr);
+}
+
+TEST_F(Overview, EveryOpenRequestKind) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Acme")).Area(QStringLiteral("Kitchen"), 1).SignableDocuments(1).Save().file;
+    AddToDo(file, rtl::Nullable<bool>(), QStringLiteral("Step"), StateText(true, false));
+    using T = TDataAccessorOpenItemType;
+    const struct {
+        T type;
+        TViewEnum screen;
+        const char* wait;
+    } screens[] = {
+        {T::daotArea, TViewEnum::ListViewDisplay, "Navigating to Area. Please wait."},
+        {T::daotClientInfo, TViewEnum::ClientInfo, "Navigating to Client Info. Please wait."},
+        {T::daotBuildingInfo, TViewEnum::BuildingInfo, "Navigating to Building Info. Please wait."},
+        {T::daotDocuments, TViewEnum::Attachments, "Navigating to Documents. Please wait."},
+        {T::daotReports, TViewEnum::EditProposalNew, "Navigating to Proposal Reports. Please wait."},
+        {T::daotProposals, TViewEnum::EditProposalNew, "Navigating to Proposal Reports. Please wait."},
+        {T::daotReport, TViewEnum::EditProposalNew, "Navigating to Proposal Reports. Please wait."},
+        {T::daotDrawings, TViewEnum::Drawings, "Navigating to Drawings. Please wait."},
+        {T::daotProjectInfo, TViewEnum::ClientInfo, "Navigating to Project Info. Please wait."},
+        {T::daotItemView, TViewEnum::ListViewDisplay, "Navigating to Item List. Please wait."},
+    };
+    for (const auto& c : screens) {
+        SCOPED_TRACE(int(c.type));
+        Open(file);
+        ScriptedSteps* steps = Script();
+        steps->next.openItemType = c.type;
+        steps->next.openItemName = QStringLiteral("Final");
+        steps->next.openItemID = QStringLiteral("Kitchen");
+        ASSERT_TRUE(clickRowButton(View()->lvAuditSteps, 0, kStepMiddleRight));
+        EXPECT_TRUE(SettleList(View()->lvAuditSteps));
+        EXPECT_EQ(WaitText(), QString::fromLatin1(c.wait));
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Current(), c.screen);
+        if (c.type == T::daotArea) {
+            EXPECT_EQ(app->currentListViewStartup.mode, 1);
+            EXPECT_EQ(app->currentListViewStartup.areaName, QStringLiteral("Kitchen"));
+        }
+        if (c.type == T::daotReport) {
+            EXPECT_EQ(app->currentProposalViewStartupMode, TProposalViewStartupMode::pvsSpecificReport);
+            EXPECT_EQ(app->currentProposalViewStartupReport, QStringLiteral("Final"));
+        }
+        if (c.type == T::daotProjectInfo) {
+            EXPECT_TRUE(app->useProjectInfo);
+        }
+        if (c.type == T::daotClientInfo) {
+            EXPECT_FALSE(app->useProjectInfo);
+        }
+        if (c.type == T::daotItemView) {
+            EXPECT_EQ(app->currentListViewStartup.mode, 0);
+        }
+        app->PresentationController().Home();
+    }
+
+    // Pop-ups: opened with their input; a missing document, item or utility opens none.
+    FakePopup* last = nullptr;
+    for (int k = 0; k <= int(TCasePopupKind::AssessmentDateTime); ++k)
+        RegisterCasePopup(TCasePopupKind(k), [&last] {
+            auto popup = std::make_unique<FakePopup>();
+            last = popup.get();
+            return popup;
+        });
+    const struct {
+        T type;
+        const char* name;
+        const char* id;
+        bool opens;
+        TCasePopupKind kind;
+    } popups[] = {
+        {T::daotDocument, "document 1", "", true, TCasePopupKind::ImageDocument},
+        {T::daotDocument, "Missing", "", false, TCasePopupKind::ImageDocument},
+        {T::daotAreaItem, "", "{00000000-0000-0000-0000-0000000000AA}", false, TCasePopupKind::ItemInfo},
+        {T::daotUtility, "Gas", "", false, TCasePopupKind::UtilityEditor},
+        {T::daotInpsectionRating, "M1", "T1", true, TCasePopupKind::InspectionState},
+    };
+    for (const auto& c : popups) {
+        SCOPED_TRACE(int(c.type));
+        Open(file);
+        last = nullptr;
+        ScriptedSteps* steps = Script();
+        steps->next.openItemType = c.type;
+        steps->next.openItemName = QString::fromLatin1(c.name);
+        steps->next.openItemID = QString::fromLatin1(c.id);
+        steps->next.openItemAreaID = QStringLiteral("A1");
+        ASSERT_TRUE(clickRowButton(View()->lvAuditSteps, 0, kStepMiddleRight));
+        EXPECT_TRUE(SettleList(View()->lvAuditSteps));
+        EXPECT_EQ(last != nullptr, c.opens);
+        if (!last) continue;
+        EXPECT_TRUE(last->presented);
+        EXPECT_EQ(last->request.kind, c.kind);
+        if (c.kind == TCasePopupKind::InspectionState) {
+            EXPECT_EQ(last->request.suMeaureID, QStringLiteral("M1"));
+            EXPECT_EQ(last->request.suTransID, QStringLiteral("T1"));
+            EXPECT_EQ(last->request.suAreaID, QStringLiteral("A1"));
+            EXPECT_TRUE(last->request.selfSustained);
+        }
+        // The close refills the list once, on the deferred-close tick.
+        last->OnClose(last);
+        EXPECT_EQ(Ctl().tempSubController.get(), last);
+        clock.Advance(TControllerCaseData::kTimerMs);
+        EXPECT_EQ(Ctl().tempSubController, nullptr);
+        EXPECT_EQ(StepTexts(), QStringList{QStringLiteral("Step")});
+        app->PresentationController().Home();
+    }
+    EXPECT_TRUE(Settle());
+}
+
+TEST_F(Overview, PlainToDosThroughThePopup) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Acme")).DynamicUI([](JSONDynamicUIConfiguration& c) {
+                                                            c.isAddToDoButtonEnabled = true;
+                                                        }).Save().file;
+    Open(file);
+    EXPECT_EQ(View()->lblNoAuditStepItems->GetText(), QStringLiteral("There are no todo items in this file."));
+
+    // New, Cancel: nothing added.
+    Tap(View()->btnAddToDoItem);
+    auto* popup = dynamic_cast<TSubControllerAuditStepInfo*>(Ctl().tempSubController.get());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->view->lblTitle->GetText(), QStringLiteral("Edit Todo Item"));
+    Tap(popup->view->btnCancel);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(file->ToDo()->Count(), 0);
+
+    // New, typed, Done: added, read as "To Do Item".
+    Tap(View()->btnAddToDoItem);
+    popup = dynamic_cast<TSubControllerAuditStepInfo*>(Ctl().tempSubController.get());
+    ASSERT_NE(popup, nullptr);
+    TypeInto(popup->view->Memo1, QStringLiteral("Check attic"));
+    Tap(popup->view->chbCompleted);
+    Screenshot(QStringLiteral("overview_todo_popup_edit"));
+    Tap(popup->view->btnDone);
+    EXPECT_TRUE(Settle());
+    ASSERT_EQ(file->ToDo()->Count(), 1);
+    EXPECT_EQ(file->ToDo()->First()->Task(), QStringLiteral("Check attic"));
+    EXPECT_TRUE(file->ToDo()->First()->Completed());
+    ASSERT_EQ(StepRows().size(), 1u);
+    EXPECT_EQ(StepRows()[0].Text, QStringLiteral("To Do Item"));
+    EXPECT_EQ(StepRows()[0].Det1, QStringLiteral("Check attic"));
+
+    // An empty text saves an empty task.
+    Tap(View()->btnAddToDoItem);
+    popup = dynamic_cast<TSubControllerAuditStepInfo*>(Ctl().tempSubController.get());
+    Tap(popup->view->btnDone);
+    EXPECT_TRUE(Settle());
+    ASSERT_EQ(file->ToDo()->Count(), 2);
+    EXPECT_EQ(file->ToDo()->Last()->Task(), QString());
+
+    // Delete asks first; Cancel keeps the row, OK removes it after 100 ms.
+    ASSERT_TRUE(clickRowButton(View()->lvAuditSteps, 0, kStepMiddleRight));
+    EXPECT_TRUE(SettleList(View()->lvAuditSteps));
+    EXPECT_EQ(LastDialog(), QStringLiteral("Do you want to delete this To Do Item?"));
+    dialogs.AnswerPending(ui::mrCancel);
+    Drain();
+    EXPECT_EQ(StepRows().size(), 2u);
+    ASSERT_TRUE(clickRowButton(View()->lvAuditSteps, 0, kStepMiddleRight));
+    EXPECT_TRUE(SettleList(View()->lvAuditSteps));
+    dialogs.AnswerPending(ui::mrOk);
+    Drain();
+    EXPECT_EQ(StepRows().size(), 2u) << "the list is refilled on the timer";
+    clock.Advance(TControllerCaseData::kTimerMs);
+    EXPECT_EQ(StepRows().size(), 1u);
+    EXPECT_EQ(file->ToDo()->Count(), 1);
+    EXPECT_TRUE(Settle());
+}
+
+TEST_F(Overview, StepPageShowsInTheWebViewAndNeverWritesTheItem) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Acme")).Save().file;
+    TIBF_ToDo* step = AddToDo(file, rtl::Nullable<bool>(), QStringLiteral("Lighting"), StateText(true, false));
+    step->SetAuditStepHTMLText(QStringLiteral("<h1>Lamps</h1>"));
+    step->SetTask(QStringLiteral("kept"));
+    app->SaveAnchor();
+    Open(file);
+    ScriptedSteps* steps = Script();
+    steps->next.openItemType = TDataAccessorOpenItemType::daotInfo;
+    for (bool done : {true, false}) {
+        ASSERT_TRUE(clickRowButton(View()->lvAuditSteps, 0, kStepRight));
+        EXPECT_TRUE(SettleList(View()->lvAuditSteps));
+        auto* popup = dynamic_cast<TSubControllerAuditStepInfo*>(Ctl().tempSubController.get());
+        ASSERT_NE(popup, nullptr);
+        ASSERT_NE(popup->htmlContainer, nullptr);
+        EXPECT_EQ(popup->view->lblTitle->GetText(), QStringLiteral("Lighting"));
+        EXPECT_FALSE(popup->view->Memo1->Visible());
+        ui::RecordingWebView* web = webViews.Last();
+        ASSERT_NE(web, nullptr);
+        EXPECT_EQ(web->options.cacheFolderName, QStringLiteral("EdgeCache_AuditStep"));
+        ASSERT_EQ(web->loads.size(), 1);
+        EXPECT_TRUE(web->loads[0].endsWith(QStringLiteral("EdgeCache_AuditStep.html")));
+        // The view is placed over its control when the window paints.
+        host->Grab();
+        EXPECT_TRUE(web->visible);
+        EXPECT_EQ(web->geometry.width(), int(std::lround(popup->htmlContainer->Width())));
+        Tap(done ? popup->view->btnDone : popup->view->btnCancel);
+        host->Grab();
+        EXPECT_FALSE(web->visible) << "hidden as the pop-up closes";
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(step->Task(), QStringLiteral("kept"));
+    }
+}
+
+TEST_F(Overview, PublishesTheModelForTheReportServer) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Acme")).Save().file;
+    TApplicationReportHost reportHost(*app);
+    TReportRESTServer server(&reportHost, 0);
+    server.StartServer();
+    Open(file);
+    ASSERT_NE(app->currentRESTData(), nullptr);
+    EXPECT_TRUE(app->currentRESTData()->isThrowAway);
+    const auto get = [&](const QByteArray& method, const QByteArray& target, const QByteArray& body) {
+        auto answer = std::async(std::launch::async, [&] {
+            return SendRaw(server.Port(), BuildRequest(server.Port(), method, target,
+                                                       {"Accept: application/json", "Content-Type: application/json"}, body));
+        });
+        Pump([&] { return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+        return answer.get();
+    };
+    const RawHttpAnswer graph = get("GET", "/report/file", QByteArray());
+    EXPECT_EQ(graph.status, 200);
+    EXPECT_TRUE(graph.body.contains(file->ID.ToString().toLatin1())) << graph.body.left(200).toStdString();
+    EXPECT_EQ(get("PUT", "/report/additionalCostItems", "{\"title\": \"x\"}").status, 409);
+    app->ResetAccountObjects();
+    EXPECT_EQ(get("GET", "/report/file", QByteArray()).body, QByteArray("{\"file\": \"Not currently loaded\" }"));
+    server.StopServer();
+    // The reset forgot the file: the store's objects are read again for the next test step.
+    app->Database()->ClearObjectManager();
+    app->StartupObject().ReloadSettings();
+    app->StartupObject().CheckAnchorObject();
+}
+
+TEST_F(Overview, ScreenshotOfASiteAssessmentWithRowsOfEveryColour) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Acme Bakery")).Address("12 Main St", "Springfield", "62701", "IL")
+                          .Area(QStringLiteral("Kitchen"), 3).FileNotes(1, 1).SignableDocuments(2)
+                          .DynamicUI([](JSONDynamicUIConfiguration& c) {
+                              c.isAddToDoButtonEnabled = true;
+                              c.isProjectInfoButtonEnabled = true;
+                              c.isFileUploadButtonEnabled = true;
+                          })
+                          .Save().file;
+    AddToDo(file, rtl::Nullable<bool>(), QStringLiteral("Walk the building"), StateText(true, true));
+    AddToDo(file, rtl::Nullable<bool>(), QStringLiteral("Count the lamps"), StateText(true, false));
+    AddToDo(file, rtl::Nullable<bool>(), QStringLiteral("Sign the proposal"), StateText(false, false));
+    AddToDo(file, rtl::Nullable<bool>(false), QStringLiteral("Call the owner"));
+    Open(file);
+    const QImage image = Screenshot(QStringLiteral("overview_site_assessment"));
+    EXPECT_FALSE(image.isNull());
+}
+
+}  // namespace
