@@ -152,6 +152,29 @@ void TReportRESTServer::OnMainThread(const TReportRequest& request, const std::f
     throw EServiceUnavailable{};
 }
 
+// The web view's own header (the page secret) makes the engine ask first also for
+// routes that declare no preflight: such a preflight is answered for a method a route
+// of the path takes. Routes with a preflight of their own answer it themselves.
+bool TReportRESTServer::AnswerPreflight(const net::HttpServerRequest& request, const QStringList& segments,
+                                        net::HttpServerReply& reply) const {
+    if (request.method != "OPTIONS") return false;
+    const QByteArray asked = request.Header("Access-Control-Request-Method").trimmed();
+    if (asked != "GET" && asked != "POST" && asked != "PUT" && asked != "DELETE") return false;
+    const TReportRoute* route = nullptr;
+    QHash<QString, QString> params;
+    if (m_router.Find("OPTIONS", segments, request.Header("Content-Type"), request.Header("Accept"), route, params) ==
+        TReportRouter::TMatch::Found)
+        return false;
+    if (m_router.Find(asked, segments, kJson, "*/*", route, params) != TReportRouter::TMatch::Found) return false;
+    TReportAnswer preflight;
+    preflight.SetPreflightCors(asked + ", OPTIONS");
+    reply = net::HttpServerReply{};
+    reply.status = preflight.status;
+    reply.contentType = kDefaultMediaType;
+    reply.headers = preflight.headers;
+    return true;
+}
+
 bool TReportRESTServer::IsOwnHost(const QByteArray& host) const {
     const QByteArray port = ":" + QByteArray::number(m_listenPort.load());
     const QByteArray lower = host.trimmed().toLower();
@@ -163,7 +186,9 @@ bool TReportRESTServer::IsOwnHost(const QByteArray& host) const {
 // preflights, which no route acts on, cannot).
 bool TReportRESTServer::IsAllowedOrigin(const net::HttpServerRequest& request) const {
     const QByteArray value = request.Header("Origin").trimmed();
-    if (value == "null") return request.method == "OPTIONS" || CarriesSecret(request);
+    // A page loaded from a file sends "null", or "file://" where the web view lets local
+    // pages reach remote addresses.
+    if (value == "null" || value == "file://") return request.method == "OPTIONS" || CarriesSecret(request);
     const QByteArray lower = value.toLower();
     return lower.startsWith("http://") && IsOwnHost(lower.mid(7));
 }
@@ -201,6 +226,7 @@ void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpS
 
     const TReportRoute* route = nullptr;
     TReportRequest routed;
+    if (AnswerPreflight(request, segments, reply)) return;
     switch (m_router.Find(request.method, segments, request.Header("Content-Type"), request.Header("Accept"), route,
                           routed.params)) {
     case TReportRouter::TMatch::NotFound:

@@ -184,6 +184,9 @@ public:
     void Handle(const net::HttpServerRequest& request, net::HttpServerReply& reply);
 
 private:
+    // Answers a cross-origin preflight for a route that declares none (true when it did).
+    bool AnswerPreflight(const net::HttpServerRequest& request, const QStringList& segments,
+                         net::HttpServerReply& reply) const;
     bool IsOwnHost(const QByteArray& host) const;
     bool IsAllowedOrigin(const net::HttpServerRequest& request) const;
     bool CarriesSecret(const net::HttpServerRequest& request) const;

@@ -385,7 +385,7 @@ void TKOListViewItems::ApplyFilter() {
             if (footer < header) std::swap(footer, header);
             break;
         case TKOListItemPurpose::None:
-            if (m_predicate(row->Text()) || m_predicate(row->Detail())) {
+            if (m_predicate(*row)) {
                 out.push_back(row);
                 Notify(row, TCollectionNotification::Added);
                 ++kept;
@@ -397,6 +397,13 @@ void TKOListViewItems::ApplyFilter() {
 }
 
 void TKOListViewItems::SetFilter(TPredicate predicate) {
+    if (!predicate) return SetRowFilter(nullptr);
+    SetRowFilter([predicate = std::move(predicate)](const TKOListViewItem& row) {
+        return predicate(row.Text()) || predicate(row.Detail());
+    });
+}
+
+void TKOListViewItems::SetRowFilter(TRowPredicate predicate) {
     const int oldIndex = m_owner ? m_owner->m_itemIndex : -1;
     TKOListViewItem* selected = oldIndex >= 0 && oldIndex < Count() ? (*m_active)[size_t(oldIndex)] : nullptr;
     m_predicate = std::move(predicate);

@@ -152,6 +152,7 @@ class TKOListViewItems {
 public:
     enum class TOrder { FirstToLast, LastToFirst };
     using TPredicate = std::function<bool(const QString&)>;
+    using TRowPredicate = std::function<bool(const TKOListViewItem&)>;
     enum class TCollectionNotification { Added, Removed };
     using TCollectionNotifyEvent = std::function<void(TKOListViewItem* item, TCollectionNotification action)>;
 
@@ -187,6 +188,10 @@ public:
     // Shows only the rows whose Text or Detail the predicate accepts (with their
     // section's header and footer); null shows all rows again.
     void SetFilter(TPredicate predicate);
+    // Shows only the rows the predicate accepts (with their section's header and
+    // footer); null shows all rows again. For callers that know their rows apart by
+    // more than their texts (their Tag, say).
+    void SetRowFilter(TRowPredicate predicate);
     // Some rows are filtered out.
     bool Filtered() const;
 
@@ -225,7 +230,7 @@ private:
     std::vector<TKOListViewItem*> m_unfiltered;  // owned
     std::unique_ptr<std::vector<TKOListViewItem*>> m_filtered;
     std::vector<TKOListViewItem*>* m_active;
-    TPredicate m_predicate;
+    TRowPredicate m_predicate;
 };
 
 }  // namespace listview

@@ -23,6 +23,9 @@
 #include "screens/frames/FrameParts.h"
 #include "screens/frames/SearchHeader.h"
 
+#include <unordered_set>
+#include <vector>
+
 using namespace listview;
 using SummaryNames = TKOMultiDetailAppearanceNames;
 
@@ -235,7 +238,7 @@ QString TControllerNotesSummary::DetailText(const TControllerNotesSummaryDTO& en
         .arg(entry.areaItemName, rtl::DateToStr(rtl::UtcToLocal(entry.lastChangedTime)));
 }
 
-void TControllerNotesSummary::AddRow(TControllerNotesSummaryDTO& entry) {
+TKOListViewItem* TControllerNotesSummary::AddRow(TControllerNotesSummaryDTO& entry) {
     TKOListViewItem* row = view.KOListView1->Items().Add();
     row->SetText(entry.Text);
     if (entry.detailLine.isEmpty()) entry.detailLine = DetailText(entry);
@@ -260,16 +263,40 @@ void TControllerNotesSummary::AddRow(TControllerNotesSummaryDTO& entry) {
         entry.noteType == TControllerNotesSummaryDTOType::typeRecommendedNoteText || !entry.isReadOnly;
     row->SetData(SummaryNames::ButtonRight, SummaryButton(viewable, QStringLiteral("View"), QStringLiteral("C"),
                                                           0xFFEEEEEE, QStringLiteral("B"), 0xFF000000));
+    return row;
 }
 
 void TControllerNotesSummary::FillList() {
     TKOListView* list = view.KOListView1;
     list->BeginUpdate();
     list->SetSelected(nullptr);
+    list->Items().SetRowFilter(nullptr);
     list->ClearItems();
-    for (const TItemLookupEntry& entry : itemLookup.FilteredList())
-        AddRow(*static_cast<TControllerNotesSummaryDTO*>(entry.object));
+    // Each row's Tag is its entry's place among all entries.
+    const TItemLookupEntries& all = itemLookup.UnFilteredList();
+    for (size_t i = 0; i < all.size(); ++i)
+        AddRow(*static_cast<TControllerNotesSummaryDTO*>(all[i].object))->Tag = int64_t(i);
+    ShowFilteredRows();
     list->EndUpdate();
+}
+
+void TControllerNotesSummary::ShowFilteredRows() {
+    TKOListView* list = view.KOListView1;
+    list->SetSelected(nullptr);
+    const TItemLookupEntries& all = itemLookup.UnFilteredList();
+    const TItemLookupEntries& shown = itemLookup.FilteredList();
+    if (shown.size() == all.size()) {
+        list->Items().SetRowFilter(nullptr);
+    } else {
+        std::unordered_set<const rtl::TObject*> kept;
+        kept.reserve(shown.size());
+        for (const TItemLookupEntry& entry : shown) kept.insert(entry.object);
+        std::vector<bool> keep(all.size());
+        for (size_t i = 0; i < all.size(); ++i) keep[i] = kept.count(all[i].object) != 0;
+        list->Items().SetRowFilter([keep = std::move(keep)](const TKOListViewItem& row) {
+            return row.Tag >= 0 && size_t(row.Tag) < keep.size() && keep[size_t(row.Tag)];
+        });
+    }
     UpdateCounts();
 }
 
@@ -296,7 +323,10 @@ void TControllerNotesSummary::FilterAction() {
     if (text == appliedFilter && itemLookup.CurrentFilter() == text) return;
     appliedFilter = text;
     itemLookup.Filter(text);
-    FillList();
+    TKOListView* list = view.KOListView1;
+    list->BeginUpdate();
+    ShowFilteredRows();
+    list->EndUpdate();
 }
 
 // ---- the row buttons and the pop-ups -------------------------------------------------------------

@@ -87,7 +87,9 @@ public:
     // Hands every entry to the lookup (any filter dropped).
     void FeedLookup();
     // The rows of the lookup's filtered list, then the counts.
+    // Builds a row for every entry once; a filter keystroke only picks the rows shown.
     void FillList();
+    void ShowFilteredRows();
     void UpdateCounts();
     // The search header's text applied (the same text twice in a row filters once).
     void FilterAction();
@@ -108,7 +110,7 @@ public:
 private:
     void AddDocumentEntries(TIBF_File& file, TAreaItemNoteHelper& helper, TControllerNotesTargetType target);
     QString NameOf(TIBF_File& file, TControllerNotesTargetType target, const QString& hash);
-    void AddRow(TControllerNotesSummaryDTO& entry);
+    listview::TKOListViewItem* AddRow(TControllerNotesSummaryDTO& entry);
     void DropPopup();
 
     TKOApplication& application;

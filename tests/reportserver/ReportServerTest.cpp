@@ -157,6 +157,8 @@ TEST_F(HostileRequestTest, EachIsRefusedWithNothingWrittenAndTheServerStillAnswe
         {"foreign origin changing", [](int p) { return BuildRequest(p, "POST", "/report/globals", {"Origin: https://evil.example", "Content-Type: application/json"}, R"({"items":[]})"); }, 403},
         {"page from a file without the secret", [](int p) { return Get(p, "/report/user", {"Origin: null"}); }, 403},
         {"page from a file with the secret", [this](int p) { return Get(p, "/report/user", {"Origin: null", SecretHeader()}); }, 200},
+        {"file origin without the secret", [](int p) { return Get(p, "/report/user", {"Origin: file://"}); }, 403},
+        {"file origin with the secret", [this](int p) { return Get(p, "/report/user", {"Origin: file://", SecretHeader()}); }, 200},
         {"own origin", [](int p) { return Get(p, "/report/user", {"Origin: http://127.0.0.1:" + QByteArray::number(p)}); }, 200},
         {"photo up the tree", [](int p) { return Get(p, "/photos/photo/..%2F..%2FTAVO%2FKelvaneOne.sdb"); }, 404},
         {"photo by absolute name", [](int p) { return Get(p, "/photos/photo/%2Fetc%2Fpasswd"); }, 404},
@@ -352,11 +354,32 @@ TEST_F(AttackTest, EachIsRefusedWhileNormalRequestsBesideAndAfterItAreAnswered) 
 }
 
 TEST_F(AttackTest, APreflightFromAFilePageNeedsNoSecretAndAllowsIt) {
-    const RawHttpAnswer answer = Call("OPTIONS", "/report/additionalCostItems",
-                                      {"Origin: null", "Access-Control-Request-Method: PUT",
-                                       "Access-Control-Request-Headers: content-type, " + TReportRESTServer::kPageSecretHeader.toLower()});
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.Header("Access-Control-Allow-Headers"), "Content-Type, " + TReportRESTServer::kPageSecretHeader);
+    // Routes with a preflight of their own, and routes whose only preflight is the one
+    // the web view's added header makes the engine send.
+    const struct {
+        const char* path;
+        QByteArray origin, method;
+        QByteArray methods;
+    } preflights[] = {
+        {"/report/additionalCostItems", "null", "PUT", kAllMethods},
+        {"/report/file", "null", "GET", "GET, OPTIONS"},
+        {"/report/file", "file://", "GET", "GET, OPTIONS"},
+        {"/report/user", "file://", "GET", "GET, OPTIONS"},
+    };
+    for (const auto& p : preflights) {
+        SCOPED_TRACE(p.path);
+        const RawHttpAnswer answer = Call("OPTIONS", p.path,
+                                          {"Origin: " + p.origin, "Access-Control-Request-Method: " + p.method,
+                                           "Access-Control-Request-Headers: content-type, " + TReportRESTServer::kPageSecretHeader.toLower()});
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.Header("Access-Control-Allow-Origin"), "*");
+        EXPECT_EQ(answer.Header("Access-Control-Allow-Methods"), p.methods);
+        EXPECT_EQ(answer.Header("Access-Control-Allow-Headers"), "Content-Type, " + TReportRESTServer::kPageSecretHeader);
+    }
+    // A method the server does not speak gets no preflight.
+    const RawHttpAnswer trace = Call("OPTIONS", "/report/file", {"Origin: null", "Access-Control-Request-Method: TRACE"});
+    EXPECT_GE(trace.status, 400);
+    EXPECT_EQ(trace.Header("Access-Control-Allow-Origin"), "");
     // Nothing else passes without it.
     EXPECT_EQ(Call("PUT", "/report/additionalCostItems", {"Origin: null", kJsonBody, kAcceptJson}, R"({"title":"t"})").status,
               403);

@@ -30,6 +30,7 @@
 #include "screens/case/AuditStepInfoPopup.h"
 #include "screens/case/CaseDataScreen.h"
 #include "screens/case/CasePopups.h"
+#include "screens/case/FileNotesPopup.h"
 #include "screens/case/HomeScreen.h"
 #include "screens/frames/WebContainer.h"
 #include "screens/case/SideBarHome.h"
@@ -293,6 +294,29 @@ TEST_F(Overview, UnmarkingAndLeavingSaves) {
     app->PresentationController().Home();
     EXPECT_GT(file->LastModifiedDate(), before);
     EXPECT_EQ(Home()->SideBarHome1->lblBadgeText->GetText(), QStringLiteral("0"));
+}
+
+// "Text Notes" on the sidebar opens the file notes pop-up over the overview; its Cancel
+// closes it and the overview frees it on a later turn.
+TEST_F(Overview, TextNotesOpensTheFileNotesPopup) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Acme Bakery")).FileNotes(0, 2).Save().file;
+    Open(file);
+    Tap(Sidebar().btnNotesAndMeasures);
+    std::function<TSubViewFrmAreaItemNotes*(ui::Control*)> find = [&](ui::Control* control) -> TSubViewFrmAreaItemNotes* {
+        if (auto* notes = dynamic_cast<TSubViewFrmAreaItemNotes*>(control)) return notes;
+        for (int i = 0; i < control->ChildrenCount(); ++i)
+            if (auto* notes = find(control->Children(i))) return notes;
+        return nullptr;
+    };
+    TSubViewFrmAreaItemNotes* notes = find(View());
+    ASSERT_NE(notes, nullptr);
+    EXPECT_NE(Ctl().tempSubController, nullptr);
+    Tap(notes->btnCancel);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(find(View()), nullptr);
+    EXPECT_EQ(Ctl().tempSubController, nullptr);
+    EXPECT_EQ(Current(), TViewEnum::CaseData);
 }
 
 TEST_F(Overview, ProgramStepsInOrderAndKindThreeShowsOnlyToDos) {

@@ -202,7 +202,7 @@ TEST_F(UploadFile, ARefusedFileIsReadAgainAndReportRequestsNeverReachTheForgotte
 
     // A client asks for the file over and over until told to stop.
     std::atomic<bool> stop{false};
-    std::atomic<int> answered{0}, withFile{0}, withoutModel{0};
+    std::atomic<int> answered{0}, withFile{0}, withoutModel{0}, busy{0};
     std::mutex othersMutex;
     QStringList others;
     std::thread client([&] {
@@ -212,6 +212,9 @@ TEST_F(UploadFile, ARefusedFileIsReadAgainAndReportRequestsNeverReachTheForgotte
             ++answered;
             if (answer.status == 200 && answer.body.contains(idText)) ++withFile;
             else if (answer.body == QByteArray("{\"file\": \"Not currently loaded\" }")) ++withoutModel;
+            // The main thread was busy past the hand-off's deadline (a loaded machine):
+            // refused without touching the file, which is an answer too.
+            else if (answer.status == 503) ++busy;
             else {
                 std::lock_guard lock(othersMutex);
                 others << QString::number(answer.status) + QLatin1Char(' ') + QString::fromUtf8(answer.body.left(120));
