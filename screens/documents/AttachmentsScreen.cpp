@@ -312,7 +312,7 @@ TAttachments::TAttachments(ui::Component* owner, TKOApplication& application) : 
     layActions = new ui::Layout(this);
     layActions->SetName(QStringLiteral("layActions"));
     layActions->SetAlign(ui::AlignLayout::Top);
-    layActions->SetBounds(0, 160, 768, 44);
+    layActions->SetBounds(0, 160, 768, 32);
     layActions->SetMargins(ui::Bounds(16, 6, 16, 6));
     layActions->SetParent(this);
     btnSendMultiple = frames::AddButton(this, layActions, QStringLiteral("btnSendMultiple"), ui::AlignLayout::Right,

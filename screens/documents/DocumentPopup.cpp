@@ -17,12 +17,13 @@ namespace {
 constexpr ui::TAlphaColor kDocumentTitleColor = 0xFF333333;
 constexpr ui::TAlphaColor kDocumentExistsColor = 0xFFFF0000;
 
+// A bar at `top` (Top-aligned bars keep the order of their positions).
 ui::Layout* AddDocumentBar(ui::Component* owner, ui::Control* parent, const QString& name, ui::AlignLayout align,
-                           float height) {
+                           float height, float top = 0) {
     auto* bar = new ui::Layout(owner);
     bar->SetName(name);
+    bar->SetBounds(0, top, parent->Width(), height);
     bar->SetAlign(align);
-    bar->SetHeight(height);
     bar->SetMargins(ui::Bounds(12, 4, 12, 4));
     bar->SetParent(parent);
     return bar;
@@ -74,8 +75,8 @@ TSubViewFrmDocument::TSubViewFrmDocument(ui::Component* owner) : TSubViewFrame(o
     lblTitle->SetTextAlign(ui::TextAlign::Leading);
     lblTitle->SetFontStyle(ui::FontBold);
 
-    layTools = AddDocumentBar(this, this, QStringLiteral("layTools"), ui::AlignLayout::Top, 81);
-    pPen = AddToolTile(this, layTools, QStringLiteral("pPen"), QStringLiteral("&&"), 32, QStringLiteral("Pen"), pPendraw, lblPen);
+    layTools = AddDocumentBar(this, this, QStringLiteral("layTools"), ui::AlignLayout::Top, 81, 60);
+    pPen = AddToolTile(this, layTools, QStringLiteral("pPen"), QStringLiteral("&"), 32, QStringLiteral("Pen"), pPendraw, lblPen);
     pMove = AddToolTile(this, layTools, QStringLiteral("pMove"), QStringLiteral("X"), 36, QStringLiteral("Move"), pMovedraw,
                         lblMove);
     // The page buttons from the right: ">|", ">", the counter, "<", "|<".
@@ -93,7 +94,7 @@ TSubViewFrmDocument::TSubViewFrmDocument(ui::Component* owner) : TSubViewFrame(o
         button->SetShowBorder(true);
     }
 
-    layBottom = AddDocumentBar(this, this, QStringLiteral("layBottom"), ui::AlignLayout::Bottom, 64);
+    layBottom = AddDocumentBar(this, this, QStringLiteral("layBottom"), ui::AlignLayout::Bottom, 64, 660);
     btnCancel = AddDocumentButton(this, layBottom, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), ui::AlignLayout::Left, 90);
     btnCancel->SetFontColor(0xFFCC0000);
     btnDone = AddDocumentButton(this, layBottom, QStringLiteral("btnDone"), QStringLiteral("Done"), ui::AlignLayout::Right, 90);
@@ -129,7 +130,8 @@ void TSubControllerDocument::FillView() {
     background->Realign();
     frame.Realign();
 
-    frame.pPendraw->SetText(QStringLiteral("&&"));
+    // The pen glyph (the form's "&&" is the escaped form of one ampersand).
+    frame.pPendraw->SetText(QStringLiteral("&"));
     frame.pPen->OnClick = [this](rtl::TObject*) { SetTool(TTool::fdPen); };
     frame.pMove->OnClick = [this](rtl::TObject*) { SetTool(TTool::fdMove); };
     frame.lblTitle->SetText(document ? document->name : QString());

@@ -62,14 +62,16 @@ TSubViewMultipleEmail::TSubViewMultipleEmail(ui::Component* owner) : TSubViewFra
     rectEmail->SetHitTest(true);
     rectEmail->SetParent(this);
 
-    ui::Layout* top = AddEmailRow(this, rectEmail, QStringLiteral("layTitle"), 44);
-    lblTitle = frames::AddLabel(this, top, QStringLiteral("lblTitle"), ui::AlignLayout::Client, 18, kEmailTextColor,
+    ui::Layout* top_ = AddEmailRow(this, rectEmail, QStringLiteral("layTitle"), 44);
+    lblTitle = frames::AddLabel(this, top_, QStringLiteral("lblTitle"), ui::AlignLayout::Client, 18, kEmailTextColor,
                                 QStringLiteral("Send Multiple Documents"));
     lblTitle->SetFontStyle(ui::FontBold);
 
     edtSendTo = AddCaptionedEdit(this, rectEmail, QStringLiteral("SendTo"), QStringLiteral("Send To:"), lblSendTo);
+    ui::Control* sendTo = edtSendTo->Parent();
     edtSendTo->SetKeyboardType(ui::VirtualKeyboardType::EmailAddress);
     edtSubject = AddCaptionedEdit(this, rectEmail, QStringLiteral("Subject"), QStringLiteral("Subject:"), lblSubject);
+    ui::Control* subject = edtSubject->Parent();
 
     memBody = new ui::Memo(this);
     memBody->SetName(QStringLiteral("memBody"));
@@ -111,6 +113,14 @@ TSubViewMultipleEmail::TSubViewMultipleEmail(ui::Component* owner) : TSubViewFra
                                  QStringLiteral("Status"));
     lblStatus->SetHeight(24);
     lblStatus->SetMargins(ui::Bounds(16, 4, 16, 0));
+
+    // The rows under the title in their order (a Top-aligned control's place follows
+    // its position).
+    float top = 0;
+    for (ui::Control* row : std::initializer_list<ui::Control*>{top_, sendTo, subject, memBody, select}) {
+        row->SetPosition(ui::PointF(0, top));
+        top += row->Height() + 8;
+    }
 
     lbDocuments = new ui::ListBox(this);
     lbDocuments->SetName(QStringLiteral("lbDocuments"));
