@@ -70,6 +70,25 @@ QString EndText(TKVESyncStage stage) {
     }
 }
 
+std::unique_ptr<TKVEModel_Email> BuildEmail(const QString& sendTo, const QString& subject, const QString& body,
+                                            const std::vector<TEmailDocument>& documents, QString& unreadable) {
+    auto message = std::make_unique<TKVEModel_Email>();
+    message->sendTo = sendTo;
+    message->subject = subject;
+    message->body = body;
+    for (const TEmailDocument& document : documents) {
+        QFile file(document.path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            LogMessage(ltExcept, QStringLiteral("E-mail: %1 cannot be read: %2").arg(document.path, file.errorString()));
+            unreadable = document.path;
+            return nullptr;
+        }
+        message->AddAttachment(QStringLiteral("application/pdf"), document.name + QStringLiteral(".pdf"),
+                               rtl::EncodeBase64(file.readAll()));
+    }
+    return message;
+}
+
 // ---- the send procedure -----------------------------------------------------------------------
 
 const std::vector<TKVESyncStage>& TDocumentEmailSend::Stages() {
@@ -122,19 +141,11 @@ bool TDocumentEmailSend::Send(const QString& sendTo, const QString& subject, con
         return false;
     }
 
-    auto message = std::make_unique<TKVEModel_Email>();
-    message->sendTo = sendTo;
-    message->subject = subject;
-    message->body = body;
-    for (const TEmailDocument& document : documents) {
-        QFile file(document.path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            LogMessage(ltExcept, QStringLiteral("E-mail: %1 cannot be read: %2").arg(document.path, file.errorString()));
-            ui::Dialogs::ShowMessage(kDocumentNotFound + document.path);
-            return false;
-        }
-        message->AddAttachment(QStringLiteral("application/pdf"), document.name + QStringLiteral(".pdf"),
-                               rtl::EncodeBase64(file.readAll()));
+    QString unreadable;
+    std::unique_ptr<TKVEModel_Email> message = BuildEmail(sendTo, subject, body, documents, unreadable);
+    if (!message) {
+        ui::Dialogs::ShowMessage(kDocumentNotFound + unreadable);
+        return false;
     }
 
     messageSent = false;

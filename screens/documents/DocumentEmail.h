@@ -16,9 +16,11 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TKOApplication;
+class TKVEModel_Email;
 class TSignableDocument;
 namespace ui {
 class Memo;
@@ -59,6 +61,12 @@ struct TEmailDocument {
     QString name;
     QString path;
 };
+
+// The message with one attachment per document (type "application/pdf", the name and
+// ".pdf", the file in Base64 lines of 76 characters joined by CR LF). Null when a file
+// cannot be read; `unreadable` then holds its path.
+std::unique_ptr<TKVEModel_Email> BuildEmail(const QString& sendTo, const QString& subject, const QString& body,
+                                            const std::vector<TEmailDocument>& documents, QString& unreadable);
 
 class TDocumentEmailSend {
 public:
