@@ -86,7 +86,7 @@ protected:
     // address.
     void OpenWithPdfs(QStringList names = {QStringLiteral("Offer 2024"), QStringLiteral("Contract"),
                                            QStringLiteral("Terms")}) {
-        std::vector<DocumentSpec> documents;
+        std::vector<StoredDocument> documents;
         for (int i = 0; i < names.size(); ++i) {
             const QString fileName = QStringLiteral("doc%1.pdf").arg(i);
             QFile pdf(PagePath(fileName));

@@ -33,7 +33,7 @@ void DocumentsFixture::TearDown() {
     RegisterCasePopup(TCasePopupKind::PDFDocument, {});
 }
 
-TIBF_File* DocumentsFixture::OpenFile(const std::vector<DocumentSpec>& documents) {
+TIBF_File* DocumentsFixture::OpenFile(const std::vector<StoredDocument>& documents) {
     SignIn();
     Start();
     file = AddFile(QStringLiteral("Acme"));
@@ -42,15 +42,15 @@ TIBF_File* DocumentsFixture::OpenFile(const std::vector<DocumentSpec>& documents
     return file;
 }
 
-void DocumentsFixture::StoreDocuments(const std::vector<DocumentSpec>& documents) {
+void DocumentsFixture::StoreDocuments(const std::vector<StoredDocument>& documents) {
     TSignableDocuments list;
-    for (const DocumentSpec& spec : documents) {
+    for (const StoredDocument& entry : documents) {
         auto* document = new TSignableDocument();
-        document->name = spec.name;
-        for (const QString& page : spec.pages) document->pages.Add(page);
-        document->isSigned = spec.isSigned;
-        document->isStoredAsPhotos = spec.isStoredAsPhotos;
-        document->isPDF = spec.isPDF;
+        document->name = entry.name;
+        for (const QString& page : entry.pages) document->pages.Add(page);
+        document->isSigned = entry.isSigned;
+        document->isStoredAsPhotos = entry.isStoredAsPhotos;
+        document->isPDF = entry.isPDF;
         list.documents.Add(document);
     }
     file->SetSignableDocuments(json::ObjectToJsonString(&list));

@@ -24,7 +24,7 @@ class Control;
 namespace documentstest {
 
 // One document as a test describes it.
-struct DocumentSpec {
+struct StoredDocument {
     QString name;
     QStringList pages;
     bool isSigned = false;
@@ -38,7 +38,7 @@ protected:
     void TearDown() override;
 
     // Signs in, starts, and makes a new file with the documents the current file.
-    TIBF_File* OpenFile(const std::vector<DocumentSpec>& documents);
+    TIBF_File* OpenFile(const std::vector<StoredDocument>& documents);
     // Presents the documents screen.
     void EnterDocuments();
     TAttachments* Screen() const;
@@ -46,7 +46,7 @@ protected:
 
     // The documents stored in the file.
     std::unique_ptr<TSignableDocuments> StoredDocuments() const;
-    void StoreDocuments(const std::vector<DocumentSpec>& documents);
+    void StoreDocuments(const std::vector<StoredDocument>& documents);
 
     // A JPEG page of that size in one colour in the photo folder; its address.
     static QString WritePage(const QString& name, int width, int height, QColor color = Qt::white);
