@@ -37,6 +37,7 @@
 #include "reportserver/ReportServerRegistration.h"
 #include "screens/account/AccountScreens.h"
 #include "screens/case/CaseScreens.h"
+#include "screens/documents/DocumentScreens.h"
 #include "screens/items/ItemScreens.h"
 #include "sync/SyncJob.h"
 #include "sync/SyncRegistration.h"
@@ -90,6 +91,7 @@ TScreenRegistry ProgramScreens(TKOApplication& application) {
     RegisterCaseScreens(screens, application);
     RegisterAccountScreens(screens, application);
     RegisterItemScreens(screens, application);
+    RegisterDocumentScreens(screens, application);
     return screens;
 }
 

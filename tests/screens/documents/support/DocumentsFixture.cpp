@@ -1,0 +1,120 @@
+#include "tests/screens/documents/support/DocumentsFixture.h"
+
+#include "app/ApplicationObject.h"
+#include "app/PresentationController.h"
+#include "documents/SignableDocuments.h"
+#include "model/ApplicationFolders.h"
+#include "model/ProjectFile.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/ui/Host.h"
+#include "screens/case/CasePopups.h"
+#include "screens/documents/AttachmentsScreen.h"
+#include "screens/documents/DocumentScreens.h"
+#include "screens/documents/SignableDocumentList.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace documentstest {
+
+void DocumentsFixture::RegisterScreens(TScreenRegistry& registry, TKOApplication& application) {
+    screentest::ScreenFixture::RegisterScreens(registry, application);
+    RegisterDocumentScreens(registry, application);
+}
+
+void DocumentsFixture::TearDown() {
+    screentest::ScreenFixture::TearDown();
+    // The makers of other tests' pop-ups go with the test.
+    RegisterCasePopup(TCasePopupKind::PDFDocument, {});
+}
+
+TIBF_File* DocumentsFixture::OpenFile(const std::vector<StoredDocument>& documents) {
+    SignIn();
+    Start();
+    file = AddFile(QStringLiteral("Acme"));
+    app->SetCurrentFile(file);
+    StoreDocuments(documents);
+    return file;
+}
+
+void DocumentsFixture::StoreDocuments(const std::vector<StoredDocument>& documents) {
+    TSignableDocuments list;
+    for (const StoredDocument& entry : documents) {
+        auto* document = new TSignableDocument();
+        document->name = entry.name;
+        for (const QString& page : entry.pages) document->pages.Add(page);
+        document->isSigned = entry.isSigned;
+        document->isStoredAsPhotos = entry.isStoredAsPhotos;
+        document->isPDF = entry.isPDF;
+        list.documents.Add(document);
+    }
+    file->SetSignableDocuments(json::ObjectToJsonString(&list));
+    app->SaveAnchor();
+}
+
+void DocumentsFixture::EnterDocuments() {
+    app->PresentationController().PresentView(TViewEnum::Attachments);
+    ASSERT_EQ(Current(), TViewEnum::Attachments);
+}
+
+TAttachments* DocumentsFixture::Screen() const { return Frame<TAttachments>(TViewEnum::Attachments); }
+
+TControllerAttachments& DocumentsFixture::Controller() const { return Screen()->AttachmentsController(); }
+
+std::unique_ptr<TSignableDocuments> DocumentsFixture::StoredDocuments() const { return documentlist::Read(file); }
+
+QByteArray DocumentsFixture::Jpeg(int width, int height, QColor color) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    return bytes;
+}
+
+QString DocumentsFixture::PagePath(const QString& name) { return QDir(GetPhotoFolder()).filePath(name); }
+
+QString DocumentsFixture::WritePage(const QString& name, int width, int height, QColor color) {
+    QFile page(PagePath(name));
+    page.open(QIODevice::WriteOnly);
+    page.write(Jpeg(width, height, color));
+    return QStringLiteral("mobile://") + name;
+}
+
+void DocumentsFixture::Drag(ui::Control* control, const std::vector<QPointF>& points) {
+    const ui::RectF r = control->AbsoluteRect();
+    QWidget* widget = host->Widget();
+    const auto send = [&](QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPointF at(r.left + local.x(), r.top + local.y());
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
+    for (size_t i = 1; i < points.size(); ++i) send(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+}
+
+void DocumentsFixture::Tick() { clock.Advance(2 * TControllerAttachments::kTimerMs); }
+
+bool Near(QRgb pixel, QColor color, int tolerance) {
+    return std::abs(qRed(pixel) - color.red()) <= tolerance && std::abs(qGreen(pixel) - color.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - color.blue()) <= tolerance;
+}
+
+bool HasDark(const QImage& image, QRect area, int threshold) {
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) + qGreen(p) + qBlue(p) < threshold) return true;
+        }
+    return false;
+}
+
+}  // namespace documentstest
