@@ -38,6 +38,7 @@
 #include "screens/account/AccountScreens.h"
 #include "screens/case/CaseScreens.h"
 #include "screens/items/ItemScreens.h"
+#include "screens/records/RecordScreens.h"
 #include "sync/SyncJob.h"
 #include "sync/SyncRegistration.h"
 
@@ -90,6 +91,7 @@ TScreenRegistry ProgramScreens(TKOApplication& application) {
     RegisterCaseScreens(screens, application);
     RegisterAccountScreens(screens, application);
     RegisterItemScreens(screens, application);
+    RegisterRecordScreens(screens, application);
     return screens;
 }
 
