@@ -87,11 +87,12 @@ TEST_F(ClientInfo, AClientLeftWithoutCompanyIsNamedUnnamedClient) {
     ui::Edit* company = EditorOf(QStringLiteral("Company"));
     ASSERT_NE(company, nullptr);
     EXPECT_EQ(company->GetText(), QStringLiteral("Acme Bakery"));
+    AddNote(QStringLiteral("Gate code 4411, ask for Dana"));
+    Screenshot(QStringLiteral("RecordsClientInfo"));
     TypeInto(company, QString());
     Key(Qt::Key_Return);
     Settle();
     EXPECT_EQ(file->ClientInfo()->Company(), QString());
-    Screenshot(QStringLiteral("RecordsClientInfo"));
     Leave();
     EXPECT_EQ(file->ClientInfo()->Company(), QStringLiteral("Unnamed Client"));
     ASSERT_EQ(Current(), TViewEnum::Home);
