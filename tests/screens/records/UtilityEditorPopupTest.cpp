@@ -188,6 +188,38 @@ TEST_F(UtilityEditor, TheVendorControlFollowsTheFuelTypesValueList) {
     }
 }
 
+TEST_F(UtilityEditor, AVendorPickedWhileAddingNamesTheFuelTypeByItsList) {
+    StartWith();
+    auto added = std::make_unique<TControllerUtilityDTO>();
+    added->isAddNewUtility = true;
+    added->jsonData = NewUtilityData();
+    popup = std::make_unique<TSubControllerEditUtility>(nullptr);
+    popup->dto = added.get();
+    popup->possibleNewVendors = {{QStringLiteral("Volt"), QStringLiteral("IBF_VL_FuelProvider_Electric")},
+                                 {QStringLiteral("Acme Gas"), QStringLiteral("IBF_VL_FuelProvider_Gas")}};
+    popup->SetOnClose([this](rtl::TObject*) { ++closed; });
+    popup->Present(FrameOn(TViewEnum::Home));
+    EXPECT_EQ(V().lblTitle->GetText(), QStringLiteral("Add New Vendor"));
+    EXPECT_TRUE(V().edtFuelUnit->Enabled());
+    Tap(V().cbVendor);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(V().cbVendor->SelectedText(), QStringLiteral("Acme Gas"));
+    EXPECT_EQ(added->fuelType, QStringLiteral("Gas"));
+    EXPECT_EQ(V().lblTitle->GetText(), QStringLiteral("Add Gas Vendor"));
+    Enter(V().EdtAnnualCost, QStringLiteral("1200"));
+    Enter(V().EdtUnitCost, QStringLiteral("0.12"));
+    EXPECT_EQ(V().edtAnnualUsage->GetText(), QStringLiteral("10000"));
+    Enter(V().edtFuelUnit, QStringLiteral("therm"));
+    Tap(V().btnDone);
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(added->isOkNewUtility);
+    EXPECT_EQ(added->providerName, QStringLiteral("Acme Gas"));
+    EXPECT_EQ(added->annualUsage, 10000);
+    EXPECT_EQ(added->fuelUnit, QStringLiteral("therm"));
+}
+
 TEST_F(UtilityEditor, ABillWithoutDateShowsNoneAndDoneStoresToday) {
     StartWith();
     auto row = Row(0, 0, 1);
