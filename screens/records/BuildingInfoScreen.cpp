@@ -142,7 +142,10 @@ void TControllerBuildinginfo::BeforeLeaveView() {
     tempSubController.reset();
     pendingNewUtility.reset();
     TIBF_File* file = application.CurrentFile();
-    if (!file) return;
+    if (!file) {
+        notesPanel->Leave();
+        return;
+    }
     SaveUtilities();
     RunInfoCloseHook();
     notesPanel->Leave();
