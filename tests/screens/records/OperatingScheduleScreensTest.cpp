@@ -227,6 +227,7 @@ TEST_F(OperatingSchedules, NewSchedulesNeedANameOfTheirOwnAndHours) {
             EXPECT_EQ(Current(), TViewEnum::NewOperatingSchedule);
             EXPECT_TRUE(New()->layoutError->Visible());
             EXPECT_EQ(New()->lblError->GetText(), QString::fromLatin1(c.error));
+            if (!*c.name) Screenshot(QStringLiteral("RecordsNewOperatingSchedule"));
             Tap(New()->btnCancel);
             Settle();
         }

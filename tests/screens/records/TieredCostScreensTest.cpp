@@ -44,6 +44,7 @@ TEST_F(TieredCosts, CreateStoresTheTierWithNullForTextThatIsNoNumber) {
         TypeInto(New()->edtName, QString::fromLatin1(c.name));
         TypeInto(New()->edtMaxUnits, QString::fromLatin1(c.maxUnits));
         TypeInto(New()->edtCostPerUnit, QString::fromLatin1(c.cost));
+        if (*c.name) Screenshot(QStringLiteral("RecordsNewTieredCost"));
         Tap(New()->btnContinue);
         Settle();
         EXPECT_EQ(Current(), TViewEnum::Home);
@@ -80,6 +81,7 @@ TEST_F(TieredCosts, LeavingTheViewAndEditScreenWritesTheFieldsBack) {
     EXPECT_EQ(Edit()->edtCostPerUnit->GetText(), QString());
     TypeInto(Edit()->edtName, QString());
     TypeInto(Edit()->edtMaxUnits, QStringLiteral("75.5"));
+    Screenshot(QStringLiteral("RecordsViewEditTieredCost"));
     LeaveBy(*Edit()->NavigationHeader1);
     EXPECT_EQ(Current(), TViewEnum::Home);
     EXPECT_EQ(tier->Name(), QStringLiteral("Unnamed Tiered Cost"));
