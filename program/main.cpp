@@ -39,6 +39,7 @@
 #include "screens/case/CaseScreens.h"
 #include "screens/documents/DocumentScreens.h"
 #include "screens/items/ItemScreens.h"
+#include "screens/records/RecordScreens.h"
 #include "sync/SyncJob.h"
 #include "sync/SyncRegistration.h"
 
@@ -91,7 +92,7 @@ TScreenRegistry ProgramScreens(TKOApplication& application) {
     RegisterCaseScreens(screens, application);
     RegisterAccountScreens(screens, application);
     RegisterItemScreens(screens, application);
-    RegisterDocumentScreens(screens, application);
+ RegisterRecordScreens(screens,    RegisterDocumentScreens(screens, application);
     return screens;
 }
 

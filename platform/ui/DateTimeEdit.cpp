@@ -26,10 +26,17 @@ CustomDateTimeEdit::CustomDateTimeEdit(Component* owner)
 CustomDateTimeEdit::~CustomDateTimeEdit() = default;
 
 void CustomDateTimeEdit::SetDateTime(rtl::TDateTime value) {
-    if (value == m_value) return;
+    if (value == m_value && !m_empty) return;
     m_value = value;
+    m_empty = false;
     Repaint();
     if (OnChange) OnChange(this);
+}
+
+void CustomDateTimeEdit::SetIsEmpty(bool empty) {
+    if (empty == m_empty) return;
+    m_empty = empty;
+    Repaint();
 }
 
 void CustomDateTimeEdit::SetFormat(const QString& format) {
@@ -37,7 +44,10 @@ void CustomDateTimeEdit::SetFormat(const QString& format) {
     Repaint();
 }
 
-QString CustomDateTimeEdit::Text() const { return rtl::FormatDateTime(m_format.isEmpty() ? DefaultFormat() : m_format, m_value); }
+QString CustomDateTimeEdit::Text() const {
+    if (m_empty) return QString();
+    return rtl::FormatDateTime(m_format.isEmpty() ? DefaultFormat() : m_format, m_value);
+}
 
 void CustomDateTimeEdit::SetTextSettings(const ui::TextSettings& settings) {
     m_settings = settings;

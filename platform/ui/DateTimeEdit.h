@@ -7,6 +7,11 @@
 // Events: the value changing (a pick, a key, code) fires OnChange once. A day picked
 // in the calendar becomes the whole value (midnight of that day); the time picker
 // keeps the date and sets the time of day (seconds 0).
+//
+// Empty state: a field marked empty (IsEmpty) shows no text, keeps its value and
+// stays empty until a value is set (a pick, a key, code): that value ends the empty
+// state, and OnChange fires for it even when it equals the value kept. Marking the
+// field empty, or not, fires nothing.
 
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Style.h"
@@ -25,10 +30,12 @@ public:
 
     rtl::TDateTime DateTime() const { return m_value; }
     void SetDateTime(rtl::TDateTime value);
+    bool IsEmpty() const { return m_empty; }
+    void SetIsEmpty(bool empty);
     // The display format (FormatDateTime patterns); empty: the kind's default.
     const QString& Format() const { return m_format; }
     void SetFormat(const QString& format);
-    // The value as shown.
+    // The value as shown (empty text while the field is empty).
     QString Text() const;
 
     const ui::TextSettings& TextSettings() const { return m_settings; }
@@ -60,6 +67,7 @@ protected:
 
 private:
     rtl::TDateTime m_value = 0;
+    bool m_empty = false;
     QString m_format;
     ui::TextSettings m_settings;
     internal::DropDownPopup* m_popup = nullptr;

@@ -64,6 +64,39 @@ TEST(DateEdit, APickedDayBecomesTheWholeValue) {
     EXPECT_EQ(date->Text(), "Friday, March 1, 2024");
 }
 
+TEST(DateEdit, AnEmptyFieldShowsNothingUntilAValueIsSet) {
+    Form form;
+    auto* date = new DateEdit(&form);
+    date->SetBounds(20, 20, 200, 30);
+    date->SetParent(&form);
+    date->SetDateTime(rtl::EncodeDate(2024, 3, 10));
+    uitest::EventLog log;
+    log.Watch(*date, "d");
+    // Marking it empty fires nothing and keeps the value; the text goes.
+    date->SetIsEmpty(true);
+    EXPECT_TRUE(date->IsEmpty());
+    EXPECT_EQ(date->Text(), QString());
+    EXPECT_EQ(date->DateTime(), rtl::EncodeDate(2024, 3, 10));
+    EXPECT_EQ(log.Take(), uitest::Events({}));
+    // The picker opens at the value kept; picking that same day ends the empty state
+    // and reports the change, after the picker closed.
+    uitest::Tap(*date);
+    auto* calendar = FindPicker<internal::CalendarView>(form);
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->Month(), 3);
+    uitest::Tap(*calendar, calendar->DayRect(10).Center().x, calendar->DayRect(10).Center().y);
+    EXPECT_FALSE(date->IsEmpty());
+    EXPECT_EQ(date->Text(), "3/10/2024");
+    EXPECT_EQ(log.Take(), uitest::Events({"d enter", "d click", "d open", "d close", "d change 2024-03-10 00:00:00"}));
+    // A key ends it too; the same value set in code while not empty fires nothing.
+    date->SetIsEmpty(true);
+    uitest::Press(form, vk::Up);
+    EXPECT_FALSE(date->IsEmpty());
+    EXPECT_EQ(log.Take(), uitest::Events({"d change 2024-03-11 00:00:00"}));
+    date->SetDateTime(date->DateTime());
+    EXPECT_EQ(log.Take(), uitest::Events({}));
+}
+
 TEST(TimeEdit, ThePickerStepsHoursMinutesAndTheHalfDay) {
     Form form;
     auto* time = new TimeEdit(&form);

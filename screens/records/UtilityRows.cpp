@@ -1,0 +1,117 @@
+#include "screens/records/UtilityRows.h"
+
+#include "model/FileInfo.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/json/JsonParser.h"
+#include "platform/log/Log.h"
+#include "platform/rtl/Exception.h"
+#include "screens/case/CasePopups.h"
+
+namespace {
+
+constexpr int kMonths = 12;
+
+void FitToTwelve(meta::TList<double>& months) {
+    while (months.Count() > kMonths) months.Delete(months.Count() - 1);
+    while (months.Count() < kMonths) months.Add(0);
+}
+
+// The row's monthly data from stored text: a new bill (flagged to keep the text) when
+// it does not read.
+void ReadMonthlyData(TControllerUtilityDTO& dto, const QString& text) {
+    try {
+        dto.jsonData = UtilityDataFromJSONString(text);
+        dto.keepStoredJSONData = false;
+    } catch (const std::exception& e) {
+        LogMessage(ltExcept, QStringLiteral("The monthly data of the utility %1 (%2) cannot be read: %3")
+                                 .arg(dto.fuelType, dto.providerName, rtl::MessageOf(e)));
+        dto.jsonData = NewUtilityData();
+        dto.keepStoredJSONData = true;
+    }
+}
+
+}  // namespace
+
+void EnsureTwelveMonths(TJSONUtilityData& data) {
+    FitToTwelve(data.monthlyCosts);
+    FitToTwelve(data.monthlyUsages);
+}
+
+std::unique_ptr<TJSONUtilityData> NewUtilityData() {
+    auto data = std::make_unique<TJSONUtilityData>();
+    data->date = 0;
+    EnsureTwelveMonths(*data);
+    return data;
+}
+
+std::unique_ptr<TJSONUtilityData> UtilityDataFromJSONString(const QString& text) {
+    if (text.isEmpty() || text == u"null") return NewUtilityData();
+    const std::unique_ptr<json::Node> document = json::Parse(text);
+    if (!document->IsObject())
+        throw json::EConversionError(QStringLiteral("JSON conversion failed: TJSONUtilityData needs a JSON object"));
+    std::unique_ptr<TJSONUtilityData> data = json::JsonToObject<TJSONUtilityData>(*document);
+    EnsureTwelveMonths(*data);
+    return data;
+}
+
+QString UtilityDataToJSONString(const TJSONUtilityData& data) { return json::ObjectToJsonString(&data); }
+
+TControllerUtilityDTO::TControllerUtilityDTO() = default;
+TControllerUtilityDTO::~TControllerUtilityDTO() = default;
+
+std::unique_ptr<TControllerUtilityDTO> UtilityDTOFromUtility(TIBF_Utility& utility) {
+    auto dto = std::make_unique<TControllerUtilityDTO>();
+    dto->utility = &utility;
+    dto->providerName = utility.Name();
+    dto->accountNumber = utility.AccountNumber().ValueOrDefault(QString());
+    dto->fuelType = utility.FuelType();
+    dto->annualUsage = utility.Usage().ValueOrDefault(0);
+    dto->annualCost = utility.Cost().ValueOrDefault(0);
+    dto->annualCostPeak = utility.CostPeak().ValueOrDefault(0);
+    dto->unitCost = utility.UnitCost().ValueOrDefault(0);
+    dto->unitCostPeak = utility.UnitCostPeak().ValueOrDefault(0);
+    dto->fuelUnit = utility.FuelUnit().ValueOrDefault(QString());
+    ReadMonthlyData(*dto, utility.JSONData().ValueOrDefault(QString()));
+    return dto;
+}
+
+void WriteUtilityDTO(const TControllerUtilityDTO& dto, TIBF_Utility& utility) {
+    utility.SetName(dto.providerName);
+    utility.SetCost(dto.annualCost);
+    utility.SetUsage(dto.annualUsage);
+    utility.SetCostPeak(dto.annualCostPeak);
+    utility.SetUnitCost(dto.unitCost);
+    utility.SetUnitCostPeak(dto.unitCostPeak);
+    utility.SetAccountNumber(dto.accountNumber);
+    utility.SetFuelType(dto.fuelType);
+    utility.SetFuelUnit(dto.fuelUnit);
+    if (!dto.keepStoredJSONData && dto.jsonData) utility.SetJSONData(UtilityDataToJSONString(*dto.jsonData));
+}
+
+std::unique_ptr<TControllerUtilityDTO> UtilityDTOFromPopupValues(const TUtilityPopupValues& values) {
+    auto dto = std::make_unique<TControllerUtilityDTO>();
+    dto->providerName = values.providerName;
+    dto->accountNumber = values.accountNumber;
+    dto->fuelType = values.fuelType;
+    dto->annualUsage = values.annualUsage;
+    dto->annualCost = values.annualCost;
+    dto->annualCostPeak = values.annualCostPeak;
+    dto->unitCost = values.unitCost;
+    dto->unitCostPeak = values.unitCostPeak;
+    dto->fuelUnit = values.fuelUnit;
+    ReadMonthlyData(*dto, values.jsonData);
+    return dto;
+}
+
+void WriteUtilityDTO(const TControllerUtilityDTO& dto, TUtilityPopupValues& values) {
+    values.providerName = dto.providerName;
+    values.accountNumber = dto.accountNumber;
+    values.fuelType = dto.fuelType;
+    values.annualUsage = dto.annualUsage;
+    values.annualCost = dto.annualCost;
+    values.annualCostPeak = dto.annualCostPeak;
+    values.unitCost = dto.unitCost;
+    values.unitCostPeak = dto.unitCostPeak;
+    values.fuelUnit = dto.fuelUnit;
+    if (!dto.keepStoredJSONData && dto.jsonData) values.jsonData = UtilityDataToJSONString(*dto.jsonData);
+}
