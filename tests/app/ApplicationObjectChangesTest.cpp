@@ -11,7 +11,7 @@
 #include "documents/HistoryDocuments.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/app/support/FakeAreaItemLookup.h"
-#include "tests/app/support/StoreDump.h"
+#include "tests/support/StoreDump.h"
 #include "tests/support/LogCapture.h"
 
 #include <QFile>
@@ -457,7 +457,7 @@ protected:
         Manager().Clear();
         clock.Advance(3600000);
         app->StartupObject().StartWorkingAction();
-        QStringList rows = apptest::DumpStore(Connection().Handle());
+        QStringList rows = testsupport::DumpStore(Connection().Handle());
         // The settings name the documents folder, a new temporary one each run.
         for (QString& row : rows) row.replace(documents.Path(), QStringLiteral("<documents>"));
         return rows;

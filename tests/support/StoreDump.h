@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <sqlite3.h>
 
-namespace apptest {
+namespace testsupport {
 
 inline QString CellText(sqlite3_stmt* st, int column) {
     switch (sqlite3_column_type(st, column)) {
@@ -77,4 +77,4 @@ inline QStringList DumpStore(sqlite3* db) {
     return lines;
 }
 
-}  // namespace apptest
+}  // namespace testsupport
