@@ -108,6 +108,10 @@ public:
     // ---- reading --------------------------------------------------------------------
     rtl::TObject* FindObject(const TClassMapping& map, const rtl::TGUID& id);
     std::vector<rtl::TObject*> LoadRows(const TClassMapping& map, Statement& st);
+    // The objects of recorded rows, in their order: held ones as held, the others
+    // built and registered. pending: (index in result, the row) of those to build.
+    void BuildRows(const TClassMapping& map, std::vector<rtl::TObject*>& result,
+                   std::vector<std::pair<size_t, storage::RowState>>& pending);
     // `fresh`: the object was just created, its fields hold what they were constructed with.
     void Apply(rtl::TObject* obj, const TClassMapping& map, const storage::RowState& cells, bool fresh,
                std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>>& eager);
@@ -116,6 +120,20 @@ public:
     void LoadReference(ProxyBase& proxy, const TAssociation& a);
     void LoadList(ProxyBase& proxy, const TAssociation& a);
     QString SelectList(const TClassMapping& map) const;
+
+    // ---- reading ahead (TGraphLoadScope) --------------------------------------------
+    // The rows of one list association read ahead, by the owner column's stored text,
+    // each owner's rows in stored order.
+    struct ListRowsAhead {
+        std::unordered_map<QByteArray, std::vector<storage::RowState>> rows;
+        // Owners whose rows were used: a second load of one of them queries again.
+        QSet<QByteArray> taken;
+    };
+    // The rows of the owner's list when the association is read ahead (reading it
+    // ahead now if needed); false when the list is to be queried.
+    bool TakeRowsAhead(const TAssociation& a, const rtl::TGUID& ownerId, std::vector<storage::RowState>& rows);
+    std::unique_ptr<ListRowsAhead> ReadListsAhead(const TAssociation& a);
+    void DropRowsAhead() { rowsAhead.clear(); }
 
     // ---- state ----------------------------------------------------------------------
     meta::TValue TargetCell(rtl::TObject* target, const TAssociation& a, bool forWrite) const;
@@ -169,6 +187,9 @@ public:
     std::unordered_map<QString, std::unique_ptr<Statement>> statements;
     std::vector<ClassStatements> classStatements;              // by class index
     std::vector<std::unique_ptr<Statement>> listStatements;    // by association index
+    int graphLoadScopes = 0;
+    int64_t rowsAheadChanges = 0;  // the connection's total changes when they were read
+    std::vector<std::unique_ptr<ListRowsAhead>> rowsAhead;  // by association index
 };
 
 namespace {
@@ -363,6 +384,54 @@ QString ManagerCore::SelectList(const TClassMapping& map) const {
     return sql;
 }
 
+bool ManagerCore::TakeRowsAhead(const TAssociation& a, const rtl::TGUID& ownerId, std::vector<storage::RowState>& rows) {
+    if (graphLoadScopes == 0) return false;
+    // A write since the rows were read may have changed them.
+    const int64_t changes = conn->TotalChanges();
+    if (changes != rowsAheadChanges) {
+        DropRowsAhead();
+        rowsAheadChanges = changes;
+    }
+    if (rowsAhead.size() < mapping->Associations().size()) rowsAhead.resize(mapping->Associations().size());
+    std::unique_ptr<ListRowsAhead>& lists = rowsAhead[size_t(a.Index())];
+    if (!lists) lists = ReadListsAhead(a);
+    // The owner column holds the identifier's text as the list query binds it.
+    char key[38];
+    storage::FormatGuid(ownerId, key);
+    const QByteArray owner = QByteArray::fromRawData(key, sizeof key);
+    if (lists->taken.contains(owner)) return false;
+    auto it = lists->rows.find(owner);
+    if (it == lists->rows.end()) return true;  // no rows: an empty list
+    rows = std::move(it->second);
+    lists->rows.erase(it);
+    lists->taken.insert(QByteArray(key, sizeof key));
+    return true;
+}
+
+std::unique_ptr<ManagerCore::ListRowsAhead> ManagerCore::ReadListsAhead(const TAssociation& a) {
+    // The list query's rows of every owner at once: the same columns, then the owner
+    // column; rows whose owner column holds no text never match that query.
+    const TClassMapping& child = *a.Target();
+    const QString column = QuoteIdentifier(a.MappedBy() ? a.MappedBy()->ColumnName() : a.ForeignColumn());
+    QString sql = SelectList(child);
+    const qsizetype from = sql.lastIndexOf(QStringLiteral(" FROM "));
+    sql.insert(from, QStringLiteral(", ") + column);
+    sql += QStringLiteral(" WHERE ") + column + QStringLiteral(" IS NOT NULL ORDER BY rowid");
+    Statement st(*conn, sql);
+    const auto& members = child.StateMembers();
+    const int ownerColumn = int(members.size());
+    auto lists = std::make_unique<ListRowsAhead>();
+    storage::RowStateBuilder builder;
+    while (st.Step()) {
+        if (!st.IsText(ownerColumn)) continue;
+        int length = 0;
+        const char* text = st.ColumnUtf8(ownerColumn, length);
+        builder.AddRow(st, members);
+        lists->rows[QByteArray(text, length)].push_back(builder.Take());
+    }
+    return lists;
+}
+
 rtl::TObject* ManagerCore::FindObject(const TClassMapping& map, const rtl::TGUID& id) {
     if (Entry* e = EntryOf(map, id)) return e->obj;
     Statement& st = SelectById(map);
@@ -396,8 +465,13 @@ std::vector<rtl::TObject*> ManagerCore::LoadRows(const TClassMapping& map, State
         throw;
     }
     st.Reset();
-    if (pending.empty()) return result;
+    BuildRows(map, result, pending);
+    return result;
+}
 
+void ManagerCore::BuildRows(const TClassMapping& map, std::vector<rtl::TObject*>& result,
+                            std::vector<std::pair<size_t, storage::RowState>>& pending) {
+    if (pending.empty()) return;
     std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>> eager;
     byId.reserve(byId.size() + qsizetype(pending.size()));
     byObject.reserve(byObject.size() + qsizetype(pending.size()));
@@ -410,7 +484,6 @@ std::vector<rtl::TObject*> ManagerCore::LoadRows(const TClassMapping& map, State
         result[index] = obj.release();
     }
     LoadEager(eager);
-    return result;
 }
 
 void ManagerCore::Apply(rtl::TObject* obj, const TClassMapping& map, const storage::RowState& cells, bool fresh,
@@ -484,10 +557,29 @@ void ManagerCore::LoadEager(const std::vector<std::pair<rtl::TObject*, const TRt
 
 void ManagerCore::FillList(rtl::TObject* owner, const TAssociation& a, const rtl::TGUID& ownerId, rtl::TObject* list) {
     const TClassMapping& child = *a.Target();
-    Statement& st = ListStatement(a);
-    st.Reset();
-    storage::BindGuid(st, 1, ownerId);
-    std::vector<rtl::TObject*> children = LoadRows(child, st);
+    std::vector<rtl::TObject*> children;
+    std::vector<storage::RowState> ahead;
+    if (TakeRowsAhead(a, ownerId, ahead)) {
+        // As LoadRows does with the rows of the query: objects already held are kept.
+        std::vector<std::pair<size_t, storage::RowState>> pending;
+        children.reserve(ahead.size());
+        for (storage::RowState& cells : ahead) {
+            rtl::TGUID id;
+            storage::ColumnGuid(cells, 0, id);
+            if (Entry* e = EntryOf(child, id)) {
+                children.push_back(e->obj);
+                continue;
+            }
+            pending.emplace_back(children.size(), std::move(cells));
+            children.push_back(nullptr);
+        }
+        BuildRows(child, children, pending);
+    } else {
+        Statement& st = ListStatement(a);
+        st.Reset();
+        storage::BindGuid(st, 1, ownerId);
+        children = LoadRows(child, st);
+    }
     TListView view = TMappingExplorer::AsList(list);
     view.Clear();
     for (rtl::TObject* c : children) view.Add(c);
@@ -1157,6 +1249,33 @@ meta::TValue TObjectManager::GetIdValue(const rtl::TObject* obj) const { return 
 int TObjectManager::HeldCount() const {
     std::lock_guard lock(m_core->conn->Mutex());
     return int(m_core->byObject.size());
+}
+
+// ---- TGraphLoadScope -------------------------------------------------------------------
+
+TGraphLoadScope::TGraphLoadScope(TObjectManager& manager)
+    : m_core(manager.Core()), m_lock(manager.Connection().Mutex()) {
+    if (m_core.graphLoadScopes == 0) {
+        m_core.conn->BeginReadTransaction();
+        m_core.rowsAheadChanges = m_core.conn->TotalChanges();
+    }
+    ++m_core.graphLoadScopes;
+}
+
+TGraphLoadScope::~TGraphLoadScope() {
+    if (m_open) End(false);
+}
+
+void TGraphLoadScope::Close() {
+    if (m_open) End(true);
+}
+
+void TGraphLoadScope::End(bool commit) {
+    m_open = false;
+    if (--m_core.graphLoadScopes > 0) return;
+    m_core.DropRowsAhead();
+    if (commit) m_core.conn->CommitTransaction();
+    else m_core.conn->RollbackTransaction();
 }
 
 // ---- TCriteria ------------------------------------------------------------------------
