@@ -452,6 +452,9 @@ double LoadAverage() {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (qstrncmp(argv[i], "--floor=", 8) == 0) return RunFloor(QString::fromLocal8Bit(argv[i] + 8));
+    // Children are started by a process forked now, while this one is small, so that
+    // each reports its own peak memory.
+    benchsupport::Spawner::Instance().Start();
     QCoreApplication application(argc, argv);
     rtl::MainThread::Initialize();
     g_self = QCoreApplication::applicationFilePath().toStdString();

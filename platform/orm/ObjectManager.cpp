@@ -139,6 +139,8 @@ public:
     meta::TValue TargetCell(rtl::TObject* target, const TAssociation& a, bool forWrite) const;
     meta::TValue ReferenceCell(rtl::TObject* obj, const TRttiOptimization& member, bool forWrite) const;
     State ComputeState(rtl::TObject* obj, const TClassMapping& map, bool forWrite) const;
+    // The state value of the i-th state member (as ComputeState gives it).
+    meta::TValue CellOf(rtl::TObject* obj, const TClassMapping& map, size_t i, bool forWrite) const;
     rtl::TObject* RawTarget(rtl::TObject* obj, const TRttiOptimization& member) const;
     rtl::TObject* ListObject(rtl::TObject* obj, const TRttiOptimization& member, bool onlyLoaded) const;
 
@@ -645,6 +647,17 @@ meta::TValue ManagerCore::ReferenceCell(rtl::TObject* obj, const TRttiOptimizati
     return TargetCell(p->RawObject(), a, forWrite);
 }
 
+meta::TValue ManagerCore::CellOf(rtl::TObject* obj, const TClassMapping& map, size_t i, bool forWrite) const {
+    const TRttiOptimization* m = map.StateMembers()[i];
+    switch (m->Kind()) {
+        case MemberKind::Id: return meta::TValue(IdOf(map, obj));
+        case MemberKind::Value: return m->Field()->GetValue(obj);
+        case MemberKind::Reference: return ReferenceCell(obj, *m, forWrite);
+        case MemberKind::List: break;
+    }
+    return meta::TValue();
+}
+
 State ManagerCore::ComputeState(rtl::TObject* obj, const TClassMapping& map, bool forWrite) const {
     const auto& members = map.StateMembers();
     State state;
@@ -856,11 +869,16 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
     }
 
     if (!held) return;
-    // Changed columns of held objects.
+    // Changed columns of held objects. Value members held in their kind's C++ type
+    // are compared with the recorded state where they lie; a state value is made
+    // only for the other members and the changed columns, and the new recorded state
+    // keeps the recorded bytes of the columns that did not change.
+    std::vector<size_t> changed;
+    std::vector<meta::TValue> values;  // the state values of the changed columns
     for (Entry* e : *held) {
-        State current = ComputeState(e->obj, *e->map, true);
         const auto& members = e->map->StateMembers();
         if (!e->hasState) {
+            State current = ComputeState(e->obj, *e->map, true);
             if (!UpdateAll(*e->map, current)) {
                 WriteSet none;
                 Insert(e->obj, *e->map, current, none);
@@ -868,19 +886,45 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
             ws.heldStates.emplace_back(e, record(*e->map, current));
             continue;
         }
-        std::vector<size_t> changed;
+        changed.clear();
+        values.clear();
         storage::RowStateReader recorded(e->state);
         recorded.Skip();  // the identifier
-        for (size_t i = 1; i < members.size(); ++i)
-            if (!recorded.Same(*members[i], current[i])) changed.push_back(i);
+        for (size_t i = 1; i < members.size(); ++i) {
+            const TRttiOptimization& m = *members[i];
+            if (m.Kind() == MemberKind::Value && m.Field()->IsStored()) {
+                const int same = recorded.SameStored(m, m.Field()->Address(e->obj));
+                if (same == 1) continue;
+                if (same == 0) {
+                    changed.push_back(i);
+                    values.push_back(CellOf(e->obj, *e->map, i, true));
+                    continue;
+                }
+            }
+            meta::TValue value = CellOf(e->obj, *e->map, i, true);
+            if (recorded.Same(m, value)) continue;
+            changed.push_back(i);
+            values.push_back(std::move(value));
+        }
         if (changed.empty()) continue;
+        const meta::TValue id(IdOf(*e->map, e->obj));
         Statement& st = UpdateStatement(*e->map, changed);
         st.Reset();
-        for (size_t k = 0; k < changed.size(); ++k)
-            storage::BindCell(st, int(k) + 1, *members[changed[k]], current[changed[k]]);
-        storage::BindCell(st, int(changed.size()) + 1, *members[0], current[0]);
+        for (size_t k = 0; k < changed.size(); ++k) storage::BindCell(st, int(k) + 1, *members[changed[k]], values[k]);
+        storage::BindCell(st, int(changed.size()) + 1, *members[0], id);
         st.Execute();
-        ws.heldStates.emplace_back(e, record(*e->map, current));
+        storage::RowStateReader previous(e->state);
+        builder.AddRecorded(previous);  // the identifier
+        size_t next = 0;
+        for (size_t i = 1; i < members.size(); ++i) {
+            if (next < changed.size() && changed[next] == i) {
+                builder.AddValue(*members[i], values[next++]);
+                previous.Skip();
+            } else {
+                builder.AddRecorded(previous);
+            }
+        }
+        ws.heldStates.emplace_back(e, builder.Take());
     }
 }
 
