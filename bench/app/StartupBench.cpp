@@ -57,6 +57,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -165,6 +166,7 @@ struct ProgramRun {
     double totalMs = 0;
     double startupMs = 0;
     double peakMb = 0;
+    double cpuSeconds = 0;
     QString error;
 };
 
@@ -188,6 +190,7 @@ ProgramRun StartProgram(const QString& documents) {
     run.totalMs = m.captured(2).toDouble();
     run.startupMs = m.captured(3).toDouble();
     run.peakMb = double(child.maxRssKb) / 1024.0;
+    run.cpuSeconds = child.cpuSeconds;
     return run;
 }
 
@@ -226,6 +229,7 @@ std::unique_ptr<QTemporaryDir> FreshDocuments(const QString& storeTemplate) {
 void MeasureStart(benchmark::State& state, const QString& storeTemplate, const QString& expectedScreen) {
     double startupMs = 0;
     double peakMb = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::unique_ptr<QTemporaryDir> folder = FreshDocuments(storeTemplate);
@@ -238,9 +242,11 @@ void MeasureStart(benchmark::State& state, const QString& storeTemplate, const Q
         state.SetIterationTime(run.totalMs / 1000.0);
         startupMs += run.startupMs;
         peakMb += run.peakMb;
+        cpuSeconds += run.cpuSeconds;
     }
     state.counters["startup_ms"] = benchmark::Counter(startupMs, benchmark::Counter::kAvgIterations);
     state.counters["peak_MB"] = benchmark::Counter(peakMb, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_s"] = benchmark::Counter(cpuSeconds, benchmark::Counter::kAvgIterations);
 }
 
 // ---- the floor --------------------------------------------------------------------
@@ -388,6 +394,7 @@ std::string g_self;
 
 void MeasureFloor(benchmark::State& state, const QString& storeTemplate) {
     double peakMb = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::unique_ptr<QTemporaryDir> folder = FreshDocuments(storeTemplate);
@@ -402,12 +409,15 @@ void MeasureFloor(benchmark::State& state, const QString& storeTemplate) {
         }
         state.SetIterationTime(m.captured(1).toDouble() / 1000.0);
         peakMb += double(child.maxRssKb) / 1024.0;
+        cpuSeconds += child.cpuSeconds;
     }
     state.counters["peak_MB"] = benchmark::Counter(peakMb, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_s"] = benchmark::Counter(cpuSeconds, benchmark::Counter::kAvgIterations);
 }
 
-// Peak memory of each run, kept next to the reporter's times.
+// Peak memory and processor time of each run, kept next to the reporter's times.
 std::map<std::string, std::vector<double>> g_peaks;
+std::map<std::string, std::vector<double>> g_cpu;
 
 class StartupReporter : public benchsupport::RatioReporter {
 public:
@@ -417,6 +427,8 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
             const auto peak = run.counters.find("peak_MB");
             if (peak != run.counters.end()) g_peaks[run.run_name.function_name].push_back(peak->second.value);
+            const auto cpu = run.counters.find("cpu_s");
+            if (cpu != run.counters.end()) g_cpu[run.run_name.function_name].push_back(cpu->second.value);
         }
     }
 };
@@ -472,18 +484,32 @@ int main(int argc, char** argv) {
     for (const char* name : {"BM_Start_EmptyDocuments", "BM_Start_50Files", "BM_Floor_50Files", "BM_Start_200Files",
                              "BM_Floor_200Files"})
         if (const auto s = reporter.Seconds(name))
-            std::printf("%s: %.0f ms, peak %.0f MB\n", name, *s * 1e3, Median(g_peaks[name]));
-    const auto empty = reporter.Seconds("BM_Start_EmptyDocuments");
-    const auto start50 = reporter.Seconds("BM_Start_50Files");
-    const auto floor50 = reporter.Seconds("BM_Floor_50Files");
-    const auto start200 = reporter.Seconds("BM_Start_200Files");
-    if (empty && start50 && floor50)
-        std::printf("start with 50 files beyond the empty start: %.0f ms, floor %.0f ms: ratio %.2f (goal 2)\n",
-                    (*start50 - *empty) * 1e3, *floor50 * 1e3, (*start50 - *empty) / *floor50);
-    if (empty && start50 && start200) {
-        const double per50 = (*start50 - *empty) / 50, per200 = (*start200 - *empty) / 200;
-        std::printf("per file: %.1f ms with 200 files, %.1f ms with 50: ratio %.2f (goal 1.2)\n", per200 * 1e3,
-                    per50 * 1e3, per200 / per50);
+            std::printf("%s: %.0f ms (processor %.0f ms), peak %.0f MB\n", name, *s * 1e3, Median(g_cpu[name]) * 1e3,
+                        Median(g_peaks[name]));
+    // The comparisons by wall time and by processor time (the second less moved by
+    // the machine's load).
+    struct Side {
+        const char* label;
+        std::optional<double> empty, start50, floor50, start200;
+    };
+    auto cpu = [](const char* name) -> std::optional<double> {
+        const auto it = g_cpu.find(name);
+        if (it == g_cpu.end() || it->second.empty()) return std::nullopt;
+        return Median(it->second);
+    };
+    for (const Side& side : {Side{"wall", reporter.Seconds("BM_Start_EmptyDocuments"), reporter.Seconds("BM_Start_50Files"),
+                                  reporter.Seconds("BM_Floor_50Files"), reporter.Seconds("BM_Start_200Files")},
+                             Side{"processor", cpu("BM_Start_EmptyDocuments"), cpu("BM_Start_50Files"),
+                                  cpu("BM_Floor_50Files"), cpu("BM_Start_200Files")}}) {
+        if (side.empty && side.start50 && side.floor50)
+            std::printf("%s: start with 50 files beyond the empty start %.0f ms, floor %.0f ms: ratio %.2f (goal 2)\n",
+                        side.label, (*side.start50 - *side.empty) * 1e3, *side.floor50 * 1e3,
+                        (*side.start50 - *side.empty) / *side.floor50);
+        if (side.empty && side.start50 && side.start200) {
+            const double per50 = (*side.start50 - *side.empty) / 50, per200 = (*side.start200 - *side.empty) / 200;
+            std::printf("%s: per file %.1f ms with 200 files, %.1f ms with 50: ratio %.2f (goal 1.2)\n", side.label,
+                        per200 * 1e3, per50 * 1e3, per200 / per50);
+        }
     }
     const double peakProgram = Median(g_peaks["BM_Start_50Files"]), peakReader = Median(g_peaks["BM_Floor_50Files"]);
     if (peakReader > 0)

@@ -27,6 +27,9 @@ struct ChildResult {
     int exitCode = -1;   // -1: did not start or ended by a signal
     std::string output;  // standard output
     long maxRssKb = 0;
+    // The child's processor time (user and system): on a loaded machine the wall
+    // time also holds the waits for a core, this does not.
+    double cpuSeconds = 0;
 };
 
 namespace detail {
@@ -102,6 +105,8 @@ inline ChildResult Run(const std::vector<std::string>& argv, const std::vector<s
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     result.maxRssKb = usage.ru_maxrss;
+    result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
 }
@@ -146,11 +151,13 @@ public:
         detail::WriteAll(m_to, &count, sizeof count);
         for (const std::string& e : env) detail::WriteString(m_to, e);
         int64_t code = -1, rss = 0;
+        double cpu = 0;
         if (!detail::ReadAll(m_from, &code, sizeof code) || !detail::ReadAll(m_from, &rss, sizeof rss) ||
-            !detail::ReadString(m_from, result.output))
+            !detail::ReadAll(m_from, &cpu, sizeof cpu) || !detail::ReadString(m_from, result.output))
             return result;
         result.exitCode = int(code);
         result.maxRssKb = long(rss);
+        result.cpuSeconds = cpu;
         return result;
     }
 
@@ -179,7 +186,7 @@ private:
             const ChildResult r = detail::Run(argv, env);
             const int64_t code = r.exitCode, rss = r.maxRssKb;
             if (!detail::WriteAll(out, &code, sizeof code) || !detail::WriteAll(out, &rss, sizeof rss) ||
-                !detail::WriteString(out, r.output))
+                !detail::WriteAll(out, &r.cpuSeconds, sizeof r.cpuSeconds) || !detail::WriteString(out, r.output))
                 return;
         }
     }

@@ -1160,6 +1160,28 @@ void TObjectManager::SaveWithId(rtl::TObject* obj) {
     m_core->Write(ws, nullptr);
 }
 
+void TObjectManager::InsertWithIds(const std::vector<rtl::TObject*>& objects) {
+    std::lock_guard lock(m_core->conn->Mutex());
+    WriteSet ws;
+    ws.keepIds = true;
+    for (rtl::TObject* obj : objects) {
+        if (!obj || ws.visited.contains(obj)) continue;
+        const TClassMapping& map = m_core->mapping->GetOf(obj);
+        auto* id = static_cast<rtl::TGUID*>(map.IdMember()->Field()->Address(obj));
+        if (m_core->EntryOf(obj) || (!id->IsEmpty() && m_core->EntryOf(map, *id)))
+            throw EObjectAlreadyPersistent(QStringLiteral("Cannot insert %1: an object of that identity is already held")
+                                               .arg(Describe(map, *id)));
+        ws.visited.insert(obj);
+        if (id->IsEmpty()) {
+            *id = rtl::TGUID::NewGuid();
+            ws.assignedIds.push_back(obj);
+        }
+        ws.inserts.emplace_back(obj, &map);
+        ws.fresh.insert(obj);
+    }
+    m_core->Write(ws, nullptr);
+}
+
 void TObjectManager::SaveOrUpdate(rtl::TObject* obj) {
     std::lock_guard lock(m_core->conn->Mutex());
     if (m_core->EntryOf(obj)) return;

@@ -87,6 +87,15 @@ public:
     // none is set); objects its cascades reach keep theirs too. Raises
     // EObjectAlreadyPersistent when the object or one of its identity is held.
     void SaveWithId(rtl::TObject* obj);
+    // Inserts the given new objects, in the given order, keeping the identifiers they
+    // carry (one is generated only when none is set), with the values they hold now,
+    // in one transaction; the manager owns them afterwards. Nothing else is followed:
+    // what they refer to must be held or among them (list links of held owners are
+    // written by the next flush of those owners). For a reader that made many
+    // objects and knows them all, in place of a SaveWithId of each as it was made,
+    // which writes each row twice. Raises EObjectAlreadyPersistent when one of them,
+    // or another object of its identity, is held.
+    void InsertWithIds(const std::vector<rtl::TObject*>& objects);
     // Save for an object without identifier, Update otherwise; nothing for an object
     // already held (Flush writes its changes).
     void SaveOrUpdate(rtl::TObject* obj);
