@@ -513,6 +513,8 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<js
         {
             TStopwatch json(reading);
             file = dynamic_cast<TIBF_File*>(reader.FromJson(document.get(), meta::Registry::Instance().FindClass(typeid(TIBF_File))));
+            // The objects hold what they need; the tree goes with the read.
+            document.reset();
         }
         if (!file) throw EKVESyncError(QStringLiteral("the text holds no project file"));
         om.InsertWithIds(created);
@@ -618,11 +620,26 @@ bool TKVESyncThread::DownloadFile(TKVEFiles& client, const TKVEModel_FileDescrip
         return true;
     }
     const QString fileType = descriptor.fileInfo ? descriptor.fileInfo->fileType : QString();
+    // This file's share of the job's timings, whichever way it ends.
+    struct Record {
+        TKVESyncTimings& timings;
+        const TKVESyncTimings::File before{timings.network, timings.json, timings.store};
+        ~Record() {
+            timings.files.push_back({timings.network - before.network, timings.json - before.json, timings.store - before.store});
+        }
+    } record{FTimings};
     int code = 0;
     bool ok = false;
     {
-        TStopwatch network(FTimings.network);
-        ok = client.GetFile(descriptor.id, fileType, code, errorString);
+        const auto parsedBefore = client.jsonTime;
+        {
+            TStopwatch network(FTimings.network);
+            ok = client.GetFile(descriptor.id, fileType, code, errorString);
+        }
+        // The client parses the reply as it takes it.
+        const auto parsing = client.jsonTime - parsedBefore;
+        FTimings.network -= parsing;
+        FTimings.json += parsing;
     }
     if (!ok && code == 200) {
         SkipUnreadableFile(descriptor.id, errorString);

@@ -110,7 +110,16 @@ bool TKVEFiles::GetFile(const QString& fileID, const QString& fileType, int& res
         if (reply.status == 200) {
             // Parsed once: the document goes with the text to the store step.
             QString text = reply.Text();
-            std::unique_ptr<json::Node> value = text.trimmed().isEmpty() ? nullptr : json::Parse(text);
+            std::unique_ptr<json::Node> value;
+            {
+                // Counted as JSON work whether or not the parse succeeds.
+                struct Account {
+                    std::chrono::nanoseconds& total;
+                    std::chrono::steady_clock::time_point start;
+                    ~Account() { total += std::chrono::steady_clock::now() - start; }
+                } account{jsonTime, std::chrono::steady_clock::now()};
+                if (!text.trimmed().isEmpty()) value = json::Parse(text);
+            }
             if (value && value->IsObject()) {
                 fileTexts << text;
                 fileDocuments.push_back(std::move(value));

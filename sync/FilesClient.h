@@ -48,7 +48,7 @@ public:
     // The documents of fileTexts, one per text in the same order, for the caller that
     // reads them into objects without parsing the texts again.
     std::vector<std::unique_ptr<json::Node>> fileDocuments;
-    // Time spent writing uploaded files as object-graph JSON.
+    // Time spent writing uploaded files as object-graph JSON and parsing downloaded ones.
     std::chrono::nanoseconds jsonTime{0};
 
 private:

@@ -117,6 +117,13 @@ struct TKVESyncTimings {
     std::chrono::nanoseconds network{0};
     std::chrono::nanoseconds json{0};
     std::chrono::nanoseconds store{0};
+    // Each downloaded file's share of the three, in the order of the download.
+    struct File {
+        std::chrono::nanoseconds network{0};
+        std::chrono::nanoseconds json{0};
+        std::chrono::nanoseconds store{0};
+    };
+    std::vector<File> files;
 };
 
 class TKVESyncThread : public rtl::TObject {

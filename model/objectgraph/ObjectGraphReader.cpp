@@ -158,8 +158,6 @@ class TCustomJsonDeserializer::Pass {
 public:
     explicit Pass(bool check) : checking(check) {}
     const bool checking;
-    // While checking: object keys first met in this document.
-    QSet<std::pair<QString, QString>> keys;
 };
 
 // ---- construction -------------------------------------------------------------------
@@ -461,10 +459,8 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadObject(Pass& pass, Id
     const ObjectKey key{NormalizedTypeName(typeName), id};
     rtl::TObject* obj = FObjectMap.value(key, nullptr);
     if (pass.checking) {
-        if (!obj && !pass.keys.contains(key)) {
-            if (!OnFindObject) Incompatible(QStringLiteral("OnFindObject not assigned"));
-            pass.keys.insert(key);
-        }
+        // An object the reader has not met needs the lookup.
+        if (!obj && !OnFindObject) Incompatible(QStringLiteral("OnFindObject not assigned"));
     } else if (!obj) {
         if (!OnFindObject) Incompatible(QStringLiteral("OnFindObject not assigned"));
         OnFindObject(this, cls, id, obj);
