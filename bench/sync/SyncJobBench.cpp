@@ -347,16 +347,23 @@ int RunDownloadChild() {
 
     const auto& files = timings.files;
     if (files.size() != size_t(kFiles)) Fail(nullptr, "the job did not time every file");
-    double json = 0, store = 0, first = 0, last = 0;
+    double json = 0, store = 0;
+    // The first and last 50 files: all three parts, then JSON and store alone.
+    double first[3] = {}, last[3] = {};
     for (size_t i = 0; i < files.size(); ++i) {
         json += Seconds(files[i].json);
         store += Seconds(files[i].store);
-        const double all = Seconds(files[i].network + files[i].json + files[i].store);
-        if (i < 50) first += all;
-        if (i >= files.size() - 50) last += all;
+        const double parts[3] = {Seconds(files[i].network + files[i].json + files[i].store), Seconds(files[i].json),
+                                 Seconds(files[i].store)};
+        for (int p = 0; p < 3; ++p) {
+            if (i < 50) first[p] += parts[p] / 50;
+            if (i >= files.size() - 50) last[p] += parts[p] / 50;
+        }
     }
-    std::printf("download_s=%.6f read_s=%.6f parse_s=%.6f store_s=%.6f floor_s=%.6f first50_s=%.6f last50_s=%.6f rows=%lld\n",
-                wall, json / kFiles, parse, store / kFiles, floor, first / 50, last / 50, static_cast<long long>(rows));
+    std::printf("download_s=%.6f read_s=%.6f parse_s=%.6f store_s=%.6f floor_s=%.6f first50_s=%.6f last50_s=%.6f "
+                "first50_json_s=%.6f last50_json_s=%.6f first50_store_s=%.6f last50_store_s=%.6f rows=%lld\n",
+                wall, json / kFiles, parse, store / kFiles, floor, first[0], last[0], first[1], last[1], first[2], last[2],
+                static_cast<long long>(rows));
     return 0;
 }
 
@@ -429,6 +436,8 @@ int main(int argc, char** argv) {
                     m("floor_s") * 1e3, m("store_s") / m("floor_s"));
         std::printf("per file: last 50 files %.2f ms, first 50 %.2f ms: ratio %.2f (goal 1.2)\n", m("last50_s") * 1e3,
                     m("first50_s") * 1e3, m("last50_s") / m("first50_s"));
+        std::printf("  of which JSON %.2f ms against %.2f ms, store %.2f ms against %.2f ms\n", m("last50_json_s") * 1e3,
+                    m("first50_json_s") * 1e3, m("last50_store_s") * 1e3, m("first50_store_s") * 1e3);
     }
     benchmark::Shutdown();
     return 0;
