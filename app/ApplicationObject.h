@@ -59,6 +59,9 @@ class TIBF_Program;
 class TIBF_TieredCost;
 class TIBF_Utility;
 class TMeasures;
+class TMeasuresEngine;
+class TAreaItemNoteHelper;
+class TUniqueFileItems;
 
 // What new notes attach to.
 enum class TNoteTarget { FileTarget, AreaTarget, AreaItemTarget, AllInFileTarget };
@@ -278,6 +281,11 @@ private:
     void UpdateFileHistory(TIBF_File* file);
     void UpdateAreaHistory(TIBF_Area* area);
     void RemoveDuplicateUtilities(TIBF_File* file);
+    // The history documents a rehash keeps read while it updates a file's hashes.
+    struct HistoryDocuments;
+    // The rehash of one file: its item groups, areas and the file itself.
+    void RehashGroups(TIBF_File* file, const TUniqueFileItems& groups, TMeasuresEngine& engine,
+                      TAreaItemNoteHelper& notes);
     // Removes the control links of the file's control items that name an item for
     // which `named` holds, each saved away with foreign keys off.
     void RemoveControlLinks(TIBF_File* file, const std::function<bool(const rtl::TGUID&)>& named);
@@ -293,6 +301,9 @@ private:
     IMainViewController* controllerMain = nullptr;
     TIBF_Program* FCurrentProgram = nullptr;
     IItemHooks* FItemHooks = nullptr;
+    // Set while RehashFiles updates a file (under the store's lock): the hash updates
+    // then change the kept documents instead of reading and writing the texts.
+    HistoryDocuments* FRehashDocuments = nullptr;
     std::atomic<TIBF_File*> FcurrentFile{nullptr};
     int32_t FLastStageID = 0;
     TPublishedRESTData FPublishedRESTData;

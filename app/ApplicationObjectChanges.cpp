@@ -33,6 +33,7 @@
 
 #include <chrono>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -137,9 +138,85 @@ void TKOApplication::UpdateHash(rtl::TObject* obj, bool force, bool markFileChan
     else TObjectHelper::TryCallParameterlessMethod(obj, u"OnSaving");
 }
 
+// The configuration and history documents of the files and areas that a rehash
+// updates: each read from its text when first needed, changed in memory by every
+// hash update, and written back once when the file is done (also when the work
+// fails). Writing a document and reading it again gives the same document, so the
+// texts written back are those that reading and writing them at every update leaves.
+struct TKOApplication::HistoryDocuments {
+    struct OfFile {
+        std::unique_ptr<JSONModel_FileConfigItems> configuration;
+        std::unique_ptr<JSONModel_FileHistoryItems> history;
+        bool updated = false;  // a history update ran (the configuration alone is only read)
+    };
+    struct OfArea {
+        std::unique_ptr<JSONModel_AreaConfigItems> configuration;
+        std::unique_ptr<JSONModel_AreaHistoryItems> history;
+        bool updated = false;
+    };
+
+    OfFile& Of(TIBF_File* file) {
+        auto [it, added] = files.try_emplace(file);
+        if (added) fileOrder.push_back(file);
+        return it->second;
+    }
+    OfArea& Of(TIBF_Area* area) {
+        auto [it, added] = areas.try_emplace(area);
+        if (added) areaOrder.push_back(area);
+        return it->second;
+    }
+    JSONModel_FileConfigItems* Configuration(TIBF_File* file) {
+        OfFile& docs = Of(file);
+        if (!docs.configuration) docs.configuration = ReadDocument<JSONModel_FileConfigItems>(file->Configuration());
+        return docs.configuration.get();
+    }
+
+    // Writes the updated documents into their entities and forgets every document.
+    void WriteBack() {
+        for (TIBF_Area* area : areaOrder) {
+            const OfArea& docs = areas.at(area);
+            if (!docs.updated) continue;
+            area->SetHistory(JSONModel_AreaHistoryItems::ToString(docs.history.get()));
+            area->SetConfiguration(JSONModel_AreaConfigItems::ToString(docs.configuration.get()));
+        }
+        for (TIBF_File* file : fileOrder) {
+            const OfFile& docs = files.at(file);
+            if (!docs.updated) continue;
+            file->SetHistory(JSONModel_FileHistoryItems::ToString(docs.history.get()));
+            file->SetConfiguration(JSONModel_FileConfigItems::ToString(docs.configuration.get()));
+        }
+        files.clear();
+        areas.clear();
+        fileOrder.clear();
+        areaOrder.clear();
+    }
+
+    std::unordered_map<TIBF_File*, OfFile> files;
+    std::unordered_map<TIBF_Area*, OfArea> areas;
+    std::vector<TIBF_File*> fileOrder;
+    std::vector<TIBF_Area*> areaOrder;
+};
+
 void TKOApplication::UpdateFileHistory(TIBF_File* file) {
     if (!file) return;
-    std::unique_ptr<JSONModel_FileConfigItems> configuration = ReadDocument<JSONModel_FileConfigItems>(file->Configuration());
+    // Both documents are read before either changes, so a text that cannot be read
+    // leaves both as they were.
+    std::unique_ptr<JSONModel_FileConfigItems> ownConfiguration;
+    std::unique_ptr<JSONModel_FileHistoryItems> ownHistory;
+    JSONModel_FileConfigItems* configuration = nullptr;
+    JSONModel_FileHistoryItems* history = nullptr;
+    HistoryDocuments::OfFile* kept = nullptr;
+    if (FRehashDocuments) {
+        configuration = FRehashDocuments->Configuration(file);
+        kept = &FRehashDocuments->Of(file);
+        if (!kept->history) kept->history = ReadDocument<JSONModel_FileHistoryItems>(file->History());
+        history = kept->history.get();
+    } else {
+        ownConfiguration = ReadDocument<JSONModel_FileConfigItems>(file->Configuration());
+        ownHistory = ReadDocument<JSONModel_FileHistoryItems>(file->History());
+        configuration = ownConfiguration.get();
+        history = ownHistory.get();
+    }
     JSONModel_FileConfigItem* stage = nullptr;
     if (configuration->stages.IsEmpty()) {
         stage = configuration->GetEnsuredStage(1);
@@ -147,29 +224,53 @@ void TKOApplication::UpdateFileHistory(TIBF_File* file) {
     } else {
         stage = configuration->GetLast();
     }
-    std::unique_ptr<JSONModel_FileHistoryItems> history = ReadDocument<JSONModel_FileHistoryItems>(file->History());
     JSONModel_FileHistoryItem* entry = history->GetEnsuredStage(stage->stageID);
     entry->lastChanged = rtl::NowUtc();
     entry->userID = GetUserID();
     entry->fullName = GetUserFullname();
-    file->SetHistory(JSONModel_FileHistoryItems::ToString(history.get()));
-    file->SetConfiguration(JSONModel_FileConfigItems::ToString(configuration.get()));
+    if (kept) {
+        kept->updated = true;
+        return;
+    }
+    file->SetHistory(JSONModel_FileHistoryItems::ToString(history));
+    file->SetConfiguration(JSONModel_FileConfigItems::ToString(configuration));
 }
 
 void TKOApplication::UpdateAreaHistory(TIBF_Area* area) {
     if (!area) return;
     TIBF_File* file = area->_File();
     if (!file) return;
-    std::unique_ptr<JSONModel_AreaConfigItems> configuration = ReadDocument<JSONModel_AreaConfigItems>(area->Configuration());
-    const int32_t fileStage = ReadDocument<JSONModel_FileConfigItems>(file->Configuration())->GetLastStageID();
+    std::unique_ptr<JSONModel_AreaConfigItems> ownConfiguration;
+    std::unique_ptr<JSONModel_AreaHistoryItems> ownHistory;
+    JSONModel_AreaConfigItems* configuration = nullptr;
+    JSONModel_AreaHistoryItems* history = nullptr;
+    int32_t fileStage = 0;
+    HistoryDocuments::OfArea* kept = nullptr;
+    if (FRehashDocuments) {
+        kept = &FRehashDocuments->Of(area);
+        if (!kept->configuration) kept->configuration = ReadDocument<JSONModel_AreaConfigItems>(area->Configuration());
+        fileStage = FRehashDocuments->Configuration(file)->GetLastStageID();
+        if (!kept->history) kept->history = ReadDocument<JSONModel_AreaHistoryItems>(area->History());
+        configuration = kept->configuration.get();
+        history = kept->history.get();
+    } else {
+        ownConfiguration = ReadDocument<JSONModel_AreaConfigItems>(area->Configuration());
+        fileStage = ReadDocument<JSONModel_FileConfigItems>(file->Configuration())->GetLastStageID();
+        ownHistory = ReadDocument<JSONModel_AreaHistoryItems>(area->History());
+        configuration = ownConfiguration.get();
+        history = ownHistory.get();
+    }
     JSONModel_AreaConfigItem* stage = configuration->GetEnsuredStage(fileStage);
-    std::unique_ptr<JSONModel_AreaHistoryItems> history = ReadDocument<JSONModel_AreaHistoryItems>(area->History());
     JSONModel_AreaHistoryItem* entry = history->GetEnsuredStage(stage->stageID);
     entry->lastChanged = rtl::NowUtc();
     entry->userID = GetUserID();
     entry->fullName = GetUserFullname();
-    area->SetHistory(JSONModel_AreaHistoryItems::ToString(history.get()));
-    area->SetConfiguration(JSONModel_AreaConfigItems::ToString(configuration.get()));
+    if (kept) {
+        kept->updated = true;
+        return;
+    }
+    area->SetHistory(JSONModel_AreaHistoryItems::ToString(history));
+    area->SetConfiguration(JSONModel_AreaConfigItems::ToString(configuration));
 }
 
 // ---- saving --------------------------------------------------------------------------------
@@ -227,6 +328,25 @@ void TKOApplication::RemoveDuplicateUtilities(TIBF_File* file) {
     }
 }
 
+void TKOApplication::RehashGroups(TIBF_File* file, const TUniqueFileItems& groups, TMeasuresEngine& engine,
+                                  TAreaItemNoteHelper& notes) {
+    for (const std::unique_ptr<TUniqueAreaItem>& group : groups.Items) {
+        if (group->areaItems.empty()) continue;
+        for (TIBF_AreaItem* item : group->areaItems) UpdateHash(item, true, false);
+        const QString newHash = group->areaItems.back()->AreaItemHashID();
+        if (newHash == group->hash) continue;
+        LogFormat(ltInfo, QStringLiteral("Rehash - Hash Changed from %s to %s for %s"),
+                  {group->hash, newHash, group->areaItems.front()->Name()});
+        engine.ChangeHashInAllTransformations(group->hash, newHash);
+        engine.UpdateFile();
+        notes.FromJson(file->AreaItemNotes().ValueOrDefault(QString()));
+        notes.ChangeNotesHash(group->hash, newHash);
+        file->SetAreaItemNotes(notes.ToJson());
+    }
+    for (TIBF_Area* area : *file->Areas()) UpdateHash(area, true, false);
+    UpdateHash(file, true, false);
+}
+
 void TKOApplication::RehashFiles() {
     TKelvaneObjectManager* manager = Manager();
     if (!manager) return;
@@ -242,21 +362,19 @@ void TKOApplication::RehashFiles() {
             RemoveDuplicateUtilities(file);
             engine.SetFile(file);
             TUniqueFileItems groups(file, true);
-            for (const std::unique_ptr<TUniqueAreaItem>& group : groups.Items) {
-                if (group->areaItems.empty()) continue;
-                for (TIBF_AreaItem* item : group->areaItems) UpdateHash(item, true, false);
-                const QString newHash = group->areaItems.back()->AreaItemHashID();
-                if (newHash == group->hash) continue;
-                LogFormat(ltInfo, QStringLiteral("Rehash - Hash Changed from %s to %s for %s"),
-                          {group->hash, newHash, group->areaItems.front()->Name()});
-                engine.ChangeHashInAllTransformations(group->hash, newHash);
-                engine.UpdateFile();
-                notes.FromJson(file->AreaItemNotes().ValueOrDefault(QString()));
-                notes.ChangeNotesHash(group->hash, newHash);
-                file->SetAreaItemNotes(notes.ToJson());
+            // The file's and its areas' history documents are read once for the file's
+            // hash updates and written back when they are done (also when they fail).
+            HistoryDocuments documents;
+            FRehashDocuments = &documents;
+            try {
+                RehashGroups(file, groups, engine, notes);
+            } catch (...) {
+                FRehashDocuments = nullptr;
+                documents.WriteBack();
+                throw;
             }
-            for (TIBF_Area* area : *file->Areas()) UpdateHash(area, true, false);
-            UpdateHash(file, true, false);
+            FRehashDocuments = nullptr;
+            documents.WriteBack();
         }
         // The lookup is paused already: the save does not go through the handshake again.
         SaveAnchorLocked();

@@ -112,7 +112,12 @@ bool TStartupObject::CheckAnchorObject() {
         manager->Save(anchor);
         manager->Flush();
     }
-    TObjectLoader loader(anchor);
+    {
+        // The anchor's lists are read a table at a time rather than one query per owner.
+        orm::TGraphLoadScope graph(*manager);
+        TObjectLoader loader(anchor);
+        graph.Close();
+    }
     anchorObject.store(anchor);
     return true;
 }

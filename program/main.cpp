@@ -92,7 +92,8 @@ TScreenRegistry ProgramScreens(TKOApplication& application) {
     RegisterCaseScreens(screens, application);
     RegisterAccountScreens(screens, application);
     RegisterItemScreens(screens, application);
- RegisterRecordScreens(screens,    RegisterDocumentScreens(screens, application);
+    RegisterDocumentScreens(screens, application);
+    RegisterRecordScreens(screens, application);
     return screens;
 }
 

@@ -449,15 +449,21 @@ void TKVESyncThread::ClearFileLists() {
     fileStates.clear();
 }
 
-bool TKVESyncThread::StoreDownloadedFile(const QString& text, bool makeCurrent) {
+bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<json::Node> document,
+                                         TIBF_UserExtension* anchor, bool makeCurrent) {
     using Clock = std::chrono::steady_clock;
-    std::unique_ptr<json::Node> document;
-    try {
-        TStopwatch json(FTimings.json);
-        document = json::Parse(text);
-        if (!document || !document->IsObject()) throw EKVESyncError(QStringLiteral("the text is not a JSON object"));
-    } catch (const rtl::Exception& e) {
-        SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: ") + e.Message()));
+    // The client has parsed the reply already; a text without its document is parsed here.
+    if (!document) {
+        try {
+            TStopwatch json(FTimings.json);
+            document = json::Parse(text);
+        } catch (const rtl::Exception& e) {
+            SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: ") + e.Message()));
+            return false;
+        }
+    }
+    if (!document || !document->IsObject()) {
+        SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: the text is not a JSON object")));
         return false;
     }
 
@@ -478,21 +484,27 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, bool makeCurrent) 
 
     TStoreTransaction tx;
     orm::TObjectManager& om = tx.Manager();
-    TIBF_UserExtension* anchor = fServices->CheckAnchorObject();
     TKelvaneJsonDeserializer reader;
-    QSet<rtl::TObject*> created;
+    // Objects the store does not hold yet are made as the read meets them and stored,
+    // in that order, once the read has filled them: each row is written once.
+    std::vector<rtl::TObject*> created;
+    QHash<QPair<const orm::TClassMapping*, rtl::TGUID>, rtl::TObject*> made;
     reader.OnFindObject = [&](TCustomJsonDeserializer*, const meta::ClassInfo* cls, const QString& id, rtl::TObject*& found) {
         TStopwatch store(finding);
-        found = om.Find(cls, rtl::TGUID::FromString(id));
+        const rtl::TGUID guid = rtl::TGUID::FromString(id);
+        const orm::TClassMapping& mapping = om.Mapping().Get(cls);
+        found = made.value({&mapping, guid}, nullptr);
+        if (found) return;
+        found = om.Find(cls, guid);
         if (found) {
             LogMessage(ltInfo, QStringLiteral("Object is already in DB: ") + cls->Name());
             return;
         }
         found = orm::TMappingExplorer::CreateInstance(cls);
         tx.Adopt(found);
-        created.insert(found);
-        om.Explorer().SetIdValue(found, meta::TValue(rtl::TGUID::FromString(id)));
-        om.SaveWithId(found);
+        created.push_back(found);
+        made.insert({&mapping, guid}, found);
+        om.Explorer().SetIdValue(found, meta::TValue(guid));
     };
     TIBF_File* file = nullptr;
     bool addedToAnchor = false;
@@ -501,8 +513,11 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, bool makeCurrent) 
         {
             TStopwatch json(reading);
             file = dynamic_cast<TIBF_File*>(reader.FromJson(document.get(), meta::Registry::Instance().FindClass(typeid(TIBF_File))));
+            // The objects hold what they need; the tree goes with the read.
+            document.reset();
         }
         if (!file) throw EKVESyncError(QStringLiteral("the text holds no project file"));
+        om.InsertWithIds(created);
         if (anchor && !anchor->TransferFiles()->Contains(file)) {
             anchor->TransferFiles()->Add(file);
             addedToAnchor = true;
@@ -535,8 +550,9 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, bool makeCurrent) 
         // The rows are rolled back; objects the read changed in memory are read again.
         if (addedToAnchor) anchor->TransferFiles()->Remove(file);
         if (newState) RemoveFileState(file->ID);
+        const QSet<rtl::TObject*> createdSet(created.begin(), created.end());
         for (rtl::TObject* entity : reader.Entities()) {
-            if (created.contains(entity) || !om.IsAttached(entity)) continue;
+            if (createdSet.contains(entity) || !om.IsAttached(entity)) continue;
             try {
                 om.Refresh(entity);
             } catch (...) {
@@ -566,10 +582,11 @@ void TKVESyncThread::DoGetFiles() {
     }
     SyncLog(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVESyncThread.DoGetFiles (Process the data) ---------------> Start "));
     if (ok) {
+        TIBF_UserExtension* anchor = nullptr;
         {
             auto lock = LockStore();
             fServices->ReloadSettings();
-            fServices->CheckAnchorObject();
+            anchor = fServices->CheckAnchorObject();
         }
         const int total = client.fileDescriptors.Count();
         int n = 0;
@@ -577,7 +594,7 @@ void TKVESyncThread::DoGetFiles() {
             if (StopRequested()) break;
             ++n;  // passed-over files are counted too
             if (!descriptor || !InWindow(*descriptor, FDaysAfterToday, false)) continue;
-            if (!DownloadFile(client, *descriptor, "DoGetFiles", false)) break;
+            if (!DownloadFile(client, *descriptor, anchor, "DoGetFiles", false)) break;
             Progress(rtl::Format(QStringLiteral("(%d of %d) [%s]"),
                                  {n, total, descriptor->clientInfo ? descriptor->clientInfo->company : QString()}),
                      true);
@@ -594,8 +611,8 @@ void TKVESyncThread::DoGetFiles() {
     SyncLog(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVESyncThread.DoGetFiles ---------------> Completed "));
 }
 
-bool TKVESyncThread::DownloadFile(TKVEFiles& client, const TKVEModel_FileDescriptor& descriptor, const char* stage,
-                                  bool makeCurrent) {
+bool TKVESyncThread::DownloadFile(TKVEFiles& client, const TKVEModel_FileDescriptor& descriptor,
+                                  TIBF_UserExtension* anchor, const char* stage, bool makeCurrent) {
     if (HoldsUnsentWork(fServices, descriptor.id)) {
         SyncLog(Stamped(QStringLiteral("TKVESyncThread.%1: file %2 is not downloaded: this device holds changes of it "
                                        "that the server has not accepted")
@@ -603,11 +620,26 @@ bool TKVESyncThread::DownloadFile(TKVEFiles& client, const TKVEModel_FileDescrip
         return true;
     }
     const QString fileType = descriptor.fileInfo ? descriptor.fileInfo->fileType : QString();
+    // This file's share of the job's timings, whichever way it ends.
+    struct Record {
+        TKVESyncTimings& timings;
+        const TKVESyncTimings::File before{timings.network, timings.json, timings.store};
+        ~Record() {
+            timings.files.push_back({timings.network - before.network, timings.json - before.json, timings.store - before.store});
+        }
+    } record{FTimings};
     int code = 0;
     bool ok = false;
     {
-        TStopwatch network(FTimings.network);
-        ok = client.GetFile(descriptor.id, fileType, code, errorString);
+        const auto parsedBefore = client.jsonTime;
+        {
+            TStopwatch network(FTimings.network);
+            ok = client.GetFile(descriptor.id, fileType, code, errorString);
+        }
+        // The client parses the reply as it takes it.
+        const auto parsing = client.jsonTime - parsedBefore;
+        FTimings.network -= parsing;
+        FTimings.json += parsing;
     }
     if (!ok && code == 200) {
         SkipUnreadableFile(descriptor.id, errorString);
@@ -620,7 +652,12 @@ bool TKVESyncThread::DownloadFile(TKVEFiles& client, const TKVEModel_FileDescrip
     }
     isSuccess = true;
     const QString text = client.fileTexts.isEmpty() ? QString() : client.fileTexts.takeLast();
-    if (StoreDownloadedFile(text, makeCurrent)) {
+    std::unique_ptr<json::Node> document;
+    if (!client.fileDocuments.empty()) {
+        document = std::move(client.fileDocuments.back());
+        client.fileDocuments.pop_back();
+    }
+    if (StoreDownloadedFile(text, std::move(document), anchor, makeCurrent)) {
         fileIDs << descriptor.id;
         fileStates << QStringLiteral("false");
         fileTypes << fileType;
@@ -649,16 +686,17 @@ void TKVESyncThread::DoGetSpecificFile() {
         isSuccess = false;
         Progress(errorString, false);
     } else {
+        TIBF_UserExtension* anchor = nullptr;
         {
             auto lock = LockStore();
             fServices->ReloadSettings();
-            fServices->CheckAnchorObject();
+            anchor = fServices->CheckAnchorObject();
         }
         for (const TKVEModel_FileDescriptor* descriptor : client.fileDescriptors) {
             if (StopRequested()) break;
             if (!descriptor || !InWindow(*descriptor, FDaysAfterToday, true)) continue;
             if (descriptor->id.compare(wanted, Qt::CaseInsensitive) != 0) continue;
-            if (!DownloadFile(client, *descriptor, "DoGetSpecificFile", true)) break;
+            if (!DownloadFile(client, *descriptor, anchor, "DoGetSpecificFile", true)) break;
         }
         if (isSuccess && !FStageCutShort) {
             TStopwatch store(FTimings.store);

@@ -4,6 +4,7 @@
 #include "model/objectgraph/ObjectGraphWriter.h"
 #include "model/Settings.h"
 #include "platform/json/JsonBinding.h"
+#include "platform/json/JsonParser.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
 #include "sync/ConnectionServices.h"
@@ -46,6 +47,7 @@ bool TKVEFiles::GetAssignedFiles(bool onlyOpenFiles, int& responseCode, QString&
     try {
         fileDescriptors.Clear();
         fileTexts.clear();
+        fileDocuments.clear();
         net::RestRequest request = fSession->NewGetRequest(QStringLiteral("Files/AssignedFiles"));
         request.query.append({QStringLiteral("onlyOpenFiles"), onlyOpenFiles ? QStringLiteral("true") : QStringLiteral("false")});
         KVETrace(QStringLiteral("[KVE Call Process Request GET Files/AssignedFiles START]: [") + KVENowText() +
@@ -106,9 +108,21 @@ bool TKVEFiles::GetFile(const QString& fileID, const QString& fileType, int& res
         KVETrace(QStringLiteral("[KVE Call Process Request GET Files/File START]: [") + KVENowText() + QStringLiteral("] ... "));
         responseCode = reply.status;
         if (reply.status == 200) {
-            const std::unique_ptr<json::Node> value = fSession->ParseResponse();
+            // Parsed once: the document goes with the text to the store step.
+            QString text = reply.Text();
+            std::unique_ptr<json::Node> value;
+            {
+                // Counted as JSON work whether or not the parse succeeds.
+                struct Account {
+                    std::chrono::nanoseconds& total;
+                    std::chrono::steady_clock::time_point start;
+                    ~Account() { total += std::chrono::steady_clock::now() - start; }
+                } account{jsonTime, std::chrono::steady_clock::now()};
+                if (!text.trimmed().isEmpty()) value = json::Parse(text);
+            }
             if (value && value->IsObject()) {
-                fileTexts << reply.Text();
+                fileTexts << text;
+                fileDocuments.push_back(std::move(value));
                 result = true;
             }
         } else {

@@ -4,12 +4,15 @@
 // uploads a file to the file resource or, when that keeps failing, to the
 // failed-file resource.
 
+#include "platform/json/Json.h"
 #include "platform/meta/Collections.h"
 #include "sync/FileDescriptor.h"
 
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 class TKVEToken;
 class TIBF_File;
@@ -22,7 +25,9 @@ public:
     // file texts, then keeps the descriptors.
     bool GetAssignedFiles(bool onlyOpenFiles, int& responseCode, QString& errorString);
     // GET "Files/File" with "id" and "enableMultiInstallerMode": appends the reply's
-    // text to fileTexts (texts of several calls accumulate). The flag is "true" for a
+    // text to fileTexts and its parsed document to fileDocuments (texts of several
+    // calls accumulate; the reply is parsed once, and one that is no JSON object adds
+    // nothing). The flag is "true" for a
     // file type holding "install" or "inspect" (ignoring case) unless the settings'
     // multi-installer, respectively multi-inspector, mode reads "false" in any case;
     // "inspect" decides when the type holds both.
@@ -40,7 +45,10 @@ public:
 
     meta::TObjectList<TKVEModel_FileDescriptor> fileDescriptors;
     QStringList fileTexts;
-    // Time spent writing uploaded files as object-graph JSON.
+    // The documents of fileTexts, one per text in the same order, for the caller that
+    // reads them into objects without parsing the texts again.
+    std::vector<std::unique_ptr<json::Node>> fileDocuments;
+    // Time spent writing uploaded files as object-graph JSON and parsing downloaded ones.
     std::chrono::nanoseconds jsonTime{0};
 
 private:

@@ -49,6 +49,10 @@ class TKVEModel_Email;
 class TKVEToken;
 class TKVEFiles;
 class TKVEModel_FileDescriptor;
+class TIBF_UserExtension;
+namespace json {
+class Node;
+}
 
 // The stages, by their fixed values.
 enum TKVESyncStage : int32_t {
@@ -113,6 +117,13 @@ struct TKVESyncTimings {
     std::chrono::nanoseconds network{0};
     std::chrono::nanoseconds json{0};
     std::chrono::nanoseconds store{0};
+    // Each downloaded file's share of the three, in the order of the download.
+    struct File {
+        std::chrono::nanoseconds network{0};
+        std::chrono::nanoseconds json{0};
+        std::chrono::nanoseconds store{0};
+    };
+    std::vector<File> files;
 };
 
 class TKVESyncThread : public rtl::TObject {
@@ -248,14 +259,17 @@ private:
     void KeepSyncFlag(const std::function<void(bool)>& set);
     // The job was cancelled: the running stage stops here (and counts as cut short).
     bool StopRequested();
-    // Reads one downloaded file's text and stores the file in one transaction;
-    // false (logged) when the text cannot be read, which skips the file.
-    bool StoreDownloadedFile(const QString& text, bool makeCurrent);
-    // Downloads and stores one file of the assigned list (`stage` names the stage in
-    // the log): a file this device holds unsent changes of, or one whose text cannot
-    // be read, is skipped; false when the download failed and the stage must stop.
-    bool DownloadFile(TKVEFiles& client, const TKVEModel_FileDescriptor& descriptor, const char* stage,
-                      bool makeCurrent);
+    // Reads one downloaded file (its document as the client parsed it, else its text)
+    // and stores the file under the anchor in one transaction; false (logged) when it
+    // cannot be read, which skips the file.
+    bool StoreDownloadedFile(const QString& text, std::unique_ptr<json::Node> document, TIBF_UserExtension* anchor,
+                             bool makeCurrent);
+    // Downloads and stores one file of the assigned list under the anchor the stage
+    // checked (`stage` names the stage in the log): a file this device holds unsent
+    // changes of, or one whose text cannot be read, is skipped; false when the
+    // download failed and the stage must stop.
+    bool DownloadFile(TKVEFiles& client, const TKVEModel_FileDescriptor& descriptor, TIBF_UserExtension* anchor,
+                      const char* stage, bool makeCurrent);
     void ClearFileLists();
 
     QString url;

@@ -158,8 +158,6 @@ class TCustomJsonDeserializer::Pass {
 public:
     explicit Pass(bool check) : checking(check) {}
     const bool checking;
-    // While checking: object keys first met in this document.
-    QSet<QString> keys;
 };
 
 // ---- construction -------------------------------------------------------------------
@@ -215,10 +213,10 @@ void TCustomJsonDeserializer::DeferredLoadListRemoveItem(TDeferredLoadItem* item
 
 bool TCustomJsonDeserializer::TryResolveReference(TDeferredLoadItem* item) {
     if (!item) return false;
-    rtl::TObject* obj = FObjectMap.value(item->itemType + QLatin1Char('.') + item->itemKey);
+    rtl::TObject* obj = FObjectMap.value({item->itemType, item->itemKey});
     if (!obj && OnTryResolveFromDatabase) OnTryResolveFromDatabase(this, item, obj);
     if (!obj) return false;
-    rtl::TObject* owner = FObjectMap.value(item->className + QLatin1Char('.') + item->classKeyName);
+    rtl::TObject* owner = FObjectMap.value({item->className, item->classKeyName});
     if (!owner) Incompatible(QStringLiteral("Member not found"));
     const meta::ClassInfo* ownerClass = meta::ClassOf(owner);
     if (item->isListMember) {
@@ -258,6 +256,12 @@ QString TCustomJsonDeserializer::NormalizeTypeName(const QString& name) {
     if (last < name.size() && (name[last] == QLatin1Char('I') || name[last] == QLatin1Char('i')))
         return name.left(last) + QLatin1Char('T') + name.mid(last);
     return name;
+}
+
+const QString& TCustomJsonDeserializer::NormalizedTypeName(const QString& typeName) {
+    auto it = FNormalized.constFind(typeName);
+    if (it == FNormalized.constEnd()) it = FNormalized.insert(typeName, NormalizeTypeName(typeName));
+    return *it;
 }
 
 const meta::ClassInfo* TCustomJsonDeserializer::ResolveTypeName(const QString& typeName) {
@@ -452,19 +456,17 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadObject(Pass& pass, Id
     }
 
     const QString id = TextOf(idNode);
-    const QString key = NormalizeTypeName(typeName) + QLatin1Char('.') + id;
+    const ObjectKey key{NormalizedTypeName(typeName), id};
     rtl::TObject* obj = FObjectMap.value(key, nullptr);
     if (pass.checking) {
-        if (!obj && !pass.keys.contains(key)) {
-            if (!OnFindObject) Incompatible(QStringLiteral("OnFindObject not assigned"));
-            pass.keys.insert(key);
-        }
+        // An object the reader has not met needs the lookup.
+        if (!obj && !OnFindObject) Incompatible(QStringLiteral("OnFindObject not assigned"));
     } else if (!obj) {
         if (!OnFindObject) Incompatible(QStringLiteral("OnFindObject not assigned"));
         OnFindObject(this, cls, id, obj);
         if (obj && !IsInstanceOf(obj, cls)) {
             LogFormat(ltInfo, QStringLiteral("Deserializer ignored the object found for %s: it is no %s"),
-                      {key, cls->Name()});
+                      {key.first + QLatin1Char('.') + key.second, cls->Name()});
             obj = nullptr;
         }
         // Without an object there is nothing to assign the members to.
@@ -754,8 +756,8 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadDeferredReference(
 
     const QString typeName = TextOf(itemType);
     const QString keyText = TextOf(itemKey);
-    const QString normalizedType = NormalizeTypeName(typeName);
-    rtl::TObject* obj = FObjectMap.value(normalizedType + QLatin1Char('.') + keyText, nullptr);
+    const QString normalizedType = NormalizedTypeName(typeName);
+    rtl::TObject* obj = FObjectMap.value({normalizedType, keyText}, nullptr);
     if (!obj && OnFindObject) {
         if (const meta::ClassInfo* cls = ResolveTypeName(typeName)) {
             OnFindObject(this, cls, keyText, obj);

@@ -47,6 +47,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // A reference left open by a read: the object of type `itemType` with identity
@@ -158,8 +159,13 @@ private:
     // as one).
     std::array<bool, 128> FReservedFirst{};
     bool FReservedNonAscii = false;
-    // Every entity met by this reader, over all its reads, by object key.
-    QHash<QString, rtl::TObject*> FObjectMap;
+    // Every entity met by this reader, over all its reads, by object key: the
+    // normalized type name and the identity text.
+    using ObjectKey = std::pair<QString, QString>;
+    QHash<ObjectKey, rtl::TObject*> FObjectMap;
+    // NormalizeTypeName of the type names met, made once each.
+    QHash<QString, QString> FNormalized;
+    const QString& NormalizedTypeName(const QString& typeName);
     std::vector<rtl::TObject*> FEntities;
     std::vector<std::unique_ptr<TDeferredLoadItem>> FDeferredLoadItems;
     // Lookups done once per class and key / type name.

@@ -202,6 +202,10 @@ void TKelvaneCustomJsonSerializer::WriteObject(rtl::TObject* obj, bool selfConta
         if (p.excluded) continue;
         if (idOnly && !p.isId) continue;
         // Dynamic-property containers do not occur in this entity model.
+        if (p.nullable && p.stored && !p.idOnly && !p.proxy && StoredIsNull(p, p.member->Field()->Address(obj))) {
+            out.NullPair(p.name);
+            continue;
+        }
         out.Name(p.name);
         if (p.idOnly) WriteIdOnlyMember(p, obj);
         else WriteMember(p, obj);
@@ -263,6 +267,17 @@ void WriteStoredAs(json::JsonStreamWriter& out, const void* at, bool nullable, W
 }
 
 }  // namespace
+
+bool TKelvaneCustomJsonSerializer::StoredIsNull(const MemberPlan& plan, const void* at) {
+    switch (plan.form) {
+    case TValueForm::String: return !plan.base64 && !static_cast<const rtl::Nullable<QString>*>(at)->HasValue();
+    case TValueForm::Int32: return !static_cast<const rtl::Nullable<int32_t>*>(at)->HasValue();
+    case TValueForm::Double: return !static_cast<const rtl::Nullable<double>*>(at)->HasValue();
+    case TValueForm::Boolean: return !static_cast<const rtl::Nullable<bool>*>(at)->HasValue();
+    case TValueForm::DateTime: return !static_cast<const rtl::Nullable<rtl::TDateTime>*>(at)->HasValue();
+    default: return false;
+    }
+}
 
 bool TKelvaneCustomJsonSerializer::WriteStoredValue(const MemberPlan& plan, const void* at) {
     json::JsonStreamWriter& out = *FOut;

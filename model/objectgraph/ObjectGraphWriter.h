@@ -130,6 +130,9 @@ private:
     // Writes the common forms of a stored member straight from its storage; false
     // leaves the member to WriteValueByKind.
     bool WriteStoredValue(const MemberPlan& plan, const void* at);
+    // A nullable member held in its kind's type (and written by WriteStoredValue)
+    // that holds no value.
+    static bool StoredIsNull(const MemberPlan& plan, const void* at);
     void WriteVariant(const rtl::Variant& v);
     [[noreturn]] void RaiseUnsupported(const orm::TRttiOptimization* member) const;
 

@@ -56,6 +56,20 @@ public:
     }
 
     void Null() { Literal("null", 4); }
+    // A pair whose value is null, in one step (the common case of sparse records).
+    void NullPair(const PreparedName& name) {
+        Separate();
+        if (m_wide) {
+            m_out16.Reserve(name.utf16.size() + 4);
+            m_out16.PutRun(name.utf16.data(), name.utf16.size());
+            m_out16.PutAscii("null", 4);
+        } else {
+            m_out8.Reserve(name.utf8.size() + 4);
+            m_out8.PutRun(name.utf8.data(), name.utf8.size());
+            m_out8.PutAscii("null", 4);
+        }
+        m_separate = true;
+    }
     void Boolean(bool value) { value ? Literal("true", 4) : Literal("false", 5); }
     void Integer(int64_t value);
     // The number rule (JsonNumberText.h); NaN and the infinities raise rtl::EInvalidOp

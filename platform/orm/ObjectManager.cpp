@@ -108,6 +108,10 @@ public:
     // ---- reading --------------------------------------------------------------------
     rtl::TObject* FindObject(const TClassMapping& map, const rtl::TGUID& id);
     std::vector<rtl::TObject*> LoadRows(const TClassMapping& map, Statement& st);
+    // The objects of recorded rows, in their order: held ones as held, the others
+    // built and registered. pending: (index in result, the row) of those to build.
+    void BuildRows(const TClassMapping& map, std::vector<rtl::TObject*>& result,
+                   std::vector<std::pair<size_t, storage::RowState>>& pending);
     // `fresh`: the object was just created, its fields hold what they were constructed with.
     void Apply(rtl::TObject* obj, const TClassMapping& map, const storage::RowState& cells, bool fresh,
                std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>>& eager);
@@ -117,10 +121,26 @@ public:
     void LoadList(ProxyBase& proxy, const TAssociation& a);
     QString SelectList(const TClassMapping& map) const;
 
+    // ---- reading ahead (TGraphLoadScope) --------------------------------------------
+    // The rows of one list association read ahead, by the owner column's stored text,
+    // each owner's rows in stored order.
+    struct ListRowsAhead {
+        std::unordered_map<QByteArray, std::vector<storage::RowState>> rows;
+        // Owners whose rows were used: a second load of one of them queries again.
+        QSet<QByteArray> taken;
+    };
+    // The rows of the owner's list when the association is read ahead (reading it
+    // ahead now if needed); false when the list is to be queried.
+    bool TakeRowsAhead(const TAssociation& a, const rtl::TGUID& ownerId, std::vector<storage::RowState>& rows);
+    std::unique_ptr<ListRowsAhead> ReadListsAhead(const TAssociation& a);
+    void DropRowsAhead() { rowsAhead.clear(); }
+
     // ---- state ----------------------------------------------------------------------
     meta::TValue TargetCell(rtl::TObject* target, const TAssociation& a, bool forWrite) const;
     meta::TValue ReferenceCell(rtl::TObject* obj, const TRttiOptimization& member, bool forWrite) const;
     State ComputeState(rtl::TObject* obj, const TClassMapping& map, bool forWrite) const;
+    // The state value of the i-th state member (as ComputeState gives it).
+    meta::TValue CellOf(rtl::TObject* obj, const TClassMapping& map, size_t i, bool forWrite) const;
     rtl::TObject* RawTarget(rtl::TObject* obj, const TRttiOptimization& member) const;
     rtl::TObject* ListObject(rtl::TObject* obj, const TRttiOptimization& member, bool onlyLoaded) const;
 
@@ -169,6 +189,9 @@ public:
     std::unordered_map<QString, std::unique_ptr<Statement>> statements;
     std::vector<ClassStatements> classStatements;              // by class index
     std::vector<std::unique_ptr<Statement>> listStatements;    // by association index
+    int graphLoadScopes = 0;
+    int64_t rowsAheadChanges = 0;  // the connection's total changes when they were read
+    std::vector<std::unique_ptr<ListRowsAhead>> rowsAhead;  // by association index
 };
 
 namespace {
@@ -363,6 +386,54 @@ QString ManagerCore::SelectList(const TClassMapping& map) const {
     return sql;
 }
 
+bool ManagerCore::TakeRowsAhead(const TAssociation& a, const rtl::TGUID& ownerId, std::vector<storage::RowState>& rows) {
+    if (graphLoadScopes == 0) return false;
+    // A write since the rows were read may have changed them.
+    const int64_t changes = conn->TotalChanges();
+    if (changes != rowsAheadChanges) {
+        DropRowsAhead();
+        rowsAheadChanges = changes;
+    }
+    if (rowsAhead.size() < mapping->Associations().size()) rowsAhead.resize(mapping->Associations().size());
+    std::unique_ptr<ListRowsAhead>& lists = rowsAhead[size_t(a.Index())];
+    if (!lists) lists = ReadListsAhead(a);
+    // The owner column holds the identifier's text as the list query binds it.
+    char key[38];
+    storage::FormatGuid(ownerId, key);
+    const QByteArray owner = QByteArray::fromRawData(key, sizeof key);
+    if (lists->taken.contains(owner)) return false;
+    auto it = lists->rows.find(owner);
+    if (it == lists->rows.end()) return true;  // no rows: an empty list
+    rows = std::move(it->second);
+    lists->rows.erase(it);
+    lists->taken.insert(QByteArray(key, sizeof key));
+    return true;
+}
+
+std::unique_ptr<ManagerCore::ListRowsAhead> ManagerCore::ReadListsAhead(const TAssociation& a) {
+    // The list query's rows of every owner at once: the same columns, then the owner
+    // column; rows whose owner column holds no text never match that query.
+    const TClassMapping& child = *a.Target();
+    const QString column = QuoteIdentifier(a.MappedBy() ? a.MappedBy()->ColumnName() : a.ForeignColumn());
+    QString sql = SelectList(child);
+    const qsizetype from = sql.lastIndexOf(QStringLiteral(" FROM "));
+    sql.insert(from, QStringLiteral(", ") + column);
+    sql += QStringLiteral(" WHERE ") + column + QStringLiteral(" IS NOT NULL ORDER BY rowid");
+    Statement st(*conn, sql);
+    const auto& members = child.StateMembers();
+    const int ownerColumn = int(members.size());
+    auto lists = std::make_unique<ListRowsAhead>();
+    storage::RowStateBuilder builder;
+    while (st.Step()) {
+        if (!st.IsText(ownerColumn)) continue;
+        int length = 0;
+        const char* text = st.ColumnUtf8(ownerColumn, length);
+        builder.AddRow(st, members);
+        lists->rows[QByteArray(text, length)].push_back(builder.Take());
+    }
+    return lists;
+}
+
 rtl::TObject* ManagerCore::FindObject(const TClassMapping& map, const rtl::TGUID& id) {
     if (Entry* e = EntryOf(map, id)) return e->obj;
     Statement& st = SelectById(map);
@@ -396,8 +467,13 @@ std::vector<rtl::TObject*> ManagerCore::LoadRows(const TClassMapping& map, State
         throw;
     }
     st.Reset();
-    if (pending.empty()) return result;
+    BuildRows(map, result, pending);
+    return result;
+}
 
+void ManagerCore::BuildRows(const TClassMapping& map, std::vector<rtl::TObject*>& result,
+                            std::vector<std::pair<size_t, storage::RowState>>& pending) {
+    if (pending.empty()) return;
     std::vector<std::pair<rtl::TObject*, const TRttiOptimization*>> eager;
     byId.reserve(byId.size() + qsizetype(pending.size()));
     byObject.reserve(byObject.size() + qsizetype(pending.size()));
@@ -410,7 +486,6 @@ std::vector<rtl::TObject*> ManagerCore::LoadRows(const TClassMapping& map, State
         result[index] = obj.release();
     }
     LoadEager(eager);
-    return result;
 }
 
 void ManagerCore::Apply(rtl::TObject* obj, const TClassMapping& map, const storage::RowState& cells, bool fresh,
@@ -484,10 +559,29 @@ void ManagerCore::LoadEager(const std::vector<std::pair<rtl::TObject*, const TRt
 
 void ManagerCore::FillList(rtl::TObject* owner, const TAssociation& a, const rtl::TGUID& ownerId, rtl::TObject* list) {
     const TClassMapping& child = *a.Target();
-    Statement& st = ListStatement(a);
-    st.Reset();
-    storage::BindGuid(st, 1, ownerId);
-    std::vector<rtl::TObject*> children = LoadRows(child, st);
+    std::vector<rtl::TObject*> children;
+    std::vector<storage::RowState> ahead;
+    if (TakeRowsAhead(a, ownerId, ahead)) {
+        // As LoadRows does with the rows of the query: objects already held are kept.
+        std::vector<std::pair<size_t, storage::RowState>> pending;
+        children.reserve(ahead.size());
+        for (storage::RowState& cells : ahead) {
+            rtl::TGUID id;
+            storage::ColumnGuid(cells, 0, id);
+            if (Entry* e = EntryOf(child, id)) {
+                children.push_back(e->obj);
+                continue;
+            }
+            pending.emplace_back(children.size(), std::move(cells));
+            children.push_back(nullptr);
+        }
+        BuildRows(child, children, pending);
+    } else {
+        Statement& st = ListStatement(a);
+        st.Reset();
+        storage::BindGuid(st, 1, ownerId);
+        children = LoadRows(child, st);
+    }
     TListView view = TMappingExplorer::AsList(list);
     view.Clear();
     for (rtl::TObject* c : children) view.Add(c);
@@ -551,6 +645,17 @@ meta::TValue ManagerCore::ReferenceCell(rtl::TObject* obj, const TRttiOptimizati
         return p->LoadKey().IsEmpty() ? meta::TValue::Null() : meta::TValue(p->LoadKey());
     }
     return TargetCell(p->RawObject(), a, forWrite);
+}
+
+meta::TValue ManagerCore::CellOf(rtl::TObject* obj, const TClassMapping& map, size_t i, bool forWrite) const {
+    const TRttiOptimization* m = map.StateMembers()[i];
+    switch (m->Kind()) {
+        case MemberKind::Id: return meta::TValue(IdOf(map, obj));
+        case MemberKind::Value: return m->Field()->GetValue(obj);
+        case MemberKind::Reference: return ReferenceCell(obj, *m, forWrite);
+        case MemberKind::List: break;
+    }
+    return meta::TValue();
 }
 
 State ManagerCore::ComputeState(rtl::TObject* obj, const TClassMapping& map, bool forWrite) const {
@@ -764,11 +869,16 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
     }
 
     if (!held) return;
-    // Changed columns of held objects.
+    // Changed columns of held objects. Value members held in their kind's C++ type
+    // are compared with the recorded state where they lie; a state value is made
+    // only for the other members and the changed columns, and the new recorded state
+    // keeps the recorded bytes of the columns that did not change.
+    std::vector<size_t> changed;
+    std::vector<meta::TValue> values;  // the state values of the changed columns
     for (Entry* e : *held) {
-        State current = ComputeState(e->obj, *e->map, true);
         const auto& members = e->map->StateMembers();
         if (!e->hasState) {
+            State current = ComputeState(e->obj, *e->map, true);
             if (!UpdateAll(*e->map, current)) {
                 WriteSet none;
                 Insert(e->obj, *e->map, current, none);
@@ -776,19 +886,45 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
             ws.heldStates.emplace_back(e, record(*e->map, current));
             continue;
         }
-        std::vector<size_t> changed;
+        changed.clear();
+        values.clear();
         storage::RowStateReader recorded(e->state);
         recorded.Skip();  // the identifier
-        for (size_t i = 1; i < members.size(); ++i)
-            if (!recorded.Same(*members[i], current[i])) changed.push_back(i);
+        for (size_t i = 1; i < members.size(); ++i) {
+            const TRttiOptimization& m = *members[i];
+            if (m.Kind() == MemberKind::Value && m.Field()->IsStored()) {
+                const int same = recorded.SameStored(m, m.Field()->Address(e->obj));
+                if (same == 1) continue;
+                if (same == 0) {
+                    changed.push_back(i);
+                    values.push_back(CellOf(e->obj, *e->map, i, true));
+                    continue;
+                }
+            }
+            meta::TValue value = CellOf(e->obj, *e->map, i, true);
+            if (recorded.Same(m, value)) continue;
+            changed.push_back(i);
+            values.push_back(std::move(value));
+        }
         if (changed.empty()) continue;
+        const meta::TValue id(IdOf(*e->map, e->obj));
         Statement& st = UpdateStatement(*e->map, changed);
         st.Reset();
-        for (size_t k = 0; k < changed.size(); ++k)
-            storage::BindCell(st, int(k) + 1, *members[changed[k]], current[changed[k]]);
-        storage::BindCell(st, int(changed.size()) + 1, *members[0], current[0]);
+        for (size_t k = 0; k < changed.size(); ++k) storage::BindCell(st, int(k) + 1, *members[changed[k]], values[k]);
+        storage::BindCell(st, int(changed.size()) + 1, *members[0], id);
         st.Execute();
-        ws.heldStates.emplace_back(e, record(*e->map, current));
+        storage::RowStateReader previous(e->state);
+        builder.AddRecorded(previous);  // the identifier
+        size_t next = 0;
+        for (size_t i = 1; i < members.size(); ++i) {
+            if (next < changed.size() && changed[next] == i) {
+                builder.AddValue(*members[i], values[next++]);
+                previous.Skip();
+            } else {
+                builder.AddRecorded(previous);
+            }
+        }
+        ws.heldStates.emplace_back(e, builder.Take());
     }
 }
 
@@ -1024,6 +1160,28 @@ void TObjectManager::SaveWithId(rtl::TObject* obj) {
     m_core->Write(ws, nullptr);
 }
 
+void TObjectManager::InsertWithIds(const std::vector<rtl::TObject*>& objects) {
+    std::lock_guard lock(m_core->conn->Mutex());
+    WriteSet ws;
+    ws.keepIds = true;
+    for (rtl::TObject* obj : objects) {
+        if (!obj || ws.visited.contains(obj)) continue;
+        const TClassMapping& map = m_core->mapping->GetOf(obj);
+        auto* id = static_cast<rtl::TGUID*>(map.IdMember()->Field()->Address(obj));
+        if (m_core->EntryOf(obj) || (!id->IsEmpty() && m_core->EntryOf(map, *id)))
+            throw EObjectAlreadyPersistent(QStringLiteral("Cannot insert %1: an object of that identity is already held")
+                                               .arg(Describe(map, *id)));
+        ws.visited.insert(obj);
+        if (id->IsEmpty()) {
+            *id = rtl::TGUID::NewGuid();
+            ws.assignedIds.push_back(obj);
+        }
+        ws.inserts.emplace_back(obj, &map);
+        ws.fresh.insert(obj);
+    }
+    m_core->Write(ws, nullptr);
+}
+
 void TObjectManager::SaveOrUpdate(rtl::TObject* obj) {
     std::lock_guard lock(m_core->conn->Mutex());
     if (m_core->EntryOf(obj)) return;
@@ -1157,6 +1315,33 @@ meta::TValue TObjectManager::GetIdValue(const rtl::TObject* obj) const { return 
 int TObjectManager::HeldCount() const {
     std::lock_guard lock(m_core->conn->Mutex());
     return int(m_core->byObject.size());
+}
+
+// ---- TGraphLoadScope -------------------------------------------------------------------
+
+TGraphLoadScope::TGraphLoadScope(TObjectManager& manager)
+    : m_core(manager.Core()), m_lock(manager.Connection().Mutex()) {
+    if (m_core.graphLoadScopes == 0) {
+        m_core.conn->BeginReadTransaction();
+        m_core.rowsAheadChanges = m_core.conn->TotalChanges();
+    }
+    ++m_core.graphLoadScopes;
+}
+
+TGraphLoadScope::~TGraphLoadScope() {
+    if (m_open) End(false);
+}
+
+void TGraphLoadScope::Close() {
+    if (m_open) End(true);
+}
+
+void TGraphLoadScope::End(bool commit) {
+    m_open = false;
+    if (--m_core.graphLoadScopes > 0) return;
+    m_core.DropRowsAhead();
+    if (commit) m_core.conn->CommitTransaction();
+    else m_core.conn->RollbackTransaction();
 }
 
 // ---- TCriteria ------------------------------------------------------------------------

@@ -87,6 +87,15 @@ public:
     // none is set); objects its cascades reach keep theirs too. Raises
     // EObjectAlreadyPersistent when the object or one of its identity is held.
     void SaveWithId(rtl::TObject* obj);
+    // Inserts the given new objects, in the given order, keeping the identifiers they
+    // carry (one is generated only when none is set), with the values they hold now,
+    // in one transaction; the manager owns them afterwards. Nothing else is followed:
+    // what they refer to must be held or among them (list links of held owners are
+    // written by the next flush of those owners). For a reader that made many
+    // objects and knows them all, in place of a SaveWithId of each as it was made,
+    // which writes each row twice. Raises EObjectAlreadyPersistent when one of them,
+    // or another object of its identity, is held.
+    void InsertWithIds(const std::vector<rtl::TObject*>& objects);
     // Save for an object without identifier, Update otherwise; nothing for an object
     // already held (Flush writes its changes).
     void SaveOrUpdate(rtl::TObject* obj);
@@ -141,11 +150,38 @@ public:
     }
     static const meta::ClassInfo* ClassOfTypeInfo(const std::type_info& type);
 
-    // Used by TCriteria.
+    // Used by TCriteria and TGraphLoadScope.
     ManagerCore& Core() const { return *m_core; }
 
 private:
     std::shared_ptr<ManagerCore> m_core;
+};
+
+// A load of many lists at once (a whole object graph read into memory). While a
+// scope is open, the first list of an association that loads reads the rows of
+// every owner of that association in one query, and the later lists of the
+// association take their rows from what was read: a graph of many small lists costs
+// a query per association instead of one per owner. Lists come out as they would
+// one by one (same objects, order and recorded state, objects already held
+// reused). The scope holds the store's lock and one read transaction, so the rows
+// read ahead stay what is stored; a write through the connection drops them, and
+// what was not used is dropped when the scope ends. Scopes nest.
+class TGraphLoadScope {
+public:
+    explicit TGraphLoadScope(TObjectManager& manager);
+    // Without Close (an error left the scope), the transaction is rolled back.
+    ~TGraphLoadScope();
+    TGraphLoadScope(const TGraphLoadScope&) = delete;
+    TGraphLoadScope& operator=(const TGraphLoadScope&) = delete;
+    // Ends the scope: the outermost one commits its transaction (raising what the
+    // commit raises; the reads wrote nothing, a write made inside it is kept).
+    void Close();
+
+private:
+    void End(bool commit);
+    ManagerCore& m_core;
+    std::unique_lock<std::recursive_mutex> m_lock;
+    bool m_open = true;
 };
 
 // A query of one class: conditions on member values, a row limit, and the result as

@@ -112,6 +112,8 @@ int Statement::ColumnCount() const { return sqlite3_column_count(m_stmt); }
 
 bool Statement::IsNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
+bool Statement::IsText(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_TEXT; }
+
 int64_t Statement::ColumnInt64(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
 double Statement::ColumnDouble(int column) const { return sqlite3_column_double(m_stmt, column); }
@@ -231,6 +233,17 @@ void TSQLiteConnection::BeginTransaction() {
     std::lock_guard lock(m_mutex);
     Execute(m_depth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
     ++m_depth;
+}
+
+void TSQLiteConnection::BeginReadTransaction() {
+    std::lock_guard lock(m_mutex);
+    Execute(m_depth == 0 ? QStringLiteral("BEGIN DEFERRED") : QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    ++m_depth;
+}
+
+int64_t TSQLiteConnection::TotalChanges() const {
+    std::lock_guard lock(m_mutex);
+    return sqlite3_total_changes64(m_db);
 }
 
 void TSQLiteConnection::CommitTransaction() {

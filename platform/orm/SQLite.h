@@ -52,6 +52,8 @@ public:
 
     int ColumnCount() const;
     bool IsNull(int column) const;
+    // The column holds text (not NULL, a number or a blob).
+    bool IsText(int column) const;
     int64_t ColumnInt64(int column) const;
     double ColumnDouble(int column) const;
     QString ColumnText(int column) const;
@@ -101,6 +103,15 @@ public:
 
     // Transactions, nested through savepoints. Use Transaction below.
     void BeginTransaction();
+    // A transaction meant for reading: deferred (it takes the read lock with its first
+    // read and keeps it, so what is read stays consistent, and writes nothing by
+    // itself); inside an open transaction a savepoint as BeginTransaction. It ends
+    // with CommitTransaction or RollbackTransaction.
+    void BeginReadTransaction();
+    // Rows inserted, updated or deleted through this connection since it opened: a
+    // reader that keeps rows read earlier compares it to see whether they may have
+    // changed.
+    int64_t TotalChanges() const;
     void CommitTransaction();
     void RollbackTransaction() noexcept;
     bool InTransaction() const { return m_depth > 0; }

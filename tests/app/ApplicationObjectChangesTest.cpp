@@ -11,8 +11,10 @@
 #include "documents/HistoryDocuments.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/app/support/FakeAreaItemLookup.h"
+#include "tests/support/StoreDump.h"
 #include "tests/support/LogCapture.h"
 
+#include <QFile>
 #include <sqlite3.h>
 #include <future>
 #include <thread>
@@ -375,6 +377,108 @@ TEST_F(AnchorSaveWithLoader, ALoaderThatHasFinishedIsNotAsked) {
     lookup->Finish();
     app->SaveAnchor();
     EXPECT_EQ(lookup->Log(), QStringList{"Initialize"});
+}
+
+
+// ---- the rehash, row by row --------------------------------------------------------------
+
+// What a start-up's rehash leaves in the store, every row of every table, against the
+// result recorded before (support/RehashGolden.txt; KELVANE_WRITE_REHASH_GOLDEN=1 writes
+// it anew). Under a fixed clock in a zone whose UTC differs from local time: a file of
+// stage 2 whose groups are unchanged, changed across two areas, changed into items that
+// now differ, and left out (a deleted area, a deleted item), with measures and notes
+// naming the old hashes; and a file without stages, areas or comparison ids, holding
+// utilities whose fuel types differ only in letter case.
+class RehashResult : public AppFixture, protected testsupport::TimeZoneOverride {
+protected:
+    void SetUp() override {
+        SetZone("America/New_York");
+        AppFixture::SetUp();
+    }
+
+    // An item's class, content and stored hash; a stored hash "current" is the item's
+    // own content hash.
+    static void Shape(TIBF_AreaItem* item, const QString& name, double watts, const QString& storedHash) {
+        item->SetName(name);
+        item->SetF1(watts);
+        item->SetAreaItemHashID(storedHash == u"current" ? GetAreaItemContentHash(*item).ValueOrDefault(QString())
+                                                           : storedHash);
+    }
+
+    void BuildFiles() {
+        SaveLightingMapping();
+        SignIn();
+
+        StoredFile a = AddFile(3, 4, TEnumFileState::InProgress, kStageTwo);
+        a.areas[0]->SetCompareID(rtl::TGUID::FromString(QStringLiteral("{C0000000-0000-0000-0000-000000000001}")));
+        Shape(a.items[0], QStringLiteral("Lamp"), 32, QStringLiteral("current"));
+        Shape(a.items[4], QStringLiteral("Lamp"), 32, QStringLiteral("current"));
+        Shape(a.items[1], QStringLiteral("Tube"), 28, QStringLiteral("OLDHASH-TUBE"));
+        Shape(a.items[5], QStringLiteral("Tube"), 28, QStringLiteral("OLDHASH-TUBE"));
+        Shape(a.items[2], QStringLiteral("Fan"), 40, QStringLiteral("OLDHASH-MIX"));
+        Shape(a.items[6], QStringLiteral("Heater"), 1500, QStringLiteral("OLDHASH-MIX"));
+        Shape(a.items[3], QStringLiteral("Old lamp"), 60, QStringLiteral("OLDHASH-DELETED"));
+        Shape(a.items[7], QStringLiteral("Lamp"), 32, QStringLiteral("OLDHASH-LAMP2"));
+        JSONModel_AreaItemHistoryItems deletedItem;
+        deletedItem.itemState = JSONModel_AreaItemObjectState::iosDeleted;
+        a.items[3]->SetHistory(JSONModel_AreaItemHistoryItems::ToString(&deletedItem));
+        JSONModel_AreaHistoryItems deletedArea;
+        deletedArea.itemState = JSONModel_AreaItemObjectState::iosDeleted;
+        a.areas[2]->SetHistory(JSONModel_AreaHistoryItems::ToString(&deletedArea));
+        for (int i = 8; i < 12; ++i) Shape(a.items[size_t(i)], QStringLiteral("Gone"), 10, QStringLiteral("OLDHASH-GONE"));
+        a.file->SetHistory(QStringLiteral(
+            R"({"stages":[{"id":"{A0000000-0000-0000-0000-000000000001}","stageID":1,"lastChanged":"2020-01-02T03:04:05.000Z","userID":"u0","fullName":"Earlier"}]})"));
+        a.file->SetFileMeasures(QStringLiteral(
+            R"({"items":[{"id":"m1","title":"Retrofit","transformations":[)"
+            R"({"id":"t1","operation":"exchange","filter":{"filterMode":"hash","filterHash":"OLDHASH-TUBE","classIdentifier":"Lighting"}},)"
+            R"({"id":"t2","operation":"remove","filter":{"filterMode":"hash","filterHash":"OLDHASH-MIX","classIdentifier":"Lighting"}},)"
+            R"({"id":"t3","operation":"remove","filter":{"filterMode":"hash","filterHash":"OLDHASH-GONE","classIdentifier":"Lighting"}},)"
+            R"({"id":"t4","operation":"remove","filter":{"filterMode":"hash","filterHash":"oldhash-tube","classIdentifier":"Lighting"}}]}]})"));
+        a.file->SetAreaItemNotes(QStringLiteral(
+            R"({"textNotes":[{"id":"n1","hash":"OLDHASH-TUBE","text":"flickers"},{"id":"n2","hash":"OLDHASH-GONE","text":"gone"}],)"
+            R"("photoNotes":[{"id":"p1","hash":"OLDHASH-MIX","photo":"p1.jpg"},{"id":"p2","hash":"OLDHASH-LAMP2","photo":"p2.jpg"}]})"));
+
+        StoredFile b = AddFile(2, 2, TEnumFileState::New);
+        for (TIBF_AreaItem* item : b.items) Shape(item, QStringLiteral("Bulb"), 60, QStringLiteral("OLDHASH-B"));
+        for (const char* fuel : {"Gas", "Electricity", "GAS", "gas", "Oil"}) {
+            auto* utility = new TIBF_Utility();
+            utility->SetFuelType(QString::fromLatin1(fuel));
+            utility->Set_File(b.file);
+            b.file->Utilities()->Add(utility);
+        }
+        app->SaveAnchor();
+    }
+
+    // The store as a later start finds it: the objects are forgotten, the start-up reads
+    // the settings and the anchor's graph and rehashes every file.
+    QStringList RestartAndDump() {
+        app->SetCurrentFile(nullptr);
+        app->StartupObject().ClearForAccountChange();
+        Manager().Clear();
+        clock.Advance(3600000);
+        app->StartupObject().StartWorkingAction();
+        QStringList rows = testsupport::DumpStore(Connection().Handle());
+        // The settings name the documents folder, a new temporary one each run.
+        for (QString& row : rows) row.replace(documents.Path(), QStringLiteral("<documents>"));
+        return rows;
+    }
+};
+
+TEST_F(RehashResult, TheStartUpLeavesTheRowsRecordedBefore) {
+    BuildFiles();
+    const QStringList rows = RestartAndDump();
+    const QString path = QStringLiteral("support/RehashGolden.txt");
+    if (qEnvironmentVariableIsSet("KELVANE_WRITE_REHASH_GOLDEN")) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write((rows.join(u'\n') + u'\n').toUtf8());
+        GTEST_SKIP() << "written " << path.toStdString();
+    }
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QStringList expected = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), expected.size()) << rows.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << "row " << i;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "casefile/FileStates.h"
 #include "model/programlibrary/CatalogueFiles.h"
 #include "tests/platform/net/support/TestZip.h"
+#include "tests/support/StoreDump.h"
 #include "tests/sync/support/SyncFixture.h"
 
 #include <QDir>
@@ -406,6 +407,45 @@ TEST_F(DownloadStagesTest, MissingLogosOfTheStoredProgramsAreFetched) {
     EXPECT_TRUE(ReadAll(rtl::PathCombine(GetLogosFolder(), QStringLiteral("associations.json"))).contains(QStringLiteral("Eversource")));
     auto lock = app->Lock();
     EXPECT_EQ(Settings().SyncState()->IsLogosDownloaded(), rtl::Nullable<bool>(true));
+}
+
+// What a download of a few files leaves in the store, every row of every table,
+// against the result recorded before (support/DownloadGolden.txt;
+// KELVANE_WRITE_DOWNLOAD_GOLDEN=1 writes it anew): three files of two areas, one of
+// them on the device already (unchanged, so it is read again over its rows), and
+// one the server sends that is no JSON object.
+TEST_F(DownloadStagesTest, ADownloadOfAFewFilesLeavesTheRowsRecordedBefore) {
+    UseFakeClock();
+    fakeClock->SetNowLocal(46000.25);  // the photo notes' stamps
+    QByteArray list = "[";
+    for (int n = 1; n <= 4; ++n) {
+        list += QStringLiteral(R"(%1{"id":"%2","fileInfo":{"fileId":"%3","fileType":"SiteAssessmentData"},"clientInfo":{"company":"Firm %3"}})")
+                    .arg(n > 1 ? QStringLiteral(",") : QString(), Id(n), QString::number(n))
+                    .toUtf8();
+        ServeFile({Id(n), QStringLiteral("Firm %1").arg(n), FileSeed::Mark::Unchanged, TEnumFileType::SiteAssessmentData, 2,
+                   3, {QStringLiteral("photo%1.jpg").arg(n)}});
+    }
+    server->SetFixture(QStringLiteral("Files/AssignedFiles"), list + "]");
+    server->SetFileText(Id(3), R"(["not", "an", "object"])");
+    SeedFile(*app, {Id(2), QStringLiteral("Firm 2"), FileSeed::Mark::Unchanged});
+    const JobResult r = Run({kvessConnect, kvessGetFiles, kvessDisConnect});
+    ASSERT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    EXPECT_EQ(r.fileIDs, QStringList({Id(1), Id(2), Id(4)}));
+
+    QStringList rows = DumpStore(app->Database().SQLiteAdapter()->Handle());
+    for (QString& row : rows) row.replace(documents->Path(), QStringLiteral("<documents>"));
+    const QString path = QStringLiteral("support/DownloadGolden.txt");
+    if (qEnvironmentVariableIsSet("KELVANE_WRITE_DOWNLOAD_GOLDEN")) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write((rows.join(u'\n') + u'\n').toUtf8());
+        GTEST_SKIP() << "written " << path.toStdString();
+    }
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QStringList expected = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), expected.size()) << rows.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << "row " << i;
 }
 
 }  // namespace

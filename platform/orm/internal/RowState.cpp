@@ -1,11 +1,13 @@
 #include "platform/orm/internal/RowState.h"
 
 #include "platform/orm/internal/Storage.h"
+#include "platform/meta/StoredValues.h"
 #include "platform/rtl/Nullable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace orm::storage {
 
@@ -246,6 +248,18 @@ void RowStateBuilder::FlushNulls() {
     if (n == 1) m_buffer.push_back(char(kNull));
 }
 
+void RowStateBuilder::AddRecorded(RowStateReader& reader) {
+    if (reader.Tag() == kNull) {
+        reader.Next();
+        PutNull();
+        return;
+    }
+    if (m_nulls) FlushNulls();
+    const uint8_t* from = reader.m_p;
+    reader.Skip();
+    m_buffer.append(reinterpret_cast<const char*>(from), size_t(reader.m_p - from));
+}
+
 RowState RowStateBuilder::Take() {
     if (m_nulls) FlushNulls();
     RowState state;
@@ -420,6 +434,128 @@ meta::TValue RowStateReader::Value(const TRttiOptimization& member) {
     Corrupt();
 }
 
+bool RowStateReader::SameText(uint8_t tag, QStringView text) {
+    // Texts compare without decoding the recorded one.
+    if (tag == kEmpty) {
+        ++m_p;
+        return text.isEmpty();
+    }
+    if (tag == kLatin1) {
+        ++m_p;
+        const size_t n = ReadCount(m_p, m_end);
+        if (size_t(m_end - m_p) < n) Corrupt();
+        const bool same = text == QLatin1StringView(reinterpret_cast<const char*>(m_p), qsizetype(n));
+        m_p += n;
+        return same;
+    }
+    if (tag != kText) {
+        Skip();
+        return false;
+    }
+    ++m_p;
+    const size_t n = ReadCount(m_p, m_end);
+    if (size_t(m_end - m_p) < n * 2) Corrupt();
+    const bool same = size_t(text.size()) == n && std::memcmp(text.utf16(), m_p, n * 2) == 0;
+    m_p += n * 2;
+    return same;
+}
+
+bool RowStateReader::SameDouble(uint8_t tag, double now) {
+    ++m_p;
+    const double recorded = tag == kDouble ? Double() : 0.0;
+    return recorded == now || (std::isnan(recorded) && std::isnan(now));
+}
+
+bool RowStateReader::SameInteger(uint8_t tag, ColumnKind kind, int64_t now) {
+    ++m_p;
+    const int64_t recorded = tag == kInteger ? Integer() : 0;
+    switch (kind) {
+        case ColumnKind::Int32:
+        case ColumnKind::EnumOrdinal:
+        case ColumnKind::EnumName: return int32_t(now) == int32_t(recorded);
+        case ColumnKind::Boolean: return (now != 0) == (recorded != 0);
+        default: return now == recorded;
+    }
+}
+
+int RowStateReader::SameStored(const TRttiOptimization& member, const void* at) {
+    const meta::TypeInfo* type = member.Field()->FieldType();
+    const bool nullable = type->IsNullable();
+    const meta::TypeKind kind = nullable ? type->ElementType()->Kind() : type->Kind();
+    const ColumnKind column = member.GetColumnKind();
+    // The value as LoadStoredValue boxes it and Same compares it, by kind.
+    auto hasValue = [&](auto* dummy) {
+        using T = std::remove_pointer_t<decltype(dummy)>;
+        return !nullable || static_cast<const rtl::Nullable<T>*>(at)->HasValue();
+    };
+    auto value = [&](auto* dummy) -> const auto& {
+        using T = std::remove_pointer_t<decltype(dummy)>;
+        return nullable ? static_cast<const rtl::Nullable<T>*>(at)->Value() : *static_cast<const T*>(at);
+    };
+    // A nullable without value compares as a null state value does.
+    auto noValue = [&]() {
+        const uint8_t tag = Tag();
+        Skip();
+        return int(tag == kNull);
+    };
+    switch (kind) {
+        case meta::TypeKind::String: {
+            if (column != ColumnKind::String) return -1;
+            if (!hasValue(static_cast<QString*>(nullptr))) return noValue();
+            const uint8_t tag = Tag();
+            if (tag == kNull) {
+                Skip();
+                return 0;
+            }
+            return SameText(tag, value(static_cast<QString*>(nullptr))) ? 1 : 0;
+        }
+        case meta::TypeKind::Double:
+        case meta::TypeKind::DateTime:
+        case meta::TypeKind::Date:
+        case meta::TypeKind::Time: {
+            if (column != ColumnKind::Double && column != ColumnKind::DateTime) return -1;
+            static_assert(std::is_same_v<rtl::TDateTime, double>);
+            if (!hasValue(static_cast<double*>(nullptr))) return noValue();
+            const uint8_t tag = Tag();
+            if (tag == kNull) {
+                Skip();
+                return 0;
+            }
+            return SameDouble(tag, value(static_cast<double*>(nullptr))) ? 1 : 0;
+        }
+        case meta::TypeKind::Int32:
+        case meta::TypeKind::Int64:
+        case meta::TypeKind::Boolean:
+        case meta::TypeKind::Enum: {
+            int64_t now = 0;
+            if (kind == meta::TypeKind::Enum) {
+                if (nullable || (column != ColumnKind::EnumOrdinal && column != ColumnKind::EnumName)) return -1;
+                now = meta::StoredOrdinal(at);
+            } else if (kind == meta::TypeKind::Int32) {
+                if (column != ColumnKind::Int32) return -1;
+                if (!hasValue(static_cast<int32_t*>(nullptr))) return noValue();
+                now = value(static_cast<int32_t*>(nullptr));
+            } else if (kind == meta::TypeKind::Int64) {
+                if (column != ColumnKind::Int64) return -1;
+                if (!hasValue(static_cast<int64_t*>(nullptr))) return noValue();
+                now = value(static_cast<int64_t*>(nullptr));
+            } else {
+                if (column != ColumnKind::Boolean) return -1;
+                if (!hasValue(static_cast<bool*>(nullptr))) return noValue();
+                now = value(static_cast<bool*>(nullptr)) ? 1 : 0;
+            }
+            const uint8_t tag = Tag();
+            if (tag == kNull) {
+                Skip();
+                return 0;
+            }
+            if (tag != kEmpty && tag != kInteger) return -1;
+            return SameInteger(tag, column, now) ? 1 : 0;
+        }
+        default: return -1;
+    }
+}
+
 bool RowStateReader::Same(const TRttiOptimization& member, const meta::TValue& current) {
     const uint8_t tag = Tag();
     if (current.IsEmptyOrNull()) {
@@ -431,39 +567,9 @@ bool RowStateReader::Same(const TRttiOptimization& member, const meta::TValue& c
         return false;
     }
     switch (member.GetColumnKind()) {
-        case ColumnKind::String: {
-            // Texts compare without decoding the recorded one.
-            const QString text = current.AsString();
-            if (tag == kEmpty) {
-                ++m_p;
-                return text.isEmpty();
-            }
-            if (tag == kLatin1) {
-                ++m_p;
-                const size_t n = ReadCount(m_p, m_end);
-                if (size_t(m_end - m_p) < n) Corrupt();
-                const bool same = QStringView(text) == QLatin1StringView(reinterpret_cast<const char*>(m_p), qsizetype(n));
-                m_p += n;
-                return same;
-            }
-            if (tag != kText) {
-                Skip();
-                return false;
-            }
-            ++m_p;
-            const size_t n = ReadCount(m_p, m_end);
-            if (size_t(m_end - m_p) < n * 2) Corrupt();
-            const bool same = size_t(text.size()) == n && std::memcmp(text.utf16(), m_p, n * 2) == 0;
-            m_p += n * 2;
-            return same;
-        }
+        case ColumnKind::String: return SameText(tag, current.AsString());
         case ColumnKind::Double:
-        case ColumnKind::DateTime: {
-            ++m_p;
-            const double recorded = tag == kDouble ? Double() : 0.0;
-            const double now = current.AsDouble();
-            return recorded == now || (std::isnan(recorded) && std::isnan(now));
-        }
+        case ColumnKind::DateTime: return SameDouble(tag, current.AsDouble());
         case ColumnKind::Int32:
         case ColumnKind::EnumOrdinal:
         case ColumnKind::EnumName:

@@ -34,6 +34,8 @@ private:
     uint32_t m_size = 0;
 };
 
+class RowStateReader;
+
 // Builds states column by column, in state order, in a buffer reused for the next.
 class RowStateBuilder {
 public:
@@ -46,6 +48,8 @@ public:
     void AddRow(const Statement& statement, const std::vector<const TRttiOptimization*>& members);
     // A state value (references: the identifier, or null).
     void AddValue(const TRttiOptimization& member, const meta::TValue& value);
+    // The reader's current column as it was recorded; the reader moves past it.
+    void AddRecorded(RowStateReader& reader);
     // The state built so far, in memory of its exact size; the builder is cleared.
     RowState Take();
 
@@ -78,6 +82,10 @@ public:
     meta::TValue Value(const TRttiOptimization& member);
     // Whether the column holds the same stored value as the state value `current`.
     bool Same(const TRttiOptimization& member, const meta::TValue& current);
+    // Same for the value the member's field holds at `at` (a value member held in
+    // its kind's C++ type, StoredValues.h), read without a TValue: 1 the same, 0 not;
+    // -1 for a type not compared this way (the reader then stays at the column).
+    int SameStored(const TRttiOptimization& member, const void* at);
     // Writes the column into the member's field of `obj` (identifier and value members).
     void ApplyTo(rtl::TObject* obj, const TRttiOptimization& member);
     // The same for an object just created: a column holding the value the field was
@@ -91,6 +99,11 @@ public:
     void Skip();
 
 private:
+    friend class RowStateBuilder;
+    // The text and number comparisons of Same, the column's tag read and not null.
+    bool SameText(uint8_t tag, QStringView text);
+    bool SameDouble(uint8_t tag, double now);
+    bool SameInteger(uint8_t tag, ColumnKind kind, int64_t now);
     // The current column's kind byte (a column of a run of nulls: Null).
     uint8_t Tag() const;
     // Past the current column's kind byte, or one null of a run.

@@ -1,6 +1,7 @@
 // The object manager: round trips of every value kind, recorded state and change
 // detection, lazy and eager loading, cascades of save and remove, the identity
-// map, queries, and the errors of saving, updating and removing.
+// map, queries, the errors of saving, updating and removing, and the lists of a
+// graph load scope.
 
 #include "tests/platform/orm/support/OrmTestFixture.h"
 
@@ -8,6 +9,8 @@
 #include "platform/orm/Proxy.h"
 
 #include <QDateTime>
+#include <sqlite3.h>
+#include <stdexcept>
 #include <limits>
 
 namespace {
@@ -604,6 +607,137 @@ TEST_F(ObjectManagerTest, MergeAppliesADetachedCopyToTheHeldInstance) {
     TOrmFile unknown;
     unknown.ID = kServerId;
     EXPECT_THROW(manager->Merge(&unknown), orm::EObjectNotFound);
+}
+
+// ---- a graph load scope -------------------------------------------------------------------
+
+// Counts the SELECT statements run on a connection while it lives.
+class SelectCounter {
+public:
+    explicit SelectCounter(orm::TSQLiteConnection& connection) : m_db(connection.Handle()) {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &SelectCounter::OnStatement, this);
+    }
+    ~SelectCounter() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    SelectCounter(const SelectCounter&) = delete;
+    SelectCounter& operator=(const SelectCounter&) = delete;
+    int count = 0;
+
+private:
+    static int OnStatement(unsigned, void* self, void* statement, void*) {
+        if (qstrncmp(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)), "SELECT", 6) == 0)
+            ++static_cast<SelectCounter*>(self)->count;
+        return 0;
+    }
+    sqlite3* m_db;
+};
+
+// Every list of the user's files, as "file/area/item/control" lines in list order,
+// each with the object's identifier, read through the lists' getters.
+QStringList WalkFiles(TOrmUser* user) {
+    QStringList lines;
+    for (TOrmFile* file : *user->TransferFiles()) {
+        lines << QStringLiteral("file %1 %2").arg(file->Title(), file->ID.ToString());
+        for (TOrmArea* area : *file->Areas()) {
+            lines << QStringLiteral(" area %1 %2 of %3").arg(area->Name(), area->ID.ToString(), area->_File()->Title());
+            for (TIBF_AreaItem* item : *area->AreaItems()) {
+                lines << QStringLiteral("  item %1 %2").arg(item->AreaItemHashID(), item->ID.ToString());
+                for (TOrmControl* control : *item->ControlledItems())
+                    lines << QStringLiteral("   control %1 %2").arg(control->ControlledCount().Value()).arg(control->ID.ToString());
+            }
+        }
+    }
+    return lines;
+}
+
+TEST_F(ObjectManagerTest, AGraphLoadScopeFillsTheListsAsOneByOneWithAQueryPerAssociation) {
+    auto* user = new TOrmUser();
+    for (const char* title : {"f1", "f2", "f3"}) user->TransferFiles()->Add(MakeFile(QString::fromLatin1(title), 3, 4));
+    manager->Save(user);
+    const rtl::TGUID userId = user->ID;
+    // Rows in another order than their owners': the second file gets an area stored last.
+    auto* late = new TOrmArea();
+    late->SetName(QStringLiteral("late"));
+    late->Set_File(user->TransferFiles()->GetItem(1));
+    user->TransferFiles()->GetItem(1)->Areas()->Add(late);
+    manager->Flush();
+    const rtl::TGUID lateId = late->ID;
+
+    Reopen();
+    QStringList oneByOne;
+    int queriesOneByOne = 0;
+    {
+        SelectCounter selects(*connection);
+        oneByOne = WalkFiles(manager->Find<TOrmUser>(userId));
+        queriesOneByOne = selects.count;
+    }
+    Reopen();
+    auto* loaded = manager->Find<TOrmUser>(userId);
+    // An area held with a change before the scope keeps it: held objects are reused.
+    auto* held = manager->Find<TOrmArea>(lateId);
+    held->SetName(QStringLiteral("renamed"));
+    QStringList expected = oneByOne;
+    expected.replaceInStrings(QStringLiteral(" area late "), QStringLiteral(" area renamed "));
+    {
+        SelectCounter selects(*connection);
+        orm::TGraphLoadScope scope(*manager);
+        EXPECT_EQ(WalkFiles(loaded), expected);
+        scope.Close();
+        EXPECT_LE(selects.count, 4) << "one query per list association";
+        EXPECT_GT(queriesOneByOne, 40);
+    }
+    EXPECT_EQ(loaded->TransferFiles()->GetItem(1)->Areas()->GetItem(3), held);
+    EXPECT_TRUE(manager->HasChanges(held));
+    // The recorded states are those of the rows: nothing to write, and a list change
+    // is written as after a load one by one.
+    for (TOrmFile* file : *loaded->TransferFiles())
+        for (TOrmArea* area : *file->Areas()) EXPECT_EQ(manager->HasChanges(area), area == held);
+    TOrmArea* moved = loaded->TransferFiles()->GetItem(2)->Areas()->GetItem(0);
+    loaded->TransferFiles()->Remove(loaded->TransferFiles()->GetItem(2));
+    manager->Flush();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM ORM_FILE WHERE LIST_OrmUser_TransferFiles_ID IS NULL")),
+              QStringLiteral("1"));
+    EXPECT_FALSE(manager->HasChanges(moved));
+}
+
+TEST_F(ObjectManagerTest, AWriteInsideAGraphLoadScopeIsSeenByTheListsLoadedAfterIt) {
+    auto* user = new TOrmUser();
+    for (const char* title : {"f1", "f2"}) user->TransferFiles()->Add(MakeFile(QString::fromLatin1(title), 2, 1));
+    manager->Save(user);
+    const rtl::TGUID userId = user->ID;
+    const QString secondId = user->TransferFiles()->GetItem(1)->ID.ToString();
+    Reopen();
+    auto* loaded = manager->Find<TOrmUser>(userId);
+    {
+        orm::TGraphLoadScope scope(*manager);
+        TOrmFile* first = loaded->TransferFiles()->GetItem(0);
+        ASSERT_EQ(first->Areas()->Count(), 2);  // the areas of both files are read ahead
+        // An area of the first file moves to the second one.
+        TOrmArea* area = first->Areas()->GetItem(1);
+        area->Set_File(loaded->TransferFiles()->GetItem(1));
+        manager->Flush();
+        EXPECT_EQ(loaded->TransferFiles()->GetItem(1)->Areas()->Count(), 3);
+        {
+            orm::TGraphLoadScope inner(*manager);  // scopes nest
+            inner.Close();
+        }
+        scope.Close();
+    }
+    EXPECT_FALSE(connection->InTransaction());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM ORM_AREA WHERE OrmArea_File_ID = '%1'").arg(secondId)), QStringLiteral("3"));
+
+    // A scope left by an error rolls its transaction back and reads ahead no more.
+    Reopen();
+    loaded = manager->Find<TOrmUser>(userId);
+    try {
+        orm::TGraphLoadScope scope(*manager);
+        loaded->TransferFiles()->GetItem(0)->Areas()->Count();
+        throw std::runtime_error("stop");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(connection->InTransaction());
+    SelectCounter selects(*connection);
+    EXPECT_EQ(loaded->TransferFiles()->GetItem(1)->Areas()->Count(), 3);
+    EXPECT_EQ(selects.count, 1);
 }
 
 }  // namespace

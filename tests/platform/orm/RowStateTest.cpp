@@ -1,7 +1,8 @@
 // The compact recorded state of held rows, seen through the manager: each column
 // kept in it reads back as the value that was stored (also after the columns before
 // it, of every kind and length), and a change of one column is found as exactly
-// that column, whether the state was recorded at load or at a flush.
+// that column, whether the state was recorded at load or at a flush, by the
+// comparisons and by the flush.
 
 #include "tests/platform/orm/support/OrmTestFixture.h"
 
@@ -99,6 +100,77 @@ TEST_F(RowStateTest, OneChangedColumnIsFoundWithItsStoredValueAfterLoadAndAfterF
         Reopen();
         manager->Remove(manager->Find<TOrmFile>(id));
     }
+}
+
+// The flush finds the changed columns where the fields hold them: each kind, null
+// and not, writes exactly its changed row and column, records the new state (so a
+// second flush writes nothing and the way back is one write again), whether the
+// recorded state came from the load or from a flush.
+TEST_F(RowStateTest, AFlushWritesTheChangedColumnAndRecordsTheStateItWrote) {
+    const meta::ClassInfo* cls = meta::Registry::Instance().FindClass(typeid(TOrmFile));
+    for (const ColumnCase& c : ColumnCases()) {
+        SCOPED_TRACE(c.property + std::string(" ") + Text(c.stored));
+        const meta::PropertyInfo* property = cls->FindProperty(QString::fromLatin1(c.property));
+        auto* file = new TOrmFile();
+        file->SetTitle(QStringLiteral("t\u00e4"));
+        file->SetOptRatio(2.5);
+        property->SetValue(file, c.stored);
+        manager->Save(file);
+        const rtl::TGUID id = file->ID;
+        Reopen();
+        auto* loaded = manager->Find<TOrmFile>(id);
+        const meta::TValue before = property->GetValue(loaded);
+        const bool differs = !(c.changed == before);
+        auto flushed = [&] {
+            const int64_t changes = connection->TotalChanges();
+            manager->Flush();
+            return connection->TotalChanges() - changes;
+        };
+        for (int round = 0; round < 2; ++round) {  // the second round starts from a state a flush recorded
+            property->SetValue(loaded, c.changed);
+            EXPECT_EQ(flushed(), differs ? 1 : 0);
+            EXPECT_EQ(flushed(), 0);
+            EXPECT_FALSE(manager->HasChanges(loaded));
+            {
+                auto reader = NewManager();
+                EXPECT_TRUE(property->GetValue(reader->Find<TOrmFile>(id)) == property->GetValue(loaded));
+            }
+            property->SetValue(loaded, before);
+            EXPECT_EQ(flushed(), differs ? 1 : 0);
+            EXPECT_FALSE(manager->HasChanges(loaded));
+        }
+        manager->Remove(loaded);
+    }
+}
+
+// A state rebuilt by a flush keeps the runs of nulls around the column written.
+TEST_F(RowStateTest, AFlushInsideARunOfNullsKeepsTheOtherColumns) {
+    const meta::ClassInfo* cls = meta::Registry::Instance().FindClass(typeid(TOrmSlots));
+    auto slot = [&](int n) { return cls->FindProperty(QStringLiteral("N%1").arg(n)); };
+    auto* slots = new TOrmSlots();
+    slots->SetLabel(QStringLiteral("s"));
+    slots->SetT2(QStringLiteral("t"));
+    manager->Save(slots);
+    const rtl::TGUID id = slots->ID;
+    Reopen();
+    auto* loaded = manager->Find<TOrmSlots>(id);
+    for (const int set : {1, 150, 255, 256, 300}) {
+        slot(set)->SetValue(loaded, meta::TValue(set + 0.5));
+        manager->Flush();
+        EXPECT_FALSE(manager->HasChanges(loaded)) << set;
+    }
+    loaded->SetT2(QStringLiteral("u"));
+    manager->Flush();
+    EXPECT_FALSE(manager->HasChanges(loaded));
+    auto reader = NewManager();
+    auto* stored = reader->Find<TOrmSlots>(id);
+    for (int n = 1; n <= 300; ++n) {
+        const meta::TValue v = slot(n)->GetValue(stored);
+        if (n == 1 || n == 150 || n == 255 || n == 256 || n == 300) EXPECT_EQ(v.AsDouble(), n + 0.5);
+        else ASSERT_TRUE(v.IsEmptyOrNull()) << "N" << n;
+    }
+    EXPECT_EQ(stored->T2().Value(), QStringLiteral("u"));
+    EXPECT_TRUE(stored->T3().IsNull());
 }
 
 // One value among hundreds of nulls: the columns before and after it read back in
