@@ -3,6 +3,7 @@
 #include "app/ScreenRegistry.h"
 #include "screens/case/CaseDataScreen.h"
 #include "screens/case/HomeScreen.h"
+#include "screens/case/ItemCasePopups.h"
 #include "screens/case/NewFileWithProgramScreen.h"
 #include "screens/case/NotesSummaryScreen.h"
 
@@ -11,4 +12,5 @@ void RegisterCaseScreens(TScreenRegistry& screens, TKOApplication& application) 
     screens.Register(TViewEnum::CaseData, CaseDataScreen(application));
     screens.Register(TViewEnum::NewFileWithProgram, NewFileWithProgramScreen(application));
     screens.Register(TViewEnum::MeasuresAndNotes, NotesSummaryScreen(application));
+    RegisterItemCasePopups();
 }
