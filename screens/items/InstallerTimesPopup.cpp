@@ -139,11 +139,13 @@ TSubViewInstallerTimes::TSubViewInstallerTimes(ui::Component* owner) : TSubViewF
     cbEditName = new ui::ComboBox(this);
     cbEditName->SetName(QStringLiteral("cbEditName"));
     cbEditName->SetBounds(20, 40, 420, 36);
+    cbEditName->SetFontSize(16);
     cbEditName->SetParent(panel);
     itempopups::AddCaption(this, panel, QStringLiteral("Date"), 20, 86);
     deEditDate = new ui::DateEdit(this);
     deEditDate->SetName(QStringLiteral("deEditDate"));
     deEditDate->SetBounds(20, 110, 200, 36);
+    deEditDate->SetFontSize(16);
     deEditDate->SetParent(panel);
     itempopups::AddCaption(this, panel, QStringLiteral("Duration (hours)"), 20, 156, 200);
     edtEditHours = AddEditorEdit(this, panel, QStringLiteral("edtEditHours"), 20, 180);
@@ -232,10 +234,11 @@ void TSubControllerInstallerTimes::FillView() {
     }
 
     FillGrid();
-    frame.sgItems->Columns(kColHours)->SetWidth(110);
-    frame.sgItems->Columns(kColMinutes)->SetWidth(110);
-    frame.sgItems->Columns(kColDate)->SetWidth(110);
-    frame.sgItems->Columns(kColName)->SetWidth(std::max(50.0f, frame.sgItems->Width() - 345));
+    // Wide enough for the headers at the grid's font; the name takes the rest.
+    frame.sgItems->Columns(kColHours)->SetWidth(160);
+    frame.sgItems->Columns(kColMinutes)->SetWidth(185);
+    frame.sgItems->Columns(kColDate)->SetWidth(120);
+    frame.sgItems->Columns(kColName)->SetWidth(std::max(150.0f, frame.sgItems->Width() - 470));
     frame.rectEditor->SetVisible(false);
 
     frame.btnDone->OnClick = [this](rtl::TObject*) { Done(); };

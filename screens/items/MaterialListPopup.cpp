@@ -36,6 +36,7 @@ ui::Edit* AddDetailEdit(ui::Component* owner, ui::Control* panel, const QString&
     edit->SetBounds(x, y + 22, 220, 34);
     edit->SetFontSize(15);
     edit->SetReadOnly(readOnly);
+    if (readOnly) edit->SetFontColor(0xFF666666);  // shown only
     edit->SetParent(panel);
     return edit;
 }
@@ -186,10 +187,11 @@ void TSubControllerMaterialList::FillView() {
             ++row;
         }
     }
-    const float widths[] = {20, 30, 40, 0, 60, 60, 60, 60, -1, 60};
+    // Wide enough for the headers; the name takes the rest.
+    const float widths[] = {24, 44, 48, 0, 80, 64, 84, 80, -1, 86};
     for (int col = 0; col < grid.ColumnCount(); ++col)
         if (widths[col] > 0) grid.Columns(col)->SetWidth(widths[col]);
-    grid.Columns(MaterialView::scName)->SetWidth(std::max(50.0f, grid.Width() - 400));
+    grid.Columns(MaterialView::scName)->SetWidth(std::max(100.0f, grid.Width() - 515));
 
     frame.btnDone->OnClick = [this](rtl::TObject*) { Done(); };
 }
