@@ -75,7 +75,7 @@ QStringList ControllableClasses(const QString& classIdentifier) {
     return classes;
 }
 
-bool ClassAllowed(const QStringList& allowed, const QString& classIdentifier) {
+bool ControllableClassAllowed(const QStringList& allowed, const QString& classIdentifier) {
     return allowed.isEmpty() || allowed.contains(classIdentifier.toLower());
 }
 
@@ -272,7 +272,7 @@ void TSubControllerControlledItemsExisting::FillView() {
         for (TIBF_Area* area : *file->Areas()) {
             if (!area) continue;
             for (TIBF_AreaItem* item : *area->AreaItems()) {
-                if (!item || item == control || !ClassAllowed(allowed, item->ClassIdentifier())) continue;
+                if (!item || item == control || !ControllableClassAllowed(allowed, item->ClassIdentifier())) continue;
                 auto entry = std::make_unique<ExistingEntry>();
                 entry->itemLink = item;
                 entry->controlledQty = item->ItemCount().ValueOrDefault(0);
@@ -441,7 +441,7 @@ void TSubControllerControlledItemsRecommended::FillView() {
                 engine->CollectItemsAndReplacementOptionsForArea(areaID, false, QString(), QString());
             if (!aio) continue;
             for (const std::unique_ptr<TFlattenedAreaItemsAndOptions>& row : engine->FlattenItemsAndReplacementOptionsForArea(*aio)) {
-                if (!row || !ClassAllowed(allowed, row->classIdentifier)) continue;
+                if (!row || !ControllableClassAllowed(allowed, row->classIdentifier)) continue;
                 using Kind = TFlattenedAreaItemsAndOptionsType;
                 if (row->kind == Kind::isAssociatedToExisting) continue;
                 auto entry = std::make_unique<RecommendedEntry>();
