@@ -23,7 +23,7 @@ namespace {
 
 using View = TSubViewMaterialList;
 
-struct MaterialSpec {
+struct MaterialRow {
     const char* name;
     double quantity;
     const char* unit;
@@ -37,7 +37,7 @@ protected:
     }
     // An installation file whose stage lists the materials (none: no list at all);
     // "Tape" has a lost entry and "Screws" is ticked.
-    void MakeFile(std::initializer_list<MaterialSpec> materials, bool withState = true) {
+    void MakeFile(std::initializer_list<MaterialRow> materials, bool withState = true) {
         testsupport::FileBuilder builder = files->File(QStringLiteral("Acme"));
         builder.Kind(5).Stage(1).Area(QStringLiteral("Kitchen"), 1);
         if (!withState) builder.WithoutFileState();
@@ -47,11 +47,11 @@ protected:
         JSONModel_FileConfigItem* stage = configuration->GetEnsuredStage(configuration->GetLastStageID());
         if (materials.size() > 0) {
             stage->additionalMaterials = std::make_unique<JSONModel_AdditionalMaterials>();
-            for (const MaterialSpec& spec : materials) {
+            for (const MaterialRow& row : materials) {
                 auto* material = new JSONModel_AdditionalMaterial();
-                material->name = QString::fromUtf8(spec.name);
-                material->quantity = spec.quantity;
-                material->funit = QString::fromUtf8(spec.unit);
+                material->name = QString::fromUtf8(row.name);
+                material->quantity = row.quantity;
+                material->funit = QString::fromUtf8(row.unit);
                 material->binLocation = QStringLiteral("B-") + material->name.left(2);
                 material->sku = QStringLiteral("SKU-") + material->name.left(1);
                 material->location = QStringLiteral("Van");
