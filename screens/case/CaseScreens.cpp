@@ -5,6 +5,7 @@
 #include "screens/case/CasePopups.h"
 #include "screens/case/FileNotesPopup.h"
 #include "screens/case/HomeScreen.h"
+#include "screens/case/ItemCasePopups.h"
 #include "screens/case/NewFileWithProgramScreen.h"
 #include "screens/case/NotesSummaryScreen.h"
 
@@ -35,4 +36,5 @@ void RegisterCaseScreens(TScreenRegistry& screens, TKOApplication& application) 
     screens.Register(TViewEnum::NewFileWithProgram, NewFileWithProgramScreen(application));
     screens.Register(TViewEnum::MeasuresAndNotes, NotesSummaryScreen(application));
     RegisterCasePopup(TCasePopupKind::FileNotes, [] { return std::make_unique<TFileNotesCasePopup>(); });
+    RegisterItemCasePopups();
 }

@@ -1,0 +1,137 @@
+// The item list's pop-ups the project overview opens through its registered makers,
+// driven as a user does over the overview of an installation file: the material list
+// from the sidebar, the assessment date, and the inspection state in its
+// self-sustained mode with what each writes into the file.
+
+#include "app/ApplicationObject.h"
+#include "app/PlaceholderView.h"
+#include "app/PresentationController.h"
+#include "app/StyledButtons.h"
+#include "documents/HistoryDocuments.h"
+#include "documents/MeasuresAndProposals.h"
+#include "engine/proposal/MeasuresEngine.h"
+#include "model/ProjectFile.h"
+#include "platform/ui/DateTimeEdit.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/TextControl.h"
+#include "screens/case/CaseDataScreen.h"
+#include "screens/case/CasePopups.h"
+#include "screens/frames/CaseSidebars.h"
+#include "screens/items/DateTimePopups.h"
+#include "screens/items/InspectionPopup.h"
+#include "screens/items/MaterialListPopup.h"
+#include "tests/screens/case/support/CaseScreensFixture.h"
+#include "tests/support/MeasureBuilders.h"
+
+namespace {
+
+class ItemCasePopups : public casetest::CaseScreensFixture {
+public:
+    void RegisterScreens(TScreenRegistry& registry, TKOApplication& application) override {
+        CaseScreensFixture::RegisterScreens(registry, application);
+        for (TViewEnum v : {TViewEnum::ClientInfo, TViewEnum::BuildingInfo, TViewEnum::Attachments, TViewEnum::EditProposalNew,
+                            TViewEnum::Drawings, TViewEnum::ListViewDisplay, TViewEnum::MeasuresAndNotes,
+                            TViewEnum::OperatingSchedules})
+            registry.Register(v, PlaceholderScreen(v));
+    }
+    void TearDown() override {
+        for (int k = 0; k <= int(TCasePopupKind::AssessmentDateTime); ++k) RegisterCasePopup(TCasePopupKind(k), {});
+        CaseScreensFixture::TearDown();
+    }
+    TCaseData* View() const { return Frame<TCaseData>(TViewEnum::CaseData); }
+    TControllerCaseData& Ctl() const { return View()->CaseDataController(); }
+    // An installation file with one area and a measure exchanging its item there.
+    void OpenInstallationFile() {
+        StartSignedIn();
+        made = files->File(QStringLiteral("Acme"))
+                   .Kind(5)
+                   .Stage(1)
+                   .Area(QStringLiteral("Kitchen"), 1)
+                   .Measures([](TMeasures& measures, Proposals&, const std::vector<TIBF_Area*>& areas) {
+                       Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
+                       NewTransformation(*m, QStringLiteral("T-1"), QStringLiteral("add"), QString(),
+                                         {{areas[0]->CompareID().Value().ToString(), 1}});
+                   })
+                   .Save();
+        area = made.areas[0]->CompareID().Value().ToString();
+        made.file->SetGlobalScriptProperties(
+            QStringLiteral("{\"items\":[{\"name\":\"TAVO_LV_CheckboxList\",\"value\":\"Passed\\nFailed\"}]}"));
+        app->SaveAnchor();
+        app->SetCurrentFile(made.file);
+        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::CaseData));
+        clock.Advance(TControllerCaseData::kTimerMs);
+    }
+    // The frame of type T shown over the overview, or null.
+    template <class T>
+    T* Shown() const {
+        std::vector<ui::Control*> pending{View()};
+        while (!pending.empty()) {
+            ui::Control* c = pending.back();
+            pending.pop_back();
+            if (auto* t = dynamic_cast<T*>(c)) return t;
+            pending.insert(pending.end(), c->Controls().begin(), c->Controls().end());
+        }
+        return nullptr;
+    }
+
+    testsupport::StoredFile made;
+    QString area;
+};
+
+TEST_F(ItemCasePopups, TheMaterialListOpensFromTheSidebarAndStoresTheStage) {
+    OpenInstallationFile();
+    ASSERT_TRUE(View()->SideBarCaseData1->btnMaterialList->Visible());
+    Tap(View()->SideBarCaseData1->btnMaterialList);
+    TSubViewMaterialList* list = Shown<TSubViewMaterialList>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->lblTitle->GetText(), QStringLiteral("Material List for Acme"));
+    Tap(list->btnDone);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Ctl().tempSubController, nullptr);
+    EXPECT_EQ(Shown<TSubViewMaterialList>(), nullptr);
+    EXPECT_TRUE(made.file->History().ValueOrDefault(QString()).contains(QStringLiteral("\"lostMaterial\":{\"items\":[]}")));
+}
+
+TEST_F(ItemCasePopups, TheAssessmentDateIsShownAndStoredThroughTheOverview) {
+    SetZone("Etc/GMT-2");
+    OpenInstallationFile();
+    Tap(View()->btnCallClient);
+    TSubViewFrmFileAssessmentDateTime* date = Shown<TSubViewFrmFileAssessmentDateTime>();
+    ASSERT_NE(date, nullptr);
+    Tap(date->TimeEdit1);
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_Up, QString(), Qt::ShiftModifier);  // an hour later
+    const rtl::TDateTime picked = rtl::DateOf(date->DateEdit1->DateTime()) + rtl::TimeOf(date->TimeEdit1->DateTime());
+    Tap(date->btnDone);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Ctl().tempSubController, nullptr);
+    std::unique_ptr<JSONModel_FileConfigItems> configuration =
+        JSONModel_FileConfigItems::FromString(made.file->Configuration().ValueOrDefault(QString()));
+    EXPECT_EQ(rtl::DateTimeToIso(configuration->GetLast()->assessmentDateTime), rtl::DateTimeToIso(rtl::IncHour(picked, -2)));
+}
+
+TEST_F(ItemCasePopups, TheSelfSustainedInspectionWritesTheMeasuresIntoTheFile) {
+    OpenInstallationFile();
+    std::unique_ptr<TCasePopup> popup = MakeCasePopup(TCasePopupKind::InspectionState);
+    ASSERT_NE(popup, nullptr);
+    popup->request.selfSustained = true;
+    popup->request.suMeaureID = QStringLiteral("M-1");
+    popup->request.suTransID = QStringLiteral("T-1");
+    popup->request.suAreaID = area;
+    int closed = 0;
+    popup->OnClose = [&closed](rtl::TObject*) { ++closed; };
+    popup->Present(View());
+    TSubViewFrmInspectionState* state = Shown<TSubViewFrmInspectionState>();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->lbStates->Texts(), QStringList({"", "Passed", "Failed"}));
+    Tap(state->lbStates->ItemByIndex(2));
+    Tap(state->btnDone);
+    EXPECT_EQ(closed, 1);
+    TMeasuresEngine engine;
+    ASSERT_TRUE(engine.SetFile(made.file));
+    EXPECT_EQ(engine.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1"))->actionV1->targets[0]->inspectionState,
+              QStringLiteral("Failed"));
+    popup.reset();
+}
+
+}  // namespace
