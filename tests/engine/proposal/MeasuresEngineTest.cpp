@@ -5,6 +5,7 @@
 #include "engine/proposal/MeasuresEngine.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/TimerService.h"
+#include "tests/engine/proposal/support/GoldenProposalFixture.h"
 #include "tests/engine/proposal/support/MeasuresFixture.h"
 
 #include <QRegularExpression>
@@ -659,6 +660,52 @@ TEST_F(MeasuresEngineConflicts, ConflictLinesNameItemAreaAndMeasure) {
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_EQ(engine.GetAreaNameForGUID(kAttic.toLower()), QStringLiteral("Attic"));
     EXPECT_TRUE(engine.GetAreaNameForGUID(QStringLiteral("{00000000-0000-0000-0000-00000000000F}")).isEmpty());
+}
+
+// ---- golden documents ---------------------------------------------------------------------------
+
+class MeasuresDocumentsGolden : public GoldenProposalFixture {
+protected:
+    QString Section(const QString& title, const QString& text, QHash<QString, QString>& names) const {
+        return QStringLiteral("== ") + title + QLatin1Char('\n') + Normalized(text, names) + QLatin1Char('\n');
+    }
+    QString Order(const QString& proposalID) const {
+        QStringList ids;
+        for (const Measure* m : engine.GetMeasuresForProposal(proposalID)) ids << m->id;
+        return ids.join(QLatin1Char(','));
+    }
+};
+
+// The documents as written after binding, and after edits that add, look up and
+// delete measures whose ids differ only in case, byte for byte as before.
+TEST_F(MeasuresDocumentsGolden, TheDocumentsWrittenAreUnchanged) {
+    QHash<QString, QString> names;
+    QString text;
+    for (const QString& p : {kProposal1, kProposal2, kProposal3}) text += Section(QStringLiteral("order of ") + p, Order(p), names);
+    ASSERT_TRUE(engine.UpdateFile());
+    text += Section(QStringLiteral("measures, bound"), File()->FileMeasures().ValueOrDefault(), names);
+    text += Section(QStringLiteral("proposals, bound"), File()->FileProposals().ValueOrDefault(), names);
+
+    engine.EqualizeProposalMeasures(kProposal1);
+    const QString second = engine.AddProposal(QStringLiteral("Second"), QStringLiteral("Assumptions"));
+    engine.AddMeasureToProposal(second, kLowerA);
+    engine.EqualizeProposalMeasures(second);
+    text += Section(QStringLiteral("order of the second"), Order(second), names);
+    engine.DeleteMeasure(kUpperA);
+    // The look-up ignoring case now finds the second of the two.
+    ASSERT_NE(engine.GetMeasure(kUpperA), nullptr);
+    EXPECT_EQ(engine.GetMeasure(kUpperA)->id, kLowerA);
+    engine.AddMeasureIncentive(kUpperA);
+    engine.AppendChangeCountItem(kLampHash, kUpperA);
+    engine.DeleteMeasure(kClone);
+    engine.CopyProposalCostAndPricing(kProposal1, second);
+    engine.UseAllFirstOptionsInProposal(kProposal1);
+    engine.CalculateViewItemDataForProposal(kProposal1);
+    for (const QString& p : {kProposal1, kProposal2, second}) text += Section(QStringLiteral("order after the edits"), Order(p), names);
+    ASSERT_TRUE(engine.UpdateFile());
+    text += Section(QStringLiteral("measures, edited"), File()->FileMeasures().ValueOrDefault(), names);
+    text += Section(QStringLiteral("proposals, edited"), File()->FileProposals().ValueOrDefault(), names);
+    testsupport::ExpectGolden(GoldenFolder(), QStringLiteral("MeasuresDocuments.txt"), text);
 }
 
 }  // namespace
