@@ -417,6 +417,46 @@ TEST_F(ItemRuleRuns, HooksRunTheSetsOfTheirEvent) {
     EXPECT_EQ(Lines(L(" missing data")), QStringList{L("TExpressionEngine.HandleOnItemInfoPropertyChange missing data")});
 }
 
+// The hooks keep a program's rules while its text stays the same: a changed text
+// (even one of the same length), another program's text, a text that is not
+// readable (logged on every call) and the first text again each give their own
+// rules.
+TEST_F(ItemRuleRuns, HooksFollowTheProgramsCurrentRuleText) {
+    const auto rulesGiving = [](const QString& value) {
+        auto set = RuleSet(L("set"));
+        set->isStoreResultInItem = true;
+        Add(*set, Rule(L("Result"), Op(L("="), Lit(value))));
+        JSONProgramExpressions doc;
+        doc.items.Add(set.release());
+        return doc.ToJSONString();
+    };
+    TIBF_File* other = NewFile();
+    TIBF_AreaItem* otherLamp = AddItem(AddArea(other));
+    other->_Program()->SetAreaItemScripts(rulesGiving(L("six")));
+    const auto resultOf = [&](TIBF_File* f, TIBF_AreaItem* item) {
+        item->SetS100_2(QString());
+        TExpressionEngine::HandleOnItemAdd(f, item->Area(), item, nullptr, nullptr, QString());
+        return item->S100_2().ValueOrDefault();
+    };
+
+    file->_Program()->SetAreaItemScripts(rulesGiving(L("one")));
+    EXPECT_EQ(resultOf(file, lamp), L("one"));
+    EXPECT_EQ(resultOf(file, lamp), L("one"));
+    file->_Program()->SetAreaItemScripts(rulesGiving(L("two")));
+    EXPECT_EQ(resultOf(file, lamp), L("two"));
+    EXPECT_EQ(resultOf(other, otherLamp), L("six"));
+    EXPECT_EQ(resultOf(file, lamp), L("two"));
+
+    log.Clear();
+    file->_Program()->SetAreaItemScripts(L("{broken"));
+    for (int call = 0; call < 3; ++call) EXPECT_EQ(resultOf(file, lamp), QString());
+    EXPECT_EQ(Logged(L("the program's rules are not readable")).size(), 3);
+
+    file->_Program()->SetAreaItemScripts(rulesGiving(L("one")));
+    EXPECT_EQ(resultOf(file, lamp), L("one"));
+    EXPECT_EQ(resultOf(other, otherLamp), L("six"));
+}
+
 // A file-set-up of a later set empties the file's variables; the minimal ones are set
 // up again after it, so a rule of that set still finds them.
 TEST_F(ItemRuleRuns, FileVariablesSurviveALaterSetUp) {
