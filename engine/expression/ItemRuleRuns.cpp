@@ -270,7 +270,7 @@ std::vector<Expressions*> ProgramEntriesFor(const JSONProgramExpressions& rules,
     const bool recommendation = item && item->IsRecommendationItem().ValueOrDefault(false);
     std::vector<Expressions*> matching;
     for (Expressions* entry : entries) {
-        if (!entry || rtl::AsciiLowerCase(entry->classIdentifier) != classIdentifier) continue;
+        if (!entry || !rtl::SameText(entry->classIdentifier, classIdentifier)) continue;
         if (entry->isExisting != existingAndRecommended && entry->isExisting != !recommendation) continue;
         matching.push_back(entry);
     }

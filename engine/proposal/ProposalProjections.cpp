@@ -16,6 +16,7 @@
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "platform/json/JsonBinding.h"
+#include "platform/json/JsonWriter.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -602,7 +603,11 @@ bool StoreProposalResults(TIBF_File* file) {
         projections.Add(calculated);
         results.items.Add(calculated);
     }
-    file->SetProposalResults(TTAVOJson::ObjectToJsonString(&results, cm999999));
+    // Written into a buffer of the stored document's length: results calculated again
+    // are about as long as before.
+    file->SetProposalResults(json::ToJson(
+        *TTAVOJson::ObjectToJsonValue(&results, json::DefaultObjectToJsonOptions(), cm999999),
+        file->ProposalResults().ValueOrDefault().size() + 64));
     return true;
 }
 

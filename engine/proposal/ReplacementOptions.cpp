@@ -238,7 +238,8 @@ private:
     };
 
     // The new item of a transformation, read once per item text in a call (clones of
-    // a measure carry the same texts).
+    // a measure carry the same texts); a text that is not readable is read, and
+    // logged, for each transformation, as before.
     const NewItemData& NewItemOf(const TransformationV1& t) {
         auto it = newItems.find(&t);
         if (it != newItems.end()) return it->second;
@@ -256,7 +257,7 @@ private:
             data.materialCost = item->MaterialCost().ValueOrDefault(0);
             data.laborCost = item->LaborCost().ValueOrDefault(0);
         }
-        newItemsByText.insert(text, data);
+        if (data.read) newItemsByText.insert(text, data);
         return newItems.emplace(&t, data).first->second;
     }
 

@@ -4,6 +4,7 @@
 
 #include "engine/proposal/MeasuresEngine.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TimerService.h"
 #include "tests/engine/proposal/support/GoldenProposalFixture.h"
 #include "tests/engine/proposal/support/MeasuresFixture.h"
@@ -194,6 +195,49 @@ TEST_F(MeasuresEngineMeasures, DeleteMeasureComparesExactlyAndCleansTheReference
     EXPECT_EQ(engine.GetMeasure(QStringLiteral("mA")), nullptr);
     EXPECT_TRUE(engine.GetMeasure(QStringLiteral("mB"))->scopeMeasureIDs.IsEmpty());
     EXPECT_EQ(engine.GetProposal(QStringLiteral("p1"))->measureIDs.Items(), std::vector<QString>{QStringLiteral("mB")});
+}
+
+// The look-up by id ignoring case answers the first measure in list order, as a walk
+// of the list would, through additions, deletions and a list grown past the first
+// table size; a list changed behind the engine is followed as well.
+TEST_F(MeasuresEngineMeasures, LookUpFollowsTheListThroughEveryChange) {
+    NewMeasure(measures, QStringLiteral("dup"));
+    NewMeasure(measures, QStringLiteral("DUP"));
+    for (int i = 0; i < 300; ++i) NewMeasure(measures, QStringLiteral("m%1").arg(i));
+    Bind();
+    const auto walk = [&](const QString& id) -> Measure* {
+        for (Measure* m : engine.GetMeasures()->items)
+            if (m && rtl::SameText(m->id, id)) return m;
+        return nullptr;
+    };
+    const auto expectAsTheWalk = [&](const char* step) {
+        for (const QString& id : {QStringLiteral("dup"), QStringLiteral("Dup"), QStringLiteral("m0"),
+                                  QStringLiteral("M150"), QStringLiteral("m299"), QStringLiteral("none")})
+            EXPECT_EQ(engine.GetMeasure(id), walk(id)) << step << " " << id.toStdString();
+    };
+    Measure* lower = engine.GetMeasures()->items[0];
+    Measure* upper = engine.GetMeasures()->items[1];
+    EXPECT_EQ(engine.GetMeasure(QStringLiteral("DUP")), lower);
+    expectAsTheWalk("bound");
+
+    engine.DeleteMeasure(QStringLiteral("dup"));
+    EXPECT_EQ(engine.GetMeasure(QStringLiteral("dup")), upper);
+    expectAsTheWalk("first of two deleted");
+
+    std::vector<QString> added;
+    for (int i = 0; i < 300; ++i) added.push_back(engine.AddMeasure(upper, false));
+    for (int i = 0; i < 300; i += 2) engine.DeleteMeasure(QStringLiteral("m%1").arg(i));
+    for (size_t i = 0; i < added.size(); i += 3) engine.DeleteMeasure(added[i]);
+    expectAsTheWalk("added and deleted");
+    for (size_t i = 0; i < added.size(); ++i)
+        EXPECT_EQ(engine.GetMeasure(added[i].toLower()), walk(added[i])) << i;
+    EXPECT_EQ(engine.GetMeasure(QStringLiteral("m2")), nullptr);
+    EXPECT_NE(engine.GetMeasure(QStringLiteral("m3")), nullptr);
+
+    NewMeasure(*engine.GetMeasures(), QStringLiteral("late"));
+    EXPECT_EQ(engine.GetMeasure(QStringLiteral("LATE")), engine.GetMeasures()->items.Last());
+    delete engine.GetMeasures()->items.Extract(upper);
+    EXPECT_EQ(engine.GetMeasure(QStringLiteral("dup")), nullptr);
 }
 
 TEST_F(MeasuresEngineMeasures, CollectorMeasuresByUsage) {
