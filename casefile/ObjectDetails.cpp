@@ -41,9 +41,18 @@ QStringList GetObjectDetailPropertyNames(const meta::ClassInfo* cls) {
 }
 
 QStringList GetObjectDetailValues(const rtl::TObject* obj) {
+    if (!obj) return {};
+    return GetObjectDetailValues(obj, DetailProperties(meta::ClassOf(obj)));
+}
+
+std::vector<const meta::PropertyInfo*> GetObjectDetailProperties(const meta::ClassInfo* cls) {
+    return DetailProperties(cls);
+}
+
+QStringList GetObjectDetailValues(const rtl::TObject* obj, const std::vector<const meta::PropertyInfo*>& properties) {
     QStringList values;
     if (!obj) return values;
-    for (const meta::PropertyInfo* p : DetailProperties(meta::ClassOf(obj))) {
+    for (const meta::PropertyInfo* p : properties) {
         QString text;
         ValueToDisplayText(p->GetValue(obj), text);
         values << text;

@@ -11,12 +11,14 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 namespace rtl {
 class TObject;
 }
 namespace meta {
 class ClassInfo;
+class PropertyInfo;
 }
 
 // The names of the readable detail properties of the class (inherited ones too);
@@ -25,6 +27,12 @@ QStringList GetObjectDetailPropertyNames(const meta::ClassInfo* cls);
 // The display texts of the same properties of the object, one per name (empty text
 // for a value that cannot be shown); empty for no object or an unregistered class.
 QStringList GetObjectDetailValues(const rtl::TObject* obj);
+// The readable detail properties of the class in the order above, and the display
+// texts of such properties of an object of the class: what GetObjectDetailValues
+// answers, for a caller that shows many objects of one class and finds the class's
+// detail properties once.
+std::vector<const meta::PropertyInfo*> GetObjectDetailProperties(const meta::ClassInfo* cls);
+QStringList GetObjectDetailValues(const rtl::TObject* obj, const std::vector<const meta::PropertyInfo*>& properties);
 // The first detail property's name and the object's first detail text; two empty
 // texts when either is missing.
 std::array<QString, 2> GetObjectDetailPair(const rtl::TObject* obj);

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -33,20 +34,39 @@ struct ScheduleKeyHash {
 bool IsComparable(double schedule, double inPeak) { return !std::isnan(schedule) && !std::isnan(inPeak); }
 
 // Group index by key; keys that equal nothing get none and always open a new group.
+// The first few keys are compared one by one (an area's items and a group's
+// schedules make a few groups, and a table would cost more than it saves); beyond
+// them a hash table takes over.
 class GroupIndex {
 public:
     // The index of the group of `key`, or -1.
     int Find(const ScheduleKey& key) const {
         if (!IsComparable(key.schedule, key.inPeak)) return -1;
+        if (m_index.empty()) {
+            for (size_t i = 0; i < m_fewCount; ++i)
+                if (m_few[i].first == key) return m_few[i].second;
+            return -1;
+        }
         const auto it = m_index.find(key);
         return it == m_index.end() ? -1 : it->second;
     }
     // Records the first group of `key`.
     void Add(const ScheduleKey& key, int index) {
-        if (IsComparable(key.schedule, key.inPeak)) m_index.emplace(key, index);
+        if (!IsComparable(key.schedule, key.inPeak) || Find(key) >= 0) return;
+        if (m_index.empty() && m_fewCount < m_few.size()) {
+            m_few[m_fewCount++] = {key, index};
+            return;
+        }
+        if (m_index.empty()) {
+            for (size_t i = 0; i < m_fewCount; ++i) m_index.emplace(m_few[i].first, m_few[i].second);
+            m_fewCount = 0;
+        }
+        m_index.emplace(key, index);
     }
 
 private:
+    std::array<std::pair<ScheduleKey, int>, 16> m_few;
+    size_t m_fewCount = 0;
     std::unordered_map<ScheduleKey, int, ScheduleKeyHash> m_index;
 };
 
@@ -127,10 +147,12 @@ TOperatingScheduleAndCountPairs GetOperatingScheduleCountPairs(const TUniqueArea
     return pairs;
 }
 
-TUniqueAreaItems::TUniqueAreaItems(const TIBF_Area* thearea) {
+TUniqueAreaItems::TUniqueAreaItems(const TIBF_Area* thearea)
+    : TUniqueAreaItems(thearea, thearea ? GetFileStageID(thearea->_File()) : 0) {}
+
+TUniqueAreaItems::TUniqueAreaItems(const TIBF_Area* thearea, int32_t stageID) {
     if (!thearea) return;
     const TIBF_File* file = thearea->_File();
-    const int32_t stageID = GetFileStageID(file);
     const TEnumFileType fileType = file ? file->FileType() : TEnumFileType{};
     const int32_t areaCount = AreaCountOf(thearea);
     GroupIndex index;

@@ -85,6 +85,9 @@ TOperatingScheduleAndCountPairs GetOperatingScheduleCountPairs(const TUniqueArea
 class TUniqueAreaItems {
 public:
     explicit TUniqueAreaItems(const TIBF_Area* thearea);
+    // The same for the stage given: a caller grouping the areas of one file reads
+    // the file's current stage (GetFileStageID) once for all of them.
+    TUniqueAreaItems(const TIBF_Area* thearea, int32_t stageID);
     static TOperatingScheduleAndCountPairs GetOperatingScheduleCountPairs(const TUniqueAreaItem* item) {
         return ::GetOperatingScheduleCountPairs(item);
     }

@@ -3,6 +3,7 @@
 #include "model/ProjectFile.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonObjectText.h"
+#include "platform/json/JsonWriter.h"
 
 namespace {
 
@@ -32,6 +33,14 @@ QString WriteDocument(const rtl::TObject* document) {
     return document ? json::ObjectToJsonString(document) : QString();
 }
 
+// The same, into a buffer of the length the document's stored text has: a document
+// written back after an edit is about as long as before, so its text is written
+// without being copied as it grows.
+QString WriteDocument(const rtl::TObject* document, const rtl::Nullable<QString>& stored) {
+    if (!document) return QString();
+    return json::ToJson(*json::ObjectToJsonValue(document), stored.ValueOrDefault().size() + 64);
+}
+
 }  // namespace
 
 std::unique_ptr<TMeasures> ReadMeasuresDocument(const rtl::Nullable<QString>& text) {
@@ -48,6 +57,6 @@ QString WriteProposalsDocument(const Proposals* proposals) { return WriteDocumen
 
 void StoreProposalDocuments(TIBF_File* file, const TMeasures* measures, const Proposals* proposals) {
     if (!file) return;
-    file->SetFileMeasures(rtl::Nullable<QString>(WriteMeasuresDocument(measures)));
-    file->SetFileProposals(rtl::Nullable<QString>(WriteProposalsDocument(proposals)));
+    file->SetFileMeasures(rtl::Nullable<QString>(WriteDocument(measures, file->FileMeasures())));
+    file->SetFileProposals(rtl::Nullable<QString>(WriteDocument(proposals, file->FileProposals())));
 }

@@ -7,7 +7,15 @@
 // Script rules through the program script host: the host's preparation per engine,
 // a script rule run per item on a prepared engine, and the hook per item, which
 // prepares a host on every call.
+//
+// By default each benchmark is measured in fresh processes (a hook keeps what it
+// learnt of a program for the calls after it, so each side starts from a new
+// process), interleaved, and the program prints the medians per item with the
+// ratio of the hook to the rule run on a prepared engine (the goal: at most 2).
+//
+//   bench_item_rule_runs [--repetitions=5] [--in-process]
 
+#include "bench/support/FreshProcesses.h"
 #include "engine/expression/ExpressionEngine.h"
 #include "engine/expression/ExpressionRegistration.h"
 #include "model/ApplicationServices.h"
@@ -292,16 +300,11 @@ public:
     std::map<std::string, double> seconds;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    logging::SetDebugOutputSink([](const QString&) {});  // the hooks log every result
-    RegisterModelTypes();
-    RegisterDocumentsTypes();
-    RegisterExpressionTypes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+int InProcess(int argc, char** argv) {
+    std::vector<char*> args = benchsupport::BenchmarkArguments(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     NoteReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto at = [&](const char* name) {
@@ -319,6 +322,46 @@ int main(int argc, char** argv) {
                     at("BM_ScriptRulePerItem") / kHookItems * 1e6, at("BM_ScriptHostPreparation") * 1e6,
                     at("BM_ScriptHookPerItem") / kHookItems * 1e6);
     benchmark::Shutdown();
-    g_fixture.reset();
     return 0;
+}
+
+int Drive(const benchsupport::GrowthOptions& options) {
+    benchsupport::FreshProcessDriver driver({"BM_RuleRunPerItem", "BM_HookPerItem", "BM_EngineSetUpPerFile",
+                                             "BM_ScriptRulePerItem", "BM_ScriptHookPerItem", "BM_ScriptHostPreparation"},
+                                            options.repetitions, options.passOn);
+    if (!driver.Run()) return 1;
+    const auto us = [&](const char* name, int items) { return driver.Seconds(name).value_or(0) / items * 1e6; };
+    std::printf("\nMedians of %d fresh processes per benchmark (us per item)\n", driver.Repetitions());
+    std::printf("%-34s | %10s | %10s | %7s\n", "", "hook", "prepared", "ratio");
+    const double hook = us("BM_HookPerItem", kHookItems);
+    const double run = us("BM_RuleRunPerItem", kItems);
+    std::printf("%-34s | %10.2f | %10.2f | %7.2f%s\n", "expression rules (goal: at most 2)", hook, run,
+                run > 0 ? hook / run : 0, run > 0 && hook / run <= 2 ? "" : "  (over the goal)");
+    const double scriptHook = us("BM_ScriptHookPerItem", kHookItems);
+    const double scriptRun = us("BM_ScriptRulePerItem", kHookItems);
+    std::printf("%-34s | %10.2f | %10.2f | %7.2f\n", "script rule", scriptHook, scriptRun,
+                scriptRun > 0 ? scriptHook / scriptRun : 0);
+    std::printf("Engine set-up per file: %.1f us; script host preparation: %.1f us\n",
+                us("BM_EngineSetUpPerFile", 1), us("BM_ScriptHostPreparation", 1));
+    driver.PrintLoad();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    logging::SetDebugOutputSink([](const QString&) {});  // the hooks log every result
+    RegisterModelTypes();
+    RegisterDocumentsTypes();
+    RegisterExpressionTypes();
+    int status = 0;
+    if (benchsupport::IsFreshChild(argc, argv)) {
+        status = benchsupport::RunFreshChild(argc, argv);
+    } else {
+        const benchsupport::GrowthOptions options = benchsupport::ReadGrowthOptions(QCoreApplication::arguments(), {1});
+        status = options.inProcess ? InProcess(argc, argv) : Drive(options);
+    }
+    g_fixture.reset();
+    return status;
 }

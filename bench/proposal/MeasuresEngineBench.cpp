@@ -6,10 +6,18 @@
 // documents back (UpdateFile). The time per operation should grow as the file: 4
 // and 16 times.
 //
+// By default every operation is measured at 1x and 16x, each measurement in a
+// fresh process (bench/support/FreshProcesses.h), and the program prints the
+// medians with the growth from 1x to 16x (the goal: at most 20). Each benchmark
+// runs its operation once untimed first.
+//
+//   bench_measures_engine [--repetitions=5] [--scales=1,16] [--in-process]
+//
 // Every collector measure exchanges one existing item in two areas (its new item in
 // the transport text) and adds an accessory in one area, has a manual incentive and
 // depends on the measure before it, in chains of five.
 
+#include "bench/support/FreshProcesses.h"
 #include "bench/support/GrowthReporter.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ProjectFile.h"
@@ -145,12 +153,15 @@ GeneratedFile& FileOf(int scale) {
 void BM_SetFile(benchmark::State& state) {
     GeneratedFile& f = FileOf(int(state.range(0)));
     TMeasuresEngine engine;
+    engine.SetFile(f.file.get());
     for (auto _ : state) benchmark::DoNotOptimize(engine.SetFile(f.file.get()));
 }
 
 void BM_AddProposal(benchmark::State& state) {
     GeneratedFile& f = FileOf(int(state.range(0)));
     TMeasuresEngine engine;
+    engine.SetFile(f.file.get());
+    engine.AddProposal(QStringLiteral("New"), QString());
     for (auto _ : state) {
         state.PauseTiming();
         engine.SetFile(f.file.get());
@@ -162,6 +173,8 @@ void BM_AddProposal(benchmark::State& state) {
 void BM_EqualizeProposalMeasures(benchmark::State& state) {
     GeneratedFile& f = FileOf(int(state.range(0)));
     TMeasuresEngine engine;
+    engine.SetFile(f.file.get());
+    engine.EqualizeProposalMeasures(f.proposalID);
     for (auto _ : state) {
         state.PauseTiming();
         engine.SetFile(f.file.get());
@@ -174,6 +187,7 @@ void BM_GetMeasuresForProposal(benchmark::State& state) {
     GeneratedFile& f = FileOf(int(state.range(0)));
     TMeasuresEngine engine;
     engine.SetFile(f.file.get());
+    benchmark::DoNotOptimize(engine.GetMeasuresForProposal(f.proposalID).size());
     for (auto _ : state) benchmark::DoNotOptimize(engine.GetMeasuresForProposal(f.proposalID).size());
 }
 
@@ -181,6 +195,7 @@ void BM_UpdateFile(benchmark::State& state) {
     GeneratedFile& f = FileOf(int(state.range(0)));
     TMeasuresEngine engine;
     engine.SetFile(f.file.get());
+    engine.UpdateFile();
     for (auto _ : state) benchmark::DoNotOptimize(engine.UpdateFile());
 }
 
@@ -190,18 +205,34 @@ BENCHMARK(BM_EqualizeProposalMeasures)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark:
 BENCHMARK(BM_GetMeasuresForProposal)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
+const std::vector<std::string> kOperations = {"BM_SetFile", "BM_AddProposal", "BM_EqualizeProposalMeasures",
+                                              "BM_GetMeasuresForProposal", "BM_UpdateFile"};
+
+int InProcess(int argc, char** argv) {
+    std::vector<char*> args = benchsupport::BenchmarkArguments(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    benchsupport::GrowthReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const std::string& name : kOperations) reporter.PrintGrowth(name.c_str(), 1);
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     RegisterDocumentsTypes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchsupport::GrowthReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"BM_SetFile", "BM_AddProposal", "BM_EqualizeProposalMeasures", "BM_GetMeasuresForProposal",
-                             "BM_UpdateFile"})
-        reporter.PrintGrowth(name, 1);
-    benchmark::Shutdown();
+    if (benchsupport::IsFreshChild(argc, argv)) return benchsupport::RunFreshChild(argc, argv);
+    const benchsupport::GrowthOptions options = benchsupport::ReadGrowthOptions(QCoreApplication::arguments(), {1, 16});
+    if (options.inProcess) return InProcess(argc, argv);
+    benchsupport::FreshProcessDriver driver(benchsupport::ScaledNames(kOperations, options.scales), options.repetitions,
+                                            options.passOn);
+    if (!driver.Run()) return 1;
+    benchsupport::PrintGrowthTable(driver, kOperations, options.scales,
+                                   20.0 * options.scales.back() / options.scales.front() / 16.0);
+    driver.PrintLoad();
     return 0;
 }

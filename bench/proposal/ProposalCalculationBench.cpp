@@ -10,7 +10,20 @@
 // exchanges one kind in two areas, changes the count of another in one area, adds
 // an item to one area with an accessory, and depends on the measure before it, in
 // chains of five.
+//
+// By default every operation is measured at 1x and 16x, each measurement in a
+// fresh process (bench/support/FreshProcesses.h), and the program prints the
+// medians with the growth from 1x to 16x (the goal: at most 20) and the peak memory
+// of the 16x file's first calculation against the process's resident memory once
+// the file is built and bound, just before the calculation (the goal: at most 3
+// times).
+//
+//   bench_proposal_calculation [--repetitions=5] [--scales=1,16] [--in-process]
+//
+// --in-process runs every size in this one process (Google Benchmark's own table
+// and the growth from it).
 
+#include "bench/support/FreshProcesses.h"
 #include "bench/support/GrowthReporter.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/ProposalProjections.h"
@@ -24,7 +37,9 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -163,28 +178,43 @@ GeneratedFile& FileOf(int scale) {
     return *slot;
 }
 
+// Each benchmark first runs its operation once untimed, so that the time per
+// operation is that of an engine (and a process) past its first use; in a fresh
+// process the first calculation also gives the memory figures: the resident memory
+// once the file is built and bound, just before the calculation, and the peak
+// during it.
+
+void Calculate(TMeasuresEngine& engine, const QString& proposalID) {
+    engine.CalculateViewItemDataForProposal(proposalID);
+    engine.CalculateSavingsAndCost(proposalID);
+    benchmark::DoNotOptimize(engine.ResultProjections()->uniqueItemProjections.Count());
+}
+
 // The modified inventory and the projections of the proposal, on a bound engine.
 void BM_ProposalCalculation(benchmark::State& state) {
     GeneratedFile& f = FileOf(int(state.range(0)));
     TMeasuresEngine engine;
     engine.SetFile(f.file.get());
-    for (auto _ : state) {
-        engine.CalculateViewItemDataForProposal(f.proposalID);
-        engine.CalculateSavingsAndCost(f.proposalID);
-        benchmark::DoNotOptimize(engine.ResultProjections()->uniqueItemProjections.Count());
-    }
+    const double residentBefore = benchsupport::ProcessStatusMb("VmRSS");
+    benchsupport::ResetPeakResidentMemory();
+    Calculate(engine, f.proposalID);
+    state.counters["rss_before_mb"] = residentBefore;
+    state.counters["peak_mb"] = benchsupport::ProcessStatusMb("VmHWM");
+    for (auto _ : state) Calculate(engine, f.proposalID);
 }
 
 void BM_ItemsAndOptionsForFile(benchmark::State& state) {
     GeneratedFile& f = FileOf(int(state.range(0)));
     TMeasuresEngine engine;
     engine.SetFile(f.file.get());
+    benchmark::DoNotOptimize(engine.CollectItemsAndReplacementOptionsForFile(true, f.proposalID, false));
     for (auto _ : state)
         benchmark::DoNotOptimize(engine.CollectItemsAndReplacementOptionsForFile(true, f.proposalID, false));
 }
 
 void BM_StoreProposalResults(benchmark::State& state) {
     GeneratedFile& f = FileOf(int(state.range(0)));
+    benchmark::DoNotOptimize(StoreProposalResults(f.file.get()));
     for (auto _ : state) benchmark::DoNotOptimize(StoreProposalResults(f.file.get()));
 }
 
@@ -192,17 +222,42 @@ BENCHMARK(BM_ProposalCalculation)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMil
 BENCHMARK(BM_ItemsAndOptionsForFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreProposalResults)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    RegisterDocumentsTypes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+int InProcess(int argc, char** argv) {
+    std::vector<char*> args = benchsupport::BenchmarkArguments(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     benchsupport::GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* name : {"BM_ProposalCalculation", "BM_ItemsAndOptionsForFile", "BM_StoreProposalResults"})
         reporter.PrintGrowth(name, 1);
     benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    RegisterDocumentsTypes();
+    if (benchsupport::IsFreshChild(argc, argv)) return benchsupport::RunFreshChild(argc, argv);
+    const benchsupport::GrowthOptions options = benchsupport::ReadGrowthOptions(QCoreApplication::arguments(), {1, 16});
+    if (options.inProcess) return InProcess(argc, argv);
+
+    const std::vector<std::string> operations = {"BM_ProposalCalculation", "BM_ItemsAndOptionsForFile",
+                                                 "BM_StoreProposalResults"};
+    benchsupport::FreshProcessDriver driver(benchsupport::ScaledNames(operations, options.scales), options.repetitions,
+                                            options.passOn);
+    if (!driver.Run()) return 1;
+    const int last = options.scales.back();
+    benchsupport::PrintGrowthTable(driver, operations, options.scales, 20.0 * last / options.scales.front() / 16.0);
+    const std::string calculation = benchsupport::ScaledName("BM_ProposalCalculation", last);
+    const auto before = driver.Counter(calculation, "rss_before_mb");
+    const auto peak = driver.Counter(calculation, "peak_mb");
+    if (before && peak && *before > 0)
+        std::printf("Peak memory of the %dx file's first calculation: %.0f MB against %.0f MB resident just before "
+                    "it: %.2f times (goal: at most 3)\n",
+                    last, *peak, *before, *peak / *before);
+    driver.PrintLoad();
     return 0;
 }

@@ -224,6 +224,7 @@ private:
     friend class TDataAccessor;
     friend class TProgramScriptHost;
     struct HookCall;
+    struct SelectedRules;
     using EventFlag = bool (*)(const Expressions&);
 
     // Evaluation. An operator that tries an operand as several types resolves it once:
@@ -301,6 +302,9 @@ private:
                                   TDataAccessorOpenAction& openAction);
     static TModifiedProperties RunHook(const HookCall& call, bool* completeAnswer);
     TModifiedProperties RunRuleSets(const HookCall& call, bool* completeAnswer);
+    // The rule sets GetItemSEpressions answers, for a run: the program's rules are read
+    // once per program and text and shared by the runs.
+    static SelectedRules SelectRules(const TBOBaseObject* theObject, const TIBF_File* theFile);
 
     // Sets of the file and its parts.
     TVariableSet fileData;

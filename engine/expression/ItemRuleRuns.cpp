@@ -22,8 +22,10 @@
 #include "documents/HistoryDocuments.h"
 #include "documents/MeasuresAndProposals.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <mutex>
 #include <optional>
 
 // What one hook call runs: the log name, the event flag of the rule sets it runs and
@@ -215,64 +217,188 @@ bool TExpressionEngine::IsEvaluateOnIsCompleteQuery(const Expressions& exs) { re
 
 // ---- rule selection ------------------------------------------------------------------------
 
+namespace {
+
+// Which of the program's rule texts an object takes.
+enum class RuleTextKind { clientInfo, buildingInfo, projectInfo, areaItem };
+
+RuleTextKind RuleTextKindOf(const TBOBaseObject* object) {
+    if (dynamic_cast<const TIBF_ClientInfo*>(object)) return RuleTextKind::clientInfo;
+    if (dynamic_cast<const TIBF_BuildingInfo*>(object)) return RuleTextKind::buildingInfo;
+    if (dynamic_cast<const TIBF_ProjectInfo*>(object)) return RuleTextKind::projectInfo;
+    return RuleTextKind::areaItem;
+}
+
+QString ProgramRuleText(const TIBF_Program* program, RuleTextKind kind) {
+    if (!program) return QString();
+    switch (kind) {
+    case RuleTextKind::clientInfo: return program->ClientInfoScripts().ValueOrDefault();
+    case RuleTextKind::buildingInfo: return program->BuildingInfoScripts().ValueOrDefault();
+    case RuleTextKind::projectInfo: return program->ProjectInfoScripts().ValueOrDefault();
+    case RuleTextKind::areaItem: break;
+    }
+    return program->AreaItemScripts().ValueOrDefault();
+}
+
+// The program's rules read from its text: null for an empty text, "null", a text that
+// is not readable (logged, and `readable` set false) or a document without entries.
+std::unique_ptr<JSONProgramExpressions> ReadProgramRules(const QString& text, bool* readable = nullptr) {
+    if (readable) *readable = true;
+    if (text.isEmpty() || rtl::AsciiLowerCase(text) == QLatin1String("null")) return nullptr;
+    std::unique_ptr<JSONProgramExpressions> rules;
+    try {
+        rules = JSONProgramExpressions::FromJSONString(text);
+    } catch (const std::exception& e) {
+        if (readable) *readable = false;
+        LogFormat(ltScriptError, QStringLiteral("GetItemSEpressions: the program's rules are not readable: %s"),
+                  {FailureText(e)});
+    }
+    if (rules && rules->items.IsEmpty()) rules.reset();
+    return rules;
+}
+
+// The entries of the program's rules for the object, in order: every entry for an
+// information object; for an area item those of its class (ignoring case) and kind,
+// logged when there is none.
+std::vector<Expressions*> ProgramEntriesFor(const JSONProgramExpressions& rules, const TBOBaseObject* object,
+                                            RuleTextKind kind) {
+    std::vector<Expressions*> entries(rules.items.Items());
+    if (kind != RuleTextKind::areaItem) return entries;
+    const auto* item = dynamic_cast<const TIBF_AreaItem*>(object);
+    const QString classIdentifier = rtl::AsciiLowerCase(object->GetClassIdentifier());
+    const bool existingAndRecommended = item && item->IsExistingAndRecommended().ValueOrDefault(false);
+    const bool recommendation = item && item->IsRecommendationItem().ValueOrDefault(false);
+    std::vector<Expressions*> matching;
+    for (Expressions* entry : entries) {
+        if (!entry || !rtl::SameText(entry->classIdentifier, classIdentifier)) continue;
+        if (entry->isExisting != existingAndRecommended && entry->isExisting != !recommendation) continue;
+        matching.push_back(entry);
+    }
+    if (matching.empty())
+        LogFormat(ltScriptInfo,
+                  QStringLiteral("GetItemSEpressions: did not find matching data in program. Program has %d items"),
+                  {rules.items.Count()});
+    return matching;
+}
+
+// The object's own expression texts that are readable, in order; the others logged.
+void AddOwnRules(const TBOBaseObject* object, JSONProgramExpressions& into) {
+    for (const QString& own : object->GetSExpressions()) {
+        try {
+            if (std::unique_ptr<Expressions> entry = json::JsonToObject<Expressions>(QStringView(own)))
+                into.items.Add(entry.release());
+        } catch (const std::exception& e) {
+            LogFormat(ltScriptError, QStringLiteral("GetItemSEpressions: an expression text of %s is not readable: %s"),
+                      {object->GetClassIdentifier(), FailureText(e)});
+        }
+    }
+}
+
+// The rules read from each program's texts, kept while the text stays the same: a
+// hook runs for every item, and reading the text is most of a run's cost. A text
+// other than the one read is read again (and replaces the kept rules); an empty or
+// unusable text is kept as having none; a text that is not readable is never kept,
+// so each call reads it again and logs. The kept rules are shared read-only: a run
+// holds them while it runs, whatever the next call keeps. One instance serves every
+// thread.
+class ProgramRulesCache {
+public:
+    std::shared_ptr<const JSONProgramExpressions> Rules(const TIBF_Program* program, RuleTextKind kind,
+                                                        const QString& text) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            for (Entry& entry : m_entries) {
+                if (entry.program != program || entry.kind != kind) continue;
+                if (entry.text.size() == text.size() &&
+                    (entry.text.constData() == text.constData() || entry.text == text)) {
+                    entry.lastUse = ++m_uses;
+                    return entry.rules;
+                }
+                break;
+            }
+        }
+        bool readable = true;
+        std::shared_ptr<const JSONProgramExpressions> rules = ReadProgramRules(text, &readable);
+        if (readable) Keep(program, kind, text, rules);
+        return rules;
+    }
+
+private:
+    struct Entry {
+        const TIBF_Program* program;
+        RuleTextKind kind;
+        QString text;
+        std::shared_ptr<const JSONProgramExpressions> rules;
+        uint64_t lastUse;
+    };
+
+    void Keep(const TIBF_Program* program, RuleTextKind kind, const QString& text,
+              const std::shared_ptr<const JSONProgramExpressions>& rules) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Entry* slot = nullptr;
+        for (Entry& entry : m_entries)
+            if (entry.program == program && entry.kind == kind) slot = &entry;
+        if (!slot && m_entries.size() < kEntries) slot = &m_entries.emplace_back();
+        if (!slot)  // the least recently used gives way (programs of files no longer open)
+            slot = &*std::min_element(m_entries.begin(), m_entries.end(),
+                                      [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+        *slot = {program, kind, text, rules, ++m_uses};
+    }
+
+    static constexpr size_t kEntries = 32;
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+    uint64_t m_uses = 0;
+};
+
+ProgramRulesCache& ProgramRules() {
+    static ProgramRulesCache cache;
+    return cache;
+}
+
+}  // namespace
+
+// The rule sets of one run of the hooks: entries of the program's kept rules, or the
+// object's own texts.
+struct TExpressionEngine::SelectedRules {
+    std::shared_ptr<const JSONProgramExpressions> program;
+    std::unique_ptr<JSONProgramExpressions> own;
+    std::vector<const Expressions*> items;
+};
+
+TExpressionEngine::SelectedRules TExpressionEngine::SelectRules(const TBOBaseObject* theObject,
+                                                                const TIBF_File* theFile) {
+    SelectedRules selected;
+    if (!theObject) return selected;
+    const TIBF_Program* program = theFile ? theFile->_Program() : nullptr;
+    const RuleTextKind kind = RuleTextKindOf(theObject);
+    if (program) {
+        selected.program = ProgramRules().Rules(program, kind, ProgramRuleText(program, kind));
+        if (selected.program) {
+            for (const Expressions* entry : ProgramEntriesFor(*selected.program, theObject, kind))
+                selected.items.push_back(entry);
+            if (!selected.items.empty()) return selected;
+        }
+    }
+    selected.own = std::make_unique<JSONProgramExpressions>();
+    AddOwnRules(theObject, *selected.own);
+    for (const Expressions* entry : selected.own->items) selected.items.push_back(entry);
+    return selected;
+}
+
 std::unique_ptr<JSONProgramExpressions> TExpressionEngine::GetItemSEpressions(const TBOBaseObject* theObject,
                                                                                const TIBF_File* theFile) {
     auto selected = std::make_unique<JSONProgramExpressions>();
     if (!theObject) return selected;
     const TIBF_Program* program = theFile ? theFile->_Program() : nullptr;
-
-    const bool isAreaItem = !dynamic_cast<const TIBF_ClientInfo*>(theObject) &&
-                            !dynamic_cast<const TIBF_BuildingInfo*>(theObject) &&
-                            !dynamic_cast<const TIBF_ProjectInfo*>(theObject);
-    rtl::Nullable<QString> text;
-    if (program) {
-        if (dynamic_cast<const TIBF_ClientInfo*>(theObject)) text = program->ClientInfoScripts();
-        else if (dynamic_cast<const TIBF_BuildingInfo*>(theObject)) text = program->BuildingInfoScripts();
-        else if (dynamic_cast<const TIBF_ProjectInfo*>(theObject)) text = program->ProjectInfoScripts();
-        else text = program->AreaItemScripts();
-    }
-
-    // The program's text when it is usable: not empty, not "null", a document with entries.
-    std::unique_ptr<JSONProgramExpressions> programRules;
-    const QString programText = text.ValueOrDefault();
-    if (!programText.isEmpty() && rtl::AsciiLowerCase(programText) != QLatin1String("null")) {
-        try {
-            programRules = JSONProgramExpressions::FromJSONString(programText);
-        } catch (const std::exception& e) {
-            LogFormat(ltScriptError, QStringLiteral("GetItemSEpressions: the program's rules are not readable: %s"),
-                      {FailureText(e)});
-        }
-        if (programRules && programRules->items.IsEmpty()) programRules.reset();
-    }
-
-    if (programRules) {
-        if (!isAreaItem) return programRules;
-        const auto* item = dynamic_cast<const TIBF_AreaItem*>(theObject);
-        const QString classIdentifier = rtl::AsciiLowerCase(theObject->GetClassIdentifier());
-        const bool existingAndRecommended = item && item->IsExistingAndRecommended().ValueOrDefault(false);
-        const bool recommendation = item && item->IsRecommendationItem().ValueOrDefault(false);
-        const int count = programRules->items.Count();
-        for (Expressions* entry : std::vector<Expressions*>(programRules->items.Items())) {
-            if (!entry || rtl::AsciiLowerCase(entry->classIdentifier) != classIdentifier) continue;
-            if (entry->isExisting != existingAndRecommended && entry->isExisting != !recommendation) continue;
+    const RuleTextKind kind = RuleTextKindOf(theObject);
+    if (std::unique_ptr<JSONProgramExpressions> programRules =
+            program ? ReadProgramRules(ProgramRuleText(program, kind)) : nullptr) {
+        for (Expressions* entry : ProgramEntriesFor(*programRules, theObject, kind))
             selected->items.Add(programRules->items.Extract(entry));
-        }
         if (!selected->items.IsEmpty()) return selected;
-        LogFormat(ltScriptInfo,
-                  QStringLiteral("GetItemSEpressions: did not find matching data in program. Program has %d items"),
-                  {count});
     }
-
-    // The object's own expression texts.
-    for (const QString& own : theObject->GetSExpressions()) {
-        try {
-            if (std::unique_ptr<Expressions> entry = json::JsonToObject<Expressions>(QStringView(own)))
-                selected->items.Add(entry.release());
-        } catch (const std::exception& e) {
-            LogFormat(ltScriptError, QStringLiteral("GetItemSEpressions: an expression text of %s is not readable: %s"),
-                      {theObject->GetClassIdentifier(), FailureText(e)});
-        }
-    }
+    AddOwnRules(theObject, *selected);
     return selected;
 }
 
@@ -476,8 +602,8 @@ QString TExpressionEngine::CalculateExpressions(const Expressions& exs, TIBF_Fil
 
 TModifiedProperties TExpressionEngine::RunRuleSets(const HookCall& call, bool* completeAnswer) {
     TModifiedProperties changed;
-    const std::unique_ptr<JSONProgramExpressions> rules = GetItemSEpressions(call.item, call.file);
-    for (const Expressions* exs : rules->items) {
+    const SelectedRules rules = SelectRules(call.item, call.file);
+    for (const Expressions* exs : rules.items) {
         if (!exs || !call.flag(*exs)) continue;
         try {
             TModifiedProperties modified;
@@ -658,8 +784,8 @@ TModifiedProperties TExpressionEngine::HandleOnItemInfoPropertyChangeNoCF(
             }
         }
 
-        const std::unique_ptr<JSONProgramExpressions> rules = GetItemSEpressions(theItem, theFile);
-        for (const Expressions* exs : rules->items) {
+        const SelectedRules rules = SelectRules(theItem, theFile);
+        for (const Expressions* exs : rules.items) {
             if (!exs || !exs->evaluateOnItemInfoPropertyChange) continue;
             try {
                 if (!FOwnItemData) FOwnItemData = std::make_unique<TVariableSet>();

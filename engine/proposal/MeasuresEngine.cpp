@@ -5,15 +5,18 @@
 #include "engine/proposal/MeasuresEngine.h"
 
 #include "engine/proposal/internal/EngineHelpers.h"
-#include "engine/proposal/internal/MeasureLookup.h"
+#include "engine/proposal/internal/FoldedText.h"
+#include "engine/proposal/internal/MeasureIndex.h"
 #include "engine/proposal/internal/NewItemCache.h"
 #include "engine/proposal/internal/ViewItemIndex.h"
 #include "model/ApplicationServices.h"
+#include "model/ObjectCaption.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "model/objectgraph/AreaItemTransport.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
+#include "platform/meta/Registry.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Guid.h"
 #include "platform/rtl/StrUtils.h"
@@ -53,6 +56,26 @@ bool IsFirstTargetDeleted(const TransformationV1* transformation) {
 }
 
 QStringList ObjectDetailValues(const rtl::TObject* object) { return GetObjectDetailValues(object); }
+
+const std::vector<const meta::PropertyInfo*>& DetailValuesOfObjects::PropertiesOf(const rtl::TObject* object) {
+    const meta::ClassInfo* cls = meta::ClassOf(object);
+    auto found = m_properties.find(cls);
+    if (found == m_properties.end()) found = m_properties.emplace(cls, GetObjectDetailProperties(cls)).first;
+    return found->second;
+}
+
+QStringList DetailValuesOfObjects::Of(const rtl::TObject* object) {
+    if (!object) return {};
+    return GetObjectDetailValues(object, PropertiesOf(object));
+}
+
+QString DetailValuesOfObjects::First(const rtl::TObject* object) {
+    if (!object) return QString();
+    const std::vector<const meta::PropertyInfo*>& properties = PropertiesOf(object);
+    QString text;
+    if (!properties.empty()) ValueToDisplayText(properties.front()->GetValue(object), text);  // as GetObjectDetailValues
+    return text;
+}
 
 int32_t RoundHalfEven(double value) {
     if (std::isnan(value)) return 0;
@@ -131,6 +154,7 @@ TMeasuresEngine::TMeasuresEngine() : resultProjections(std::make_unique<Proposal
 TMeasuresEngine::~TMeasuresEngine() = default;
 
 void TMeasuresEngine::DropDocuments() {
+    measureIndex.reset();
     fileMeasures.reset();
     fileProposals.reset();
     uniqueAreas.reset();
@@ -152,6 +176,7 @@ bool TMeasuresEngine::SetFile(TIBF_File* theFile) {
                                           measuresRead);
     fileProposals = ReadOrEmpty<Proposals>(&ReadProposalsDocument, theFile->FileProposals(), theFile, "proposals",
                                            proposalsRead);
+    measureIndex = std::make_unique<MeasureIndex>(fileMeasures.get());
 
     try {
         fileConfigItems = JSONModel_FileConfigItems::FromString(theFile->Configuration().ValueOrDefault());
@@ -187,7 +212,7 @@ bool TMeasuresEngine::UpdateFile() {
 // ---- measures ---------------------------------------------------------------------------
 
 Measure* TMeasuresEngine::GetMeasure(const QString& measureID) const {
-    return fileMeasures ? FindByIDIgnoringCase(fileMeasures->items, measureID) : nullptr;
+    return measureIndex ? measureIndex->Find(measureID) : nullptr;
 }
 
 QString TMeasuresEngine::AddMeasure(const Measure* theMeasure, bool useForProposal) {
@@ -206,7 +231,9 @@ QString TMeasuresEngine::AddMeasure(const Measure* theMeasure, bool useForPropos
         copy->usage = kCollection;
     }
     const QString id = copy->id;
-    fileMeasures->items.Add(copy.release());
+    Measure* added = copy.release();
+    fileMeasures->items.Add(added);
+    measureIndex->Added(added);
     return id;
 }
 
@@ -214,9 +241,11 @@ void TMeasuresEngine::DeleteMeasure(const QString& measureID) {
     if (!fileMeasures) return;
     // A copy: the id given may be the deleted measure's own.
     const QString id = measureID;
-    Measure* measure = FindByIDExactly(fileMeasures->items, id);
+    Measure* measure = measureIndex->FindExactly(id);
     if (!measure) return;
-    fileMeasures->items.Remove(measure);
+    std::unique_ptr<Measure> removed(fileMeasures->items.Extract(measure));
+    measureIndex->Removed(measure);
+    removed.reset();
     for (Proposal* proposal : fileProposals->items)
         if (proposal) proposal->measureIDs.Remove(id);
     for (Measure* other : fileMeasures->items)
@@ -234,7 +263,6 @@ std::vector<Measure*> TMeasuresEngine::GetCollectorMeasures() const {
 std::vector<Measure*> TMeasuresEngine::DependencyOrder(const QStringList& measureIDs) const {
     std::vector<Measure*> result;
     if (!fileMeasures) return result;
-    const MeasureLookup lookup(fileMeasures.get());
     QSet<const Measure*> done;      // in the result
     QSet<const Measure*> visiting;  // on the walk's path: a dependency on one is a cycle
     done.reserve(fileMeasures->items.Count());
@@ -264,13 +292,13 @@ std::vector<Measure*> TMeasuresEngine::DependencyOrder(const QStringList& measur
         stack.push_back({measure, 0});
     };
     for (const QString& id : measureIDs) {
-        enter(lookup.Find(id), nullptr);
+        enter(GetMeasure(id), nullptr);
         while (!stack.empty()) {
             Frame& top = stack.back();
             if (top.next < top.measure->scopeMeasureIDs.Count()) {
                 const QString& dependency = top.measure->scopeMeasureIDs[top.next++];
                 Measure* from = top.measure;
-                enter(lookup.Find(dependency), from);
+                enter(GetMeasure(dependency), from);
                 continue;
             }
             Measure* measure = top.measure;
@@ -417,34 +445,32 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
     Proposal* proposal = GetProposal(proposalID);
     if (!proposal) return;
     const std::vector<Measure*> collectors = GetCollectorMeasures();
-    MeasureLookup lookup(fileMeasures.get());
 
     // The proposal's clone of each collector: the first measure, in measureIDs order,
     // whose collectorMeasureID names it (ignoring case). One pass over the ids.
-    QHash<QString, Measure*> clones;
+    QHash<proposal_detail::FoldedText, Measure*> clones;
     for (const QString& id : proposal->measureIDs) {
-        Measure* listed = lookup.Find(id);
+        Measure* listed = GetMeasure(id);
         if (!listed) continue;
-        const QString key = rtl::AsciiLowerCase(listed->collectorMeasureID);
+        const proposal_detail::FoldedText key{listed->collectorMeasureID};
         if (!clones.contains(key)) clones.insert(key, listed);
     }
 
     // 1. A clone for every collector that has none.
     for (const Measure* collector : collectors) {
-        const QString key = rtl::AsciiLowerCase(collector->id);
+        const proposal_detail::FoldedText key{collector->id};
         if (clones.contains(key)) continue;
         const QString id = AddMeasure(collector, true);
         Measure* clone = fileMeasures->items.Last();
-        lookup.Added(clone);
         proposal->measureIDs.Add(id);
         clones.insert(key, clone);
     }
 
     // 2. Transformations and targets of every clone.
     for (const Measure* collector : collectors) {
-        Measure* listedClone = clones.value(rtl::AsciiLowerCase(collector->id), nullptr);
+        Measure* listedClone = clones.value({collector->id}, nullptr);
         // Transformations are looked up through the clone's id, as GetTransformation does.
-        Measure* clone = listedClone ? lookup.Find(listedClone->id) : nullptr;
+        Measure* clone = listedClone ? GetMeasure(listedClone->id) : nullptr;
         // A measure naming itself as its collector (stored data can say so) is no
         // clone: copying its targets onto themselves would empty their time records.
         if (!clone || listedClone == collector || clone == collector) continue;
@@ -509,21 +535,20 @@ void TMeasuresEngine::CopyProposalCostAndPricing(const QString& fromProposalID, 
     const Proposal* from = GetProposal(fromProposalID);
     const Proposal* to = GetProposal(toProposalID);
     if (!from || !to) return;
-    const MeasureLookup lookup(fileMeasures.get());
     for (const QString& id : from->measureIDs) {
-        const Measure* m = lookup.Find(id);
+        const Measure* m = GetMeasure(id);
         if (!m) continue;
         const Measure* n = nullptr;
         for (const QString& targetID : to->measureIDs) {
-            const Measure* listed = lookup.Find(targetID);
+            const Measure* listed = GetMeasure(targetID);
             if (listed && rtl::SameText(listed->collectorMeasureID, m->collectorMeasureID)) {
                 n = listed;
                 break;
             }
         }
         if (!n) continue;
-        const Measure* source = lookup.Find(m->id);
-        const Measure* target = lookup.Find(n->id);
+        const Measure* source = GetMeasure(m->id);
+        const Measure* target = GetMeasure(n->id);
         for (const TransformationV1* t : m->transformations) {
             if (!t) continue;
             const TransformationV1* s = FindLiveTransformation(source, t->id);
@@ -593,9 +618,8 @@ std::vector<ManualIncentive*> TMeasuresEngine::GetMeasureIncentivesForProposalMa
     std::vector<ManualIncentive*> result;
     const Proposal* proposal = GetProposal(proposalID);
     if (!proposal) return result;
-    const MeasureLookup lookup(fileMeasures.get());
     for (const QString& id : proposal->measureIDs)
-        if (const Measure* measure = lookup.Find(id))
+        if (const Measure* measure = GetMeasure(id))
             for (ManualIncentive* incentive : measure->manualIncentives)
                 if (incentive) result.push_back(incentive);
     return result;
@@ -606,9 +630,8 @@ std::vector<CalculatedIncentive*> TMeasuresEngine::GetMeasureIncentivesForPropos
     std::vector<CalculatedIncentive*> result;
     const Proposal* proposal = GetProposal(proposalID);
     if (!proposal) return result;
-    const MeasureLookup lookup(fileMeasures.get());
     for (const QString& id : proposal->measureIDs)
-        if (const Measure* measure = lookup.Find(id))
+        if (const Measure* measure = GetMeasure(id))
             for (CalculatedIncentive* incentive : measure->calculatedIncentives)
                 if (incentive) result.push_back(incentive);
     return result;
@@ -675,10 +698,9 @@ bool TMeasuresEngine::IsMeasureConcurrentWithProposal(const QString& proposalID,
     const Measure* measure = GetMeasure(measureID);
     if (!proposal || !measure) return false;
 
-    const MeasureLookup lookup(fileMeasures.get());
     std::vector<const TransformationV1*> listed;
     for (const QString& id : proposal->measureIDs)
-        if (const Measure* m = lookup.Find(id))
+        if (const Measure* m = GetMeasure(id))
             for (const TransformationV1* p : m->transformations)
                 if (p) listed.push_back(p);
 

@@ -98,7 +98,9 @@ public:
 
     // ---- measures ----------------------------------------------------------------------
 
-    // The measures document; null when unbound.
+    // The measures document; null when unbound. Measures are added to and taken out of
+    // its list through the engine's operations (AddMeasure, DeleteMeasure ...), which
+    // keep the engine's look-up by id in step.
     TMeasures* GetMeasures() const { return fileMeasures.get(); }
     // The first measure whose id equals `measureID` ignoring case.
     Measure* GetMeasure(const QString& measureID) const;
@@ -463,7 +465,7 @@ public:
                                                                           TIBF_AreaItem* testItem) const;
 
 private:
-    class MeasureLookup;
+    class MeasureIndex;
     class ViewItemIndex;
     class NewItemCache;
     // The steps of the calculations, in their source files.
@@ -486,6 +488,9 @@ private:
     void DropDocuments();
 
     std::unique_ptr<TMeasures> fileMeasures;
+    // The measures of fileMeasures by id, kept in step with every measure the engine
+    // appends or deletes (null when unbound).
+    std::unique_ptr<MeasureIndex> measureIndex;
     std::unique_ptr<Proposals> fileProposals;
     TIBF_File* fileRef = nullptr;
     std::unique_ptr<TUniqueAreas> uniqueAreas;

@@ -7,7 +7,7 @@
 #include "engine/proposal/UniqueViewItems.h"
 #include "engine/proposal/ViewItemData.h"
 #include "engine/proposal/internal/EngineHelpers.h"
-#include "engine/proposal/internal/MeasureLookup.h"
+#include "engine/proposal/internal/FoldedText.h"
 #include "model/ApplicationFolders.h"
 #include "model/ApplicationServices.h"
 #include "model/ClassMappings.h"
@@ -16,6 +16,7 @@
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "platform/json/JsonBinding.h"
+#include "platform/json/JsonWriter.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
@@ -66,7 +67,7 @@ bool IsType(const TProposalViewItemData& v, std::initializer_list<TProposalViewI
 class ProjectionBuilder {
 public:
     ProjectionBuilder(const TMeasuresEngine& engine, ProposalResultProjections& result, const Proposal* proposal)
-        : engine(engine), result(result), proposal(proposal), file(engine.fileRef), lookup(engine.fileMeasures.get()) {}
+        : engine(engine), result(result), proposal(proposal), file(engine.fileRef) {}
 
     void Run() {
         CollectUsedButMissingUtilities();
@@ -145,10 +146,13 @@ private:
         if (!file) return;
         for (const TIBF_Area* area : *file->Areas()) {
             if (!area) continue;
-            const QString key = rtl::AsciiLowerCase(CompareIDText(area));
+            const proposal_detail::FoldedText key{CompareIDText(area)};
             if (!areaNames.contains(key)) areaNames.insert(key, area->Name());
         }
     }
+
+    // The name of the first area of the compare id, ignoring case.
+    QString AreaName(const QString& areaID) const { return areaNames.value({areaID}); }
 
     QString PhotoFolder() {
         if (!photoFolderRead) {
@@ -232,12 +236,12 @@ private:
 
         // The transformation of the item, once for all its areas.
         const TransformationV1* transformation =
-            TMeasuresEngine::FindLiveTransformation(lookup.Find(it.responsibleMeasureID), it.transformationID);
+            TMeasuresEngine::FindLiveTransformation(engine.GetMeasure(it.responsibleMeasureID), it.transformationID);
         const double defaultSchedule = file ? file->Default_Operating_Schedule().ValueOrDefault(0) : 0;
         const double defaultScheduleInPeak = file ? file->Default_Operating_ScheduleInPeak().ValueOrDefault(0) : 0;
         for (const auto& o : u.occurences) {
             auto occurrence = std::make_unique<ProposalResultProjectionToUniqueItemOccurence>();
-            occurrence->area = areaNames.value(rtl::AsciiLowerCase(o->areaID));
+            occurrence->area = AreaName(o->areaID);
             occurrence->areaCompareId = o->areaID;
             occurrence->existingCount = o->count;
             occurrence->recommendedCount = o->replaceCount;
@@ -488,9 +492,8 @@ private:
     ProposalResultProjections& result;
     const Proposal* proposal;
     const TIBF_File* file;
-    const TMeasuresEngine::MeasureLookup lookup;
     TAreaItemNoteHelper notes;
-    QHash<QString, QString> areaNames;
+    QHash<proposal_detail::FoldedText, QString> areaNames;  // by compare id, ignoring case
     QString photoFolder;
     bool photoFolderRead = false;
 };
@@ -600,7 +603,11 @@ bool StoreProposalResults(TIBF_File* file) {
         projections.Add(calculated);
         results.items.Add(calculated);
     }
-    file->SetProposalResults(TTAVOJson::ObjectToJsonString(&results, cm999999));
+    // Written into a buffer of the stored document's length: results calculated again
+    // are about as long as before.
+    file->SetProposalResults(json::ToJson(
+        *TTAVOJson::ObjectToJsonValue(&results, json::DefaultObjectToJsonOptions(), cm999999),
+        file->ProposalResults().ValueOrDefault().size() + 64));
     return true;
 }
 

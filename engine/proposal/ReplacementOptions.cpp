@@ -5,6 +5,7 @@
 
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/internal/EngineHelpers.h"
+#include "engine/proposal/internal/FoldedText.h"
 #include "model/ApplicationServices.h"
 #include "model/ProjectFile.h"
 #include "platform/json/JsonBinding.h"
@@ -31,9 +32,6 @@ int32_t AtLeastOne(int32_t count) { return count < 1 ? 1 : count; }
 // The area's AreaCount (unset as 0), raised to 1.
 int32_t AreaMultiplicity(const TIBF_Area* area) { return AtLeastOne(area->AreaCount().ValueOrDefault(0)); }
 
-// The second text of an object's detail pair: its first detail value.
-QString DetailPairValue(const TIBF_AreaItem* item) { return GetObjectDetailPair(item)[1]; }
-
 }  // namespace
 
 // The measures of one call with what the call looks up often: the live targets of
@@ -59,15 +57,15 @@ public:
                 for (AreaTarget* target : t->actionV1->targets) {
                     if (!target || target->isDeleted) continue;
                     if (byItem)
-                        byHashAndArea[HashAndArea(t->filter->filterHash, target->areaCompareID)].push_back({m, t, target});
+                        byHashAndArea[{t->filter->filterHash, target->areaCompareID}].push_back({m, t, target});
                     else
-                        addsByArea[rtl::AsciiLowerCase(target->areaCompareID)].push_back({m, t, target});
+                        addsByArea[{target->areaCompareID}].push_back({m, t, target});
                 }
             }
         }
         if (file)
             for (TIBF_Area* area : *file->Areas())
-                if (area) areasByID.insert(rtl::AsciiLowerCase(CompareIDText(area)), area);  // the last one stays
+                if (area) areasByID.insert({CompareIDText(area)}, area);  // the last one stays
     }
 
     struct TargetEntry {
@@ -75,10 +73,16 @@ public:
         TransformationV1* transformation;
         AreaTarget* target;
     };
-    static QString HashAndArea(const QString& hash, const QString& areaID) { return hash + QChar(0) + areaID; }
+    // An item hash and an area id, both compared exactly.
+    struct HashAndArea {
+        QString hash;
+        QString areaID;
+        bool operator==(const HashAndArea& other) const { return hash == other.hash && areaID == other.areaID; }
+        friend size_t qHash(const HashAndArea& key, size_t seed) { return qHashMulti(seed, key.hash, key.areaID); }
+    };
 
     // GetAreaForID: the last area of that compare id, ignoring case.
-    TIBF_Area* AreaForID(const QString& areaID) const { return areasByID.value(rtl::AsciiLowerCase(areaID), nullptr); }
+    TIBF_Area* AreaForID(const QString& areaID) const { return areasByID.value({areaID}, nullptr); }
 
     // ---- one area ---------------------------------------------------------------------------
 
@@ -101,7 +105,7 @@ public:
             r->itemHash = item->AreaItemHashID();
             r->areaID = areaID;
             r->areaMultiplicity = multiplicity;
-            const auto found = byHashAndArea.constFind(HashAndArea(r->itemHash, areaID));
+            const auto found = byHashAndArea.constFind({r->itemHash, areaID});
             if (found != byHashAndArea.constEnd()) {
                 for (const TargetEntry& entry : found.value()) {
                     const TransformationV1& t = *entry.transformation;
@@ -128,7 +132,7 @@ public:
         }
 
         // Added items are filtered by the class of their transformation's filter.
-        const auto added = addsByArea.constFind(rtl::AsciiLowerCase(areaID));
+        const auto added = addsByArea.constFind({areaID});
         if (added != addsByArea.constEnd()) {
             for (const TargetEntry& entry : added.value()) {
                 const TransformationV1& t = *entry.transformation;
@@ -149,9 +153,12 @@ public:
     void MergeAreaOptionsIntoFileItems(TFileItemsAndOptionsForProposal& fileItems, const TAreaItemWithOptions& r,
                                        const QString& a) {
         TFileItemWithOptions* target = nullptr;
-        const auto candidates = fileItemsByHash.constFind(r.itemHash);
+        // Only a file item with options can share an option with r, and only when r
+        // has one: items without options never merge, so they are not searched for.
+        const auto candidates = r.optionalReplacements.empty() ? mergeCandidates.constEnd()
+                                                               : mergeCandidates.constFind(r.itemHash);
         const std::vector<TFileItemWithOptions*> none;
-        for (TFileItemWithOptions* f : candidates == fileItemsByHash.constEnd() ? none : candidates.value()) {
+        for (TFileItemWithOptions* f : candidates == mergeCandidates.constEnd() ? none : candidates.value()) {
             if (f->similarityGroup->items.size() != r.optionalReplacements.size()) continue;
             bool pairs = false;
             for (const auto& g : f->similarityGroup->items) {
@@ -168,8 +175,8 @@ public:
             }
         }
         if (!target) {
-            target = AppendFileItem(fileItems, r.areaItem->Name(), DetailPairValue(r.areaItem), r.areaItem->AreaItemHashID(),
-                                    r, true);
+            target = AppendFileItem(fileItems, r.areaItem->Name(), detailValues.First(r.areaItem),
+                                    r.areaItem->AreaItemHashID(), r, true);
         }
         AppendInstance(*target, r, a, AtLeastOne(r.areaItem->ItemCount().ValueOrDefault(0)), true);
     }
@@ -179,11 +186,9 @@ public:
         if (r.optionalReplacements.empty()) return;
         const QString& hash = r.optionalReplacements.front()->itemHash;
         TFileItemWithOptions* target = nullptr;
-        const auto found = fileItemsByHash.constFind(hash);
-        if (found != fileItemsByHash.constEnd() && !found.value().empty()) {
+        if (TFileItemWithOptions* candidate = firstFileItemOfHash.value(hash, nullptr)) {
             // Only the first file item of the hash is tried, and every one of its
             // options must be among the added item's.
-            TFileItemWithOptions* candidate = found.value().front();
             bool all = candidate->similarityGroup->items.size() == r.optionalReplacements.size();
             for (const auto& g : candidate->similarityGroup->items) {
                 if (!all) break;
@@ -232,9 +237,15 @@ private:
         double laborCost = 0;
     };
 
+    // The new item of a transformation, read once per item text in a call (clones of
+    // a measure carry the same texts); a text that is not readable is read, and
+    // logged, for each transformation, as before.
     const NewItemData& NewItemOf(const TransformationV1& t) {
         auto it = newItems.find(&t);
         if (it != newItems.end()) return it->second;
+        const QString& text = t.actionV1->jsonObject;
+        if (const auto read = newItemsByText.constFind(text); read != newItemsByText.constEnd())
+            return newItems.emplace(&t, read.value()).first->second;
         NewItemData data;
         if (std::unique_ptr<TIBF_AreaItem> item = ReadTransportItem(t.actionV1->jsonObject, "CollectItemsAndReplacementOptions")) {
             data.read = true;
@@ -246,6 +257,7 @@ private:
             data.materialCost = item->MaterialCost().ValueOrDefault(0);
             data.laborCost = item->LaborCost().ValueOrDefault(0);
         }
+        if (data.read) newItemsByText.insert(text, data);
         return newItems.emplace(&t, data).first->second;
     }
 
@@ -320,7 +332,8 @@ private:
         }
         TFileItemWithOptions* added = f.get();
         fileItems.itemsAndOptions.push_back(std::move(f));
-        fileItemsByHash[hash].push_back(added);
+        if (!firstFileItemOfHash.contains(hash)) firstFileItemOfHash.insert(hash, added);
+        if (!added->similarityGroup->items.empty()) mergeCandidates[hash].push_back(added);
         return added;
     }
 
@@ -354,11 +367,16 @@ private:
         f.similarityInstances.push_back(std::move(instance));
     }
 
-    QHash<QString, std::vector<TargetEntry>> byHashAndArea;
-    QHash<QString, std::vector<TargetEntry>> addsByArea;
-    QHash<QString, TIBF_Area*> areasByID;
+    QHash<HashAndArea, std::vector<TargetEntry>> byHashAndArea;
+    QHash<proposal_detail::FoldedText, std::vector<TargetEntry>> addsByArea;
+    QHash<proposal_detail::FoldedText, TIBF_Area*> areasByID;
     std::map<const TransformationV1*, NewItemData> newItems;
-    QHash<QString, std::vector<TFileItemWithOptions*>> fileItemsByHash;
+    QHash<QString, NewItemData> newItemsByText;
+    proposal_detail::DetailValuesOfObjects detailValues;
+    // The file items so far: the first of each hash, and those with options by hash
+    // in list order (the ones an existing item's options can merge into).
+    QHash<QString, TFileItemWithOptions*> firstFileItemOfHash;
+    QHash<QString, std::vector<TFileItemWithOptions*>> mergeCandidates;
 };
 
 // ---- the engine's operations ------------------------------------------------------------------
@@ -378,6 +396,7 @@ std::vector<std::unique_ptr<TFlattenedAreaItemsAndOptions>> TMeasuresEngine::Fla
     const TAreaItemsAndOptions& aio) const {
     std::vector<std::unique_ptr<TFlattenedAreaItemsAndOptions>> rows;
     const bool flattenedFile = configItem && configItem->isFlattenedFile;
+    proposal_detail::DetailValuesOfObjects detailValues;  // the detail: the first of an item's detail values
     const auto row = [&rows](TFlattenedAreaItemsAndOptionsType kind, const TAreaItemWithOptions& r) {
         rows.push_back(std::make_unique<TFlattenedAreaItemsAndOptions>());
         rows.back()->kind = kind;
@@ -422,7 +441,7 @@ std::vector<std::unique_ptr<TFlattenedAreaItemsAndOptions>> TMeasuresEngine::Fla
         if (first >= 0) {
             TFlattenedAreaItemsAndOptions* existing = row(TFlattenedAreaItemsAndOptionsType::isExistingWithRecommendation, r);
             existing->name = item.Name();
-            existing->detail = DetailPairValue(&item);
+            existing->detail = detailValues.First(&item);
             existing->recommendationName = options[size_t(first)]->title;
             existing->recommendationCount = exchanges;
             existing->itemCount = itemCount;

@@ -4,6 +4,7 @@
 
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/internal/EngineHelpers.h"
+#include "engine/proposal/internal/FoldedText.h"
 #include "platform/rtl/StrUtils.h"
 #include "casefile/StageHelpers.h"
 
@@ -86,12 +87,12 @@ std::unique_ptr<TFileVIDProjection> TMeasuresEngine::GetUniqueViewItemData(bool 
     auto projection = std::make_unique<TFileVIDProjection>();
     // The first unique item of each transformation (ids folded) and of each hash: the
     // merge takes the first match in list order, which these keep without a scan.
-    QHash<QString, TUniqueVIDItem*> byTransformation;
+    QHash<proposal_detail::FoldedText, TUniqueVIDItem*> byTransformation;
     for (const auto& collection : areaViewItemDataCollections) {
         for (const auto& viewItem : collection->items) {
             TProposalViewItemData* x = viewItem.get();
             if (IsOriginal(x)) continue;
-            TUniqueVIDItem*& u = byTransformation[rtl::AsciiLowerCase(x->transformationID)];
+            TUniqueVIDItem*& u = byTransformation[{x->transformationID}];
             if (!u) {
                 projection->items.push_back(std::make_unique<TUniqueVIDItem>());
                 u = projection->items.back().get();

@@ -221,17 +221,17 @@ private:
         std::vector<TargetedProjection> found;
         const TMeasuresEngine::ViewItemIndex* index = engine.viewItemIndex.get();
         if (!index) return found;
-        QSet<int> seen;
+        std::vector<int> seen;  // a transformation has a few targets
         for (AreaTarget* target : action.targets) {
             if (!target || target->isDeleted || !target->usedInProposal) continue;
             const int position = index->Position(target->areaCompareID);
-            if (position < 0 || seen.contains(position)) continue;
-            seen.insert(position);
-            const std::vector<TProposalViewItemData*>* items = index->ItemsOfHash(position, hash);
-            if (!items) continue;
+            if (position < 0 || std::find(seen.begin(), seen.end(), position) != seen.end()) continue;
+            seen.push_back(position);
+            const TMeasuresEngine::ViewItemIndex::Items items = index->ItemsOfHash(position, hash);
+            if (items.empty()) continue;
             TargetedProjection entry{position, {}, target};
-            for (TProposalViewItemData* item : *items)
-                if (item->itemType == TProposalViewItemType::original) entry.projection.items.push_back(item);
+            for (const TMeasuresEngine::ViewItemIndex::Entry& e : items)
+                if (e.item->itemType == TProposalViewItemType::original) entry.projection.items.push_back(e.item);
             if (entry.projection.items.empty()) continue;
             entry.projection.areaID = target->areaCompareID;
             found.push_back(std::move(entry));
@@ -492,6 +492,15 @@ void TMeasuresEngine::InitializeViewItemData() {
     areaViewItemDataCollections.clear();
     viewItemIndex = std::make_unique<ViewItemIndex>();
     if (!uniqueAreas) return;
+    // Read once per file for all its areas: the current stage (its configuration does
+    // not change during a calculation) and the detail properties of each class.
+    const TIBF_File* stageFile = nullptr;
+    int32_t stageID = 0;
+    bool stageRead = false;
+    proposal_detail::DetailValuesOfObjects detailValues;
+    QString controlClass;
+    bool controlClassKnown = false;
+    bool controlClassIsControl = false;
     for (const auto& group : uniqueAreas->Items) {
         if (group->areas.empty()) continue;
         const TIBF_Area* area = group->areas.front();
@@ -506,18 +515,30 @@ void TMeasuresEngine::InitializeViewItemData() {
         int32_t multiplicity = area->AreaCount().ValueOrDefault(0);
         if (multiplicity <= 0) multiplicity = 1;
         auto collection = std::make_unique<TAreaViewItemDataCollection>(CompareIDText(area), multiplicity);
-        const TUniqueAreaItems itemGroups(area);
+        if (!stageRead || area->_File() != stageFile) {
+            stageFile = area->_File();
+            stageID = GetFileStageID(stageFile);
+            stageRead = true;
+        }
+        const TUniqueAreaItems itemGroups(area, stageID);
         for (const auto& itemGroup : itemGroups.Items) {
             if (itemGroup->areaItems.empty()) continue;
             const TIBF_AreaItem* first = itemGroup->areaItems.front();
-            const QStringList details = ObjectDetailValues(first);
-            const bool isControl = TAreaItemClassMappingHelper::IsControl(first);
+            const QStringList details = detailValues.Of(first);
+            // Items of one class follow each other: its mapping is looked up once for them.
+            const QString classIdentifier = first->ClassIdentifier();
+            if (!controlClassKnown || classIdentifier != controlClass) {
+                controlClass = classIdentifier;
+                controlClassIsControl = TAreaItemClassMappingHelper::IsControl(classIdentifier);
+                controlClassKnown = true;
+            }
+            const bool isControl = controlClassIsControl;
             auto v = std::make_unique<TProposalViewItemData>(
                 itemGroup->GetCount(), TProposalViewItemType::original, first->Name(), details.value(0),
                 details.value(1), itemGroup->hash, QString(), QString(), TFuelConsumptionKeyValuePairArray(),
                 TUniqueAreaItems::GetOperatingScheduleCountPairs(itemGroup.get()), false, 1.0, isControl,
                 isControl ? kInfinity : 0);
-            v->ClassIdentifier = first->ClassIdentifier();
+            v->ClassIdentifier = classIdentifier;
             v->originalMeasureID = first->MeasureID().ValueOrDefault();
             v->areaMultiplicty = itemGroup->areaMultiplicity;
 

@@ -24,8 +24,43 @@ class ControlTarget;
 enum class TProposalViewItemType : int32_t { original, removed, added, exchanged, changeCount, associated };
 
 // An array of energy-type and value pairs (empty, or the six types of
-// CreateFuelConsumptionKeyValuePairs).
-using TFuelConsumptionKeyValuePairArray = std::vector<TFuelConsumptionKeyValuePair>;
+// CreateFuelConsumptionKeyValuePairs). Copies share their pairs until one of them is
+// changed: a calculation keeps eight such arrays per record and item, and nearly all
+// of them hold the six zero entries as long as they live. Reading never copies;
+// the non-const accessors give the array pairs of its own first.
+class TFuelConsumptionKeyValuePairArray {
+public:
+    using value_type = TFuelConsumptionKeyValuePair;
+
+    TFuelConsumptionKeyValuePairArray() = default;
+    template <class It>
+    TFuelConsumptionKeyValuePairArray(It first, It last)
+        : m_pairs(first == last ? nullptr : std::make_shared<std::vector<value_type>>(first, last)) {}
+
+    size_t size() const { return m_pairs ? m_pairs->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const value_type& operator[](size_t i) const { return (*m_pairs)[i]; }
+    value_type& operator[](size_t i) { return Own()[i]; }
+    const value_type* begin() const { return m_pairs ? m_pairs->data() : nullptr; }
+    const value_type* end() const { return m_pairs ? m_pairs->data() + m_pairs->size() : nullptr; }
+    value_type* begin() { return m_pairs ? Own().data() : nullptr; }
+    value_type* end() { return m_pairs ? Own().data() + m_pairs->size() : nullptr; }
+    void resize(size_t count) {
+        if (count != size()) Own().resize(count);
+    }
+    void clear() { m_pairs.reset(); }
+    void push_back(const value_type& pair) { Own().push_back(pair); }
+
+private:
+    // The pairs, no longer shared with another array.
+    std::vector<value_type>& Own() {
+        if (!m_pairs) m_pairs = std::make_shared<std::vector<value_type>>();
+        else if (m_pairs.use_count() > 1) m_pairs = std::make_shared<std::vector<value_type>>(*m_pairs);
+        return *m_pairs;
+    }
+
+    std::shared_ptr<std::vector<value_type>> m_pairs;  // null: empty
+};
 
 // The six energy types, each with value 0.
 TFuelConsumptionKeyValuePairArray ZeroFuelConsumptionArray();
@@ -34,7 +69,8 @@ TFuelConsumptionKeyValuePairArray ZeroFuelConsumptionArray();
 // recorded in the inventory): unit costs and prices, the count and energy totals.
 class TCostAndSavingsValueAfterMeasure {
 public:
-    // Costs 0; each of the eight arrays holds the six energy types with value 0.
+    // Costs 0; each of the eight arrays holds the six energy types with value 0 (one
+    // set of zero entries that every new record shares).
     TCostAndSavingsValueAfterMeasure();
 
     QString responsibleMeasureID;

@@ -2,6 +2,8 @@
 
 #include "platform/json/internal/JsonTextOutput.h"
 
+#include <algorithm>
+
 namespace json {
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 template <class Container, class CharT>
 class DocumentWriter {
 public:
-    explicit DocumentWriter(Container& target) : m_out(target) { m_out.Reserve(256); }
+    explicit DocumentWriter(Container& target, size_t reserve = 256) : m_out(target) { m_out.Reserve(reserve); }
 
     void Write(const Node& node) {
         WriteNode(node);
@@ -70,6 +72,12 @@ private:
 QString ToJson(const Node& node) {
     QString text;
     DocumentWriter<QString, char16_t>(text).Write(node);
+    return text;
+}
+
+QString ToJson(const Node& node, qsizetype expectedLength) {
+    QString text;
+    DocumentWriter<QString, char16_t>(text, size_t(std::max<qsizetype>(expectedLength, 256))).Write(node);
     return text;
 }
 

@@ -13,6 +13,10 @@
 namespace json {
 
 QString ToJson(const Node& node);
+// The same, written into a buffer of `expectedLength` characters reserved up front
+// (the length of the text an earlier write of the document gave, say), so that a
+// large document is not copied on its way as the buffer grows.
+QString ToJson(const Node& node, qsizetype expectedLength);
 QByteArray ToJsonUtf8(const Node& node);
 
 }  // namespace json

@@ -9,11 +9,17 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class TransformationV1;
 class TIBF_AreaItem;
 namespace rtl {
 class TObject;
+}
+namespace meta {
+class ClassInfo;
+class PropertyInfo;
 }
 
 namespace proposal_detail {
@@ -40,6 +46,21 @@ bool IsFirstTargetDeleted(const TransformationV1* transformation);
 // The detail values of an object (its object-detail properties' texts), for the
 // detail lines of view items.
 QStringList ObjectDetailValues(const rtl::TObject* object);
+
+// The same for many objects in one call: the detail properties of each class are
+// found once (finding them walks every property of the class).
+class DetailValuesOfObjects {
+public:
+    // ObjectDetailValues(object).
+    QStringList Of(const rtl::TObject* object);
+    // The first of them (the second text of GetObjectDetailPair); empty when none.
+    QString First(const rtl::TObject* object);
+
+private:
+    const std::vector<const meta::PropertyInfo*>& PropertiesOf(const rtl::TObject* object);
+
+    std::unordered_map<const meta::ClassInfo*, std::vector<const meta::PropertyInfo*>> m_properties;
+};
 
 // The nearest integer, halves to the even one (2.5 gives 2, 3.5 gives 4); held at
 // the bounds of a 32-bit integer, and 0 for a value that is not a number.

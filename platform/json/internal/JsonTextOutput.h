@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,7 +55,9 @@ public:
 
 private:
     void Grow(size_t needed) {
-        size_t capacity = m_capacity ? m_capacity : 256;
+        // The first reservation is taken as asked (a writer that knows the length to
+        // expect reserves it); later ones double.
+        size_t capacity = m_capacity ? m_capacity : std::max<size_t>(needed, 256);
         while (capacity < needed)
             capacity *= 2;
         m_target->resize(qsizetype(capacity));

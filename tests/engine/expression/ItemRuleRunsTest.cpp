@@ -8,6 +8,8 @@
 #include "casefile/FileStates.h"
 #include "documents/MeasuresAndProposals.h"
 #include "tests/engine/expression/support/EngineTestSupport.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/engine/support/GoldenText.h"
 #include "tests/support/Literals.h"
 
 #include <QRegularExpression>
@@ -415,6 +417,46 @@ TEST_F(ItemRuleRuns, HooksRunTheSetsOfTheirEvent) {
     EXPECT_EQ(Lines(L(" missing data")), QStringList{L("TExpressionEngine.HandleOnItemInfoPropertyChange missing data")});
 }
 
+// The hooks keep a program's rules while its text stays the same: a changed text
+// (even one of the same length), another program's text, a text that is not
+// readable (logged on every call) and the first text again each give their own
+// rules.
+TEST_F(ItemRuleRuns, HooksFollowTheProgramsCurrentRuleText) {
+    const auto rulesGiving = [](const QString& value) {
+        auto set = RuleSet(L("set"));
+        set->isStoreResultInItem = true;
+        Add(*set, Rule(L("Result"), Op(L("="), Lit(value))));
+        JSONProgramExpressions doc;
+        doc.items.Add(set.release());
+        return doc.ToJSONString();
+    };
+    TIBF_File* other = NewFile();
+    TIBF_AreaItem* otherLamp = AddItem(AddArea(other));
+    other->_Program()->SetAreaItemScripts(rulesGiving(L("six")));
+    const auto resultOf = [&](TIBF_File* f, TIBF_AreaItem* item) {
+        item->SetS100_2(QString());
+        TExpressionEngine::HandleOnItemAdd(f, item->Area(), item, nullptr, nullptr, QString());
+        return item->S100_2().ValueOrDefault();
+    };
+
+    file->_Program()->SetAreaItemScripts(rulesGiving(L("one")));
+    EXPECT_EQ(resultOf(file, lamp), L("one"));
+    EXPECT_EQ(resultOf(file, lamp), L("one"));
+    file->_Program()->SetAreaItemScripts(rulesGiving(L("two")));
+    EXPECT_EQ(resultOf(file, lamp), L("two"));
+    EXPECT_EQ(resultOf(other, otherLamp), L("six"));
+    EXPECT_EQ(resultOf(file, lamp), L("two"));
+
+    log.Clear();
+    file->_Program()->SetAreaItemScripts(L("{broken"));
+    for (int call = 0; call < 3; ++call) EXPECT_EQ(resultOf(file, lamp), QString());
+    EXPECT_EQ(Logged(L("the program's rules are not readable")).size(), 3);
+
+    file->_Program()->SetAreaItemScripts(rulesGiving(L("one")));
+    EXPECT_EQ(resultOf(file, lamp), L("one"));
+    EXPECT_EQ(resultOf(other, otherLamp), L("six"));
+}
+
 // A file-set-up of a later set empties the file's variables; the minimal ones are set
 // up again after it, so a rule of that set still finds them.
 TEST_F(ItemRuleRuns, FileVariablesSurviveALaterSetUp) {
@@ -587,6 +629,183 @@ TEST_F(ItemRuleRuns, DetailScreenPair) {
     engine.HandleOnItemInfoPropertyChangeNoCF(file, area, nullptr, nullptr, nullptr, QString(), L("Watts"),
                                               rtl::Variant(1));
     EXPECT_EQ(Lines(L("NoCF missing data")).size(), 1);
+}
+
+// ---- golden hook results -----------------------------------------------------------------------
+
+// Every hook on a table of items (existing, recommended, both, deleted, of a class the
+// program has no rules for, an information object), with the program's rules, then
+// with changed rules, with a text that is not readable and with the first rules
+// again: the result texts, what each call changed and logged and the items' values
+// afterwards, byte for byte as before.
+TEST_F(ItemRuleRuns, HookResultsForATableOfItemsAreUnchanged) {
+    const auto programText = [](int variant) {
+        auto lamps = RuleSet(L("lamps"));
+        lamps->isStoreResultInItem = true;
+        lamps->evaluateOnIsCompleteQuery = false;
+        Add(*lamps, Rule(L("Ratio"), Op(L("*"), Var(L("Watts")), Var(L("Count")))));
+        Add(*lamps, Rule(L("Flag"), Op(L(">"), Var(L("Watts")), Lit(variant == 1 ? L("40") : L("20")))));
+        Add(*lamps, Rule(L("Result"), Op(L("?"), Var(L("Existing.IsDefined")), Lit(L("replaces")), Var(L("Label")))));
+        Add(*lamps, Rule(L("Level"), Op(L("+"), Var(L("Count")), Lit(L("0.5")))));
+        Add(*lamps, Rule(L("Title"), Op(L("?"), Var(L("Internal.IstransformationDefined")), Var(L("Internal.MeasureID")),
+                                         Lit(L("no measure")))));
+        Add(*lamps, Rule(L("Label"), Op(L("?"), Var(L("Internal.IsDeleting")), Lit(L("deleting")), Var(L("Label")))));
+        Add(*lamps, Rule(L("Summary"), Op(L("="), Var(L("Internal.AreaItemHashID")))));
+        auto recommended = RuleSet(L("Summary"), false);
+        recommended->isJSONResult = recommended->isStoreResultInItem = true;
+        Add(*recommended, Rule(L("half"), Op(L("/"), Var(L("Watts")), Lit(L("2")))));
+        Add(*recommended, Rule(L("zip"), Op(L("="), Var(L("File.ZIP")))));
+        auto failing = RuleSet(L("failing"));
+        failing->isStoreResultInItem = true;
+        failing->evaluateOnAddToArea = variant == 1;
+        Add(*failing, Rule(L("Level"), Op(L("="), Lit(L("abc")))));
+        auto completeness = RuleSet(L("complete"));
+        completeness->evaluateOnIsCompleteQuery = true;
+        auto offFile = RuleSet(L("other files"));
+        offFile->evaluateOnFTSiteAssessmentData = false;
+        offFile->evaluateOnFTProposalData = true;
+        Add(*offFile, Rule(L("Result"), Op(L("="), Lit(L("never")))));
+        JSONProgramExpressions doc;
+        for (auto* set : {lamps.release(), recommended.release(), failing.release(), completeness.release(),
+                          offFile.release()})
+            doc.items.Add(set);
+        return doc.ToJSONString();
+    };
+    auto* client = pool.Make<TIBF_ClientInfo>();
+    client->SetClassIdentifier(L("ClientMap"));
+    client->SetZip(L("10115"));
+    file->SetClientInfo(client);
+    auto clientRules = RuleSet(L("client"));
+    clientRules->classIdentifier = L("whatever");
+    clientRules->isStoreResultInItem = true;
+    Add(*clientRules, Rule(L("Rebate"), Op(L("*"), Var(L("Rebate")), Lit(L("1.5")))));
+    JSONProgramExpressions clientDoc;
+    clientDoc.items.Add(clientRules.release());
+    file->_Program()->SetClientInfoScripts(clientDoc.ToJSONString());
+    client->SetF1(10.0);
+
+    struct Row {
+        const char* name;
+        TBOBaseObject* object;
+        TBOBaseObject* existing = nullptr;
+        const TransformationV1* transformation = nullptr;
+    };
+    TIBF_AreaItem* existing = lamp;
+    existing->SetF1(12.0);
+    existing->SetI1(3);
+    existing->SetS100_1(L("T8"));
+    existing->SetB1(true);
+    existing->SetAreaItemHashID(L("HASH-1"));
+    TIBF_AreaItem* recommended = AddItem(area);
+    recommended->SetIsRecommendationItem(true);
+    recommended->SetF1(60.0);
+    recommended->SetI1(2);
+    recommended->SetAreaItemHashID(L("HASH-2"));
+    TIBF_AreaItem* both = AddItem(area);
+    both->SetIsRecommendationItem(true);
+    both->SetIsExistingAndRecommended(true);
+    both->SetF1(41.0);
+    both->SetI1(1);
+    both->SetS100_1(L("LED"));
+    TIBF_AreaItem* deleted = AddItem(area);
+    deleted->SetHistory(L(R"({"stages":[],"itemState":"iosDeleted"})"));
+    deleted->SetF1(5.0);
+    TIBF_AreaItem* fan = AddItem(area, L("Fan"));
+    fan->SetF1(3.0);
+    auto fanRules = RuleSet(L("own"));
+    fanRules->classIdentifier = L("Fan");
+    fanRules->isStoreResultInItem = true;
+    Add(*fanRules, Rule(L("Speed"), Op(L("+"), Var(L("Speed")), Lit(L("1")))));
+    fan->SetSExpressions1(json::ObjectToJsonString(fanRules.get()));
+    TransformationV1 transformation;
+    transformation.id = L("T1");
+    transformation.actionV1 = std::make_unique<TransformationActionV1>();
+    transformation.actionV1->targets.Add(new AreaTarget());
+    const Row rows[] = {{"existing", existing},
+                        {"recommended", recommended},
+                        {"both, replacing", both, existing, &transformation},
+                        {"deleted", deleted},
+                        {"fan", fan},
+                        {"client", client}};
+
+    using Hook = TModifiedProperties (*)(TIBF_File*, TIBF_Area*, TBOBaseObject*, TBOBaseObject*,
+                                         const TransformationV1*, const QString&);
+    const std::pair<const char*, Hook> hooks[] = {
+        {"add", &TExpressionEngine::HandleOnItemAdd},
+        {"open", &TExpressionEngine::HandleOnItemInfoOpen},
+        {"close", &TExpressionEngine::HandleOnItemInfoClose},
+        {"proposal", &TExpressionEngine::HandleOnProposalCalculation},
+        {"deleting", &TExpressionEngine::HandleOnBeforeItemDeleting},
+    };
+    const auto names = [](const TModifiedProperties& modified) {
+        QStringList list;
+        for (const meta::PropertyInfo* property : modified) list << (property ? property->Name() : L("?"));
+        return list.join(QLatin1Char(','));
+    };
+    const auto number = [](const rtl::Nullable<double>& v) {
+        return v.HasValue() ? rtl::FloatToStrGeneral(v.Value(), 15) : L("null");
+    };
+    const auto integer = [](const rtl::Nullable<int32_t>& v) {
+        return v.HasValue() ? QString::number(v.Value()) : L("null");
+    };
+    const auto truth = [](const rtl::Nullable<bool>& v) {
+        return v.HasValue() ? (v.Value() ? L("true") : L("false")) : L("null");
+    };
+    const auto values = [&](const TBOBaseObject* object) {
+        QStringList list;
+        if (const auto* item = dynamic_cast<const TIBF_AreaItem*>(object)) {
+            list << L("F1=") + number(item->F1()) << L("F2=") + number(item->F2()) << L("I1=") + integer(item->I1())
+                 << L("I2=") + integer(item->I2()) << L("B1=") + truth(item->B1()) << L("B2=") + truth(item->B2())
+                 << L("S100_1=") + item->S100_1().ValueOrDefault() << L("S100_2=") + item->S100_2().ValueOrDefault()
+                 << L("SUnlimited_1=") + item->SUnlimited_1().ValueOrDefault() << L("Name=") + item->Name();
+        } else if (const auto* info = dynamic_cast<const TIBF_ClientInfo*>(object)) {
+            list << L("F1=") + number(info->F1()) << L("Zip=") + info->Zip();
+        }
+        return list.join(L(" | "));
+    };
+
+    QString text;
+    const auto record = [&](const QString& what) {
+        text += what + QLatin1Char('\n');
+        for (const QString& line : Lines(QString())) text += L("  log: ") + line + QLatin1Char('\n');
+        log.Clear();
+    };
+    const QString passes[] = {programText(1), programText(2), L("{broken"), programText(1)};
+    int pass = 0;
+    for (const QString& rules : passes) {
+        ++pass;
+        file->_Program()->SetAreaItemScripts(rules);
+        log.Clear();
+        for (const Row& row : rows) {
+            for (const auto& [name, hook] : hooks) {
+                const TModifiedProperties modified =
+                    hook(file, area, row.object, row.existing, row.transformation, L("M1"));
+                record(QStringLiteral("pass %1 | %2 | %3 | changed: %4")
+                           .arg(pass)
+                           .arg(QString::fromLatin1(row.name), QString::fromLatin1(name), names(modified)));
+            }
+            const TModifiedProperties changed = TExpressionEngine::HandleOnItemInfoPropertyChange(
+                file, area, row.object, row.existing, row.transformation, L("M1"), L("Watts"));
+            record(QStringLiteral("pass %1 | %2 | change | changed: %3")
+                       .arg(pass)
+                       .arg(QString::fromLatin1(row.name), names(changed)));
+            const bool complete = TExpressionEngine::HandleOnIsCompleteQuery(file, area, row.object, row.existing,
+                                                                             row.transformation, L("M1"));
+            record(QStringLiteral("pass %1 | %2 | complete: %3")
+                       .arg(pass)
+                       .arg(QString::fromLatin1(row.name), complete ? L("true") : L("false")));
+            TExpressionEngine engine;
+            engine.SetupHandleOnItemInfoPropertyChange(file, area, row.object, row.existing, row.transformation,
+                                                       L("M1"));
+            const TModifiedProperties edited = engine.HandleOnItemInfoPropertyChangeNoCF(
+                file, area, row.object, row.existing, row.transformation, L("M1"), L("Watts"), rtl::Variant(44.0));
+            record(QStringLiteral("pass %1 | %2 | detail screen | changed: %3")
+                       .arg(pass)
+                       .arg(QString::fromLatin1(row.name), names(edited)));
+            text += QStringLiteral("pass %1 | %2 | values: %3\n").arg(pass).arg(QString::fromLatin1(row.name), values(row.object));
+        }
+    }
+    testsupport::ExpectGolden(QStringLiteral(KELVANE_GOLDEN_DIR), L("HookResults.txt"), text);
 }
 
 }  // namespace

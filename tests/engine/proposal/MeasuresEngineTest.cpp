@@ -4,7 +4,9 @@
 
 #include "engine/proposal/MeasuresEngine.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TimerService.h"
+#include "tests/engine/proposal/support/GoldenProposalFixture.h"
 #include "tests/engine/proposal/support/MeasuresFixture.h"
 
 #include <QRegularExpression>
@@ -193,6 +195,49 @@ TEST_F(MeasuresEngineMeasures, DeleteMeasureComparesExactlyAndCleansTheReference
     EXPECT_EQ(engine.GetMeasure(QStringLiteral("mA")), nullptr);
     EXPECT_TRUE(engine.GetMeasure(QStringLiteral("mB"))->scopeMeasureIDs.IsEmpty());
     EXPECT_EQ(engine.GetProposal(QStringLiteral("p1"))->measureIDs.Items(), std::vector<QString>{QStringLiteral("mB")});
+}
+
+// The look-up by id ignoring case answers the first measure in list order, as a walk
+// of the list would, through additions, deletions and a list grown past the first
+// table size; a list changed behind the engine is followed as well.
+TEST_F(MeasuresEngineMeasures, LookUpFollowsTheListThroughEveryChange) {
+    NewMeasure(measures, QStringLiteral("dup"));
+    NewMeasure(measures, QStringLiteral("DUP"));
+    for (int i = 0; i < 300; ++i) NewMeasure(measures, QStringLiteral("m%1").arg(i));
+    Bind();
+    const auto walk = [&](const QString& id) -> Measure* {
+        for (Measure* m : engine.GetMeasures()->items)
+            if (m && rtl::SameText(m->id, id)) return m;
+        return nullptr;
+    };
+    const auto expectAsTheWalk = [&](const char* step) {
+        for (const QString& id : {QStringLiteral("dup"), QStringLiteral("Dup"), QStringLiteral("m0"),
+                                  QStringLiteral("M150"), QStringLiteral("m299"), QStringLiteral("none")})
+            EXPECT_EQ(engine.GetMeasure(id), walk(id)) << step << " " << id.toStdString();
+    };
+    Measure* lower = engine.GetMeasures()->items[0];
+    Measure* upper = engine.GetMeasures()->items[1];
+    EXPECT_EQ(engine.GetMeasure(QStringLiteral("DUP")), lower);
+    expectAsTheWalk("bound");
+
+    engine.DeleteMeasure(QStringLiteral("dup"));
+    EXPECT_EQ(engine.GetMeasure(QStringLiteral("dup")), upper);
+    expectAsTheWalk("first of two deleted");
+
+    std::vector<QString> added;
+    for (int i = 0; i < 300; ++i) added.push_back(engine.AddMeasure(upper, false));
+    for (int i = 0; i < 300; i += 2) engine.DeleteMeasure(QStringLiteral("m%1").arg(i));
+    for (size_t i = 0; i < added.size(); i += 3) engine.DeleteMeasure(added[i]);
+    expectAsTheWalk("added and deleted");
+    for (size_t i = 0; i < added.size(); ++i)
+        EXPECT_EQ(engine.GetMeasure(added[i].toLower()), walk(added[i])) << i;
+    EXPECT_EQ(engine.GetMeasure(QStringLiteral("m2")), nullptr);
+    EXPECT_NE(engine.GetMeasure(QStringLiteral("m3")), nullptr);
+
+    NewMeasure(*engine.GetMeasures(), QStringLiteral("late"));
+    EXPECT_EQ(engine.GetMeasure(QStringLiteral("LATE")), engine.GetMeasures()->items.Last());
+    delete engine.GetMeasures()->items.Extract(upper);
+    EXPECT_EQ(engine.GetMeasure(QStringLiteral("dup")), nullptr);
 }
 
 TEST_F(MeasuresEngineMeasures, CollectorMeasuresByUsage) {
@@ -659,6 +704,52 @@ TEST_F(MeasuresEngineConflicts, ConflictLinesNameItemAreaAndMeasure) {
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_EQ(engine.GetAreaNameForGUID(kAttic.toLower()), QStringLiteral("Attic"));
     EXPECT_TRUE(engine.GetAreaNameForGUID(QStringLiteral("{00000000-0000-0000-0000-00000000000F}")).isEmpty());
+}
+
+// ---- golden documents ---------------------------------------------------------------------------
+
+class MeasuresDocumentsGolden : public GoldenProposalFixture {
+protected:
+    QString Section(const QString& title, const QString& text, QHash<QString, QString>& names) const {
+        return QStringLiteral("== ") + title + QLatin1Char('\n') + Normalized(text, names) + QLatin1Char('\n');
+    }
+    QString Order(const QString& proposalID) const {
+        QStringList ids;
+        for (const Measure* m : engine.GetMeasuresForProposal(proposalID)) ids << m->id;
+        return ids.join(QLatin1Char(','));
+    }
+};
+
+// The documents as written after binding, and after edits that add, look up and
+// delete measures whose ids differ only in case, byte for byte as before.
+TEST_F(MeasuresDocumentsGolden, TheDocumentsWrittenAreUnchanged) {
+    QHash<QString, QString> names;
+    QString text;
+    for (const QString& p : {kProposal1, kProposal2, kProposal3}) text += Section(QStringLiteral("order of ") + p, Order(p), names);
+    ASSERT_TRUE(engine.UpdateFile());
+    text += Section(QStringLiteral("measures, bound"), File()->FileMeasures().ValueOrDefault(), names);
+    text += Section(QStringLiteral("proposals, bound"), File()->FileProposals().ValueOrDefault(), names);
+
+    engine.EqualizeProposalMeasures(kProposal1);
+    const QString second = engine.AddProposal(QStringLiteral("Second"), QStringLiteral("Assumptions"));
+    engine.AddMeasureToProposal(second, kLowerA);
+    engine.EqualizeProposalMeasures(second);
+    text += Section(QStringLiteral("order of the second"), Order(second), names);
+    engine.DeleteMeasure(kUpperA);
+    // The look-up ignoring case now finds the second of the two.
+    ASSERT_NE(engine.GetMeasure(kUpperA), nullptr);
+    EXPECT_EQ(engine.GetMeasure(kUpperA)->id, kLowerA);
+    engine.AddMeasureIncentive(kUpperA);
+    engine.AppendChangeCountItem(kLampHash, kUpperA);
+    engine.DeleteMeasure(kClone);
+    engine.CopyProposalCostAndPricing(kProposal1, second);
+    engine.UseAllFirstOptionsInProposal(kProposal1);
+    engine.CalculateViewItemDataForProposal(kProposal1);
+    for (const QString& p : {kProposal1, kProposal2, second}) text += Section(QStringLiteral("order after the edits"), Order(p), names);
+    ASSERT_TRUE(engine.UpdateFile());
+    text += Section(QStringLiteral("measures, edited"), File()->FileMeasures().ValueOrDefault(), names);
+    text += Section(QStringLiteral("proposals, edited"), File()->FileProposals().ValueOrDefault(), names);
+    testsupport::ExpectGolden(GoldenFolder(), QStringLiteral("MeasuresDocuments.txt"), text);
 }
 
 }  // namespace

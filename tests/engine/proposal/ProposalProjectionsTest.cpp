@@ -7,6 +7,7 @@
 #include "model/FileInfo.h"
 #include "platform/rtl/Files.h"
 #include "documents/ProposalResults.h"
+#include "tests/engine/proposal/support/GoldenProposalFixture.h"
 #include "tests/engine/proposal/support/ProposalCalculationFixture.h"
 
 #include <QTemporaryDir>
@@ -341,6 +342,18 @@ TEST(AggregatedEnergyEntriesTest, CostsSavingsAndControlSavings) {
     EXPECT_TRUE(entries.HasControlSavings(single, percentage, overridden));
     EXPECT_TRUE(overridden);
     EXPECT_FALSE(single);
+}
+
+// ---- golden document -------------------------------------------------------------------------------
+
+using ProposalResultsGolden = GoldenProposalFixture;
+
+// The results document of every proposal of the golden file, byte for byte as before.
+TEST_F(ProposalResultsGolden, TheResultsDocumentIsUnchanged) {
+    ASSERT_TRUE(StoreProposalResults(File()));
+    QHash<QString, QString> names;
+    testsupport::ExpectGolden(GoldenFolder(), QStringLiteral("ProposalResults.json"),
+                              Normalized(File()->ProposalResults().ValueOrDefault(), names));
 }
 
 }  // namespace

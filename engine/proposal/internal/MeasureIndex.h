@@ -1,0 +1,161 @@
+#pragma once
+// The measures of the engine's document by id, kept by the engine while it is bound:
+// Find answers what a walk of the list in stored order comparing ids ignoring case
+// (ASCII letters, as SameText) would answer, FindExactly what the same walk comparing
+// exactly would answer, without walking the list. The engine reports the measures it
+// appends (Added) and takes out (Removed); the document's list is changed through the
+// engine only. When the first of two ids that differ only in case is deleted, the
+// other one is found.
+//
+// One flat table of (hash of the folded id, list position, measure): a look-up reads
+// the table and only the measures whose hash matches, so it touches a few cache
+// lines however many measures the file holds. Should the list's length or a found
+// measure's id differ from what the index holds all the same, the index is built
+// again before it answers.
+
+#include "engine/proposal/MeasuresEngine.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+class TMeasuresEngine::MeasureIndex {
+public:
+    explicit MeasureIndex(const TMeasures* measures) : m_measures(measures) { Rebuild(); }
+
+    // The first measure whose id equals `measureID` ignoring case; null for none.
+    Measure* Find(const QString& measureID) const { return Lookup(measureID, false); }
+    // The first measure whose id equals `measureID` exactly; null for none.
+    Measure* FindExactly(const QString& measureID) const { return Lookup(measureID, true); }
+
+    // A measure appended to the document's list.
+    void Added(Measure* measure) {
+        if (!measure) return;
+        if (!m_measures || m_measures->items.Count() != m_count + 1) return Rebuild();
+        ++m_count;
+        Insert(FoldedHash(measure->id), m_nextPosition++, measure);
+    }
+    // A measure taken out of the document's list (before it is freed).
+    void Removed(Measure* measure) {
+        if (!measure) return;
+        if (!m_measures || m_measures->items.Count() != m_count - 1) return Rebuild();
+        const uint64_t hash = FoldedHash(measure->id);
+        for (size_t i = Home(hash);; i = (i + 1) & m_mask) {
+            Slot& slot = m_slots[i];
+            if (slot.state == kEmpty) return Rebuild();  // not held: build again from the list
+            if (slot.state == kUsed && slot.measure == measure) {
+                slot.state = kRemoved;
+                slot.measure = nullptr;
+                --m_count;
+                ++m_removed;
+                return;
+            }
+        }
+    }
+
+private:
+    enum State : uint8_t { kEmpty, kUsed, kRemoved };
+    struct Slot {
+        uint64_t hash = 0;
+        Measure* measure = nullptr;
+        int32_t position = 0;  // in list order (appended measures count on)
+        State state = kEmpty;
+    };
+
+    // The id's hash with ASCII letters folded, so that ids equal ignoring case meet.
+    static uint64_t FoldedHash(const QString& id) {
+        uint64_t h = 1469598103934665603ull;  // FNV-1a over the folded UTF-16 units
+        for (const QChar c : id) {
+            const char16_t u = c.unicode();
+            h ^= uint64_t((u >= u'A' && u <= u'Z') ? u + 32 : u);
+            h *= 1099511628211ull;
+        }
+        return h ^ (h >> 29);
+    }
+
+    size_t Home(uint64_t hash) const { return size_t(hash) & m_mask; }
+
+    void Insert(uint64_t hash, int32_t position, Measure* measure) const {
+        if ((m_count + m_removed) * 2 >= m_slots.size()) {
+            // Room for twice the measures held; removed slots are dropped on the way.
+            Grow(std::max<size_t>(16, size_t(m_count) * 4));
+        }
+        size_t i = Home(hash);
+        while (m_slots[i].state == kUsed) i = (i + 1) & m_mask;
+        if (m_slots[i].state == kRemoved) --m_removed;
+        m_slots[i] = {hash, measure, position, kUsed};
+    }
+
+    void Grow(size_t atLeast) const {
+        size_t size = 16;
+        while (size < atLeast) size *= 2;
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(size, Slot{});
+        m_mask = size - 1;
+        m_removed = 0;
+        for (const Slot& slot : old) {
+            if (slot.state != kUsed) continue;
+            size_t i = Home(slot.hash);
+            while (m_slots[i].state == kUsed) i = (i + 1) & m_mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    void Rebuild() const {
+        m_slots.clear();
+        m_mask = 0;
+        m_count = 0;
+        m_removed = 0;
+        m_nextPosition = 0;
+        if (!m_measures) return;
+        const int count = m_measures->items.Count();
+        Grow(std::max<size_t>(16, size_t(count) * 2 + 1));
+        for (Measure* measure : m_measures->items) {
+            ++m_count;
+            const int32_t position = m_nextPosition++;
+            if (!measure) continue;
+            size_t i = Home(FoldedHash(measure->id));
+            while (m_slots[i].state == kUsed) i = (i + 1) & m_mask;
+            m_slots[i] = {FoldedHash(measure->id), measure, position, kUsed};
+        }
+    }
+
+    // The match of lowest list position; a measure whose hash matches but whose id does
+    // not (the id was changed in place) builds the index again once.
+    Measure* Lookup(const QString& measureID, bool exactly) const {
+        if (!m_measures) return nullptr;
+        if (m_measures->items.Count() != m_count) Rebuild();
+        const uint64_t hash = FoldedHash(measureID);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            Measure* best = nullptr;
+            int32_t bestPosition = 0;
+            bool stale = false;
+            for (size_t i = Home(hash); m_slots[i].state != kEmpty; i = (i + 1) & m_mask) {
+                const Slot& slot = m_slots[i];
+                if (slot.state != kUsed || slot.hash != hash) continue;
+                if (!rtl::SameText(slot.measure->id, measureID)) {
+                    if (FoldedHash(slot.measure->id) == slot.hash) continue;  // another id of the same hash
+                    stale = true;
+                    break;
+                }
+                if (exactly && slot.measure->id != measureID) continue;
+                if (!best || slot.position < bestPosition) {
+                    best = slot.measure;
+                    bestPosition = slot.position;
+                }
+            }
+            if (!stale) return best;
+            Rebuild();
+        }
+        return nullptr;
+    }
+
+    const TMeasures* m_measures;
+    mutable std::vector<Slot> m_slots;  // open addressing, linear probing; never full
+    mutable size_t m_mask = 0;
+    mutable int m_count = 0;    // the list's length the index was built for
+    mutable size_t m_removed = 0;
+    mutable int32_t m_nextPosition = 0;
+};
