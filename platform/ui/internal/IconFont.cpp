@@ -1,7 +1,8 @@
 // The application's icon font: one drawing per letter, in a cell of 1 by 1 with the
 // baseline at the bottom. The letters and their roles are those the screens use
 // ("C" the circular background of a button, "#" a menu, "q" information, "$" remove,
-// "c" add, "U" done, "%" failed, "h" the background of a check box, ...).
+// "c" add, "U" done, "%" failed, "h" the background of a check box, "I" directions,
+// "O" and "t" delete, "Q" undo, ...). A letter without a drawing shows a square.
 
 #include "platform/ui/internal/QtConvert.h"
 
@@ -76,6 +77,7 @@ QPainterPath Build(QChar letter) {
     case 'q':                                                                 // information
     case 'r':
         return Unite({Ring(0.5, 0.5, 0.38, 0.07), Circle(0.5, 0.32, 0.055), Stroked(Polyline({{0.5, 0.46}, {0.5, 0.7}}), kLine)});
+    case 'F':                                                                 // previous
     case 'T': return Stroked(Polyline({{0.62, 0.22}, {0.34, 0.5}, {0.62, 0.78}}), 0.11);  // back
     case 'H': return Stroked(Polyline({{0.38, 0.22}, {0.66, 0.5}, {0.38, 0.78}}), 0.11);  // forward
     case 'u':                                                                 // search
@@ -161,13 +163,94 @@ QPainterPath Build(QChar letter) {
         return Unite({Stroked(Polyline({{0.5, 0.14}, {0.5, 0.86}}), 0.07), Stroked(Polyline({{0.14, 0.5}, {0.86, 0.5}}), 0.07),
                       Stroked(Polyline({{0.4, 0.24}, {0.5, 0.14}, {0.6, 0.24}}), 0.07), Stroked(Polyline({{0.4, 0.76}, {0.5, 0.86}, {0.6, 0.76}}), 0.07),
                       Stroked(Polyline({{0.24, 0.4}, {0.14, 0.5}, {0.24, 0.6}}), 0.07), Stroked(Polyline({{0.76, 0.4}, {0.86, 0.5}, {0.76, 0.6}}), 0.07)});
-    case 'W': {                                                               // warning
-        QPainterPath tri;
-        tri.moveTo(0.5, 0.14);
-        tri.lineTo(0.88, 0.82);
-        tri.lineTo(0.12, 0.82);
-        tri.closeSubpath();
-        return Unite({Stroked(tri, 0.07), Stroked(Polyline({{0.5, 0.38}, {0.5, 0.6}}), 0.08), Circle(0.5, 0.71, 0.045)});
+    case 'W': {                                                               // document: a page with a folded corner
+        QPainterPath page;
+        page.moveTo(0.24, 0.12);
+        page.lineTo(0.58, 0.12);
+        page.lineTo(0.76, 0.3);
+        page.lineTo(0.76, 0.88);
+        page.lineTo(0.24, 0.88);
+        page.closeSubpath();
+        return Unite({Stroked(page, 0.07), Stroked(Polyline({{0.58, 0.12}, {0.58, 0.3}, {0.76, 0.3}}), 0.06),
+                      Stroked(Polyline({{0.34, 0.52}, {0.66, 0.52}}), 0.06), Stroked(Polyline({{0.34, 0.68}, {0.66, 0.68}}), 0.06)});
+    }
+    case 'I': {                                                               // directions: a road sign with a turn arrow
+        QPainterPath sign;
+        sign.moveTo(0.5, 0.08);
+        sign.lineTo(0.92, 0.5);
+        sign.lineTo(0.5, 0.92);
+        sign.lineTo(0.08, 0.5);
+        sign.closeSubpath();
+        QPainterPath head;
+        head.moveTo(0.56, 0.37);
+        head.lineTo(0.7, 0.5);
+        head.lineTo(0.56, 0.63);
+        head.closeSubpath();
+        return Unite({Stroked(sign, 0.07), Stroked(Polyline({{0.36, 0.7}, {0.36, 0.5}, {0.58, 0.5}}), 0.08), head});
+    }
+    case 'o':                                                                 // case complete: a ticked circle
+        return Unite({Ring(0.5, 0.5, 0.38, 0.07), Stroked(Polyline({{0.33, 0.51}, {0.45, 0.63}, {0.68, 0.38}}), 0.09)});
+    case 'A':                                                                 // qualifications: a ticked clipboard
+        return Unite({Stroked(RoundRect(0.2, 0.17, 0.6, 0.71, 0.06), 0.07), RoundRect(0.35, 0.1, 0.3, 0.13, 0.03),
+                      Stroked(Polyline({{0.34, 0.53}, {0.45, 0.64}, {0.66, 0.41}}), 0.08)});
+    case 'O':                                                                 // delete
+    case 't': {                                                               // delete a drawing: a waste bin
+        QPainterPath bin;
+        bin.moveTo(0.27, 0.34);
+        bin.lineTo(0.32, 0.86);
+        bin.lineTo(0.68, 0.86);
+        bin.lineTo(0.73, 0.34);
+        return Unite({Stroked(Polyline({{0.18, 0.26}, {0.82, 0.26}}), 0.08),
+                      Stroked(Polyline({{0.4, 0.24}, {0.4, 0.14}, {0.6, 0.14}, {0.6, 0.24}}), 0.06), Stroked(bin, 0.07),
+                      Stroked(Polyline({{0.43, 0.44}, {0.44, 0.76}}), 0.05), Stroked(Polyline({{0.57, 0.44}, {0.56, 0.76}}), 0.05)});
+    }
+    case '[': {                                                               // view, no drawing tool: a pointer
+        QPainterPath pointer;
+        pointer.moveTo(0.3, 0.12);
+        pointer.lineTo(0.3, 0.78);
+        pointer.lineTo(0.45, 0.64);
+        pointer.lineTo(0.56, 0.88);
+        pointer.lineTo(0.67, 0.83);
+        pointer.lineTo(0.56, 0.6);
+        pointer.lineTo(0.76, 0.6);
+        pointer.closeSubpath();
+        return Stroked(pointer, 0.06);
+    }
+    case 'e': {                                                               // area, drawing: an L-shaped floor plan
+        QPainterPath plan;
+        plan.moveTo(0.14, 0.14);
+        plan.lineTo(0.86, 0.14);
+        plan.lineTo(0.86, 0.6);
+        plan.lineTo(0.58, 0.6);
+        plan.lineTo(0.58, 0.86);
+        plan.lineTo(0.14, 0.86);
+        plan.closeSubpath();
+        return Unite({Stroked(plan, 0.07), Stroked(Polyline({{0.58, 0.14}, {0.58, 0.36}}), 0.06),
+                      Stroked(Polyline({{0.14, 0.5}, {0.38, 0.5}}), 0.06)});
+    }
+    case '&': {                                                               // pen: a pen over a scribble
+        constexpr qreal k = std::numbers::sqrt2 / 2;
+        const QPointF tip(0.3, 0.66), along(k, -k), across(0.07 * k, 0.07 * k);  // up to the right; half the pen's width
+        QPainterPath pen;
+        pen.moveTo(tip);
+        pen.lineTo(tip + 0.13 * along + across);
+        pen.lineTo(tip + 0.6 * along + across);
+        pen.lineTo(tip + 0.6 * along - across);
+        pen.lineTo(tip + 0.13 * along - across);
+        pen.closeSubpath();
+        QPainterPath scribble;
+        scribble.moveTo(0.14, 0.84);
+        scribble.cubicTo(0.26, 0.72, 0.34, 0.94, 0.48, 0.84);
+        scribble.cubicTo(0.58, 0.77, 0.66, 0.9, 0.8, 0.84);
+        return Unite({pen, Stroked(scribble, 0.06)});
+    }
+    case 'Q': {                                                               // undo: a hooked arrow to the left
+        QPainterPath hook;
+        hook.moveTo(0.28, 0.4);
+        hook.lineTo(0.6, 0.4);
+        hook.arcTo(QRectF(0.41, 0.4, 0.38, 0.38), 90, -180);
+        hook.lineTo(0.36, 0.78);
+        return Unite({Stroked(hook, 0.08), Stroked(Polyline({{0.38, 0.27}, {0.24, 0.4}, {0.38, 0.53}}), 0.08)});
     }
     default: return Stroked(RoundRect(0.2, 0.2, 0.6, 0.6, 0.06), 0.06);
     }
