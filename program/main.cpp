@@ -37,6 +37,7 @@
 #include "reportserver/ReportServerRegistration.h"
 #include "screens/account/AccountScreens.h"
 #include "screens/case/CaseScreens.h"
+#include "screens/items/ItemScreens.h"
 #include "screens/proposal/ProposalScreens.h"
 #include "screens/proposal/ReportServerLink.h"
 #include "sync/SyncJob.h"
@@ -91,6 +92,7 @@ TScreenRegistry ProgramScreens(TKOApplication& application, TReportServerLink& r
     RegisterCaseScreens(screens, application);
     RegisterProposalScreens(screens, application, reportServers);
     RegisterAccountScreens(screens, application);
+    RegisterItemScreens(screens, application);
     return screens;
 }
 

@@ -79,7 +79,7 @@ void TRestPhotoServices::Init(TReportRouter& router) {
     }));
 
     router.Add(Route("OPTIONS", "/photos/logo", false, false,
-                     [](const TReportRequest&, TReportAnswer& a) { a.SetCors(kAllMethods); }));
+                     [](const TReportRequest&, TReportAnswer& a) { a.SetPreflightCors(kAllMethods); }));
 
     // Page images, each stored as a new photo; files written before a failure stay.
     router.Add(Route("POST", "/photos/photo", true, false, [server](const TReportRequest& r, TReportAnswer& a) {
@@ -98,9 +98,9 @@ void TRestPhotoServices::Init(TReportRouter& router) {
                 names << name;
             }
             const QString document = DocumentJson(dto->identifier, names, true);
-            server->OnMainThread([&] { server->Host()->SendSignableDocumentReceived(document); });
+            server->OnMainThread(r, [&] { server->Host()->SendSignableDocumentReceived(document); });
             a.SetCors(kAllMethods);
-        } catch (const EServerStopping&) {
+        } catch (const EServiceUnavailable&) {
             throw;
         } catch (const std::exception& e) {
             LogFormat(ltInfo, QStringLiteral("REST /photos/photo failed: %s"), {LogSafe(QString::fromUtf8(e.what()))});
@@ -109,9 +109,9 @@ void TRestPhotoServices::Init(TReportRouter& router) {
         }
     }));
     router.Add(Route("OPTIONS", "/photos/photo", false, false,
-                     [](const TReportRequest&, TReportAnswer& a) { a.SetCors(kAllMethods); }));
+                     [](const TReportRequest&, TReportAnswer& a) { a.SetPreflightCors(kAllMethods); }));
     router.Add(Route("OPTIONS", "/photos/pdf", false, false,
-                     [](const TReportRequest&, TReportAnswer& a) { a.SetCors(kAllMethods); }));
+                     [](const TReportRequest&, TReportAnswer& a) { a.SetPreflightCors(kAllMethods); }));
 
     // Page names, handed on as sent; each must name a file of the photo folder.
     router.Add(Route("POST", "/photos/pdf", true, false, [server](const TReportRequest& r, TReportAnswer& a) {
@@ -129,9 +129,9 @@ void TRestPhotoServices::Init(TReportRouter& router) {
                 pages << page;
             }
             const QString document = DocumentJson(dto->identifier, pages, false);
-            server->OnMainThread([&] { server->Host()->SendSignableDocumentReceived(document); });
+            server->OnMainThread(r, [&] { server->Host()->SendSignableDocumentReceived(document); });
             a.SetCors(kAllMethods);
-        } catch (const EServerStopping&) {
+        } catch (const EServiceUnavailable&) {
             throw;
         } catch (const std::exception& e) {
             LogFormat(ltInfo, QStringLiteral("REST /photos/pdf failed: %s"), {LogSafe(QString::fromUtf8(e.what()))});

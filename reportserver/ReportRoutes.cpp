@@ -43,7 +43,7 @@ IApplicationServices& App() {
 }
 
 TRouteHandler OptionsHandler(const QByteArray& methods) {
-    return [methods](const TReportRequest&, TReportAnswer& a) { a.SetCors(methods); };
+    return [methods](const TReportRequest&, TReportAnswer& a) { a.SetPreflightCors(methods); };
 }
 
 QString ProposalIDOf(const TRESTServiceModel& model) {
@@ -228,14 +228,14 @@ void TRestfulReportComponent::InitResultProjection(TReportRouter& router) {
 
 void TRestfulReportComponent::InitFileOperations(TReportRouter& router) {
     TReportRESTServer* server = &FServer;
-    router.Add(Route("GET", "/report/file", false, true, [server](const TReportRequest&, TReportAnswer& a) {
+    router.Add(Route("GET", "/report/file", false, true, [server](const TReportRequest& r, TReportAnswer& a) {
         a.charset = true;
         const std::shared_ptr<TRESTServiceModel> model = server->Host()->currentRESTData();
         if (!model) return a.SetJson(QStringLiteral("{\"file\": \"Not currently loaded\" }"));
         // The file's entities are read on the main thread, under the model's lock there;
         // this thread holds no lock while it waits.
         QString text;
-        server->OnMainThread([&] {
+        server->OnMainThread(r, [&] {
             TRESTServiceModelLock lock(*model);
             TIBF_File* file = App().CurrentFile();
             text = file ? TKelvaneJsonSerializer().ToJson(file) : QStringLiteral("null");
@@ -278,9 +278,9 @@ void TRestfulReportComponent::InitAdditionalSavingsItems(TReportRouter& router) 
 
 void TRestfulReportComponent::InitConfigXMLService(TReportRouter& router) {
     TReportRESTServer* server = &FServer;
-    router.Add(Route("GET", "/report/configXML", false, true, [server](const TReportRequest&, TReportAnswer& a) {
+    router.Add(Route("GET", "/report/configXML", false, true, [server](const TReportRequest& r, TReportAnswer& a) {
         TConfigJSON config;
-        server->OnMainThread([&] {
+        server->OnMainThread(r, [&] {
             const TKOSettings* settings = App().SettingsObject();
             if (!settings) Fail("no settings row");
             config.url = settings->PortalURL();
@@ -298,9 +298,9 @@ void TRestfulReportComponent::InitConfigXMLService(TReportRouter& router) {
 
 void TRestfulReportComponent::InitUserService(TReportRouter& router) {
     TReportRESTServer* server = &FServer;
-    router.Add(Route("GET", "/report/user", false, true, [server](const TReportRequest&, TReportAnswer& a) {
+    router.Add(Route("GET", "/report/user", false, true, [server](const TReportRequest& r, TReportAnswer& a) {
         TUserJSON user;
-        server->OnMainThread([&] {
+        server->OnMainThread(r, [&] {
             TKOSettings* settings = App().SettingsObject();
             if (!settings) Fail("no settings row");
             const TKOUserData* data = settings->UserData();
@@ -333,7 +333,7 @@ void TRestfulReportComponent::InitPDFService(TReportRouter& router) {
             if (dto->pdf.isEmpty()) return a.SetCors(kAllMethods);
             const QByteArray bytes = rtl::DecodeBase64(dto->pdf);
             int refused = 0;
-            server->OnMainThread([&] {
+            server->OnMainThread(r, [&] {
                 TIBF_File* file = App().CurrentFile();
                 if (!file) Fail("no file is open");
                 const QString stored = file->SignableDocuments().ValueOrDefault();
@@ -378,7 +378,7 @@ void TRestfulReportComponent::InitPDFService(TReportRouter& router) {
             });
             if (refused) return void(a.status = refused);
             a.SetCors(kAllMethods);
-        } catch (const EServerStopping&) {
+        } catch (const EServiceUnavailable&) {
             throw;
         } catch (const std::exception& e) {
             LogFormat(ltInfo, QStringLiteral("REST /pdf failed: %s"), {LogSafe(QString::fromUtf8(e.what()))});
@@ -392,10 +392,10 @@ void TRestfulReportComponent::InitPDFService(TReportRouter& router) {
 void TRestfulReportComponent::InitGlobalsService(TReportRouter& router) {
     TReportRESTServer* server = &FServer;
     router.Add(Route("OPTIONS", "/report/globals", false, false, OptionsHandler("OPTIONS")));
-    router.Add(Route("GET", "/report/globals", false, true, [server](const TReportRequest&, TReportAnswer& a) {
+    router.Add(Route("GET", "/report/globals", false, true, [server](const TReportRequest& r, TReportAnswer& a) {
         a.charset = true;
         rtl::Nullable<QString> stored;
-        server->OnMainThread([&] {
+        server->OnMainThread(r, [&] {
             if (TIBF_File* file = App().CurrentFile()) stored = file->GlobalScriptProperties();
         });
         if (!stored.HasValue()) return a.SetJson(QStringLiteral("{\"items\":[]}"));
@@ -406,10 +406,17 @@ void TRestfulReportComponent::InitGlobalsService(TReportRouter& router) {
     router.Add(Route("POST", "/report/globals", true, false, [server](const TReportRequest& r, TReportAnswer& a) {
         a.charset = true;
         bool hasFile = false;
-        server->OnMainThread([&] { hasFile = App().CurrentFile() != nullptr; });
+        server->OnMainThread(r, [&] { hasFile = App().CurrentFile() != nullptr; });
         if (!hasFile) return void(a.status = 410);
         a.SetCors(kAllMethods);
         if (!r.HasBody()) return;
+        // What a report page keeps there fits easily; anything larger would be copied
+        // into the open file and written with every save.
+        if (r.body.size() > kMaxGlobalPropertiesBytes) {
+            LogFormat(ltInfo, QStringLiteral("REST /globals refused %s bytes, more than %s"),
+                      {QString::number(r.body.size()), QString::number(kMaxGlobalPropertiesBytes)});
+            return void(a.status = 413);
+        }
         // Every white-space character goes, inside string values too.
         QString text;
         for (const QChar c : QString::fromUtf8(r.body))
@@ -417,14 +424,14 @@ void TRestfulReportComponent::InitGlobalsService(TReportRouter& router) {
         bool stored = false;
         try {
             if (text.isEmpty() || !GlobalProperties::CreateFromString(text)) Fail("not a global properties document");
-            server->OnMainThread([&] {
+            server->OnMainThread(r, [&] {
                 TIBF_File* file = App().CurrentFile();
                 if (!file) Fail("no file is open");
                 file->SetGlobalScriptProperties(text);
                 App().SaveAnchor();
                 stored = true;
             });
-        } catch (const EServerStopping&) {
+        } catch (const EServiceUnavailable&) {
             throw;
         } catch (const std::exception& e) {
             LogFormat(ltInfo, QStringLiteral("REST /globals failed: %s"), {LogSafe(QString::fromUtf8(e.what()))});
@@ -488,7 +495,7 @@ void TRestfulReportComponent::InitItemPropertyService(TReportRouter& router) {
             } else {
                 return refuse(400, QStringLiteral("\"value\" must be a string, number, boolean or null"));
             }
-            server->OnMainThread([&] {
+            server->OnMainThread(r, [&] {
                 if (recommended)
                     TRestfulReportComponent(*server).ApplyRecommendedItemProperty(change);
                 else

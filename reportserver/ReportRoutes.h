@@ -12,6 +12,10 @@
 class TReportRESTServer;
 class TReportRouter;
 
+// The largest body POST /report/globals takes (413 beyond): the global script
+// properties of a report page, a list of names and values, stay far below it.
+inline constexpr int kMaxGlobalPropertiesBytes = 1024 * 1024;
+
 // A property change of one item, carried out on the main thread.
 struct TItemPropertyChange {
     rtl::Variant value;  // null, double, boolean or text

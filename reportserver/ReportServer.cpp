@@ -7,6 +7,7 @@
 #include "reportserver/ReportRoutes.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <filesystem>
 #include <system_error>
 
@@ -42,6 +43,11 @@ void TReportAnswer::SetCors(const QByteArray& methods, bool allowHeaders) {
     AddHeader("Access-Control-Allow-Origin", "*");
     AddHeader("Access-Control-Allow-Methods", methods);
     if (allowHeaders) AddHeader("Access-Control-Allow-Headers", "Content-Type");
+}
+
+void TReportAnswer::SetPreflightCors(const QByteArray& methods) {
+    SetCors(methods, false);
+    AddHeader("Access-Control-Allow-Headers", "Content-Type, " + TReportRESTServer::kPageSecretHeader);
 }
 
 void TReportAnswer::ClearCors() {
@@ -90,7 +96,10 @@ TReportRESTServer::TReportRESTServer(IReportServerHost* host, int port)
     : TReportRESTServer(host, port, TLimits{}) {}
 
 TReportRESTServer::TReportRESTServer(IReportServerHost* host, int port, const TLimits& limits)
-    : m_host(host), m_port(port), m_limits(limits) {
+    : m_host(host),
+      m_port(port),
+      m_limits(limits),
+      m_handOff(TMainThreadHandOff::TLimits{limits.handOffTimeoutMs, limits.maxMainThreadWaiters}) {
     TRestfulReportComponent(*this).Init(m_router);
     TRestPhotoServices(*this).Init(m_router);
 }
@@ -99,12 +108,18 @@ TReportRESTServer::~TReportRESTServer() { StopServer(); }
 
 void TReportRESTServer::StartServer() {
     if (m_running) return;
+    // A fresh secret for each start, from the system's secure random source, before any
+    // connection thread runs.
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    m_secret = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
     m_handOff.Restart();
     auto server = std::make_unique<net::HttpServer>(
         [this](const net::HttpServerRequest& request, net::HttpServerReply& reply) { Handle(request, reply); });
     net::HttpServerLimits limits;
     limits.maxBodyBytes = m_limits.maxBodyBytes;
-    limits.readTimeoutMs = m_limits.readTimeoutMs;
+    limits.requestTimeoutMs = m_limits.requestTimeoutMs;
+    limits.readTimeoutMs = m_limits.requestTimeoutMs;
     limits.writeTimeoutMs = m_limits.writeTimeoutMs;
     limits.threadCount = m_limits.threadCount;
     server->SetLimits(limits);
@@ -127,8 +142,14 @@ void TReportRESTServer::StopServer() {
 
 int TReportRESTServer::Port() const { return m_running ? m_listenPort.load() : m_port; }
 
-void TReportRESTServer::OnMainThread(const std::function<void()>& fn) {
-    if (!m_handOff.Run(fn)) throw EServerStopping{};
+void TReportRESTServer::OnMainThread(const TReportRequest& request, const std::function<void()>& fn) {
+    using TResult = TMainThreadHandOff::TResult;
+    const TResult result = m_handOff.Run(fn, request.clientGone);
+    if (result == TResult::Done) return;
+    if (result == TResult::Busy || result == TResult::TimedOut)
+        LogFormat(ltInfo, QStringLiteral("Report server: %s %s refused, the main thread is busy"),
+                  {QString::fromLatin1(request.method), reportserver::LogSafe(request.path)});
+    throw EServiceUnavailable{};
 }
 
 bool TReportRESTServer::IsOwnHost(const QByteArray& host) const {
@@ -137,11 +158,24 @@ bool TReportRESTServer::IsOwnHost(const QByteArray& host) const {
     return lower == "127.0.0.1" + port || lower == "localhost" + port || lower == "[::1]" + port;
 }
 
-bool TReportRESTServer::IsAllowedOrigin(const QByteArray& origin) const {
-    const QByteArray value = origin.trimmed();
-    if (value == "null") return true;  // the report page, loaded from a file
+// A request with an Origin comes from a web page: this server's own, or the report page
+// of the application's web view, whose requests carry this start's secret (its
+// preflights, which no route acts on, cannot).
+bool TReportRESTServer::IsAllowedOrigin(const net::HttpServerRequest& request) const {
+    const QByteArray value = request.Header("Origin").trimmed();
+    if (value == "null") return request.method == "OPTIONS" || CarriesSecret(request);
     const QByteArray lower = value.toLower();
     return lower.startsWith("http://") && IsOwnHost(lower.mid(7));
+}
+
+bool TReportRESTServer::CarriesSecret(const net::HttpServerRequest& request) const {
+    if (!request.HasHeader(kPageSecretHeader) || m_secret.isEmpty()) return false;
+    // Compared in constant time: the time of a refusal tells nothing about the secret.
+    const QByteArray sent = request.Header(kPageSecretHeader).trimmed();
+    if (sent.size() != m_secret.size()) return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < sent.size(); ++i) difference |= uchar(sent[i]) ^ uchar(m_secret[i]);
+    return difference == 0;
 }
 
 void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpServerReply& reply) {
@@ -150,7 +184,7 @@ void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpS
                   {reportserver::LogSafe(QString::fromUtf8(request.Header("Host")))});
         return PlainAnswer(reply, 403, "Forbidden");
     }
-    if (request.HasHeader("Origin") && !IsAllowedOrigin(request.Header("Origin"))) {
+    if (request.HasHeader("Origin") && !IsAllowedOrigin(request)) {
         LogFormat(ltInfo, QStringLiteral("Report server refused a request from origin %s"),
                   {reportserver::LogSafe(QString::fromUtf8(request.Header("Origin")))});
         return PlainAnswer(reply, 403, "Forbidden");
@@ -177,13 +211,15 @@ void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpS
         break;
     }
     routed.method = request.method;
+    routed.path = QString::fromUtf8(path);
     routed.body = request.body;
+    routed.clientGone = [&request] { return request.ClientGone(); };
 
     TReportAnswer answer;
     if (route->method == "GET" && route->producesJson) answer.mediaType = kJson;
     try {
         route->handler(routed, answer);
-    } catch (const EServerStopping&) {
+    } catch (const EServiceUnavailable&) {
         PlainAnswer(reply, 503, "Service Unavailable");
         reply.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
         return;

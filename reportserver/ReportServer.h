@@ -5,14 +5,24 @@
 // PhotoRoutes.h).
 //
 // It listens on the loopback interface only and answers only requests addressed to it
-// (Host 127.0.0.1, localhost or [::1] with its port) from the report page (no Origin,
-// Origin "null" of a page loaded from a file, or its own origin); anything else is
-// refused with 403 before any route runs. Bodies are capped (413), each connection
-// has read and write time-outs, and the connections share a bounded set of threads.
+// (Host 127.0.0.1, localhost or [::1] with its port) from this device's own tools (no
+// Origin), from its own origin, or from the report page: a page loaded from a file
+// sends Origin "null", as does a sandboxed frame or a data: page of any web site, so
+// such a request must also carry the secret drawn at each start (PageSecret), which the
+// application's web view adds to every request it sends here, below the page. Its
+// preflights (OPTIONS) pass without it and list it among the allowed headers. Anything
+// else is refused with 403 before any route runs.
+//
+// Bodies are capped (413), chunked ones as they arrive; the request line, headers and
+// body must arrive within an overall deadline; the connections share a bounded set of
+// threads.
 //
 // Handlers run on the connection threads. They never touch entities there: every read
 // and change of the open project file, the settings row and the store is handed to the
 // main thread (TMainThreadHandOff) while the handler waits without holding any lock.
+// At most a few requests wait for the main thread at once, each for a limited time,
+// and the work of a client that has gone is dropped before it runs; the others are
+// answered 503, so routes that need no main thread keep answering however slow it is.
 // Stopping releases the waiting handlers (503) first, so the main thread can stop the
 // server at any time. An exception that leaves a handler is answered 500; locks are
 // held by guards and released on the way out.
@@ -54,8 +64,11 @@ public:
 
 struct TReportRequest {
     QByteArray method;
+    QString path;                    // as sent, without the query
     QHash<QString, QString> params;  // path parameters, percent-decoded once
     QByteArray body;
+    // True once the client has gone (nobody will read the answer); empty: never.
+    std::function<bool()> clientGone;
     QString Param(const QString& name) const { return params.value(name); }
     // A body is present when it holds at least one byte.
     bool HasBody() const { return !body.isEmpty(); }
@@ -70,6 +83,9 @@ struct TReportAnswer {
 
     // The cross-origin headers in their order; Allow-Headers only when asked.
     void SetCors(const QByteArray& methods, bool allowHeaders = true);
+    // The cross-origin headers of a preflight answer: its allowed headers also name the
+    // secret header that the application's web view adds.
+    void SetPreflightCors(const QByteArray& methods);
     void ClearCors();
     void AddHeader(const QByteArray& name, const QByteArray& value) { headers.append(qMakePair(name, value)); }
     void NoStore() { AddHeader("Cache-Control", "no-store"); }
@@ -117,13 +133,19 @@ private:
 class TReportRESTServer {
 public:
     static constexpr int kDefaultPort = 31500;
+    // The request header that carries the secret of this start.
+    static inline const QByteArray kPageSecretHeader = "X-Report-Secret";
 
     struct TLimits {
-        qint64 maxBodyBytes = 64 * 1024 * 1024;
-        int maxPages = 200;             // pages of one POST /photos/photo or /photos/pdf
-        int readTimeoutMs = 5000;
+        qint64 maxBodyBytes = 64 * 1024 * 1024;  // announced or chunked; 413 beyond
+        int maxPages = 200;                      // pages of one POST /photos/photo or /photos/pdf
+        int requestTimeoutMs = 5000;  // request line, headers and body all within it
         int writeTimeoutMs = 5000;
         int threadCount = 16;
+        int handOffTimeoutMs = 10000;  // the longest wait for the main thread to take a request's work
+        // Requests waiting for or working on the main thread at once: as many as a browser
+        // sends to one server at a time (6), 10 of the 16 threads stay for the others.
+        int maxMainThreadWaiters = 6;
     };
 
     // Creates the server for the port (0: a free port chosen at start) with its routes;
@@ -143,11 +165,19 @@ public:
     // The port listened on (after StartServer), else the configured one.
     int Port() const;
 
+    // The secret of this start (64 hexadecimal digits, drawn from the system's secure
+    // random source by StartServer): the application's web view adds it to every
+    // request it sends to this server, as the header kPageSecretHeader. Never log or
+    // show it. Empty before the first start.
+    QByteArray PageSecret() const { return m_secret; }
+
     const TLimits& Limits() const { return m_limits; }
     IReportServerHost* Host() const { return m_host; }
-    // Runs `fn` on the main thread and waits; false when the server is stopping (the
-    // handler answers 503 through EServerStopping).
-    void OnMainThread(const std::function<void()>& fn);
+    // Runs `fn` on the main thread for the request and waits. Raises EServiceUnavailable
+    // (answered 503) without running it when the server is stopping, when too many
+    // requests wait for the main thread already, when the main thread has not taken it
+    // in time, or when the request's client has gone.
+    void OnMainThread(const TReportRequest& request, const std::function<void()>& fn);
     const TReportRouter& Router() const { return m_router; }
 
     // Answers one request as the server does (also used by the tests without sockets).
@@ -155,7 +185,8 @@ public:
 
 private:
     bool IsOwnHost(const QByteArray& host) const;
-    bool IsAllowedOrigin(const QByteArray& origin) const;
+    bool IsAllowedOrigin(const net::HttpServerRequest& request) const;
+    bool CarriesSecret(const net::HttpServerRequest& request) const;
 
     IReportServerHost* m_host;
     int m_port;
@@ -167,10 +198,13 @@ private:
     // request that arrives before StartServer has returned is refused).
     std::atomic<int> m_listenPort{0};
     bool m_running = false;
+    // Drawn before the connection threads start, read by them while they run.
+    QByteArray m_secret;
 };
 
-// Thrown by OnMainThread when the server is stopping: answered 503.
-struct EServerStopping {};
+// Thrown by OnMainThread when the main thread cannot take the request's work: answered
+// 503.
+struct EServiceUnavailable {};
 
 // ---- helpers shared by the route components ----------------------------------------
 

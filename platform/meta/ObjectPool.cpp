@@ -167,7 +167,9 @@ void* AllocateObject(std::size_t size) {
 }
 
 void FreeObject(void* object, std::size_t size) noexcept {
-    if (!kPooled || size < kMinPooledSize) ::operator delete(object, size);
+    // The unsized form: the sized one needs -fsized-deallocation under clang (before 19),
+    // and glibc's allocator does not use the size.
+    if (!kPooled || size < kMinPooledSize) ::operator delete(object);
     else detail::SlabPool::Free(object);
 }
 

@@ -37,6 +37,8 @@ struct HttpServerRequest {
     QList<QPair<QByteArray, QByteArray>> headers;   // as received
     QByteArray body;
     QList<FilePart> files;
+    // The connection's socket while the handler runs; -1 when unknown.
+    int socketDescriptor = -1;
 
     // The first value of the header (name compared ignoring case); empty when absent.
     QByteArray Header(const QByteArray& name) const;
@@ -44,6 +46,10 @@ struct HttpServerRequest {
     // The first value of the query parameter; empty when absent.
     QString QueryValue(const QString& name) const;
     bool HasQuery(const QString& name) const;
+    // True once the client has closed the connection (or it failed): nobody will read
+    // the answer. A client that only sent more bytes is still there. Callable from any
+    // thread while the handler runs; false when the socket is unknown.
+    bool ClientGone() const;
 };
 
 struct HttpServerReply {
@@ -56,14 +62,29 @@ struct HttpServerReply {
 using HttpHandler = std::function<void(const HttpServerRequest&, HttpServerReply&)>;
 
 // Bounds of a server that faces clients it does not control. The defaults are the
-// library's own, with no cap on bodies.
+// library's own, with no cap on bodies and no overall deadline.
 struct HttpServerLimits {
-    qint64 maxBodyBytes = 0;      // larger bodies are answered 413 unread; 0: no cap
-    int readTimeoutMs = 5000;     // a request that does not arrive in time ends its connection
+    // Bodies beyond it are answered 413 as soon as they pass it, whether announced by a
+    // Content-Length or sent in chunks, and the connection closes; 0: no cap.
+    qint64 maxBodyBytes = 0;
+    // The request line, the headers and the body must all have arrived within this time,
+    // counted from the connection's acceptance (the first request) or from the first byte
+    // of the request (later ones on a kept-alive connection). A request head that misses
+    // it ends the connection; a body that misses it is answered 408. 0: no deadline.
+    int requestTimeoutMs = 0;
+    int readTimeoutMs = 5000;     // one read that waits longer ends the connection
     int writeTimeoutMs = 5000;
     int keepAliveTimeoutSec = 1;  // an idle kept-alive connection closes after this
     int threadCount = 0;          // connection threads; 0: the library's default
 };
+
+// Whatever the limits, a request head holds at most 64 KiB and no line of it (nor a
+// chunk-size or trailer line of a chunked body) more than 16 KiB: a longer one ends the
+// connection, so no line can grow the server's memory. A reply that carries
+// "Connection: close" closes the connection after it is sent.
+//
+// The deadline, the head and line bounds and the closing apply to plain http; a server
+// with TLS (test servers only) keeps the library's per-read time-outs for its heads.
 
 class HttpServer {
 public:

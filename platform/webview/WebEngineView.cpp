@@ -10,6 +10,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <unistd.h>
@@ -37,6 +38,7 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         if (m_access.headerName.isEmpty() || !m_access.port || !m_access.secret) return;
+        if (!FromFilePage(info)) return;
         const QUrl url = info.requestUrl();
         const int port = m_access.port();
         if (port <= 0 || url.scheme() != QLatin1String("http") || url.port(80) != port || !IsLoopbackHost(url.host()))
@@ -46,6 +48,14 @@ public:
     }
 
 private:
+    // The request comes from a page the program loaded from a file (a frame of a web
+    // site inside such a page, or a web page the view was led to, does not).
+    static bool FromFilePage(const QWebEngineUrlRequestInfo& info) {
+        if (info.firstPartyUrl().scheme() != QLatin1String("file")) return false;
+        const QString initiator = info.initiator().scheme();
+        return initiator != QLatin1String("http") && initiator != QLatin1String("https");
+    }
+
     const LocalServerAccess& m_access;
 };
 

@@ -4,10 +4,11 @@
 // profile, whose cache and storage lie in that folder. Pages loaded from files may read
 // files and reach other addresses (the report server on the loopback interface).
 //
-// Every request a view sends to the local server (http, a loopback host, the server's
-// port) carries the server's secret of this start in a header, added below the page by
-// a request interceptor: the page cannot read or change it, and a page elsewhere (any
-// web site) has no way to learn it. Main thread only.
+// Every request that a page loaded from a file sends to the local server (http, a
+// loopback host, the server's port) carries the server's secret of this start in a
+// header, added below the page by a request interceptor: the page cannot read or
+// change it, and a page of any other origin (a web site the view was led to, a frame
+// of one) neither gets it nor can learn it. Main thread only.
 
 #include "platform/ui/WebBrowser.h"
 

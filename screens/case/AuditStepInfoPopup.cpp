@@ -6,7 +6,7 @@
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Memo.h"
-#include "screens/case/WebContainer.h"
+#include "screens/frames/WebContainer.h"
 
 namespace {
 
@@ -20,7 +20,6 @@ TKelvaneButton* PopupButton(ui::Component* owner, ui::Control* parent, const QSt
     button->SetText(text);
     button->SetFontSize(16);
     button->SetFontColor(fontColor);
-    button->SetBackgroundColor(0xFF777777);
     button->SetTextAlign(ui::TextAlign::Center);
     button->SetParent(parent);
     return button;
@@ -58,7 +57,7 @@ TUSubViewAuditStepInfo::TUSubViewAuditStepInfo(ui::Component* owner) : ui::Recta
     chbCompleted->SetText(QStringLiteral("Completed"));
     chbCompleted->SetFontSize(16);
     chbCompleted->SetParent(layBottom);
-    btnDone = PopupButton(owner, layBottom, QStringLiteral("btnDone"), QStringLiteral("Done"), 0xFFFFFFFF);
+    btnDone = PopupButton(owner, layBottom, QStringLiteral("btnDone"), QStringLiteral("Done"), 0xFF000000);
     btnCancel = PopupButton(owner, layBottom, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), 0xFFFF0000);
 
     // The hidden blocks of the frame.

@@ -1,6 +1,7 @@
 #include "screens/case/CaseDataScreen.h"
 
 #include "app/ApplicationObject.h"
+#include "app/CaseHelpers.h"
 #include "app/MainViewController.h"
 #include "app/NavigationHeader.h"
 #include "app/PresentationController.h"
@@ -15,6 +16,7 @@
 #include "documents/HistoryDocuments.h"
 #include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalResults.h"
+#include "engine/expression/ExpressionEngine.h"
 #include "engine/proposal/FundingSources.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/NoteCounts.h"
@@ -205,6 +207,10 @@ void TControllerCaseData::PrepareView() {
     sidebar.btnNotesAndMeasures->SetText(QStringLiteral("Text Notes"));
     sidebar.btnPhotoNotes->SetText(QStringLiteral("Photo Notes"));
     sidebar.btnCaseComplete->SetVisible(true);
+    // The two buttons the sidebar leaves plain take the sidebar's style here, as the
+    // other buttons of the column have it.
+    StyleSidebarButton(*sidebar.btnMaterialList);
+    StyleSidebarButton(*sidebar.btnUploadFile);
     view.NavigationHeader1->lblSubSubTitle->SetVisible(true);
     Show(sidebar.btnCreateMeasure, false);
 
@@ -287,7 +293,7 @@ void TControllerCaseData::PrepareView() {
     };
     sidebar.btnUploadFile->OnClick = [this](rtl::TObject*) {
         if (tempSubController || !application.CurrentFile()) return;
-        auto popup = std::make_unique<TSubControllerUploadFile>(application);
+        auto popup = std::make_unique<TSubControllerUploadFile>(application, uploadConnection);
         TSubControllerUploadFile* raw = popup.get();
         raw->OnClose = [this](rtl::TObject*) { StartDeferredClose(true, true); };
         tempSubController = std::move(popup);
@@ -591,6 +597,8 @@ TCaseData::TCaseData(ui::Component* owner, TKOApplication& application) : TScree
     NavigationHeader1->SetAlign(ui::AlignLayout::Top);
     NavigationHeader1->SetBounds(0, 0, 636, TNavigationHeader::kHeight);
     NavigationHeader1->SetParent(layContent);
+    // The overview's header has the back button only.
+    NavigationHeader1->btnRight->SetVisible(false);
 
     // The header block: company, address, allocation, the four buttons.
     Rectangle1 = new ui::Rectangle(this);

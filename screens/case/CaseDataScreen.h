@@ -23,6 +23,7 @@
 #include "engine/expression/ScriptHost.h"
 #include "platform/rtl/Object.h"
 #include "platform/ui/Graphics.h"
+#include "screens/case/UploadFilePopup.h"
 
 #include <QString>
 #include <functional>
@@ -138,6 +139,9 @@ public:
     std::unique_ptr<std::vector<TAuditStepSortObject>> auditStepSortObjects;
     std::unique_ptr<ui::Timer> deferredKeyboardCloseTimer;
     std::unique_ptr<TControllerPartToolHeader> cpToolHeader;
+    // What the upload pop-ups this screen opens connect to (the server's probe, a call
+    // each job is handed to before it starts).
+    TUploadFileConnection uploadConnection;
 
 private:
     bool IsPresentable(TViewEnum screen) const;

@@ -4,9 +4,11 @@
 #include "screens/case/CaseDataScreen.h"
 #include "screens/case/HomeScreen.h"
 #include "screens/case/NewFileWithProgramScreen.h"
+#include "screens/case/NotesSummaryScreen.h"
 
 void RegisterCaseScreens(TScreenRegistry& screens, TKOApplication& application) {
     screens.Register(TViewEnum::Home, HomeScreen(application));
     screens.Register(TViewEnum::CaseData, CaseDataScreen(application));
     screens.Register(TViewEnum::NewFileWithProgram, NewFileWithProgramScreen(application));
+    screens.Register(TViewEnum::MeasuresAndNotes, NotesSummaryScreen(application));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Registers the case screens with the program's screen registry: the project list
-// (Home), the project overview (CaseData) and the new file setup (NewFileWithProgram).
+// (Home), the project overview (CaseData), the new file setup (NewFileWithProgram) and
+// the notes summary (MeasuresAndNotes).
 
 class TKOApplication;
 class TScreenRegistry;

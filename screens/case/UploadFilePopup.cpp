@@ -17,11 +17,13 @@
 
 namespace {
 
+// A text of a row, beside the row's 49-wide indicator: it starts a little after the
+// indicator, 57 from the row's edge.
 ui::Label* UploadLabel(ui::Component* owner, ui::Control* parent, const QString& name, const QString& text) {
     auto* label = new ui::Label(owner);
     label->SetName(name);
     label->SetAlign(ui::AlignLayout::Client);
-    label->SetMargins(ui::Bounds(50, 0, 0, 0));
+    label->SetMargins(ui::Bounds(8, 0, 0, 0));
     label->SetFontSize(15);
     label->SetText(text);
     label->SetParent(parent);
@@ -105,7 +107,6 @@ TSubViewFrmUploadFile::TSubViewFrmUploadFile(ui::Component* owner) : ui::Rectang
     lblCircle1 = Indicator(owner, stepRow, QStringLiteral("lblCircle1"), effectStep0, FloatAnimation0,
                            QStringLiteral("effectStep0"), QStringLiteral("FloatAnimation0"));
     lblStep = UploadLabel(owner, stepRow, QStringLiteral("lblStep"), QStringLiteral("downloading"));
-    lblStep->SetMargins(ui::Bounds(0, 0, 0, 0));
 
     auto* progressRow = new ui::Layout(owner);
     progressRow->SetAlign(ui::AlignLayout::Top);
@@ -114,7 +115,6 @@ TSubViewFrmUploadFile::TSubViewFrmUploadFile(ui::Component* owner) : ui::Rectang
     lblCircle2 = Indicator(owner, progressRow, QStringLiteral("lblCircle2"), effectStep2, FloatAnimation2,
                            QStringLiteral("effectStep2"), QStringLiteral("FloatAnimation2"));
     lblProgress = UploadLabel(owner, progressRow, QStringLiteral("lblProgress"), QStringLiteral("in progress"));
-    lblProgress->SetMargins(ui::Bounds(0, 0, 0, 0));
 
     memStatus = new ui::Memo(owner);
     memStatus->SetName(QStringLiteral("memStatus"));
@@ -208,24 +208,8 @@ QString TSubControllerUploadFile::EndText(TKVESyncStage stage) {
 
 // ---- the pop-up ------------------------------------------------------------------------------------
 
-int& TSubControllerUploadFile::TestProbePort() {
-    static int port = 0;
-    return port;
-}
-
-std::function<void(TKVESyncThread& job)>& TSubControllerUploadFile::TestJobCreated() {
-    static std::function<void(TKVESyncThread& job)> created;
-    return created;
-}
-
-TSubControllerUploadFile::TSubControllerUploadFile(TKOApplication& application)
-    : probeTarget(TKVESyncThread::DefaultProbeTarget()), OnJobCreated(TestJobCreated()), application(application) {
-    if (TestProbePort() > 0) {
-        probeTarget.defaultHost = QStringLiteral("127.0.0.1");
-        probeTarget.port = TestProbePort();
-        probeTarget.configFile.clear();
-    }
-}
+TSubControllerUploadFile::TSubControllerUploadFile(TKOApplication& application, TUploadFileConnection connection)
+    : connection(std::move(connection)), application(application) {}
 
 TSubControllerUploadFile::~TSubControllerUploadFile() {
     if (syncThread) {
@@ -273,7 +257,7 @@ void TSubControllerUploadFile::Present(ui::Control* host) {
     bool reachable = false;
     if (!settings) message = QStringLiteral("The settings could not be read.");
     else if (TKVESyncThread::HasActiveWorker()) message = QStringLiteral("The previous sync is still finishing.");
-    else reachable = TKVESyncThread::IsGenerallyConnected(url, user, password, message, probeTarget);
+    else reachable = TKVESyncThread::IsGenerallyConnected(url, user, password, message, connection.probeTarget);
     if (!reachable) {
         for (const QString& line :
              {QStringLiteral("Could not connect to the kelvane server."),
@@ -298,7 +282,7 @@ void TSubControllerUploadFile::Present(ui::Control* host) {
     syncThread->OnDone = [this](rtl::TObject*) { JobDone(); };
     syncThread->SetDaysAfterToday(settings->SiteAssessmentDaysFromNow().ValueOrDefault(0));
     syncThread->SetStages(Stages());
-    if (OnJobCreated) OnJobCreated(*syncThread);
+    if (connection.OnJobCreated) connection.OnJobCreated(*syncThread);
     syncThread->Execute();
 
     view->lblCircle1->SetVisible(true);

@@ -50,12 +50,20 @@ public:
     ui::Memo* memStatus = nullptr;
 };
 
+// What the pop-up's job talks to: the connectivity probe's target and a call each new
+// job is handed to before it starts. The overview holds one and passes it to every
+// pop-up it opens (tests point it at the fake server and shorten the job's retries).
+struct TUploadFileConnection {
+    TKVEProbeTarget probeTarget = TKVESyncThread::DefaultProbeTarget();
+    std::function<void(TKVESyncThread& job)> OnJobCreated;
+};
+
 class TSubControllerUploadFile : public rtl::TObject {
 public:
     static constexpr ui::TAlphaColor kIdleGrey = 0xFFA9A9A9;
     static constexpr ui::TAlphaColor kRunningGreen = 0xFF009900;
 
-    explicit TSubControllerUploadFile(TKOApplication& application);
+    TSubControllerUploadFile(TKOApplication& application, TUploadFileConnection connection);
     ~TSubControllerUploadFile() override;
 
     // The stage list, in order.
@@ -70,15 +78,7 @@ public:
     void Present(ui::Control* host);
 
     ui::TNotifyEvent OnClose;
-    // The connectivity probe's target (tests point it at the fake server).
-    TKVEProbeTarget probeTarget;
-    // Raised with the job just before it starts (tests shorten its retries).
-    std::function<void(TKVESyncThread& job)> OnJobCreated;
-
-    // For tests: a port the next pop-ups probe on 127.0.0.1 (0: the default target),
-    // and a call each new pop-up's job is handed to before it starts.
-    static int& TestProbePort();
-    static std::function<void(TKVESyncThread& job)>& TestJobCreated();
+    const TUploadFileConnection connection;
 
     ui::Rectangle* background = nullptr;
     TSubViewFrmUploadFile* view = nullptr;

@@ -29,16 +29,11 @@ private:
 };
 
 // The secret of the server's start and the header that carries it (empty before the
-// server can tell them).
-template <class Server>
-QByteArray ReportServerSecret(const Server& server) {
-    if constexpr (requires { server.PageSecret(); }) return server.PageSecret();
-    else return QByteArray();
-}
-template <class Server>
+// first start).
+inline QByteArray ReportServerSecret(const TReportRESTServer& server) { return server.PageSecret(); }
+template <class Server = TReportRESTServer>
 QByteArray ReportServerSecretHeader() {
-    if constexpr (requires { Server::kPageSecretHeader; }) return Server::kPageSecretHeader;
-    else return QByteArrayLiteral("X-Report-Secret");
+    return Server::kPageSecretHeader;
 }
 
 class TReportServerLink {

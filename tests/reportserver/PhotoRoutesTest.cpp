@@ -29,6 +29,14 @@ const QStringList kPlainCors = {
     QStringLiteral("Access-Control-Allow-Origin: *"),
     QStringLiteral("Content-Type: text/plain"),
 };
+// A preflight answer: its allowed headers name the secret header of the web view too.
+const QStringList kPreflight = {
+    QStringLiteral("Access-Control-Allow-Credentials: true"),
+    QStringLiteral("Access-Control-Allow-Headers: Content-Type, X-Report-Secret"),
+    QStringLiteral("Access-Control-Allow-Methods: POST, GET, OPTIONS, PUT, DELETE"),
+    QStringLiteral("Access-Control-Allow-Origin: *"),
+    QStringLiteral("Content-Type: text/plain"),
+};
 const QStringList kJsonOnly = {QStringLiteral("Content-Type: application/json; charset=UTF-8")};
 
 class PhotoRoutesTest : public ReportServerTest {
@@ -100,7 +108,7 @@ TEST_F(PhotoRoutesTest, OptionsAnswerEveryCrossOriginHeader) {
         SCOPED_TRACE(target.toStdString());
         const RawHttpAnswer answer = Call("OPTIONS", target);
         EXPECT_EQ(answer.status, 200);
-        EXPECT_EQ(answer.RouteHeaders(), kPlainCors);
+        EXPECT_EQ(answer.RouteHeaders(), kPreflight);
         EXPECT_TRUE(answer.body.isEmpty());
     }
     // No OPTIONS route for a photo of its own: the GET route counts for 405 only when

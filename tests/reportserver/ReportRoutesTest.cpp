@@ -30,6 +30,12 @@ QStringList Cors(const QString& methods, bool allowHeaders = true) {
     if (allowHeaders) lines << QStringLiteral("Access-Control-Allow-Headers: Content-Type");
     return lines;
 }
+// A preflight answer: its allowed headers name the secret header of the web view too.
+QStringList Preflight(const QString& methods) {
+    QStringList lines = Cors(methods, false);
+    lines << QStringLiteral("Access-Control-Allow-Headers: Content-Type, X-Report-Secret");
+    return lines;
+}
 const QString kAll = QStringLiteral("POST, GET, OPTIONS, PUT, DELETE");
 
 QStringList Sorted(QStringList lines) {
@@ -57,7 +63,8 @@ const QString kNewId = QStringLiteral(R"(\{ "id": "\{[0-9A-F]{8}-[0-9A-F]{4}-[0-
 
 std::vector<RouteCase> ReportCases() {
     const QStringList getOk = Sorted(QStringList{kJson, kNoStore} + Cors(QStringLiteral("GET"), false));
-    const QStringList optionsAll = Sorted(QStringList{kText} + Cors(kAll));
+    const QStringList optionsAll = Sorted(QStringList{kText} + Preflight(kAll));
+    const QStringList plainAll = Sorted(QStringList{kText} + Cors(kAll));
     const QStringList changeOk = Sorted(QStringList{kTextUtf8} + Cors(kAll));
     const QByteArray costBody = R"({"id":"x","title":"Crane","cost":1200,"marginPercent":15})";
     const QByteArray incentiveBody = R"({"id":"x","title":"Bonus","comment":"c","amount":75,"lockKeyAspects":true})";
@@ -130,13 +137,13 @@ std::vector<RouteCase> ReportCases() {
          Exact(QStringLiteral(R"({"fullName":"Ann Auditor","organization":"Acme","organizationAddress":"1 Main St","organizationCity":"Springfield","organizationState":"IL","organizationZip":"62701","auditorEmail":"ann@example.com","auditorPhone":"555-0100"})"))},
         {"pdf without body", Setup::Model, "POST", "/report/pdf", {kAcceptJson}, {}, 400, {kText}, ""},
         {"pdf without pages", Setup::Model, "POST", "/report/pdf", {kAcceptJson},
-         R"({"identifier":"Contract","pdf":"","documentType":"contract"})", 200, optionsAll, ""},
+         R"({"identifier":"Contract","pdf":"","documentType":"contract"})", 200, plainAll, ""},
         {"pdf from an array", Setup::Model, "POST", "/report/pdf", {kAcceptJson}, "[]", 500, {kText}, ""},
         {"pdf without file", Setup::NoFile, "POST", "/report/pdf", {kAcceptJson},
          R"({"identifier":"Contract","pdf":"JVBERi0=","documentType":"contract"})", 500, {kText}, ""},
         {"options of pdf", Setup::NoModel, "OPTIONS", "/report/pdf", {}, {}, 200, optionsAll, ""},
         {"options of globals", Setup::NoModel, "OPTIONS", "/report/globals", {}, {}, 200,
-         Sorted(QStringList{kText} + Cors(QStringLiteral("OPTIONS"))), ""},
+         Sorted(QStringList{kText} + Preflight(QStringLiteral("OPTIONS"))), ""},
         {"globals not stored", Setup::Model, "GET", "/report/globals", {kAcceptJson}, {}, 200, {kJson},
          Exact(QStringLiteral("{\"items\":[]}"))},
         {"globals without file", Setup::NoFile, "GET", "/report/globals", {kAcceptJson}, {}, 200, {kJson},
@@ -147,9 +154,9 @@ std::vector<RouteCase> ReportCases() {
         {"globals not readable", Setup::Model, "POST", "/report/globals", {kJsonBody}, "[1, 2]", 500,
          Sorted(QStringList{kText} + Cors(kAll)), ""},
         {"options of existing item property", Setup::NoModel, "OPTIONS", "/report/existingItemProperty", {}, {}, 200,
-         Sorted(QStringList{kText} + Cors(QStringLiteral("POST, OPTIONS"))), ""},
+         Sorted(QStringList{kText} + Preflight(QStringLiteral("POST, OPTIONS"))), ""},
         {"options of recommended item property", Setup::NoModel, "OPTIONS", "/report/recommendedItemProperty", {}, {},
-         200, Sorted(QStringList{kText} + Cors(QStringLiteral("POST, OPTIONS"))), ""},
+         200, Sorted(QStringList{kText} + Preflight(QStringLiteral("POST, OPTIONS"))), ""},
         {"item property as plain text", Setup::Model, "POST", "/report/existingItemProperty",
          {"Content-Type: text/plain", kAcceptJson}, R"({"id":"x"})", 405, {kText},
          Exact(QStringLiteral("Method POST not allowed"))},

@@ -5,7 +5,9 @@
 #include "model/ApplicationFolders.h"
 #include "platform/net/HttpServer.h"
 #include "documents/SignableDocuments.h"
+#include "tests/reportserver/support/HeaderAddingProxy.h"
 #include "tests/reportserver/support/ReportServerFixture.h"
+#include "tests/support/HeapBytes.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -14,7 +16,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 using namespace reportserver;
@@ -105,7 +110,7 @@ protected:
         TReportRESTServer::TLimits limits;
         limits.maxBodyBytes = 4096;
         limits.maxPages = 3;
-        limits.readTimeoutMs = 300;
+        limits.requestTimeoutMs = 300;
         server = std::make_unique<TReportRESTServer>(&host, 0, limits);
         server->StartServer();
         port = server->Port();
@@ -150,7 +155,8 @@ TEST_F(HostileRequestTest, EachIsRefusedWithNothingWrittenAndTheServerStillAnswe
         {"foreign origin", [](int p) { return Get(p, "/report/file", {"Origin: http://evil.example"}); }, 403},
         {"origin of another port", [](int p) { return Get(p, "/report/file", {"Origin: http://127.0.0.1:1"}); }, 403},
         {"foreign origin changing", [](int p) { return BuildRequest(p, "POST", "/report/globals", {"Origin: https://evil.example", "Content-Type: application/json"}, R"({"items":[]})"); }, 403},
-        {"page from a file", [](int p) { return Get(p, "/report/user", {"Origin: null"}); }, 200},
+        {"page from a file without the secret", [](int p) { return Get(p, "/report/user", {"Origin: null"}); }, 403},
+        {"page from a file with the secret", [this](int p) { return Get(p, "/report/user", {"Origin: null", SecretHeader()}); }, 200},
         {"own origin", [](int p) { return Get(p, "/report/user", {"Origin: http://127.0.0.1:" + QByteArray::number(p)}); }, 200},
         {"photo up the tree", [](int p) { return Get(p, "/photos/photo/..%2F..%2FTAVO%2FKelvaneOne.sdb"); }, 404},
         {"photo by absolute name", [](int p) { return Get(p, "/photos/photo/%2Fetc%2Fpasswd"); }, 404},
@@ -182,10 +188,198 @@ TEST_F(HostileRequestTest, EachIsRefusedWithNothingWrittenAndTheServerStillAnswe
     EXPECT_FALSE(QFile::exists(QDir(GetAppDataFolder()).filePath(QStringLiteral("escape.pdf"))));
 }
 
+// ---- attacks, each beside or followed by requests that must still be answered ------------------------
+
+namespace {
+
+constexpr qint64 kAttackBodyCap = 4 * 1024 * 1024;
+
+class AttackTest : public ReportServerTest {
+protected:
+    void SetUp() override {
+        ReportServerTest::SetUp();
+        server.reset();
+        TReportRESTServer::TLimits limits;
+        limits.maxBodyBytes = kAttackBodyCap;
+        limits.requestTimeoutMs = 1000;
+        limits.handOffTimeoutMs = 1000;
+        server = std::make_unique<TReportRESTServer>(&host, 0, limits);
+        server->StartServer();
+        port = server->Port();
+    }
+};
+
+// `connections` hostile clients at once, each running `hostile` on a thread of its own;
+// beside them normal requests that need no main thread, which must be answered while
+// the main thread answers hand-offs, or, with `mainThreadBusy`, while it does not; then
+// `expect` on each hostile answer and `after` once all are done.
+struct Attack {
+    const char* name;
+    int connections;
+    std::function<RawHttpAnswer()> hostile;
+    std::function<void(const RawHttpAnswer&)> expect;
+    bool mainThreadBusy = false;
+    std::function<void()> after = {};
+};
+
+bool Refused(const RawHttpAnswer& answer) { return answer.status == 0 || answer.status == 400; }
+
+}  // namespace
+
+TEST_F(AttackTest, EachIsRefusedWhileNormalRequestsBesideAndAfterItAreAnswered) {
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port);
+    const QByteArray globals = R"({"items":[{"name":"Site","value":"Main"}]})";
+    const QByteArray bigGlobals = R"({"items":[{"name":"Site","value":")" +
+                                  QByteArray(kMaxGlobalPropertiesBytes, 'x') + R"("}]})";
+    std::atomic<int64_t> heapGrowth{0};
+    const std::vector<Attack> attacks = {
+        {"a chunked body beyond the cap", 1,
+         [&] {
+             const int64_t before = testsupport::HeapBytesInUse();
+             int64_t most = before;
+             const RawHttpAnswer answer = SendChunksUntilAnswered(
+                 port, "POST /report/globals HTTP/1.1\r\n" + host + "\r\nContent-Type: application/json\r\n"
+                       "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n",
+                 64 * 1024, 96 * 1024 * 1024, [&] { most = std::max(most, testsupport::HeapBytesInUse()); });
+             heapGrowth = most - before;
+             return answer;
+         },
+         [](const RawHttpAnswer& a) { EXPECT_EQ(a.status, 413); },
+         false,
+         [&] {
+             // The body is held up to the cap and no further; a little more for the
+             // requests beside it and the allocator's bookkeeping.
+             EXPECT_LT(heapGrowth, kAttackBodyCap + 2 * 1024 * 1024);
+             EXPECT_FALSE(file->GlobalScriptProperties().HasValue());
+         }},
+        {"32 slow GET /report/file while the main thread is busy", 32,
+         [&] { return SendRaw(port, BuildRequest(port, "GET", "/report/file", {"Accept: */*"}, {}), 20000); },
+         [](const RawHttpAnswer& a) { EXPECT_EQ(a.status, 503); }, true},
+        {"clients gone before the main thread takes their work", 3,
+         [&] { return SendRaw(port, BuildRequest(port, "GET", "/report/file", {"Accept: */*"}, {}), 200); },
+         [](const RawHttpAnswer& a) { EXPECT_EQ(a.status, 0); }, true,
+         [&] { EXPECT_EQ(app.currentFileCalls, 0) << "work of a client that had gone reached the main thread"; }},
+        {"40 connections sending a header line every 300 ms", 40,
+         [&] { return SendDripping(port, "GET /report/user HTTP/1.1\r\n" + host + "\r\n", "X-Slow: 1\r\n", 300, 15000); },
+         [](const RawHttpAnswer& a) { EXPECT_TRUE(Refused(a)) << a.status; }},
+        {"an announced body that never comes", 4,
+         [&] {
+             return SendDripping(port, "POST /report/globals HTTP/1.1\r\n" + host +
+                                           "\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{\"items\"",
+                                 " ", 300, 15000);
+         },
+         [](const RawHttpAnswer& a) { EXPECT_EQ(a.status, 408); }, false,
+         [&] { EXPECT_FALSE(file->GlobalScriptProperties().HasValue()); }},
+        {"Origin null without the secret", 2,
+         [&] { return SendRaw(port, BuildRequest(port, "GET", "/report/file", {"Accept: */*", "Origin: null"}, {})); },
+         [](const RawHttpAnswer& a) {
+             EXPECT_EQ(a.status, 403);
+             EXPECT_FALSE(a.body.contains("Kitchen"));
+         }},
+        {"Origin null with a wrong secret", 1,
+         [&] {
+             return SendRaw(port, BuildRequest(port, "GET", "/report/file",
+                                               {"Accept: */*", "Origin: null", TReportRESTServer::kPageSecretHeader + ": 00"}, {}));
+         },
+         [](const RawHttpAnswer& a) { EXPECT_EQ(a.status, 403); }},
+        {"Origin null with the secret", 2,
+         [&] { return SendRaw(port, BuildRequest(port, "GET", "/report/user", {"Accept: */*", "Origin: null", SecretHeader()}, {}), 20000); },
+         [](const RawHttpAnswer& a) { EXPECT_EQ(a.status, 200); }},
+        {"a global property beyond its size", 1,
+         [&] {
+             return SendRaw(port, BuildRequest(port, "POST", "/report/globals", {"Content-Type: application/json"}, bigGlobals),
+                            20000);
+         },
+         [](const RawHttpAnswer& a) {
+             EXPECT_EQ(a.status, 413);
+             EXPECT_EQ(a.Header("Access-Control-Allow-Origin"), "*");  // the page may read the refusal
+         },
+         false,
+         [&] {
+             EXPECT_FALSE(file->GlobalScriptProperties().HasValue());
+             EXPECT_EQ(app.saveAnchorCalls, 0);
+             const RawHttpAnswer stored = Call("POST", "/report/globals", {"Content-Type: application/json"}, globals);
+             EXPECT_EQ(stored.status, 200);
+             EXPECT_EQ(file->GlobalScriptProperties().ValueOrDefault(), QString::fromUtf8(globals));
+             file->SetGlobalScriptProperties(rtl::Nullable<QString>());
+             app.saveAnchorCalls = 0;
+         }},
+    };
+    for (const Attack& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        app.currentFileCalls = 0;
+        std::vector<std::future<RawHttpAnswer>> hostile;
+        for (int i = 0; i < attack.connections; ++i)
+            hostile.push_back(std::async(std::launch::async, attack.hostile));
+        auto pumpUntil = [&](auto done, std::chrono::steady_clock::time_point until, bool pump) {
+            while (!done() && std::chrono::steady_clock::now() < until) {
+                if (pump)
+                    rtl::MainThread::CheckSynchronize(5);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        };
+        // The hostile clients get under way, then the normal requests go beside them.
+        pumpUntil([] { return false; }, std::chrono::steady_clock::now() + std::chrono::milliseconds(300),
+                  !attack.mainThreadBusy);
+        std::vector<std::future<RawHttpAnswer>> normal;
+        for (int i = 0; i < 7; ++i)
+            normal.push_back(std::async(std::launch::async, [this] {
+                return SendRaw(port, BuildRequest(port, "GET", "/report/resultProjections", {"Accept: */*"}, {}), 10000);
+            }));
+        auto allReady = [](std::vector<std::future<RawHttpAnswer>>& futures) {
+            return std::all_of(futures.begin(), futures.end(), [](std::future<RawHttpAnswer>& f) {
+                return f.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+            });
+        };
+        // A generous deadline: against a hang, not a speed figure.
+        pumpUntil([&] { return allReady(normal); }, std::chrono::steady_clock::now() + std::chrono::seconds(10),
+                  !attack.mainThreadBusy);
+        for (auto& answer : normal) {
+            ASSERT_EQ(answer.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+            EXPECT_EQ(answer.get().status, 200) << "a normal request beside the attack was not answered";
+        }
+        // A busy main thread stays busy: the hostile requests must end without it.
+        if (attack.mainThreadBusy)
+            pumpUntil([&] { return allReady(hostile); }, std::chrono::steady_clock::now() + std::chrono::seconds(10), false);
+        pumpUntil([&] { return allReady(hostile); }, std::chrono::steady_clock::now() + std::chrono::seconds(30), true);
+        for (auto& answer : hostile) attack.expect(answer.get());
+        rtl::MainThread::CheckSynchronize();
+        if (attack.after) attack.after();
+        // And after it a request that needs the main thread.
+        EXPECT_EQ(Call("GET", "/report/user", {"Accept: */*"}).status, 200);
+    }
+}
+
+TEST_F(AttackTest, APreflightFromAFilePageNeedsNoSecretAndAllowsIt) {
+    const RawHttpAnswer answer = Call("OPTIONS", "/report/additionalCostItems",
+                                      {"Origin: null", "Access-Control-Request-Method: PUT",
+                                       "Access-Control-Request-Headers: content-type, " + TReportRESTServer::kPageSecretHeader.toLower()});
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.Header("Access-Control-Allow-Headers"), "Content-Type, " + TReportRESTServer::kPageSecretHeader);
+    // Nothing else passes without it.
+    EXPECT_EQ(Call("PUT", "/report/additionalCostItems", {"Origin: null", kJsonBody, kAcceptJson}, R"({"title":"t"})").status,
+              403);
+    EXPECT_EQ(PublishedProposal()->additionalCosts.Count(), 1);
+}
+
+TEST_F(AttackTest, TheSecretIsDrawnAfreshAtEachStart) {
+    const QByteArray first = server->PageSecret();
+    EXPECT_GE(first.size(), 32);
+    server->StopServer();
+    server->StartServer();
+    port = server->Port();
+    EXPECT_NE(server->PageSecret(), first);
+    EXPECT_EQ(Call("GET", "/report/user", {"Accept: */*", "Origin: null",
+                                           TReportRESTServer::kPageSecretHeader + ": " + first}).status, 403);
+    EXPECT_EQ(Call("GET", "/report/user", {"Accept: */*", "Origin: null", SecretHeader()}).status, 200);
+}
+
 // ---- many clients, and a stop while they wait ----------------------------------------------------------
 
 TEST_F(ReportServerTest, EightClientsReadWhileTheMainThreadRepublishesAndEdits) {
     constexpr int kClients = 8;
+    RestartWithMainThreadWaiters(kClients);  // more clients than a browser uses: none is turned away
     constexpr int kRounds = 12;
     std::atomic<int> done{0};
     std::atomic<int> failures{0};
@@ -224,6 +418,7 @@ TEST_F(ReportServerTest, EightClientsReadWhileTheMainThreadRepublishesAndEdits) 
 
 TEST_F(ReportServerTest, StopReleasesRequestsWaitingForTheMainThreadWithinASecond) {
     constexpr int kClients = 8;
+    RestartWithMainThreadWaiters(kClients);
     std::vector<std::future<RawHttpAnswer>> answers;
     for (int c = 0; c < kClients; ++c)
         answers.push_back(std::async(std::launch::async, [this] {
@@ -277,7 +472,7 @@ TEST_F(ReportServerTest, AReplacedModelServesTheHandlerThatTookIt) {
 
 // ---- a real browser ---------------------------------------------------------------------------------------
 
-TEST_F(ReportServerTest, AReportPageInChromiumReadsTheProjectionsAndChangesTheStore) {
+TEST_F(ReportServerTest, AReportPageInChromiumReadsAndChangesTheStoreOnlyWithTheSecret) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "not under ThreadSanitizer: starting the browser forks a process with threads";
 #endif
@@ -306,20 +501,49 @@ const base = "http://127.0.0.1:%1";
 </script></body></html>)").arg(port).arg(kItemID).toUtf8());
     html.close();
 
-    QProcess chromium;
-    chromium.setStandardOutputFile(QProcess::nullDevice());
-    chromium.setStandardErrorFile(QProcess::nullDevice());
-    chromium.start(browser, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                             QStringLiteral("--no-first-run"), QStringLiteral("--disable-extensions"),
-                             QStringLiteral("--user-data-dir=") + QDir(folder.path()).filePath(QStringLiteral("profile")),
-                             QUrl::fromLocalFile(page).toString()});
-    ASSERT_TRUE(chromium.waitForStarted(10000));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (app.saveAnchorCalls == 0 && std::chrono::steady_clock::now() < deadline)
-        rtl::MainThread::CheckSynchronize(10);
-    chromium.kill();
-    chromium.waitForFinished(10000);
+    // The browser reaches the server through a proxy that adds the header line below the
+    // page, as the application's web view does (or, for the refusal, adds nothing), and
+    // runs until `done` or a minute has passed.
+    auto load = [&](const QByteArray& headerLine, const QString& profile,
+                    const std::function<bool(const HeaderAddingProxy&)>& done) {
+        HeaderAddingProxy proxy(port, headerLine);
+        QProcess chromium;
+        chromium.setStandardOutputFile(QProcess::nullDevice());
+        chromium.setStandardErrorFile(QProcess::nullDevice());
+        chromium.start(browser, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                                 QStringLiteral("--no-first-run"), QStringLiteral("--disable-extensions"),
+                                 QStringLiteral("--proxy-server=http://127.0.0.1:%1").arg(proxy.Port()),
+                                 QStringLiteral("--proxy-bypass-list=<-loopback>"),
+                                 QStringLiteral("--user-data-dir=") + QDir(folder.path()).filePath(profile),
+                                 QUrl::fromLocalFile(page).toString()});
+        EXPECT_TRUE(chromium.waitForStarted(10000));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done(proxy) && std::chrono::steady_clock::now() < deadline) rtl::MainThread::CheckSynchronize(10);
+        chromium.kill();
+        chromium.waitForFinished(10000);
+        return proxy.Exchanges();
+    };
 
+    // Without the secret the page is refused at its first request, and nothing changes.
+    const QList<HeaderAddingProxy::Exchange> refused = load({}, QStringLiteral("refused"), [](const HeaderAddingProxy& p) {
+        return p.Saw("GET", "/report/resultProjections", 403);
+    });
+    EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), [](const HeaderAddingProxy::Exchange& e) {
+        return e.method == "GET" && e.path == "/report/resultProjections" && e.status == 403;
+    })) << "the page was not refused (or the browser did not go through the proxy)";
+    EXPECT_FALSE(std::any_of(refused.begin(), refused.end(), [](const HeaderAddingProxy::Exchange& e) {
+        return e.method != "OPTIONS" && e.status == 200;
+    }));
+    EXPECT_EQ(app.saveAnchorCalls, 0);
+    EXPECT_EQ(PublishedProposal()->additionalCosts.Count(), 1);
+
+    // With it the page reads and changes; its preflights carried no secret.
+    const QList<HeaderAddingProxy::Exchange> served = load(SecretHeader(), QStringLiteral("served"), [&](const HeaderAddingProxy&) {
+        return app.saveAnchorCalls > 0;
+    });
+    EXPECT_TRUE(std::any_of(served.begin(), served.end(), [](const HeaderAddingProxy::Exchange& e) {
+        return e.method == "OPTIONS" && e.status == 200;
+    }));
     ASSERT_EQ(app.saveAnchorCalls, 1) << "the page did not change the item";
     const Proposal* proposal = PublishedProposal();
     ASSERT_EQ(proposal->additionalCosts.Count(), 2);

@@ -124,8 +124,10 @@ QPainterPath Build(QChar letter) {
     }
     case 'M':                                                                 // controlled items: two links
         return Unite({Stroked(RoundRect(0.12, 0.38, 0.44, 0.24, 0.12), 0.07), Stroked(RoundRect(0.44, 0.38, 0.44, 0.24, 0.12), 0.07)});
-    case 'v':                                                                 // multiplicity: stacked squares
-        return Unite({Stroked(RoundRect(0.3, 0.18, 0.48, 0.48, 0.05), 0.06), RoundRect(0.2, 0.34, 0.48, 0.48, 0.05)});
+    case 'v': {  // multiplicity: stacked squares in outline, the count written inside the front one
+        const QPainterPath front = RoundRect(0.14, 0.26, 0.62, 0.62, 0.06);
+        return Unite({Stroked(RoundRect(0.3, 0.1, 0.58, 0.58, 0.06), 0.06).subtracted(front), Stroked(front, 0.06)});
+    }
     case 'B': {                                                               // view: an eye
         QPainterPath eye;
         eye.moveTo(0.1, 0.5);

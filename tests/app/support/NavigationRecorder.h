@@ -3,12 +3,21 @@
 // one shared log ("Home.BeforeEnterView", "main.GotoView(Home)"), so a test can compare
 // the whole order of a screen change with a table. A controller's answers to
 // CanLeaveView and CanGoBackView, and a hook that throws, are set per controller.
+//
+// NavigationRecorder listens in on a presentation controller that real screens use
+// (the application's, in the screen tests): it stands between the presentation
+// controller and its main view, hands every call on to that main view (the real main
+// form still switches its tabs) and keeps what a test reads: the screens presented,
+// the texts of the wait messages (BackWithWaitMessage, PresentViewWithWaitMessage),
+// the resets of the control mover; the screens registered are read from the
+// presentation controller itself.
 
 #include "app/MainViewController.h"
 #include "app/PresentationController.h"
 #include "app/ViewControllerBase.h"
 #include "platform/rtl/Exception.h"
 
+#include <QList>
 #include <QStringList>
 #include <map>
 #include <memory>
@@ -97,6 +106,68 @@ public:
     RecordingMainView main;
     TPresentationController presentation;
     std::map<TViewEnum, std::unique_ptr<RecordingController>> controllers;
+};
+
+// Records the main-view calls of a presentation controller for its lifetime and hands
+// each on to the main view the presentation controller had (none: only recorded).
+class NavigationRecorder : public IMainViewController {
+public:
+    explicit NavigationRecorder(TPresentationController& presentation)
+        : presentation(presentation), next(presentation.ControllerMain()) {
+        presentation.SetControllerMain(this);
+    }
+    ~NavigationRecorder() override { presentation.SetControllerMain(next); }
+    NavigationRecorder(const NavigationRecorder&) = delete;
+    NavigationRecorder& operator=(const NavigationRecorder&) = delete;
+
+    void GotoView(TViewEnum view) override {
+        log << QStringLiteral("GotoView(%1)").arg(ViewName(view));
+        presented << view;
+        if (next) next->GotoView(view);
+    }
+    void ShowWaitMessage(const QString& text) override {
+        log << QStringLiteral("ShowWaitMessage(%1)").arg(text);
+        waitMessages << text;
+        if (next) next->ShowWaitMessage(text);
+    }
+    void HideWaitMessage() override {
+        log << QStringLiteral("HideWaitMessage");
+        if (next) next->HideWaitMessage();
+    }
+    void ResetControlMover() override {
+        log << QStringLiteral("ResetControlMover");
+        ++controlMoverResets;
+        if (next) next->ResetControlMover();
+    }
+
+    // The screens with a registered controller, by name, in number order.
+    QStringList Registered() const {
+        QStringList names;
+        for (TViewEnum view : AllViews())
+            if (presentation.IsRegistered(view)) names << ViewName(view);
+        return names;
+    }
+    // The screens brought to the front, by name, in order.
+    QStringList Presented() const {
+        QStringList names;
+        for (TViewEnum view : presented) names << ViewName(view);
+        return names;
+    }
+    // Forgets what was recorded.
+    void Clear() {
+        log.clear();
+        presented.clear();
+        waitMessages.clear();
+        controlMoverResets = 0;
+    }
+
+    TPresentationController& presentation;
+    IMainViewController* next;
+    // Every call, in order ("GotoView(Home)", "ShowWaitMessage(...)", "ResetControlMover").
+    QStringList log;
+    QList<TViewEnum> presented;
+    QStringList waitMessages;
+    int controlMoverResets = 0;
 };
 
 }  // namespace apptest

@@ -3,11 +3,16 @@
 
 #include "platform/net/HttpServer.h"
 #include "platform/net/RestClient.h"
+#include "tests/platform/net/support/RawConnection.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -80,3 +85,192 @@ TEST(HttpServerTest, StopsAndListensAgain) {
 }
 
 }  // namespace
+
+// ---- bounds against clients the server does not control ----------------------------------
+
+namespace {
+
+using namespace net;
+using testsupport::RawConnection;
+using testsupport::StatusOf;
+
+// A server that records the bodies its handler saw and answers "ok".
+class BoundedServerTest : public ::testing::Test {
+protected:
+    static constexpr qint64 kCap = 64 * 1024;
+
+    void SetUp() override {
+        HttpServerLimits limits;
+        limits.maxBodyBytes = kCap;
+        limits.requestTimeoutMs = 600;
+        limits.readTimeoutMs = 5000;  // longer than the deadline: the deadline must end slow requests
+        limits.threadCount = 4;
+        server.SetLimits(limits);
+        port = server.Listen();
+    }
+
+    // A request that must still be answered.
+    void ExpectAnswered() {
+        RawConnection client(port);
+        client.Send("GET /normal HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(StatusOf(client.ReadAnswer(10000)), 200);
+    }
+    QList<QByteArray> Bodies() {
+        std::lock_guard lock(mutex);
+        return bodies;
+    }
+
+    std::mutex mutex;
+    QList<QByteArray> bodies;  // of the requests the handler saw, files joined
+    HttpServer server{[this](const HttpServerRequest& request, HttpServerReply& reply) {
+        if (request.path != QLatin1String("/normal")) {
+            QByteArray seen = request.body;
+            for (const HttpServerRequest::FilePart& part : request.files) seen += part.name + "=" + part.content;
+            std::lock_guard lock(mutex);
+            bodies << seen;
+        }
+        reply.body = "ok";
+    }};
+    int port = 0;
+};
+
+// Chunks of `size` bytes of "x", `count` of them, then the last chunk.
+std::function<QByteArray()> Chunks(int size, qint64 count) {
+    return [size, count, sent = qint64(0)]() mutable -> QByteArray {
+        if (sent > count) return {};
+        if (sent++ == count) return "0\r\n\r\n";
+        return QByteArray::number(size, 16) + "\r\n" + QByteArray(size, 'x') + "\r\n";
+    };
+}
+
+QByteArray ChunkedHead(const QByteArray& extra = {}) {
+    return "POST /upload HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n" + extra + "\r\n";
+}
+
+}  // namespace
+
+TEST_F(BoundedServerTest, BodiesAreCountedAsTheyArriveAndRefusedBeyondTheCap) {
+    struct Case {
+        const char* name;
+        QByteArray head;
+        std::function<QByteArray()> body;
+        int status;          // 0: the connection ends without an answer
+        QByteArray seen;     // what the handler saw; empty: not called
+    };
+    const QByteArray within(1000, 'a');
+    const QByteArray multipart = "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.zip\"\r\n"
+                                 "Content-Type: application/zip\r\n\r\nPK\r\n--B--\r\n";
+    auto once = [](QByteArray bytes) { return [bytes]() mutable { return std::exchange(bytes, {}); }; };
+    const std::vector<Case> cases = {
+        {"announced, within the cap", "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n", once(within), 200, within},
+        {"chunked, within the cap", ChunkedHead(), Chunks(1000, 10), 200, QByteArray(10000, 'x')},
+        {"chunked, exactly the cap", ChunkedHead(), Chunks(4096, kCap / 4096), 200, QByteArray(kCap, 'x')},
+        {"multipart, within the cap", "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=B\r\n"
+                                      "Content-Length: " + QByteArray::number(multipart.size()) + "\r\n\r\n", once(multipart), 200, "file=PK"},
+        {"announced beyond the cap", "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 70000000\r\n\r\n", Chunks(4096, 20000), 413, {}},
+        {"chunked beyond the cap", ChunkedHead(), Chunks(4096, 20000), 413, {}},
+        {"chunked in one huge chunk", ChunkedHead(), [n = 0]() mutable -> QByteArray {
+             return n++ == 0 ? "7fffffff\r\n" : n < 20000 ? QByteArray(4096, 'x') : QByteArray(); }, 413, {}},
+        {"chunk-size line without end", ChunkedHead(), [n = 0]() mutable -> QByteArray {
+             return n++ == 0 ? "10;" : n < 20000 ? QByteArray(4096, 'e') : QByteArray(); }, 400, {}},
+        {"unknown framing", "POST /upload HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n", once("abc"), 400, {}},
+        {"bad length", "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n", once("abc"), 400, {}},
+        {"no length, no chunks: no body", "POST /upload HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", once({}), 200, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex);
+            bodies.clear();
+        }
+        RawConnection client(port);
+        ASSERT_TRUE(client.Send(c.head));
+        client.SendUntilAnswered(c.body);
+        const QByteArray answer = client.ReadAnswer(10000);
+        EXPECT_EQ(StatusOf(answer), c.status) << answer.left(200).toStdString();
+        if (c.status >= 400) {
+            EXPECT_TRUE(client.WaitClosed(5000));  // the rest is never read as a request
+        }
+        if (c.status == 200) {
+            EXPECT_EQ(Bodies(), QList<QByteArray>{c.seen});
+        } else {
+            EXPECT_TRUE(Bodies().isEmpty());
+        }
+        ExpectAnswered();
+    }
+}
+
+TEST_F(BoundedServerTest, AHeadAndABodyMustArriveWithinTheDeadlineNotWithinEachRead) {
+    struct Case {
+        const char* name;
+        QByteArray start;
+        QByteArray drip;  // sent every 100 ms after `start`
+        int status;       // 0: refused without an answer or with 400
+    };
+    const std::vector<Case> cases = {
+        {"a header line at a time", "GET /slow HTTP/1.1\r\nHost: x\r\n", "X-Slow: 1\r\n", 0},
+        {"a byte of the request line at a time", "G", "E", 0},
+        {"a body that never comes", "POST /slow HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nabc", "d", 408},
+        {"chunks that never end", ChunkedHead(), "1\r\nx\r\n", 408},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection client(port);
+        ASSERT_TRUE(client.Send(c.start));
+        // Drips for far longer than the deadline, each well within the per-read time-out.
+        const auto start = std::chrono::steady_clock::now();
+        QByteArray answer;
+        for (int i = 0; i < 50 && answer.isEmpty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!client.Send(c.drip)) break;
+            answer = client.ReadAnswer(0);
+        }
+        answer += client.ReadAnswer(2000);
+        EXPECT_TRUE(client.WaitClosed(5000));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(4)) << "the server let the request drip on";
+        if (c.status) {
+            EXPECT_EQ(StatusOf(answer), c.status) << answer.toStdString();
+        } else {
+            EXPECT_TRUE(StatusOf(answer) == 0 || StatusOf(answer) == 400) << answer.toStdString();
+        }
+        EXPECT_TRUE(Bodies().isEmpty());
+        ExpectAnswered();
+    }
+}
+
+TEST_F(BoundedServerTest, AnEndlessHeadEndsItsConnection) {
+    RawConnection client(port);
+    client.Send("GET /endless HTTP/1.1\r\nHost: x\r\n");
+    int n = 0;
+    const qint64 sent = client.SendUntilAnswered([&n]() -> QByteArray {
+        return ++n < 300000 ? "X-Endless: " + QByteArray(100, 'h') + "\r\n" : QByteArray();
+    });
+    EXPECT_LT(sent, 16 * 1024 * 1024) << "the server kept reading the head";
+    EXPECT_TRUE(client.WaitClosed(5000));
+    EXPECT_TRUE(Bodies().isEmpty());
+    ExpectAnswered();
+}
+
+TEST(HttpServerTest, AHandlerSeesWhetherItsClientIsStillThere) {
+    std::atomic<int> entered{0};
+    std::atomic<int> stillThere{-1};
+    std::atomic<int> gone{-1};
+    HttpServer server([&](const HttpServerRequest& request, HttpServerReply&) {
+        stillThere = request.ClientGone() ? 0 : 1;
+        ++entered;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!request.ClientGone() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gone = request.ClientGone() ? 1 : 0;
+    });
+    const int port = server.Listen();
+    {
+        RawConnection client(port);
+        client.Send("GET /wait HTTP/1.1\r\nHost: x\r\n\r\n");
+        while (entered == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }  // the client goes
+    server.Stop();
+    EXPECT_EQ(stillThere, 1);
+    EXPECT_EQ(gone, 1);
+}

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -71,26 +72,24 @@ RawHttpAnswer Parse(const QByteArray& bytes) {
 
 }  // namespace
 
-RawHttpAnswer SendRaw(int port, const QByteArray& request, int timeoutMs, int pauseAfterBytes, int pauseMs) {
+namespace {
+
+int Connect(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return {};
+    if (fd < 0) return -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
-        return {};
+        return -1;
     }
-    bool sent = true;
-    if (pauseAfterBytes > 0 && pauseAfterBytes < request.size()) {
-        sent = SendAll(fd, request.constData(), pauseAfterBytes);
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-        sent = sent && SendAll(fd, request.constData() + pauseAfterBytes, request.size() - pauseAfterBytes);
-    } else {
-        sent = SendAll(fd, request.constData(), request.size());
-    }
-    Q_UNUSED(sent);  // a refused body still has its answer to read
+    return fd;
+}
+
+// Reads the answer until it is complete, the server closes or `timeoutMs` passes.
+QByteArray ReadAnswer(int fd, int timeoutMs) {
     QByteArray received;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char buffer[65536];
@@ -109,6 +108,74 @@ RawHttpAnswer SendRaw(int port, const QByteArray& request, int timeoutMs, int pa
         const qsizetype headerEnd = received.indexOf("\r\n\r\n");
         if (headerEnd >= 0 && !length.isEmpty() && received.size() - headerEnd - 4 >= length.toLongLong()) break;
     }
+    return received;
+}
+
+// True when an answer has started to arrive or the server has closed the connection.
+bool ServerSpoke(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+}  // namespace
+
+RawHttpAnswer SendRaw(int port, const QByteArray& request, int timeoutMs, int pauseAfterBytes, int pauseMs) {
+    const int fd = Connect(port);
+    if (fd < 0) return {};
+    bool sent = true;
+    if (pauseAfterBytes > 0 && pauseAfterBytes < request.size()) {
+        sent = SendAll(fd, request.constData(), pauseAfterBytes);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        sent = sent && SendAll(fd, request.constData() + pauseAfterBytes, request.size() - pauseAfterBytes);
+    } else {
+        sent = SendAll(fd, request.constData(), request.size());
+    }
+    Q_UNUSED(sent);  // a refused body still has its answer to read
+    const QByteArray received = ReadAnswer(fd, timeoutMs);
+    ::close(fd);
+    return Parse(received);
+}
+
+RawHttpAnswer SendDripping(int port, const QByteArray& head, const QByteArray& drip, int intervalMs, int totalMs) {
+    const int fd = Connect(port);
+    if (fd < 0) return {};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
+    bool open = SendAll(fd, head.constData(), head.size());
+    while (open && std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, intervalMs) > 0) break;  // the server answered or closed
+        open = SendAll(fd, drip.constData(), drip.size());
+    }
+    const QByteArray received = open ? ReadAnswer(fd, 1000) : ReadAnswer(fd, 0);
+    ::close(fd);
+    return Parse(received);
+}
+
+RawHttpAnswer SendChunksUntilAnswered(int port, const QByteArray& head, int chunkSize, qint64 maxBytes,
+                                      const std::function<void()>& sample) {
+    const int fd = Connect(port);
+    if (fd < 0) return {};
+    const QByteArray chunk = QByteArray::number(chunkSize, 16) + "\r\n" + QByteArray(chunkSize, 'x') + "\r\n";
+    bool open = SendAll(fd, head.constData(), head.size());
+    for (qint64 sent = 0; open && sent < maxBytes && !ServerSpoke(fd); sent += chunkSize) {
+        // Never blocks for long: a server that stops reading has answered, or will.
+        qsizetype offset = 0;
+        const auto stalled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (open && offset < chunk.size() && !ServerSpoke(fd)) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 100) <= 0) {
+                open = std::chrono::steady_clock::now() < stalled;  // a server that neither reads nor answers
+                continue;
+            }
+            const ssize_t n = ::send(fd, chunk.constData() + offset, size_t(chunk.size() - offset), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            open = n > 0;
+            offset += n > 0 ? n : 0;
+        }
+        if (sample) sample();
+    }
+    if (open && !ServerSpoke(fd)) SendAll(fd, "0\r\n\r\n", 5);
+    const QByteArray received = ReadAnswer(fd, 10000);
     ::close(fd);
     return Parse(received);
 }

@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct RawHttpAnswer {
     int status = 0;  // 0: no answer (connection closed or timed out)
@@ -25,6 +26,16 @@ struct RawHttpAnswer {
 // waits `pauseMs` before the rest (a slow client).
 RawHttpAnswer SendRaw(int port, const QByteArray& request, int timeoutMs = 10000, int pauseAfterBytes = 0,
                       int pauseMs = 0);
+
+// Sends `head`, then `drip` every `intervalMs`, until the server answers or closes the
+// connection or `totalMs` passes (a client too slow to finish its request).
+RawHttpAnswer SendDripping(int port, const QByteArray& head, const QByteArray& drip, int intervalMs, int totalMs);
+
+// Sends `head`, then chunks of a chunked body of `chunkSize` bytes each, until the server
+// answers or `maxBytes` have gone out; `sample` runs after each chunk. The answer is
+// read as soon as it starts to arrive.
+RawHttpAnswer SendChunksUntilAnswered(int port, const QByteArray& head, int chunkSize, qint64 maxBytes,
+                                      const std::function<void()>& sample);
 
 // A request with Host 127.0.0.1:port and "Connection: close", the extra header lines
 // ("Name: value") and a Content-Length when there is a body.

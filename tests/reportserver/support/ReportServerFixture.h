@@ -15,6 +15,7 @@
 #include "platform/orm/ObjectManager.h"
 #include "platform/rtl/MainThread.h"
 #include "reportserver/ReportServerRegistration.h"
+#include "reportserver/ReportRoutes.h"
 #include "reportserver/ReportServer.h"
 #include "reportserver/RestServiceModel.h"
 #include "documents/MeasuresAndProposals.h"
@@ -43,7 +44,10 @@ inline const QByteArray kJsonBody = "Content-Type: application/json";
 
 class ReportTestApplication : public FakeApplication {
 public:
-    TIBF_File* CurrentFile() const override { return currentFile.load(); }
+    TIBF_File* CurrentFile() const override {
+        ++currentFileCalls;
+        return currentFile.load();
+    }
     TKOSettings* SettingsObject() const override { return settings; }
     void SaveAnchor() override {
         ++saveAnchorCalls;
@@ -53,6 +57,7 @@ public:
     std::atomic<TIBF_File*> currentFile{nullptr};
     TKOSettings* settings = nullptr;
     std::atomic<int> saveAnchorCalls{0};
+    mutable std::atomic<int> currentFileCalls{0};
     std::atomic<int> updateHashCalls{0};
     bool flushOnSave = false;  // SaveAnchor writes the held objects into the store
 };
@@ -214,6 +219,20 @@ protected:
                        const QByteArray& body = {}) {
         return Send(BuildRequest(port, method, target, headers, body));
     }
+
+    // A server of the default limits but for the requests that may wait for the main
+    // thread at once.
+    void RestartWithMainThreadWaiters(int waiters) {
+        server.reset();
+        TReportRESTServer::TLimits limits;
+        limits.maxMainThreadWaiters = waiters;
+        server = std::make_unique<TReportRESTServer>(&host, 0, limits);
+        server->StartServer();
+        port = server->Port();
+    }
+
+    // The header the application's web view adds to every request of the report page.
+    QByteArray SecretHeader() const { return TReportRESTServer::kPageSecretHeader + ": " + server->PageSecret(); }
 
     // The proposal as the engine of the published model holds it.
     Proposal* PublishedProposal() { return host.published.Current()->measureEngine->GetProposal(kProposalID); }

@@ -31,7 +31,7 @@
 #include "screens/case/CaseDataScreen.h"
 #include "screens/case/CasePopups.h"
 #include "screens/case/HomeScreen.h"
-#include "screens/case/WebContainer.h"
+#include "screens/frames/WebContainer.h"
 #include "screens/case/SideBarHome.h"
 #include "screens/frames/CaseSidebars.h"
 #include "tests/reportserver/support/RawHttpClient.h"

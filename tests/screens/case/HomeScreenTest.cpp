@@ -329,7 +329,12 @@ TEST_F(HomeWithOverview, ViewProjectTappedTwiceOpensTheOverviewOnce) {
     EXPECT_EQ(RowTexts().size(), 5);
 }
 
-TEST_F(HomeScreen, ViewProjectDoesNothingWithoutTheOverview) {
+class HomeWithoutOverview : public HomeScreen {
+protected:
+    HomeWithoutOverview() { withoutOverview = true; }
+};
+
+TEST_F(HomeWithoutOverview, ViewProjectDoesNothing) {
     SignInOnly();
     AddFiveFiles();
     Start();

@@ -1,55 +1,124 @@
 // The upload pop-up of the project overview against the fake server: the five lines
-// and nothing run when the server cannot be reached; a run's step and stage texts,
-// the log kept in the settings, the download window, and the file read again as a
-// fresh object with the report model withdrawn; the overview re-entered after Done.
+// and nothing run when the server cannot be reached; a run's step and stage texts, the
+// log kept in the settings and the download window; a file the server takes gone with
+// the project list presented, a file it refuses read again as a fresh object and the
+// overview re-entered, while report requests never reach the forgotten file; a photo
+// stage that fails shows the job's error and the file stays.
 
 #include "app/ApplicationObject.h"
 #include "app/PresentationController.h"
 #include "app/StartupObject.h"
+#include "app/StyledButtons.h"
+#include "casefile/FileStates.h"
+#include "documents/DynamicUIConfiguration.h"
+#include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
-#include "documents/DynamicUIConfiguration.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/TextControl.h"
+#include "program/ReportServerHost.h"
 #include "screens/case/CaseDataScreen.h"
 #include "screens/case/UploadFilePopup.h"
 #include "screens/frames/CaseSidebars.h"
+#include "tests/reportserver/support/RawHttpClient.h"
 #include "tests/screens/case/support/CaseScreensFixture.h"
+#include "tests/support/HandedOutObjects.h"
+#include "tests/sync/support/FakeServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace {
 
+// What the pop-up showed at each event of its job.
+struct RunRecord {
+    QList<QPair<TKVESyncStage, QString>> steps;      // stage started, the step label then
+    QList<QPair<TKVESyncStage, QString>> endings;    // stage ended, the progress label then
+    QStringList errors;                              // the job's error text at each failed ending
+    double window = -1;                              // the job's download window
+};
+
 class UploadFile : public casetest::CaseScreensFixture {
 protected:
-    void TearDown() override {
-        TSubControllerUploadFile::TestProbePort() = 0;
-        TSubControllerUploadFile::TestJobCreated() = nullptr;
-        CaseScreensFixture::TearDown();
-    }
     TCaseData* View() const { return Frame<TCaseData>(TViewEnum::CaseData); }
     TControllerCaseData& Ctl() const { return View()->CaseDataController(); }
-    TIBF_File* OpenUploadable() {
+    TSubControllerUploadFile* Popup() const { return dynamic_cast<TSubControllerUploadFile*>(Ctl().tempSubController.get()); }
+
+    // Stores a file in progress whose overview shows the upload button, with `photos`
+    // photo notes, and opens its overview.
+    TIBF_File* OpenUploadable(int photos = 0) {
         StartSignedIn();
-        TIBF_File* file = files->File(QStringLiteral("Acme")).State(TEnumFileState::InProgress)
+        TIBF_File* file = files->File(QStringLiteral("Acme"))
+                              .State(TEnumFileState::InProgress)
+                              .FileNotes(photos, 0)
                               .DynamicUI([](JSONDynamicUIConfiguration& c) { c.isFileUploadButtonEnabled = true; })
-                              .Save().file;
+                              .Save()
+                              .file;
         app->SetCurrentFile(file);
         app->PresentationController().PresentView(TViewEnum::CaseData);
         clock.Advance(TControllerCaseData::kTimerMs);
         return file;
     }
-    // Taps the upload button with the probe pointed at `port`.
-    TSubControllerUploadFile* TapUpload(int port) {
-        // The probe's target is set before Present runs: the pop-up is made by the tap.
-        TSubControllerUploadFile::TestProbePort() = port;
-        Tap(View()->SideBarCaseData1->btnUploadFile);
-        return dynamic_cast<TSubControllerUploadFile*>(Ctl().tempSubController.get());
+
+    // Points the overview's upload pop-ups at `port` on this machine and records what
+    // each job's pop-up shows; the job does not retry.
+    void Connect(int port) {
+        TUploadFileConnection& connection = Ctl().uploadConnection;
+        connection.probeTarget.defaultHost = QStringLiteral("127.0.0.1");
+        connection.probeTarget.port = port;
+        connection.probeTarget.configFile.clear();
+        connection.OnJobCreated = [this](TKVESyncThread& job) {
+            record.window = job.DaysAfterToday();
+            job.maxRetryCount = 0;
+            job.OnStageStart = [this, start = job.OnStageStart](rtl::TObject* s, TKVESyncStage l, TKVESyncStage c, bool f) {
+                start(s, l, c, f);
+                record.steps.append({c, Popup()->view->lblStep->GetText()});
+                if (c == screenshotAt) Screenshot(QStringLiteral("overview_upload_popup_running"));
+            };
+            job.OnStageEnd = [this, &job, end = job.OnStageEnd](rtl::TObject* s, TKVESyncStage l, TKVESyncStage c, bool ok) {
+                end(s, l, c, ok);
+                record.endings.append({c, Popup()->view->lblProgress->GetText()});
+                if (!ok) record.errors << job.errorString;
+            };
+        };
     }
+
+    TSubControllerUploadFile* TapUpload() {
+        Tap(View()->SideBarCaseData1->btnUploadFile);
+        return Popup();
+    }
+    bool RunToEnd(TSubControllerUploadFile* popup) {
+        return Pump([&] { return popup->view->btnDone->Enabled(); }, 60000);
+    }
+    void TapDone(TSubControllerUploadFile* popup) {
+        Tap(popup->view->btnDone);
+        clock.Advance(TControllerCaseData::kTimerMs);
+    }
+
+    static void WritePhoto(const QString& name) {
+        const QString path = TPhotosEncodeDecode::PhotoFilePath(QStringLiteral("mobile://") + name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile photo(path);
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("jpeg of " + name.toLatin1());
+    }
+
+    RunRecord record;
+    // The stage at whose start the pop-up is photographed (none: no picture).
+    TKVESyncStage screenshotAt = kvessNone;
 };
 
 TEST_F(UploadFile, AnUnreachableServerGivesFiveLinesAndRunsNothing) {
     TIBF_File* file = OpenUploadable();
-    const rtl::TDateTime lastSync = app->StartupObject().Settings()->LastSync();
-    TSubControllerUploadFile* popup = TapUpload(1);  // nothing listens on port 1
+    TKOSettings* settings = app->StartupObject().Settings();
+    const rtl::TDateTime lastSync = settings->LastSync();
+    const auto lastLog = settings->LastSyncLog();
+    Connect(1);  // nothing listens on port 1
+    TSubControllerUploadFile* popup = TapUpload();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->view->memStatus->Lines(),
               (QStringList{"Could not connect to the kelvane server.", "Fix the problem, leave this screen with Done.",
@@ -57,58 +126,161 @@ TEST_F(UploadFile, AnUnreachableServerGivesFiveLinesAndRunsNothing) {
     EXPECT_EQ(popup->view->lblStep->GetText(), QStringLiteral("downloading"));
     EXPECT_EQ(popup->view->lblProgress->GetText(), QStringLiteral("Uploading file"));
     EXPECT_EQ(popup->syncThread, nullptr);
+    EXPECT_EQ(record.window, -1) << "no job was made";
+    EXPECT_EQ(server->Count(), 0);
     EXPECT_TRUE(popup->view->btnDone->Enabled());
-    Tap(popup->view->btnDone);
-    clock.Advance(TControllerCaseData::kTimerMs);
+    TapDone(popup);
     EXPECT_EQ(Ctl().tempSubController, nullptr);
     EXPECT_EQ(app->CurrentFile(), file);
-    EXPECT_EQ(app->StartupObject().Settings()->LastSync(), lastSync);
+    EXPECT_EQ(app->StartupObject().Settings(), settings) << "the settings were not read again";
+    EXPECT_EQ(settings->LastSync(), lastSync);
+    EXPECT_EQ(settings->LastSyncLog(), lastLog);
     EXPECT_EQ(Current(), TViewEnum::CaseData);
     EXPECT_TRUE(Settle());
 }
 
-TEST_F(UploadFile, ARunShowsItsStepsKeepsItsLogAndReadsTheFileAgain) {
+// The server takes the file: it leaves the device, and Done presents the project list.
+TEST_F(UploadFile, AFileTheServerTakesIsGoneAndTheProjectListFollows) {
+    TIBF_File* file = OpenUploadable();
+    const QString id = file->ID.ToString();
+    ASSERT_NE(app->currentRESTData(), nullptr);
+    Connect(server->Port());
+    screenshotAt = kvessPostCurrentFile;
+    TSubControllerUploadFile* popup = TapUpload();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->view->btnDone->Enabled()) << "Done waits for the job";
+    ASSERT_TRUE(RunToEnd(popup));
+
+    EXPECT_EQ(record.window, 2) << "the settings' default window";
+    ASSERT_EQ(record.steps.size(), 7);
+    EXPECT_EQ(record.steps.first(), qMakePair(kvessConnect, QStringLiteral("Processing step 1 of 7")));
+    EXPECT_EQ(record.steps.last(), qMakePair(kvessDisConnect, QStringLiteral("Processing step 7 of 7")));
+    ASSERT_EQ(record.endings.size(), 7);
+    EXPECT_EQ(record.endings[2], qMakePair(kvessPostCurrentFile, QStringLiteral("Uploading File finished...\r\n")));
+    EXPECT_EQ(record.endings.last(), qMakePair(kvessDisConnect, QStringLiteral("Disconnected from server\r\n")));
+    EXPECT_TRUE(record.errors.isEmpty());
+    EXPECT_EQ(server->RequestsTo("POST", QStringLiteral("Files/PostOrPutFile")).size(), 1);
+
+    TKOSettings* settings = app->StartupObject().Settings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_GT(settings->LastSync(), 0);
+    const QStringList lines = settings->LastSyncLog().ValueOrDefault(QString()).split(QRegularExpression("\r?\n"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("User: ") + settings->Username());
+    EXPECT_EQ(lines[1], QStringLiteral("URL: ") + settings->PortalURL());
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Date: "))) << lines[2].toStdString();
+    // The model on the forgotten file was withdrawn with it, and the file is gone.
+    EXPECT_EQ(app->currentRESTData(), nullptr);
+    EXPECT_EQ(app->CurrentFile(), nullptr);
+    EXPECT_EQ(app->ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(id)), nullptr);
+
+    TapDone(popup);
+    EXPECT_EQ(Ctl().tempSubController, nullptr);
+    EXPECT_EQ(Current(), TViewEnum::Home);
+    EXPECT_TRUE(Settle());
+}
+
+// The server refuses the file (locked): it stays with its state, is read again as a new
+// object with the same id, and Done enters the overview again, which publishes a model
+// on the new object. Report requests sent all the while get the file or the no-model
+// answer, never a forgotten object (AddressSanitizer and ThreadSanitizer watch).
+TEST_F(UploadFile, ARefusedFileIsReadAgainAndReportRequestsNeverReachTheForgottenOne) {
     TIBF_File* file = OpenUploadable();
     const rtl::TGUID id = file->ID;
-    ASSERT_NE(app->currentRESTData(), nullptr);
-    QStringList steps;
-    double window = -1;
-    TSubControllerUploadFile::TestJobCreated() = [&](TKVESyncThread& job) {
-        window = job.DaysAfterToday();
-        job.maxRetryCount = 0;
-        job.OnStageStart = [&, start = job.OnStageStart](rtl::TObject* s, TKVESyncStage l, TKVESyncStage c, bool f) {
-            start(s, l, c, f);
-            if (auto* p = dynamic_cast<TSubControllerUploadFile*>(Ctl().tempSubController.get()))
-                steps << p->view->lblStep->GetText();
-        };
-    };
-    TSubControllerUploadFile* popup = TapUpload(server->Port());
-    ASSERT_NE(popup, nullptr);
-    TSubControllerUploadFile::TestJobCreated() = nullptr;
-    EXPECT_FALSE(popup->view->btnDone->Enabled());
-    Screenshot(QStringLiteral("overview_upload_popup_running"));
-    ASSERT_TRUE(Pump([&] { return popup->view->btnDone->Enabled(); }, 60000));
-    EXPECT_EQ(window, 2);
-    ASSERT_EQ(steps.size(), 7);
-    EXPECT_EQ(steps.first(), QStringLiteral("Processing step 1 of 7"));
-    EXPECT_EQ(steps.last(), QStringLiteral("Processing step 7 of 7"));
-    const QStringList lines = app->StartupObject().Settings()->LastSyncLog().ValueOrDefault(QString()).split(QStringLiteral("\n"));
-    ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("User: ")));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("URL: ")));
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Date: ")));
-    // The model on the old file was withdrawn before the store's objects went.
-    EXPECT_EQ(app->currentRESTData(), nullptr);
-    Tap(popup->view->btnDone);
-    clock.Advance(TControllerCaseData::kTimerMs);
-    // The file is still assigned: read again by its id and the overview re-entered.
-    if (app->CurrentFile()) {
-        EXPECT_EQ(app->CurrentFile()->ID, id);
-        EXPECT_EQ(Current(), TViewEnum::CaseData);
-        EXPECT_NE(app->currentRESTData(), nullptr);
-    } else {
-        EXPECT_EQ(Current(), TViewEnum::Home);
+    const QByteArray idText = id.ToString().toLatin1();
+    {
+        TKOSettings* settings = app->StartupObject().Settings();
+        settings->SetSiteAssessmentDaysFromNow(rtl::Nullable<int32_t>());
+        app->ObjectManager()->SaveOrUpdate(settings);
+        app->ObjectManager()->Flush();
     }
+    server->RefuseUpload(id.ToStringNoBraces(), 409);
+    TApplicationReportHost reportHost(*app);
+    TReportRESTServer reportServer(&reportHost, 0);
+    reportServer.StartServer();
+    const int reportPort = reportServer.Port();
+
+    // A client asks for the file over and over until told to stop.
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0}, withFile{0}, withoutModel{0};
+    std::mutex othersMutex;
+    QStringList others;
+    std::thread client([&] {
+        while (!stop.load()) {
+            const RawHttpAnswer answer =
+                SendRaw(reportPort, BuildRequest(reportPort, "GET", "/report/file", {"Accept: application/json"}, QByteArray()));
+            ++answered;
+            if (answer.status == 200 && answer.body.contains(idText)) ++withFile;
+            else if (answer.body == QByteArray("{\"file\": \"Not currently loaded\" }")) ++withoutModel;
+            else {
+                std::lock_guard lock(othersMutex);
+                others << QString::number(answer.status) + QLatin1Char(' ') + QString::fromUtf8(answer.body.left(120));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+
+    Connect(server->Port());
+    TSubControllerUploadFile* popup = TapUpload();
+    ASSERT_NE(popup, nullptr);
+    const bool ended = RunToEnd(popup);
+    // Answers after the job's end (the model withdrawn, the overview not yet entered).
+    const int before = withoutModel.load();
+    Pump([&] { return withoutModel.load() > before; }, 10000);
+    if (ended) TapDone(popup);
+    const int afterReentry = withFile.load();
+    Pump([&] { return withFile.load() > afterReentry; }, 10000);
+    stop = true;
+    client.join();
+    reportServer.StopServer();
+    Drain();  // the hand-off of a request the stop released
+    ASSERT_TRUE(ended);
+
+    EXPECT_EQ(record.window, 0) << "no window in the settings";
+    ASSERT_EQ(record.steps.size(), 7);
+    EXPECT_TRUE(record.errors.isEmpty());
+    EXPECT_GT(withFile.load(), afterReentry) << "the overview published the file read again";
+    EXPECT_GT(withoutModel.load(), 0);
+    EXPECT_TRUE(others.isEmpty()) << others.join(QStringLiteral(" | ")).toStdString() << " of " << answered.load()
+                                  << " answers";
+
+    TIBF_File* again = app->CurrentFile();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->ID, id);
+    EXPECT_EQ(again, app->ObjectManager()->Find<TIBF_File>(id)) << "the object the store holds now";
+    EXPECT_EQ(testsupport::ReadHandedOutObjects(*app).first(), QStringLiteral("file ") + id.ToString());
+    EXPECT_NE(GetFileState(again), nullptr) << "the file keeps its state";
+    EXPECT_EQ(Current(), TViewEnum::CaseData);
+    ASSERT_NE(app->currentRESTData(), nullptr);
+    EXPECT_EQ(Ctl().tempSubController, nullptr);
+    EXPECT_TRUE(Settle());
+}
+
+// The photos go first: a photo the server refuses ends the job at that stage with
+// "Failed: " and the job's error text; the file is not sent and stays open.
+TEST_F(UploadFile, AFailingPhotoStageShowsTheJobsError) {
+    WritePhoto(QStringLiteral("photo1.jpg"));
+    TIBF_File* file = OpenUploadable(1);
+    const rtl::TGUID id = file->ID;
+    server->FailFirst("PUT", QStringLiteral("Photos/Photo"), 1, 500);
+    Connect(server->Port());
+    TSubControllerUploadFile* popup = TapUpload();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(RunToEnd(popup));
+
+    ASSERT_EQ(record.errors.size(), 1);
+    EXPECT_FALSE(record.errors[0].isEmpty());
+    ASSERT_EQ(record.endings.size(), 2);
+    EXPECT_EQ(record.endings[1], qMakePair(kvessPostCurrentFilePhotos, QStringLiteral("Failed: ") + record.errors[0]));
+    EXPECT_EQ(popup->view->lblProgress->GetText(), QStringLiteral("Failed: ") + record.errors[0]);
+    EXPECT_EQ(record.steps.size(), 2) << "no stage after the failed one";
+    EXPECT_TRUE(server->RequestsTo("POST", QStringLiteral("Files/PostOrPutFile")).isEmpty());
+    ASSERT_NE(app->CurrentFile(), nullptr);
+    EXPECT_EQ(app->CurrentFile()->ID, id);
+
+    TapDone(popup);
+    EXPECT_EQ(Current(), TViewEnum::CaseData);
+    EXPECT_NE(app->currentRESTData(), nullptr);
     EXPECT_TRUE(Settle());
 }
 

@@ -14,6 +14,8 @@ void CaseScreensFixture::RegisterScreens(TScreenRegistry& registry, TKOApplicati
     RegisterCaseScreens(registry, application);
     RegisterAccountScreens(registry, application);
     if (withOverview) registry.Register(TViewEnum::CaseData, PlaceholderScreen(TViewEnum::CaseData));
+    // A factory that makes no frame: the screen has no controller, as when not registered.
+    if (withoutOverview) registry.Register(TViewEnum::CaseData, [](ui::Control*) -> TScreenFrame* { return nullptr; });
     if (withClientInfo) registry.Register(TViewEnum::ClientInfo, PlaceholderScreen(TViewEnum::ClientInfo));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The case screens on the main form (the shared screen fixture), with the account
 // screens they lead to; stand-ins (placeholder screens) for the project overview and
-// the client info when a test asks for them before the form is made. Helpers sign in
+// the client info (or no overview) when a test asks before the form is made. Helpers sign in
 // and start on the project list, and read its rows.
 
 #include "tests/support/RowProbe.h"
@@ -41,8 +41,9 @@ protected:
     QString LastDialog() const;
 
     // Set before SetUp (in a test fixture's constructor): stand-ins of the overview
-    // and the client info are registered.
+    // and the client info are registered, or no overview at all.
     bool withOverview = false;
+    bool withoutOverview = false;
     bool withClientInfo = false;
     std::unique_ptr<testsupport::StoredFileBuilder> files;
 };

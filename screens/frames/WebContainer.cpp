@@ -1,4 +1,4 @@
-#include "screens/case/WebContainer.h"
+#include "screens/frames/WebContainer.h"
 
 #include "model/ApplicationFolders.h"
 #include "platform/log/Log.h"

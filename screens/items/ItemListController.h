@@ -1,0 +1,356 @@
+#pragma once
+// The controller of the item list screen (screen ListViewDisplay, frame
+// TListViewDisplay): the screen on which an auditor, installer or inspector works
+// through the areas, existing items and recommended measures of the open project
+// file.
+//
+// Life of the screen:
+// - PrepareView (once, at start-up) styles and wires the frame, sets the three switches
+//   (Existing on, Area and Recommended off) and makes the timers.
+// - BeforeEnterView reads the file's UI switches from its state row's dynamic UI
+//   configuration (empty or "null" gives all off; no state row keeps the previous
+//   values), binds a measures engine and the funding sources to the current file,
+//   titles the header "Items" and clears the proposal index.
+// - AfterEnterView derives the file-kind flags from the file's kind, its program and
+//   its last configuration stage, collects the file's items, lays out the switch bar
+//   for the kind and builds the all-items list once, for the switches as the layout
+//   left them (a switch set in code re-renders the list as a tap does, so the list
+//   shown always matches the switches); an opener that asked for an area opens the
+//   add-items tab instead.
+// - BeforeLeaveView equalises every proposal with the measures edited here, writes the
+//   measures and proposals back into the file, updates its hash chain and saves the
+//   anchor; AfterLeaveView frees every per-file object and resets the opener's start-up
+//   request, so the next entry opens the all-items tab.
+//
+// The all-items tab (AllItemsTab.cpp) lists, by the three switches, the file's areas,
+// its existing items, its recommended items, or its existing items with their
+// replacement options and associated items, filtered word by word as the user types.
+//
+// Deferred work: what must not run inside the event that asks for it runs 100 ms
+// later. Releasing the open pop-up and closing the count dialog are queued each on its
+// own (TDeferredRequests), so two requests within 100 ms both happen, in order; the
+// count dialog's bypass, the hiding of the area drop-down and the closing of the row
+// menu each have a 100 ms timer that its own tick disables.
+//
+// Main thread only. The add-items tab's modes, the row actions and menus, and the
+// pop-ups other than the pattern's base are added beside this file; the routines they
+// share are public here.
+
+#include "app/ViewControllerBase.h"
+#include "casefile/ItemLookup.h"
+#include "controls/listview/ListViewSetups.h"
+#include "platform/ui/Graphics.h"
+#include "screens/items/AllItemsEntries.h"
+#include "screens/items/DeferredRequests.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TKOApplication;
+class TListViewDisplay;
+class TMeasuresEngine;
+class TFundingSourceHelper;
+class TUniqueFileItems;
+class TIBF_Area;
+class TIBF_AreaItem;
+class TfrmItemCount;
+class TSubController;
+class JSONModel_FileHistoryItems;
+class JSONModel_FileHistoryItem;
+class JSONModel_FileConfigItems;
+class JSONModel_FileConfigItem;
+class TAreaItemsAndOptions;
+class TFlattenedAreaItemsAndOptions;
+class TFileItemsAndOptionsForProposal;
+class TFileTransformationItems;
+class TransformationV1;
+namespace listview {
+class TKOListView;
+class TKOListViewItem;
+}  // namespace listview
+namespace ui {
+class Timer;
+}
+
+// How the opener asks the item list to open (TKOApplication::currentListViewStartup.mode).
+enum class TListViewStartupMode : int32_t { lvsDefault = 0, lvsArea = 1 };
+
+// The modes of the add-items tab.
+enum class TAddItemMode {
+    aiModeAddExisting,
+    aiModeRecommend,
+    aiModeRecommendAdditional,
+    aiModeAssociatedRecommendation
+};
+
+// The state of the add-items tab.
+struct TAddItemModeData {
+    TAddItemMode mode = TAddItemMode::aiModeAddExisting;
+    TIBF_Area* currentArea = nullptr;  // not owned
+    std::unique_ptr<TAreaItemsAndOptions> areaItemCollection;
+    // One entry per row of lvAddItemsInArea, in row order.
+    std::vector<std::unique_ptr<TFlattenedAreaItemsAndOptions>> flattenedAreaItemCollection;
+    TIBF_AreaItem* areaItemExisting = nullptr;  // not owned
+    int lvIndexSelected = -1;
+
+    TAddItemModeData();
+    ~TAddItemModeData();
+    TAddItemModeData(const TAddItemModeData&) = delete;
+    TAddItemModeData& operator=(const TAddItemModeData&) = delete;
+};
+
+class TControllerListViewDisplay : public TViewControllerBaseImpl {
+public:
+    static constexpr const char* kWaitMessage = "Processing...\r\nThis may take a few moments.";
+    static constexpr int kDeferMs = 100;
+    static constexpr ui::TAlphaColor kTagLineColor = 0xFFFFFFFF;
+    static constexpr ui::TAlphaColor kTagLineColorSelected = 0xFFFFF7CC;
+
+    TControllerListViewDisplay(TKOApplication& application, TListViewDisplay& view);
+    ~TControllerListViewDisplay() override;
+
+    // ---- lifecycle ----------------------------------------------------------------------
+
+    void PrepareView() override;
+    void BeforeEnterView() override;
+    void AfterEnterView() override;
+    void BeforeLeaveView() override;
+    void AfterLeaveView() override;
+    bool CanLeaveView() override { return true; }
+
+    // ---- the file's kind ------------------------------------------------------------------
+
+    // Installation or inspection files without transformations, or any other file
+    // without transformations in forced installer mode: rows count installed items.
+    bool IsInstallerCountView() const;
+    // Installation, inspection and monitor-inspection files, or a file with
+    // transformations in forced installer mode: rows show the measures' progress.
+    bool IsProgressView() const;
+    // The flags of the file's kind and of its program (a program's switch counts only
+    // when the file has a program and the value is present and true); AfterEnterView
+    // calls it, then reads the stage's switches (flattened file, installer times,
+    // forced installer mode) from the file's configuration.
+    void ComputeFileKindFlags();
+
+    // ---- routines the screen's parts share ----------------------------------------------------
+
+    // part / total x 100; 100 when total is 0.
+    static double GetPercentage(double part, double total);
+    // Keep the selected row of a list across its rebuild (selectionIndex).
+    void SaveAddItemsSelection();
+    void RestoreAddItemsSelection();
+    void SaveAllItemsSelection();
+    void RestoreAllItemsSelection();
+    // Collects the file's items with their options and its item groups afresh, then
+    // rebuilds the entries for the switches, the area lookup and the list.
+    void RefreshFileItems();
+    // The open pop-up (tempSubControllerUsesARC, tempSubControllerUsesUNSAFE) is taken
+    // from its field at once and freed 100 ms later, with the control mover reset;
+    // every pop-up close handler of the screen ends with one of these, so no pop-up is
+    // freed inside its own event and the field is free for the next pop-up.
+    void ReleasePopupDeferred();
+    void ReleaseUnsafePopupDeferred();
+    // An open count dialog is detached and freed 100 ms later (nothing when none is
+    // open).
+    void CloseItemCountDialogDeferred();
+    // The header's back button: back with the wait message.
+    void DoNavigationBackClick();
+    // The row menu closes: its entries removed, the menu layer and the confirmation box
+    // hidden (the tick of deferredMenuCloseTimer and the tap on the menu layer).
+    void DoMenuCloseTimer();
+    // The tick of delayCountDoneTimer: presses Done of the open count dialog.
+    void DoDelayCountDoneTimer();
+    // The tick of deferredAreaSearchBoxHideTimer: hides the area drop-down unless it
+    // has the focus.
+    void DoAreaListHideTimer();
+    // Captions of the lookups' objects: an all-items entry by its name, a
+    // transformation item by its title; an area by its Name.
+    static QString DoItemLookupObjectToStringAllItems(rtl::TObject* object);
+    static QString DoItemLookupObjectToStringAllAreas(rtl::TObject* object);
+    // The areas of the current file that are not deleted, in file order, into the area
+    // lookup.
+    void RefreshAreaLookup();
+    // The item's check state at the file's current stage in files without
+    // transformations: 0 open, 1 done, 2 failed; 0 for none, for other file kinds, and
+    // for a history that does not read (logged).
+    int GetAreaItemStageCheckState(const TIBF_AreaItem* item) const;
+    // Switching between the tabs. Entering the add-items tab (the round add button, or
+    // an opener's request for an area) shows it with the header "Area and Item";
+    // leaving it shows the all-items tab, refreshed, with the header "Items".
+    void EnterAddItemsMode();
+    void LeaveAddItemsMode();
+
+    // ---- the all-items tab (AllItemsTab.cpp) -----------------------------------------------
+
+    // The switches: Existing and Recommended are enabled exactly while Area is off; the
+    // entries (or the area lookup) are rebuilt and the list rendered again.
+    void DoAllItemsSwitchChange();
+    // The filter text changed: the list filtered again.
+    void DoAllItemsFilterChange();
+    // The hide box of the progress and count views changed: the list rendered again.
+    void DoHideItemsCheckChange();
+    // A tap on a row: an open count dialog closes.
+    void DoAllItemsListTap();
+    // Rebuilds the entries of the item lookup (neither flag counts as existing only).
+    void BuildAllItemsEntries(bool showExisting, bool showRecommended);
+    // Renders the list for the switches: the set-up and one of the four renderings
+    // (built again only when the switches, the hide box or the entries changed), then
+    // the filter text applied with the count.
+    void UpdateAllItemsList();
+    // The four renderings: a row for each entry the hide box leaves, the empty text and
+    // the progress label.
+    void FillAreasList();
+    void FillItemsWithOptionsList();
+    void FillRecommendedItemsList();
+    void FillItemsList();
+
+    // ---- fields ------------------------------------------------------------------------------
+
+    TKOApplication& application;
+    TListViewDisplay& view;
+
+    std::unique_ptr<TMeasuresEngine> measureEngine;
+    std::unique_ptr<TFundingSourceHelper> fundingSourceHelper;
+
+    // The file's UI switches (its dynamic UI configuration). The recommend and count
+    // buttons' two show flags are never set.
+    bool _isAddItemAreaBurgerButtonHidden = false;
+    bool _isAddItemBackButtonHidden = false;
+    bool _isAddAreaNameToAreaItemNameDisabled = false;
+    bool _isExistingItemCountButtonHidden = false;
+    bool _isAddItemRecommendButtonDisabled = false;
+    bool _isMenuItemRecommendedInfoHidden = false;
+    bool _isMenuItemRecommendedChangeOperatingScheduleHidden = false;
+    bool _isMenuItemRecommendedRemoveHidden = false;
+    bool _isAddItemAreaComboDisabled = false;
+    bool _isShowExistingOnly = false;
+    bool _isHideAddItemSearch = false;
+    bool _isAddItemCountButtonBypassed = false;
+    bool _isEnabledPhotoButtonAreaItem = false;
+    bool _isHideAlreadyUsedItems = false;
+    bool _isShowAddItemRecommendButton = false;
+    bool _isShowExistingItemCountButton = false;
+
+    QString recoverArea;
+    QString recoverAreaItemHash;
+
+    // The deferred requests of the pop-up release and the count dialog's close (100 ms).
+    TDeferredRequests deferredCloseRequests{kDeferMs};
+    std::unique_ptr<ui::Timer> delayCountDoneTimer;
+    std::unique_ptr<ui::Timer> deferredAreaSearchBoxHideTimer;
+    std::unique_ptr<ui::Timer> deferredMenuCloseTimer;
+
+    std::unique_ptr<JSONModel_FileHistoryItems> fileHistoryItems;
+    JSONModel_FileHistoryItem* historyItem = nullptr;  // in fileHistoryItems
+    std::unique_ptr<JSONModel_FileConfigItems> fileConfigItems;
+    JSONModel_FileConfigItem* configItem = nullptr;  // in fileConfigItems
+    int32_t lastStageID = 0;
+
+    std::unique_ptr<TUniqueFileItems> uniqueFileItems;
+    // The file's items with their options, collected by RefreshFileItems (which every
+    // change of the measures is followed by) and read by the entries built after it.
+    std::unique_ptr<TFileItemsAndOptionsForProposal> fileOptionItems;
+    std::unique_ptr<TFileTransformationItems> fileTransformationItems;
+    // The entries of fileTransformationItems in the item lookup.
+    std::vector<std::unique_ptr<TRecommendedItemEntry>> recommendedItemEntries;
+    std::unique_ptr<TExistingAndRecommendedDTOs> existingAndRecommendedDTOs;
+    // The lookup of replacement rows of the add-items tab.
+    TItemLookup itemLookupReplacement;
+    // The entries of the all-items list (entries or transformation items, not owned)
+    // and the file's areas; from entry to leave.
+    std::unique_ptr<TItemLookup> itemLookupAllItems;
+    std::unique_ptr<TItemLookup> itemLookupAllAreas;
+
+    // The open count dialog (at most one).
+    std::unique_ptr<TfrmItemCount> itemCountDialog;
+    TAddItemModeData addItemModeData;
+
+    // The open photos pop-up and the open pop-up of the screen.
+    std::unique_ptr<TSubController> tempSubControllerUsesUNSAFE;
+    std::unique_ptr<TSubController> tempSubControllerUsesARC;
+    // Pop-ups closed and waiting for their deferred release.
+    std::vector<std::unique_ptr<TSubController>> releasingPopups;
+
+    int selectionIndex = -1;
+
+    // The file-kind and program flags (ComputeFileKindFlags).
+    bool IsInstallationFile = false;
+    bool UseFundingSourceFilter = false;
+    bool IsMultiInstallerMode = false;
+    bool IsInstallationFileNoTransformations = false;
+    bool EnableRecommendations = false;
+    bool IsInspectionFile = false;
+    bool IsMonitorInspectionFile = false;
+    bool IsInspectionFileNoTransformations = false;
+    bool UseInstallationTimeRecords = false;
+    bool IsFlatFile = false;
+    bool IsCallbackFile = false;
+    bool IsSiteAssessmentFile = false;
+    bool IsForceInstallerMode = false;
+    bool IsTransformationFile = false;
+
+private:
+    // Reads the 14 switches from the current file's state row.
+    void ReadUISwitches();
+    // The file's history and configuration documents with their current entries.
+    void ReadFileDocuments();
+    // AfterEnterView's steps from the list's refresh to the layout.
+    void EnterSteps();
+    // The switch bar, the check box and the add-tab list for the file's kind.
+    void LayoutForFileKind();
+    // The list set-up of lvAddItemsInArea with the given buttons.
+    void SetUpAreaItemsList(bool checkbox, bool middleRight, bool checkboxIsText);
+    // The hide check box of the progress views.
+    void SetUpHideCheckBox();
+    // Frees a pop-up held in `slot` and resets the control mover (the deferred tick).
+    void ReleasePopup(std::unique_ptr<TSubController>& slot);
+    void DoCloseItemCountDialogTimer();
+    void FreePerFileObjects();
+
+    // The all-items tab's helpers (AllItemsTab.cpp).
+    struct TProgress {
+        int32_t done = 0;
+        int32_t total = 0;
+    };
+    // The transformation's planned and finished counts over its targets.
+    TProgress TransformationProgress(const TransformationV1* transformation) const;
+    // The progress of an entry's transformation (none found: 0 of 0).
+    TProgress EntryProgress(const TExistingAndRecommendedDTO& entry, bool firstOptionOfExisting) const;
+    // Writes the progress label ("%d / %d\r\n (%f%% complete)").
+    void WriteProgressLabel(int32_t done, int32_t total);
+    // The file's done and total counts of every item hash (what CountItemsWithHash
+    // gives for each), read in one pass over the file's items.
+    QHash<QString, TProgress> CountItemsByHash() const;
+    // The progress views' check box hides complete rows.
+    bool HideCompleteRows() const;
+    // Building a rendering's rows: the list emptied for the lookup's entries, one row
+    // added for an entry (its place in the lookup's unfiltered list).
+    void BeginRows(const TItemLookup& lookup, const QString& emptyText);
+    listview::TKOListViewItem* AddRow(int entry, const QString& text, ui::TAlphaColor color);
+    // The filter text applied to the lookup, the count, the rows shown and their Tags.
+    void ApplyAllItemsFilter();
+    // The rows built are gone (or about to go).
+    void ForgetRows();
+
+    // What the rows of lvAllItems were built for; they are built again when the
+    // switches, the hide box or the entries change, and only filtered otherwise.
+    enum class TAllItemsRendering { None, Areas, ItemsWithOptions, RecommendedItems, Items };
+    TAllItemsRendering shownRendering = TAllItemsRendering::None;
+    bool shownHiding = false;
+    bool rowsStale = true;
+    const TItemLookup* shownLookup = nullptr;
+    std::vector<listview::TKOListViewItem*> shownRows;
+    std::vector<int> shownRowEntries;                           // the entry of each row
+    std::vector<listview::TKOListViewItem*> shownRowOfEntry;    // the row of each entry, null when hidden
+    // While held (AfterEnterView), rebuilding the entries and the list waits for the
+    // release, which does what was asked for once.
+    int holdListUpdates = 0;
+    bool entriesStale = false;
+    bool listStale = false;
+
+    // The buttons of the set-up last applied to lvAllItems.
+    std::optional<listview::TGenericListViewSetupButtons> allItemsSetUp;
+};

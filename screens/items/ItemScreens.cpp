@@ -1,0 +1,8 @@
+#include "screens/items/ItemScreens.h"
+
+#include "app/ScreenRegistry.h"
+#include "screens/items/ItemListView.h"
+
+void RegisterItemScreens(TScreenRegistry& screens, TKOApplication& application) {
+    screens.Register(TViewEnum::ListViewDisplay, ItemListScreen(application));
+}

@@ -1,0 +1,258 @@
+// The notes summary on the main form: the entries of a file in their order (item, file
+// and area notes, photos before texts, then the recommended notes) with their detail
+// lines and buttons, the counts and empty texts as the filter typed into the search
+// header narrows the list, "View" opening the note pop-ups (not on read-only photo
+// notes), the list read afresh and shown whole after a pop-up kept a change while the
+// search box keeps its text, and the back button; a screenshot of the list.
+
+#include "app/ApplicationObject.h"
+#include "app/NavigationHeader.h"
+#include "app/PresentationController.h"
+#include "app/StyledButtons.h"
+#include "casefile/AreaItemNoteHelper.h"
+#include "controls/listview/ListView.h"
+#include "documents/MeasuresAndProposals.h"
+#include "documents/ProposalDocuments.h"
+#include "model/ProjectFile.h"
+#include "model/objectgraph/AreaItemTransport.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/TextControl.h"
+#include "screens/case/NotePopups.h"
+#include "screens/case/NotesSummaryScreen.h"
+#include "screens/frames/SearchHeader.h"
+#include "tests/support/MeasureBuilders.h"
+#include "tests/screens/case/support/NotesFixture.h"
+
+namespace {
+
+using casetest::NotesFixture;
+using screentest::RowProbe;
+
+const QString kSummaryView = QStringLiteral("ButtonRight");
+
+class NotesSummaryScreen : public NotesFixture {
+protected:
+    // The notes of the file: on the first item a photo and a text, a text of an item
+    // that is gone; on the file a read-only photo and a text; on the area a text; and a
+    // recommended item's note. Times 2024-03-05 23:30 UTC.
+    void StoreAllKinds() {
+        const QString itemHash = stored.items[0]->AreaItemHashID();
+        const QString areaID = stored.areas[0]->CompareID().Value().ToString();
+        const rtl::TDateTime when = rtl::EncodeDateTime(2024, 3, 5, 23, 30, 0, 0);
+        file->SetAreaItemNotes(NotesDocument([&](TAreaItemNoteHelper& h) {
+            h.AddPhotoNote(itemHash, QStringLiteral("a.jpg"), QStringLiteral("Item photo"))->lastChangedDateTime = when;
+            h.AddTextNote(itemHash, QStringLiteral("Item text"))->lastChangedDateTime = when;
+            h.AddTextNote(QStringLiteral("gone"), QStringLiteral("Removed item text"))->lastChangedDateTime = when;
+        }));
+        file->SetFileNotes(NotesDocument([&](TAreaItemNoteHelper& h) {
+            TAreaItemPhotoNote* photo = h.AddPhotoNote(file->ID.ToString(), QStringLiteral("b.jpg"), QStringLiteral("File photo"));
+            photo->isReadOnly = true;
+            photo->lastChangedDateTime = when;
+            h.AddTextNote(file->ID.ToString(), QStringLiteral("File text"))->lastChangedDateTime = when;
+        }));
+        file->SetAreaNotes(NotesDocument([&](TAreaItemNoteHelper& h) {
+            h.AddTextNote(areaID, QStringLiteral("Area text"))->lastChangedDateTime = when;
+        }));
+        StoreRecommendedNote(QStringLiteral("Replace with \"LED\""));
+        app->SaveAnchor();
+    }
+    void StoreRecommendedNote(const QString& note) {
+        TMeasures measures;
+        Measure* measure = NewMeasure(measures, QStringLiteral("M1"), QStringLiteral("Collection"));
+        TransformationV1* t = NewTransformation(*measure, QStringLiteral("T1"), QStringLiteral("add"));
+        t->actionV1->note = note;
+        auto* item = new TIBF_AreaItem();
+        item->SetName(QStringLiteral("LED Panel"));
+        t->actionV1->jsonObject = SerializeAreaItemToBase64(item);
+        delete item;
+        file->SetFileMeasures(json::ObjectToJsonString(&measures));
+    }
+    // Text notes on the first item, in order.
+    void StoreItemTexts(const QStringList& texts) {
+        const QString itemHash = stored.items[0]->AreaItemHashID();
+        file->SetAreaItemNotes(NotesDocument([&](TAreaItemNoteHelper& h) {
+            for (const QString& text : texts) h.AddTextNote(itemHash, text);
+        }));
+        app->SaveAnchor();
+    }
+    ui::Edit* Search() const { return Summary()->SearchHeader1->edtSearch; }
+    QString CountText() const { return Summary()->SearchHeader1->lblCount->GetText(); }
+    std::vector<RowProbe> SummaryRows() const { return screentest::ProbeRows(*Summary()->KOListView1); }
+    TSubControllerTextNote* TextPopup() const {
+        return dynamic_cast<TSubControllerTextNote*>(SummaryController().tempSubController.get());
+    }
+    TSubControllerPhotoNote* PhotoPopup() const {
+        return dynamic_cast<TSubControllerPhotoNote*>(SummaryController().tempSubController.get());
+    }
+};
+
+TEST_F(NotesSummaryScreen, ListsEveryNoteInItsOrderWithDetailLinesAndButtons) {
+    SetZone("Etc/GMT-2");  // 23:30 UTC is the next day here
+    StartWithFile();
+    StoreAllKinds();
+    OpenSummary();
+
+    TNavigationHeader& header = *Summary()->NavigationHeader1;
+    EXPECT_EQ(header.lblTitle->GetText(), QStringLiteral("Notes Summary"));
+    EXPECT_EQ(header.lblSubTitle->GetText(), QStringLiteral("Acme Bakery"));
+    EXPECT_EQ(header.btnLeft->BackgroundGlyphColor(), 0xFF009900u);
+    EXPECT_EQ(Search()->TextPrompt(), QStringLiteral("Filter Notes"));
+
+    const QString date = QStringLiteral("3/6/2024");
+    const struct {
+        QString text;
+        QString detail;
+        QString leftGlyph;
+        bool view;
+    } expected[] = {
+        {QStringLiteral("Item photo"), QStringLiteral("On item: Item 1.1, last update: ") + date, "z", true},
+        {QStringLiteral("Item text"), QStringLiteral("On item: Item 1.1, last update: ") + date, "P", true},
+        {QStringLiteral("Removed item text"), QStringLiteral("On item: Item was removed, last update: ") + date, "P", true},
+        {QStringLiteral("File photo"), QStringLiteral("On item: File, last update: ") + date, "z", false},
+        {QStringLiteral("File text"), QStringLiteral("On item: File, last update: ") + date, "P", true},
+        {QStringLiteral("Area text"), QStringLiteral("On item: Kitchen, last update: ") + date, "P", true},
+        {QStringLiteral("Replace with \"LED\""), QStringLiteral("On recommended item: LED Panel"), "P", true},
+    };
+    const std::vector<RowProbe> rows = SummaryRows();
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].text.toStdString());
+        EXPECT_EQ(rows[i].Text, expected[i].text);
+        EXPECT_EQ(rows[i].Det2, expected[i].detail);
+        EXPECT_EQ(rows[i].Button(QStringLiteral("ButtonLeft")).ForegroundGlyph, expected[i].leftGlyph);
+        EXPECT_EQ(rows[i].Button(QStringLiteral("ButtonLeft")).BackgroundGlyphColor, 0x00000000u);
+        EXPECT_EQ(rows[i].Button(kSummaryView).Visible, expected[i].view);
+        EXPECT_EQ(rows[i].Button(kSummaryView).Text, QStringLiteral("View"));
+        EXPECT_EQ(rows[i].Button(kSummaryView).ForegroundGlyph, QStringLiteral("B"));
+        EXPECT_FALSE(rows[i].Button(QStringLiteral("ButtonMiddleRight")).Visible);
+        EXPECT_EQ(rows[i].Button(QStringLiteral("Checkbox")).BackgroundGlyph, QStringLiteral("h"));
+        EXPECT_TRUE(rows[i].CheckGlyph.isEmpty());
+        ASSERT_TRUE(rows[i].Background.has_value());
+        EXPECT_EQ(rows[i].Background->SelectedColor, 0xFF009900u);
+        EXPECT_EQ(rows[i].Background->BorderSides, ui::Sides(ui::SideBottom));
+    }
+    EXPECT_EQ(CountText(), QStringLiteral("7 notes"));
+    EXPECT_FALSE(Summary()->lblNoSchedules->Visible());
+    Screenshot(QStringLiteral("CaseNotesSummary"));
+
+    // A note of an item that is gone still opens.
+    ASSERT_TRUE(clickRowButton(Summary()->KOListView1, 2, kSummaryView));
+    EXPECT_TRUE(SettleList(Summary()->KOListView1));
+    ASSERT_NE(TextPopup(), nullptr);
+    EXPECT_EQ(TextPopup()->NoteView()->Memo1->GetText(), QStringLiteral("Removed item text"));
+    Tap(TextPopup()->NoteView()->btnCancel);
+    Settle();
+    EXPECT_EQ(SummaryController().tempSubController, nullptr);
+}
+
+TEST_F(NotesSummaryScreen, CountsAndEmptyTextsFollowTheFilter) {
+    StartWithFile();
+    const struct {
+        const char* name;
+        QStringList notes;
+        const char* filter;
+        QStringList rows;
+        const char* count;
+        const char* empty;  // the empty-list text when it shows
+    } cases[] = {
+        {"no notes", {}, "", {}, "0 Items", "There are no notes in this file.."},
+        {"one note", {"Boiler room is damp"}, "", {"Boiler room is damp"}, "1 note", nullptr},
+        {"nothing matches", {"Boiler room is damp", "Roof leaks"}, "attic", {}, "Showing 0 of 2 notes",
+         "No notes match your criteria."},
+        {"two words in any order and case",
+         {"Boiler room is damp", "ROOM next to the boiler", "Boiler only", "Roof leaks"},
+         "room BOILER",
+         {"Boiler room is damp", "ROOM next to the boiler"},
+         "Showing 2 of 4 notes",
+         nullptr},
+        {"everything matches", {"Boiler room is damp", "Boiler only"}, "boil", {"Boiler room is damp", "Boiler only"},
+         "2 notes", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreItemTexts(c.notes);
+        OpenSummary();
+        TypeInto(Search(), QString::fromLatin1(c.filter));
+        EXPECT_EQ(SummaryTexts(), c.rows);
+        EXPECT_EQ(CountText(), QString::fromLatin1(c.count));
+        EXPECT_EQ(Summary()->lblNoSchedules->Visible(), c.empty != nullptr);
+        if (c.empty) { EXPECT_EQ(Summary()->lblNoSchedules->GetText(), QString::fromLatin1(c.empty)); }
+        if (c.rows.isEmpty() && !c.notes.isEmpty()) Screenshot(QStringLiteral("CaseNotesSummaryNoMatch"));
+        TypeInto(Search(), QString());
+        ReenterHome();
+        app->SetCurrentFile(file);
+    }
+}
+
+TEST_F(NotesSummaryScreen, ReadOnlyPhotoNotesDoNotOpenRecommendedNotesAlwaysDo) {
+    StartWithFile();
+    StoreAllKinds();
+    OpenSummary();
+    // The hidden "View" of the read-only file photo answers nothing.
+    ASSERT_TRUE(clickRowButton(Summary()->KOListView1, 3, kSummaryView));
+    EXPECT_TRUE(SettleList(Summary()->KOListView1));
+    EXPECT_EQ(SummaryController().tempSubController, nullptr);
+
+    ASSERT_TRUE(clickRowButton(Summary()->KOListView1, 6, kSummaryView));
+    EXPECT_TRUE(SettleList(Summary()->KOListView1));
+    ASSERT_NE(TextPopup(), nullptr);
+    EXPECT_EQ(TextPopup()->dto->target, TNotesTargetType::nttRecommendedItem);
+    EXPECT_EQ(TextPopup()->dto->me, SummaryController().me.get());
+    EXPECT_EQ(TextPopup()->dto->measureID, QStringLiteral("M1"));
+    EXPECT_EQ(TextPopup()->dto->tranformationID, QStringLiteral("T1"));
+    EXPECT_FALSE(TextPopup()->NoteView()->Memo1->ReadOnly());
+    Tap(TextPopup()->NoteView()->btnCancel);
+    Settle();
+
+    // A photo note opens the photo note pop-up with its address.
+    ASSERT_TRUE(clickRowButton(Summary()->KOListView1, 0, kSummaryView));
+    EXPECT_TRUE(SettleList(Summary()->KOListView1));
+    ASSERT_NE(PhotoPopup(), nullptr);
+    EXPECT_EQ(PhotoPopup()->dto->photoPath, QStringLiteral("mobile://a.jpg"));
+    EXPECT_EQ(PhotoPopup()->dto->target, TPhotoNotesTargetType::nttAreaItem);
+    Tap(PhotoPopup()->NoteView()->btnCancel);
+    Settle();
+}
+
+TEST_F(NotesSummaryScreen, AKeptChangeRereadsTheNotesAndShowsThemAllWhileTheSearchKeepsItsText) {
+    StartWithFile();
+    StoreItemTexts({QStringLiteral("Boiler room is damp"), QStringLiteral("Roof leaks"), QStringLiteral("Door sticks")});
+    OpenSummary();
+    TypeInto(Search(), QStringLiteral("roof"));
+    ASSERT_EQ(SummaryTexts(), QStringList{QStringLiteral("Roof leaks")});
+
+    ASSERT_TRUE(clickRowButton(Summary()->KOListView1, 0, kSummaryView));
+    EXPECT_TRUE(SettleList(Summary()->KOListView1));
+    ASSERT_NE(TextPopup(), nullptr);
+    TypeInto(TextPopup()->NoteView()->Memo1, QStringLiteral("Roof leaks at the chimney"));
+    Tap(TextPopup()->NoteView()->btnDone);
+    EXPECT_EQ(SummaryTexts(), QStringList({QStringLiteral("Boiler room is damp"), QStringLiteral("Roof leaks at the chimney"),
+                                           QStringLiteral("Door sticks")}));
+    EXPECT_EQ(CountText(), QStringLiteral("3 notes"));
+    EXPECT_EQ(Search()->GetText(), QStringLiteral("roof"));
+    // The pop-up goes on the close timer's tick.
+    EXPECT_NE(SummaryController().tempSubController, nullptr);
+    Settle();
+    EXPECT_EQ(SummaryController().tempSubController, nullptr);
+
+    // A pop-up left without a change leaves the list as it was.
+    TypeInto(Search(), QStringLiteral("door"));
+    ASSERT_TRUE(clickRowButton(Summary()->KOListView1, 0, kSummaryView));
+    EXPECT_TRUE(SettleList(Summary()->KOListView1));
+    Tap(TextPopup()->NoteView()->btnCancel);
+    Settle();
+    EXPECT_EQ(SummaryTexts(), QStringList{QStringLiteral("Door sticks")});
+}
+
+TEST_F(NotesSummaryScreen, TheBackButtonGoesBackToTheScreenBefore) {
+    StartWithFile();
+    OpenSummary();
+    Tap(Summary()->NavigationHeader1->btnLeft);
+    Settle();
+    EXPECT_EQ(Current(), TViewEnum::Home);
+    EXPECT_EQ(Summary()->KOListView1->ItemCount(), 0);
+}
+
+}  // namespace
