@@ -80,7 +80,9 @@ TIBF_Program* ProposalFixture::MakeProgram(const std::vector<FundingSourceSpec>&
             auto* report = new ProgramReport();
             report->id = QStringLiteral("R-%1").arg(++n);
             report->title = title;
-            report->content = content;
+            // Stored as the server sends it: Base64 of a zlib stream (qCompress puts
+            // the length in front of it).
+            report->content = QString::fromLatin1(qCompress(content.toUtf8()).mid(4).toBase64());
             document.reports.Add(report);
         }
         program->SetReports(json::ObjectToJsonString(&document));
