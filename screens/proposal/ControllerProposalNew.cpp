@@ -341,7 +341,12 @@ void TControllerProposalNew::BeforeEnterView() {
                 return AppEvent(event, context);
             });
 
-    const float half = (view.layFilters->Width() - 100) / 2;
+    // The two filters share what the "Edit Price" button leaves of the row.
+    const ui::Bounds padding = view.layFilters->Padding();
+    const ui::Bounds margins = view.btnEditPrice->Margins();
+    const float half = (view.layFilters->Width() - padding.left - padding.right - view.btnEditPrice->Width() -
+                        margins.left - margins.right) /
+                       2;
     view.laySearchFilter->SetWidth(half);
     view.layClassFilter->SetWidth(half);
 

@@ -30,7 +30,7 @@ namespace proposaltest {
 
 void ProposalFixture::RegisterScreens(TScreenRegistry& registry, TKOApplication& application) {
     screentest::ScreenFixture::RegisterScreens(registry, application);
-    servers = std::make_unique<TReportServerLink>(application, 0);
+    servers = std::make_unique<TReportServerLink>(application, serverPort);
     RegisterProposalScreens(registry, application, *servers);
     registry.Register(TViewEnum::CaseData, PlaceholderScreen(TViewEnum::CaseData));
     registry.Register(TViewEnum::BuildingInfo, PlaceholderScreen(TViewEnum::BuildingInfo));

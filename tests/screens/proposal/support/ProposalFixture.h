@@ -121,6 +121,8 @@ protected:
     TIBF_Program* program = nullptr;
     std::unique_ptr<testsupport::StoredFileBuilder> files;
     std::unique_ptr<TReportServerLink> servers;
+    // The port the workspace's servers listen on (0: a free one); set before SetUp.
+    int serverPort = 0;
     ui::RecordingWebViewFactory webViews;
     ui::WebViewFactoryScope webViewScope{&webViews};
     ui::FakeApplicationEvents applicationEvents;
