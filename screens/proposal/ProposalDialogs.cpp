@@ -123,6 +123,7 @@ TKelvaneButton* ApplyButton(ui::Component* owner, ui::Control* row, const QStrin
     button->SetName(name);
     button->SetAlign(ui::AlignLayout::Right);
     button->SetWidth(64);
+    button->SetMargins(ui::Bounds(0, 0, 6, 0));
     button->SetText(QStringLiteral("Apply"));
     button->SetBackgroundColor(0xFF009900);
     button->SetShowFill(true);

@@ -12,6 +12,7 @@
 #include "screens/proposal/ControllerProposalNew.h"
 
 #include <QImage>
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -60,6 +61,15 @@ ui::Bitmap Glyph(int index) {
     return bitmap;
 }
 
+// Left-aligned controls line up by their x position: a control placed after the
+// others of its row starts right of them.
+void PlaceAfterOthers(ui::Control* control, ui::Control* parent) {
+    float x = 0;
+    for (const ui::Control* other : parent->Controls())
+        if (other->Align() == ui::AlignLayout::Left) x = std::max(x, other->Position().x + other->Width() + 1);
+    control->SetPosition({x, control->Position().y});
+}
+
 ui::Text* BarText(ui::Component* owner, ui::Control* parent, const QString& name, float size, ui::TAlphaColor color) {
     auto* text = new ui::Text(owner);
     text->SetName(name);
@@ -96,6 +106,7 @@ TKelvaneButton* TextButton(ui::Component* owner, ui::Control* parent, const QStr
     button->SetText(text);
     button->SetFontColor(0xFF287D25);
     button->SetTextAlign(ui::TextAlign::Center);
+    if (align == ui::AlignLayout::Left) PlaceAfterOthers(button, parent);
     button->SetParent(parent);
     return button;
 }
@@ -116,6 +127,7 @@ ui::Text* RowLabel(ui::Component* owner, ui::Control* parent, const QString& tex
     label->SetHorzTextAlign(ui::TextAlign::Leading);
     label->SetText(text);
     label->SetHitTest(false);
+    PlaceAfterOthers(label, parent);
     label->SetParent(parent);
     return label;
 }
@@ -128,6 +140,7 @@ ui::Edit* NumberEdit(ui::Component* owner, ui::Control* parent, const QString& n
     edit->SetMargins(ui::Bounds(0, 6, 6, 6));
     edit->SetFilterChar(QStringLiteral("0123456789."));
     edit->SetKeyboardType(ui::VirtualKeyboardType::NumbersAndPunctuation);
+    PlaceAfterOthers(edit, parent);
     edit->SetParent(parent);
     return edit;
 }
@@ -140,6 +153,7 @@ ui::ComboBox* PriceMethodBox(ui::Component* owner, ui::Control* parent, const QS
     box->SetMargins(ui::Bounds(0, 6, 6, 6));
     for (const char* item : {"Material && Labor", "Material Only", "Labor Only"}) box->Items().Add(QString::fromLatin1(item));
     box->SetItemIndex(0);
+    PlaceAfterOthers(box, parent);
     box->SetParent(parent);
     return box;
 }
