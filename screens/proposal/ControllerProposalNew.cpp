@@ -44,22 +44,13 @@
 #include <QFile>
 #include <QSaveFile>
 
-// The published model's lock around a use of the engine (none outside a visit). The
-// lock is recursive: operations that take it may call one another.
-class TControllerProposalNew::EngineLock {
-public:
-    explicit EngineLock(const TControllerProposalNew& controller) : m_model(controller.restModel) {
-        if (m_model) m_model->Enter();
-    }
-    ~EngineLock() {
-        if (m_model) m_model->Leave();
-    }
-    EngineLock(const EngineLock&) = delete;
-    EngineLock& operator=(const EngineLock&) = delete;
+TControllerProposalNew::EngineLock::EngineLock(const TControllerProposalNew& controller) : m_model(controller.restModel) {
+    if (m_model) m_model->Enter();
+}
 
-private:
-    std::shared_ptr<TRESTServiceModel> m_model;
-};
+TControllerProposalNew::EngineLock::~EngineLock() {
+    if (m_model) m_model->Leave();
+}
 
 namespace {
 
@@ -740,13 +731,13 @@ void TControllerProposalNew::InitializeViewModelProposedItemCost() {
     proposalDTOs->BuildItemRows(*fileItems);
     proposalOptionItems = std::move(fileItems);
 
-    std::vector<std::unique_ptr<TAreaItemsAndOptions>> collections;
+    // Every area that is not deleted, the measures read once for all of them.
+    QStringList areaIDs;
     if (const TIBF_File* file = application.CurrentFile())
         for (TIBF_Area* area : *file->Areas())
-            if (IsAreaNotDeleted(area) && area->CompareID().HasValue())
-                collections.push_back(measureEngine->CollectItemsAndReplacementOptionsForArea(
-                    area->CompareID().Value().ToString(), true, proposalID, QString()));
-    proposalDTOs->SetAreaCollections(std::move(collections));
+            if (IsAreaNotDeleted(area) && area->CompareID().HasValue()) areaIDs << area->CompareID().Value().ToString();
+    proposalDTOs->SetAreaCollections(
+        measureEngine->CollectItemsAndReplacementOptionsForAreas(areaIDs, true, proposalID, QString()));
     proposalDTOs->CreateAreaCollectionByRow(AreaNames());
 }
 

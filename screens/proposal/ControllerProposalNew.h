@@ -212,3 +212,16 @@ private:
     TSubControllerProposalItemCost* costDialog = nullptr;
     TSubControllerProposalFilter* filterDialog = nullptr;
 };
+
+// The published model's lock around a use of the engine (none outside a visit). The
+// lock is recursive: operations that take it may call one another.
+class TControllerProposalNew::EngineLock {
+public:
+    explicit EngineLock(const TControllerProposalNew& controller);
+    ~EngineLock();
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+
+private:
+    std::shared_ptr<TRESTServiceModel> m_model;
+};

@@ -7,6 +7,7 @@
 
 #include "app/ApplicationObject.h"
 #include "app/RestServiceModel.h"
+#include "app/StyledButtons.h"
 #include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalResults.h"
 #include "engine/proposal/FundingSources.h"

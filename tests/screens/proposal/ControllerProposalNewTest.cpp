@@ -21,6 +21,7 @@
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalViewNew.h"
 #include "tests/screens/proposal/support/ProposalFixture.h"
+#include "tests/support/FakeItemHooks.h"
 #include "tests/support/LogCapture.h"
 
 #include <QFile>
@@ -324,6 +325,35 @@ TEST_F(Workspace, TheTaxDefaultComesFromTheExpressionElseThePlainTax) {
         EXPECT_EQ(!log.LinesWith(QStringLiteral("the tax expression of program")).isEmpty(), c.logged);
         Leave();
     }
+}
+
+TEST_F(Workspace, TheRefreshRunsTheCalculationHookOnEveryItemAndEveryNewItem) {
+    std::vector<OptionSpec> options = kOptions;
+    // A collector transformation without area targets: evaluated as not deleted.
+    options.push_back({QStringLiteral("T-SENSOR"), QStringLiteral("add"), QString(), QStringLiteral("Sensor"),
+                       QStringLiteral("Controls"), {}, {}});
+    TIBF_File* file = MakeFile(0, kAreas, options);
+    FakeItemHooks hooks;
+    app->SetItemHooks(&hooks);
+    struct Restore {
+        TKOApplication& app;
+        ~Restore() { app.SetItemHooks(nullptr); }
+    } restore{*app};
+    testsupport::LogCapture log;
+    Enter(file);
+    int existing = 0;
+    QStringList transformations;
+    for (const FakeItemHooks::TCall& call : hooks.calls) {
+        ASSERT_EQ(call.hook, FakeItemHooks::THook::ProposalCalculation);
+        EXPECT_EQ(call.file, file);
+        if (call.area) ++existing;
+        else if (call.transformation) transformations << call.transformation->id;
+    }
+    EXPECT_EQ(existing, 3) << "the lamp twice and the fan";
+    EXPECT_TRUE(transformations.contains(QStringLiteral("T-SENSOR")));
+    EXPECT_EQ(transformations.count(QStringLiteral("T-LED")), 1) << "collector measures only";
+    EXPECT_EQ(log.LinesWith(QStringLiteral("has no area targets; evaluated as not deleted")).size(), 1);
+    Leave();
 }
 
 }  // namespace
