@@ -6,8 +6,9 @@
 // A screen publishes one model at a time (TPublishedRESTData). The model shares
 // ownership of its engine and projections, and the published slot hands out shared
 // pointers, so a model that a handler has taken, with its engine and projections,
-// lives until that handler has let it go, however often it is replaced meanwhile;
-// publishing never waits for a handler.
+// lives until that handler has let it go, however often it is replaced meanwhile. A
+// model withdrawn (Clear) is marked so under its lock (waiting for a handler inside
+// it): a handler that took it earlier then answers as for no model.
 
 #include <QString>
 #include <memory>
@@ -35,6 +36,9 @@ public:
     // Set by a publisher whose engine is never written back into the file (the project
     // overview's): a change sent to such a model would be lost, so it is refused.
     bool isThrowAway = false;
+    // Set under the lock when the model is withdrawn: a handler
+    // that took it before answers as for no model (nobody saves its engine any more).
+    bool isWithdrawn = false;
 
     // The projections of the engine itself (engine->ResultProjections()), kept alive by
     // the engine; null without engine or projections.
@@ -64,15 +68,33 @@ public:
         std::lock_guard lock(m_mutex);
         return m_model;
     }
-    // Replaces the published model; the one replaced goes when its last user lets it go.
+    // Replaces the published model; the one replaced goes when its last user lets it go
+    // and serves the handlers that took it meanwhile. Publishing the model already
+    // published changes nothing.
+    // Publishing null withdraws (Clear).
     void Publish(std::shared_ptr<TRESTServiceModel> model) {
+        if (!model) return Clear();
+        // The model replaced is let go outside the slot's lock.
         std::shared_ptr<TRESTServiceModel> previous;
         {
             std::lock_guard lock(m_mutex);
             previous = std::exchange(m_model, std::move(model));
         }
     }
-    void Clear() { Publish(nullptr); }
+    // Withdraws the published model: it is marked so under its lock (after every
+    // handler inside it has finished), so a handler that took it earlier answers as for
+    // no model; nobody saves its engine any more.
+    void Clear() {
+        std::shared_ptr<TRESTServiceModel> previous;
+        {
+            std::lock_guard lock(m_mutex);
+            previous = std::exchange(m_model, nullptr);
+        }
+        if (previous) {
+            TRESTServiceModelLock lock(*previous);
+            previous->isWithdrawn = true;
+        }
+    }
 
 private:
     mutable std::mutex m_mutex;

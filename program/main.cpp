@@ -30,16 +30,18 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/MainThread.h"
+#include "platform/ui/ApplicationEvents.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Host.h"
 #include "platform/webview/WebEngineView.h"
-#include "program/ReportServerHost.h"
 #include "reportserver/ReportServerRegistration.h"
 #include "screens/account/AccountScreens.h"
 #include "screens/case/CaseScreens.h"
 #include "screens/documents/DocumentScreens.h"
 #include "screens/items/ItemScreens.h"
 #include "screens/records/RecordScreens.h"
+#include "screens/proposal/ProposalScreens.h"
+#include "screens/proposal/ReportServerLink.h"
 #include "sync/SyncJob.h"
 #include "sync/SyncRegistration.h"
 
@@ -87,9 +89,10 @@ QString StoreCheckLine(const TStoreCheck& check, const QString& logFile) {
 }
 
 // The screens this program carries; the others are not registered yet.
-TScreenRegistry ProgramScreens(TKOApplication& application) {
+TScreenRegistry ProgramScreens(TKOApplication& application, TReportServerLink& reportServers) {
     TScreenRegistry screens;
     RegisterCaseScreens(screens, application);
+    RegisterProposalScreens(screens, application, reportServers);
     RegisterAccountScreens(screens, application);
     RegisterItemScreens(screens, application);
     RegisterDocumentScreens(screens, application);
@@ -172,17 +175,20 @@ int main(int argc, char** argv) {
         // missing here fails only when its first object is converted.
         WarmUpRtti({RegisterSyncTypes, RegisterReportServerTypes});
         TKOApplication application;
-        // The local report server over the application; the web views add its secret
-        // to every request they send it.
-        TApplicationReportHost reportHost(application);
-        TReportRESTServer reportServer(&reportHost);
+        // The application's life-cycle events from Qt's application state.
+        ui::QtApplicationEvents applicationEvents;
+        ui::ApplicationEventServiceScope applicationEventScope(&applicationEvents);
+        // The local report server is the proposal workspace's: it starts it when the
+        // screens are prepared and stops it when it is left (through this link). The web
+        // views add the running server's secret to every request they send it.
+        TReportServerLink reportServers(application);
         webview::WebEngineViewFactory webViews(
-            webview::LocalServerAccess{ReportServerSecretHeader<TReportRESTServer>(),
-                                       [&reportServer] { return reportServer.IsRunning() ? reportServer.Port() : 0; },
-                                       [&reportServer] { return ReportServerSecret(reportServer); }},
+            webview::LocalServerAccess{TReportServerLink::SecretHeader(),
+                                       [&reportServers] { return reportServers.RunningPort(); },
+                                       [&reportServers] { return reportServers.RunningSecret(); }},
             rtl::PathCombine(rtl::PathCombine(rtl::DocumentsPath(), QStringLiteral("TAVO")), QStringLiteral("WebCache")));
         ui::WebViewFactoryScope webViewScope(&webViews);
-        const TScreenRegistry screens = ProgramScreens(application);
+        const TScreenRegistry screens = ProgramScreens(application, reportServers);
         std::unique_ptr<TViewMain> form;
         try {
             form = std::make_unique<TViewMain>(application, screens);
@@ -201,11 +207,6 @@ int main(int argc, char** argv) {
             ui::FormDialogs dialogs(*form);
             ui::DialogServiceScope dialogScope(dialogs);
             ui::WindowHost host(*form);
-            try {
-                reportServer.StartServer();
-            } catch (const std::exception& e) {
-                LogMessage(ltExcept, QStringLiteral("The report server cannot start: ") + QString::fromUtf8(e.what()));
-            }
             QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                              [&form] { form->ApplicationIdle(); });
             const bool quit = parser.isSet(quitWhenReady);
@@ -228,7 +229,7 @@ int main(int argc, char** argv) {
             // stop their work while the application object is still there.
             form->FormClose();
         }
-        reportServer.StopServer();
+        // The screens go with the form (the workspace stops its report server).
         form.reset();
         // A job a screen cancelled as it went finishes before the application object
         // it works through goes.

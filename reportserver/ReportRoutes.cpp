@@ -95,6 +95,7 @@ void AddProposalItemChanges(TReportRouter& router, TReportRESTServer& server, co
         const std::shared_ptr<TRESTServiceModel> model = host->currentRESTData();
         if (!model) return void(a.status = 400);
         TRESTServiceModelLock lock(*model);
+        if (model->isWithdrawn) return void(a.status = 400);
         if (!r.HasBody()) return void(a.status = 400);
         if (model->isThrowAway) return void(a.status = 409);
         const std::unique_ptr<TItem> sent = json::JsonToObject<TItem>(QStringView(QString::fromUtf8(r.body)));
@@ -112,6 +113,7 @@ void AddProposalItemChanges(TReportRouter& router, TReportRESTServer& server, co
         const std::shared_ptr<TRESTServiceModel> model = host->currentRESTData();
         if (!model) return void(a.status = 400);
         TRESTServiceModelLock lock(*model);
+        if (model->isWithdrawn) return void(a.status = 400);
         if (!r.HasBody()) return void(a.status = 400);
         if (model->isThrowAway) return void(a.status = 409);
         const std::unique_ptr<TItem> sent = json::JsonToObject<TItem>(QStringView(QString::fromUtf8(r.body)));
@@ -127,6 +129,7 @@ void AddProposalItemChanges(TReportRouter& router, TReportRESTServer& server, co
         const std::shared_ptr<TRESTServiceModel> model = host->currentRESTData();
         if (!model) return void(a.status = 400);
         TRESTServiceModelLock lock(*model);
+        if (model->isWithdrawn) return void(a.status = 400);
         if (model->isThrowAway) return void(a.status = 409);
         RequireProposal(*model);
         const QString id = r.Param(QStringLiteral("id"));
@@ -214,6 +217,7 @@ void TRestfulReportComponent::InitResultProjection(TReportRouter& router) {
         QString text;
         {
             TRESTServiceModelLock lock(*model);
+            if (model->isWithdrawn) return a.SetJson(QStringLiteral("{\"resultProjections\": null }"));
             text = TTAVOJson::ObjectToJsonString(model->resultProjections.get(), cmNull);
         }
         a.SetJson(ReplaceNonFiniteNumbers(text));
@@ -253,6 +257,7 @@ void TRestfulReportComponent::InitAdditionalCostItems(TReportRouter& router) {
         QString text;
         {
             TRESTServiceModelLock lock(*model);
+            if (model->isWithdrawn) return void(a.status = 400);
             const Proposal* proposal =
                 model->measureEngine ? model->measureEngine->GetProposal(ProposalIDOf(*model)) : nullptr;
             text = TTAVOJson::ObjectToJsonString(proposal, cm999999);

@@ -389,6 +389,11 @@ public:
                                                                                   bool useProposalMeasures,
                                                                                   const QString& proposalID,
                                                                                   const QString& classIdentifier) const;
+    // The same for several areas at once, in the order given: the measures are read
+    // once for all of them.
+    std::vector<std::unique_ptr<TAreaItemsAndOptions>> CollectItemsAndReplacementOptionsForAreas(
+        const QStringList& areaIDs, bool useProposalMeasures, const QString& proposalID,
+        const QString& classIdentifier) const;
     // The display rows of an area's items; they refer into `aio`, which outlives them.
     std::vector<std::unique_ptr<TFlattenedAreaItemsAndOptions>> FlattenItemsAndReplacementOptionsForArea(
         const TAreaItemsAndOptions& aio) const;

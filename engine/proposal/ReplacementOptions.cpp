@@ -392,6 +392,24 @@ std::unique_ptr<TAreaItemsAndOptions> TMeasuresEngine::CollectItemsAndReplacemen
     return collector.CollectArea(areaID, classIdentifier);
 }
 
+std::vector<std::unique_ptr<TAreaItemsAndOptions>> TMeasuresEngine::CollectItemsAndReplacementOptionsForAreas(
+    const QStringList& areaIDs, bool useProposalMeasures, const QString& proposalID,
+    const QString& classIdentifier) const {
+    std::vector<std::unique_ptr<TAreaItemsAndOptions>> result;
+    result.reserve(size_t(areaIDs.size()));
+    if (!fileRef) {
+        for (const QString& areaID : areaIDs) {
+            auto empty = std::make_unique<TAreaItemsAndOptions>();
+            empty->areaID = areaID;
+            result.push_back(std::move(empty));
+        }
+        return result;
+    }
+    OptionsCollector collector(*this, useProposalMeasures, proposalID);
+    for (const QString& areaID : areaIDs) result.push_back(collector.CollectArea(areaID, classIdentifier));
+    return result;
+}
+
 std::vector<std::unique_ptr<TFlattenedAreaItemsAndOptions>> TMeasuresEngine::FlattenItemsAndReplacementOptionsForArea(
     const TAreaItemsAndOptions& aio) const {
     std::vector<std::unique_ptr<TFlattenedAreaItemsAndOptions>> rows;

@@ -434,6 +434,12 @@ void Grid::PaintContent(Canvas& canvas) {
             if (rowSelected) state |= gdRowSelected;
             if (focused) state |= gdFocused;
             if (cellSelected && !m_rowSelect) canvas.FillRect(cell, 0, 0, 0, opacity, Brush::Solid(look::RowSelection));
+            if (OnGetCellAppearance) {
+                CellAppearance appearance;
+                OnGetCellAppearance(this, col, row, appearance);
+                if (appearance.filled && appearance.opacity > 0)
+                    canvas.FillRect(cell, 0, 0, 0, opacity * std::min(1.f, appearance.opacity), Brush::Solid(appearance.fill));
+            }
             if (OnDrawColumnBackground) OnDrawColumnBackground(this, canvas, column, cell, row, value, state);
             if (!(row == m_editRow && col == m_editCol)) column->DrawCell(canvas, cell, value, opacity, m_settings);
             canvas.DrawLine({cell.right - 0.5f, cell.top}, {cell.right - 0.5f, cell.bottom}, opacity, Stroke::Solid(look::GridLine));

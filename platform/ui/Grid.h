@@ -12,8 +12,10 @@
 // Events, in their order, for a tap on a cell: OnSelChanged (when the selection
 // moves), the toggled value to OnSetValue (check column, Editing on), OnCellClick.
 // An edited text reaches OnSetValue when the editor closes with a changed text that
-// the column reads as a value. OnDrawColumnBackground paints under each shown cell's
-// value, its bounds in the coordinates the canvas is in (the grid's content).
+// the column reads as a value. OnGetCellAppearance gives a shown cell a background of
+// its own (a colour at an opacity, filled over the row's background and the
+// selection); OnDrawColumnBackground then paints under the cell's value, its bounds in
+// the coordinates the canvas is in (the grid's content).
 
 #include "platform/rtl/Variant.h"
 #include "platform/ui/ScrollBox.h"
@@ -30,6 +32,19 @@ class ImageList;
 
 enum GridDrawState : unsigned { gdSelected = 1, gdFocused = 2, gdRowSelected = 4 };
 using GridDrawStates = unsigned;
+
+// The background of one cell: none unless a colour is given; the opacity (0 to 1)
+// multiplies the grid's own.
+struct CellAppearance {
+    bool filled = false;
+    TAlphaColor fill = 0;
+    float opacity = 1;
+    void Fill(TAlphaColor color, float alpha = 1) {
+        filled = true;
+        fill = color;
+        opacity = alpha;
+    }
+};
 
 class Column : public Component {
 public:
@@ -186,6 +201,8 @@ public:
 
     std::function<void(rtl::TObject* sender, int col, int row, rtl::Variant& value)> OnGetValue;
     std::function<void(rtl::TObject* sender, int col, int row, const rtl::Variant& value)> OnSetValue;
+    // Asked for each shown cell as it is painted, with an appearance of no fill.
+    std::function<void(rtl::TObject* sender, int col, int row, CellAppearance& appearance)> OnGetCellAppearance;
     std::function<void(rtl::TObject* sender, Column* column, int row)> OnCellClick;
     std::function<void(rtl::TObject* sender, Canvas& canvas, Column* column, const RectF& bounds, int row,
                        const rtl::Variant& value, GridDrawStates state)>

@@ -24,6 +24,14 @@ ui::TabControl* TabItem::TabControl() const { return dynamic_cast<ui::TabControl
 
 bool TabItem::IsSelected() const { return m_tabControl && m_tabControl->ActiveTab() == this; }
 
+void TabItem::SetTabVisible(bool on) {
+    if (on == m_tabVisible) return;
+    m_tabVisible = on;
+    if (!m_tabControl) return;
+    if (!on) m_tabControl->TabHeaderHidden(this);
+    m_tabControl->Repaint();
+}
+
 void TabItem::ParentChanged() {
     ui::TabControl* now = TabControl();
     if (m_tabControl && m_tabControl != now) m_tabControl->TabRemoved(this);
@@ -93,20 +101,41 @@ void TabControl::ShowActive() {
         if (auto* t = dynamic_cast<TabItem*>(c)) t->SetVisible(t == m_active);
 }
 
+TabItem* TabControl::Neighbour(const TabItem* tab, bool withHeader) const {
+    const int index = IndexOf(tab);
+    const auto fits = [&](TabItem* t) { return t && t != tab && (!withHeader || t->TabVisible()); };
+    for (int i = index + 1; i < TabCount(); ++i)
+        if (fits(Tabs(i))) return Tabs(i);
+    for (int i = index - 1; i >= 0; --i)
+        if (fits(Tabs(i))) return Tabs(i);
+    return nullptr;
+}
+
 void TabControl::TabRemoved(TabItem* tab) {
     Repaint();
     if (tab != m_active) return;
     // The tab beside it takes its place.
-    const int index = IndexOf(tab);
-    TabItem* next = nullptr;
-    for (int i = index + 1; !next && i < TabCount(); ++i) next = Tabs(i);
-    for (int i = index - 1; !next && i >= 0; --i) next = Tabs(i);
+    TabItem* next = Neighbour(tab, false);
     m_active = nullptr;
     if (next) {
         m_active = next;
         ShowActive();
     }
     if (OnChange) OnChange(this);
+}
+
+void TabControl::TabHeaderHidden(TabItem* tab) {
+    Realign();
+    if (tab != m_active) return;
+    // A tab beside it with a header takes its place; without one it stays.
+    if (TabItem* next = Neighbour(tab, true)) SetActiveTab(next);
+}
+
+int TabControl::VisibleTabCount() const {
+    int count = 0;
+    for (int i = 0; i < TabCount(); ++i)
+        if (Tabs(i)->TabVisible()) ++count;
+    return count;
 }
 
 void TabControl::SetTabPosition(ui::TabPosition position) {
@@ -133,17 +162,20 @@ RectF TabControl::PageRect() const {
 }
 
 RectF TabControl::TabRect(int index) const {
-    const int count = TabCount();
-    if (m_position == ui::TabPosition::None || index < 0 || index >= count) return {};
+    const TabItem* tab = Tabs(index);
+    if (m_position == ui::TabPosition::None || !tab || !tab->TabVisible()) return {};
+    int place = 0;
+    for (int i = 0; i < index; ++i)
+        if (Tabs(i)->TabVisible()) ++place;
     const RectF r = Padding().Deflate(LocalRect());
-    const float w = r.Width() / float(count);
+    const float w = r.Width() / float(VisibleTabCount());
     const float top = m_position == ui::TabPosition::Top ? r.top : r.bottom - m_tabHeight;
-    return RectF::FromSize(r.left + w * float(index), top, w, m_tabHeight);
+    return RectF::FromSize(r.left + w * float(place), top, w, m_tabHeight);
 }
 
 int TabControl::TabAt(PointF p) const {
     for (int i = 0; i < TabCount(); ++i)
-        if (TabRect(i).Contains(p)) return i;
+        if (Tabs(i)->TabVisible() && TabRect(i).Contains(p)) return i;
     return -1;
 }
 
@@ -167,15 +199,22 @@ void TabControl::MouseUp(MouseButton button, ShiftState shift, float x, float y)
 }
 
 void TabControl::Paint(Canvas& canvas) {
-    if (m_position == ui::TabPosition::None || TabCount() == 0) return;
+    if (m_position == ui::TabPosition::None || VisibleTabCount() == 0) return;
     const float opacity = AbsoluteOpacity();
-    const RectF strip = TabRect(0).Union(TabRect(TabCount() - 1));
+    RectF strip;
+    bool first = true;
+    for (int i = 0; i < TabCount(); ++i) {
+        if (!Tabs(i)->TabVisible()) continue;
+        strip = first ? TabRect(i) : strip.Union(TabRect(i));
+        first = false;
+    }
     canvas.FillRect(strip, 0, 0, 0, opacity, Brush::Solid(0xFFF7F7F7));
     const float lineY = m_position == ui::TabPosition::Top ? strip.bottom - 0.5f : strip.top + 0.5f;
     canvas.DrawLine({strip.left, lineY}, {strip.right, lineY}, opacity, Stroke::Solid(look::GridLine));
     for (int i = 0; i < TabCount(); ++i) {
-        const RectF r = TabRect(i);
         TabItem* tab = Tabs(i);
+        if (!tab->TabVisible()) continue;
+        const RectF r = TabRect(i);
         const bool active = tab == m_active;
         look::DrawTextLine(canvas, r.Inflate(-6, 0), tab->GetText(), {QString(), 15, active ? FontStyles(FontBold) : 0},
                            active ? look::Accent : 0xFF6D6D72, TextAlign::Center, opacity);

@@ -3,7 +3,10 @@
 // (or above) its strip of tab headers; a tap on a header makes its tab active. With
 // TabPosition None the strip is hidden and only code switches tabs (a screen host).
 // The tab control places its tab items and shows only the active one: their Visible
-// flag is its to set. Other children align in the whole control as usual.
+// flag is its to set. A tab item whose header is hidden (SetTabVisible(false)) has no
+// place in the strip and cannot be tapped; code may still make it active, and hiding
+// the active tab's header makes the tab beside it active. Other children align in the
+// whole control as usual.
 //
 // Events: the active tab changing (a tap, code, the first tab added, the active tab
 // removed) fires OnChange once.
@@ -24,6 +27,9 @@ public:
     void SetText(const QString& text);
     ui::TabControl* TabControl() const;
     bool IsSelected() const;
+    // Whether the tab has a header in the strip (true at first).
+    bool TabVisible() const { return m_tabVisible; }
+    void SetTabVisible(bool on);
 
 protected:
     void ParentChanged() override;
@@ -31,6 +37,7 @@ protected:
 private:
     friend class ui::TabControl;
     QString m_text;
+    bool m_tabVisible = true;
     ui::TabControl* m_tabControl = nullptr;  // the one it was last in
 };
 
@@ -59,7 +66,8 @@ public:
     void SetTabHeight(float height);
     // Where the tab items go.
     RectF PageRect() const;
-    // The header of a tab in the strip (empty with the strip hidden).
+    // The header of a tab in the strip (empty with the strip hidden or the tab's
+    // header hidden).
     RectF TabRect(int index) const;
 
     void MouseDown(MouseButton button, ShiftState shift, float x, float y) override;
@@ -75,6 +83,11 @@ protected:
 private:
     friend class TabItem;
     void TabRemoved(TabItem* tab);
+    void TabHeaderHidden(TabItem* tab);
+    // The tab beside `tab` (after it first, then before it), optionally only tabs
+    // with a header; null when none.
+    TabItem* Neighbour(const TabItem* tab, bool withHeader) const;
+    int VisibleTabCount() const;
     void ShowActive();
 
     int TabAt(PointF p) const;

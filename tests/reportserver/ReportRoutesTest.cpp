@@ -256,6 +256,28 @@ TEST_F(ReportRouteEffectsTest, AThrowAwayModelRefusesChangesAndKeepsItsProposal)
     EXPECT_EQ(PublishedProposal()->additionalProposalIncentives.Count(), 1);
 }
 
+// A model replaced or withdrawn while a request holds it: nobody saves its engine any
+// more, so the request answers as for no model and changes nothing.
+TEST_F(ReportRouteEffectsTest, AWithdrawnModelAnswersAsForNoModel) {
+    // Replaced, a model serves on; withdrawn, it is marked.
+    const std::shared_ptr<TRESTServiceModel> replaced = host.published.Current();
+    host.published.Publish(NewModel(false));
+    EXPECT_FALSE(replaced->isWithdrawn);
+    const std::shared_ptr<TRESTServiceModel> withdrawn = host.published.Current();
+    host.published.Publish(nullptr);
+    EXPECT_TRUE(withdrawn->isWithdrawn);
+    EXPECT_EQ(host.published.Current(), nullptr);
+
+    host.published.Publish(NewModel(false));
+    host.published.Current()->isWithdrawn = true;  // as a request that took it before sees it
+    EXPECT_EQ(Call("PUT", "/report/additionalCostItems", {kJsonBody, kAcceptJson}, R"({"title":"Lost"})").status, 400);
+    EXPECT_EQ(Call("DELETE", "/report/ManualIncentive/" + QUrl::toPercentEncoding(kIncentiveID)).status, 400);
+    EXPECT_EQ(Call("GET", "/report/proposal", {kAcceptJson}).status, 400);
+    EXPECT_EQ(Call("GET", "/report/resultProjections", {kAcceptJson}).body, QByteArray("{\"resultProjections\": null }"));
+    EXPECT_EQ(PublishedProposal()->additionalCosts.Count(), 1);
+    EXPECT_EQ(PublishedProposal()->additionalProposalIncentives.Count(), 1);
+}
+
 TEST_F(ReportRouteEffectsTest, AProposalTheEngineDoesNotHoldFailsTheChange) {
     host.published.Current()->resultProjections->proposalID = QStringLiteral("missing");
     EXPECT_EQ(Call("PUT", "/report/additionalCostItems", {kJsonBody, kAcceptJson}, R"({"title":"x"})").status, 500);

@@ -118,6 +118,16 @@ TEST_F(ReplacementOptionsTest, AreaIdsAndClassFilters) {
     hall->SetHistory(AreaHistoryText("iosDeleted"));
     AddItem(hall, QStringLiteral("Lamp"), kLampHash, 1);
     EXPECT_TRUE(Collect(kHall)->itemsAndOptions.empty());
+
+    // Several areas at once give what each area gives alone, in the order asked.
+    const QStringList areaIDs = {kHall, kKitchen, QStringLiteral("{00000000-0000-0000-0000-000000000009}"), kKitchen};
+    const auto all = engine.CollectItemsAndReplacementOptionsForAreas(areaIDs, false, QString(), QStringLiteral("lamp"));
+    ASSERT_EQ(all.size(), size_t(areaIDs.size()));
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(all[i]->areaID, areaIDs[int(i)]);
+        EXPECT_EQ(Titles(*all[i]), Titles(*Collect(areaIDs[int(i)], QStringLiteral("lamp"))));
+    }
 }
 
 TEST_F(ReplacementOptionsTest, FileItemsMergeExistingItemsLooselyAndAddedItemsStrictly) {

@@ -1,8 +1,8 @@
 // Grids: values asked for the cells shown, taps selecting and reporting cells in their
 // order, check columns toggled by taps (a string grid keeps "True" and "False"), the
 // cell editor opened on the selected cell and closed by Return, Escape or leaving,
-// cell backgrounds drawn by the handler, glyphs from the image list, and the rows
-// scrolled into view by the keys.
+// cell backgrounds drawn by the handler and given per cell as a colour and opacity,
+// glyphs from the image list, and the rows scrolled into view by the keys.
 
 #include "platform/ui/Grid.h"
 
@@ -150,6 +150,48 @@ TEST(Grid, AVirtualGridAsksForTheCellsShownAndDrawsTheirBackgrounds) {
     backgrounds.clear();
     form.PaintTo(canvas);
     EXPECT_EQ(backgrounds.first(), "500 25030 $500.00");
+}
+
+TEST(Grid, ACellAppearanceFillsThatCellAloneAtItsOpacity) {
+    Form form;
+    auto* grid = new Grid(&form);
+    grid->SetBounds(0, 0, 300, 200);
+    grid->SetRowHeight(50);
+    grid->SetParent(&form);
+    grid->AddColumn(new StringColumn);
+    grid->AddColumn(new StringColumn);
+    grid->SetRowCount(3);
+    grid->OnGetValue = [](rtl::TObject*, int col, int row, rtl::Variant& value) {
+        value = rtl::Variant(QStringLiteral("%1/%2").arg(col).arg(row));
+    };
+    // Row 0: column 1 red at 0.3; row 1: both cells grey, opaque; row 2: nothing.
+    grid->OnGetCellAppearance = [](rtl::TObject*, int col, int row, CellAppearance& appearance) {
+        if (row == 0 && col == 1) appearance.Fill(0xFFCC0000, 0.3f);
+        if (row == 1) appearance.Fill(0xFFEEEEEE);
+    };
+    grid->SetOpacity(0.5f);  // multiplies the cell's own
+    RecordingCanvas canvas;
+    form.PaintTo(canvas);
+    QStringList fills;
+    for (const CanvasCall& call : canvas.CallsOf(CanvasCall::Kind::FillRect)) {
+        const TAlphaColor color = call.brush.color;
+        if (color != 0xFFCC0000 && color != 0xFFEEEEEE) continue;
+        const RectF r = call.AbsoluteRect();
+        fills << QStringLiteral("%1,%2 %3x%4 #%5 %6")
+                     .arg(r.left).arg(r.top).arg(r.Width()).arg(r.Height())
+                     .arg(color, 8, 16, QLatin1Char('0')).arg(call.opacity);
+    }
+    EXPECT_EQ(fills, QStringList({"100,30 100x50 #ffcc0000 0.15", "0,80 100x50 #ffeeeeee 0.5",
+                                  "100,80 100x50 #ffeeeeee 0.5"}));
+    // The value is still drawn over the fill.
+    int fill = -1, text = -1;
+    for (int i = 0; i < int(canvas.Calls().size()); ++i) {
+        const CanvasCall& call = canvas.Calls()[size_t(i)];
+        if (call.kind == CanvasCall::Kind::FillRect && call.brush.color == 0xFFCC0000) fill = i;
+        if (call.kind == CanvasCall::Kind::DrawTextLayout && call.text == QLatin1String("1/0")) text = i;
+    }
+    ASSERT_GE(fill, 0);
+    EXPECT_GT(text, fill);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tab controls: the first tab shows, a tap on a header or code switches (OnChange once),
 // only the active page is visible and placed below the strip, a hidden strip gives
-// the pages the whole control, and removing the active tab shows its neighbour.
+// the pages the whole control, removing the active tab shows its neighbour, and a tab
+// whose header is hidden leaves the strip to the others.
 
 #include "platform/ui/TabControl.h"
 
@@ -71,6 +72,28 @@ TEST_F(Tabs, RemovingTheActiveTabShowsItsNeighbour) {
     EXPECT_EQ(log.Take(), uitest::Events({"t change Report", "t change Items"}));
     delete report;
     EXPECT_EQ(tabs->TabCount(), 1);
+}
+
+TEST_F(Tabs, AHiddenHeaderLeavesTheStripToTheOthers) {
+    log.Take();
+    costs->SetTabVisible(false);
+    // Two headers share the strip; the hidden tab has none and cannot be tapped.
+    EXPECT_TRUE(tabs->TabRect(1).IsEmpty());
+    EXPECT_EQ(tabs->TabRect(2), RectF(300, 0, 600, tabs->TabHeight()));
+    uitest::Tap(*tabs, 450, 10);
+    EXPECT_EQ(tabs->ActiveTab(), report);
+    // Code may still show it; hiding the active tab's header moves to the tab beside it.
+    tabs->SetActiveTab(costs);
+    EXPECT_TRUE(costs->Visible());
+    report->SetTabVisible(false);
+    EXPECT_EQ(tabs->ActiveTab(), costs);
+    tabs->SetActiveTab(items);
+    items->SetTabVisible(false);
+    EXPECT_EQ(tabs->ActiveTab(), items) << "no tab with a header is left: it stays";
+    report->SetTabVisible(true);
+    items->SetTabVisible(false);
+    EXPECT_EQ(tabs->TabRect(2), RectF(0, 0, 600, tabs->TabHeight()));
+    EXPECT_EQ(log.Take(), uitest::Events({"t change Report", "t click", "t change Costs", "t change Items"}));
 }
 
 }  // namespace

@@ -1,0 +1,227 @@
+#pragma once
+// The proposal workspace's controller. On entry it binds a measures engine to the
+// current file, removes proposals that still hold measures other than proposal
+// measures, shows the proposal last shown (else the first, else a new "Proposal 1"
+// with the first option of every item used), runs the items' proposal-calculation
+// hooks, builds the view model and calculates the proposal. The proposal bar pages
+// through, adds and deletes proposals; every change that affects the calculation ends
+// in the refresh chain (CompleteProposalUpdate), which writes the item tab back,
+// recalculates, publishes the report server's model again and saves the file. Files
+// of other kinds than site assessments open in report-only mode.
+//
+// The report server: the workspace owns it (through TReportServerLink). It is started
+// when the screen is prepared at start-up, on each entry and when the application
+// becomes active while the screen is shown, each time only when no server object
+// exists; leaving stops and frees it. A port in use shows a warning naming the port;
+// the screen then publishes no model and works on.
+//
+// The published model: one per visit, holding the workspace's own engine, so changes
+// that the report page sends are written back with the workspace's (on every refresh
+// and on leaving). The model's lock guards every use of the engine, by the server's
+// handlers and by this controller alike. Leaving withdraws the model under its lock
+// together with the last write-back, so a request still holding it answers as for no
+// model instead of changing an engine nobody saves.
+//
+// Everything runs on the main thread; the timers go through the timer service.
+
+#include "app/ViewControllerBase.h"
+#include "platform/rtl/Object.h"
+#include "platform/ui/ApplicationEvents.h"
+#include "platform/ui/Graphics.h"
+#include "screens/proposal/ProposalDTOs.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class Proposal;
+class TFileItemsAndOptionsForProposal;
+class TFundingSourceHelper;
+class TKOApplication;
+class TMeasuresEngine;
+class TProposalViewNew;
+class TReportHelper;
+class TReportRESTServer;
+class TReportServerLink;
+class TRESTServiceModel;
+class TSubControllerProposalItemCost;
+class TSubControllerProposalFilter;
+namespace ui {
+class Canvas;
+class Column;
+struct CellAppearance;
+class Timer;
+class WebBrowser;
+}  // namespace ui
+namespace rtl {
+class Variant;
+}
+
+class TControllerProposalNew : public TViewControllerBaseImpl {
+public:
+    static constexpr const char* kWaitMessage = "Processing...\r\nThis may take a few moments.";
+    static constexpr const char* kDeleteQuestion = "Do you want to delete the current Proposal?";
+    static constexpr const char* kCannotDelete = "Could not delete proposal. There must be at least one proposal";
+    static constexpr const char* kMarginQuestion =
+        "Applying a margin to the proposal will override any margins applied to the individual measures. Do you want "
+        "to continue?";
+    static constexpr const char* kTaxQuestion =
+        "Applying a tax to the proposal will override any taxes applied to the individual measures. Do you want to "
+        "continue?";
+    static constexpr const char* kAmbiguous = "Grid disabled. Use Grouped by Area.";
+    static constexpr int kDeferMs = 100;
+    static constexpr int kDeferredCloseMs = 1;
+    // Grid columns.
+    enum TColumn {
+        colPiCheckbox,
+        colPiProposedItem,
+        colPiQty,
+        colPiPriceMaterial,
+        colPiPriceLabor,
+        colPiPriceTax,
+        colPiPriceTotal,
+        colPiCostMaterial,
+        colPiCostLabor,
+        colPiCostTotal,
+        kColumnCount
+    };
+
+    TControllerProposalNew(TKOApplication& application, TProposalViewNew& view, TReportServerLink& servers);
+    ~TControllerProposalNew() override;
+
+    void PrepareView() override;
+    void BeforeEnterView() override;
+    void AfterEnterView() override;
+    void BeforeLeaveView() override;
+    void AfterLeaveView() override;
+    bool CanLeaveView() override { return true; }
+    // The program ends: the server stops now (requests waiting are released).
+    void ProgramClosing();
+
+    // ---- the workspace -------------------------------------------------------------------------
+    void CompleteProposalUpdate();
+    void HandleIsEvaluateOnProposalCalculation();
+    void UpdateMeasureEngine();
+    void SaveJSON();
+    void CalculateCostAndSavings();
+    void UpdateProposal();
+    void DeferredUpdateProposal();
+    void CloseTempSubController();
+    void UpdateProposalTitle();
+    void DoBack();
+    void DoAddProposal();
+    void DoPreviousProposal();
+    void DoNextProposal();
+    void DoDeleteProposal();
+    void DoTabChange();
+    void DoEditUtilities();
+    bool AppEvent(ui::ApplicationEvent event, rtl::TObject* context);
+    // The tax default of the current program for the current file (entry).
+    QString TaxDefaultText() const;
+
+    // ---- the view model ------------------------------------------------------------------------
+    void InitializeViewModelProposedItemCost();
+    void InitializeViewModelAdditionalIncentivesAndCosts();
+    // The row counts of the other cost and savings grids (their entries and one for adding).
+    void FillAdditionalIncentivesAndCosts();
+
+    // ---- the item tab (ProposedItemCostTab.cpp) ------------------------------------------------
+    void FillProposedItemCosts();
+    void GridProposedItemCostGetValue(int col, int row, rtl::Variant& value);
+    void GridProposedItemCostCellClick(int col, int row);
+    void GridProposedItemCostCellAppearance(int col, int row, ui::CellAppearance& appearance);
+    void DoOnGroupingChange();
+    void DoOnSearchChange();
+    void DoChangeClassTypeFilter();
+    void DoProposalFilterClose();
+    void DoOnEditPriceClick();
+    void DoFundingSourceChange();
+    void InitializeViewModelProposedItemPriceFromFundingSource();
+    void UpdateMissingCostItemsWithFundingSource();
+    void UpdateProposalFundingSourceIncentives();
+    void DoApplyFundingSourceIncentivePercentage();
+    void DoApplyMargin();
+    void DoApplyTax();
+    void AddUsage(TProposalItemCostDTO* row);
+    void RemoveUsage(TProposalItemCostDTO* row);
+    void DoProposalItemCostClose();
+    void ScaleColumnSizes();
+    void PositionHeadlineLabels();
+    // The text of a cell as the grid shows it.
+    QString CellText(int col, int row);
+
+    // ---- the analysis tab's parts the workspace drives --------------------------------------------
+    void FillReportList();
+    void LoadReport();
+    void DoDeferredLoadReport();
+    void FillCostAndSavingsWebService();
+
+    // ---- state (the design's fields, in order) ---------------------------------------------------
+    std::shared_ptr<TMeasuresEngine> measureEngine;
+    Proposal* currentProposal = nullptr;
+    std::unique_ptr<ui::Timer> deferTimer;
+    ui::WebBrowser* webCostAndSavings = nullptr;
+    int deferredModifyIndex = 0;
+    std::unique_ptr<TProposalDTOs> proposalDTOs;
+    std::unique_ptr<TFileItemsAndOptionsForProposal> proposalOptionItems;
+    std::unique_ptr<TFundingSourceHelper> fundingSourceHelper;
+    std::unique_ptr<TReportHelper> reportHelper;
+    std::unique_ptr<TReportRESTServer> embeddedReportRESTServer;
+    bool isModified = false;
+    std::unique_ptr<rtl::TObject> tempSubController;
+    std::unique_ptr<ui::Timer> deferredCloseTimer;
+    bool isWebservicePortAvailable = false;
+    bool isSimplifiedProposal = false;
+    QStringList filterItems;
+    QStringList searchFilterItems;
+    bool isProposalEditUtilitiesVisible = true;
+    bool isProposalOtherTabVisible = true;
+    bool isProposalItemCostTabVisible = true;
+    bool isProposalCostSavingTabVisible = true;
+    // The tab shown by the simple item tab's configuration (isProposalItemTabSimple).
+    bool isProposalItemTabSimple = false;
+    // The model published for the report server this visit (null outside a visit).
+    std::shared_ptr<TRESTServiceModel> restModel;
+
+private:
+    void StartServer();
+    void FreeServer();
+    void ShowPortWarning();
+    // The model's lock while the engine is used (none outside a visit).
+    class EngineLock;
+    void ApplyDynamicConfiguration();
+    void ResetDesignedAppearance();
+    void RefillFundingSources();
+    int ProposalPosition(const QString& id) const;
+    void SwitchToProposal(int index);
+    // The area and the file names of the current file, by compare id.
+    QHash<QString, QString> AreaNames() const;
+    bool MaterialSelected(int index) const { return index == 0 || index == 1; }
+    bool LaborSelected(int index) const { return index == 0 || index == 2; }
+    void ApplyToShownRows(const std::function<void(double& priceMaterial, double& priceLabor, double& taxMaterial,
+                                                   double& taxInstallation, double costMaterial, double costLabor)>& change);
+    void StampProposal();
+    void RepaintGrid();
+
+    TKOApplication& application;
+    TProposalViewNew& view;
+    TReportServerLink& servers;
+    ui::ApplicationEventSubscription appEvents;
+    // The cost dialog's and the filter dialog's controllers while open (in tempSubController).
+    TSubControllerProposalItemCost* costDialog = nullptr;
+    TSubControllerProposalFilter* filterDialog = nullptr;
+};
+
+// The published model's lock around a use of the engine (none outside a visit). The
+// lock is recursive: operations that take it may call one another.
+class TControllerProposalNew::EngineLock {
+public:
+    explicit EngineLock(const TControllerProposalNew& controller);
+    ~EngineLock();
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+
+private:
+    std::shared_ptr<TRESTServiceModel> m_model;
+};

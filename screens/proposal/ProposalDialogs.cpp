@@ -1,0 +1,339 @@
+#include "screens/proposal/ProposalDialogs.h"
+
+#include "app/ApplicationObject.h"
+#include "app/StartupObject.h"
+#include "app/StyledButtons.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/TextControl.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr float kFrameWidth = 426;
+constexpr float kFrameHeight = 538;
+constexpr float kRowHeight = 50;
+constexpr float kLabelWidth = 97;
+
+// The light grey frame with a white border, a title bar and a bottom bar of Cancel
+// and Done.
+void StyleFrame(ui::Rectangle& frame, const QString& name) {
+    frame.SetName(name);
+    frame.SetSize(kFrameWidth, kFrameHeight);
+    frame.SetFillColor(0xFFEEEEEE);
+    frame.SetStrokeColor(0xFFFFFFFF);
+    frame.SetStrokeThickness(2);
+    frame.SetPadding(ui::Bounds(10, 0, 10, 0));
+}
+
+ui::Text* TitleBar(ui::Component* owner, ui::Control* frame, const QString& text) {
+    auto* bar = new ui::Layout(owner);
+    bar->SetAlign(ui::AlignLayout::Top);
+    bar->SetHeight(50);
+    bar->SetParent(frame);
+    auto* title = new ui::Text(owner);
+    title->SetName(QStringLiteral("lblTitle"));
+    title->SetAlign(ui::AlignLayout::Client);
+    title->SetFontSize(18);
+    title->SetHorzTextAlign(ui::TextAlign::Leading);
+    title->SetTrimming(ui::TextTrimming::Character);
+    title->SetText(text);
+    title->SetHitTest(false);
+    title->SetParent(bar);
+    return title;
+}
+
+TKelvaneButton* BarButton(ui::Component* owner, ui::Control* bar, const QString& name, const QString& text,
+                          ui::AlignLayout align, ui::TAlphaColor fill, ui::TAlphaColor fontColor) {
+    auto* button = new TKelvaneButton(owner);
+    button->SetName(name);
+    button->SetAlign(align);
+    button->SetSize(64, 40);
+    button->SetMargins(ui::Bounds(0, 10, 0, 10));
+    button->SetText(text);
+    button->SetBackgroundColor(fill);
+    button->SetShowBorder(true);
+    button->SetShowFill(true);
+    button->SetFontColor(fontColor);
+    button->SetTextAlign(ui::TextAlign::Center);
+    button->SetParent(bar);
+    return button;
+}
+
+void BottomBar(ui::Component* owner, ui::Control* frame, ui::TAlphaColor fill, TKelvaneButton*& cancel,
+               TKelvaneButton*& done) {
+    auto* bar = new ui::Layout(owner);
+    bar->SetAlign(ui::AlignLayout::Bottom);
+    bar->SetHeight(60);
+    bar->SetParent(frame);
+    cancel = BarButton(owner, bar, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), ui::AlignLayout::Left, fill,
+                       0xFFCC0000);
+    done = BarButton(owner, bar, QStringLiteral("btnDone"), QStringLiteral("Done"), ui::AlignLayout::Right, fill,
+                     0xFF000000);
+}
+
+// One row of the item cost dialog: its label, then the controls left to right.
+ui::Layout* DialogRow(ui::Component* owner, ui::Control* frame, float top, const QString& caption) {
+    auto* row = new ui::Layout(owner);
+    row->SetAlign(ui::AlignLayout::Top);
+    row->SetBounds(0, top, kFrameWidth - 20, kRowHeight);
+    row->SetPadding(ui::Bounds(0, 5, 0, 5));
+    row->SetParent(frame);
+    auto* label = new ui::Label(owner);
+    label->SetAlign(ui::AlignLayout::Left);
+    label->SetWidth(kLabelWidth);
+    label->SetFontSize(14);
+    label->SetText(caption);
+    label->SetParent(row);
+    return row;
+}
+
+TProposalNumberBox* DialogNumberBox(ui::Component* owner, ui::Control* row, const QString& name, double max,
+                                    ui::AlignLayout align = ui::AlignLayout::Client) {
+    auto* box = new TProposalNumberBox(owner);
+    box->SetName(name);
+    box->SetAlign(align);
+    box->SetWidth(90);
+    box->SetMargins(ui::Bounds(0, 0, 6, 0));
+    box->SetMax(max);
+    box->SetParent(row);
+    return box;
+}
+
+ui::ComboBox* PriceMethodSelector(ui::Component* owner, ui::Control* row, const QString& name) {
+    auto* selector = new ui::ComboBox(owner);
+    selector->SetName(name);
+    selector->SetAlign(ui::AlignLayout::Client);
+    selector->SetMargins(ui::Bounds(0, 0, 6, 0));
+    for (const char* item : {"Material && Labor", "Material Only", "Labor Only"})
+        selector->Items().Add(QString::fromLatin1(item));
+    selector->SetItemIndex(0);
+    selector->SetParent(row);
+    return selector;
+}
+
+TKelvaneButton* ApplyButton(ui::Component* owner, ui::Control* row, const QString& name) {
+    auto* button = new TKelvaneButton(owner);
+    button->SetName(name);
+    button->SetAlign(ui::AlignLayout::Right);
+    button->SetWidth(64);
+    button->SetMargins(ui::Bounds(0, 0, 6, 0));
+    button->SetText(QStringLiteral("Apply"));
+    button->SetBackgroundColor(0xFF009900);
+    button->SetShowFill(true);
+    button->SetFontColor(0xFFFFFFFF);
+    button->SetTextAlign(ui::TextAlign::Center);
+    button->SetParent(row);
+    return button;
+}
+
+// The settings row's price method (0 when it has none).
+int StoredPriceMethod(TKOApplication& application) {
+    const TKOSettings* settings = application.StartupObject().Settings();
+    return settings ? settings->ApplyPriceMethod().ValueOrDefault(0) : 0;
+}
+
+}  // namespace
+
+// ---- shared -----------------------------------------------------------------------------------
+
+TProposalNumberBox::TProposalNumberBox(ui::Component* owner) : ui::NumberBox(owner) {
+    SetValueType(ui::NumValueType::Float);
+    SetKeyboardType(ui::VirtualKeyboardType::NumbersAndPunctuation);
+}
+
+void TProposalNumberBox::Commit() {
+    if (GetText().trimmed().isEmpty()) SetValue(Min());
+    else ui::NumberBox::Commit();
+}
+
+TProposalDialog::~TProposalDialog() {
+    // The frame sits on the overlay.
+    delete background;
+}
+
+ui::Rectangle* TProposalDialog::LayOverlay(ui::Control* host, const QString& overlayName) {
+    background = new ui::Rectangle(nullptr);
+    background->SetName(overlayName);
+    background->SetAlign(ui::AlignLayout::Contents);
+    background->SetFillColor(0x80808080);
+    background->SetStrokeKind(ui::BrushKind::None);
+    background->SetParent(host);
+    background->OnClick = [this](rtl::TObject*) { RaiseClose(); };
+    return background;
+}
+
+void TProposalDialog::PlaceFrame(ui::Control* host, ui::Control* frame) {
+    const float w = host->Width() * 0.8f, h = host->Height() * 0.8f;
+    frame->SetBounds((host->Width() - w) / 2, (host->Height() - h) / 2, w, h);
+    frame->SetParent(background);
+}
+
+void TProposalDialog::RaiseClose() {
+    if (OnClose) OnClose(this);
+}
+
+// ---- the item cost dialog ---------------------------------------------------------------------
+
+TSubViewFrmProposalItemCost::TSubViewFrmProposalItemCost(ui::Component* owner) : ui::Rectangle(owner) {
+    StyleFrame(*this, QStringLiteral("SubViewFrmProposalItemCost"));
+    lblTitle = TitleBar(owner, this, QStringLiteral("Item cost for ..."));
+    BottomBar(owner, this, 0xFFD3D3D3, btnCancel, btnDone);
+    float top = 50;
+    const auto next = [&top] { return top += kRowHeight; };
+    edtCostMaterial = DialogNumberBox(owner, DialogRow(owner, this, top, QStringLiteral("Material Cost")),
+                                      QStringLiteral("edtCostMaterial"), 100000000);
+    edtCostLabor = DialogNumberBox(owner, DialogRow(owner, this, next(), QStringLiteral("Labor Cost")),
+                                   QStringLiteral("edtCostLabor"), 100000000);
+    ui::Layout* margin = DialogRow(owner, this, next(), QStringLiteral("Margin [%]"));
+    edtPriceMargin = DialogNumberBox(owner, margin, QStringLiteral("edtPriceMargin"), 10000, ui::AlignLayout::Left);
+    btnApplyMargin = ApplyButton(owner, margin, QStringLiteral("btnApplyMargin"));
+    cbMarginSelector = PriceMethodSelector(owner, margin, QStringLiteral("cbMarginSelector"));
+    edtPriceMaterial = DialogNumberBox(owner, DialogRow(owner, this, next(), QStringLiteral("Material Price")),
+                                       QStringLiteral("edtPriceMaterial"), 100000000);
+    edtPriceLabor = DialogNumberBox(owner, DialogRow(owner, this, next(), QStringLiteral("Labor Price")),
+                                    QStringLiteral("edtPriceLabor"), 100000000);
+    ui::Layout* tax = DialogRow(owner, this, next(), QStringLiteral("Tax [%]"));
+    edtTax = DialogNumberBox(owner, tax, QStringLiteral("edtTax"), 10000, ui::AlignLayout::Left);
+    btnApplyTax = ApplyButton(owner, tax, QStringLiteral("btnApplyTax"));
+    cbTaxSelector = PriceMethodSelector(owner, tax, QStringLiteral("cbTaxSelector"));
+    edtTaxMaterial = DialogNumberBox(owner, DialogRow(owner, this, next(), QStringLiteral("Material Tax")),
+                                     QStringLiteral("edtTaxMaterial"), 100000000);
+    edtTaxInstallation = DialogNumberBox(owner, DialogRow(owner, this, next(), QStringLiteral("Installation Tax")),
+                                         QStringLiteral("edtTaxInstallation"), 100000000);
+}
+
+TSubControllerProposalItemCost::TSubControllerProposalItemCost(TKOApplication& application)
+    : dto(std::make_unique<TSubControllerProposalItemCostDTO>()), application(application) {}
+
+TSubControllerProposalItemCost::~TSubControllerProposalItemCost() = default;
+
+double TSubControllerProposalItemCost::ReadNumber(const QString& text) {
+    double value = 0;
+    return rtl::TryStrToFloat(text.trimmed(), value, rtl::TFormatSettings::Pinned()) ? value : 0;
+}
+
+void TSubControllerProposalItemCost::Present(ui::Control* host) {
+    view = new TSubViewFrmProposalItemCost(LayOverlay(host, QStringLiteral("rectProposalItemCostBackground")));
+    PlaceFrame(host, view);
+    view->lblTitle->SetText(QStringLiteral("Cost and price for %1").arg(dto->title));
+    view->edtPriceMaterial->SetValue(dto->priceMaterial);
+    view->edtPriceLabor->SetValue(dto->priceLabor);
+    view->edtCostMaterial->SetValue(dto->costMaterial);
+    view->edtCostLabor->SetValue(dto->costLabor);
+    view->edtTaxMaterial->SetValue(dto->taxMaterial);
+    view->edtTaxInstallation->SetValue(dto->taxInstallation);
+    view->edtPriceMargin->SetValue(10);
+    view->edtTax->SetValue(0);
+    const int method = StoredPriceMethod(application);
+    view->cbMarginSelector->SetItemIndex(method);
+    view->cbTaxSelector->SetItemIndex(method);
+    application.SaveAnchor();
+    view->btnDone->OnClick = [this](rtl::TObject*) { DoDone(); };
+    view->btnCancel->OnClick = [this](rtl::TObject*) { DoClose(); };
+    view->btnApplyMargin->OnClick = [this](rtl::TObject*) { ApplyMargin(); };
+    view->btnApplyTax->OnClick = [this](rtl::TObject*) { ApplyTax(); };
+}
+
+void TSubControllerProposalItemCost::ApplyMargin() {
+    const int k = view->cbMarginSelector->ItemIndex();
+    const double factor = ReadNumber(view->edtPriceMargin->GetText()) / 100 + 1;
+    if (k == 0 || k == 1) view->edtPriceMaterial->SetValue(view->edtCostMaterial->Value() * factor);
+    if (k == 0 || k == 2) view->edtPriceLabor->SetValue(view->edtCostLabor->Value() * factor);
+}
+
+void TSubControllerProposalItemCost::ApplyTax() {
+    const int k = view->cbTaxSelector->ItemIndex();
+    const double t = ReadNumber(view->edtTax->GetText());
+    // The prices as they stand in the boxes: a margin applied first is taxed.
+    if (k == 0 || k == 1) view->edtTaxMaterial->SetValue(view->edtPriceMaterial->Value() * t / 100);
+    if (k == 0 || k == 2) view->edtTaxInstallation->SetValue(view->edtPriceLabor->Value() * t / 100);
+}
+
+void TSubControllerProposalItemCost::DoDone() {
+    dto->priceMaterial = ReadNumber(view->edtPriceMaterial->GetText());
+    dto->priceLabor = ReadNumber(view->edtPriceLabor->GetText());
+    dto->costMaterial = ReadNumber(view->edtCostMaterial->GetText());
+    dto->costLabor = ReadNumber(view->edtCostLabor->GetText());
+    dto->taxMaterial = ReadNumber(view->edtTaxMaterial->GetText());
+    dto->taxInstallation = ReadNumber(view->edtTaxInstallation->GetText());
+    // Kept with the next anchor save; the tax selector's choice is not kept.
+    if (TKOSettings* settings = application.StartupObject().Settings())
+        settings->SetApplyPriceMethod(view->cbMarginSelector->ItemIndex());
+    RaiseClose();
+}
+
+void TSubControllerProposalItemCost::DoClose() { RaiseClose(); }
+
+// ---- the class type filter dialog -------------------------------------------------------------
+
+TSubViewFrmProposalFilter::TSubViewFrmProposalFilter(ui::Component* owner) : ui::Rectangle(owner) {
+    StyleFrame(*this, QStringLiteral("SubViewFrmProposalFilter"));
+    lblTitle = TitleBar(owner, this, QStringLiteral("Select Class Type Filter"));
+    BottomBar(owner, this, 0xFFCCCCCC, btnCancel, btnDone);
+    lblHint = new ui::Text(owner);
+    lblHint->SetName(QStringLiteral("lblHint"));
+    lblHint->SetAlign(ui::AlignLayout::Top);
+    lblHint->SetHeight(30);
+    lblHint->SetFontSize(14);
+    lblHint->SetHorzTextAlign(ui::TextAlign::Leading);
+    lblHint->SetText(QStringLiteral("Unselect all to stop filtering."));
+    lblHint->SetHitTest(false);
+    lblHint->SetPosition({0, 50});
+    lblHint->SetParent(this);
+    lbCheckListBox = new ui::ListBox(owner);
+    lbCheckListBox->SetName(QStringLiteral("lbCheckListBox"));
+    lbCheckListBox->SetAlign(ui::AlignLayout::Client);
+    lbCheckListBox->SetShowCheckboxes(true);
+    lbCheckListBox->SetItemHeight(40);
+    lbCheckListBox->SetAlternatingRowBackground(true);
+    lbCheckListBox->SetParent(this);
+}
+
+TSubControllerProposalFilter::TSubControllerProposalFilter(TKOApplication& application)
+    : dto(std::make_unique<TSubControllerProposalFilterDTO>()), application(application) {}
+
+TSubControllerProposalFilter::~TSubControllerProposalFilter() = default;
+
+void TSubControllerProposalFilter::Present(ui::Control* host) {
+    view = new TSubViewFrmProposalFilter(LayOverlay(host, QStringLiteral("rectProposalFilterBackground")));
+    PlaceFrame(host, view);
+    // Each class once, letter case ignored, sorted so, shown as first met.
+    QStringList classes;
+    if (TIBF_File* file = application.CurrentFile()) {
+        for (TIBF_Area* area : *file->Areas())
+            for (TIBF_AreaItem* item : *area->AreaItems()) {
+                const QString cls = item->ClassIdentifier();
+                const auto at = std::lower_bound(classes.begin(), classes.end(), cls, [](const QString& a, const QString& b) {
+                    return a.compare(b, Qt::CaseInsensitive) < 0;
+                });
+                if (at != classes.end() && at->compare(cls, Qt::CaseInsensitive) == 0) continue;
+                classes.insert(at, cls);
+            }
+    }
+    const QStringList filter = rtl::SplitCommaText(dto->filterString);
+    for (const QString& cls : classes) {
+        ui::ListBoxItem* row = view->lbCheckListBox->ItemByIndex(view->lbCheckListBox->Add(cls));
+        const bool checked = std::any_of(filter.begin(), filter.end(),
+                                         [&](const QString& entry) { return entry.compare(cls, Qt::CaseInsensitive) == 0; });
+        row->SetIsChecked(checked);
+    }
+    view->btnDone->OnClick = [this](rtl::TObject*) { DoDone(); };
+    view->btnCancel->OnClick = [this](rtl::TObject*) { DoClose(); };
+}
+
+void TSubControllerProposalFilter::DoDone() {
+    QStringList checked;
+    for (int i = 0; i < view->lbCheckListBox->Count(); ++i)
+        if (view->lbCheckListBox->ItemByIndex(i)->IsChecked()) checked << view->lbCheckListBox->ItemByIndex(i)->GetText();
+    dto->filterString = rtl::JoinCommaText(checked);
+    RaiseClose();
+}
+
+void TSubControllerProposalFilter::DoClose() { RaiseClose(); }

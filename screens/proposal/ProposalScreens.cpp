@@ -1,0 +1,8 @@
+#include "screens/proposal/ProposalScreens.h"
+
+#include "app/ScreenRegistry.h"
+#include "screens/proposal/ProposalViewNew.h"
+
+void RegisterProposalScreens(TScreenRegistry& screens, TKOApplication& application, TReportServerLink& servers) {
+    screens.Register(TViewEnum::EditProposalNew, ProposalViewNewScreen(application, servers));
+}

@@ -1,0 +1,359 @@
+// The proposal workspace driven through the window: entry on files of every kind
+// (clean-up of old proposals, the proposal shown, report-only mode, the startup modes,
+// the dynamic configuration, the tax default), the proposal bar (paging, adding,
+// deleting), the view model on the real engine, and what leaving saves.
+
+#include "app/ApplicationObject.h"
+#include "app/MainForm.h"
+#include "app/NavigationHeader.h"
+#include "app/PresentationController.h"
+#include "app/StyledButtons.h"
+#include "documents/DynamicUIConfiguration.h"
+#include "documents/MeasuresAndProposals.h"
+#include "engine/proposal/MeasuresEngine.h"
+#include "model/ApplicationFolders.h"
+#include "model/ProjectFile.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/TabControl.h"
+#include "platform/ui/WebBrowser.h"
+#include "screens/proposal/ControllerProposalNew.h"
+#include "screens/proposal/ProposalViewNew.h"
+#include "tests/screens/proposal/support/ProposalFixture.h"
+#include "tests/support/FakeItemHooks.h"
+#include "tests/support/LogCapture.h"
+
+#include <QFile>
+
+
+using namespace proposaltest;
+
+namespace {
+
+using C = TControllerProposalNew;
+
+// A lamp in two rooms with two replacements and an added sensor, and a fan.
+const std::vector<AreaSpec> kAreas = {
+    {QStringLiteral("Kitchen"), {{QStringLiteral("Lamp")}, {QStringLiteral("Fan"), QStringLiteral("Fans")}}},
+    {QStringLiteral("Hall"), {{QStringLiteral("Lamp")}}},
+};
+const std::vector<OptionSpec> kOptions = {
+    {QStringLiteral("T-LED"), QStringLiteral("exchange"), QStringLiteral("Lamp"), QStringLiteral("LED Lamp"),
+     QStringLiteral("Lighting"), {{QStringLiteral("Kitchen"), 1}, {QStringLiteral("Hall"), 1}}, {100, 40, 0, 0, 0, 0}},
+    {QStringLiteral("T-CFL"), QStringLiteral("exchange"), QStringLiteral("Lamp"), QStringLiteral("CFL Lamp"),
+     QStringLiteral("Lighting"), {{QStringLiteral("Kitchen"), 1}, {QStringLiteral("Hall"), 1}}, {80, 40, 0, 0, 0, 0}},
+    {QStringLiteral("T-FAN"), QStringLiteral("exchange"), QStringLiteral("Fan"), QStringLiteral("EC Fan"),
+     QStringLiteral("Fans"), {{QStringLiteral("Kitchen"), 1}}, {300, 100, 0, 0, 0, 0}},
+};
+
+class Workspace : public ProposalFixture {
+protected:
+    TIBF_File* SiteAssessment() { return MakeFile(0, kAreas, kOptions); }
+    QString Title() const { return View()->lblTitle->GetText(); }
+    QString Position() const { return View()->lblSubTitle->GetText(); }
+};
+
+TEST_F(Workspace, ASiteAssessmentWithoutProposalsGetsProposalOneWithTheFirstOptionsUsed) {
+    TIBF_File* file = SiteAssessment();
+    Enter(file);
+    ASSERT_EQ(Current(), TViewEnum::EditProposalNew);
+    EXPECT_EQ(View()->NavigationHeader1->lblTitle->GetText(), QStringLiteral("Proposals"));
+    EXPECT_EQ(Title(), QStringLiteral("Proposal 1"));
+    EXPECT_EQ(Position(), QStringLiteral("1 of 1 proposals"));
+    EXPECT_FALSE(View()->btnPreviousProposal->Enabled());
+    EXPECT_FALSE(View()->btnNextProposal->Enabled());
+    EXPECT_TRUE(View()->Layout6->Visible());
+    EXPECT_EQ(View()->tcProposalView->TabPosition(), ui::TabPosition::Top);
+    // The first option of every item is used; the alternative is not.
+    EXPECT_EQ(Column(C::colPiProposedItem), QStringList({"LED Lamp", "(optional) CFL Lamp", "EC Fan"}));
+    EXPECT_EQ(Column(C::colPiCheckbox), QStringList({"2", "", "2"}));
+    EXPECT_EQ(Column(C::colPiQty), QStringList({"2", "2", "1"}));
+    EXPECT_EQ(RowText(0), QStringLiteral("LED Lamp | 2 | $0.00 | $0.00 | $0.00 | $0.00 | $100.00 | $40.00 | $140.00"));
+    Screenshot(QStringLiteral("proposal_first_entry"));
+    Leave();
+    EXPECT_EQ(ProposalTitles(file), QStringList({"Proposal 1"}));
+}
+
+TEST_F(Workspace, EveryOtherFileKindOpensInReportOnlyMode) {
+    MakeProgram({}, {{QStringLiteral("Savings"), QStringLiteral("<html><body>Savings</body></html>")}});
+    for (const int kind : {1, 2, 4, 5, 8, 12}) {
+        SCOPED_TRACE(kind);
+        TIBF_File* file = MakeFile(kind, kAreas, kOptions);
+        Enter(file);
+        EXPECT_EQ(View()->NavigationHeader1->lblTitle->GetText(), QStringLiteral("Report"));
+        EXPECT_FALSE(View()->Layout6->Visible());
+        EXPECT_EQ(View()->tcProposalView->TabPosition(), ui::TabPosition::None);
+        EXPECT_EQ(View()->tcProposalView->ActiveTab(), View()->tabCostSavingAnalysis);
+        // The report is loaded from its file.
+        ASSERT_NE(ReportView(), nullptr);
+        EXPECT_TRUE(ReportView()->loads.last().endsWith(QStringLiteral("HTMLTemp/tempReport.html")));
+        Leave();
+    }
+    // A site assessment shows the bar and the tab headers again.
+    Enter(MakeFile(0, kAreas, kOptions));
+    EXPECT_TRUE(View()->Layout6->Visible());
+    EXPECT_EQ(View()->tcProposalView->TabPosition(), ui::TabPosition::Top);
+    EXPECT_EQ(View()->NavigationHeader1->lblTitle->GetText(), QStringLiteral("Proposals"));
+    Screenshot(QStringLiteral("proposal_site_assessment_after_report"));
+    Leave();
+}
+
+TEST_F(Workspace, ScreenshotOfTheReportOnlyHeader) {
+    MakeProgram({}, {{QStringLiteral("Savings"), QStringLiteral("<html><body>Savings</body></html>")}});
+    Enter(MakeFile(5, kAreas, kOptions));
+    Screenshot(QStringLiteral("proposal_report_only"));
+    Leave();
+}
+
+TEST_F(Workspace, AStoredProposalIdThatIsGoneFallsBackToTheFirstProposal) {
+    TIBF_File* file = SiteAssessment();
+    WithEngine(file, [](TMeasuresEngine& engine) {
+        engine.AddProposal(QStringLiteral("Basic"), QString());
+        engine.AddProposal(QStringLiteral("Premium"), QString());
+    });
+    app->currentProposalID = QStringLiteral("{00000000-0000-0000-0000-0000000000AA}");
+    Enter(file);
+    EXPECT_EQ(Title(), QStringLiteral("Basic"));
+    EXPECT_EQ(Position(), QStringLiteral("1 of 2 proposals"));
+    EXPECT_FALSE(View()->btnPreviousProposal->Enabled());
+    EXPECT_TRUE(View()->btnNextProposal->Enabled());
+    // The proposal shown is remembered for the next visit.
+    Tap(View()->btnNextProposal);
+    EXPECT_EQ(Title(), QStringLiteral("Premium"));
+    Leave();
+    Enter(file);
+    EXPECT_EQ(Title(), QStringLiteral("Premium"));
+    EXPECT_EQ(Position(), QStringLiteral("2 of 2 proposals"));
+    Leave();
+}
+
+TEST_F(Workspace, ProposalsHoldingOtherThanProposalMeasuresGoOnEntryWithoutAMessage) {
+    TIBF_File* file = SiteAssessment();
+    WithEngine(file, [](TMeasuresEngine& engine) {
+        engine.AddProposal(QStringLiteral("Kept"), QString());
+        const QString old = engine.AddProposal(QStringLiteral("Old"), QString());
+        // A proposal listing a collector measure itself.
+        engine.AddMeasureToProposal(old, QStringLiteral("M-1"));
+    });
+    Enter(file);
+    EXPECT_EQ(Title(), QStringLiteral("Kept"));
+    EXPECT_EQ(Position(), QStringLiteral("1 of 1 proposals"));
+    EXPECT_TRUE(dialogs.Records().empty());
+    Leave();
+    EXPECT_EQ(ProposalTitles(file), QStringList({"Kept"}));
+}
+
+TEST_F(Workspace, TheProposalBarPagesAddsAndDeletes) {
+    TIBF_File* file = SiteAssessment();
+    WithEngine(file, [](TMeasuresEngine& engine) {
+        engine.AddProposal(QStringLiteral("Proposal 1"), QString());
+        const QString third = engine.AddProposal(QStringLiteral("Proposal 3"), QString());
+        // The last proposal's prices are what a new one starts with.
+        for (const Measure* measure : engine.GetMeasuresForProposal(third))
+            for (TransformationV1* t : measure->transformations) {
+                t->actionV1->unitItemPrice = 150;
+                t->actionV1->unitInstallationPrice = 60;
+            }
+    });
+    Enter(file);
+    EXPECT_EQ(Title(), QStringLiteral("Proposal 1"));
+    Tap(View()->btnPreviousProposal);  // on the first: nothing
+    EXPECT_EQ(Title(), QStringLiteral("Proposal 1"));
+    Tap(View()->btnNextProposal);
+    EXPECT_EQ(Title(), QStringLiteral("Proposal 3"));
+    EXPECT_EQ(Position(), QStringLiteral("2 of 2 proposals"));
+    EXPECT_FALSE(View()->btnNextProposal->Enabled());
+    Ctl().DoNextProposal();  // on the last: nothing
+    EXPECT_EQ(Title(), QStringLiteral("Proposal 3"));
+
+    Tap(View()->btnAddProposal);
+    EXPECT_EQ(Title(), QStringLiteral("Proposal 2"));
+    EXPECT_EQ(Position(), QStringLiteral("3 of 3 proposals"));
+    EXPECT_EQ(RowText(0), QStringLiteral("LED Lamp | 2 | $150.00 | $60.00 | $0.00 | $210.00 | $100.00 | $40.00 | $140.00"));
+    EXPECT_EQ(ProposalTitles(file), QStringList({"Proposal 1", "Proposal 3", "Proposal 2"})) << "saved at once";
+
+    // Deleting asks first; No keeps it.
+    dialogs.Script({ui::mrNo});
+    Tap(View()->btnDeleteProposal);
+    Drain();
+    EXPECT_EQ(LastDialog(), QStringLiteral("Do you want to delete the current Proposal?"));
+    EXPECT_EQ(dialogs.Records().back().defaultButton, ui::mbYes);
+    EXPECT_EQ(Position(), QStringLiteral("3 of 3 proposals"));
+    dialogs.Script({ui::mrYes});
+    Tap(View()->btnDeleteProposal);
+    Drain();
+    EXPECT_EQ(Title(), QStringLiteral("Proposal 1"));
+    EXPECT_EQ(Position(), QStringLiteral("1 of 2 proposals"));
+    // Deleting the first of two leaves the other one current.
+    dialogs.Script({ui::mrYes});
+    Tap(View()->btnDeleteProposal);
+    Drain();
+    EXPECT_EQ(Title(), QStringLiteral("Proposal 3"));
+    EXPECT_EQ(Position(), QStringLiteral("1 of 1 proposals"));
+    // The only one cannot go.
+    Tap(View()->btnDeleteProposal);
+    Drain();
+    EXPECT_EQ(LastDialog(), QStringLiteral("Could not delete proposal. There must be at least one proposal"));
+    EXPECT_EQ(Position(), QStringLiteral("1 of 1 proposals"));
+    Leave();
+    EXPECT_EQ(ProposalTitles(file), QStringList({"Proposal 3"}));
+}
+
+TEST_F(Workspace, TheStartupModesLoadAndShowTheReports) {
+    MakeProgram({}, {{QStringLiteral("Savings"), QStringLiteral("<p>Savings</p>")},
+                     {QStringLiteral("Details"), QStringLiteral("<p>Details</p>")}});
+    TIBF_File* file = SiteAssessment();
+    struct Case {
+        TProposalViewStartupMode mode;
+        const char* report;
+        bool analysisTab;
+        const char* page;  // the page of the report loaded; empty: none
+    };
+    const Case cases[] = {
+        {TProposalViewStartupMode::pvsDefault, "", false, "<p>Savings</p>"},
+        {TProposalViewStartupMode::pvsReport, "", true, "<p>Savings</p>"},
+        {TProposalViewStartupMode::pvsSpecificReport, "Details", true, "<p>Details</p>"},
+        {TProposalViewStartupMode::pvsSpecificReport, "Missing", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        app->currentProposalViewStartupMode = c.mode;
+        app->currentProposalViewStartupReport = QString::fromLatin1(c.report);
+        const int loadsBefore = int(ReportView()->loads.size());
+        Enter(file);
+        EXPECT_EQ(View()->tcProposalView->ActiveTab() == View()->tabCostSavingAnalysis, c.analysisTab);
+        const QStringList loads = ReportView()->loads.mid(loadsBefore);
+        if (*c.page) {
+            ASSERT_FALSE(loads.isEmpty());
+            QFile page(loads.last());
+            ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+            EXPECT_EQ(page.readAll(), QByteArray(c.page));
+        } else {
+            EXPECT_TRUE(loads.isEmpty()) << loads.join(',').toStdString();
+        }
+        EXPECT_EQ(View()->cbReports->Items().Count(), 2);
+        // The next visit starts on the item tab again.
+        View()->tcProposalView->SetActiveTab(View()->tabProposedItemCost);
+        Leave();
+    }
+}
+
+TEST_F(Workspace, TheDynamicConfigurationHidesRenamesAndSimplifies) {
+    TIBF_File* plain = SiteAssessment();
+    TIBF_File* configured = MakeFile(0, kAreas, kOptions, [](testsupport::FileBuilder& builder) {
+        builder.DynamicUI([](JSONDynamicUIConfiguration& c) {
+            c.isProposalCostSavingTabHidden = true;
+            c.isAddDeleteProposalHeaderHidden = true;
+            c.proposalOtherTabText = QStringLiteral("Extras");
+        });
+    });
+    TIBF_File* simple = MakeFile(0, kAreas, kOptions, [](testsupport::FileBuilder& builder) {
+        builder.DynamicUI([](JSONDynamicUIConfiguration& c) {
+            c.isProposalItemTabSimple = true;
+            c.isProposalOtherTabHidden = false;
+            c.isProposalCostSavingTabHidden = true;  // the simple tab shows it all the same
+            c.isAddDeleteProposalHeaderHidden = true;
+        });
+    });
+    Enter(configured);
+    EXPECT_FALSE(View()->tabCostSavingAnalysis->TabVisible());
+    EXPECT_FALSE(View()->Rectangle1->Visible());
+    EXPECT_EQ(View()->tabOtherCostSavings->GetText(), QStringLiteral("Extras"));
+    Leave();
+
+    Enter(simple);
+    ui::Grid* grid = View()->sgProposedItems;
+    EXPECT_EQ(View()->tabProposedItemCost->GetText(), QStringLiteral("Proposals"));
+    EXPECT_FALSE(View()->tabOtherCostSavings->TabVisible());
+    EXPECT_TRUE(View()->tabCostSavingAnalysis->TabVisible());
+    EXPECT_TRUE(View()->Rectangle1->Visible());
+    EXPECT_FALSE(View()->btnEditPrice->Visible());
+    EXPECT_FALSE(View()->lblPrice->Visible());
+    EXPECT_EQ(grid->Columns(C::colPiProposedItem)->Width(), 600);
+    for (int col = C::colPiPriceMaterial; col <= C::colPiCostTotal; ++col) {
+        EXPECT_EQ(grid->Columns(col)->Width(), 0) << col;
+        EXPECT_TRUE(grid->Columns(col)->Header().isEmpty()) << col;
+    }
+    EXPECT_EQ(Column(C::colPiProposedItem), QStringList({"LED Lamp", "(optional) CFL Lamp", "EC Fan"}));
+    // A tap on a name opens no dialog; it refreshes the report later.
+    TapCell(C::colPiProposedItem, 0);
+    EXPECT_EQ(Ctl().tempSubController, nullptr);
+    EXPECT_TRUE(Settle());
+    Screenshot(QStringLiteral("proposal_simple_item_tab"));
+    Leave();
+
+    // A file without configuration shows the frame as designed.
+    Enter(plain);
+    EXPECT_TRUE(View()->tabOtherCostSavings->TabVisible());
+    EXPECT_TRUE(View()->tabCostSavingAnalysis->TabVisible());
+    EXPECT_EQ(View()->tabProposedItemCost->GetText(), QStringLiteral("Proposed Item Cost"));
+    EXPECT_EQ(View()->tabOtherCostSavings->GetText(), QStringLiteral("Other Cost / Savings"));
+    EXPECT_GT(grid->Columns(C::colPiPriceMaterial)->Width(), 0);
+    EXPECT_TRUE(View()->btnEditPrice->Visible());
+    Leave();
+}
+
+TEST_F(Workspace, TheTaxDefaultComesFromTheExpressionElseThePlainTax) {
+    struct Case {
+        const char* name;
+        rtl::Nullable<double> tax;
+        QString expression;
+        const char* shown;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"plain tax", 6.25, QString(), "6.25", false},
+        {"no tax", {}, QString(), "0", false},
+        {"expression", 6.25,
+         QStringLiteral(R"({"_operator":"+","_operand1":{"_type":"literal","_literal":"5"},)"
+                        R"("_operand2":{"_type":"literal","_literal":"3.5"}})"),
+         "8.5", false},
+        {"error result", 6.25, QStringLiteral(R"({"_operator":"no such operator"})"), "6.25", false},
+        {"not json", 6.25, QStringLiteral("eight"), "6.25", true},
+        {"not an object", 6.25, QStringLiteral("[1,2]"), "6.25", true},
+    };
+    StartSignedIn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogCapture log;
+        program = nullptr;
+        MakeProgram({}, {}, c.tax, c.expression);
+        TIBF_File* file = MakeFile(0, kAreas, kOptions);
+        Enter(file);
+        EXPECT_EQ(View()->edtTax->GetText(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(!log.LinesWith(QStringLiteral("the tax expression of program")).isEmpty(), c.logged);
+        Leave();
+    }
+}
+
+TEST_F(Workspace, TheRefreshRunsTheCalculationHookOnEveryItemAndEveryNewItem) {
+    std::vector<OptionSpec> options = kOptions;
+    // A collector transformation without area targets: evaluated as not deleted.
+    options.push_back({QStringLiteral("T-SENSOR"), QStringLiteral("add"), QString(), QStringLiteral("Sensor"),
+                       QStringLiteral("Controls"), {}, {}});
+    TIBF_File* file = MakeFile(0, kAreas, options);
+    FakeItemHooks hooks;
+    app->SetItemHooks(&hooks);
+    struct Restore {
+        TKOApplication& app;
+        ~Restore() { app.SetItemHooks(nullptr); }
+    } restore{*app};
+    testsupport::LogCapture log;
+    Enter(file);
+    int existing = 0;
+    QStringList transformations;
+    for (const FakeItemHooks::TCall& call : hooks.calls) {
+        ASSERT_EQ(call.hook, FakeItemHooks::THook::ProposalCalculation);
+        EXPECT_EQ(call.file, file);
+        if (call.area) ++existing;
+        else if (call.transformation) transformations << call.transformation->id;
+    }
+    EXPECT_EQ(existing, 3) << "the lamp twice and the fan";
+    EXPECT_TRUE(transformations.contains(QStringLiteral("T-SENSOR")));
+    EXPECT_EQ(transformations.count(QStringLiteral("T-LED")), 1) << "collector measures only";
+    EXPECT_EQ(log.LinesWith(QStringLiteral("has no area targets; evaluated as not deleted")).size(), 1);
+    Leave();
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The item cost dialog and the class type filter dialog, over the proposal workspace
+// in the window: margins and taxes applied through taps and typing, Done and Cancel,
+// the price method kept in the settings row; the class list of the file's items, the
+// filter read and written as comma text, and the workspace applying it.
+
+#include "app/ApplicationObject.h"
+#include "app/StartupObject.h"
+#include "app/StyledButtons.h"
+#include "documents/MeasuresAndProposals.h"
+#include "model/Settings.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/TextControl.h"
+#include "screens/proposal/ControllerProposalNew.h"
+#include "screens/proposal/ProposalDialogs.h"
+#include "screens/proposal/ProposalViewNew.h"
+#include "tests/screens/proposal/support/ProposalFixture.h"
+
+using namespace proposaltest;
+
+namespace {
+
+// Items of the classes B, a and A (met in that order) and one with a blank.
+const std::vector<AreaSpec> kClassAreas = {
+    {QStringLiteral("Kitchen"),
+     {{QStringLiteral("Tube"), QStringLiteral("B")}, {QStringLiteral("Lamp"), QStringLiteral("a")}}},
+    {QStringLiteral("Hall"),
+     {{QStringLiteral("Bulb"), QStringLiteral("A")}, {QStringLiteral("Sconce"), QStringLiteral("Wall Lamp")}}},
+};
+const std::vector<OptionSpec> kClassOptions = {
+    {QStringLiteral("T-TUBE"), QStringLiteral("exchange"), QStringLiteral("Tube"), QStringLiteral("LED Tube"),
+     QStringLiteral("B"), {{QStringLiteral("Kitchen"), 1}}, {10, 5, 0, 0, 0, 0}},
+    {QStringLiteral("T-SCONCE"), QStringLiteral("exchange"), QStringLiteral("Sconce"), QStringLiteral("LED Sconce"),
+     QStringLiteral("Wall Lamp"), {{QStringLiteral("Hall"), 1}}, {20, 5, 0, 0, 0, 0}},
+};
+
+class CostAndFilterDialogs : public ProposalFixture {
+protected:
+    void SetUp() override {
+        ProposalFixture::SetUp();
+        file = MakeFile(0, kClassAreas, kClassOptions);
+        Enter(file);
+    }
+    void TearDown() override {
+        costDialog.reset();
+        filterDialog.reset();
+        if (View() && Current() == TViewEnum::EditProposalNew) Leave();
+        ProposalFixture::TearDown();
+    }
+    // A cost dialog over the workspace with the values given.
+    TSubViewFrmProposalItemCost& OpenCost(double costMaterial, double costLabor, double priceMaterial = 0,
+                                          double priceLabor = 0) {
+        costDialog = std::make_unique<TSubControllerProposalItemCost>(*app);
+        TSubControllerProposalItemCostDTO& dto = *costDialog->dto;
+        dto.title = QStringLiteral("LED Tube");
+        dto.costMaterial = costMaterial;
+        dto.costLabor = costLabor;
+        dto.priceMaterial = priceMaterial;
+        dto.priceLabor = priceLabor;
+        dto.taxMaterial = 1;
+        dto.taxInstallation = 2;
+        dto.row = 7;
+        closed = 0;
+        costDialog->OnClose = [this](rtl::TObject*) { ++closed; };
+        costDialog->Present(View());
+        host->Grab();
+        return *costDialog->view;
+    }
+    TSubViewFrmProposalFilter& OpenFilter(const QString& filter) {
+        filterDialog = std::make_unique<TSubControllerProposalFilter>(*app);
+        filterDialog->dto->filterString = filter;
+        closed = 0;
+        filterDialog->OnClose = [this](rtl::TObject*) { ++closed; };
+        filterDialog->Present(View());
+        host->Grab();
+        return *filterDialog->view;
+    }
+    // Taps the check box of a row of the class list.
+    void TapCheck(ui::ListBox* list, int index) {
+        ui::ListBoxItem* item = list->ItemByIndex(index);
+        ASSERT_NE(item, nullptr);
+        const ui::RectF check = item->CheckRect();
+        const ui::PointF middle = item->LocalToAbsolute({(check.left + check.right) / 2, (check.top + check.bottom) / 2});
+        TapAt(QPointF(middle.x, middle.y));
+    }
+    static QStringList Checked(const ui::ListBox* list) {
+        QStringList checked;
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->ItemByIndex(i)->IsChecked()) checked << list->ItemByIndex(i)->GetText();
+        return checked;
+    }
+    static double Num(const TProposalNumberBox* box) { return TSubControllerProposalItemCost::ReadNumber(box->GetText()); }
+
+    TIBF_File* file = nullptr;
+    std::unique_ptr<TSubControllerProposalItemCost> costDialog;
+    std::unique_ptr<TSubControllerProposalFilter> filterDialog;
+    int closed = 0;
+};
+
+TEST_F(CostAndFilterDialogs, TheMarginTurnsCostsIntoPricesForTheSelectedParts) {
+    struct Case {
+        const char* name;
+        int selector;
+        const char* margin;
+        double priceMaterial, priceLabor;
+    };
+    const Case cases[] = {
+        {"both", 0, "10", 110, 44},
+        {"material only", 1, "10", 110, 7},
+        {"labor only", 2, "10", 3, 44},
+        {"emptied margin", 0, "", 100, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSubViewFrmProposalItemCost& view = OpenCost(100, 40, 3, 7);
+        EXPECT_EQ(view.lblTitle->GetText(), QStringLiteral("Cost and price for LED Tube"));
+        EXPECT_EQ(Num(view.edtPriceMargin), 10);
+        EXPECT_EQ(Num(view.edtTax), 0);
+        Pick(view.cbMarginSelector, c.selector);
+        TypeInto(view.edtPriceMargin, QString::fromLatin1(c.margin));
+        Tap(view.btnApplyMargin);
+        EXPECT_DOUBLE_EQ(Num(view.edtPriceMaterial), c.priceMaterial);
+        EXPECT_DOUBLE_EQ(Num(view.edtPriceLabor), c.priceLabor);
+        EXPECT_EQ(closed, 0);
+        costDialog.reset();
+    }
+}
+
+TEST_F(CostAndFilterDialogs, TheTaxFollowsThePricesInTheBoxesAndDoneReturnsThem) {
+    TSubViewFrmProposalItemCost& view = OpenCost(100, 40);
+    Pick(view.cbMarginSelector, 0);
+    Tap(view.btnApplyMargin);  // margin 10: 110 and 44
+    Pick(view.cbTaxSelector, 0);
+    TypeInto(view.edtTax, QStringLiteral("8"));
+    Tap(view.btnApplyTax);
+    EXPECT_DOUBLE_EQ(Num(view.edtTaxMaterial), 8.8);
+    EXPECT_DOUBLE_EQ(Num(view.edtTaxInstallation), 3.52);
+    Screenshot(QStringLiteral("proposal_cost_dialog"));
+    Tap(view.btnDone);
+    EXPECT_EQ(closed, 1);
+    const TSubControllerProposalItemCostDTO& dto = *costDialog->dto;
+    EXPECT_DOUBLE_EQ(dto.priceMaterial, 110);
+    EXPECT_DOUBLE_EQ(dto.priceLabor, 44);
+    EXPECT_DOUBLE_EQ(dto.taxMaterial, 8.8);
+    EXPECT_DOUBLE_EQ(dto.taxInstallation, 3.52);
+    EXPECT_DOUBLE_EQ(dto.costMaterial, 100);
+    EXPECT_EQ(dto.row, 7);
+}
+
+TEST_F(CostAndFilterDialogs, CancelAndTheGreyAroundReturnTheValuesGiven) {
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel);
+        TSubViewFrmProposalItemCost& view = OpenCost(100, 40, 3, 7);
+        Tap(view.btnApplyMargin);
+        EXPECT_DOUBLE_EQ(Num(view.edtPriceMaterial), 110);
+        if (cancel) Tap(view.btnCancel);
+        else TapAt(QPointF(5, 5));  // the overlay, outside the frame
+        EXPECT_EQ(closed, 1);
+        const TSubControllerProposalItemCostDTO& dto = *costDialog->dto;
+        EXPECT_EQ(dto.priceMaterial, 3);
+        EXPECT_EQ(dto.priceLabor, 7);
+        EXPECT_EQ(dto.taxMaterial, 1);
+        EXPECT_EQ(dto.taxInstallation, 2);
+        costDialog.reset();
+    }
+}
+
+TEST_F(CostAndFilterDialogs, BothSelectorsOpenAtThePriceMethodTheMarginSelectorLastKept) {
+    TSubViewFrmProposalItemCost& first = OpenCost(100, 40);
+    EXPECT_EQ(first.cbMarginSelector->ItemIndex(), 0);
+    Pick(first.cbMarginSelector, 2);
+    Pick(first.cbTaxSelector, 1);
+    Tap(first.btnDone);
+    EXPECT_EQ(app->StartupObject().Settings()->ApplyPriceMethod().ValueOrDefault(-1), 2);
+    costDialog.reset();
+    TSubViewFrmProposalItemCost& second = OpenCost(100, 40);
+    EXPECT_EQ(second.cbMarginSelector->ItemIndex(), 2);
+    EXPECT_EQ(second.cbTaxSelector->ItemIndex(), 2);
+}
+
+TEST_F(CostAndFilterDialogs, TheClassListHoldsEachClassOnceInTheOrderOfItsName) {
+    struct Case {
+        const char* name;
+        QString given;
+        QStringList checkedAtStart;
+        std::vector<int> taps;  // rows whose check box is tapped
+        QString returned;
+    };
+    const Case cases[] = {
+        {"nothing", QString(), {}, {}, QString()},
+        {"absent classes", QStringLiteral("Zeta,Omega"), {}, {}, QString()},
+        {"ignoring case", QStringLiteral("b"), {"B"}, {}, QStringLiteral("B")},
+        {"one with a blank", QStringLiteral("\"wall lamp\",Zeta"), {"Wall Lamp"}, {1}, QStringLiteral("B,\"Wall Lamp\"")},
+        {"unchecking all", QStringLiteral("a,B"), {"a", "B"}, {0, 1}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSubViewFrmProposalFilter& view = OpenFilter(c.given);
+        EXPECT_EQ(view.lblTitle->GetText(), QStringLiteral("Select Class Type Filter"));
+        EXPECT_EQ(view.lbCheckListBox->Texts(), QStringList({"a", "B", "Wall Lamp"}));
+        EXPECT_EQ(Checked(view.lbCheckListBox), c.checkedAtStart);
+        for (const int row : c.taps) TapCheck(view.lbCheckListBox, row);
+        Tap(view.btnDone);
+        EXPECT_EQ(closed, 1);
+        EXPECT_EQ(filterDialog->dto->filterString, c.returned);
+        filterDialog.reset();
+    }
+    // The class with a blank reads back as one entry.
+    EXPECT_EQ(rtl::SplitCommaText(QStringLiteral("B,\"Wall Lamp\"")), QStringList({"B", "Wall Lamp"}));
+
+    TSubViewFrmProposalFilter& view = OpenFilter(QStringLiteral("B"));
+    TapCheck(view.lbCheckListBox, 0);
+    Screenshot(QStringLiteral("proposal_class_filter"));
+    Tap(view.btnCancel);
+    EXPECT_EQ(filterDialog->dto->filterString, QStringLiteral("B"));
+}
+
+TEST_F(CostAndFilterDialogs, TheWorkspaceFiltersItsGridByTheClassesPicked) {
+    using C = TControllerProposalNew;
+    EXPECT_EQ(Column(C::colPiProposedItem), QStringList({"LED Tube", "LED Sconce"}));
+    Tap(View()->btnChangeClassTypeFilter);
+    auto* dialog = dynamic_cast<TSubControllerProposalFilter*>(Ctl().tempSubController.get());
+    ASSERT_NE(dialog, nullptr);
+    host->Grab();
+    TapCheck(dialog->view->lbCheckListBox, 2);
+    Tap(dialog->view->btnDone);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Ctl().tempSubController, nullptr);
+    EXPECT_EQ(View()->edtFilterClassType->GetText(), QStringLiteral("\"Wall Lamp\""));
+    EXPECT_EQ(Column(C::colPiProposedItem), QStringList({"LED Sconce"}));
+    EXPECT_EQ(Ctl().currentProposal->classIdentifierFilter, QStringLiteral("\"Wall Lamp\""));
+    // The filter goes with the proposal: the next visit shows it again.
+    Leave();
+    Enter(file);
+    EXPECT_EQ(View()->edtFilterClassType->GetText(), QStringLiteral("\"Wall Lamp\""));
+    EXPECT_EQ(Column(C::colPiProposedItem), QStringList({"LED Sconce"}));
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+// The proposed item cost tab driven through the window: the price editor panel
+// (margin, tax, funding source, incentive), usage taps in both groupings with the
+// ambiguous usage, the cell colours, the name filter, the cost dialog from a cell, and
+// what the write-back stores in the file's measures.
+
+#include "app/ApplicationObject.h"
+#include "app/StyledButtons.h"
+#include "documents/MeasuresAndProposals.h"
+#include "engine/proposal/MeasuresEngine.h"
+#include "model/ProjectFile.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/NumberBox.h"
+#include "platform/ui/TabControl.h"
+#include "platform/ui/TextControl.h"
+#include "screens/proposal/ControllerProposalNew.h"
+#include "screens/proposal/ProposalDialogs.h"
+#include "screens/proposal/ProposalViewNew.h"
+#include "tests/screens/proposal/support/ProposalFixture.h"
+
+using namespace proposaltest;
+
+namespace {
+
+using Col = TControllerProposalNew;
+
+// A lamp in two rooms with two replacements (the LED with a wall plate), a fan and an
+// added sensor.
+const std::vector<AreaSpec> kTabAreas = {
+    {QStringLiteral("Kitchen"), {{QStringLiteral("Lamp")}, {QStringLiteral("Fan"), QStringLiteral("Fans")}}},
+    {QStringLiteral("Hall"), {{QStringLiteral("Lamp")}}},
+};
+const std::vector<OptionSpec> kTabOptions = {
+    {QStringLiteral("T-LED"), QStringLiteral("exchange"), QStringLiteral("Lamp"), QStringLiteral("LED Lamp"),
+     QStringLiteral("Lighting"), {{QStringLiteral("Kitchen"), 1}, {QStringLiteral("Hall"), 1}}, {100, 40, 0, 50, 0, 0}},
+    {QStringLiteral("T-CFL"), QStringLiteral("exchange"), QStringLiteral("Lamp"), QStringLiteral("CFL Lamp"),
+     QStringLiteral("Lighting"), {{QStringLiteral("Kitchen"), 1}, {QStringLiteral("Hall"), 1}}, {80, 30, 0, 0, 0, 0}},
+    {QStringLiteral("T-PLATE"), QStringLiteral("associated"), QString(), QStringLiteral("Wall Plate"),
+     QStringLiteral("Lighting"), {{QStringLiteral("Kitchen"), 1}, {QStringLiteral("Hall"), 1}}, {5, 2, 8, 3, 0, 0},
+     QStringLiteral("T-LED")},
+    {QStringLiteral("T-FAN"), QStringLiteral("exchange"), QStringLiteral("Fan"), QStringLiteral("EC Fan"),
+     QStringLiteral("Fans"), {{QStringLiteral("Kitchen"), 1}}, {300, 100, 0, 0, 0, 0}},
+};
+
+// The unit values the file's proposal measures hold for a transformation (of the
+// proposal's clone of it), read back from the stored documents.
+struct Stored {
+    double priceMaterial = -1, priceLabor = -1, taxMaterial = -1, taxInstallation = -1, costMaterial = -1;
+    std::vector<bool> used;
+};
+
+class ItemTab : public ProposalFixture {
+protected:
+    TIBF_File* LampFile(const std::vector<FundingSourceSpec>& sources = {}) {
+        if (!sources.empty()) MakeProgram(sources, {});
+        return MakeFile(0, kTabAreas, kTabOptions);
+    }
+    // The clone of `transformationID` (its collector's id) in the proposal's measures.
+    Stored StoredValues(TIBF_File* file, const QString& transformationID) {
+        TMeasuresEngine engine;
+        engine.SetFile(file);
+        Stored stored;
+        const Proposals* proposals = engine.GetProposals();
+        if (!proposals || proposals->items.Count() == 0) return stored;
+        for (const Measure* measure : engine.GetMeasuresForProposal(proposals->items[0]->id))
+            for (const TransformationV1* t : measure->transformations)
+                if (t->id == transformationID && t->actionV1) {
+                    const TransformationActionV1& a = *t->actionV1;
+                    stored = {a.unitItemPrice, a.unitInstallationPrice, a.unitMaterialTax, a.unitInstallationTax,
+                              a.unitItemCost, {}};
+                    for (const AreaTarget* target : a.targets) stored.used.push_back(target->usedInProposal);
+                }
+        return stored;
+    }
+    void OpenPriceEditor() {
+        Tap(View()->btnEditPrice);
+        ASSERT_TRUE(View()->layPopupPriceEditor->Visible());
+    }
+    // Types the value and taps the button; a confirmation is answered Yes.
+    void Apply(ui::Edit* edit, const QString& text, ui::Control* button) {
+        TypeInto(edit, text);
+        dialogs.Script({ui::mrYes});
+        Tap(button);
+        Drain();
+    }
+    ui::CellAppearance Look(int col, int row) {
+        ui::CellAppearance look;
+        Ctl().GridProposedItemCostCellAppearance(col, row, look);
+        return look;
+    }
+    int RowOf(const QString& name) const { return int(Column(Col::colPiProposedItem).indexOf(name)); }
+};
+
+TEST_F(ItemTab, TheRowsOfEveryOptionWithTheirPrefixes) {
+    Enter(LampFile());
+    EXPECT_EQ(Column(Col::colPiProposedItem),
+              QStringList({"LED Lamp", "(optional) CFL Lamp", "   (associated) Wall Plate", "EC Fan"}));
+    EXPECT_EQ(Column(Col::colPiCheckbox), QStringList({"2", "", "", "2"}));
+    EXPECT_EQ(RowText(0), QStringLiteral("LED Lamp | 2 | $0.00 | $50.00 | $0.00 | $50.00 | $100.00 | $40.00 | $140.00"));
+    EXPECT_TRUE(View()->lblAmbiguous->GetText().isEmpty());
+    Leave();
+}
+
+TEST_F(ItemTab, AMarginThenATaxThroughThePriceEditor) {
+    TIBF_File* file = LampFile();
+    Enter(file);
+    OpenPriceEditor();
+    EXPECT_EQ(View()->btnEditPrice->GetText(), QStringLiteral("Hide Price"));
+    EXPECT_EQ(View()->edtMargin->GetText(), QStringLiteral("15"));
+    Pick(View()->cbMarginSelector, 1);  // Material Only
+    Apply(View()->edtMargin, QStringLiteral("20"), View()->btnApplyMargin);
+    EXPECT_EQ(LastDialog(), QString::fromLatin1(TControllerProposalNew::kMarginQuestion));
+    EXPECT_EQ(dialogs.Records().back().defaultButton, ui::mbYes);
+    EXPECT_EQ(RowText(0), QStringLiteral("LED Lamp | 2 | $120.00 | $50.00 | $0.00 | $170.00 | $100.00 | $40.00 | $140.00"));
+    // Every shown row, used or not, associated rows included.
+    EXPECT_EQ(Ctl().CellText(Col::colPiPriceMaterial, 1), QStringLiteral("$96.00"));
+    EXPECT_EQ(Ctl().CellText(Col::colPiPriceMaterial, 2), QStringLiteral("$6.00"));
+    EXPECT_EQ(Ctl().CellText(Col::colPiPriceLabor, 2), QStringLiteral("$3.00"));
+
+    Pick(View()->cbTaxSelector, 0);  // Material && Labor
+    Apply(View()->edtTax, QStringLiteral("10"), View()->btnApplyTax);
+    EXPECT_EQ(LastDialog(), QString::fromLatin1(TControllerProposalNew::kTaxQuestion));
+    // Taxes 12 and 5: the "Tax" column their sum, "Total" prices plus taxes.
+    EXPECT_EQ(RowText(0), QStringLiteral("LED Lamp | 2 | $120.00 | $50.00 | $17.00 | $187.00 | $100.00 | $40.00 | $140.00"));
+
+    // No keeps the prices; a text that is no number asks nothing and changes nothing.
+    dialogs.Script({ui::mrNo});
+    TypeInto(View()->edtMargin, QStringLiteral("50"));
+    Tap(View()->btnApplyMargin);
+    Drain();
+    const size_t asked = dialogs.Records().size();
+    const double percentage = Ctl().currentProposal->fundingSourceIncentivePercentage;
+    const std::pair<ui::Edit*, ui::Control*> fields[] = {
+        {View()->edtMargin, View()->btnApplyMargin},
+        {View()->edtTax, View()->btnApplyTax},
+        {View()->edtFundingSourceIncentivePercentage, View()->btnApplyFundingSourceIncentivePercentage}};
+    for (const auto& [edit, button] : fields)
+        for (const char* text : {"", "1..2"}) {
+            TypeInto(edit, QString::fromLatin1(text));
+            Tap(button);
+        }
+    Drain();
+    EXPECT_EQ(dialogs.Records().size(), asked);
+    EXPECT_EQ(Ctl().currentProposal->fundingSourceIncentivePercentage, percentage);
+    EXPECT_EQ(RowText(0), QStringLiteral("LED Lamp | 2 | $120.00 | $50.00 | $17.00 | $187.00 | $100.00 | $40.00 | $140.00"));
+    Leave();
+
+    const Stored led = StoredValues(file, QStringLiteral("T-LED"));
+    EXPECT_EQ(led.priceMaterial, 120);
+    EXPECT_EQ(led.priceLabor, 50);
+    EXPECT_EQ(led.taxMaterial, 12);
+    EXPECT_EQ(led.taxInstallation, 5);
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-PLATE")).priceMaterial, 6);
+}
+
+TEST_F(ItemTab, ZeroPricesAreRedEvenOnUnusedRowsAssociatedRowsGreen) {
+    Enter(LampFile());
+    const int cfl = 1, plate = 2, fan = 3;
+    struct Case {
+        int col, row;
+        ui::TAlphaColor fill;  // 0: not filled
+        float opacity;
+    };
+    const Case cases[] = {
+        {Col::colPiPriceMaterial, cfl, 0xFFCC0000, 0.3f},  // unused and 0
+        {Col::colPiPriceLabor, cfl, 0xFFCC0000, 0.3f},
+        {Col::colPiPriceTax, cfl, 0xFFEEEEEE, 0.3f},  // taxes of 0 are not marked
+        {Col::colPiProposedItem, cfl, 0xFFEEEEEE, 0.3f},
+        {Col::colPiPriceMaterial, plate, 0xFF009900, 0.3f},
+        {Col::colPiPriceMaterial, fan, 0xFFCC0000, 0.3f},
+        {Col::colPiCostMaterial, fan, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.col << "/" << c.row);
+        const ui::CellAppearance look = Look(c.col, c.row);
+        EXPECT_EQ(look.filled, c.fill != 0);
+        if (c.fill) {
+            EXPECT_EQ(look.fill, c.fill);
+        }
+        EXPECT_FLOAT_EQ(look.opacity, c.opacity);
+    }
+    // In the area grouping: headers light grey, the other cells white unless a price is 0.
+    Pick(View()->cbGrouping, 1);
+    EXPECT_EQ(Column(Col::colPiProposedItem).first(), QStringLiteral("Area: Kitchen"));
+    EXPECT_EQ(Look(Col::colPiProposedItem, 0).fill, 0xFFEEEEEEu);
+    EXPECT_FLOAT_EQ(Look(Col::colPiProposedItem, 0).opacity, 1);
+    EXPECT_EQ(Look(Col::colPiProposedItem, 1).fill, 0xFFFFFFFFu);
+    EXPECT_EQ(Look(Col::colPiPriceMaterial, 1).fill, 0xFFCC0000u);
+    Leave();
+}
+
+TEST_F(ItemTab, CheckingAnAlternativeUnchecksTheOtherAssociatedRowsAreIndependent) {
+    TIBF_File* file = LampFile();
+    Enter(file);
+    const int cfl = 1, plate = 2, fan = 3;
+    TapCell(Col::colPiCheckbox, cfl);
+    EXPECT_EQ(Column(Col::colPiCheckbox), QStringList({"", "2", "", "2"}));
+    TapCell(Col::colPiCheckbox, plate);
+    EXPECT_EQ(Column(Col::colPiCheckbox), QStringList({"", "2", "2", "2"}));
+    TapCell(Col::colPiCheckbox, fan);  // the only option: unchecked, nothing else moves
+    EXPECT_EQ(Column(Col::colPiCheckbox), QStringList({"", "2", "2", ""}));
+    EXPECT_TRUE(Ctl().isModified);
+    // A tab switch writes the rows back and refreshes from the measures.
+    ui::TabControl* tabs = View()->tcProposalView;
+    const ui::RectF header = tabs->TabRect(1);
+    const ui::RectF at = tabs->AbsoluteRect();
+    TapAt(QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2));
+    EXPECT_EQ(tabs->ActiveTab(), View()->tabOtherCostSavings);
+    EXPECT_FALSE(Ctl().isModified);
+    tabs->SetActiveTab(View()->tabProposedItemCost);
+    EXPECT_EQ(Column(Col::colPiCheckbox), QStringList({"", "2", "2", ""}));
+    Leave();
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-LED")).used, std::vector<bool>({false, false}));
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-CFL")).used, std::vector<bool>({true, true}));
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-PLATE")).used, std::vector<bool>({true, true}));
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-FAN")).used, std::vector<bool>({false}));
+}
+
+TEST_F(ItemTab, UsageInSomeAreasOnlyIsSetByAreaAndLocksTheUngroupedGrid) {
+    TIBF_File* file = LampFile();
+    Enter(file);
+    Pick(View()->cbGrouping, 1);
+    EXPECT_EQ(Column(Col::colPiProposedItem),
+              QStringList({"Area: Kitchen", "LED Lamp", "Wall Plate", "CFL Lamp", "EC Fan", "Area: Hall", "LED Lamp",
+                           "Wall Plate", "CFL Lamp"}));
+    EXPECT_TRUE(View()->lblAmbiguous->GetText().isEmpty());
+    Screenshot(QStringLiteral("proposal_items_by_area"));
+    const int hallLed = 6;
+    TapCell(Col::colPiCheckbox, hallLed);
+    EXPECT_EQ(Ctl().CellText(Col::colPiCheckbox, hallLed), QString());
+    EXPECT_EQ(Ctl().CellText(Col::colPiCheckbox, 1), QStringLiteral("2"));
+
+    // Ungrouped, the LED is used in one room only: the light check, the grid locked.
+    Pick(View()->cbGrouping, 0);
+    EXPECT_EQ(Column(Col::colPiCheckbox).first(), QStringLiteral("5"));
+    EXPECT_EQ(Column(Col::colPiQty).first(), QStringLiteral("1")) << "only the room where it is used";
+    EXPECT_EQ(View()->lblAmbiguous->GetText(), QStringLiteral("Grid disabled. Use Grouped by Area."));
+    TapCell(Col::colPiCheckbox, 1);
+    TapCell(Col::colPiPriceMaterial, 0);
+    EXPECT_EQ(Column(Col::colPiCheckbox).mid(0, 2), QStringList({"5", ""}));
+    EXPECT_EQ(Ctl().tempSubController, nullptr);
+    Screenshot(QStringLiteral("proposal_items_ambiguous"));
+
+    // Uniform again by area: the plain check and an open grid.
+    Pick(View()->cbGrouping, 1);
+    TapCell(Col::colPiCheckbox, hallLed);
+    Pick(View()->cbGrouping, 0);
+    EXPECT_EQ(Column(Col::colPiCheckbox).first(), QStringLiteral("2"));
+    EXPECT_TRUE(View()->lblAmbiguous->GetText().isEmpty());
+    Leave();
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-LED")).used, std::vector<bool>({true, true}));
+}
+
+TEST_F(ItemTab, ANameFilterLimitsTheMarginTheWriteBackCoversEveryRow) {
+    TIBF_File* file = LampFile();
+    Enter(file);
+    TapCell(Col::colPiCheckbox, 1);  // CFL instead of LED
+    TypeInto(View()->edtSearch, QStringLiteral("EC fan"));
+    EXPECT_EQ(Column(Col::colPiProposedItem), QStringList({"EC Fan"}));
+    OpenPriceEditor();
+    Pick(View()->cbMarginSelector, 0);
+    Apply(View()->edtMargin, QStringLiteral("10"), View()->btnApplyMargin);
+    EXPECT_EQ(RowText(0), QStringLiteral("EC Fan | 1 | $330.00 | $110.00 | $0.00 | $440.00 | $300.00 | $100.00 | $400.00"));
+    TypeInto(View()->edtSearch, QString());
+    EXPECT_EQ(Column(Col::colPiProposedItem).size(), 4);
+    EXPECT_EQ(Ctl().CellText(Col::colPiPriceMaterial, 0), QStringLiteral("$0.00"));
+    TypeInto(View()->edtSearch, QStringLiteral("lamp"));
+    Leave();
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-FAN")).priceMaterial, 330);
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-LED")).priceMaterial, 0);
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-CFL")).used, std::vector<bool>({true, true}));
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-LED")).used, std::vector<bool>({false, false}));
+}
+
+TEST_F(ItemTab, AFundingSourcePricesItsItemsTheIncentiveWaitsForApply) {
+    TIBF_File* file = LampFile({{QStringLiteral("Utility A"), 25, {{QStringLiteral("LED Lamp"), 90, 35}}},
+                                {QStringLiteral("Utility B"), 10, {}}});
+    Enter(file);
+    OpenPriceEditor();
+    EXPECT_EQ(View()->cbFundingSource->Items().Count(), 2);
+    EXPECT_TRUE(View()->lblFundingSourcePrompt->Visible());
+    Pick(View()->cbFundingSource, 0);
+    EXPECT_FALSE(View()->lblFundingSourcePrompt->Visible());
+    EXPECT_EQ(RowText(0), QStringLiteral("LED Lamp | 2 | $90.00 | $35.00 | $0.00 | $125.00 | $100.00 | $40.00 | $140.00"));
+    EXPECT_EQ(Ctl().CellText(Col::colPiPriceMaterial, 1), QStringLiteral("$0.00")) << "not in the price list";
+    EXPECT_EQ(View()->edtFundingSourceIncentivePercentage->GetText(), QStringLiteral("25"));
+    EXPECT_EQ(Ctl().currentProposal->fundingSourceIncentivePercentage, 0);
+    Tap(View()->btnApplyFundingSourceIncentivePercentage);
+    EXPECT_EQ(Ctl().currentProposal->fundingSourceIncentivePercentage, 25);
+    EXPECT_EQ(Ctl().currentProposal->selectedFundingSourceName, QStringLiteral("Utility A"));
+    EXPECT_EQ(View()->edtFundingSourceIncentivePercentage->GetText(), QStringLiteral("25"));
+    Screenshot(QStringLiteral("proposal_price_editor"));
+    Leave();
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-LED")).priceMaterial, 90);
+    // The next visit selects the proposal's funding source again.
+    Enter(file);
+    EXPECT_EQ(View()->cbFundingSource->SelectedText(), QStringLiteral("Utility A"));
+    EXPECT_EQ(Ctl().CellText(Col::colPiPriceMaterial, 0), QStringLiteral("$90.00"));
+    Leave();
+}
+
+TEST_F(ItemTab, TheCostDialogFromACellUngroupedAndByArea) {
+    TIBF_File* file = LampFile();
+    Enter(file);
+    TapCell(Col::colPiPriceMaterial, 0);
+    auto* dialog = dynamic_cast<TSubControllerProposalItemCost*>(Ctl().tempSubController.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->view->lblTitle->GetText(), QStringLiteral("Cost and price for LED Lamp"));
+    TypeInto(dialog->view->edtPriceMaterial, QStringLiteral("135"));
+    Tap(dialog->view->btnDone);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Ctl().tempSubController, nullptr);
+    EXPECT_EQ(Ctl().CellText(Col::colPiPriceMaterial, 0), QStringLiteral("$135.00"));
+    EXPECT_TRUE(Ctl().isModified);
+
+    // By area the values reach the transformation at once, and every row of it.
+    Pick(View()->cbGrouping, 1);
+    TapCell(Col::colPiPriceLabor, 6);  // the Hall's LED
+    dialog = dynamic_cast<TSubControllerProposalItemCost*>(Ctl().tempSubController.get());
+    ASSERT_NE(dialog, nullptr);
+    TypeInto(dialog->view->edtPriceLabor, QStringLiteral("65"));
+    Tap(dialog->view->btnDone);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Ctl().CellText(Col::colPiPriceLabor, 1), QStringLiteral("$65.00"));
+    EXPECT_EQ(Ctl().CellText(Col::colPiPriceMaterial, 1), QStringLiteral("$135.00"));
+    TapCell(Col::colPiProposedItem, 0);  // a header opens nothing
+    EXPECT_EQ(Ctl().tempSubController, nullptr);
+    Leave();
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-LED")).priceLabor, 65);
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-LED")).priceMaterial, 135);
+}
+
+TEST_F(ItemTab, ARowWhoseTransformationVanishedIsSkippedByTheWriteBack) {
+    TIBF_File* file = LampFile();
+    Enter(file);
+    // The LED's transformation goes from the proposal's measure behind the screen's back.
+    const TProposalItemCostDTO* led = Ctl().proposalDTOs->GetProposalItemCostDTOByRow(0, {}, {});
+    ASSERT_NE(led, nullptr);
+    ASSERT_FALSE(led->instances.empty());
+    const QString measureID = led->instances[0]->responsibleMeasureID;
+    TransformationV1* gone = Ctl().measureEngine->GetTransformation(measureID, led->instances[0]->transformationID);
+    ASSERT_NE(gone, nullptr);
+    for (Measure* measure : Ctl().measureEngine->GetMeasuresForProposal(Ctl().currentProposal->id))
+        if (measure->id == measureID) measure->transformations.Remove(gone);
+    OpenPriceEditor();
+    Pick(View()->cbMarginSelector, 0);
+    Apply(View()->edtMargin, QStringLiteral("10"), View()->btnApplyMargin);
+    Leave();
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-LED")).priceMaterial, -1) << "no such transformation";
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-FAN")).priceMaterial, 330);
+}
+
+}  // namespace
