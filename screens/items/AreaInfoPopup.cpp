@@ -108,12 +108,15 @@ TSubViewFrmLVAreaInfo::TSubViewFrmLVAreaInfo(ui::Component* owner) : TSubViewFra
         size->SetFilterChar(kSizeCharacters);
         size->SetKeyboardType(ui::VirtualKeyboardType::DecimalNumberPad);
     }
-    ui::Layout* schedule = AreaInfoRow(owner, this, QStringLiteral("Operating Schedule"), 2 * kAreaInfoRowHeight + 4);
-    edtHoursPerYear = AreaInfoEdit(owner, schedule, QStringLiteral("edtHoursPerYear"));
-    edtHoursPerYear->SetAlign(ui::AlignLayout::Bottom);
-    edtHoursPerYear->SetHeight(kAreaInfoRowHeight - 4);
+    // The schedule's drop-down above the hours, both right of the caption.
+    auto* schedule = new ui::Layout(owner);
+    schedule->SetAlign(ui::AlignLayout::Client);
+    schedule->SetParent(AreaInfoRow(owner, this, QStringLiteral("Operating Schedule"), 2 * kAreaInfoRowHeight + 4));
     cbOperatingSchedules = AreaInfoCombo(owner, schedule, QStringLiteral("cbOperatingSchedules"));
+    cbOperatingSchedules->SetAlign(ui::AlignLayout::Top);
+    cbOperatingSchedules->SetHeight(kAreaInfoRowHeight);
     cbOperatingSchedules->SetMargins(ui::Bounds(0, 0, 0, 4));
+    edtHoursPerYear = AreaInfoEdit(owner, schedule, QStringLiteral("edtHoursPerYear"));
     lblAreaCount = AreaInfoValue(owner, AreaInfoRow(owner, this, QStringLiteral("Identical Area Count")),
                                  QStringLiteral("lblAreaCount"));
     cbMeasureGroup = AreaInfoCombo(owner, AreaInfoRow(owner, this, QStringLiteral("Allowed Measure Group")),

@@ -159,6 +159,8 @@ void TControllerListViewDisplay::PrepareView() {
     view.btnAddAreaMore->SetForegroundColor(0xFF000000);
     view.btnAddAreaMore->SetForegoundGlyph(QStringLiteral("#"));
     view.btnAddAreaMore->SetForegroundGlyphSize(24);
+    // The circle stays inside the button (the bar's height).
+    view.btnAddAreaMore->SetBackgroundGlyphSize(30);
 
     // The switches are set before their handler is wired: nothing is listed yet.
     view.swAllShowArea->SetIsChecked(false);
