@@ -19,6 +19,7 @@
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "casefile/AreaItemLookup.h"
 #include "controls/listview/ListView.h"
 #include "model/FileInfo.h"
 #include "model/ProgramLibrary.h"
@@ -115,7 +116,7 @@ double MedianOf(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-Result Measure(const QString& folder) {
+Result MeasureTab(const QString& folder) {
     rtl::SetDocumentsPath(folder);
     TKOApplication app;
     app.OpenDatabase();
@@ -152,9 +153,31 @@ Result Measure(const QString& folder) {
             search->SetText(query.left(n));
             paint();
             keys.push_back(SecondsSince(start));
+            if (qEnvironmentVariableIsSet("ADD_ITEMS_BENCH_PARTS"))
+                std::fprintf(stderr, "  round %d \"%s\": %.2f ms\n", round, qPrintable(query.left(n)), keys.back() * 1e3);
         };
         for (int n = 1; n <= query.size(); ++n) key(n);
         for (int n = query.size() - 1; n >= 0; --n) key(n);
+    }
+    if (qEnvironmentVariableIsSet("ADD_ITEMS_BENCH_PARTS")) {
+        for (int n : {1, 3, 0}) {
+            const QString text = query.left(n);
+            Clock::time_point t = Clock::now();
+            controller.vmAddItem->addItemSearchLookup.Filter(text);
+            const double lookup = SecondsSince(t);
+            t = Clock::now();
+            itemlisttest::Catalogue(app)->Filter(text, app.CurrentFile()->_Program(), QString(), true, true, QString(),
+                                                 nullptr, {}, false, false);
+            const double catalogue = SecondsSince(t);
+            t = Clock::now();
+            controller.FillExistingSearchList();
+            const double fill = SecondsSince(t);
+            t = Clock::now();
+            paint();
+            std::fprintf(stderr, "\"%s\": lookup %.2f, catalogue %.2f, fill %.2f (%d rows), paint %.2f ms\n",
+                         qPrintable(text), lookup * 1e3, catalogue * 1e3, fill * 1e3,
+                         screen->lvAddItemsSearch->ItemCount(), SecondsSince(t) * 1e3);
+        }
     }
     std::sort(keys.begin(), keys.end());
     r.keyMedian = keys[keys.size() / 2];
@@ -259,7 +282,7 @@ int main(int argc, char** argv) {
         if (!documents) return 2;
         logging::SetDebugOutputSink([](const QString&) {});
         WarmUpRtti();
-        const Result r = Measure(*documents);
+        const Result r = MeasureTab(*documents);
         std::printf("RESULT %.9f %.9f %.9f %d\n", r.keyMedian, r.keyWorst, r.land, r.searchRows);
         return 0;
     }

@@ -50,6 +50,7 @@
 #include "screens/items/AreasOfItemPopup.h"
 #include "screens/items/ItemListView.h"
 
+#include <QSet>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -250,12 +251,14 @@ void TViewModelAddItems::SetRows(std::vector<std::shared_ptr<rtl::TObject>> newR
     addItemSearchLookup.SetItems(objects, false);
     rows = std::move(newRows);
     groups = std::move(newGroups);
+    ++generation;
 }
 
 void TViewModelAddItems::Clear() {
     addItemSearchLookup.Clear();
     rows.clear();
     groups.reset();
+    ++generation;
 }
 
 std::shared_ptr<TViewModelReplacementTableData> TViewModelAddItems::ReplacementRow(rtl::TObject* object) const {
@@ -336,7 +339,7 @@ void TControllerListViewDisplay::LeaveAddItemsMode() {
     view.tcMode->SetActiveTab(view.taAllItems);
     view.NavigationHeader1->lblTitle->SetText(QStringLiteral("Items"));
     // The search rows were built from the file rows about to go.
-    view.lvAddItemsSearch->ClearItems();
+    ForgetSearchRows();
     vmAddItem.reset();
     RefreshFileItems();
     application.PresentationController().ResetControlMover();
@@ -818,7 +821,7 @@ void TControllerListViewDisplay::AddRecommendFileRows(std::vector<std::shared_pt
 }
 
 void TControllerListViewDisplay::FillExistingAndMeasureLookup(bool recommend) {
-    if (vmAddItem) vmAddItem->addItemSearchLookup.Clear();
+    if (vmAddItem) vmAddItem->Clear();
     view.btnAllItemsAdd->SetVisible(!_isAddItemBackButtonHidden);
     view.btnAllItemsAdd->SetEnabled(!_isAddItemBackButtonHidden);
     std::vector<std::shared_ptr<rtl::TObject>> rows;
@@ -852,7 +855,7 @@ void TControllerListViewDisplay::FillExistingAndMeasureLookup(bool recommend) {
 
 void TControllerListViewDisplay::FillAdditionalMeasureLookup(TIBF_Area* area) {
     view.edtAddSearchCatalog->SetTextPrompt(QStringLiteral("Search Measure"));
-    if (vmAddItem) vmAddItem->addItemSearchLookup.Clear();
+    if (vmAddItem) vmAddItem->Clear();
     std::vector<std::shared_ptr<rtl::TObject>> rows;
     if (measureEngine) {
         AddAutomaticItemRows(rows, nullptr, addItemModeData.currentArea ? addItemModeData.currentArea : area);
@@ -882,6 +885,12 @@ void TControllerListViewDisplay::FillAdditionalMeasureLookup(TIBF_Area* area) {
 }
 
 // ---- the search list ------------------------------------------------------------------------------
+//
+// The list holds one row per file row of the lookup (all of them, built when the
+// lookup's rows are set) and, after them, a fixed number of catalogue rows that each
+// search rewrites. A keystroke filters the file rows by the lookup, rewrites the
+// catalogue rows and lets the list show the rows kept; it builds no row, so typing
+// stays quick in files of many items.
 
 namespace {
 
@@ -896,12 +905,14 @@ struct SearchRowLook {
     ui::TAlphaColor buttonBack = kAddTabButtonGrey;
 };
 
-void AddSearchRow(TKOListView& list, int index, const SearchRowLook& look, bool countVisible) {
-    TKOListViewItem* row = list.Items().Add();
-    row->Tag = index;
-    row->SetText(look.text);
+void WriteSearchRow(TKOListViewItem* row, const SearchRowLook& look, bool countVisible) {
+    // Each row holds text of its own: the list's filter knows the rows kept by it.
+    QString text = look.text;
+    text.detach();
+    row->SetText(text);
     row->SetData(AddRowNames::Detail1, meta::TValue(QStringLiteral("%1 - (%2)").arg(look.kind, look.classIdentifier)));
-    if (look.generic) row->SetData(AddRowNames::Detail2, meta::TValue(QStringLiteral("Generic item, must be changed")));
+    row->SetData(AddRowNames::Detail2,
+                 meta::TValue(look.generic ? QStringLiteral("Generic item, must be changed") : QString()));
     SetAddTabBackground(row, look.color);
     row->SetData(AddRowNames::ButtonMiddleLeft,
                  AddTabButton(countVisible, QStringLiteral("Used"), QStringLiteral("C"), QString::number(look.count),
@@ -914,94 +925,125 @@ void AddSearchRow(TKOListView& list, int index, const SearchRowLook& look, bool 
 
 }  // namespace
 
-void TControllerListViewDisplay::FillExistingSearchList() {
+void TControllerListViewDisplay::ForgetSearchRows() {
     TKOListView& list = *view.lvAddItemsSearch;
-    AddTabListUpdate update(list);
-    list.SetItemIndex(-1);
+    list.Items().SetFilter(nullptr);
     list.ClearItems();
-    int index = 0;
-    if (vmAddItem) {
-        for (const TItemLookupEntry& entry : vmAddItem->addItemSearchLookup.FilteredList()) {
-            SearchRowLook look;
-            look.buttonText = QStringLiteral("This Area");
-            if (const auto* group = dynamic_cast<const TExistingFileItemRow*>(entry.object)) {
-                if (!group->group || group->group->areaItems.empty()) continue;
-                const TIBF_AreaItem* first = group->group->areaItems.front();
-                look.text = first->Name();
-                look.kind = QStringLiteral("Existing Project Item");
-                look.classIdentifier = first->ClassIdentifier();
-                look.generic = IsGeneric(first);
-                look.count = group->group->totalItemCount;
-            } else if (const auto* row = dynamic_cast<const TViewModelReplacementTableData*>(entry.object)) {
-                look.text = row->title;
-                look.kind = QStringLiteral("Recommended Project Item");
-                look.classIdentifier = row->classIdentifier;
-                look.generic = row->mustBeChanged;
-                look.count = row->useCount;
-                look.color = kAddTabGreenRow;
-            }
-            AddSearchRow(list, index++, look, !_isExistingItemCountButtonHidden);
-        }
-    }
-    const std::vector<const TBOSearchItem*> catalogue = CatalogueRows();
-    const int shown = std::min<int>(int(catalogue.size()), kCatalogueRowsExisting);
-    for (int i = 0; i < shown; ++i) {
-        const TBOSearchItem& item = *catalogue[size_t(i)];
-        SearchRowLook look;
-        look.text = item.objectCaption;
-        look.kind = item.isRecommendedItem ? QStringLiteral("Recommended Catalog Item")
-                                           : QStringLiteral("Existing Catalog Item");
-        look.classIdentifier = item._classIdentifier;
-        look.generic = item.mustBeChanged;
-        look.color = item.isRecommendedItem ? kAddTabGreenRow : kAddTabWhite;
-        look.buttonText = QStringLiteral("This Area");
-        AddSearchRow(list, index++, look, !_isExistingItemCountButtonHidden);
-    }
+    searchFileRows.clear();
+    searchCatalogueRows.clear();
+    searchCatalogueItems.clear();
+    searchRowsGeneration = 0;
 }
 
-void TControllerListViewDisplay::FillRecommendationSearchList() {
+void TControllerListViewDisplay::FillSearchList(bool recommend) {
     TKOListView& list = *view.lvAddItemsSearch;
     AddTabListUpdate update(list);
     list.SetItemIndex(-1);
-    list.ClearItems();
+    const bool countVisible = !_isExistingItemCountButtonHidden;
     const QString existingClass =
         addItemModeData.areaItemExisting ? addItemModeData.areaItemExisting->ClassIdentifier().toLower() : QString();
-    const auto colorOf = [&](const QString& classIdentifier) {
+    const auto recommendColor = [&](const QString& classIdentifier) {
         return addItemModeData.areaItemExisting && classIdentifier.toLower() == existingClass ? kAddTabGreenRow
                                                                                               : kAddTabWhite;
     };
-    int index = 0;
-    if (vmAddItem) {
-        for (const TItemLookupEntry& entry : vmAddItem->addItemSearchLookup.FilteredList()) {
-            const auto* row = dynamic_cast<const TViewModelReplacementTableData*>(entry.object);
-            if (!row) continue;
-            SearchRowLook look;
+    const auto fileLook = [&](rtl::TObject* object) {
+        SearchRowLook look;
+        look.buttonText = recommend ? QStringLiteral("Recommend.") : QStringLiteral("This Area");
+        if (recommend) look.buttonBack = kAddTabGreen;
+        if (const auto* group = dynamic_cast<const TExistingFileItemRow*>(object)) {
+            if (!group->group || group->group->areaItems.empty()) return look;
+            const TIBF_AreaItem* first = group->group->areaItems.front();
+            look.text = first->Name();
+            look.kind = QStringLiteral("Existing Project Item");
+            look.classIdentifier = first->ClassIdentifier();
+            look.generic = IsGeneric(first);
+            look.count = group->group->totalItemCount;
+        } else if (const auto* row = dynamic_cast<const TViewModelReplacementTableData*>(object)) {
             look.text = row->title;
             look.kind = QStringLiteral("Recommended Project Item");
             look.classIdentifier = row->classIdentifier;
             look.generic = row->mustBeChanged;
             look.count = row->useCount;
-            look.color = colorOf(row->classIdentifier);
-            look.buttonText = QStringLiteral("Recommend.");
-            look.buttonBack = kAddTabGreen;
-            AddSearchRow(list, index++, look, !_isExistingItemCountButtonHidden);
+            look.color = recommend ? recommendColor(row->classIdentifier) : kAddTabGreenRow;
         }
+        return look;
+    };
+
+    // The file rows, built again when the lookup's rows or the list's kind changed.
+    const uint64_t generation = vmAddItem ? vmAddItem->Generation() : 0;
+    const int catalogueCap = recommend ? kCatalogueRowsRecommend : kCatalogueRowsExisting;
+    if (searchRowsGeneration == 0 || generation != searchRowsGeneration || recommend != searchRowsRecommend ||
+        int(searchCatalogueRows.size()) != catalogueCap) {
+        ForgetSearchRows();
+        if (vmAddItem)
+            for (const TItemLookupEntry& entry : vmAddItem->addItemSearchLookup.UnFilteredList()) {
+                TKOListViewItem* row = list.Items().Add();
+                WriteSearchRow(row, fileLook(entry.object), countVisible);
+                searchFileRows.push_back(row);
+            }
+        for (int i = 0; i < catalogueCap; ++i) searchCatalogueRows.push_back(list.Items().Add());
+        searchRowsGeneration = generation == 0 ? 1 : generation;
+        searchRowsRecommend = recommend;
     }
+
+    // The catalogue rows of this search; a row that already shows its item is left.
     const std::vector<const TBOSearchItem*> catalogue = CatalogueRows();
-    const int shown = std::min<int>(int(catalogue.size()), kCatalogueRowsRecommend);
-    for (int i = 0; i < shown; ++i) {
+    const int shownCatalogue = std::min<int>(int(catalogue.size()), catalogueCap);
+    searchCatalogueItems.resize(searchCatalogueRows.size());
+    for (int i = 0; i < shownCatalogue; ++i) {
         const TBOSearchItem& item = *catalogue[size_t(i)];
+        TSearchCatalogueRowKey& shownKey = searchCatalogueItems[size_t(i)];
+        const TSearchCatalogueRowKey key{item.itemID, item.isRecommendedItem, existingClass, true};
+        if (shownKey == key) continue;
+        shownKey = key;
         SearchRowLook look;
         look.text = item.objectCaption;
-        look.kind = QStringLiteral("Recommended Catalog Item");
         look.classIdentifier = item._classIdentifier;
         look.generic = item.mustBeChanged;
-        look.color = colorOf(item._classIdentifier);
-        look.buttonText = QStringLiteral("Recommend");
-        look.buttonBack = kAddTabGreen;
-        AddSearchRow(list, index++, look, !_isExistingItemCountButtonHidden);
+        if (recommend) {
+            look.kind = QStringLiteral("Recommended Catalog Item");
+            look.color = recommendColor(item._classIdentifier);
+            look.buttonText = QStringLiteral("Recommend");
+            look.buttonBack = kAddTabGreen;
+        } else {
+            look.kind = item.isRecommendedItem ? QStringLiteral("Recommended Catalog Item")
+                                               : QStringLiteral("Existing Catalog Item");
+            look.color = item.isRecommendedItem ? kAddTabGreenRow : kAddTabWhite;
+            look.buttonText = QStringLiteral("This Area");
+        }
+        WriteSearchRow(searchCatalogueRows[size_t(i)], look, countVisible);
     }
+
+    // The rows kept: those of the filtered file rows (the filtered entries keep the
+    // order of all entries, so one walk finds them) and the catalogue rows written.
+    const TItemLookupEntries* all = vmAddItem ? &vmAddItem->addItemSearchLookup.UnFilteredList() : nullptr;
+    const TItemLookupEntries* shown = vmAddItem ? &vmAddItem->addItemSearchLookup.FilteredList() : nullptr;
+    const size_t shownFiles = shown ? std::min(shown->size(), searchFileRows.size()) : 0;
+    if (shownFiles == searchFileRows.size() && shownCatalogue == int(searchCatalogueRows.size())) {
+        list.Items().SetFilter(nullptr);
+        return;
+    }
+    QSet<const QChar*> kept;
+    kept.reserve(qsizetype(shownFiles) + shownCatalogue);
+    if (shown) {
+        size_t u = 0;
+        for (const TItemLookupEntry& entry : *shown) {
+            while (u < all->size() && (*all)[u].object != entry.object) ++u;
+            if (u >= all->size() || u >= searchFileRows.size()) break;
+            if (!searchFileRows[u]->Text().isEmpty()) kept.insert(searchFileRows[u]->Text().constData());
+            ++u;
+        }
+    }
+    for (int i = 0; i < shownCatalogue; ++i) {
+        const QString& text = searchCatalogueRows[size_t(i)]->Text();
+        if (!text.isEmpty()) kept.insert(text.constData());
+    }
+    list.Items().SetFilter([texts = std::move(kept)](const QString& text) { return texts.contains(text.constData()); });
 }
+
+void TControllerListViewDisplay::FillExistingSearchList() { FillSearchList(false); }
+
+void TControllerListViewDisplay::FillRecommendationSearchList() { FillSearchList(true); }
 
 void TControllerListViewDisplay::DoAddSearchCatalogChangeTracking() {
     const QString text = view.edtAddSearchCatalog->GetText();

@@ -110,6 +110,8 @@ public:
     void SetRows(std::vector<std::shared_ptr<rtl::TObject>> rows, std::function<QString(rtl::TObject*)> caption,
                  std::shared_ptr<const TUniqueFileItems> groups = nullptr);
     void Clear();
+    // Changes with every SetRows and Clear (never 0).
+    uint64_t Generation() const { return generation; }
     // The shared row behind a lookup entry's object (null when it is none of ours).
     std::shared_ptr<TViewModelReplacementTableData> ReplacementRow(rtl::TObject* object) const;
 
@@ -125,6 +127,7 @@ public:
 private:
     std::vector<std::shared_ptr<rtl::TObject>> rows;
     std::shared_ptr<const TUniqueFileItems> groups;
+    uint64_t generation = 1;
 };
 
 // The request to open the item info pop-up for an item just added, when the count

@@ -462,8 +462,8 @@ void TControllerListViewDisplay::AfterLeaveView() {
     recoverAreaItemHash.clear();
     itemLookupReplacement.Clear();
     // The rows go before what they were built from.
-    for (listview::TKOListView* list : {view.lvAllItems, view.lvAddItemsInArea, view.lvAddItemsSearch})
-        list->ClearItems();
+    for (listview::TKOListView* list : {view.lvAllItems, view.lvAddItemsInArea}) list->ClearItems();
+    ForgetSearchRows();
     view.lvAllItems->Items().SetFilter(nullptr);
     ForgetRows();
     view.edtAddSearchCatalog->OnChangeTracking = nullptr;

@@ -39,6 +39,7 @@
 #include "app/ViewControllerBase.h"
 #include "casefile/ItemLookup.h"
 #include "controls/listview/ListViewSetups.h"
+#include "platform/rtl/Guid.h"
 #include "platform/ui/Graphics.h"
 #include "screens/items/AddItemsTab.h"
 #include "screens/items/AllItemsEntries.h"
@@ -347,6 +348,22 @@ public:
     // Opens the item info pop-up for a request (the item info screens put it here);
     // without it a request is dropped with a log line.
     std::function<void(const TSubControllerItemInfoDTO&)> itemInfoPresenter;
+    // The rows of the search list: one per file row of the lookup, in its order, then
+    // the catalogue rows; what they were built for.
+    std::vector<listview::TKOListViewItem*> searchFileRows;
+    std::vector<listview::TKOListViewItem*> searchCatalogueRows;
+    // What each catalogue row shows: the item, its kind and the class it was coloured
+    // for.
+    struct TSearchCatalogueRowKey {
+        rtl::TGUID itemID;
+        bool recommended = false;
+        QString existingClass;
+        bool written = false;
+        bool operator==(const TSearchCatalogueRowKey&) const = default;
+    };
+    std::vector<TSearchCatalogueRowKey> searchCatalogueItems;
+    uint64_t searchRowsGeneration = 0;
+    bool searchRowsRecommend = false;
     // The additional-measure mode ("Add Measure" pressed).
     bool modeAddItemAddAdditionalRecommendation = false;
 
@@ -413,6 +430,10 @@ private:
     void FinishItemAdd(TIBF_Area* area, TIBF_AreaItem* item);
     // The item info request for an item just added.
     void RequestItemInfo(const TIBF_AreaItem* item, bool forceRecommendations);
+    // The search list for the add-existing mode or the recommend modes (see
+    // AddItemsTab.cpp), and its rows dropped.
+    void FillSearchList(bool recommend);
+    void ForgetSearchRows();
     // Builds the file rows of the add-existing and recommend modes.
     void AddExistingFileRows(std::vector<std::shared_ptr<rtl::TObject>>& rows,
                              std::shared_ptr<const TUniqueFileItems>& groups);
