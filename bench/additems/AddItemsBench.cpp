@@ -14,7 +14,8 @@
 //   bench_add_items [--items=2000,20000] [--repetitions=5] [--folder=DIR]
 //
 // Internal modes: --build=DIR --items=N (one documents folder) and --measure
-// --documents=DIR (one measurement, one result line).
+// --documents=DIR (one measurement, one result line; with ADD_ITEMS_BENCH_PARTS=1 in
+// the environment it also prints each keystroke and the parts of three of them).
 
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"

@@ -21,6 +21,7 @@
 #include "tests/screens/items/support/AddItemsFixture.h"
 #include "tests/screens/items/support/CatalogueFixture.h"
 #include "tests/screens/items/support/ItemListFiles.h"
+#include "tests/support/LogCapture.h"
 
 using screentest::RowProbe;
 namespace il = itemlisttest;
@@ -393,6 +394,24 @@ TEST_F(AddItemsTab, SearchRowsListTheFileBeforeTheCatalogueWithTheirKindsAndColo
     EXPECT_EQ(SearchRowTexts(), (QStringList{QStringLiteral("LED lamp kit"), QStringLiteral("LED tube"),
                                              QStringLiteral("LED panel"), QStringLiteral("LED troffer 2x4"),
                                              QStringLiteral("LED lamp kit 4ft")}));
+    Leave();
+}
+
+TEST_F(AddItemsTab, ATransformationWhoseItemDoesNotReadIsSkippedWithALogLine) {
+    testsupport::StoredFile file = KitchenFile(0);
+    il::EditMeasures(file.file, [&](TMeasures& measures, Proposals&) {
+        Measure* m = NewMeasure(measures, QStringLiteral("M-9"), QStringLiteral("Collection"));
+        TransformationV1* broken = il::Exchange(*m, QStringLiteral("T-9"), QStringLiteral("H-TSTAT"),
+                                                QStringLiteral("Smart thermostat"), {{il::AreaID(file.areas[1]), 1}});
+        broken->actionV1->jsonObject = QStringLiteral("no item here");
+    });
+    il::Store(*app);
+    testsupport::LogCapture log;
+    OpenAddTab(file.file);
+    TypeArea(QStringLiteral("Kitchen"));
+    EXPECT_FALSE(SearchRowTexts().contains(QStringLiteral("Smart thermostat")));
+    EXPECT_TRUE(SearchRowTexts().contains(QStringLiteral("LED tube")));
+    EXPECT_FALSE(log.LinesWith(QStringLiteral("measure M-9, transformation T-9 does not read")).isEmpty());
     Leave();
 }
 

@@ -189,8 +189,12 @@ TEST_F(ItemPicks, TheSameSpecificItemIsCountedUpAndGenericItemsAreRenamed) {
                                            .Save();
         OpenAddTab(file.file);
         const int before = int(Messages().size());
+        testsupport::LogCapture log;
         Pick(QStringLiteral("Kitchen"), QString(), QStringLiteral("Lamp"), QStringLiteral("1"));
         Pick(QStringLiteral("Kitchen"), QString(), QStringLiteral("Lamp"), QStringLiteral("1"));
+        // This class has no mapping: the name does not change the hash, so the
+        // renaming ends at its first name, with a log line.
+        EXPECT_EQ(log.LinesWith(QStringLiteral("does not change its hash")).size(), 1);
         TIBF_Area* kitchen = AreaNamed(file.file, QStringLiteral("Kitchen"));
         ASSERT_NE(kitchen, nullptr);
         EXPECT_EQ(ItemsIn(kitchen), c.names);
