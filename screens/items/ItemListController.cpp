@@ -10,6 +10,7 @@
 #include "casefile/FileStates.h"
 #include "casefile/StageHelpers.h"
 #include "casefile/UniqueAreasAndItems.h"
+#include "controls/listview/ListItemControls.h"
 #include "controls/listview/ListView.h"
 #include "controls/listview/ListViewSetups.h"
 #include "documents/DynamicUIConfiguration.h"
@@ -158,6 +159,8 @@ void TControllerListViewDisplay::PrepareView() {
     view.btnAddAreaMore->SetForegroundColor(0xFF000000);
     view.btnAddAreaMore->SetForegoundGlyph(QStringLiteral("#"));
     view.btnAddAreaMore->SetForegroundGlyphSize(24);
+    // The circle stays inside the button (the bar's height).
+    view.btnAddAreaMore->SetBackgroundGlyphSize(30);
 
     // The switches are set before their handler is wired: nothing is listed yet.
     view.swAllShowArea->SetIsChecked(false);
@@ -169,7 +172,15 @@ void TControllerListViewDisplay::PrepareView() {
     // Leaving the area field hides its drop-down a moment later, unless the drop-down
     // took the focus.
     view.edtAddAdrea->OnExit = [this](rtl::TObject*) { deferredAreaSearchBoxHideTimer->SetEnabled(true); };
+    view.edtAddAdrea->OnEnter = [this](rtl::TObject*) { DoAreaEditEnter(); };
+    view.lbAreas->OnItemClick = [this](rtl::TObject*, ui::ListBoxItem*) { DoAreaListItemClick(); };
     view.lbAreas->SetVisible(false);
+    view.btnAddAreaMore->OnClick = [this](rtl::TObject*) { DoAddAreaMoreClick(); };
+    view.btnAddAdditionalItem->OnClick = [this](rtl::TObject*) { DoAddAdditionalItemClick(); };
+    view.lvAddItemsSearch->OnButtonClick = [this](rtl::TObject*, listview::TKOListViewItem* item,
+                                                  listview::TKOListItemSimpleControl* object) {
+        DoAddItemsSearchButtonClick(item, object ? object->Name() : QString());
+    };
 
     delayCountDoneTimer = NewTimer([this] { DoDelayCountDoneTimer(); });
     deferredAreaSearchBoxHideTimer = NewTimer([this] { DoAreaListHideTimer(); });
@@ -451,10 +462,14 @@ void TControllerListViewDisplay::AfterLeaveView() {
     recoverAreaItemHash.clear();
     itemLookupReplacement.Clear();
     // The rows go before what they were built from.
-    for (listview::TKOListView* list : {view.lvAllItems, view.lvAddItemsInArea, view.lvAddItemsSearch})
-        list->ClearItems();
+    for (listview::TKOListView* list : {view.lvAllItems, view.lvAddItemsInArea}) list->ClearItems();
+    ForgetSearchRows();
     view.lvAllItems->Items().SetFilter(nullptr);
     ForgetRows();
+    view.edtAddSearchCatalog->OnChangeTracking = nullptr;
+    vmAddItem.reset();
+    addItemData.reset();
+    addItemModeData.itemReplacement.reset();
     FreePerFileObjects();
     application.currentListViewStartup.mode = int32_t(TListViewStartupMode::lvsDefault);
 }
@@ -514,16 +529,6 @@ void TControllerListViewDisplay::CloseItemCountDialogDeferred() {
     deferredCloseRequests.Post([this] { DoCloseItemCountDialogTimer(); });
 }
 
-void TControllerListViewDisplay::DoCloseItemCountDialogTimer() {
-    application.PresentationController().ResetControlMover();
-    if (itemCountDialog) {
-        itemCountDialog->SetParent(nullptr);
-        view.btnAddItemsBack->SetVisible(!_isAddItemBackButtonHidden);
-        view.btnAddItemsBack->SetEnabled(!_isAddItemBackButtonHidden);
-        itemCountDialog.reset();
-    }
-}
-
 void TControllerListViewDisplay::DoNavigationBackClick() {
     application.PresentationController().BackWithWaitMessage(QString::fromLatin1(kWaitMessage));
 }
@@ -580,19 +585,4 @@ int TControllerListViewDisplay::GetAreaItemStageCheckState(const TIBF_AreaItem* 
                                  .arg(item->Name(), rtl::MessageOf(e)));
         return 0;
     }
-}
-
-void TControllerListViewDisplay::EnterAddItemsMode() {
-    if (view.swAllShowArea->IsChecked()) view.edtAddAdrea->SetText(QString());
-    view.tcMode->SetActiveTab(view.taAddItems);
-    view.NavigationHeader1->lblTitle->SetText(QStringLiteral("Area and Item"));
-    application.PresentationController().ResetControlMover();
-}
-
-void TControllerListViewDisplay::LeaveAddItemsMode() {
-    view.tcMode->SetActiveTab(view.taAllItems);
-    view.NavigationHeader1->lblTitle->SetText(QStringLiteral("Items"));
-    RefreshFileItems();
-    application.PresentationController().ResetControlMover();
-    CloseItemCountDialogDeferred();
 }

@@ -39,12 +39,15 @@
 #include "app/ViewControllerBase.h"
 #include "casefile/ItemLookup.h"
 #include "controls/listview/ListViewSetups.h"
+#include "platform/rtl/Guid.h"
 #include "platform/ui/Graphics.h"
+#include "screens/items/AddItemsTab.h"
 #include "screens/items/AllItemsEntries.h"
 #include "screens/items/DeferredRequests.h"
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,12 +70,14 @@ class TFlattenedAreaItemsAndOptions;
 class TFileItemsAndOptionsForProposal;
 class TFileTransformationItems;
 class TransformationV1;
+class TBOSearchItem;
 namespace listview {
 class TKOListView;
 class TKOListViewItem;
 }  // namespace listview
 namespace ui {
 class Timer;
+struct RectF;
 }
 
 // How the opener asks the item list to open (TKOApplication::currentListViewStartup.mode).
@@ -93,8 +98,12 @@ struct TAddItemModeData {
     std::unique_ptr<TAreaItemsAndOptions> areaItemCollection;
     // One entry per row of lvAddItemsInArea, in row order.
     std::vector<std::unique_ptr<TFlattenedAreaItemsAndOptions>> flattenedAreaItemCollection;
+    // The existing item of the recommend mode; after an add, the item added.
     TIBF_AreaItem* areaItemExisting = nullptr;  // not owned
     int lvIndexSelected = -1;
+    // The replacement row chosen (a catalogue row's own, or a file row shared with the
+    // search's lookup).
+    std::shared_ptr<TViewModelReplacementTableData> itemReplacement;
 
     TAddItemModeData();
     ~TAddItemModeData();
@@ -183,6 +192,69 @@ public:
     void EnterAddItemsMode();
     void LeaveAddItemsMode();
 
+    // ---- the add-items tab (AddItemsTab.cpp) -----------------------------------------------
+
+    // The mode: the add-existing and recommend modes also reset the search field and
+    // fill the file rows and the search list for the mode.
+    void SetAddItemMode(TAddItemMode mode);
+    // The "Add Measure" / "Cancel" toggle of the additional-measure mode.
+    void DoAddAdditionalItemClick();
+    // The area field: typing selects the area of that name (ignoring case) and lists
+    // its items; the drop-down shows the areas whose names hold the text.
+    void DoAreaTextChangeTracking();
+    void DoAreaEditEnter();
+    void DoAreaListItemClick();
+    void HideAreaList();
+    void FilterAreaList(const QString& text);
+    void UpdateNoAreaText();
+    // The area info pop-up for the area named in the field (exactly), or for a new one.
+    void DoAddAreaMoreClick();
+    void DoAreaInfoClose(rtl::TObject* sender);
+    // The rows of the area's items.
+    void RefreshItemsInArea();
+    // The file rows of the search: groups of the file's items and the new items of its
+    // measures (add-existing), or the measures' items that can replace the existing
+    // item (recommend); then the catalogue filter for the mode.
+    void FillExistingAndMeasureLookup(bool recommend);
+    // The automatic items of the measures qualified for the area and the new items of
+    // the file's measures, for an additional measure.
+    void FillAdditionalMeasureLookup(TIBF_Area* area);
+    // The search list: the file rows, then at most 200 (201 in the recommend modes)
+    // catalogue rows.
+    void FillExistingSearchList();
+    void FillRecommendationSearchList();
+    // The allowed class-mapping module of the current area (empty without one).
+    QString GetCurrentAreaAllowedModule() const;
+    // The search field's text changed: the file rows and the catalogue filtered, the
+    // search list refilled.
+    void DoAddSearchCatalogChangeTracking();
+    void ResetSearchCatalogHeaderColor();
+    // A button of a search row: "ButtonMiddleRight" picks the row (count dialog),
+    // "ButtonMiddleLeft" on a file row shows the areas of the item.
+    void DoAddItemsSearchButtonClick(listview::TKOListViewItem* item, const QString& objectName);
+    // Opens the count dialog under (or above) the row; with `bypass` it stays hidden and
+    // Done is pressed 100 ms later with count 1.
+    void ShowItemCountDialog(listview::TKOListView* list, listview::TKOListViewItem* item, const ui::RectF& itemRect,
+                             std::function<void()> onDone, std::function<void()> onEdit, int count, bool bypass);
+    // Done of the count dialog for an existing-item pick: lands the item in the area.
+    void DoAddItemCountDone();
+    // Done of the count dialog for a replacement pick. Landing measures belongs to the
+    // recommending screens; here the dialog only closes.
+    void DoAddMeasureCountDone();
+    // Duplicates: whether an item counts as present at the file's stage, whether the
+    // area holds a present item of the same hash and class, and the renaming "N - n"
+    // of a duplicate until it differs.
+    bool IsItemPresentInStage(const TIBF_AreaItem* item) const;
+    bool IsSameItemInArea(const TIBF_AreaItem* item, const TIBF_Area* area) const;
+    TIBF_AreaItem* FindSameItemInArea(const TIBF_AreaItem* item, const TIBF_Area* area) const;
+    void RenameDuplicateInArea(TIBF_AreaItem* item, TIBF_Area* area);
+    // The area of the current file whose CompareID text equals the text exactly.
+    TIBF_Area* GetAreaByCompareID(const QString& compareIDText) const;
+    // The first area of the current file whose name equals `name` ignoring case.
+    TIBF_Area* FindAreaByName(const QString& name) const;
+    // The areas-of-an-item pop-up closed: "-> Area" opens this tab on that area.
+    void DoExistingAreasClose(rtl::TObject* sender);
+
     // ---- the all-items tab (AllItemsTab.cpp) -----------------------------------------------
 
     // The switches: Existing and Recommended are enabled exactly while Area is off; the
@@ -267,6 +339,33 @@ public:
     // The open count dialog (at most one).
     std::unique_ptr<TfrmItemCount> itemCountDialog;
     TAddItemModeData addItemModeData;
+    // The add-items tab's file rows, from entering the tab to leaving it.
+    std::unique_ptr<TViewModelAddItems> vmAddItem;
+    // The existing item picked, until the next pick.
+    std::unique_ptr<TViewModelNewItemOriginal> addItemData;
+    // The item info request of the last add, opened when the count dialog has closed.
+    TAutomationData automationData;
+    // Opens the item info pop-up for a request (the item info screens put it here);
+    // without it a request is dropped with a log line.
+    std::function<void(const TSubControllerItemInfoDTO&)> itemInfoPresenter;
+    // The rows of the search list: one per file row of the lookup, in its order, then
+    // the catalogue rows; what they were built for.
+    std::vector<listview::TKOListViewItem*> searchFileRows;
+    std::vector<listview::TKOListViewItem*> searchCatalogueRows;
+    // What each catalogue row shows: the item, its kind and the class it was coloured
+    // for.
+    struct TSearchCatalogueRowKey {
+        rtl::TGUID itemID;
+        bool recommended = false;
+        QString existingClass;
+        bool written = false;
+        bool operator==(const TSearchCatalogueRowKey&) const = default;
+    };
+    std::vector<TSearchCatalogueRowKey> searchCatalogueItems;
+    uint64_t searchRowsGeneration = 0;
+    bool searchRowsRecommend = false;
+    // The additional-measure mode ("Add Measure" pressed).
+    bool modeAddItemAddAdditionalRecommendation = false;
 
     // The open photos pop-up and the open pop-up of the screen.
     std::unique_ptr<TSubController> tempSubControllerUsesUNSAFE;
@@ -309,6 +408,37 @@ private:
     void ReleasePopup(std::unique_ptr<TSubController>& slot);
     void DoCloseItemCountDialogTimer();
     void FreePerFileObjects();
+
+    // The add-items tab's helpers (AddItemsTab.cpp).
+    // Runs the catalogue search (false, logged, while the catalogue is not available);
+    // `funding`: with the file's selected funding sources.
+    bool FilterCatalogue(const QString& text, const QString& module, bool existing, bool recommended,
+                         const QString& classIdentifier, bool funding);
+    // The catalogue's filtered rows (none while it is not available).
+    std::vector<const TBOSearchItem*> CatalogueRows() const;
+    // Any of the six file-kind flags that have the catalogue filtered by funding source.
+    bool UsesFileKindFundingFilter() const;
+    // The area of a pick, by the field's name: found, recovered when deleted, or made.
+    TIBF_Area* AreaOfPick();
+    // A new replacement row for a recommended catalogue row.
+    std::shared_ptr<TViewModelReplacementTableData> NewCatalogueReplacement(const TBOSearchItem& row) const;
+    // The catalogue row of a search-list index past the file rows, after the guards
+    // against a list that changed under the tap; null when none is left (the tab was
+    // left).
+    const TBOSearchItem* GuardedCatalogueRow(int index);
+    // Step 13 of an add: saved, the lists refreshed, the dialog closed.
+    void FinishItemAdd(TIBF_Area* area, TIBF_AreaItem* item);
+    // The item info request for an item just added.
+    void RequestItemInfo(const TIBF_AreaItem* item, bool forceRecommendations);
+    // The search list for the add-existing mode or the recommend modes (see
+    // AddItemsTab.cpp), and its rows dropped.
+    void FillSearchList(bool recommend);
+    void ForgetSearchRows();
+    // Builds the file rows of the add-existing and recommend modes.
+    void AddExistingFileRows(std::vector<std::shared_ptr<rtl::TObject>>& rows,
+                             std::shared_ptr<const TUniqueFileItems>& groups);
+    void AddRecommendFileRows(std::vector<std::shared_ptr<rtl::TObject>>& rows);
+    void AddAutomaticItemRows(std::vector<std::shared_ptr<rtl::TObject>>& rows, TIBF_AreaItem* item, TIBF_Area* area);
 
     // The all-items tab's helpers (AllItemsTab.cpp).
     struct TProgress {
