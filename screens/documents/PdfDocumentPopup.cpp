@@ -199,6 +199,9 @@ TSubViewFrmPDF::TSubViewFrmPDF(ui::Component* owner) : TSubViewFrame(owner) {
     btnZoom->SetFontFamily(ui::IconFontFamily());
     btnLast = AddPdfButton(this, layNavigation, QStringLiteral("btnLast"), QStringLiteral(">|"), ui::AlignLayout::Right, 40);
     btnNext = AddPdfButton(this, layNavigation, QStringLiteral("btnNext"), QStringLiteral(">"), ui::AlignLayout::Right, 40);
+    // Left-aligned controls keep the order of their positions: "|<" before "<".
+    btnFirst->SetPosition(ui::PointF(0, 0));
+    btnPrevious->SetPosition(ui::PointF(50, 0));
     for (TKelvaneButton* button : {btnFirst, btnPrevious, btnNext, btnLast, btnZoom}) {
         button->SetHeight(30);
         button->SetMargins(ui::Bounds(2, 4, 2, 4));
@@ -624,6 +627,8 @@ void TSubControllerPDF::TextEditorChanged() {
     }
     if (!cut) return;
     ui::CaretPosition caret = memo.CaretPosition();
+    // A removed line leaves the caret at the end of the last one kept.
+    if (caret.line >= lines.size()) caret = {int(lines.size()) - 1, 1 << 30};
     trimmingText = true;
     memo.SetLines(lines);
     trimmingText = false;

@@ -188,6 +188,10 @@ TEST_F(PdfPopup, OpeningNumbersTheFieldsAcrossPagesAndWritesTheirDescriptions) {
     EXPECT_TRUE(contract->isPDFAnnotationsProcessed);
     EXPECT_EQ(contract->pdfDocumentAnnotationCount, 4);
     EXPECT_EQ(contract->pdfAnnotationItems.Count(), 4);
+    // The documents screen shows the list read again.
+    ASSERT_TRUE(Controller().signableDocuments);
+    ASSERT_EQ(Controller().signableDocuments->documents.Count(), 1);
+    EXPECT_TRUE(Controller().signableDocuments->documents[0]->isPDFAnnotationsProcessed);
 }
 
 TEST_F(PdfPopup, AnAuthorTextThatIsNoDescriptionIsNumberedAndLogged) {
@@ -225,6 +229,7 @@ TEST_F(PdfPopup, TextFieldsTakeTypedLinesWithinTheirLimits) {
     for (QChar c : QStringLiteral("Signer")) Key(0, QString(c));
     Key(Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_EQ(frame.memTextEditor->Lines(), QStringList({"Jane Q. Pu", "Signer"}));
+    EXPECT_EQ(frame.memTextEditor->CaretPosition(), (ui::CaretPosition{1, 6}));
     Screenshot(QStringLiteral("pdf_popup_text_memo"));
     Tap(frame.btnCommitSignature);
     EXPECT_FALSE(frame.layTextEditor->Visible());
