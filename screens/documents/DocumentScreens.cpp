@@ -6,6 +6,7 @@
 #include "screens/case/CasePopups.h"
 #include "screens/documents/AttachmentsScreen.h"
 #include "screens/documents/DocumentPopup.h"
+#include "screens/documents/PdfDocumentPopup.h"
 #include "screens/documents/SignableDocumentList.h"
 
 namespace {
@@ -50,4 +51,6 @@ private:
 void RegisterDocumentScreens(TScreenRegistry& screens, TKOApplication& application) {
     screens.Register(TViewEnum::Attachments, AttachmentsScreen(application));
     RegisterCasePopup(TCasePopupKind::ImageDocument, [] { return std::make_unique<TImageDocumentCasePopup>(); });
+    RegisterCasePopup(TCasePopupKind::PDFDocument,
+                      [&application] { return std::make_unique<TPdfDocumentCasePopup>(application); });
 }

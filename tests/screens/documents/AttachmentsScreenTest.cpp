@@ -16,6 +16,7 @@
 #include "platform/ui/TextControl.h"
 #include "screens/case/CasePopups.h"
 #include "screens/documents/AttachmentsScreen.h"
+#include "screens/documents/PdfDocumentPopup.h"
 #include "screens/documents/SignableDocumentList.h"
 #include "screens/frames/SearchHeader.h"
 #include "tests/screens/documents/support/DocumentsFixture.h"
@@ -229,7 +230,15 @@ TEST_F(Attachments, ViewOnAPdfOpensThePdfPopupWhenOneIsRegistered) {
     EnterDocuments();
     ASSERT_TRUE(clickRowButton(Screen()->KOListView1, 0, QStringLiteral("ButtonMiddleRight")));
     SettleList(Screen()->KOListView1);
-    EXPECT_FALSE(Controller().tempSubController);  // no PDF pop-up in this build: nothing
+    // The documents screens' own PDF pop-up: the file is not on the device.
+    auto* shown = dynamic_cast<TPdfDocumentCasePopup*>(Controller().tempSubController.get());
+    ASSERT_TRUE(shown && shown->Popup());
+    ASSERT_EQ(dialogs.Records().size(), 1u);
+    EXPECT_EQ(dialogs.Records()[0].text, QStringLiteral("Document not found in file: Offer"));
+    Tap(shown->Popup()->PdfView()->btnDone);
+    Tick();
+    Drain();
+    EXPECT_FALSE(Controller().tempSubController);
 
     QStringList opened;
     RegisterCasePopup(TCasePopupKind::PDFDocument, [&opened] { return std::make_unique<FakePdfPopup>(opened); });

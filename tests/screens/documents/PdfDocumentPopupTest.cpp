@@ -1,0 +1,548 @@
+// The PDF document pop-up opened from the documents screen's "View" and driven through
+// the window: fields numbered across pages with their descriptions written back; text
+// fields filled through the memo with their line limits, check-mark fields with a
+// cross, both ignoring further taps; zoom and paging; Done writes the fills (checked with
+// qpdf and pdftoppm) and the file's list, Cancel writes nothing, a failing save keeps
+// the list; share through the fake sheet; the e-mail panel's body and its send against
+// the fake server; the date fill through the controller.
+
+#include "app/ApplicationObject.h"
+#include "app/StyledButtons.h"
+#include "casefile/FileStates.h"
+#include "documents/PDFAnnotations.h"
+#include "documents/SignableDocuments.h"
+#include "model/FileInfo.h"
+#include "model/ProjectFile.h"
+#include "platform/device/ShareSheet.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/DateTimeEdit.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Host.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/ScrollBox.h"
+#include "platform/ui/TextControl.h"
+#include "screens/case/CasePopups.h"
+#include "screens/documents/AttachmentsScreen.h"
+#include "screens/documents/PdfDocumentPopup.h"
+#include "sync/EmailModel.h"
+#include "tests/platform/pdf/support/PdfFixtures.h"
+#include "tests/screens/documents/support/DocumentsFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RowProbe.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QWheelEvent>
+#include <QWidget>
+
+using namespace documentstest;
+
+namespace {
+
+const QString kContract = QStringLiteral("Contract");
+const QString kContractFile = QStringLiteral("contract.pdf");
+
+// A square on page 2 at this rectangle.
+constexpr pdf::PageRect kSecondSquare{100, 700, 300, 640};
+
+QString LimitedSquareAuthor() {
+    return QStringLiteral(R"({"name":"Sign","textFontSize":12,"textMaxLines":2,"textMaxCharactersPerLine":10})");
+}
+
+QByteArray Md5(const QString& path) {
+    return QCryptographicHash::hash(pdftest::FileBytes(path), QCryptographicHash::Md5).toHex();
+}
+
+// The page's content uncompressed (qpdf's QDF form).
+QString UncompressedContent(const QString& path) {
+    const QString out = path + QStringLiteral(".qdf");
+    pdftest::RunTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, out});
+    const QString text = QString::fromLatin1(pdftest::FileBytes(out));
+    QFile::remove(out);
+    return text;
+}
+
+class PdfPopup : public DocumentsFixture {
+protected:
+    // The contract with the fields page (its square limited to two lines of ten
+    // characters at 12 points) and a second page with a square and a free text.
+    void WriteContract(bool twoPages = true) {
+        std::vector<pdftest::FixturePage> pages{pdftest::FieldsPage()};
+        pages[0].annotations[1].author = LimitedSquareAuthor();
+        if (twoPages) {
+            pdftest::FixturePage second;
+            second.annotations = {{"FreeText", pdftest::kFreeTextRect, 4, QStringLiteral("x")},
+                                  {"Square", kSecondSquare, 4, QStringLiteral(R"({"name":"Second"})")}};
+            pages.push_back(second);
+        }
+        pdftest::WriteFixture(PagePath(kContractFile), pages);
+    }
+
+    TSubControllerPDF* OpenContract(bool twoPages = true) {
+        WriteContract(twoPages);
+        OpenFile({{kContract, {QStringLiteral("mobile://") + kContractFile}, true, false, true}});
+        file->ClientInfo()->SetCompany(QStringLiteral("Acme Corp"));
+        file->ClientInfo()->SetEmailPrimary(QStringLiteral("client@example.com"));
+        app->SaveAnchor();
+        EnterDocuments();
+        return View();
+    }
+
+    TSubControllerPDF* View() {
+        EXPECT_TRUE(clickRowButton(Screen()->KOListView1, 0, QStringLiteral("ButtonMiddleRight")));
+        SettleList(Screen()->KOListView1);
+        auto* shown = dynamic_cast<TPdfDocumentCasePopup*>(Controller().tempSubController.get());
+        return shown ? shown->Popup() : nullptr;
+    }
+
+    // A tap through the window on the middle of a page rectangle of the shown page.
+    void TapField(TSubControllerPDF* popup, const pdf::PageRect& rect) {
+        TPdfView& view = *popup->PdfView()->FPdfView;
+        const pdf::PageGeometry geometry = popup->Pdf()->Geometry(view.PageNumber() - 1);
+        const QPointF local = geometry.PageToDevice(QSizeF(view.Width(), view.Height()),
+                                                    QPointF((rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2));
+        const ui::PointF at = view.LocalToAbsolute(ui::PointF(float(local.x()), float(local.y())));
+        TapAt(QPointF(at.x, at.y));
+    }
+
+    // Control and the wheel over the page, through the window.
+    void CtrlWheel(TSubControllerPDF* popup, int delta) {
+        const ui::RectF r = popup->PdfView()->ScrollBox->AbsoluteRect();
+        const QPointF at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        QWidget* widget = host->Widget();
+        QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &event);
+    }
+
+    void Close() {
+        Tick();
+        EXPECT_FALSE(Controller().tempSubController);
+    }
+
+    QString ContractPath() const { return PagePath(kContractFile); }
+
+    TSignableDocument* StoredContract(std::unique_ptr<TSignableDocuments>& holder) {
+        holder = StoredDocuments();
+        return holder && holder->documents.Count() > 0 ? holder->documents[0] : nullptr;
+    }
+};
+
+TEST_F(PdfPopup, OpeningNumbersTheFieldsAcrossPagesAndWritesTheirDescriptions) {
+    ASSERT_TRUE(pdftest::ToolsPresent());
+    testsupport::LogCapture log;
+    TSubControllerPDF* popup = OpenContract();
+    ASSERT_TRUE(popup);
+    Screenshot(QStringLiteral("pdf_popup_opened"));
+    TSubViewFrmPDF& frame = *popup->PdfView();
+    EXPECT_EQ(frame.lblTitle->GetText(), kContract);
+    EXPECT_EQ(frame.lblPageNumber->GetText(), QStringLiteral("1 of 2"));
+    EXPECT_TRUE(frame.laySignature->Visible());
+    EXPECT_TRUE(frame.btnShare->Visible());
+    EXPECT_EQ(frame.lblSignature->GetText(), TSubControllerPDF::kPrompt);
+    EXPECT_FALSE(frame.layTextEditor->Visible());
+    EXPECT_EQ(popup->textCount, 1);
+    EXPECT_EQ(popup->signatureCount, 3);
+
+    struct Expected {
+        const char* type;
+        const char* name;
+        int page;
+    };
+    // Text (no author), Square (limits), Circle (empty author) on page 1; the free text
+    // is no field; the square on page 2 follows page 1's fields.
+    const Expected expected[] = {{"text", "0", 0}, {"signature", "Sign", 0}, {"checkmark", "2", 0}, {"signature", "Second", 1}};
+    const TSignableDocument& document = *popup->dto->document;
+    ASSERT_EQ(document.pdfAnnotationItems.Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const TJSONPDFAnnotation& item = *document.pdfAnnotationItems[i];
+        EXPECT_EQ(item.annotationType, QLatin1String(expected[i].type));
+        EXPECT_EQ(item.name, QLatin1String(expected[i].name));
+        EXPECT_EQ(item.annotationIndex, i);
+        EXPECT_EQ(item.pageIndex, expected[i].page);
+    }
+    EXPECT_EQ(document.pdfAnnotationItems[0]->linkedImageIndex, -1);
+    EXPECT_EQ(log.Lines().filter(QStringLiteral("TSubControllerPDF error: annotation json was missing in authortext, new name is 0")).size(), 1);
+    EXPECT_EQ(log.Lines().filter(QStringLiteral("TSubControllerPDF error: annotation json was missing in authortext, new name is 2")).size(), 1);
+
+    // The descriptions reach the file with Done, in the model's key order.
+    Tap(frame.btnDone);
+    Close();
+    const auto page1 = pdftest::AnnotationsByQpdfJson(ContractPath(), 0);
+    ASSERT_EQ(page1.size(), 4u);
+    EXPECT_EQ(page1[1].author,
+              QStringLiteral(R"({"annotationType":"signature","name":"Sign","linkedImageIndex":0,"isCheckmarked":false,"text":"",)"
+                             R"("textFont":"","textFontSize":12.0,"textMaxCharactersPerLine":10,"textMaxLines":2,"annotationIndex":1,"pageIndex":0})"));
+    EXPECT_EQ(page1[3].author, QStringLiteral("free"));
+    const auto page2 = pdftest::AnnotationsByQpdfJson(ContractPath(), 1);
+    ASSERT_EQ(page2.size(), 2u);
+    EXPECT_TRUE(page2[1].author.contains(QStringLiteral(R"("annotationIndex":3,"pageIndex":1)")));
+    EXPECT_TRUE(pdftest::PassesQpdfCheck(ContractPath()));
+    std::unique_ptr<TSignableDocuments> stored;
+    const TSignableDocument* contract = StoredContract(stored);
+    ASSERT_TRUE(contract);
+    EXPECT_TRUE(contract->isPDFAnnotationsProcessed);
+    EXPECT_EQ(contract->pdfDocumentAnnotationCount, 4);
+    EXPECT_EQ(contract->pdfAnnotationItems.Count(), 4);
+    // The documents screen shows the list read again.
+    ASSERT_TRUE(Controller().signableDocuments);
+    ASSERT_EQ(Controller().signableDocuments->documents.Count(), 1);
+    EXPECT_TRUE(Controller().signableDocuments->documents[0]->isPDFAnnotationsProcessed);
+}
+
+TEST_F(PdfPopup, AnAuthorTextThatIsNoDescriptionIsNumberedAndLogged) {
+    testsupport::LogCapture log;
+    std::vector<pdftest::FixturePage> pages{pdftest::FieldsPage()};
+    pages[0].annotations[1].author = QStringLiteral("sq");
+    pdftest::WriteFixture(PagePath(kContractFile), pages);
+    OpenFile({{kContract, {QStringLiteral("mobile://") + kContractFile}, true, false, true}});
+    EnterDocuments();
+    TSubControllerPDF* popup = View();
+    ASSERT_TRUE(popup);
+    const TSignableDocument& document = *popup->dto->document;
+    ASSERT_EQ(document.pdfAnnotationItems.Count(), 3);
+    EXPECT_EQ(document.pdfAnnotationItems[1]->name, QStringLiteral("1"));
+    EXPECT_EQ(log.Lines().filter(QRegularExpression(QStringLiteral("TSubControllerPDF error: .+, new name is 1"))).size(), 1);
+    Tap(popup->PdfView()->btnCancel);
+    Close();
+}
+
+TEST_F(PdfPopup, TextFieldsTakeTypedLinesWithinTheirLimits) {
+    ASSERT_TRUE(pdftest::ToolsPresent());
+    TSubControllerPDF* popup = OpenContract(false);
+    ASSERT_TRUE(popup);
+    TSubViewFrmPDF& frame = *popup->PdfView();
+
+    TapField(popup, pdftest::kSquareRect);
+    ASSERT_TRUE(frame.layTextEditor->Visible());
+    EXPECT_EQ(frame.lblSignature->GetText(), TSubControllerPDF::kEnterText);
+    EXPECT_FALSE(frame.FPdfView->Enabled());
+    EXPECT_FALSE(frame.btnDone->Enabled());
+    EXPECT_EQ(frame.memTextFeedback->Lines(), QStringList({"Characters per line: 10", "Text lines: 2"}));
+    TypeInto(frame.memTextEditor, QStringLiteral("Jane Q. Public"));
+    EXPECT_EQ(frame.memTextEditor->GetText(), QStringLiteral("Jane Q. Pu"));
+    Key(Qt::Key_Return, QStringLiteral("\r"));
+    for (QChar c : QStringLiteral("Signer")) Key(0, QString(c));
+    Key(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(frame.memTextEditor->Lines(), QStringList({"Jane Q. Pu", "Signer"}));
+    EXPECT_EQ(frame.memTextEditor->CaretPosition(), (ui::CaretPosition{1, 6}));
+    Screenshot(QStringLiteral("pdf_popup_text_memo"));
+    Tap(frame.btnCommitSignature);
+    EXPECT_FALSE(frame.layTextEditor->Visible());
+    EXPECT_TRUE(frame.btnDone->Enabled());
+    const TJSONPDFAnnotation& item = *popup->dto->document->pdfAnnotationItems[1];
+    EXPECT_EQ(item.text, QStringLiteral("Jane Q. Pu\nSigner"));
+    EXPECT_EQ(item.linkedImageIndex, 1);
+    EXPECT_TRUE(popup->Pdf()->GetAnnotation(0, 1).Flags & pdf::afNoView);
+
+    // A filled field ignores taps; a tap outside every field does nothing.
+    TapField(popup, pdftest::kSquareRect);
+    EXPECT_FALSE(frame.layTextEditor->Visible());
+    TapField(popup, pdf::PageRect{400, 300, 420, 280});
+    EXPECT_FALSE(frame.layTextEditor->Visible());
+
+    // The text note without font and size: helvetica 10.
+    TapField(popup, pdftest::kTextRect);
+    ASSERT_TRUE(frame.layTextEditor->Visible());
+    EXPECT_EQ(frame.memTextFeedback->Lines(), QStringList({"Characters per line: unlimited", "Text lines: unlimited"}));
+    TypeInto(frame.memTextEditor, QStringLiteral("Note"));
+    Tap(frame.btnCommitSignature);
+    Screenshot(QStringLiteral("pdf_popup_filled"));
+
+    Tap(frame.btnDone);
+    Close();
+    const QString content = UncompressedContent(ContractPath());
+    EXPECT_TRUE(content.contains(QRegularExpression(QStringLiteral(R"(/FillF\S* 12 Tf\s+1 0 -?0 1 100 588 Tm\s+\(Jane Q. Pu\) Tj)"))))
+        << content.toStdString();
+    EXPECT_TRUE(content.contains(QRegularExpression(QStringLiteral(R"(1 0 -?0 1 100 576 Tm\s+\(Signer\) Tj)"))));
+    EXPECT_TRUE(content.contains(QRegularExpression(QStringLiteral(R"(/FillF\S* 10 Tf\s+1 0 -?0 1 72 710 Tm\s+\(Note\) Tj)"))));
+    EXPECT_TRUE(content.contains(QStringLiteral("/Helvetica")));
+    const auto annotations = pdftest::AnnotationsByQpdfJson(ContractPath(), 0);
+    ASSERT_EQ(annotations.size(), 4u);
+    EXPECT_EQ(annotations[0].flags, 4 | pdf::afNoView);
+    EXPECT_EQ(annotations[1].flags, 4 | pdf::afNoView);
+    EXPECT_EQ(annotations[2].flags, 4);
+    EXPECT_TRUE(pdftest::PassesQpdfCheck(ContractPath()));
+    const QImage page = pdftest::RenderWithPdftoppm(ContractPath(), 0, 144, QStringLiteral("pdf_popup_saved_page"));
+    const pdf::PageGeometry geometry(pdf::PageRect{0, 792, 612, 0}, 0);
+    EXPECT_GT(pdftest::DarkPixels(page, pdftest::PixelRect(geometry, page, pdf::PageRect{100, 600, 170, 572})), 20);
+    EXPECT_EQ(pdftest::RedPixels(page, pdftest::PixelRect(geometry, page, pdftest::kSquareRect)), 0);
+}
+
+TEST_F(PdfPopup, CheckMarkFieldsTakeACrossOnce) {
+    ASSERT_TRUE(pdftest::ToolsPresent());
+    TSubControllerPDF* popup = OpenContract(false);
+    ASSERT_TRUE(popup);
+    TapField(popup, pdftest::kCircleRect);
+    EXPECT_EQ(popup->Pdf()->ImageCount(0), 1);
+    const TJSONPDFAnnotation& item = *popup->dto->document->pdfAnnotationItems[2];
+    EXPECT_EQ(item.linkedImageIndex, 0);
+    EXPECT_TRUE(item.isCheckmarked);
+    EXPECT_FALSE(popup->PdfView()->layTextEditor->Visible());
+    TapField(popup, pdftest::kCircleRect);
+    EXPECT_EQ(popup->Pdf()->ImageCount(0), 1);
+
+    Tap(popup->PdfView()->btnDone);
+    Close();
+    const QImage page = pdftest::RenderWithPdftoppm(ContractPath(), 0, 144, QStringLiteral("pdf_popup_saved_cross"));
+    const pdf::PageGeometry geometry(pdf::PageRect{0, 792, 612, 0}, 0);
+    // The cross's middle is dark; the circle's red border is gone.
+    EXPECT_GT(pdftest::DarkPixels(page, pdftest::PixelRect(geometry, page, pdf::PageRect{375, 575, 385, 565}), 160), 4);
+    EXPECT_EQ(pdftest::RedPixels(page, pdftest::PixelRect(geometry, page, pdftest::kCircleRect)), 0);
+    const auto annotations = pdftest::AnnotationsByQpdfJson(ContractPath(), 0);
+    EXPECT_EQ(annotations[2].flags, 4 | pdf::afNoView);
+    EXPECT_TRUE(annotations[2].author.contains(QStringLiteral(R"("linkedImageIndex":0,"isCheckmarked":true)")));
+}
+
+TEST_F(PdfPopup, ZoomTogglesTheFitsAndTheWheelStaysWithinFourTimes) {
+    TSubControllerPDF* popup = OpenContract();
+    ASSERT_TRUE(popup);
+    TSubViewFrmPDF& frame = *popup->PdfView();
+    const double w = popup->FitWidthZoom();
+    const double h = popup->FitHeightZoom();
+    ASSERT_NE(w, h);
+    const double fit = std::min(w, h), other = std::max(w, h);
+    EXPECT_DOUBLE_EQ(popup->zoomInitial, fit);
+    EXPECT_DOUBLE_EQ(popup->Zoom, fit);
+    EXPECT_NEAR(frame.FPdfView->Width(), fit * 612 * 96 / 72, 0.5);
+    Tap(frame.btnZoom);
+    EXPECT_DOUBLE_EQ(popup->Zoom, other);
+    Tap(frame.btnZoom);
+    EXPECT_DOUBLE_EQ(popup->Zoom, fit);
+    // After a pinch the button starts from the smaller fit.
+    popup->PinchZoom(100, true);
+    popup->PinchZoom(150, false);
+    EXPECT_DOUBLE_EQ(popup->Zoom, fit * 1.5);
+    Tap(frame.btnZoom);
+    EXPECT_DOUBLE_EQ(popup->Zoom, fit);
+
+    CtrlWheel(popup, 120);
+    EXPECT_NEAR(popup->Zoom, fit * 1.24, 1e-9);
+    for (int i = 0; i < 20; ++i) CtrlWheel(popup, 120);
+    EXPECT_DOUBLE_EQ(popup->Zoom, 4 * fit);
+    for (int i = 0; i < 30; ++i) CtrlWheel(popup, -120);
+    EXPECT_DOUBLE_EQ(popup->Zoom, fit);
+    Tap(frame.btnCancel);
+    Close();
+}
+
+TEST_F(PdfPopup, PagingStopsAtTheEnds) {
+    TSubControllerPDF* popup = OpenContract();
+    ASSERT_TRUE(popup);
+    TSubViewFrmPDF& frame = *popup->PdfView();
+    EXPECT_FALSE(frame.btnPrevious->Enabled());
+    EXPECT_FALSE(frame.btnFirst->Enabled());
+    popup->PdfView()->btnPrevious->OnClick(nullptr);
+    EXPECT_EQ(frame.FPdfView->PageNumber(), 1);
+    Tap(frame.btnNext);
+    EXPECT_EQ(frame.FPdfView->PageNumber(), 2);
+    EXPECT_EQ(frame.lblPageNumber->GetText(), QStringLiteral("2 of 2"));
+    EXPECT_FALSE(frame.btnNext->Enabled());
+    frame.btnNext->OnClick(nullptr);
+    EXPECT_EQ(frame.FPdfView->PageNumber(), 2);
+    // The square of page 2 opens its memo there.
+    TapField(popup, kSecondSquare);
+    EXPECT_TRUE(frame.layTextEditor->Visible());
+    Tap(frame.btnCancelSignature);
+    Tap(frame.btnFirst);
+    EXPECT_EQ(frame.FPdfView->PageNumber(), 1);
+    Tap(frame.btnLast);
+    EXPECT_EQ(frame.FPdfView->PageNumber(), 2);
+    Tap(frame.btnCancel);
+    Close();
+}
+
+TEST_F(PdfPopup, CancelLeavesTheFileAndListAsTheyWere) {
+    TSubControllerPDF* popup = OpenContract(false);
+    ASSERT_TRUE(popup);
+    const QByteArray before = Md5(ContractPath());
+    const QString listBefore = file->SignableDocuments().ValueOrDefault();
+    TapField(popup, pdftest::kCircleRect);
+    EXPECT_EQ(popup->Pdf()->ImageCount(0), 1);
+    Tap(popup->PdfView()->btnCancel);
+    Close();
+    EXPECT_EQ(Md5(ContractPath()), before);
+    EXPECT_EQ(file->SignableDocuments().ValueOrDefault(), listBefore);
+}
+
+TEST_F(PdfPopup, AMissingDocumentShowsItsNameAndDoneWritesNothing) {
+    WriteContract(false);
+    OpenFile({{kContract, {QStringLiteral("mobile://missing.pdf")}, true, false, true}});
+    EnterDocuments();
+    TSubControllerPDF* popup = View();
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(dialogs.Records().size(), 1u);
+    EXPECT_EQ(dialogs.Records()[0].text, QStringLiteral("Document not found in file: Contract"));
+    EXPECT_FALSE(popup->PdfView()->laySignature->Visible());
+    const QString listBefore = file->SignableDocuments().ValueOrDefault();
+    Tap(popup->PdfView()->btnDone);
+    Close();
+    EXPECT_EQ(file->SignableDocuments().ValueOrDefault(), listBefore);
+
+    // On disk but not in the file's list (another name).
+    TSignableDocument other;
+    other.name = QStringLiteral("Other");
+    other.isPDF = true;
+    other.pages.Add(QStringLiteral("mobile://") + kContractFile);
+    const QByteArray bytes = Md5(ContractPath());
+    auto direct = std::make_unique<TSubControllerPDF>(*app);
+    direct->dto->document = &other;
+    bool closed = false;
+    direct->SetOnClose([&](rtl::TObject*) { closed = true; });
+    direct->Present(Screen());
+    ASSERT_EQ(dialogs.Records().size(), 2u);
+    EXPECT_EQ(dialogs.Records()[1].text, QStringLiteral("Document not found in file: Other"));
+    Tap(direct->PdfView()->btnDone);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(Md5(ContractPath()), bytes);
+    EXPECT_EQ(file->SignableDocuments().ValueOrDefault(), listBefore);
+    direct.reset();
+
+    // A name that would leave the photo folder is refused.
+    StoreDocuments({{kContract, {QStringLiteral("mobile://../contract.pdf")}, true, false, true}});
+    Tick();
+    TSubControllerPDF* refused = View();
+    ASSERT_TRUE(refused);
+    ASSERT_EQ(dialogs.Records().size(), 3u);
+    EXPECT_EQ(dialogs.Records()[2].text, QStringLiteral("Document not found in file: Contract"));
+    Tap(refused->PdfView()->btnDone);
+    Close();
+    Drain();
+}
+
+TEST_F(PdfPopup, AFailedSaveKeepsTheListAndThePopupOpen) {
+    TSubControllerPDF* popup = OpenContract(false);
+    ASSERT_TRUE(popup);
+    TapField(popup, pdftest::kCircleRect);
+    const QString listBefore = file->SignableDocuments().ValueOrDefault();
+    // The file's place is taken by a folder that the rename cannot replace.
+    ASSERT_TRUE(QFile::remove(ContractPath()));
+    ASSERT_TRUE(QDir().mkpath(ContractPath() + QStringLiteral("/inside")));
+    Tap(popup->PdfView()->btnDone);
+    ASSERT_EQ(dialogs.Records().size(), 1u);
+    EXPECT_TRUE(dialogs.Records()[0].text.startsWith(TSubControllerPDF::kSaveFailed));
+    EXPECT_TRUE(Controller().tempSubController);
+    EXPECT_TRUE(popup->PdfView()->btnDone->Enabled());
+    EXPECT_EQ(file->SignableDocuments().ValueOrDefault(), listBefore);
+    EXPECT_EQ(pdftest::FolderEntries(QFileInfo(ContractPath()).path()).filter(QStringLiteral("contract")),
+              QStringList({kContractFile}));
+    Tap(popup->PdfView()->btnCancel);
+    Close();
+    Drain();
+}
+
+TEST_F(PdfPopup, ShareOffersTheFileAndWaitsForTheSheet) {
+    device::FakeShareSheet sheet;
+    device::ShareSheetScope scope(&sheet);
+    sheet.SetHold(true);
+    TSubControllerPDF* popup = OpenContract(false);
+    ASSERT_TRUE(popup);
+    Tap(popup->PdfView()->btnShare);
+    ASSERT_EQ(sheet.Calls().size(), 1u);
+    EXPECT_EQ(sheet.Calls()[0].path, ContractPath());
+    EXPECT_FALSE(popup->PdfView()->Enabled());
+    EXPECT_FALSE(popup->Background()->Enabled());
+    sheet.CompletePending();
+    Drain();
+    EXPECT_TRUE(popup->PdfView()->Enabled());
+    EXPECT_TRUE(popup->Background()->Enabled());
+    Tap(popup->PdfView()->btnCancel);
+    Close();
+}
+
+TEST_F(PdfPopup, TheEmailBodyComesFromTemplatesOrTheSettingsLines) {
+    TSubControllerPDF* popup = OpenContract(false);
+    ASSERT_TRUE(popup);
+    TSubViewFrmPDF& frame = *popup->PdfView();
+    struct Case {
+        const char* what;
+        QString properties;
+        QString dynamicUI;
+        QStringList body;
+    };
+    const Case cases[] = {
+        {"no template", QString(), QString(), {"Dear Acme Corp,", "", "Please see the attached report.", "", ""}},
+        {"settings lines", QString(), QStringLiteral(R"({"SingleEmailBody_Line_1_Text":"Hello,","SingleEmailBody_Line_5_Text":"Bye"})"),
+         {"Hello,", "", "Please see the attached report.", "", "Bye"}},
+        {"default template",
+         QStringLiteral(R"({"items":[{"name":"EMAILTEMPLATE_DEFAULT","value":"Default body"}]})"), QString(), {"Default body"}},
+        {"the document's template first",
+         QStringLiteral(R"({"items":[{"name":"emailTemplate_default","value":"Default"},{"name":"emailtemplate_contract","value":"For the contract"}]})"),
+         QString(), {"For the contract"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file->SetGlobalScriptProperties(c.properties);
+        GetFileState(file)->SetDynamicUIConfiguration(c.dynamicUI);
+        Tap(frame.btnSendEmail);
+        ASSERT_TRUE(frame.rectEmail->Visible());
+        EXPECT_EQ(frame.memBody->Lines(), c.body);
+        EXPECT_EQ(frame.edtSendTo->GetText(), QStringLiteral("client@example.com"));
+        EXPECT_EQ(frame.edtSubject->GetText(), kContract);
+        if (QByteArray(c.what) == "no template") Screenshot(QStringLiteral("pdf_popup_email_panel"));
+        Tap(frame.btnEmailCancel);
+        EXPECT_FALSE(frame.rectEmail->Visible());
+    }
+    Tap(frame.btnCancel);
+    Close();
+}
+
+TEST_F(PdfPopup, SendMailsTheDocumentThroughTheServer) {
+    TSubControllerPDF* popup = OpenContract(false);
+    ASSERT_TRUE(popup);
+    TSubViewFrmPDF& frame = *popup->PdfView();
+    popup->emailConnection.OnJobCreated = [](TKVESyncThread& job) { job.firstRetryPauseMs = 0; };
+    Tap(frame.btnSendEmail);
+    Tap(frame.btnEmailSend);
+    EXPECT_FALSE(frame.btnEmailSend->Enabled());
+    ASSERT_TRUE(Pump([] { return !TKVESyncThread::HasActiveWorker(); }, 60000));
+    Drain();
+    EXPECT_FALSE(frame.rectEmail->Visible());
+    const QList<testsupport::LoggedRequest> puts = server->RequestsTo("PUT", QStringLiteral("Email"));
+    ASSERT_EQ(puts.size(), 1);
+    const auto sent = json::JsonToObject<TKVEModel_Email>(QStringView(QString::fromUtf8(puts[0].body)));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->sendTo, QStringLiteral("client@example.com"));
+    EXPECT_EQ(sent->subject, kContract);
+    EXPECT_TRUE(sent->body.startsWith(QStringLiteral("Dear Acme Corp,")));
+    ASSERT_EQ(sent->attachments.Count(), 1);
+    EXPECT_EQ(sent->attachments[0]->attachmentFilename, QStringLiteral("Contract.pdf"));
+    Tap(frame.btnCancel);
+    Close();
+}
+
+TEST_F(PdfPopup, ADateFieldTakesThePickedDateAtItsMiddleHeight) {
+    TSubControllerPDF* popup = OpenContract(false);
+    ASSERT_TRUE(popup);
+    // Only the controller gives a field the "date" kind (opening sets kinds from subtypes).
+    pdf::Annotation square = popup->Pdf()->GetAnnotation(0, 1);
+    square.AuthorText = QStringLiteral(R"({"annotationType":"date","name":"When","annotationIndex":1})");
+    popup->Pdf()->SetAnnotation(0, 1, square);
+    TapField(popup, pdftest::kSquareRect);
+    ASSERT_TRUE(popup->FDateTimePicker);
+    EXPECT_TRUE(popup->FDateTimePicker->IsPickerOpened());
+    popup->DatePicked(rtl::EncodeDate(2024, 3, 5));
+    popup->FDateTimePicker->ClosePicker();
+    Drain();
+    const TJSONPDFAnnotation& item = *popup->dto->document->pdfAnnotationItems[1];
+    EXPECT_EQ(item.text, QStringLiteral("3/5/2024"));
+    EXPECT_EQ(item.linkedImageIndex, 1);
+    EXPECT_TRUE(popup->Pdf()->GetAnnotation(0, 1).Flags & pdf::afNoView);
+    Tap(popup->PdfView()->btnDone);
+    Close();
+    const QString content = UncompressedContent(ContractPath());
+    // (600 + 540) / 2 - 10 / 2
+    EXPECT_TRUE(content.contains(QRegularExpression(QStringLiteral(R"(1 0 -?0 1 100 565 Tm\s+\(3/5/2024\) Tj)"))));
+}
+
+TEST_F(PdfPopup, TheProjectOverviewOpensTheSamePopup) {
+    OpenFile({});
+    std::unique_ptr<TCasePopup> made = MakeCasePopup(TCasePopupKind::PDFDocument);
+    EXPECT_TRUE(dynamic_cast<TPdfDocumentCasePopup*>(made.get()));
+}
+
+}  // namespace
