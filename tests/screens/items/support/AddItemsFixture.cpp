@@ -6,6 +6,7 @@
 #include "model/ProjectFile.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/ListBox.h"
+#include "platform/ui/TabControl.h"
 #include "screens/frames/ItemCount.h"
 #include "screens/items/ItemListController.h"
 #include "screens/items/ItemListView.h"
