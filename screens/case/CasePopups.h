@@ -79,6 +79,32 @@ public:
     ui::TNotifyEvent OnClose;
 };
 
+// A pop-up of the shared pop-up pattern behind the case pop-up interface. `fill` gives
+// the pop-up what the request holds; `closed` runs when it closes, before OnClose.
+template <class Popup>
+class TSubControllerCasePopup : public TCasePopup {
+public:
+    using Fill = void (*)(Popup& popup, const TCasePopupRequest& request);
+    using Closed = void (*)(Popup& popup);
+
+    explicit TSubControllerCasePopup(Fill fill, Closed closed = nullptr) : fill(fill), closed(closed) {}
+
+    void Present(ui::Control* host) override {
+        popup = std::make_unique<Popup>();
+        if (fill) fill(*popup, request);
+        popup->SetOnClose([this](rtl::TObject*) {
+            if (closed) closed(*popup);
+            if (OnClose) OnClose(this);
+        });
+        popup->Present(host);
+    }
+
+private:
+    std::unique_ptr<Popup> popup;
+    Fill fill;
+    Closed closed;
+};
+
 using TCasePopupMaker = std::function<std::unique_ptr<TCasePopup>()>;
 
 // Registers the maker of a kind (a later registration replaces the earlier one; an

@@ -6,40 +6,9 @@
 #include "screens/items/InspectionPopup.h"
 #include "screens/items/MaterialListPopup.h"
 
-namespace {
-
-// One item pop-up behind the overview's pop-up interface. `fill` gives the pop-up's
-// DTO what the request holds; `closed` runs when it closes, before the overview's
-// handler.
-template <class Popup>
-class TItemCasePopup : public TCasePopup {
-public:
-    using Fill = void (*)(Popup& popup, const TCasePopupRequest& request);
-    using Closed = void (*)(Popup& popup);
-
-    TItemCasePopup(Fill fill, Closed closed) : fill(fill), closed(closed) {}
-
-    void Present(ui::Control* host) override {
-        popup = std::make_unique<Popup>();
-        fill(*popup, request);
-        popup->SetOnClose([this](rtl::TObject*) {
-            if (closed) closed(*popup);
-            if (OnClose) OnClose(this);
-        });
-        popup->Present(host);
-    }
-
-private:
-    std::unique_ptr<Popup> popup;
-    Fill fill;
-    Closed closed;
-};
-
-}  // namespace
-
 void RegisterItemCasePopups() {
     RegisterCasePopup(TCasePopupKind::InspectionState, [] {
-        return std::make_unique<TItemCasePopup<TSubControllerInspectionState>>(
+        return std::make_unique<TSubControllerCasePopup<TSubControllerInspectionState>>(
             [](TSubControllerInspectionState& popup, const TCasePopupRequest& request) {
                 popup.dto->selfSustained = request.selfSustained;
                 popup.dto->suMeaureID = request.suMeaureID;
@@ -53,12 +22,12 @@ void RegisterItemCasePopups() {
             });
     });
     RegisterCasePopup(TCasePopupKind::MaterialList, [] {
-        return std::make_unique<TItemCasePopup<TSubControllerMaterialList>>(
+        return std::make_unique<TSubControllerCasePopup<TSubControllerMaterialList>>(
             [](TSubControllerMaterialList& popup, const TCasePopupRequest& request) { popup.dto->currentFile = request.file; },
             nullptr);
     });
     RegisterCasePopup(TCasePopupKind::AssessmentDateTime, [] {
-        return std::make_unique<TItemCasePopup<TSubControllerAssessmentDateTime>>(
+        return std::make_unique<TSubControllerCasePopup<TSubControllerAssessmentDateTime>>(
             [](TSubControllerAssessmentDateTime& popup, const TCasePopupRequest& request) {
                 popup.dto->assessmentDateTime = request.assessmentDateTime;
             },

@@ -4,7 +4,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/TextControl.h"
 #include "screens/frames/FrameParts.h"
-#include "screens/frames/KelvaneLogoSmall.h"
+#include "screens/frames/SmallLogo.h"
 
 TSideBarHome::TSideBarHome(ui::Component* owner) : TCaseSidebarFrame(owner) {
     SetName(QStringLiteral("SideBarHome1"));

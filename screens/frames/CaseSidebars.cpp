@@ -2,7 +2,7 @@
 
 #include "app/StyledButtons.h"
 #include "screens/frames/FrameParts.h"
-#include "screens/frames/KelvaneLogoSmall.h"
+#include "screens/frames/SmallLogo.h"
 
 void TSidebarColumn::DoRealign() {
     // Positions that order the children as they were added: the align model sorts

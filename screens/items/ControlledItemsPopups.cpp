@@ -94,16 +94,7 @@ TSubViewControlledItemsExisting::TSubViewControlledItemsExisting(ui::Component* 
     lblTitle = top.title;
     btnDone = itempopups::AddBarButton(this, top.bar, QStringLiteral("btnDone"), QStringLiteral("Done"));
 
-    lblMessage = new ui::Label(this);
-    lblMessage->SetName(QStringLiteral("lblMessage"));
-    lblMessage->SetAlign(ui::AlignLayout::Top);
-    lblMessage->SetBounds(0, 60, 690, 40);
-    lblMessage->SetMargins(ui::Bounds(16, 0, 16, 0));
-    lblMessage->SetFontSize(14);
-    lblMessage->SetFontColor(0xFFCC0000);
-    lblMessage->SetWordWrap(true);
-    lblMessage->SetVisible(false);
-    lblMessage->SetParent(this);
+    lblMessage = itempopups::AddMessageLine(this, this, 40, 60);
 
     edtSearch = new ui::Edit(this);
     edtSearch->SetName(QStringLiteral("edtSearch"));

@@ -57,16 +57,7 @@ TSubViewFrmInspectionState::TSubViewFrmInspectionState(ui::Component* owner) : T
     btnCancel->SetFontColor(itempopups::kCancelColor);
     btnDone = itempopups::AddBarButton(this, top.bar, QStringLiteral("btnDone"), QStringLiteral("Done"));
 
-    lblMessage = new ui::Label(this);
-    lblMessage->SetName(QStringLiteral("lblMessage"));
-    lblMessage->SetAlign(ui::AlignLayout::Top);
-    lblMessage->SetBounds(0, 60, 690, 40);
-    lblMessage->SetMargins(ui::Bounds(16, 0, 16, 0));
-    lblMessage->SetFontSize(14);
-    lblMessage->SetFontColor(0xFFCC0000);
-    lblMessage->SetWordWrap(true);
-    lblMessage->SetVisible(false);
-    lblMessage->SetParent(this);
+    lblMessage = itempopups::AddMessageLine(this, this, 40, 60);
 
     lblState = frames::AddLabel(this, this, QStringLiteral("lblState"), ui::AlignLayout::Top, 16, 0xFF333333);
     lblState->SetBounds(0, 100, 690, 28);

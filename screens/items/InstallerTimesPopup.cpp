@@ -105,16 +105,7 @@ TSubViewInstallerTimes::TSubViewInstallerTimes(ui::Component* owner) : TSubViewF
     btnDone = itempopups::AddBarButton(this, top.bar, QStringLiteral("btnDone"), QStringLiteral("Done"));
     btnAddTime = itempopups::AddBarButton(this, top.bar, QStringLiteral("btnAddTime"), QStringLiteral("Add Record"), 110);
 
-    lblMessage = new ui::Label(this);
-    lblMessage->SetName(QStringLiteral("lblMessage"));
-    lblMessage->SetAlign(ui::AlignLayout::Top);
-    lblMessage->SetHeight(44);
-    lblMessage->SetMargins(ui::Bounds(16, 0, 16, 0));
-    lblMessage->SetFontSize(14);
-    lblMessage->SetFontColor(0xFFCC0000);
-    lblMessage->SetWordWrap(true);
-    lblMessage->SetVisible(false);
-    lblMessage->SetParent(this);
+    lblMessage = itempopups::AddMessageLine(this, this, 44);
 
     sgItems = new ui::StringGrid(this);
     sgItems->SetName(QStringLiteral("sgItems"));

@@ -61,16 +61,7 @@ TSubViewMaterialList::TSubViewMaterialList(ui::Component* owner) : TSubViewFrame
     lblTitle = top.title;
     btnDone = itempopups::AddBarButton(this, top.bar, QStringLiteral("btnDone"), QStringLiteral("Done"));
 
-    lblMessage = new ui::Label(this);
-    lblMessage->SetName(QStringLiteral("lblMessage"));
-    lblMessage->SetAlign(ui::AlignLayout::Top);
-    lblMessage->SetHeight(40);
-    lblMessage->SetMargins(ui::Bounds(16, 0, 16, 0));
-    lblMessage->SetFontSize(14);
-    lblMessage->SetFontColor(0xFFCC0000);
-    lblMessage->SetWordWrap(true);
-    lblMessage->SetVisible(false);
-    lblMessage->SetParent(this);
+    lblMessage = itempopups::AddMessageLine(this, this, 40);
 
     sgItems = new ui::StringGrid(this);
     sgItems->SetName(QStringLiteral("sgItems"));

@@ -57,6 +57,21 @@ ui::Label* AddCaption(ui::Component* owner, ui::Control* parent, const QString& 
     return label;
 }
 
+ui::Label* AddMessageLine(ui::Component* owner, ui::Control* parent, float height, std::optional<float> top) {
+    auto* label = new ui::Label(owner);
+    label->SetName(QStringLiteral("lblMessage"));
+    label->SetAlign(ui::AlignLayout::Top);
+    if (top) label->SetBounds(0, *top, 690, height);
+    else label->SetHeight(height);
+    label->SetMargins(ui::Bounds(16, 0, 16, 0));
+    label->SetFontSize(14);
+    label->SetFontColor(0xFFCC0000);
+    label->SetWordWrap(true);
+    label->SetVisible(false);
+    label->SetParent(parent);
+    return label;
+}
+
 CoverPanel AddCoverPanel(ui::Component* owner, ui::Control* parent, const QString& name, float width, float height,
                          ui::TAlphaColor fill) {
     CoverPanel made;

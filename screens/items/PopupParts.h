@@ -7,6 +7,7 @@
 #include "platform/ui/Graphics.h"
 
 #include <QString>
+#include <optional>
 
 class TKelvaneButton;
 namespace ui {
@@ -37,6 +38,10 @@ TKelvaneButton* AddPlacedButton(ui::Component* owner, ui::Control* parent, const
 // A caption placed above where a field goes.
 ui::Label* AddCaption(ui::Component* owner, ui::Control* parent, const QString& text, float x, float y,
                       float width = 300);
+// The red message line under the top bar, hidden until a message is shown. With `top`
+// it is placed at that height of a 690-point frame, otherwise only sized.
+ui::Label* AddMessageLine(ui::Component* owner, ui::Control* parent, float height,
+                          std::optional<float> top = std::nullopt);
 // The editor panels that cover a frame (fill 0x80E0E0E0) with an inner panel of the
 // given fill; both hidden until shown.
 struct CoverPanel {

@@ -25,7 +25,7 @@
 #include "screens/case/HomeScreen.h"
 #include "screens/case/NewFileWithProgramScreen.h"
 #include "screens/case/SideBarHome.h"
-#include "screens/frames/KelvaneLogoSmall.h"
+#include "screens/frames/SmallLogo.h"
 #include "screens/frames/SearchInfoHeader.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/screens/case/support/CaseScreensFixture.h"

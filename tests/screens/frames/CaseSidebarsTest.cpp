@@ -7,7 +7,7 @@
 #include "platform/log/Version.h"
 #include "platform/ui/Shapes.h"
 #include "screens/frames/CaseSidebars.h"
-#include "screens/frames/KelvaneLogoSmall.h"
+#include "screens/frames/SmallLogo.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/screens/frames/support/FrameFixture.h"
 

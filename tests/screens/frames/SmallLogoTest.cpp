@@ -7,21 +7,21 @@
 #include "platform/rtl/TimerService.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Timer.h"
-#include "screens/frames/KelvaneLogoSmall.h"
+#include "screens/frames/SmallLogo.h"
 #include "tests/screens/frames/support/FrameFixture.h"
 
 namespace {
 
 using framestest::FrameFixture;
 
-class KelvaneLogoSmall : public FrameFixture {
+class SmallLogo : public FrameFixture {
 protected:
-    KelvaneLogoSmall() : clockScope(clock) {}
+    SmallLogo() : clockScope(clock) {}
     rtl::FakeClock clock;
     rtl::ClockScope clockScope;
 };
 
-TEST_F(KelvaneLogoSmall, ShowsTheBuildAndStopsItsTimerAfterOneTick) {
+TEST_F(SmallLogo, ShowsTheBuildAndStopsItsTimerAfterOneTick) {
     auto* logo = new TKelvaneLogoSmall(&form);
     logo->SetParent(&form);
     Show(TKelvaneLogoSmall::kWidth, TKelvaneLogoSmall::kHeight);

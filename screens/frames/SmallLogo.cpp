@@ -1,4 +1,4 @@
-#include "screens/frames/KelvaneLogoSmall.h"
+#include "screens/frames/SmallLogo.h"
 
 #include "app/MainForm.h"
 #include "platform/log/Version.h"
