@@ -259,20 +259,36 @@ bool StartsAt(const QByteArray& text, qsizetype i, const char* word) {
 void AppendNull(QString& out) { out += QLatin1StringView(":null"); }
 void AppendNull(QByteArray& out) { out += ":null"; }
 
+// Whether the text may hold a non-finite number: a colon followed by "N", "I" or "-I".
+template <class Text>
+bool MayHoldNonFinite(const Text& json) {
+    const qsizetype n = json.size();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (UnitAt(json, i) != u':') continue;
+        const char16_t next = UnitAt(json, i + 1);
+        if (next == u'N' || next == u'I' || (next == u'-' && i + 2 < n && UnitAt(json, i + 2) == u'I')) return true;
+    }
+    return false;
+}
+// The UTF-8 form jumps from colon to colon.
+bool MayHoldNonFinite(const QByteArray& json) {
+    const char* at = json.constData();
+    const char* end = at + json.size();
+    while ((at = static_cast<const char*>(std::memchr(at, ':', size_t(end - at)))) && end - at > 1) {
+        ++at;
+        if (*at == 'N' || *at == 'I' || (*at == '-' && end - at > 1 && at[1] == 'I')) return true;
+    }
+    return false;
+}
+
 // Both forms: the tokens, quotes and backslashes are single units in UTF-16 and UTF-8
 // alike, and no unit of a longer UTF-8 sequence looks like one.
 template <class Text>
 Text ReplaceNonFinite(const Text& json) {
     // The writers replace such numbers already: most answers hold none and go unchanged
     // after one scan for a colon followed by "N", "I" or "-I".
+    if (!MayHoldNonFinite(json)) return json;
     const qsizetype n = json.size();
-    bool candidate = false;
-    for (qsizetype i = 0; i + 1 < n && !candidate; ++i) {
-        if (UnitAt(json, i) != u':') continue;
-        const char16_t next = UnitAt(json, i + 1);
-        candidate = next == u'N' || next == u'I' || (next == u'-' && i + 2 < n && UnitAt(json, i + 2) == u'I');
-    }
-    if (!candidate) return json;
     Text out;
     out.reserve(n);
     bool inString = false;

@@ -101,8 +101,8 @@ public:
     // A member that holds a JSON value itself: written as that JSON (a copy).
     virtual void OnJsonValue(const Node& value);
 
-    void OnInteger(int64_t value) { OnNumber(MarshalIntegerText(value)); }
-    void OnFloat(double value) { OnNumber(MarshalFloatText(value)); }
+    virtual void OnInteger(int64_t value) { OnNumber(MarshalIntegerText(value)); }
+    virtual void OnFloat(double value) { OnNumber(MarshalFloatText(value)); }
 
     // The finished value; nullptr when no value was reported.
     std::unique_ptr<Node> TakeResult();

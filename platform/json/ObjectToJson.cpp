@@ -4,6 +4,9 @@
 #include "platform/json/JsonWriter.h"
 #include "platform/json/internal/JsonTextOutput.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace json {
 
 void TNonFiniteNumberConverter::OnNumber(const QString& Data) {
@@ -76,6 +79,20 @@ public:
         }
         if (m_errorHandling == TNonFiniteNumberPolicy::As999999999) return Literal("999999999", 9);
         Literal("null", 4);
+    }
+    // The texts OnNumber would take, without reading them back: an integer's decimal
+    // digits, and a finite float's marshaller text ("0.0" for zero). Only a float near
+    // the largest double may round to a text that reads as infinite: that one is checked.
+    void OnInteger(int64_t value) override {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        Literal(digits, size_t(end - digits));
+    }
+    void OnFloat(double value) override {
+        if (value == 0.0) return Literal("0.0", 3);
+        if (!std::isfinite(value) || std::fabs(value) > 1e300) return OnNumber(MarshalFloatText(value));
+        const QByteArray text = MarshalFloatText(value).toLatin1();
+        Literal(text.constData(), size_t(text.size()));
     }
     void OnBoolean(bool value) override { value ? Literal("true", 4) : Literal("false", 5); }
     void OnNull() override { Literal("null", 4); }

@@ -252,7 +252,9 @@ TEST_F(TTAVOJsonIgnoreEmpty, TheUtf8FormIsTheTreesTextWithoutTheTree) {
         c.OnString(QStringLiteral("Röhre 💡\n\t\\ ") + QChar(0xD800) + QStringLiteral(" / \x01"));
         c.OnFieldName(QStringLiteral("numbers"));
         c.OnStartArray();
-        for (double value : {NaN, Inf, -Inf, 0.0, -0.0, 2.0, 0.1, 1e15, 5e-6, 12.345678901234567}) c.OnFloat(value);
+        for (double value : {NaN, Inf, -Inf, 0.0, -0.0, 2.0, 0.1, 1e15, 5e-6, 12.345678901234567, 1e-320, -1e301,
+                             1.7976931348623157e308})
+            c.OnFloat(value);
         c.OnInteger(-9223372036854775807 - 1);
         c.OnNumber(QStringLiteral("1e999"));
         c.OnNumber(QStringLiteral("NAN"));
