@@ -368,40 +368,12 @@ void TakeRequest() {
     t_connection->stream->EndOfHead();
 }
 
-// Bodies from this size on go to the socket straight from the reply's bytes; smaller
-// ones are copied into the library's response, which costs less than a provider.
-constexpr qsizetype kSharedBodyBytes = 64 * 1024;
-
-// The library changes a body it holds on its way out when the request accepts "br" or
-// "gzip" (it compresses it), names ranges (it cuts them out) or is a HEAD request; such
-// answers keep that path, so the bytes and headers sent are the same either way.
-bool LibraryReshapesBody(const HttpServerRequest& request) {
-    if (request.method == "HEAD") return true;
-    for (const auto& [name, value] : request.headers) {
-        if (name.compare("Range", Qt::CaseInsensitive) == 0) return true;
-        if (name.compare("Accept-Encoding", Qt::CaseInsensitive) == 0 && (value.contains("br") || value.contains("gzip")))
-            return true;
-    }
-    return false;
-}
-
-// `request`: the request answered, when the body may be sent from the reply's bytes.
-void WriteReply(const HttpServerReply& reply, httplib::Response& res, const HttpServerRequest* request = nullptr) {
+void WriteReply(const HttpServerReply& reply, httplib::Response& res) {
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) {
         res.set_header(Std(name), Std(value));
         if (t_connection && name.compare("Connection", Qt::CaseInsensitive) == 0 && value.toLower().contains("close"))
             t_connection->closeAfter = true;
-    }
-    if (request && reply.body.size() >= kSharedBodyBytes && !LibraryReshapesBody(*request)) {
-        // The provider holds a share of the reply's bytes until they are sent: no copy.
-        // The content type replaces one the headers named, as the library's own path does.
-        res.headers.erase("Content-Type");
-        res.set_content_provider(size_t(reply.body.size()), Std(reply.contentType),
-                                 [body = reply.body](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     return sink.write(body.constData() + offset, length);
-                                 });
-        return;
     }
     res.set_content(Std(reply.body), Std(reply.contentType));
 }
@@ -414,7 +386,7 @@ void Answer(const HttpHandler& handler, const HttpServerRequest& request, httpli
         reply = HttpServerReply{};
         reply.status = 500;
     }
-    WriteReply(reply, res, &request);
+    WriteReply(reply, res);
 }
 
 // A request whose body was not taken: answered, and its connection closed, since the

@@ -55,8 +55,6 @@ struct HttpServerRequest {
 struct HttpServerReply {
     int status = 200;
     QByteArray contentType = "text/plain";
-    // A large body goes to the socket from these bytes, without a copy, unless the library
-    // compresses it or cuts ranges out of it for the request.
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
 };

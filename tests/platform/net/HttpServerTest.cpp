@@ -84,55 +84,6 @@ TEST(HttpServerTest, StopsAndListensAgain) {
     EXPECT_EQ(client.Execute(RestRequest{}).raw, QByteArray("up"));
 }
 
-// A large body goes to the socket from the reply's own bytes: the head and bytes are
-// those of the library's own way (a content type among the handler's headers is
-// replaced, as there), on a kept-alive connection too; a request that accepts
-// compression or names a range still gets the library's compressed or cut answer.
-TEST(HttpServerTest, ALargeBodyGoesOutAsTheLibraryWouldSendIt) {
-    using testsupport::RawConnection;
-    using testsupport::StatusOf;
-    QByteArray large;
-    for (int i = 0; large.size() < 300 * 1024; ++i) large += "{\"n\":" + QByteArray::number(i) + ",\"t\":\"Röhre\"},";
-    HttpServer server([&](const HttpServerRequest&, HttpServerReply& reply) {
-        reply.contentType = "application/json";
-        reply.headers = {{"Content-Type", "text/html"}, {"X-Answer", "42"}};
-        reply.body = large;
-    });
-    const int port = server.Listen();
-    const QByteArray head = "HTTP/1.1 200 OK\r\n%1Content-Length: " + QByteArray::number(large.size()) +
-                            "\r\nContent-Type: application/json\r\n%2X-Answer: 42\r\n\r\n";
-    {
-        RawConnection client(port);
-        client.Send("GET /a HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-        EXPECT_EQ(client.ReadAnswer(10000), QByteArray(head).replace("%1", "Connection: close\r\n").replace("%2", "") + large);
-    }
-    {
-        RawConnection client(port);
-        for (int round = 0; round < 2; ++round) {
-            SCOPED_TRACE(round);
-            ASSERT_TRUE(client.Send("GET /a HTTP/1.1\r\nHost: x\r\n\r\n"));
-            EXPECT_EQ(client.ReadAnswer(10000), QByteArray(head)
-                                                    .replace("%1", "Connection: Keep-Alive\r\n")
-                                                    .replace("%2", "Keep-Alive: timeout=1, max=5\r\n") +
-                                                    large);
-        }
-    }
-    {
-        RawConnection client(port);
-        client.Send("GET /a HTTP/1.1\r\nHost: x\r\nConnection: close\r\nAccept-Encoding: gzip, deflate\r\n\r\n");
-        const QByteArray answer = client.ReadAnswer(10000);
-        EXPECT_TRUE(answer.contains("\r\nContent-Encoding: gzip\r\n")) << answer.left(300).toStdString();
-        EXPECT_LT(answer.size(), large.size() / 4);
-    }
-    {
-        RawConnection client(port);
-        client.Send("GET /a HTTP/1.1\r\nHost: x\r\nConnection: close\r\nRange: bytes=0-9\r\n\r\n");
-        const QByteArray answer = client.ReadAnswer(10000);
-        EXPECT_EQ(StatusOf(answer), 206);
-        EXPECT_TRUE(answer.endsWith("\r\n\r\n" + large.left(10))) << answer.toStdString();
-    }
-}
-
 }  // namespace
 
 // ---- bounds against clients the server does not control ----------------------------------
