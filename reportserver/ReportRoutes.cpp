@@ -25,6 +25,8 @@
 #include "documents/SignableDocuments.h"
 
 #include <QSaveFile>
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 using namespace reportserver;
@@ -35,6 +37,32 @@ const QByteArray kPropertyMethods = "POST, OPTIONS";
 
 // A failure answered 500 by the server (the framework's answer in the original).
 [[noreturn]] void Fail(const char* what) { throw std::runtime_error(what); }
+
+// The size of a route's previous answer: the next one is written into a buffer reserved
+// for about that size, once, instead of one grown by copies (the project file's text is
+// megabytes). Routes run on several connection threads at once.
+class TAnswerSizeHint {
+public:
+    qsizetype Expected() const {
+        const qsizetype last = m_last.load(std::memory_order_relaxed);
+        return last + last / 16;  // room for an answer that has grown a little
+    }
+    void Remember(qsizetype size) { m_last.store(size, std::memory_order_relaxed); }
+
+private:
+    std::atomic<qsizetype> m_last{0};
+};
+
+// The object-graph writer's UTF-8 form written into a buffer reserved beforehand.
+class TReservedObjectGraphWriter final : public TKelvaneTypedJsonSerializer {
+public:
+    QByteArray ToJsonUtf8(rtl::TObject* entity, qsizetype expectedBytes) {
+        json::JsonStreamWriter out(json::JsonStreamWriter::Encoding::Utf8);
+        if (expectedBytes > 0) out.ReserveTotal(size_t(expectedBytes));
+        WriteRoot(out, entity, true);
+        return out.Take();
+    }
+};
 
 IApplicationServices& App() {
     IApplicationServices* app = Application();
@@ -210,17 +238,20 @@ void TRestfulReportComponent::Init(TReportRouter& router) {
 
 void TRestfulReportComponent::InitResultProjection(TReportRouter& router) {
     IReportServerHost* host = FServer.Host();
-    router.Add(Route("GET", "/report/resultProjections", false, true, [host](const TReportRequest&, TReportAnswer& a) {
+    auto size = std::make_shared<TAnswerSizeHint>();
+    router.Add(Route("GET", "/report/resultProjections", false, true, [host, size](const TReportRequest&, TReportAnswer& a) {
         a.charset = true;
         const std::shared_ptr<TRESTServiceModel> model = host->currentRESTData();
         if (!model) return a.SetJson(QStringLiteral("{\"resultProjections\": null }"));
-        QString text;
+        // UTF-8 written once, as the walk goes, and handed to the answer as it is.
+        QByteArray text;
         {
             TRESTServiceModelLock lock(*model);
             if (model->isWithdrawn) return a.SetJson(QStringLiteral("{\"resultProjections\": null }"));
-            text = TTAVOJson::ObjectToJsonString(model->resultProjections.get(), cmNull);
+            text = TTAVOJson::ObjectToJsonUtf8(model->resultProjections.get(), cmNull, size->Expected());
         }
-        a.SetJson(ReplaceNonFiniteNumbers(text));
+        size->Remember(text.size());
+        a.body = ReplaceNonFiniteNumbers(text);
         a.SetCors("GET", false);
         a.NoStore();
     }));
@@ -228,19 +259,22 @@ void TRestfulReportComponent::InitResultProjection(TReportRouter& router) {
 
 void TRestfulReportComponent::InitFileOperations(TReportRouter& router) {
     TReportRESTServer* server = &FServer;
-    router.Add(Route("GET", "/report/file", false, true, [server](const TReportRequest& r, TReportAnswer& a) {
+    auto size = std::make_shared<TAnswerSizeHint>();
+    router.Add(Route("GET", "/report/file", false, true, [server, size](const TReportRequest& r, TReportAnswer& a) {
         a.charset = true;
         const std::shared_ptr<TRESTServiceModel> model = server->Host()->currentRESTData();
         if (!model) return a.SetJson(QStringLiteral("{\"file\": \"Not currently loaded\" }"));
         // The file's entities are read on the main thread, under the model's lock there;
-        // this thread holds no lock while it waits.
-        QString text;
+        // this thread holds no lock while it waits. The text is written once, as UTF-8,
+        // and handed to the answer as it is.
+        QByteArray text;
         server->OnMainThread(r, [&] {
             TRESTServiceModelLock lock(*model);
             TIBF_File* file = App().CurrentFile();
-            text = file ? TKelvaneJsonSerializer().ToJson(file) : QStringLiteral("null");
+            text = file ? TReservedObjectGraphWriter().ToJsonUtf8(file, size->Expected()) : QByteArrayLiteral("null");
         });
-        a.SetJson(text);
+        if (text != "null") size->Remember(text.size());
+        a.body = std::move(text);
         a.SetCors("GET", false);
         a.NoStore();
     }));

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -270,49 +271,86 @@ void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpS
 
 namespace reportserver {
 
-QString ReplaceNonFiniteNumbers(const QString& json) {
+namespace {
+
+char16_t UnitAt(const QString& text, qsizetype i) { return text.at(i).unicode(); }
+char16_t UnitAt(const QByteArray& text, qsizetype i) { return uchar(text.at(i)); }
+bool StartsAt(const QString& text, qsizetype i, const char* word) {
+    return QStringView(text).mid(i).startsWith(QLatin1StringView(word));
+}
+bool StartsAt(const QByteArray& text, qsizetype i, const char* word) {
+    const size_t length = std::strlen(word);
+    return i + qsizetype(length) <= text.size() && std::memcmp(text.constData() + i, word, length) == 0;
+}
+void AppendNull(QString& out) { out += QLatin1StringView(":null"); }
+void AppendNull(QByteArray& out) { out += ":null"; }
+
+// Whether the text may hold a non-finite number: a colon followed by "N", "I" or "-I".
+template <class Text>
+bool MayHoldNonFinite(const Text& json) {
+    const qsizetype n = json.size();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (UnitAt(json, i) != u':') continue;
+        const char16_t next = UnitAt(json, i + 1);
+        if (next == u'N' || next == u'I' || (next == u'-' && i + 2 < n && UnitAt(json, i + 2) == u'I')) return true;
+    }
+    return false;
+}
+// The UTF-8 form jumps from colon to colon.
+bool MayHoldNonFinite(const QByteArray& json) {
+    const char* at = json.constData();
+    const char* end = at + json.size();
+    while ((at = static_cast<const char*>(std::memchr(at, ':', size_t(end - at)))) && end - at > 1) {
+        ++at;
+        if (*at == 'N' || *at == 'I' || (*at == '-' && end - at > 1 && at[1] == 'I')) return true;
+    }
+    return false;
+}
+
+// Both forms: the tokens, quotes and backslashes are single units in UTF-16 and UTF-8
+// alike, and no unit of a longer UTF-8 sequence looks like one.
+template <class Text>
+Text ReplaceNonFinite(const Text& json) {
     // The writers replace such numbers already: most answers hold none and go unchanged
     // after one scan for a colon followed by "N", "I" or "-I".
-    const QChar* text = json.constData();
-    const qsizetype size = json.size();
-    bool candidate = false;
-    for (qsizetype i = 0; i + 1 < size && !candidate; ++i)
-        candidate = text[i] == u':' && (text[i + 1] == u'N' || text[i + 1] == u'I' ||
-                                         (text[i + 1] == u'-' && i + 2 < size && text[i + 2] == u'I'));
-    if (!candidate) return json;
-    QString out;
-    out.reserve(json.size());
-    bool inString = false;
+    if (!MayHoldNonFinite(json)) return json;
     const qsizetype n = json.size();
+    Text out;
+    out.reserve(n);
+    bool inString = false;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = json[i];
+        const char16_t c = UnitAt(json, i);
         if (inString) {
-            out += c;
-            if (c == QLatin1Char('\\') && i + 1 < n) {
-                out += json[++i];
-            } else if (c == QLatin1Char('"')) {
+            out += json.at(i);
+            if (c == u'\\' && i + 1 < n) {
+                out += json.at(++i);
+            } else if (c == u'"') {
                 inString = false;
             }
             continue;
         }
-        if (c == QLatin1Char('"')) {
+        if (c == u'"') {
             inString = true;
-        } else if (c == QLatin1Char(':')) {
-            const QStringView rest = QStringView(json).mid(i + 1);
+        } else if (c == u':') {
             for (const char* token : {"NAN", "INF", "-INF"}) {
-                const QLatin1StringView word(token);
-                if (rest.startsWith(word)) {
-                    out += QStringLiteral(":null");
-                    i += word.size();
+                if (StartsAt(json, i + 1, token)) {
+                    AppendNull(out);
+                    i += qsizetype(std::strlen(token));
                     goto next;
                 }
             }
         }
-        out += c;
+        out += json.at(i);
     next:;
     }
     return out;
 }
+
+}  // namespace
+
+QString ReplaceNonFiniteNumbers(const QString& json) { return ReplaceNonFinite(json); }
+
+QByteArray ReplaceNonFiniteNumbers(const QByteArray& json) { return ReplaceNonFinite(json); }
 
 QString JsonStringLiteral(const QString& text) {
     QString out = QStringLiteral("\"");

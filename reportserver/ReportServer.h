@@ -216,6 +216,8 @@ namespace reportserver {
 // The NaN replacement of the JSON writer's output: ":NAN", then ":INF", then ":-INF"
 // become ":null", only outside string literals, so user text is never changed.
 QString ReplaceNonFiniteNumbers(const QString& json);
+// The same for UTF-8 text (the tokens and quotes are single bytes there).
+QByteArray ReplaceNonFiniteNumbers(const QByteArray& json);
 // A JSON string literal: quotes, backslashes and characters below 32 or above 127
 // written as escapes.
 QString JsonStringLiteral(const QString& text);

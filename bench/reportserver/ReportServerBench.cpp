@@ -3,8 +3,8 @@
 // projections (2,000 item projections, read under the model's lock on the connection
 // thread), against a static body of the same size from the same HTTP server library.
 // A thread of its own stands in for the application's main thread and answers the
-// server's hand-offs. Each benchmark reports requests per second; the ratios to the
-// static answers follow the table.
+// server's hand-offs. The repetitions of the four benchmarks are interleaved; after the
+// table come both sides' medians and their ratios.
 
 #include "model/ApplicationServices.h"
 #include "model/ModelRegistration.h"
@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -183,10 +184,13 @@ void BM_StaticProjectionsOfTheSameSize(benchmark::State& state) {
     Requests(state, g_fixture->staticServer->Port(), "/projections", g_fixture->projectionsSize);
 }
 
-BENCHMARK(BM_ReportFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StaticFileOfTheSameSize)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReportProjections)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StaticProjectionsOfTheSameSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each repetition takes some tenths of a second; the repetitions of all four are
+// interleaved, so a change of the machine's load falls on both sides of a ratio.
+constexpr int kRepetitions = 9;
+BENCHMARK(BM_ReportFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(kRepetitions);
+BENCHMARK(BM_StaticFileOfTheSameSize)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(kRepetitions);
+BENCHMARK(BM_ReportProjections)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40)->Repetitions(kRepetitions);
+BENCHMARK(BM_StaticProjectionsOfTheSameSize)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40)->Repetitions(kRepetitions);
 
 }  // namespace
 
@@ -195,18 +199,24 @@ int main(int argc, char** argv) {
     rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
     QTemporaryDir documents;
     rtl::SetDocumentsPath(documents.path());
-    benchmark::Initialize(&argc, argv);
+    if (!benchsupport::InitializeInterleaved(argc, argv)) return 1;
     Fixture fixture;
     g_fixture = &fixture;
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto print = [&](const char* what, const char* ours, const char* reference) {
-        if (const auto ratio = reporter.Ratio(ours, reference))
-            std::printf("%s: %.2f times the time of a static answer of the same size (%zu bytes)\n", what, *ratio,
-                        std::string(what) == "project file" ? fixture.fileSize : fixture.projectionsSize);
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3) std::printf("\nload average: %.2f, %.2f, %.2f\n", load[0], load[1], load[2]);
+    std::printf("medians of %d interleaved repetitions\n", kRepetitions);
+    const auto print = [&](const char* what, const char* ours, const char* reference, size_t bytes) {
+        const auto mine = reporter.Seconds(ours);
+        const auto other = reporter.Seconds(reference);
+        const auto ratio = reporter.Ratio(ours, reference);
+        if (!mine || !other || !ratio) return;
+        std::printf("%s (%zu bytes): %.2f ms, static answer of the same size %.2f ms, ratio %.2f\n", what, bytes,
+                    *mine * 1e3, *other * 1e3, *ratio);
     };
-    print("project file", "BM_ReportFile", "BM_StaticFileOfTheSameSize");
-    print("projections", "BM_ReportProjections", "BM_StaticProjectionsOfTheSameSize");
+    print("project file", "BM_ReportFile", "BM_StaticFileOfTheSameSize", fixture.fileSize);
+    print("projections", "BM_ReportProjections", "BM_StaticProjectionsOfTheSameSize", fixture.projectionsSize);
     g_fixture = nullptr;
     benchmark::Shutdown();
     return 0;

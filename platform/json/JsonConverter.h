@@ -86,22 +86,23 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    void OnStartObject();
-    void OnEndObject();
-    void OnStartArray();
-    void OnEndArray();
-    void OnFieldName(const QString& name);
-    void OnString(const QString& value);
+    // The events; a converter that writes text as they arrive overrides them all.
+    virtual void OnStartObject();
+    virtual void OnEndObject();
+    virtual void OnStartArray();
+    virtual void OnEndArray();
+    virtual void OnFieldName(const QString& name);
+    virtual void OnString(const QString& value);
     // The text of an integer or floating value. This converter accepts JSON
     // number texts only (EJsonException otherwise).
     virtual void OnNumber(const QString& Data);
-    void OnBoolean(bool value);
-    void OnNull();
+    virtual void OnBoolean(bool value);
+    virtual void OnNull();
     // A member that holds a JSON value itself: written as that JSON (a copy).
-    void OnJsonValue(const Node& value);
+    virtual void OnJsonValue(const Node& value);
 
-    void OnInteger(int64_t value) { OnNumber(MarshalIntegerText(value)); }
-    void OnFloat(double value) { OnNumber(MarshalFloatText(value)); }
+    virtual void OnInteger(int64_t value) { OnNumber(MarshalIntegerText(value)); }
+    virtual void OnFloat(double value) { OnNumber(MarshalFloatText(value)); }
 
     // The finished value; nullptr when no value was reported.
     std::unique_ptr<Node> TakeResult();

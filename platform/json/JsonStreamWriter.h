@@ -81,6 +81,12 @@ public:
         m_separate = true;
     }
 
+    // Room for `units` bytes (UTF-8) or characters (UTF-16) in all, taken at once, so
+    // that a text whose length is known about beforehand is written without growing.
+    void ReserveTotal(size_t units) {
+        Emit([units](auto& out) { out.ReserveTotal(units); });
+    }
+
     // The text written so far, as UTF-8 bytes or as a QString; the writer starts afresh.
     QByteArray Take();
     QString TakeString();

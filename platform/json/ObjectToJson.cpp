@@ -2,6 +2,10 @@
 
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonWriter.h"
+#include "platform/json/internal/JsonTextOutput.h"
+
+#include <charconv>
+#include <cmath>
 
 namespace json {
 
@@ -41,6 +45,97 @@ void Clean(Object& object, bool emptyStrings, bool emptyArrays) {
     }
 }
 
+// Writes the events as compact UTF-8 text as they arrive, numbers that are not finite
+// by the policy: the bytes of the tree TNonFiniteNumberConverter builds, dumped
+// (JsonWriter.h), without the tree. The walks report well-formed events; they are not
+// checked again here.
+class TNonFiniteNumberTextConverter final : public Converter {
+public:
+    TNonFiniteNumberTextConverter(QByteArray& target, TNonFiniteNumberPolicy errorHandling)
+        : m_out(target), m_errorHandling(errorHandling) {}
+
+    void OnStartObject() override { Open('{'); }
+    void OnEndObject() override { Close('}'); }
+    void OnStartArray() override { Open('['); }
+    void OnEndArray() override { Close(']'); }
+    void OnFieldName(const QString& name) override {
+        Separate();
+        Quoted(name);
+        m_out.Put(':');
+        m_separate = false;
+    }
+    void OnString(const QString& value) override {
+        Separate();
+        Quoted(value);
+        m_separate = true;
+    }
+    void OnNumber(const QString& Data) override {
+        // As TNonFiniteNumberConverter decides: a number token that reads as a finite
+        // double keeps its text, anything else takes the policy's value.
+        if (IsNumberText(QStringView(Data))) {
+            const Number number{QStringView(Data)};
+            double value = 0;
+            if (number.ToDouble(value)) return Literal(number.Latin1Text().data(), number.Latin1Text().size());
+        }
+        if (m_errorHandling == TNonFiniteNumberPolicy::As999999999) return Literal("999999999", 9);
+        Literal("null", 4);
+    }
+    // The texts OnNumber would take, without reading them back: an integer's decimal
+    // digits, and a finite float's marshaller text ("0.0" for zero). Only a float near
+    // the largest double may round to a text that reads as infinite: that one is checked.
+    void OnInteger(int64_t value) override {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        Literal(digits, size_t(end - digits));
+    }
+    void OnFloat(double value) override {
+        if (value == 0.0) return Literal("0.0", 3);
+        if (!std::isfinite(value) || std::fabs(value) > 1e300) return OnNumber(MarshalFloatText(value));
+        const QByteArray text = MarshalFloatText(value).toLatin1();
+        Literal(text.constData(), size_t(text.size()));
+    }
+    void OnBoolean(bool value) override { value ? Literal("true", 4) : Literal("false", 5); }
+    void OnNull() override { Literal("null", 4); }
+    void OnJsonValue(const Node& value) override {
+        const QByteArray text = ToJsonUtf8(value);
+        Literal(text.constData(), size_t(text.size()));
+    }
+
+    // Cuts the target to the text; "null" when no value was reported.
+    void Finish() {
+        if (m_out.Length() == 0) m_out.PutAscii("null", 4);
+        m_out.Finish();
+    }
+    void Reserve(size_t total) { m_out.ReserveTotal(total); }
+
+private:
+    void Separate() {
+        if (m_separate) m_out.Put(',');
+    }
+    void Open(char c) {
+        Separate();
+        m_out.Put(c);
+        m_separate = false;
+    }
+    void Close(char c) {
+        m_out.Put(c);
+        m_separate = true;
+    }
+    void Literal(const char* text, size_t length) {
+        Separate();
+        m_out.PutAscii(text, length);
+        m_separate = true;
+    }
+    void Quoted(const QString& text) {
+        detail::WriteString<Out, char>(m_out, reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    }
+
+    using Out = detail::TextOutput<QByteArray, char>;
+    Out m_out;
+    TNonFiniteNumberPolicy m_errorHandling;
+    bool m_separate = false;
+};
+
 }  // namespace
 
 std::unique_ptr<Node> TObjectToJson::ObjectToJsonValue(const ObjectWalk& AObject, TJsonOptions AOptions,
@@ -71,6 +166,23 @@ QString TObjectToJson::ObjectToJsonString(const ObjectWalk& AObject, TNonFiniteN
 QString TObjectToJson::ObjectToJsonString(const rtl::TObject* AObject, TNonFiniteNumberPolicy errorHandling,
                                           TJsonOptions AOptions) {
     return ToJson(*ObjectToJsonValue(AObject, AOptions, errorHandling));
+}
+
+QByteArray TObjectToJson::ObjectToJsonUtf8(const ObjectWalk& AObject, TNonFiniteNumberPolicy errorHandling,
+                                           qsizetype expectedBytes, TJsonOptions AOptions) {
+    if (AOptions.Contains(joIgnoreEmptyStrings) || AOptions.Contains(joIgnoreEmptyArrays))
+        return ToJsonUtf8(*ObjectToJsonValue(AObject, AOptions, errorHandling));
+    QByteArray text;
+    TNonFiniteNumberTextConverter converter(text, errorHandling);
+    if (expectedBytes > 0) converter.Reserve(size_t(expectedBytes));
+    if (AObject) AObject(converter, MarshalSettingsFor(AOptions));
+    converter.Finish();
+    return text;
+}
+
+QByteArray TObjectToJson::ObjectToJsonUtf8(const rtl::TObject* AObject, TNonFiniteNumberPolicy errorHandling,
+                                           qsizetype expectedBytes, TJsonOptions AOptions) {
+    return ObjectToJsonUtf8(ObjectFieldsWalk(AObject), errorHandling, expectedBytes, AOptions);
 }
 
 }  // namespace json

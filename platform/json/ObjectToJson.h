@@ -8,6 +8,7 @@
 #include "platform/json/JsonConverter.h"
 #include "platform/rtl/Object.h"
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -52,6 +53,17 @@ public:
                                       TJsonOptions AOptions = DefaultObjectToJsonOptions());
     static QString ObjectToJsonString(const rtl::TObject* AObject, TNonFiniteNumberPolicy errorHandling,
                                       TJsonOptions AOptions = DefaultObjectToJsonOptions());
+    // The UTF-8 bytes of ObjectToJsonString, written as the walk goes, without building
+    // the value tree, into a buffer that has room for `expectedBytes` from the start (a
+    // size known about beforehand, say from the previous text of the same kind, so that
+    // the text is written once and not grown by copies). The options that clean empty
+    // strings or arrays need the tree: with them the tree's text is returned.
+    static QByteArray ObjectToJsonUtf8(const ObjectWalk& AObject, TNonFiniteNumberPolicy errorHandling,
+                                       qsizetype expectedBytes = 0,
+                                       TJsonOptions AOptions = DefaultObjectToJsonOptions());
+    static QByteArray ObjectToJsonUtf8(const rtl::TObject* AObject, TNonFiniteNumberPolicy errorHandling,
+                                       qsizetype expectedBytes = 0,
+                                       TJsonOptions AOptions = DefaultObjectToJsonOptions());
 };
 
 }  // namespace json

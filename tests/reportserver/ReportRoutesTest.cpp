@@ -484,3 +484,114 @@ TEST_F(ReportRouteEffectsTest, ConfigurationWithoutVersionOrSettingsFails) {
     app.settings = nullptr;
     EXPECT_EQ(Call("GET", "/report/configXML", {kAcceptJson}).status, 500);
 }
+
+// ---- the bytes of the file and projections answers ----------------------------------------------
+
+namespace {
+
+// A file of two areas and three items with fixed ids and dates, whose texts need escapes,
+// more than one UTF-8 byte and a lone surrogate, and projections of two unique items with
+// numbers of every form and a NaN. Their answers (status line, headers and body) must stay
+// the bytes stored in support/.
+class ReportAnswerBytesTest : public ReportServerTest {
+protected:
+    void SetUp() override {
+        ReportServerTest::SetUp();
+        bytesFile = std::make_unique<TIBF_File>();
+        bytesFile->ID = rtl::TGUID::FromString(QStringLiteral("{F0000000-0000-0000-0000-000000000001}"));
+        bytesFile->SetFileType(TEnumFileType::ProposalData);
+        bytesFile->SetFileID(QStringLiteral("F-17"));
+        bytesFile->SetGoogleAddress(QStringLiteral("Gartenstraße 5, \"Nord\"\\Süd"));
+        bytesFile->SetLastModifiedDate(rtl::EncodeDateTime(2024, 3, 9, 14, 5, 7, 123));
+        const QString names[] = {QStringLiteral("Küche\tEG"), QStringLiteral("Hall 💡 \x01")};
+        for (int a = 0; a < 2; ++a) {
+            auto area = std::make_unique<TIBF_Area>();
+            area->ID = rtl::TGUID::FromString(QStringLiteral("{A0000000-0000-0000-0000-00000000000%1}").arg(a + 1));
+            area->SetName(names[a]);
+            area->SetWidth(a == 0 ? rtl::Nullable<double>(12.5) : rtl::Nullable<double>());
+            area->Set_File(bytesFile.get());
+            bytesFile->Areas()->Add(area.get());
+            for (int i = 0; i < 2 - a; ++i) {
+                auto item = std::make_unique<TIBF_AreaItem>();
+                item->ID = rtl::TGUID::FromString(QStringLiteral("{B0000000-0000-0000-0000-0000000000%1%2}").arg(a).arg(i));
+                item->SetClassIdentifier(QStringLiteral("Lamp"));
+                item->SetName(i == 0 ? QStringLiteral("Lamp ") + QChar(0xD800) + QStringLiteral(" «A»")
+                                     : QStringLiteral("Röhre\n2"));
+                item->SetItemCount(3 + i);
+                item->SetF1(i == 0 ? 60.5 : 1e15);
+                item->SetF2(5e-6);
+                item->SetI1(-7);
+                item->SetB1(i == 0);
+                item->SetS100_1(QStringLiteral("Label \"%1\" / €").arg(i));
+                item->SetLastModifiedDate(rtl::EncodeDateTime(2023, 12, 31, 23, 59, 59, 999));
+                item->SetArea(area.get());
+                area->AreaItems()->Add(item.get());
+                bytesItems.push_back(std::move(item));
+            }
+            bytesAreas.push_back(std::move(area));
+        }
+        app.currentFile = bytesFile.get();
+
+        auto model = std::make_shared<TRESTServiceModel>();
+        auto projections = std::make_shared<ProposalResultProjections>();
+        projections->proposalID = kProposalID;
+        projections->proposalName = QStringLiteral("Küche \"LED\" 💡 :NAN");
+        projections->fileProjection = std::make_unique<ProposalResultProjectionToFile>();
+        projections->fileProjection->savingsPerYear = std::numeric_limits<double>::quiet_NaN();
+        projections->fileProjection->simplePaybackYears = 2.5;
+        projections->fileProjection->SIR = 1e15;
+        projections->fileProjection->NPV = -0.000005;
+        for (int i = 0; i < 2; ++i) {
+            auto* unique = new ProposalResultProjectionToUniqueItem();
+            unique->name = i == 0 ? QStringLiteral("LED Röhre") : QStringLiteral("Line\nbreak\x02") + QChar(0xDC00);
+            unique->measureID = QStringLiteral("M%1").arg(i + 1);
+            unique->classIdentifier = QStringLiteral("Lamp");
+            unique->count = 4 * (i + 1);
+            unique->materialCost = i == 0 ? 12.345678901234567 : std::numeric_limits<double>::infinity();
+            unique->totalCost = 100;
+            unique->useDeemedSavings = i == 1;
+            auto* occurence = new ProposalResultProjectionToUniqueItemOccurence();
+            occurence->area = QStringLiteral("Küche");
+            occurence->existingCount = 2;
+            occurence->operatingSchedule = 8760;
+            unique->occurences.Add(occurence);
+            projections->uniqueItemProjections.Add(unique);
+        }
+        model->resultProjections = projections;
+        host.published.Publish(model);
+    }
+
+    void TearDown() override {
+        app.currentFile = nullptr;
+        host.published.Clear();
+        ReportServerTest::TearDown();
+    }
+
+    // Compares with the stored answer; a differing answer is written to the temporary
+    // folder, to be looked at (or stored, when the change is meant).
+    static void ExpectStoredAnswer(const QString& name, const QByteArray& answer) {
+        QFile stored(QStringLiteral("support/") + name);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray expected = stored.readAll();
+        if (answer == expected) return;
+        QFile actual(QDir::temp().filePath(name));
+        if (actual.open(QIODevice::WriteOnly)) actual.write(answer);
+        ADD_FAILURE() << name.toStdString() << " differs (" << answer.size() << " bytes, stored " << expected.size()
+                      << "); the answer is in " << actual.fileName().toStdString();
+    }
+
+    std::unique_ptr<TIBF_File> bytesFile;
+    std::vector<std::unique_ptr<TIBF_Area>> bytesAreas;
+    std::vector<std::unique_ptr<TIBF_AreaItem>> bytesItems;
+};
+
+}  // namespace
+
+TEST_F(ReportAnswerBytesTest, TheFileAndProjectionsAnswersKeepTheirBytes) {
+    // Twice each: an answer written into a buffer kept from the previous one is the same.
+    for (int round = 0; round < 2; ++round) {
+        ExpectStoredAnswer(QStringLiteral("ReportFileAnswer.http"), Call("GET", "/report/file", {kAcceptJson}).raw);
+        ExpectStoredAnswer(QStringLiteral("ProjectionsAnswer.http"),
+                           Call("GET", "/report/resultProjections", {kAcceptJson}).raw);
+    }
+}

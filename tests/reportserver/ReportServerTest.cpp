@@ -36,8 +36,13 @@ TEST(ReportServerHelpersTest, NonFiniteNumbersBecomeNullOnlyOutsideStrings) {
         {R"({"a":NANO})", R"({"a":nullO})"},  // as the plain replacement does
         {R"({"a":nan})", R"({"a":nan})"},    // case-sensitive
         {QString(), QString()},
+        {QStringLiteral(R"({"é":"ü:NAN","x":INF,"ü\":NAN":-INF})"), QStringLiteral(R"({"é":"ü:NAN","x":null,"ü\":NAN":null})")},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(ReplaceNonFiniteNumbers(in), out) << in.toStdString();
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(ReplaceNonFiniteNumbers(in), out) << in.toStdString();
+        // The UTF-8 form gives the same text's bytes.
+        EXPECT_EQ(ReplaceNonFiniteNumbers(in.toUtf8()), out.toUtf8()) << in.toStdString();
+    }
 }
 
 TEST(ReportServerHelpersTest, ErrorTextsAreJsonStringsWithEscapes) {

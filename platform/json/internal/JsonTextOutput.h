@@ -24,6 +24,12 @@ public:
         if (m_length + extra > m_capacity)
             Grow(m_length + extra);
     }
+    // Room for `total` units in all, taken at once: a text whose length is known about
+    // beforehand is written without growing (it grows as usual beyond it).
+    void ReserveTotal(size_t total) {
+        if (total > m_capacity)
+            Resize(total);
+    }
     void PutUnchecked(CharT c) { m_data[m_length++] = c; }
     void Put(CharT c) {
         Reserve(1);
@@ -60,6 +66,9 @@ private:
         size_t capacity = m_capacity ? m_capacity : std::max<size_t>(needed, 256);
         while (capacity < needed)
             capacity *= 2;
+        Resize(capacity);
+    }
+    void Resize(size_t capacity) {
         m_target->resize(qsizetype(capacity));
         m_data = reinterpret_cast<CharT*>(m_target->data());
         m_capacity = capacity;

@@ -61,12 +61,17 @@ TEST(JsonStreamWriter, WritesWhatTheDocumentWriterDumps) {
     };
     for (const QString& text : documents) {
         const std::unique_ptr<json::Node> document = json::Parse(text);
-        JsonStreamWriter utf8(JsonStreamWriter::Encoding::Utf8);
-        Stream(utf8, *document);
-        EXPECT_EQ(utf8.Take(), json::ToJsonUtf8(*document)) << text.toStdString();
-        JsonStreamWriter utf16(JsonStreamWriter::Encoding::Utf16);
-        Stream(utf16, *document);
-        EXPECT_EQ(utf16.TakeString(), json::ToJson(*document)) << text.toStdString();
+        // Without room reserved, with too little (it grows beyond) and with more than enough.
+        for (const size_t reserved : {size_t(0), size_t(5), size_t(4096)}) {
+            JsonStreamWriter utf8(JsonStreamWriter::Encoding::Utf8);
+            utf8.ReserveTotal(reserved);
+            Stream(utf8, *document);
+            EXPECT_EQ(utf8.Take(), json::ToJsonUtf8(*document)) << text.toStdString() << ", reserved " << reserved;
+            JsonStreamWriter utf16(JsonStreamWriter::Encoding::Utf16);
+            utf16.ReserveTotal(reserved);
+            Stream(utf16, *document);
+            EXPECT_EQ(utf16.TakeString(), json::ToJson(*document)) << text.toStdString() << ", reserved " << reserved;
+        }
     }
 }
 

@@ -238,3 +238,63 @@ TEST(TTAVOJson, EventsOutOfOrderAreRefused) {
     };
     EXPECT_THROW(TObjectToJson::ObjectToJsonString(nameWithoutValue, AsNull), EJsonException);
 }
+
+// The UTF-8 form is written without the tree: the tree's text, byte for byte, for every
+// kind of event, both policies and any room reserved beforehand (none, too little, more
+// than enough); with the cleaning options it is the tree's text.
+TEST_F(TTAVOJsonIgnoreEmpty, TheUtf8FormIsTheTreesTextWithoutTheTree) {
+    Object held;
+    held.Add(QStringLiteral("x"), std::make_unique<Number>(int64_t(1)));
+    held.Add(QStringLiteral("s"), std::make_unique<String>(QStringLiteral("ü")));
+    auto everything = [&held](Converter& c, const MarshalSettings&) {
+        c.OnStartObject();
+        c.OnFieldName(QStringLiteral("text \"ü\""));
+        c.OnString(QStringLiteral("Röhre 💡\n\t\\ ") + QChar(0xD800) + QStringLiteral(" / \x01"));
+        c.OnFieldName(QStringLiteral("numbers"));
+        c.OnStartArray();
+        for (double value : {NaN, Inf, -Inf, 0.0, -0.0, 2.0, 0.1, 1e15, 5e-6, 12.345678901234567, 1e-320, -1e301,
+                             1.7976931348623157e308})
+            c.OnFloat(value);
+        c.OnInteger(-9223372036854775807 - 1);
+        c.OnNumber(QStringLiteral("1e999"));
+        c.OnNumber(QStringLiteral("NAN"));
+        c.OnEndArray();
+        c.OnFieldName(QStringLiteral("empty"));
+        c.OnStartObject();
+        c.OnEndObject();
+        c.OnFieldName(QStringLiteral("nested"));
+        c.OnStartArray();
+        c.OnStartArray();
+        c.OnEndArray();
+        c.OnStartObject();
+        c.OnFieldName(QStringLiteral("b"));
+        c.OnBoolean(true);
+        c.OnFieldName(QStringLiteral("n"));
+        c.OnNull();
+        c.OnEndObject();
+        c.OnBoolean(false);
+        c.OnEndArray();
+        c.OnFieldName(QStringLiteral("raw"));
+        c.OnJsonValue(held);
+        c.OnEndObject();
+    };
+    auto nothing = [](Converter&, const MarshalSettings&) {};
+    auto lone = [](Converter& c, const MarshalSettings&) { c.OnString(QStringLiteral("alone")); };
+    const std::vector<std::pair<const char*, ObjectWalk>> walks = {
+        {"everything", everything}, {"nothing", nothing}, {"a string alone", lone},
+        {"walk with empty members", Walk}};
+    const std::vector<TJsonOptions> options = {DefaultObjectToJsonOptions(), {joIgnoreEmptyStrings},
+                                               {joIgnoreEmptyStrings, joIgnoreEmptyArrays}};
+    for (const auto& [name, walk] : walks) {
+        for (const TNonFiniteNumberPolicy policy : {AsNull, As999999999}) {
+            for (const TJsonOptions& option : options) {
+                const QByteArray tree = TObjectToJson::ObjectToJsonString(walk, policy, option).toUtf8();
+                for (const qsizetype reserved : {qsizetype(0), qsizetype(3), tree.size(), qsizetype(1) << 16}) {
+                    SCOPED_TRACE(std::string(name) + ", reserved " + std::to_string(reserved));
+                    EXPECT_EQ(TObjectToJson::ObjectToJsonUtf8(walk, policy, reserved, option), tree);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(TObjectToJson::ObjectToJsonUtf8(static_cast<const rtl::TObject*>(nullptr), AsNull), QByteArray("null"));
+}

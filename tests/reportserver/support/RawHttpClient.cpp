@@ -54,6 +54,7 @@ bool SendAll(int fd, const char* data, qsizetype size) {
 
 RawHttpAnswer Parse(const QByteArray& bytes) {
     RawHttpAnswer answer;
+    answer.raw = bytes;
     const qsizetype end = bytes.indexOf("\r\n\r\n");
     if (end < 0) return answer;
     const QList<QByteArray> lines = bytes.left(end).split('\n');

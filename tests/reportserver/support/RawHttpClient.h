@@ -15,6 +15,7 @@ struct RawHttpAnswer {
     int status = 0;  // 0: no answer (connection closed or timed out)
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    QByteArray raw;  // the answer as received: status line, headers and body
     QByteArray Header(const QByteArray& name) const;
     // "Name: value" of the headers the server's routes set (content type, cache and
     // cross-origin headers), sorted by name.
