@@ -37,9 +37,10 @@ Logger& L() {
 }
 
 QString EntryLine(TEventType type, const QString& message) {
+    thread_local const long long threadId = static_cast<long long>(gettid());
     const QString stamp = rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), rtl::Now());
     return QStringLiteral("%1 [%2] %3 [ThreadId: %4]")
-        .arg(stamp, EventTypeName(type), message, QString::number(static_cast<long long>(gettid())));
+        .arg(stamp, EventTypeName(type), message, QString::number(threadId));
 }
 
 void Write(TEventType type, const QString& message) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -31,7 +33,30 @@ std::atomic<IClock*> g_clock{nullptr};
 
 }  // namespace
 
-TDateTime RealClock::NowLocal() const { return ToDateTime(QDateTime::currentDateTime()); }
+// The local time is the UTC time plus the zone's offset. Looking the offset up reads the
+// zone's rules again (a file status per call), so it is kept for the rest of the whole
+// second it was looked up in: zones change their offsets only on whole seconds, so the
+// kept offset is exact. A changed TZ variable is looked up at once.
+TDateTime RealClock::NowLocal() const {
+    struct KeptOffset {
+        qint64 secondStartMs = std::numeric_limits<qint64>::min();
+        int offsetSecs = 0;
+        QByteArray tz;
+        bool tzSet = false;
+    };
+    thread_local KeptOffset kept;
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const qint64 ms = utc.toMSecsSinceEpoch();
+    const qint64 secondStartMs = ms - ((ms % 1000) + 1000) % 1000;
+    const char* tz = std::getenv("TZ");
+    if (secondStartMs != kept.secondStartMs || kept.tzSet != (tz != nullptr) || (tz && kept.tz != tz)) {
+        kept.offsetSecs = utc.toLocalTime().offsetFromUtc();
+        kept.secondStartMs = secondStartMs;
+        kept.tzSet = tz != nullptr;
+        kept.tz = tz ? QByteArray(tz) : QByteArray();
+    }
+    return ToDateTime(utc.addSecs(kept.offsetSecs));
+}
 TDateTime RealClock::NowUtc() const { return ToDateTime(QDateTime::currentDateTimeUtc()); }
 int64_t RealClock::MonotonicMs() const {
     using namespace std::chrono;

@@ -1,8 +1,11 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/TimerService.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -74,4 +77,20 @@ TEST(RealTimers, FireFromTheEventLoop) {
     elapsed.start();
     while (!fired && elapsed.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(fired);
+}
+
+// The real clock's local time is UTC plus the zone's offset, and a changed zone is
+// seen by the very next reading.
+TEST(RealClockTest, LocalTimeFollowsTheZoneAtOnce) {
+    testsupport::TimeZoneOverride zone;
+    const rtl::RealClock clock;
+    constexpr double kSecondDays = 1.0 / 86400.0;
+    for (const char* name : {"UTC", "America/New_York", "Asia/Kolkata", "UTC"}) {
+        SCOPED_TRACE(name);
+        zone.SetZone(name);
+        const double offsetDays = QTimeZone(QByteArray(name)).offsetFromUtc(QDateTime::currentDateTimeUtc()) / 86400.0;
+        const double local = clock.NowLocal();
+        const double utc = clock.NowUtc();
+        EXPECT_NEAR(local - utc, offsetDays, 2 * kSecondDays);
+    }
 }
