@@ -26,9 +26,11 @@ namespace measureinfopopover {
 
 constexpr float kWidth = 600;
 constexpr float kHeight = 800;
-constexpr float kCaptionHeight = 22;
-constexpr float kEditHeight = 34;
-constexpr float kMemoHeight = 60;
+constexpr float kCaptionHeight = 18;
+constexpr float kEditHeight = 30;
+constexpr float kMemoHeight = 40;
+constexpr float kListHeight = 60;
+constexpr float kScrollBarRoom = 10;
 
 // A caption of 14 pt over the space its control fills.
 ui::Layout* Captioned(ui::Component* owner, ui::Control* parent, const QString& caption, float height,
@@ -36,8 +38,8 @@ ui::Layout* Captioned(ui::Component* owner, ui::Control* parent, const QString& 
     auto* section = new ui::Layout(owner);
     section->SetAlign(align);
     section->SetHeight(kCaptionHeight + height);
-    section->SetWidth((kWidth - 40) / 2 - 5);
-    section->SetMargins(ui::Bounds(0, 4, align == ui::AlignLayout::Left ? 10 : 0, 4));
+    section->SetWidth((kWidth - 40 - kScrollBarRoom) / 2 - 5);
+    section->SetMargins(ui::Bounds(0, 3, align == ui::AlignLayout::Left ? 10 : 0, 3));
     section->SetParent(parent);
     auto* label = new ui::Text(owner);
     label->SetAlign(ui::AlignLayout::Top);
@@ -50,11 +52,13 @@ ui::Layout* Captioned(ui::Component* owner, ui::Control* parent, const QString& 
     return section;
 }
 
-// A row of the content, stacked under the rows made before it.
+// A row of the content, stacked under the rows made before it, with room at the right
+// for the scroll bar.
 ui::Layout* ContentRow(ui::Component* owner, ui::Control* content, float& top, float height) {
     auto* row = new ui::Layout(owner);
     row->SetAlign(ui::AlignLayout::Top);
-    row->SetBounds(0, top, kWidth - 40, kCaptionHeight + height + 8);
+    row->SetBounds(0, top, kWidth - 40 - kScrollBarRoom, kCaptionHeight + height + 6);
+    row->SetMargins(ui::Bounds(0, 0, kScrollBarRoom, 0));
     row->SetParent(content);
     top += row->Height();
     return row;
@@ -279,7 +283,7 @@ TPopMeasureInfo::TPopMeasureInfo(ui::Component* owner, TKOApplication& applicati
     lblTitle = new ui::Text(this);
     lblTitle->SetName(QStringLiteral("lblTitle"));
     lblTitle->SetAlign(ui::AlignLayout::Top);
-    lblTitle->SetHeight(50);
+    lblTitle->SetHeight(44);
     lblTitle->SetFontSize(18);
     lblTitle->SetHorzTextAlign(ui::TextAlign::Center);
     lblTitle->SetText(QStringLiteral("Measure Qualification Details"));
@@ -288,7 +292,7 @@ TPopMeasureInfo::TPopMeasureInfo(ui::Component* owner, TKOApplication& applicati
 
     auto* bottom = new ui::Layout(this);
     bottom->SetAlign(ui::AlignLayout::Bottom);
-    bottom->SetHeight(64);
+    bottom->SetHeight(60);
     bottom->SetParent(this);
     btnOk = new TKelvaneButton(this);
     btnOk->SetName(QStringLiteral("btnOk"));
@@ -339,13 +343,13 @@ TPopMeasureInfo::TPopMeasureInfo(ui::Component* owner, TKOApplication& applicati
              Captioned(this, layMeasureTargetArea, QStringLiteral("Measure Target Area"), kEditHeight,
                        ui::AlignLayout::Client),
              QStringLiteral("cbMeasureTargetArea"));
-    layMultipleMeasureScopes = ContentRow(this, sbContent, top, 100);
+    layMultipleMeasureScopes = ContentRow(this, sbContent, top, kListHeight);
     layMultipleMeasureScopes->SetName(QStringLiteral("layMultipleMeasureScopes"));
     lbMeasureScopes = Fill(new ui::ListBox(this),
-                           Captioned(this, layMultipleMeasureScopes, QStringLiteral("Measure Scope"), 100,
+                           Captioned(this, layMultipleMeasureScopes, QStringLiteral("Measure Scope"), kListHeight,
                                      ui::AlignLayout::Client),
                            QStringLiteral("lbMeasureScopes"));
-    lbMeasureScopes->SetItemHeight(30);
+    lbMeasureScopes->SetItemHeight(28);
     lbMeasureScopes->SetAlternatingRowBackground(true);
 
     lblPreConditionExpression = NewMemo(this, single(QStringLiteral("Pre Condition Expression"), kMemoHeight),

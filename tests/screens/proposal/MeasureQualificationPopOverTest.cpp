@@ -18,6 +18,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/ScrollBox.h"
 #include "platform/ui/TabControl.h"
 #include "screens/proposal/MeasureQualificationPopOver.h"
 #include "tests/screens/proposal/support/ProposalFixture.h"
@@ -128,6 +129,7 @@ TEST_F(MeasureInfo, ATemplateIsShownReadOnlyWithoutAreaAndScopeRowsAndIsNeverWri
     EXPECT_EQ(v.lblPostConditionExpression->GetText(), QStringLiteral("true"));
     EXPECT_EQ(v.lblPreConditionResult->GetText(), QStringLiteral("Qualified items are present in the file."));
     EXPECT_EQ(v.lblPostConditionResult->GetText(), QStringLiteral("Measure is post qualified."));
+    Screenshot(QStringLiteral("popover_measure_qualification_template"));
     Done();
     EXPECT_EQ(file->FileMeasures().ValueOrDefault(QString()), stored);
 }
@@ -215,6 +217,10 @@ TEST_F(MeasureInfo, ScopesFromSeveralMeasuresAndTheTargetArea) {
     EXPECT_EQ(v.cbMeasureTargetArea->ItemIndex(), 0);
     EXPECT_EQ(v.cbMeasureTargetArea->Items().Strings(0), QStringLiteral("Kitchen"));
     Screenshot(QStringLiteral("popover_measure_qualification"));
+    // The rows below, scrolled to as a user does.
+    ui::VertScrollBox& content = *PopOver().sbContent;
+    content.SetViewportPosition(content.MaxViewportPosition());
+    Screenshot(QStringLiteral("popover_measure_qualification_results"));
     Done();
 
     // Without several measures the list is hidden; a measure of no single area hides the area.
