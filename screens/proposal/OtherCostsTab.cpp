@@ -190,7 +190,7 @@ void TControllerProposalNew::DoProposalIncentiveClose() {
                 entry->cost = v.cost;
             }
         }
-        measureEngine->UpdateLastChanged(currentProposal->id);
+        StampProposal();
         measureEngine->UpdateFile();
         InitializeViewModelAdditionalIncentivesAndCosts();
         CalculateCostAndSavings();

@@ -150,7 +150,7 @@ TEST_F(EnergyOverride, ACustomValueIsStoredAndClearingItStoresMinusOne) {
     EXPECT_EQ(Stored(file, 0), QStringList({"Occupancy=-1", "Timer=-1"}));
 }
 
-TEST_F(EnergyOverride, ReadingBack) {
+TEST_F(EnergyOverride, ACustomTextThatIsNoNumberIsStoredAsMinusOne) {
     TIBF_File* file = FileWithGroups(kTwoGroups);
     struct Case {
         const char* text;

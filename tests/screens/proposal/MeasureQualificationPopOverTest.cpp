@@ -165,25 +165,35 @@ TEST_F(MeasureInfo, TheQualificationTexts) {
     struct Case {
         const char* name;
         bool withItems;
-        bool never;
+        bool never;  // a precondition that never holds
         const char* preScope;
+        bool postNever;  // a postcondition that never holds
+        const char* postScope;
         const char* pre;
         const char* post;
     };
     const Case cases[] = {
-        {"nothing to match", false, true, "", "There are no matching items in the File.", "Measure is not pre qualified."},
-        {"no item of the scope", true, true, "Fans", "There are no matching (Fans) items in the File.",
+        {"nothing to match", false, true, "", false, "", "There are no matching items in the File.",
          "Measure is not pre qualified."},
-        {"items, condition false", true, true, "",
+        {"no item of the scope", true, true, "Fans", false, "", "There are no matching (Fans) items in the File.",
+         "Measure is not pre qualified."},
+        {"items, condition false", true, true, "", false, "",
          "Applicable Items are present in File but precondition does not match.", "Measure is not pre qualified."},
-        {"qualified", true, false, "Lighting", "Qualified items are present in the file.", "Measure is post qualified."},
+        {"qualified", true, false, "Lighting", false, "", "Qualified items are present in the file.",
+         "Measure is post qualified."},
+        {"no recommended item", true, false, "", true, "", "Qualified items are present in the file.",
+         "There are no matching recommended items in the File."},
+        {"no recommended item of the scope", true, false, "", true, "Fans", "Qualified items are present in the file.",
+         "There are no matching (Fans) recommended items in the File."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TIBF_File* file = FileWithMeasures(c.withItems);
         Present(file, MeasureText([&](Measure& m) {
                     if (c.never) m.preConditionParseTree = Never();
+                    if (c.postNever) m.postConditionParseTree = Never();
                     m.preConditionScope = QString::fromLatin1(c.preScope);
+                    m.postConditionScope = QString::fromLatin1(c.postScope);
                 }),
                 true);
         EXPECT_EQ(PopOver().lblPreConditionResult->GetText(), QString::fromLatin1(c.pre));
