@@ -122,6 +122,7 @@ void TControllerProposalNew::PrepareView() {
         GridProposedItemCostCellAppearance(col, row, appearance);
     };
     for (ui::Grid* g : {view.sgProposedItems, view.sgAdditionalCosts, view.sgAdditionalSavings}) g->SetEditing(false);
+    PrepareAdditionalIncentivesAndCosts();
     view.tcProposalView->OnChange = [this](rtl::TObject*) { DoTabChange(); };
 
     StyleBarButton(*view.btnDeleteProposal, QStringLiteral("$"), true, 0xFFCC0000, 0xFFFFFFFF, 24, 32);

@@ -47,6 +47,7 @@ class TReportServerLink;
 class TRESTServiceModel;
 class TSubControllerProposalItemCost;
 class TSubControllerProposalFilter;
+class TSubControllerProposalIncentive;
 namespace ui {
 class Canvas;
 class Column;
@@ -125,6 +126,25 @@ public:
     void InitializeViewModelAdditionalIncentivesAndCosts();
     // The row counts of the other cost and savings grids (their entries and one for adding).
     void FillAdditionalIncentivesAndCosts();
+
+    // ---- the other cost and savings tab (OtherCostsTab.cpp) ------------------------------------
+    // Columns of both grids: the red minus (the plus on the last row), the title, the amount.
+    enum TAdditionalColumn { colAcGlyph, colAcType, colAcCost };
+    enum TSavingsColumn { colSavGlyph, colSavType, colSavCost };
+    static constexpr const char* kNewCostItem = "New Cost Item";
+    static constexpr const char* kNewSavingsItem = "New Savings Item";
+    void PrepareAdditionalIncentivesAndCosts();
+    void ScaleAdditionalColumnSizes();
+    void GridAddtionalCostsGetValue(int col, int row, rtl::Variant& value);
+    void GridAddtionalCostsCellClick(int col, int row);
+    void GridAddtionalIncentivesGetValue(int col, int row, rtl::Variant& value);
+    void GridAddtionalIncentivesCellClick(int col, int row);
+    void DoDeferredUpdateAdditionalCosts();
+    void DoProposalIncentiveClose();
+    // The incentive dialog while open (in tempSubController) and the id of the cost item
+    // or saving it edits.
+    TSubControllerProposalIncentive* incentiveDialog = nullptr;
+    QString incentiveItemID;
 
     // ---- the item tab (ProposedItemCostTab.cpp) ------------------------------------------------
     void FillProposedItemCosts();

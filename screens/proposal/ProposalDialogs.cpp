@@ -149,7 +149,8 @@ TProposalNumberBox::TProposalNumberBox(ui::Component* owner) : ui::NumberBox(own
 }
 
 void TProposalNumberBox::Commit() {
-    if (GetText().trimmed().isEmpty()) SetValue(Min());
+    double value = 0;
+    if (!rtl::TryStrToFloat(GetText().trimmed(), value, rtl::TFormatSettings::Pinned())) SetValue(Min());
     else ui::NumberBox::Commit();
 }
 

@@ -358,14 +358,44 @@ TProposalViewNew::TProposalViewNew(ui::Component* owner, TKOApplication& applica
         sgProposedItems->AddColumn(column);
     }
 
-    // ---- the other cost and savings tab
+    // ---- the other cost and savings tab: "Costs" over its grid, "Savings" over the other
     auto* costsLayout = new ui::Layout(this);
     costsLayout->SetName(QStringLiteral("layAdditionalCosts"));
     costsLayout->SetAlign(ui::AlignLayout::Top);
     costsLayout->SetHeight(380);
     costsLayout->SetParent(tabOtherCostSavings);
-    sgAdditionalCosts = CostGrid(this, costsLayout, QStringLiteral("sgAdditionalCosts"));
-    sgAdditionalSavings = CostGrid(this, tabOtherCostSavings, QStringLiteral("sgAdditionalSavings"));
+    const auto caption = [&](ui::Control* parent, const QString& name, const QString& text, float top) {
+        auto* label = new ui::Text(this);
+        label->SetName(name);
+        label->SetAlign(ui::AlignLayout::Top);
+        label->SetBounds(0, top, 768, 40);
+        label->SetMargins(ui::Bounds(8, 0, 8, 0));
+        label->SetFontSize(16);
+        label->SetFontStyle(ui::FontBold);
+        label->SetHorzTextAlign(ui::TextAlign::Leading);
+        label->SetText(text);
+        label->SetHitTest(false);
+        label->SetParent(parent);
+    };
+    const auto additionalGrid = [&](ui::Control* parent, const QString& name) {
+        ui::Grid* grid = CostGrid(this, parent, name);
+        grid->SetImages(ImageList1);
+        grid->SetFontSize(14);
+        grid->AddColumn(new ui::GlyphColumn);
+        for (const char* header : {"Cost Type", "Cost"}) {
+            auto* column = new ui::StringColumn;
+            column->SetHeader(QString::fromLatin1(header));
+            column->SetReadOnly(true);
+            grid->AddColumn(column);
+        }
+        grid->Columns(0)->SetReadOnly(true);
+        grid->Columns(2)->SetHorzAlign(ui::TextAlign::Trailing);
+        return grid;
+    };
+    caption(costsLayout, QStringLiteral("lblAdditionalCosts"), QStringLiteral("Costs"), 0);
+    sgAdditionalCosts = additionalGrid(costsLayout, QStringLiteral("sgAdditionalCosts"));
+    caption(tabOtherCostSavings, QStringLiteral("lblAdditionalSavings"), QStringLiteral("Savings"), 380);
+    sgAdditionalSavings = additionalGrid(tabOtherCostSavings, QStringLiteral("sgAdditionalSavings"));
 
     // ---- the analysis tab
     layReportSelection = new ui::Layout(this);

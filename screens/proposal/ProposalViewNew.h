@@ -82,7 +82,7 @@ public:
     ui::Text* lblCost = nullptr;
     ui::Grid* sgProposedItems = nullptr;
 
-    // The other cost and savings tab (its grids are filled elsewhere).
+    // The other cost and savings tab: the glyph, "Cost Type" and "Cost" columns.
     ui::Grid* sgAdditionalCosts = nullptr;
     ui::Grid* sgAdditionalSavings = nullptr;
 

@@ -532,6 +532,7 @@ void TControllerProposalNew::ScaleColumnSizes() {
         else if (col == colPiProposedItem) fraction = 0.3f;
         grid.Columns(col)->SetWidth(w * fraction);
     }
+    ScaleAdditionalColumnSizes();
 }
 
 void TControllerProposalNew::PositionHeadlineLabels() {

@@ -1,0 +1,240 @@
+// The other cost and savings tab driven through the window: the row for adding, new
+// entries after the deferred refresh on the fake clock, the red minus, the empty cells
+// of the last row, and edits through the incentive dialog reaching the row, the
+// proposal, the stored file and the published totals.
+
+#include "app/ApplicationObject.h"
+#include "app/RestServiceModel.h"
+#include "app/StyledButtons.h"
+#include "documents/MeasuresAndProposals.h"
+#include "documents/ProposalResults.h"
+#include "engine/proposal/MeasuresEngine.h"
+#include "model/ProjectFile.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/NumberBox.h"
+#include "platform/ui/TabControl.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/TextControl.h"
+#include "screens/proposal/AdditionalCostDialog.h"
+#include "screens/proposal/ControllerProposalNew.h"
+#include "screens/proposal/ProposalViewNew.h"
+#include "tests/screens/proposal/support/ProposalFixture.h"
+
+using namespace proposaltest;
+
+namespace othercoststest {
+
+using C = TControllerProposalNew;
+
+// An entry of a proposal: title and cost (or amount).
+struct Entry {
+    QString title;
+    double value = 0;
+};
+
+class OtherCosts : public ProposalFixture {
+protected:
+    // A site assessment whose one proposal holds the costs and savings given.
+    TIBF_File* FileWith(const std::vector<Entry>& costs, const std::vector<Entry>& savings) {
+        TIBF_File* file = MakeFile(0, {{QStringLiteral("Kitchen"), {{QStringLiteral("Lamp")}}}}, {});
+        WithEngine(file, [&](TMeasuresEngine& engine) {
+            const QString id = engine.AddProposal(QStringLiteral("Proposal 1"), QString());
+            for (const Entry& e : costs) {
+                AdditionalCostItem* item = engine.AddAddtionalProposalItem(id);
+                item->title = e.title;
+                item->cost = e.value;
+            }
+            for (const Entry& e : savings) {
+                ManualIncentive* item = engine.AddAdditionalProposalIncentive(id);
+                item->title = e.title;
+                item->amount = e.value;
+            }
+        });
+        return file;
+    }
+    // Enters the workspace and shows the tab through a tap on its header.
+    void EnterTab(TIBF_File* file) {
+        Enter(file);
+        ui::TabControl* tabs = View()->tcProposalView;
+        const ui::RectF header = tabs->TabRect(tabs->Tabs(1) == View()->tabOtherCostSavings ? 1 : 0);
+        const ui::RectF at = tabs->AbsoluteRect();
+        TapAt(QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2));
+        ASSERT_EQ(tabs->ActiveTab(), View()->tabOtherCostSavings);
+    }
+    ui::Grid* Grid(bool savings) const { return savings ? View()->sgAdditionalSavings : View()->sgAdditionalCosts; }
+    // The texts of a grid row: glyph index, title, amount.
+    QString RowText(bool savings, int row) const {
+        QStringList cells;
+        for (int col = 0; col < 3; ++col) {
+            const rtl::Variant value = Grid(savings)->GetValue(col, row);
+            cells << (value.IsEmptyOrNull() ? QString() : rtl::VarToStr(value));
+        }
+        return cells.join(QStringLiteral(" | "));
+    }
+    QStringList Rows(bool savings) const {
+        QStringList rows;
+        for (int row = 0; row < Grid(savings)->RowCount(); ++row) rows << RowText(savings, row);
+        return rows;
+    }
+    void TapGridCell(bool savings, int col, int row) {
+        ui::Grid* grid = Grid(savings);
+        grid->ScrollToRow(row);
+        const ui::RectF cell = grid->CellRect(col, row);
+        const ui::RectF at = grid->AbsoluteRect();
+        TapAt(QPointF(at.left + (cell.left + cell.right) / 2, at.top + (cell.top + cell.bottom) / 2));
+    }
+    // The entries of the workspace's proposal.
+    std::vector<Entry> Entries(bool savings) const {
+        std::vector<Entry> entries;
+        const Proposal* proposal = Ctl().currentProposal;
+        if (!proposal) return entries;
+        if (savings)
+            for (const ManualIncentive* item : proposal->additionalProposalIncentives)
+                entries.push_back({item->title, item->amount});
+        else
+            for (const AdditionalCostItem* item : proposal->additionalCosts) entries.push_back({item->title, item->cost});
+        return entries;
+    }
+    QStringList Titles(bool savings) const {
+        QStringList titles;
+        for (const Entry& e : Entries(savings)) titles << e.title;
+        return titles;
+    }
+    // The published totals of the additional costs and of the savings.
+    double PublishedTotal(bool savings) const {
+        const std::shared_ptr<TRESTServiceModel> model = app->currentRESTData();
+        if (!model || !model->resultProjections || !model->resultProjections->fileProjection) return -1;
+        const ProposalResultProjectionToFile& f = *model->resultProjections->fileProjection;
+        const ProposalCostItem* item = savings ? f.proposalIncentiveAmount.get() : f.proposalTotalAdditonalCosts.get();
+        return item ? item->totalCost : -1;
+    }
+    TSubControllerProposalIncentive* Dialog() const { return Ctl().incentiveDialog; }
+};
+
+TEST_F(OtherCosts, ThePlusRowAddsANewEntryShownAsMoneyZeroAfterTheDeferredRefresh) {
+    struct Case {
+        bool savings;
+        const char* title;
+    };
+    for (const Case c : {Case{false, "New Cost Item"}, Case{true, "New Savings Item"}}) {
+        SCOPED_TRACE(c.title);
+        EnterTab(FileWith({}, {}));
+        EXPECT_EQ(Rows(c.savings), QStringList({QStringLiteral("1 |  | ")}));
+        TapGridCell(c.savings, C::colAcGlyph, 0);
+        // The entry is in the proposal at once; the rows follow after the refresh.
+        ASSERT_EQ(Entries(c.savings).size(), 1u);
+        EXPECT_EQ(Entries(c.savings)[0].title, QString::fromLatin1(c.title));
+        EXPECT_EQ(Entries(c.savings)[0].value, 0);
+        EXPECT_EQ(Grid(c.savings)->RowCount(), 1);
+        clock.Advance(C::kDeferMs);
+        EXPECT_EQ(Rows(c.savings), QStringList({QStringLiteral("0 | %1 | $0.00").arg(QString::fromLatin1(c.title)),
+                                                QStringLiteral("1 |  | ")}));
+        EXPECT_EQ(Grid(!c.savings)->RowCount(), 1);
+        EXPECT_EQ(Grid(c.savings)->Selected(), -1);
+        EXPECT_TRUE(Ctl().isModified);
+        EXPECT_FALSE(Ctl().currentProposal->lastChanged.isEmpty());
+        if (!c.savings) {
+            EXPECT_EQ(Ctl().currentProposal->additionalCosts[0]->marginPercent, 0);
+        }
+        // The published model lists it.
+        const auto model = app->currentRESTData();
+        ASSERT_TRUE(model && model->resultProjections);
+        EXPECT_EQ((c.savings ? model->resultProjections->additionalSavingsItems.Count()
+                             : model->resultProjections->additionalCostItems.Count()),
+                  1);
+        Leave();
+    }
+}
+
+TEST_F(OtherCosts, TheRedMinusOfTheSecondOfThreeSavingsRemovesExactlyThatOne) {
+    TIBF_File* file = FileWith({{QStringLiteral("Permit"), 40}},
+                               {{QStringLiteral("Rebate A"), 100}, {QStringLiteral("Rebate B"), 200},
+                                {QStringLiteral("Rebate C"), 300}});
+    EnterTab(file);
+    EXPECT_EQ(PublishedTotal(true), 600);
+    TapGridCell(true, C::colSavGlyph, 1);
+    EXPECT_EQ(Titles(true), QStringList({"Rebate A", "Rebate C"}));
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Rows(true), QStringList({"0 | Rebate A | $100.00", "0 | Rebate C | $300.00", "1 |  | "}));
+    EXPECT_EQ(Rows(false), QStringList({"0 | Permit | $40.00", "1 |  | "}));
+    EXPECT_EQ(PublishedTotal(true), 400);
+    Leave();
+    // Saved with the workspace on leaving.
+    TMeasuresEngine engine;
+    engine.SetFile(file);
+    QStringList stored;
+    for (const ManualIncentive* item : engine.GetProposals()->items[0]->additionalProposalIncentives)
+        stored << item->title;
+    EXPECT_EQ(stored, QStringList({"Rebate A", "Rebate C"}));
+}
+
+TEST_F(OtherCosts, TheEmptyCellsOfTheLastRowDoNothing) {
+    EnterTab(FileWith({{QStringLiteral("Permit"), 40}}, {}));
+    const QString stamped = Ctl().currentProposal->lastChanged;
+    for (int col : {C::colAcType, C::colAcCost}) {
+        TapGridCell(false, col, 1);
+        EXPECT_FALSE(Ctl().tempSubController);
+        EXPECT_FALSE(Ctl().deferTimer->Enabled());
+    }
+    EXPECT_EQ(Titles(false), QStringList({"Permit"}));
+    EXPECT_EQ(Ctl().currentProposal->lastChanged, stamped);
+    EXPECT_EQ(Rows(false), QStringList({"0 | Permit | $40.00", "1 |  | "}));
+    Leave();
+}
+
+TEST_F(OtherCosts, EditingThroughTheDialogChangesTheRowTheEntryTheFileAndTheTotals) {
+    TIBF_File* file = FileWith({{QStringLiteral("Permit"), 40}, {QStringLiteral("Disposal"), 60}},
+                               {{QStringLiteral("Rebate"), 100}});
+    EnterTab(file);
+    EXPECT_EQ(PublishedTotal(false), 100);
+    TapGridCell(false, C::colAcType, 1);
+    ASSERT_TRUE(Dialog());
+    TSubViewFrmProposalIncentive& frame = *Dialog()->view;
+    EXPECT_EQ(frame.lblTitle->GetText(), QStringLiteral("Additional Cost"));
+    EXPECT_EQ(frame.edtTitle->GetText(), QStringLiteral("Disposal"));
+    EXPECT_EQ(frame.edtIncentive->GetText(), QStringLiteral("60"));
+    Screenshot(QStringLiteral("proposal_other_costs_dialog"));
+    TypeInto(frame.edtTitle, QStringLiteral("Haul-away"));
+    TypeInto(frame.edtIncentive, QStringLiteral("250"));
+    Tap(frame.btnDone);
+    EXPECT_EQ(Rows(false), QStringList({"0 | Permit | $40.00", "0 | Haul-away | $250.00", "1 |  | "}));
+    EXPECT_EQ(Titles(false), QStringList({"Permit", "Haul-away"}));
+    EXPECT_EQ(Entries(false)[1].value, 250);
+    EXPECT_EQ(PublishedTotal(false), 290);
+    // Written into the file entity at once.
+    EXPECT_TRUE(file->FileProposals().ValueOrDefault(QString()).contains(QStringLiteral("Haul-away")));
+    EXPECT_TRUE(Settle());  // the dialog is freed on the next tick
+    EXPECT_FALSE(Ctl().tempSubController);
+
+    // Cancel on a saving keeps its values.
+    TapGridCell(true, C::colSavCost, 0);
+    ASSERT_TRUE(Dialog());
+    EXPECT_EQ(Dialog()->view->lblTitle->GetText(), QStringLiteral("Additional Saving"));
+    TypeInto(Dialog()->view->edtIncentive, QStringLiteral("999"));
+    Tap(Dialog()->view->btnCancel);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Rows(true), QStringList({"0 | Rebate | $100.00", "1 |  | "}));
+    EXPECT_EQ(PublishedTotal(true), 100);
+    Screenshot(QStringLiteral("proposal_other_costs_tab"));
+    Leave();
+}
+
+TEST_F(OtherCosts, AnEditAfterARemovalStillPendingGoesToTheEntryTapped) {
+    EnterTab(FileWith({}, {{QStringLiteral("Rebate A"), 100}, {QStringLiteral("Rebate B"), 200},
+                           {QStringLiteral("Rebate C"), 300}}));
+    // The minus of the first saving, then at once the title of the second row (B)
+    // while the rows still show the three.
+    TapGridCell(true, C::colSavGlyph, 0);
+    TapGridCell(true, C::colSavType, 1);
+    ASSERT_TRUE(Dialog());
+    EXPECT_EQ(Dialog()->view->edtTitle->GetText(), QStringLiteral("Rebate B"));
+    TypeInto(Dialog()->view->edtTitle, QStringLiteral("Rebate B2"));
+    Tap(Dialog()->view->btnDone);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Titles(true), QStringList({"Rebate B2", "Rebate C"}));
+    EXPECT_EQ(Rows(true), QStringList({"0 | Rebate B2 | $200.00", "0 | Rebate C | $300.00", "1 |  | "}));
+    Leave();
+}
+
+}  // namespace othercoststest
