@@ -11,6 +11,7 @@
 #include "casefile/StageHelpers.h"
 #include "controls/common/DrawingDocumentJson.h"
 #include "documents/DrawingDocument.h"
+#include "documents/DynamicUIConfiguration.h"
 #include "documents/HistoryDocuments.h"
 #include "model/ProjectFile.h"
 #include "platform/rtl/Guid.h"
@@ -46,7 +47,9 @@ protected:
 };
 
 TEST_F(Drawings, TheOverviewsDrawingsButtonOpensOneNewDrawingWithTheAreaTool) {
-    StartWith();
+    StartWith(QString(), [](testsupport::FileBuilder& b) {
+        b.DynamicUI([](JSONDynamicUIConfiguration& c) { c.isDrawingsEnabled = true; });
+    });
     ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::CaseData));
     Settle();
     auto* overview = Frame<TCaseData>(TViewEnum::CaseData);
@@ -154,31 +157,35 @@ TEST_F(Drawings, StoredDrawingsWithoutIdsOfTheirOwnKeepTheirChanges) {
 
 TEST_F(Drawings, TheAddTileAddsNewDrawingsTheLastSelectedAndInView) {
     QStringList stored;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 5; ++i)
         stored << Drawing(QStringLiteral("Floor %1").arg(i + 1), QStringLiteral("{0B5D6C1E-2F3A-4B5C-8D9E-0F1A2B3C4D6%1}").arg(i));
     StartWith(Document(stored));
     Open();
-    ASSERT_EQ(Tiles().size(), 8u);
-    EXPECT_EQ(View().fldrawings->Height(), 200);  // seven tiles a row
+    ASSERT_EQ(Tiles().size(), 6u);
+    EXPECT_EQ(View().fldrawings->Height(), 100);  // seven tiles a row
 
     // The tapped tile takes no second tap until the deferred handling ran.
     Tap(Tiles()[0]);
     EXPECT_FALSE(Tiles()[0]->Enabled());
     Settle();
+    EXPECT_EQ(View().VertScrollBox1->ViewportPosition().y, 0);
     TapTile(0);
-    ASSERT_EQ(Tiles().size(), 10u);
-    EXPECT_EQ(TileCaptions().mid(8), (QStringList{QStringLiteral("New Drawing"), QStringLiteral("New Drawing")}));
-    EXPECT_EQ(SelectedTile(), 9);
-    EXPECT_EQ(Ctl().CurrentDrawingID(), Tiles()[9]->TagString);
-    EXPECT_NE(Tiles()[8]->TagString, Tiles()[9]->TagString);
-    // The last tile lies inside the scroll box's view.
+    ASSERT_EQ(Tiles().size(), 8u);
+    EXPECT_EQ(View().fldrawings->Height(), 200);
+    EXPECT_EQ(TileCaptions().mid(6), (QStringList{QStringLiteral("New Drawing"), QStringLiteral("New Drawing")}));
+    EXPECT_EQ(SelectedTile(), 7);
+    EXPECT_EQ(Ctl().CurrentDrawingID(), Tiles()[7]->TagString);
+    EXPECT_NE(Tiles()[6]->TagString, Tiles()[7]->TagString);
+    EXPECT_EQ(View().edtTitle->GetText(), QStringLiteral("New Drawing"));
+    // The new tile, in the second row, lies inside the scroll box's view.
     const ui::RectF box = View().VertScrollBox1->AbsoluteRect();
-    const ui::RectF last = Tiles()[9]->AbsoluteRect();
+    const ui::RectF last = Tiles()[7]->AbsoluteRect();
     EXPECT_GE(last.top, box.top);
     EXPECT_LE(last.bottom, box.bottom);
     EXPECT_GT(View().VertScrollBox1->ViewportPosition().y, 0);
+    Screenshot(QStringLiteral("DrawingsTilesScrolled"));
     Leave();
-    EXPECT_EQ(Stored()->drawings.Count(), 9);
+    EXPECT_EQ(Stored()->drawings.Count(), 7);
 }
 
 TEST_F(Drawings, ARenameShowsOnItsTileAndStrokesStayWithTheirDrawing) {
@@ -222,6 +229,9 @@ TEST_F(Drawings, AnExistingAreaInAnyLetterCaseLinksItsCompareID) {
     EXPECT_TRUE(View().rectDialogBackground->Visible());
     EXPECT_EQ(View().lbItems->Texts(),
               (QStringList{QStringLiteral("Attic"), QStringLiteral("Kitchen"), QStringLiteral("Living Room")}));
+    TypeInto(View().edtFilter, QStringLiteral("i"));
+    EXPECT_EQ(View().lbItems->Texts(), (QStringList{QStringLiteral("Attic"), QStringLiteral("Kitchen"), QStringLiteral("Living Room")}));
+    Screenshot(QStringLiteral("DrawingsAreaDialog"));
     TypeInto(View().edtFilter, QStringLiteral("kITCH"));
     EXPECT_EQ(View().lbItems->Texts(), QStringList{QStringLiteral("Kitchen")});
     TypeInto(View().edtFilter, QStringLiteral("kITCHEN"));
@@ -242,6 +252,13 @@ TEST_F(Drawings, AnExistingAreaInAnyLetterCaseLinksItsCompareID) {
     ASSERT_EQ(Box().LinkAreaEntries().size(), 3u);
     EXPECT_EQ(Box().LinkAreaEntries()[2]->areaCompareID, attic);
     EXPECT_EQ(Box().LinkAreaEntries()[2]->position, ui::PointF(500, 300));
+
+    // The filter field losing the focus to a control outside the dialog closes it.
+    Touch({{300, 500}});
+    TypeInto(View().edtFilter, QStringLiteral("Porch"));
+    View().edtTitle->SetFocus();
+    EXPECT_FALSE(View().rectItemSelection->Visible());
+    EXPECT_FALSE(View().rectDialogBackground->Visible());
 
     // Cancel and an empty Done add nothing.
     Touch({{300, 500}});
