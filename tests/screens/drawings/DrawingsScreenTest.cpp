@@ -1,0 +1,425 @@
+// The drawings screen driven through the window: what entering shows for each stored
+// drawings text (none, empty, a damaged text, drawings with shapes), the add tile, a
+// rename, strokes with the mouse and a finger, area links by an existing name in any
+// letter case and by a new name (refused when the drawing already has it), the areas
+// leaving creates (once, with the file's default schedule and a fresh history), a
+// marker tap in the view mode, and deleting drawings.
+
+#include "app/NavigationHeader.h"
+#include "app/PresentationController.h"
+#include "app/StyledButtons.h"
+#include "casefile/StageHelpers.h"
+#include "controls/common/DrawingDocumentJson.h"
+#include "documents/DrawingDocument.h"
+#include "documents/DynamicUIConfiguration.h"
+#include "documents/HistoryDocuments.h"
+#include "model/ProjectFile.h"
+#include "platform/rtl/Guid.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/FlowLayout.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/ScrollBox.h"
+#include "screens/case/CaseDataScreen.h"
+#include "screens/drawings/DrawingsScreen.h"
+#include "screens/frames/CaseSidebars.h"
+#include "screens/items/ItemListController.h"
+#include "screens/items/ItemListView.h"
+#include "tests/screens/drawings/support/DrawingsFixture.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using drawingstest::DrawingsFixture;
+
+const QString kFirstID = QStringLiteral("{0B5D6C1E-2F3A-4B5C-8D9E-0F1A2B3C4D51}");
+const QString kSecondID = QStringLiteral("{0B5D6C1E-2F3A-4B5C-8D9E-0F1A2B3C4D52}");
+
+class Drawings : public DrawingsFixture {
+protected:
+    // The document the file holds now.
+    std::unique_ptr<TDrawingDTOs> Stored() const {
+        return DrawingDocumentFromJson(file->FileDrawings().ValueOrDefault(QString()));
+    }
+    static bool IsGuidText(const QString& text) {
+        rtl::TGUID id;
+        return text.size() == 38 && rtl::TGUID::TryParse(text, id) && id.ToString() == text;
+    }
+};
+
+TEST_F(Drawings, TheOverviewsDrawingsButtonOpensOneNewDrawingWithTheAreaTool) {
+    StartWith(QString(), [](testsupport::FileBuilder& b) {
+        b.DynamicUI([](JSONDynamicUIConfiguration& c) { c.isDrawingsEnabled = true; });
+    });
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::CaseData));
+    Settle();
+    auto* overview = Frame<TCaseData>(TViewEnum::CaseData);
+    ASSERT_TRUE(overview);
+    Tap(overview->SideBarCaseData1->btnOrphanChecklist);
+    Drain();
+    ASSERT_EQ(Current(), TViewEnum::Drawings);
+
+    EXPECT_EQ(View().NavigationHeader1->lblTitle->GetText(), QStringLiteral("Drawings"));
+    EXPECT_EQ(View().NavigationHeader1->lblSubTitle->GetText(), QStringLiteral("Acme Bakery"));
+    EXPECT_EQ(TileCaptions(), (QStringList{QStringLiteral("Add new Drawing"), QStringLiteral("New Drawing")}));
+    EXPECT_EQ(Tiles()[0]->glyph->GetText(), QStringLiteral("c"));
+    EXPECT_EQ(Tiles()[1]->glyph->GetText(), QStringLiteral("e"));
+    EXPECT_EQ(SelectedTile(), 1);
+    EXPECT_EQ(View().edtTitle->GetText(), QStringLiteral("New Drawing"));
+    EXPECT_EQ(Box().FuncDraw(), TFunctionDraw::fdLinkArea);
+    EXPECT_EQ(View().pLinkArea->Stroke().thickness, 3);
+    EXPECT_EQ(View().imgSelect->Stroke().thickness, 1);
+    EXPECT_FALSE(View().rectItemSelection->Visible());
+    EXPECT_FALSE(View().cpPen->Visible());
+
+    // Leaving writes the one drawing, with a GUID of its own, and goes back.
+    Leave();
+    EXPECT_EQ(Current(), TViewEnum::CaseData);
+    std::unique_ptr<TDrawingDTOs> stored = Stored();
+    ASSERT_EQ(stored->drawings.Count(), 1);
+    EXPECT_EQ(stored->drawings[0]->title, QStringLiteral("New Drawing"));
+    EXPECT_TRUE(IsGuidText(stored->drawings[0]->id)) << stored->drawings[0]->id.toStdString();
+    Settle();
+}
+
+TEST_F(Drawings, EnteringShowsTheStoredDrawingsInTheirMode) {
+    struct Case {
+        const char* what;
+        QString stored;
+        QStringList captions;
+        TFunctionDraw tool;
+    };
+    const QString add = QStringLiteral("Add new Drawing");
+    const Case cases[] = {
+        {"empty text", QStringLiteral(""), {add, QStringLiteral("New Drawing")}, TFunctionDraw::fdLinkArea},
+        {"null", QStringLiteral("null"), {add, QStringLiteral("New Drawing")}, TFunctionDraw::fdLinkArea},
+        {"no drawing", Document({}), {add, QStringLiteral("New Drawing")}, TFunctionDraw::fdLinkArea},
+        {"one empty drawing", Document({Drawing(QStringLiteral("Plan"), kFirstID)}), {add, QStringLiteral("Plan")},
+         TFunctionDraw::fdLinkArea},
+        {"one drawing with shapes", Document({Drawing(QStringLiteral("Plan"), kFirstID, 2)}), {add, QStringLiteral("Plan")},
+         TFunctionDraw::fdNone},
+        {"one drawing with a link", Document({Drawing(QStringLiteral("Plan"), kFirstID, 0, {{QStringLiteral("Hall"), QString()}})}),
+         {add, QStringLiteral("Plan")}, TFunctionDraw::fdNone},
+        {"two empty drawings",
+         Document({Drawing(QStringLiteral("Up"), kFirstID), Drawing(QStringLiteral("Down"), kSecondID)}),
+         {add, QStringLiteral("Up"), QStringLiteral("Down")}, TFunctionDraw::fdNone},
+    };
+    StartWith();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file->SetFileDrawings(c.stored);
+        Open();
+        EXPECT_EQ(TileCaptions(), c.captions);
+        EXPECT_EQ(SelectedTile(), 1);
+        EXPECT_EQ(Box().FuncDraw(), c.tool);
+        Leave();
+    }
+}
+
+TEST_F(Drawings, ADamagedDocumentOpensAsANewDrawingAndStaysUntilADrawingReplacesIt) {
+    const QString damaged = QStringLiteral(R"({"drawings":[{"title":"Plan","data":[{"pathType":"spline"}]}]})");
+    StartWith(damaged);
+    testsupport::LogCapture log;
+    Open();
+    EXPECT_FALSE(log.LinesWith(QStringLiteral("the stored drawing document is not readable")).isEmpty());
+    EXPECT_EQ(TileCaptions(), (QStringList{QStringLiteral("Add new Drawing"), QStringLiteral("New Drawing")}));
+    EXPECT_EQ(Box().FuncDraw(), TFunctionDraw::fdLinkArea);
+    // Renaming alone saves no drawing: the stored text stays.
+    TypeInto(View().edtTitle, QStringLiteral("Ground floor"));
+    Leave();
+    EXPECT_EQ(file->FileDrawings().ValueOrDefault(QString()), damaged);
+
+    // A stroke is a drawing: it replaces the text.
+    Open();
+    Tap(View().pPen);
+    Mouse({{100, 100}, {150, 140}, {220, 160}});
+    Leave();
+    std::unique_ptr<TDrawingDTOs> stored = Stored();
+    ASSERT_EQ(stored->drawings.Count(), 1);
+    EXPECT_EQ(stored->drawings[0]->data.Count(), 1);
+}
+
+TEST_F(Drawings, StoredDrawingsWithoutIdsOfTheirOwnKeepTheirChanges) {
+    StartWith(Document({Drawing(QStringLiteral("Up"), QString()), Drawing(QStringLiteral("Down"), QString())}));
+    Open();
+    // Both drawings get ids; the second, changed, keeps its change.
+    TapTile(2);
+    EXPECT_EQ(View().edtTitle->GetText(), QStringLiteral("Down"));
+    TypeInto(View().edtTitle, QStringLiteral("Basement"));
+    TapTile(1);
+    EXPECT_EQ(TileCaptions(), (QStringList{QStringLiteral("Add new Drawing"), QStringLiteral("Up"), QStringLiteral("Basement")}));
+    Leave();
+    std::unique_ptr<TDrawingDTOs> stored = Stored();
+    ASSERT_EQ(stored->drawings.Count(), 2);
+    EXPECT_NE(stored->drawings[0]->id, stored->drawings[1]->id);
+    EXPECT_TRUE(IsGuidText(stored->drawings[0]->id));
+    EXPECT_EQ(stored->drawings[1]->title, QStringLiteral("Basement"));
+}
+
+TEST_F(Drawings, TheAddTileAddsNewDrawingsTheLastSelectedAndInView) {
+    QStringList stored;
+    for (int i = 0; i < 5; ++i)
+        stored << Drawing(QStringLiteral("Floor %1").arg(i + 1), QStringLiteral("{0B5D6C1E-2F3A-4B5C-8D9E-0F1A2B3C4D6%1}").arg(i));
+    StartWith(Document(stored));
+    Open();
+    ASSERT_EQ(Tiles().size(), 6u);
+    EXPECT_EQ(View().fldrawings->Height(), 100);  // seven tiles a row
+
+    // The tapped tile takes no second tap until the deferred handling ran.
+    Tap(Tiles()[0]);
+    EXPECT_FALSE(Tiles()[0]->Enabled());
+    Settle();
+    EXPECT_EQ(View().VertScrollBox1->ViewportPosition().y, 0);
+    TapTile(0);
+    ASSERT_EQ(Tiles().size(), 8u);
+    EXPECT_EQ(View().fldrawings->Height(), 200);
+    EXPECT_EQ(TileCaptions().mid(6), (QStringList{QStringLiteral("New Drawing"), QStringLiteral("New Drawing")}));
+    EXPECT_EQ(SelectedTile(), 7);
+    EXPECT_EQ(Ctl().CurrentDrawingID(), Tiles()[7]->TagString);
+    EXPECT_NE(Tiles()[6]->TagString, Tiles()[7]->TagString);
+    EXPECT_EQ(View().edtTitle->GetText(), QStringLiteral("New Drawing"));
+    // The new tile, in the second row, lies inside the scroll box's view.
+    const ui::RectF box = View().VertScrollBox1->AbsoluteRect();
+    const ui::RectF last = Tiles()[7]->AbsoluteRect();
+    EXPECT_GE(last.top, box.top);
+    EXPECT_LE(last.bottom, box.bottom);
+    EXPECT_GT(View().VertScrollBox1->ViewportPosition().y, 0);
+    Screenshot(QStringLiteral("DrawingsTilesScrolled"));
+    Leave();
+    EXPECT_EQ(Stored()->drawings.Count(), 7);
+}
+
+TEST_F(Drawings, ARenameShowsOnItsTileAndStrokesStayWithTheirDrawing) {
+    StartWith(Document({Drawing(QStringLiteral("Up"), kFirstID, 1), Drawing(QStringLiteral("Down"), kSecondID)}));
+    Open();
+    EXPECT_EQ(Box().FuncDraw(), TFunctionDraw::fdNone);
+    TypeInto(View().edtTitle, QStringLiteral("Upstairs"));
+    // A stroke with the mouse and one with a finger on the first drawing.
+    Tap(View().pPen);
+    Mouse({{60, 60}, {120, 90}, {200, 60}, {260, 120}});
+    Touch({{60, 300}, {140, 340}, {240, 300}});
+    EXPECT_EQ(Box().PathDataEntries().size(), 3u);
+
+    TapTile(2);
+    EXPECT_EQ(TileCaptions(), (QStringList{QStringLiteral("Add new Drawing"), QStringLiteral("Upstairs"), QStringLiteral("Down")}));
+    EXPECT_EQ(SelectedTile(), 2);
+    EXPECT_EQ(View().edtTitle->GetText(), QStringLiteral("Down"));
+    EXPECT_TRUE(Box().PathDataEntries().empty());
+    TapTile(1);
+    EXPECT_EQ(Box().PathDataEntries().size(), 3u);
+    Leave();
+    std::unique_ptr<TDrawingDTOs> stored = Stored();
+    ASSERT_EQ(stored->drawings.Count(), 2);
+    EXPECT_EQ(stored->drawings[0]->title, QStringLiteral("Upstairs"));
+    EXPECT_EQ(stored->drawings[0]->id, kFirstID);
+    EXPECT_EQ(stored->drawings[0]->data.Count(), 3);
+    EXPECT_EQ(stored->drawings[1]->data.Count(), 0);
+}
+
+TEST_F(Drawings, AnExistingAreaInAnyLetterCaseLinksItsCompareID) {
+    StartWith(QString(), [](testsupport::FileBuilder& b) {
+        b.Area(QStringLiteral("Kitchen"), 0).Area(QStringLiteral("Living Room"), 0).Area(QStringLiteral("Attic"), 0);
+    });
+    const QString kitchen = CompareIDText(AreaNamed(QStringLiteral("Kitchen")));
+    const QString attic = CompareIDText(AreaNamed(QStringLiteral("Attic")));
+    Open();
+
+    // The area tool's tap shows the dialog with every area, sorted; typing filters.
+    Mouse({{200, 200}});
+    ASSERT_TRUE(View().rectItemSelection->Visible());
+    EXPECT_TRUE(View().rectDialogBackground->Visible());
+    EXPECT_EQ(View().lbItems->Texts(),
+              (QStringList{QStringLiteral("Attic"), QStringLiteral("Kitchen"), QStringLiteral("Living Room")}));
+    TypeInto(View().edtFilter, QStringLiteral("i"));
+    EXPECT_EQ(View().lbItems->Texts(), (QStringList{QStringLiteral("Attic"), QStringLiteral("Kitchen"), QStringLiteral("Living Room")}));
+    Screenshot(QStringLiteral("DrawingsAreaDialog"));
+    TypeInto(View().edtFilter, QStringLiteral("kITCH"));
+    EXPECT_EQ(View().lbItems->Texts(), QStringList{QStringLiteral("Kitchen")});
+    TypeInto(View().edtFilter, QStringLiteral("kITCHEN"));
+    Tap(View().btnOkArea);
+    EXPECT_FALSE(View().rectItemSelection->Visible());
+    ASSERT_EQ(Box().LinkAreaEntries().size(), 1u);
+    EXPECT_EQ(Box().LinkAreaEntries()[0]->areaCompareID, kitchen);
+    EXPECT_EQ(Box().LinkAreaEntries()[0]->name, QStringLiteral("kITCHEN"));
+    EXPECT_EQ(Box().LinkAreaEntries()[0]->position, ui::PointF(200, 200));
+
+    // A name chosen from the list, twice: not refused.
+    for (float x : {400.f, 500.f}) {
+        Touch({{x, 300}});
+        ASSERT_TRUE(View().rectItemSelection->Visible());
+        Tap(View().lbItems->ItemByIndex(0));
+        EXPECT_FALSE(View().rectItemSelection->Visible());
+    }
+    ASSERT_EQ(Box().LinkAreaEntries().size(), 3u);
+    EXPECT_EQ(Box().LinkAreaEntries()[2]->areaCompareID, attic);
+    EXPECT_EQ(Box().LinkAreaEntries()[2]->position, ui::PointF(500, 300));
+
+    // The filter field losing the focus to a control outside the dialog closes it.
+    Touch({{300, 500}});
+    TypeInto(View().edtFilter, QStringLiteral("Porch"));
+    View().edtTitle->SetFocus();
+    EXPECT_FALSE(View().rectItemSelection->Visible());
+    EXPECT_FALSE(View().rectDialogBackground->Visible());
+
+    // Cancel and an empty Done add nothing.
+    Touch({{300, 500}});
+    Tap(View().btnCancelArea);
+    EXPECT_FALSE(View().rectItemSelection->Visible());
+    Touch({{300, 500}});
+    Tap(View().btnOkArea);
+    EXPECT_FALSE(View().rectItemSelection->Visible());
+    EXPECT_EQ(Box().LinkAreaEntries().size(), 3u);
+
+    Leave();
+    EXPECT_EQ(AreaNames().size(), 3);
+    std::unique_ptr<TDrawingDTOs> stored = Stored();
+    ASSERT_EQ(stored->drawings[0]->areaLinks.Count(), 3);
+    EXPECT_EQ(stored->drawings[0]->areaLinks[0]->areaCompareID, kitchen);
+    EXPECT_TRUE(dialogs.Records().empty());
+}
+
+TEST_F(Drawings, ANewNameTwiceInOneDrawingIsRefused) {
+    StartWith();
+    Open();
+    LinkByName(100, 100, QStringLiteral("Sun Room"));
+    ASSERT_EQ(Box().LinkAreaEntries().size(), 1u);
+    EXPECT_EQ(Box().LinkAreaEntries()[0]->areaCompareID, QString());
+    LinkByName(300, 100, QStringLiteral("sun room"));
+    Drain();
+    ASSERT_EQ(dialogs.Records().size(), 1u);
+    EXPECT_EQ(dialogs.Records()[0].text,
+              QStringLiteral("The Area Name is not unique.\r\nThe Area name must be unqiue. Please try again and enter a "
+                             "different name."));
+    EXPECT_EQ(dialogs.Records()[0].type, ui::MsgDlgType::Error);
+    EXPECT_EQ(Box().LinkAreaEntries().size(), 1u);
+    // Another drawing may use the name again.
+    TapTile(0);
+    LinkByName(100, 100, QStringLiteral("Sun Room"));
+    EXPECT_EQ(Box().LinkAreaEntries().size(), 1u);
+    EXPECT_EQ(dialogs.Records().size(), 1u);
+    Leave();
+    // Both links name one new area.
+    EXPECT_EQ(AreaNames(), QStringList{QStringLiteral("Sun Room")});
+}
+
+TEST_F(Drawings, LeavingCreatesEachLinkedAreaOnceWithTheDefaultScheduleAndFreshHistory) {
+    StartWith(QString(), [](testsupport::FileBuilder& b) { b.Area(QStringLiteral("Kitchen"), 0); });
+    file->SetDefault_Operating_Schedule(4380.0);
+    app->SaveAnchor();
+    Open();
+    LinkByName(150, 150, QStringLiteral("Attic"));
+    LinkByName(350, 150, QStringLiteral("Kitchen"));
+    Leave();
+
+    EXPECT_EQ(AreaNames(), (QStringList{QStringLiteral("Kitchen"), QStringLiteral("Attic")}));
+    TIBF_Area* attic = AreaNamed(QStringLiteral("Attic"));
+    ASSERT_TRUE(attic);
+    EXPECT_EQ(attic->Default_Operating_Schedule(), rtl::Nullable<double>(4380.0));
+    EXPECT_EQ(attic->_File(), file);
+    std::unique_ptr<JSONModel_AreaHistoryItems> history =
+        JSONModel_AreaHistoryItems::FromString(attic->History().ValueOrDefault(QString()));
+    EXPECT_EQ(history->itemState, JSONModel_AreaItemObjectState::iosNewlyCreated);
+    ASSERT_EQ(history->stages.Count(), 1);
+    EXPECT_EQ(history->stages[0]->stageID, 3);
+    EXPECT_TRUE(history->stages[0]->isCreated);
+    std::unique_ptr<TDrawingDTOs> stored = Stored();
+    EXPECT_EQ(stored->drawings[0]->areaLinks[0]->areaCompareID, CompareIDText(attic));
+
+    // Entering and leaving again creates nothing.
+    Open();
+    Leave();
+    EXPECT_EQ(AreaNames().size(), 2);
+}
+
+TEST_F(Drawings, LeavingFindsLinkedAreasByCompareIDInAnyLetterCase) {
+    StartWith(QString(), [](testsupport::FileBuilder& b) { b.Area(QStringLiteral("Kitchen"), 0); });
+    const QString kitchen = CompareIDText(AreaNamed(QStringLiteral("Kitchen")));
+    struct Case {
+        const char* what;
+        QString compareID;
+        QString linkName;
+        int areasAfter;
+        QString storedID;  // empty: a new area's
+    };
+    const Case cases[] = {
+        {"as written", kitchen, QStringLiteral("Kitchen"), 1, kitchen},
+        {"lower case", kitchen.toLower(), QStringLiteral("Kitchen"), 1, kitchen},
+        {"without braces", kitchen.mid(1, 36).toLower(), QStringLiteral("Kitchen"), 1, kitchen},
+        // The area was removed elsewhere: a new one takes the link's name.
+        {"no such area", QStringLiteral("{11111111-2222-3333-4444-555555555555}"), QStringLiteral("Pantry"), 2, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file->SetFileDrawings(Document({Drawing(QStringLiteral("Plan"), kFirstID, 0, {{c.linkName, c.compareID}})}));
+        Open();
+        Leave();
+        EXPECT_EQ(AreaNames().size(), c.areasAfter);
+        const QString stored = Stored()->drawings[0]->areaLinks[0]->areaCompareID;
+        EXPECT_EQ(stored, c.storedID.isEmpty() ? CompareIDText(AreaNamed(c.linkName)) : c.storedID);
+    }
+}
+
+TEST_F(Drawings, AMarkerTapInTheViewModeOpensTheItemListOnThatArea) {
+    StartWith(QString(), [](testsupport::FileBuilder& b) { b.Area(QStringLiteral("Kitchen"), 0); });
+    const QString kitchen = CompareIDText(AreaNamed(QStringLiteral("Kitchen")));
+    file->SetFileDrawings(Document({Drawing(QStringLiteral("Plan"), kFirstID, 1,
+                                            {{QStringLiteral("Kitchen"), kitchen, 200, 150},
+                                             {QStringLiteral("Cellar"), QString(), 500, 450}})}));
+    app->SaveAnchor();
+    Open();
+    ASSERT_EQ(Box().FuncDraw(), TFunctionDraw::fdNone);
+    Screenshot(QStringLiteral("DrawingsLinkedAreas"));
+
+    // Beside the marker (more than 30 points off) nothing happens.
+    Mouse({{200, 185}});
+    Settle();
+    EXPECT_EQ(Current(), TViewEnum::Drawings);
+
+    Touch({{520, 470}});
+    EXPECT_EQ(app->currentListViewStartup.mode, int32_t(TListViewStartupMode::lvsArea));
+    EXPECT_EQ(app->currentListViewStartup.areaName, QStringLiteral("Cellar"));
+    Settle();
+    Drain();
+    ASSERT_EQ(Current(), TViewEnum::ListViewDisplay);
+    // Leaving made the area first, so the item list finds it.
+    EXPECT_EQ(AreaNames(), (QStringList{QStringLiteral("Kitchen"), QStringLiteral("Cellar")}));
+    EXPECT_EQ(Frame<TListViewDisplay>(TViewEnum::ListViewDisplay)->edtAddAdrea->GetText(), QStringLiteral("Cellar"));
+    EXPECT_EQ(Stored()->drawings[0]->areaLinks[1]->areaCompareID, CompareIDText(AreaNamed(QStringLiteral("Cellar"))));
+    Settle();
+}
+
+TEST_F(Drawings, DeletingShowsTheOtherDrawingAndTheLastLeavesANewOne) {
+    StartWith(Document({Drawing(QStringLiteral("Up"), kFirstID, 1), Drawing(QStringLiteral("Down"), kSecondID, 2)}));
+    Open();
+    TapTile(2);
+
+    // No keeps the drawing.
+    dialogs.Script({ui::mrNo});
+    Tap(View().pDeleteDrawing);
+    Drain();
+    ASSERT_EQ(dialogs.Records().size(), 1u);
+    EXPECT_EQ(dialogs.Records()[0].text, QStringLiteral("Do you want to delete the drawing?"));
+    EXPECT_EQ(dialogs.Records()[0].buttons, ui::mbYesNo);
+    EXPECT_EQ(Tiles().size(), 3u);
+
+    dialogs.Script({ui::mrYes});
+    Tap(View().pDeleteDrawing);
+    Drain();
+    EXPECT_EQ(TileCaptions(), (QStringList{QStringLiteral("Add new Drawing"), QStringLiteral("Up")}));
+    EXPECT_EQ(SelectedTile(), 1);
+    EXPECT_EQ(View().edtTitle->GetText(), QStringLiteral("Up"));
+    EXPECT_EQ(Box().PathDataEntries().size(), 1u);
+
+    dialogs.Script({ui::mrYes});
+    Tap(View().pDeleteDrawing);
+    Drain();
+    EXPECT_EQ(TileCaptions(), (QStringList{QStringLiteral("Add new Drawing"), QStringLiteral("New Drawing")}));
+    EXPECT_TRUE(Box().PathDataEntries().empty());
+    EXPECT_NE(Ctl().CurrentDrawingID(), kFirstID);
+    Leave();
+    std::unique_ptr<TDrawingDTOs> stored = Stored();
+    ASSERT_EQ(stored->drawings.Count(), 1);
+    EXPECT_EQ(stored->drawings[0]->title, QStringLiteral("New Drawing"));
+    EXPECT_EQ(stored->drawings[0]->data.Count(), 0);
+}
+
+}  // namespace
