@@ -136,8 +136,9 @@ bool AreaNameSwitchSet(const TKOFileState* state) {
 TSubControllerRecommendedInfo::TSubControllerRecommendedInfo() : TSubController(kSizeFactor, TOverlayTap::Done) {}
 
 TSubControllerRecommendedInfo::~TSubControllerRecommendedInfo() {
-    // The editors and the notes section let go of the item and the frame first.
-    if (generatedViewController) generatedViewController->FreeView();
+    // The editors and the notes section let go of the item and the frame first (the
+    // frame may have gone with its host already).
+    if (generatedViewController && view) generatedViewController->FreeView();
     generatedViewController.reset();
     itemNotes.reset();
     TemporaryValueListOverrides().Clear();
