@@ -441,4 +441,24 @@ TEST_F(ItemNotes, ARecommendationsListRefusesATextItHoldsAndAFailedAddIsReported
     EXPECT_EQ(dialogs.Records().back().type, ui::MsgDlgType::Error);
 }
 
+TEST_F(ItemNotes, AFileNotesTextThatDoesNotReadIsLeftAsStored) {
+    const struct {
+        const char* stored;
+        bool read;
+        const char* after;
+    } cases[] = {
+        {"", true, ""},
+        {"nUlL", true, ""},
+        {"[1, 2", false, "[1, 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        made.file->SetAreaItemNotes(QString::fromLatin1(c.stored));
+        TAreaItemNoteHelper reader;
+        EXPECT_EQ(ReadFileItemNotes(*made.file, reader), c.read);
+        EXPECT_EQ(reader.Notes() != nullptr, c.read);
+        EXPECT_EQ(made.file->AreaItemNotes().ValueOrDefault(QString()), QString::fromLatin1(c.after));
+    }
+}
+
 }  // namespace
