@@ -23,23 +23,35 @@
 // The owner keeps the store and whatever it refers to alive until Release.
 //
 // Embedding (the pop-up's frame and controller):
-//     // frame constructor
+//     // frame constructor: the strip (aligned Top, 185 high for item info) and the
+//     // saved-notes panel, which covers `this` (the frame) when shown
 //     notesPanel = new TItemNotesPanel(this, this, TItemNotesKind::ItemInfo);
-//     notesPanel->SetParent(titleStrip's sibling ...);   // aligned Top, its height set
-//     // controller (member): TItemNotes notes{*frame->notesPanel, TItemNotesKind::ItemInfo};
-//     // Present
-//     ReadFileItemNotes(*file, noteHelper);                // "null" read as empty
-//     store = std::make_unique<TFileItemNotesStore>(*file, noteHelper, originalHash, areaItemObject);
-//     notes.Bind({store.get(), item->ClassIdentifier(), [this] { return NameCheck(); }, true});
-//     // TDefaultViewController(noExpressions, frame->notesPanel->rectNote)
-//     // Done
-//     notes.Release();
+//     notesPanel->SetParent(this);
+//     // controller members
+//     TAreaItemNoteHelper noteHelper;
+//     std::unique_ptr<TFileItemNotesStore> notesStore;
+//     std::unique_ptr<TItemNotes> notes;     // made in Present, on the frame's panel
+//     // Present, for an area item
+//     const bool read = ReadFileItemNotes(*file, noteHelper);   // "null" read as empty
+//     notesStore = std::make_unique<TFileItemNotesStore>(*file, noteHelper, originalHash, areaItemObject);
+//     notes = std::make_unique<TItemNotes>(*frame->notesPanel, TItemNotesKind::ItemInfo);
+//     notes->Bind({read ? notesStore.get() : nullptr, areaItemObject->ClassIdentifier(),
+//                  [this] { return RehashAndCheckName(); }, read});
+//     // Present, for the building or client info object
+//     notes->Bind({nullptr, QString(), {}, false});
+//     // the editors: TDefaultViewController(noExpressions, frame->notesPanel->rectNote)
+//     // Done (ReleaseNoteGrids)
+//     notes->Release();
 //
 // Saved notes: the settings row's LocalNotes (JSONLocalNotesWithClassIdentifiers),
 // read by Bind; "Save Last Note" adds the newest note of the item to the class's group
 // (a text the group holds is not added again) and saves the settings row at once;
 // StoreSavedNotes does the same save for the owner's Done. A LocalNotes text that does
-// not read is logged and never written back; the saved-notes actions then say so.
+// not read is logged and never written back ("Save Last Note" then says so).
+//
+// Item info: editing a note or copying a saved note runs the store's AfterNoteEdited
+// once, 50 ms later (the file store: the item's property-change hook); adding and
+// deleting do not.
 //
 // Texts written here store straight double quotes (U+0022) as U+2033. An empty text
 // from the note dialog changes nothing. Main thread only.
