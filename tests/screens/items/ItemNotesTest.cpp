@@ -200,6 +200,8 @@ TEST_F(ItemNotes, NotesWrittenInTheDialogShowInDocumentOrderAndGoIntoTheFile) {
     EXPECT_EQ(GridColumn(Panel()->sgItemNotes, 0).at(0),
               notes[0]->userName + " (" + rtl::DateTimeToStr(notes[0]->lastChangedDateTime) + ")");
     EXPECT_EQ(GridColumn(Panel()->sgItemNotes, 2), QStringList({"1", "1"}));
+    // The note column fills the grid less the other columns and 18.
+    EXPECT_NEAR(Panel()->colNote->Width(), Panel()->sgItemNotes->Width() - 225 - 31 - 31 - 18, 0.5);
     EXPECT_EQ(GridColumn(Panel()->sgItemNotes, 3), QStringList({"0", "0"}));
     // Kept under the hash the item had when the pop-up opened, though adding rehashed it.
     EXPECT_EQ(StoredNotes(), QStringList({"H-LAMP: Ballast " + kNotesDoublePrime + "hums" + kNotesDoublePrime +
@@ -423,6 +425,7 @@ TEST_F(ItemNotes, ARecommendationsListRefusesATextItHoldsAndAFailedAddIsReported
     EXPECT_EQ(Panel()->colUserDate->Header(), QStringLiteral("Date/User"));
     EXPECT_EQ(Panel()->btnAddNote->GetText(), QStringLiteral("New Note"));
     EXPECT_EQ(Panel()->btnCancel->GetText(), QStringLiteral("Cancel"));
+    EXPECT_NEAR(Panel()->colNote->Width(), Panel()->sgItemNotes->Width() - 225 - 31 - 31 - 20, 0.5);
     Tap(Panel()->btnAddNote);
     EXPECT_EQ(NoteDialog().lblDialogTitle->GetText(), QStringLiteral("New Measure Note"));
     AnswerDialog(QStringLiteral("Seal the duct"));
