@@ -2,7 +2,9 @@
 
 #include "app/ScreenRegistry.h"
 #include "screens/items/ItemListView.h"
+#include "screens/items/RecommendedInfoPopup.h"
 
 void RegisterItemScreens(TScreenRegistry& screens, TKOApplication& application) {
     screens.Register(TViewEnum::ListViewDisplay, ItemListScreen(application));
+    AddRecommendedInfoPresenter(screens);
 }

@@ -1,0 +1,422 @@
+// The recommended info pop-up over the item list screen, driven through the window:
+// a generic item's editors unfolded and typed into, a note written, and Done handing
+// back the edited item, the notes and the hash change, with the item's costs in the
+// transformation's action; which changes count for the hash; the lock rule with its
+// explanations (and the group headers still usable when locked); groups that start
+// collapsed; flattened notes; a recommendation without a readable item; the item
+// list's presenter, and a Present that fails leaving nothing on the screen.
+
+#include "app/ApplicationObject.h"
+#include "app/StyledButtons.h"
+#include "casefile/FileStates.h"
+#include "documents/LocalNotesStore.h"
+#include "documents/MeasuresAndProposals.h"
+#include "engine/proposal/MeasuresEngine.h"
+#include "model/ClassMappings.h"
+#include "model/FileInfo.h"
+#include "model/LocalDatabase.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "model/objectgraph/AreaItemTransport.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/TextControl.h"
+#include "screens/items/DefaultViewController.h"
+#include "screens/items/DetailViewEditorAdapter.h"
+#include "screens/items/DetailViewLayoutGenerator.h"
+#include "screens/items/Expander.h"
+#include "screens/items/ItemListController.h"
+#include "screens/items/ItemListView.h"
+#include "screens/items/ItemNotes.h"
+#include "screens/items/RecommendedInfoPopup.h"
+#include "tests/screens/items/support/ItemListFiles.h"
+#include "tests/screens/items/support/PopupFixture.h"
+#include "tests/support/FakeItemHooks.h"
+
+namespace il = itemlisttest;
+
+namespace {
+
+const QString kRecInfoDoublePrime = QString(QChar(0x2033));
+
+struct LampSpec {
+    QString name;
+    bool generic = true;
+    QString classIdentifier = QStringLiteral("Lamp");
+};
+
+class RecommendedInfo : public il::PopupFixture {
+protected:
+    void SetUp() override {
+        il::PopupFixture::SetUp();
+        StartSignedIn();
+        app->SetItemHooks(&hooks);
+        MapLampClass(QStringLiteral("double"));
+        made = files->File(QStringLiteral("Recommend")).Kind(0).Stage(1).Area(QStringLiteral("Kitchen"), 1).Save();
+        existing = made.items[0];
+        il::SetItem(existing, QStringLiteral("Old lamp"), QStringLiteral("H-OLD"));
+        existing->SetClassIdentifier(QStringLiteral("Lamp"));
+        const QString area = il::AreaID(made.areas[0]);
+        il::EditMeasures(made.file, [&](TMeasures& measures, Proposals&) {
+            Measure* measure = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
+            il::Exchange(*measure, QStringLiteral("T-1"), QStringLiteral("H-OLD"), LampText({QStringLiteral("Spare")}),
+                         {{area}});
+            il::Exchange(*measure, QStringLiteral("T-RO"), QStringLiteral("H-OLD"), LampText({QStringLiteral("Spare")}),
+                         {{area, 1, false, true}});
+        });
+        il::Store(*app);
+        Open(made.file);
+        ASSERT_TRUE(engine.SetFile(made.file));
+    }
+    void TearDown() override {
+        // The mapping tables are the process's: empty for the next test.
+        if (app && app->Database()) {
+            app->Database()->ClearLibrary();
+            ValueListClassMappings().Initialize(*app->ObjectManager());
+            AreaItemClassMappings().Initialize(*app->ObjectManager());
+        }
+        il::PopupFixture::TearDown();
+        if (app) app->SetItemHooks(nullptr);
+    }
+
+    // The class: Name and Watts in General, the three costs in Financial; `costType`
+    // the data type of the cost lines.
+    void MapLampClass(const QString& costType, const QString& classIdentifier = QStringLiteral("Lamp")) {
+        auto* module = new TIBF_AreaItemClassMappingModule();
+        module->SetMappingModule(QStringLiteral("Lighting ") + classIdentifier);
+        auto* mapping = new TIBF_AreaItemClassMapping();
+        mapping->SetClassIdentifier(classIdentifier);
+        const struct {
+            const char* name;
+            const char* column;
+            QString dataType;
+            const char* group;
+        } rows[] = {
+            {"Name", "Name", QStringLiteral("string"), ""},
+            {"Watts", "F1", QStringLiteral("double"), ""},
+            {"Labor Cost", "LaborCost", costType, "Financial"},
+            {"Material Cost", "MaterialCost", costType, "Financial"},
+            {"Other Costs", "MaintenanceCostPerYear", costType, "Financial"},
+        };
+        for (const auto& row : rows) {
+            auto* property = new TIBF_MappingProperty();
+            property->SetName(QString::fromLatin1(row.name));
+            property->SetColumnName(QString::fromLatin1(row.column));
+            property->SetDataType(row.dataType);
+            property->SetDisplayGroup(QString::fromLatin1(row.group));
+            mapping->Properties()->Add(property);
+        }
+        module->ClassMappings()->Add(mapping);
+        app->ObjectManager()->Save(module);
+        ValueListClassMappings().Initialize(*app->ObjectManager());
+        AreaItemClassMappings().Initialize(*app->ObjectManager());
+    }
+
+    static QString LampText(const LampSpec& spec) {
+        TIBF_AreaItem item;
+        item.SetName(spec.name);
+        item.SetClassIdentifier(spec.classIdentifier);
+        item.SetMustBeChanged(spec.generic);
+        item.SetF1(40.0);
+        item.SetLaborCost(5.0);
+        item.SetMaterialCost(20.0);
+        item.SetMaintenanceCostPerYear(1.5);
+        return SerializeAreaItemToBase64(&item);
+    }
+
+    // The pop-up for a lamp of T-1 (unless `fill` changes the request).
+    TSubControllerRecommendedInfo* ShowInfo(const LampSpec& spec,
+                                            const std::function<void(TSubControllerRecommendedInfoDTO&)>& fill = {}) {
+        auto created = std::make_unique<TSubControllerRecommendedInfo>();
+        TSubControllerRecommendedInfoDTO& dto = created->dto;
+        dto.jsonString = LampText(spec);
+        dto.measureEngine = &engine;
+        dto.measureID = QStringLiteral("M-1");
+        dto.tranformationID = QStringLiteral("T-1");
+        dto.existingItem = existing;
+        if (fill) fill(dto);
+        hooks.calls.clear();
+        popup = Show(std::move(created),
+                     std::function<void(TSubControllerRecommendedInfo&)>(
+                         [this](TSubControllerRecommendedInfo& closing) { result = closing.dto; }));
+        return popup;
+    }
+    void TapDone() {
+        Tap(popup->Frame()->btnDone);
+        Drain();
+        EXPECT_TRUE(Settle());
+    }
+    std::vector<TKelvaneExpander*> Groups() const {
+        std::vector<TKelvaneExpander*> groups;
+        for (ui::Control* child : popup->Frame()->layoutGeneratedContent->Controls())
+            if (auto* group = dynamic_cast<TKelvaneExpander*>(child)) groups.push_back(group);
+        return groups;
+    }
+    TKelvaneExpander* Group(const QString& name) const {
+        for (TKelvaneExpander* group : Groups())
+            if (group->GetText() == name) return group;
+        return nullptr;
+    }
+    ui::Edit* EditorOf(const QString& property) const {
+        TBOEditorAdpaterItem* item = popup->GeneratedViewController()
+                                         ->LayoutGenerator()
+                                         .GetBOEditorAdapter()
+                                         ->FindByPropertyName(property);
+        return item ? dynamic_cast<ui::Edit*>(item->editor) : nullptr;
+    }
+    // Unfolds the group by a tap on its header and types into the property's editor.
+    void TypeIntoProperty(const QString& group, const QString& property, const QString& text) {
+        TKelvaneExpander* expander = Group(group);
+        ASSERT_NE(expander, nullptr) << group.toStdString();
+        if (!expander->IsExpanded()) Tap(expander);
+        ASSERT_TRUE(expander->IsExpanded());
+        ui::Edit* editor = EditorOf(property);
+        ASSERT_NE(editor, nullptr) << property.toStdString();
+        TypeInto(editor, text);
+        Key(Qt::Key_Return);
+        EXPECT_TRUE(Settle());
+    }
+    std::unique_ptr<TIBF_AreaItem> ReturnedItem() const {
+        return TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(result.jsonString);
+    }
+    const TransformationActionV1& Action(const QString& id = QStringLiteral("T-1")) const {
+        return *engine.GetTransformation(QStringLiteral("M-1"), id)->actionV1;
+    }
+    QStringList NoteTexts(const QString& notesText) const {
+        QStringList texts;
+        const std::unique_ptr<JSONNotes> notes = JSONNotes::FromJSONString(notesText);
+        for (const JSONNote* note : notes->Notes) texts << note->text;
+        return texts;
+    }
+    QStringList HookNames() const { return hooks.CallNames(); }
+
+    FakeItemHooks hooks;
+    testsupport::StoredFile made;
+    TIBF_AreaItem* existing = nullptr;
+    TMeasuresEngine engine;
+    TSubControllerRecommendedInfo* popup = nullptr;
+    TSubControllerRecommendedInfoDTO result;
+};
+
+TEST_F(RecommendedInfo, AGenericItemIsEditedAndGoesBackWithItsNotesCostsAndHashChange) {
+    JSONNotes stored;
+    stored.AddNote(QStringLiteral("Existing remark"));
+    ShowInfo({QStringLiteral("Generic lamp")}, [&](TSubControllerRecommendedInfoDTO& dto) {
+        dto.note = stored.ToJSONString();
+    });
+    TSubViewFrmRecommendedInfo& frame = *popup->Frame();
+    EXPECT_EQ(frame.lblTitle->GetText(), QStringLiteral("Recommended Info for\r\nGeneric lamp"));
+    EXPECT_EQ(frame.lblExplanation->GetText(),
+              QStringLiteral("This is a generic item and MUST be changed. It also must have a unique name."));
+    EXPECT_EQ(frame.lblExplanation->TextSettings().fontColor, 0xFFCC0000);
+    EXPECT_TRUE(popup->EditorsEnabled());
+    EXPECT_EQ(popup->GeneratedViewController()->LayoutGenerator().Strategy().notesRect, frame.layNotes->rectNote);
+    // Every group starts collapsed.
+    ASSERT_EQ(Groups().size(), 2u);
+    for (TKelvaneExpander* group : Groups()) EXPECT_FALSE(group->IsExpanded()) << group->GetText().toStdString();
+    // The open hook ran for the shown item with the recommendation's context.
+    ASSERT_EQ(HookNames(), QStringList{FakeItemHooks::Name(FakeItemHooks::THook::ItemInfoOpen)});
+    EXPECT_EQ(hooks.calls[0].existingItem, existing);
+    EXPECT_EQ(hooks.calls[0].transformation, engine.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1")));
+    EXPECT_EQ(hooks.calls[0].measureID, QStringLiteral("M-1"));
+    EXPECT_EQ(hooks.calls[0].area, nullptr);
+
+    TypeIntoProperty(QStringLiteral("General"), QStringLiteral("Name"), QStringLiteral("LED panel 2x4"));
+    TypeIntoProperty(QStringLiteral("Financial"), QStringLiteral("Labor Cost"), QStringLiteral("12.5"));
+    Tap(frame.layNotes->btnAddNote);
+    TNoteDialog& dialog = popup->NotesSection()->Dialog();
+    ASSERT_TRUE(dialog.IsOpen());
+    EXPECT_EQ(dialog.lblDialogTitle->GetText(), QStringLiteral("New Measure Note"));
+    TypeInto(dialog.FDialogMemo, QStringLiteral("Seal the \"gap\""));
+    Tap(dialog.btnDialogDone);
+    Drain();
+    EXPECT_EQ(frame.layNotes->sgItemNotes->RowCount(), 2);
+    Screenshot(QStringLiteral("RecommendedInfo"));
+
+    TapDone();
+    EXPECT_EQ(closes, 1);
+    const std::unique_ptr<TIBF_AreaItem> item = ReturnedItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Name(), QStringLiteral("LED panel 2x4"));
+    EXPECT_EQ(item->LaborCost().ValueOrDefault(0), 12.5);
+    EXPECT_TRUE(result.isHashChanged);
+    EXPECT_EQ(NoteTexts(result.note),
+              QStringList({"Existing remark", "Seal the " + kRecInfoDoublePrime + "gap" + kRecInfoDoublePrime}));
+    // The item's costs went into the transformation's action.
+    EXPECT_EQ(Action().unitInstallationCost, 12.5);
+    EXPECT_EQ(Action().unitItemCost, 20.0);
+    EXPECT_EQ(Action().unitMaintenanceItemCost, 1.5);
+    EXPECT_EQ(HookNames().last(), FakeItemHooks::Name(FakeItemHooks::THook::ItemInfoClose));
+    EXPECT_EQ(Held(), nullptr);  // released by the opener
+}
+
+TEST_F(RecommendedInfo, OnlyAHashRelevantChangeSetsIsHashChanged) {
+    const struct {
+        const char* what;
+        const char* group;
+        const char* property;
+        const char* text;
+        bool hashChanged;
+        double labor;
+    } cases[] = {
+        {"nothing", "", "", "", false, 5.0},
+        {"a cost", "Financial", "Labor Cost", "7", false, 7.0},
+        {"the watts", "General", "Watts", "18", true, 5.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowInfo({QStringLiteral("Generic lamp")});
+        if (*c.property)
+            TypeIntoProperty(QString::fromLatin1(c.group), QString::fromLatin1(c.property), QString::fromLatin1(c.text));
+        TapDone();
+        EXPECT_EQ(result.isHashChanged, c.hashChanged);
+        EXPECT_EQ(Action().unitInstallationCost, c.labor);
+        EXPECT_EQ(Action().unitItemCost, 20.0);
+    }
+}
+
+TEST_F(RecommendedInfo, TheLockRuleDecidesWhetherTheEditorsTakeInput) {
+    const struct {
+        const char* what;
+        bool generic;
+        bool fileDone;
+        const char* transformation;
+        bool withEngine;
+        bool areaNameSwitch;
+        bool enabled;
+        const char* explanation;
+    } cases[] = {
+        {"generic", true, false, "T-1", true, false, true,
+         "This is a generic item and MUST be changed. It also must have a unique name."},
+        {"generic, area name switch set", true, false, "T-1", true, true, true, ""},
+        {"specific", false, false, "T-1", true, false, false, "This Item is specific and cannot be edited (read-only)"},
+        {"generic, file done", true, true, "T-1", true, false, false,
+         "This is a generic item and MUST be changed. It also must have a unique name."},
+        {"generic, read-only first target", true, false, "T-RO", true, false, false,
+         "This is a generic item and MUST be changed. It also must have a unique name."},
+        {"generic, no engine", true, false, "T-RO", false, false, true,
+         "This is a generic item and MUST be changed. It also must have a unique name."},
+        {"generic, no such transformation", true, false, "T-GONE", true, false, true,
+         "This is a generic item and MUST be changed. It also must have a unique name."},
+    };
+    TKOFileState* state = GetFileState(made.file);
+    ASSERT_NE(state, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fileDone) MarkFileAsDone(made.file);
+        state->SetDynamicUIConfiguration(c.areaNameSwitch ? QStringLiteral(R"({"isAddAreaNameToAreaItemNameDisabled":true})")
+                                                          : QString());
+        ShowInfo({QStringLiteral("Lamp kit"), c.generic}, [&](TSubControllerRecommendedInfoDTO& dto) {
+            dto.tranformationID = QString::fromLatin1(c.transformation);
+            if (!c.withEngine) dto.measureEngine = nullptr;
+        });
+        EXPECT_EQ(popup->EditorsEnabled(), c.enabled);
+        EXPECT_EQ(popup->Frame()->lblExplanation->GetText(), QString::fromLatin1(c.explanation));
+        if (!c.generic) {
+            EXPECT_EQ(popup->Frame()->lblExplanation->TextSettings().fontColor, 0xFF009900);
+        }
+        for (TKelvaneExpander* group : Groups()) {
+            EXPECT_FALSE(group->IsExpanded());
+            EXPECT_EQ(group->Content()->AbsoluteEnabled(), c.enabled);
+        }
+        // A locked item can still be unfolded and read, not changed.
+        TKelvaneExpander* general = Group(QStringLiteral("General"));
+        ASSERT_NE(general, nullptr);
+        Tap(general);
+        EXPECT_TRUE(general->IsExpanded());
+        ASSERT_NE(EditorOf(QStringLiteral("Name")), nullptr);
+        TypeInto(EditorOf(QStringLiteral("Name")), QStringLiteral("Changed"));
+        EXPECT_EQ(popup->ShownItem()->Name(), c.enabled ? QStringLiteral("Changed") : QStringLiteral("Lamp kit"));
+        if (!c.enabled && c.generic && c.fileDone) Screenshot(QStringLiteral("RecommendedInfo_Locked"));
+        TapOverlay(*popup);  // Done
+        Drain();
+        EXPECT_TRUE(Settle());
+        if (c.fileDone) UnmarkFileAsDone(made.file);
+    }
+}
+
+TEST_F(RecommendedInfo, AFlattenedRecommendationShowsItsOriginalNoteAndReturnsNoNotes) {
+    ShowInfo({QStringLiteral("Generic lamp")}, [](TSubControllerRecommendedInfoDTO& dto) {
+        dto.isFlattened = true;
+        dto.originalNote = QStringLiteral("Was \"4\" lamps");
+        dto.note = QStringLiteral("kept as it is");
+    });
+    ui::StringGrid* grid = popup->Frame()->layNotes->sgItemNotes;
+    ASSERT_EQ(grid->RowCount(), 1);
+    EXPECT_EQ(grid->Cells(1, 0), "Original Note: Was " + kRecInfoDoublePrime + "4" + kRecInfoDoublePrime + " lamps");
+    TypeIntoProperty(QStringLiteral("Financial"), QStringLiteral("Labor Cost"), QStringLiteral("9"));
+    TapDone();
+    EXPECT_EQ(result.note, QStringLiteral("kept as it is"));
+    EXPECT_EQ(ReturnedItem()->LaborCost().ValueOrDefault(0), 9.0);
+    // Nor are the costs written for a flattened recommendation.
+    EXPECT_EQ(Action().unitInstallationCost, 0.0);
+}
+
+TEST_F(RecommendedInfo, WithoutAReadableItemTheFrameSaysSoAndDoneOnlyCloses) {
+    for (const char* text : {"", "this is no item"}) {
+        SCOPED_TRACE(text);
+        ShowInfo({}, [&](TSubControllerRecommendedInfoDTO& dto) {
+            dto.jsonString = QString::fromLatin1(text);
+            dto.note = QStringLiteral("untouched");
+        });
+        EXPECT_EQ(popup->ShownItem(), nullptr);
+        EXPECT_EQ(popup->Frame()->lblExplanation->GetText(),
+                  QString::fromLatin1(TSubControllerRecommendedInfo::kNoItemMessage));
+        EXPECT_TRUE(popup->Frame()->layoutGeneratedContent->Controls().empty());
+        EXPECT_FALSE(popup->Frame()->layNotes->btnAddNote->Enabled());
+        Screenshot(QStringLiteral("RecommendedInfo_NoItem"));
+        TapOverlay(*popup);
+        Drain();
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(closes, text[0] ? 2 : 1);
+        EXPECT_TRUE(result.jsonString.isEmpty());
+        EXPECT_EQ(result.note, QStringLiteral("untouched"));
+        EXPECT_FALSE(result.isHashChanged);
+        EXPECT_TRUE(hooks.calls.empty());
+        EXPECT_EQ(Action().unitInstallationCost, 0.0);
+    }
+}
+
+TEST_F(RecommendedInfo, TheItemListOpensItAndAFailedPresentLeavesNothingBehind) {
+    ASSERT_TRUE(Controller().recommendedInfoPresenter);
+    TSubControllerRecommendedInfoDTO request;
+    request.jsonString = LampText({QStringLiteral("Generic lamp")});
+    request.measureEngine = &engine;
+    request.measureID = QStringLiteral("M-1");
+    request.tranformationID = QStringLiteral("T-1");
+    request.existingItem = existing;
+    int closed = 0;
+    Controller().recommendedInfoPresenter(request, [&](const TSubControllerRecommendedInfoDTO& answer) {
+        ++closed;
+        result = answer;
+    });
+    popup = dynamic_cast<TSubControllerRecommendedInfo*>(Held());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Background()->Parent(), &Screen());
+    TapOverlay(*popup);
+    Drain();
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(result.jsonString.isEmpty());
+    EXPECT_EQ(Held(), nullptr);
+
+    // A class whose editors cannot be made: the error is shown, nothing stays on the screen.
+    MapLampClass(QStringLiteral("Blob"), QStringLiteral("Broken lamp"));
+    request.jsonString = LampText({QStringLiteral("Broken"), true, QStringLiteral("Broken lamp")});
+    const size_t childrenBefore = Screen().Controls().size();
+    Controller().recommendedInfoPresenter(request, [&](const TSubControllerRecommendedInfoDTO&) { ++closed; });
+    EXPECT_EQ(Screen().Controls().size(), childrenBefore);
+    Drain();
+    ASSERT_FALSE(dialogs.Records().empty());
+    EXPECT_TRUE(dialogs.Records().back().text.startsWith(QStringLiteral("Exception in CreateView: ")));
+    EXPECT_EQ(dialogs.Records().back().type, ui::MsgDlgType::Error);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Held(), nullptr);
+    EXPECT_EQ(closed, 1);
+}
+
+}  // namespace
