@@ -14,57 +14,20 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/ScrollBox.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
 #include "screens/items/PopupParts.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-constexpr float kInfoLeft = 16;
-constexpr float kInfoRight = 350;
-constexpr float kInfoHalf = 324;
-constexpr float kInfoFull = 658;
-
-ui::Edit* AddInfoEdit(ui::Component* owner, ui::Control* parent, const QString& name, const QString& caption, float x,
-                      float y, float width) {
-    itempopups::AddCaption(owner, parent, caption, x, y, width);
-    auto* edit = new ui::Edit(owner);
-    edit->SetName(name);
-    edit->SetBounds(x, y + 22, width, 34);
-    edit->SetFontSize(15);
-    edit->SetParent(parent);
-    return edit;
-}
-
-ui::Memo* AddInfoMemo(ui::Component* owner, ui::Control* parent, const QString& name, const QString& caption, float x,
-                      float y, float width, float height) {
-    itempopups::AddCaption(owner, parent, caption, x, y, width);
-    auto* memo = new ui::Memo(owner);
-    memo->SetName(name);
-    memo->SetBounds(x, y + 22, width, height);
-    memo->SetFontSize(15);
-    memo->SetWordWrap(true);
-    memo->SetParent(parent);
-    return memo;
-}
-
-// A caption with the value shown under it as text.
-ui::Label* AddInfoText(ui::Component* owner, ui::Control* parent, const QString& name, const QString& caption, float x,
-                       float y, float width, float height) {
-    itempopups::AddCaption(owner, parent, caption, x, y, width);
-    auto* label = new ui::Label(owner);
-    label->SetName(name);
-    label->SetBounds(x, y + 22, width, height);
-    label->SetFontSize(15);
-    label->SetFontColor(0xFF000000);
-    label->SetTextAlign(ui::TextAlign::Leading);
-    label->SetVertTextAlign(ui::TextAlign::Leading);
-    label->SetWordWrap(true);
-    label->SetParent(parent);
-    return label;
-}
+constexpr float kInfoMargin = 16;
+constexpr float kInfoGap = 10;
+constexpr float kInfoCaptionHeight = 22;
+constexpr float kInfoNarrowWidth = 200;
 
 QString ScopeText(const QString& scope) { return scope.isEmpty() ? QStringLiteral("All Items") : scope; }
 
@@ -90,6 +53,17 @@ QString PostConditionResultText(bool preQualified, bool level1, bool level2, con
 
 // ---- frame ---------------------------------------------------------------------------------------
 
+template <class Field>
+Field* TSubViewFrmMeasureInfo::AddField(Field* field, const QString& name, const QString& caption, TColumn column,
+                                        float top, float height) {
+    ui::Label* label = itempopups::AddCaption(this, sbFields, caption, 0, top);
+    placed.push_back({label, column, top, kInfoCaptionHeight});
+    field->SetName(name);
+    field->SetParent(sbFields);
+    placed.push_back({field, column, top + kInfoCaptionHeight, height});
+    return field;
+}
+
 TSubViewFrmMeasureInfo::TSubViewFrmMeasureInfo(ui::Component* owner) : TSubViewFrame(owner) {
     SetName(QStringLiteral("SubViewFrmMeasureInfo"));
     SetSize(690, 920);
@@ -97,57 +71,97 @@ TSubViewFrmMeasureInfo::TSubViewFrmMeasureInfo(ui::Component* owner) : TSubViewF
     lblTitle = top.title;
     lblTitle->SetText(QStringLiteral("Measure Qualification Details for ..."));
     btnDone = itempopups::AddBarButton(this, top.bar, QStringLiteral("btnDone"), QStringLiteral("Done"));
+    sbFields = new ui::VertScrollBox(this);
+    sbFields->SetName(QStringLiteral("sbFields"));
+    sbFields->SetAlign(ui::AlignLayout::Client);
+    sbFields->SetParent(this);
 
-    edtName = AddInfoEdit(this, this, QStringLiteral("edtName"), QStringLiteral("Name"), kInfoLeft, 64, kInfoFull);
-    memDescription = AddInfoMemo(this, this, QStringLiteral("memDescription"), QStringLiteral("Description"), kInfoLeft,
-                                 128, kInfoFull, 60);
-    edtUniqueMeasureCode = AddInfoEdit(this, this, QStringLiteral("edtUniqueMeasureCode"),
-                                       QStringLiteral("Unique Measure Code"), kInfoLeft, 218, kInfoHalf);
-    edtMeasureType = AddInfoEdit(this, this, QStringLiteral("edtMeasureType"), QStringLiteral("Measure Type"),
-                                 kInfoRight, 218, kInfoHalf);
-    memPreCondition = AddInfoMemo(this, this, QStringLiteral("memPreCondition"), QStringLiteral("Pre Condition"),
-                                  kInfoLeft, 282, kInfoHalf, 60);
-    memPostCondition = AddInfoMemo(this, this, QStringLiteral("memPostCondition"), QStringLiteral("Post Condition"),
-                                   kInfoRight, 282, kInfoHalf, 60);
-    lblPreConditionExpression =
-        AddInfoText(this, this, QStringLiteral("lblPreConditionExpression"), QStringLiteral("Pre Condition Expression"),
-                    kInfoLeft, 372, kInfoHalf, 44);
-    lblPostConditionExpression =
-        AddInfoText(this, this, QStringLiteral("lblPostConditionExpression"),
-                    QStringLiteral("Post Condition Expression"), kInfoRight, 372, kInfoHalf, 44);
-    lblPreConditionScope = AddInfoText(this, this, QStringLiteral("lblPreConditionScope"),
-                                       QStringLiteral("Pre Condition Scope"), kInfoLeft, 446, kInfoHalf, 26);
-    lblPostConditionScope = AddInfoText(this, this, QStringLiteral("lblPostConditionScope"),
-                                        QStringLiteral("Post Condition Scope"), kInfoRight, 446, kInfoHalf, 26);
-    lblPreConditionResult = AddInfoText(this, this, QStringLiteral("lblPreConditionResult"),
-                                        QStringLiteral("Pre Condition Result"), kInfoLeft, 502, kInfoHalf, 52);
-    lblPostConditionResult = AddInfoText(this, this, QStringLiteral("lblPostConditionResult"),
-                                         QStringLiteral("Post Condition Result"), kInfoRight, 502, kInfoHalf, 52);
-    edtExpectedUsefulLifeYears =
-        AddInfoEdit(this, this, QStringLiteral("edtExpectedUsefulLifeYears"),
-                    QStringLiteral("Expected Useful Life (yrs)"), kInfoLeft, 584, 200);
-    memComment = AddInfoMemo(this, this, QStringLiteral("memComment"), QStringLiteral("Comment"), kInfoLeft, 648,
-                             kInfoFull, 80);
+    const auto edit = [this] {
+        auto* field = new ui::Edit(this);
+        field->SetFontSize(15);
+        return field;
+    };
+    const auto memo = [this] {
+        auto* field = new ui::Memo(this);
+        field->SetFontSize(15);
+        field->SetWordWrap(true);
+        return field;
+    };
+    // A value shown as text.
+    const auto text = [this] {
+        auto* field = new ui::Label(this);
+        field->SetFontSize(15);
+        field->SetFontColor(0xFF000000);
+        field->SetTextAlign(ui::TextAlign::Leading);
+        field->SetVertTextAlign(ui::TextAlign::Leading);
+        field->SetWordWrap(true);
+        return field;
+    };
+    edtName = AddField(edit(), QStringLiteral("edtName"), QStringLiteral("Name"), TColumn::Full, 8, 34);
+    memDescription =
+        AddField(memo(), QStringLiteral("memDescription"), QStringLiteral("Description"), TColumn::Full, 72, 60);
+    edtUniqueMeasureCode = AddField(edit(), QStringLiteral("edtUniqueMeasureCode"),
+                                    QStringLiteral("Unique Measure Code"), TColumn::Left, 162, 34);
+    edtMeasureType =
+        AddField(edit(), QStringLiteral("edtMeasureType"), QStringLiteral("Measure Type"), TColumn::Right, 162, 34);
+    memPreCondition =
+        AddField(memo(), QStringLiteral("memPreCondition"), QStringLiteral("Pre Condition"), TColumn::Left, 226, 60);
+    memPostCondition =
+        AddField(memo(), QStringLiteral("memPostCondition"), QStringLiteral("Post Condition"), TColumn::Right, 226, 60);
+    lblPreConditionExpression = AddField(text(), QStringLiteral("lblPreConditionExpression"),
+                                         QStringLiteral("Pre Condition Expression"), TColumn::Left, 316, 44);
+    lblPostConditionExpression = AddField(text(), QStringLiteral("lblPostConditionExpression"),
+                                          QStringLiteral("Post Condition Expression"), TColumn::Right, 316, 44);
+    lblPreConditionScope = AddField(text(), QStringLiteral("lblPreConditionScope"),
+                                    QStringLiteral("Pre Condition Scope"), TColumn::Left, 390, 26);
+    lblPostConditionScope = AddField(text(), QStringLiteral("lblPostConditionScope"),
+                                     QStringLiteral("Post Condition Scope"), TColumn::Right, 390, 26);
+    lblPreConditionResult = AddField(text(), QStringLiteral("lblPreConditionResult"),
+                                     QStringLiteral("Pre Condition Result"), TColumn::Left, 446, 52);
+    lblPostConditionResult = AddField(text(), QStringLiteral("lblPostConditionResult"),
+                                      QStringLiteral("Post Condition Result"), TColumn::Right, 446, 52);
+    edtExpectedUsefulLifeYears = AddField(edit(), QStringLiteral("edtExpectedUsefulLifeYears"),
+                                          QStringLiteral("Expected Useful Life (yrs)"), TColumn::LeftNarrow, 528, 34);
+    memComment = AddField(memo(), QStringLiteral("memComment"), QStringLiteral("Comment"), TColumn::Full, 592, 80);
 
     layMeasureTargetArea = new ui::Layout(this);
     layMeasureTargetArea->SetName(QStringLiteral("layMeasureTargetArea"));
-    layMeasureTargetArea->SetBounds(kInfoLeft, 760, kInfoHalf, 60);
-    layMeasureTargetArea->SetParent(this);
-    itempopups::AddCaption(this, layMeasureTargetArea, QStringLiteral("Measure Target Area"), 0, 0, kInfoHalf);
+    layMeasureTargetArea->SetParent(sbFields);
+    placed.push_back({layMeasureTargetArea, TColumn::Left, 704, 60});
+    itempopups::AddCaption(this, layMeasureTargetArea, QStringLiteral("Measure Target Area"), 0, 0);
     cbMeasureTargetArea = new ui::ComboBox(this);
     cbMeasureTargetArea->SetName(QStringLiteral("cbMeasureTargetArea"));
-    cbMeasureTargetArea->SetBounds(0, 22, kInfoHalf, 34);
+    cbMeasureTargetArea->SetAlign(ui::AlignLayout::Bottom);
+    cbMeasureTargetArea->SetHeight(34);
     cbMeasureTargetArea->SetParent(layMeasureTargetArea);
 
     layMultipleMeasureScopes = new ui::Layout(this);
     layMultipleMeasureScopes->SetName(QStringLiteral("layMultipleMeasureScopes"));
-    layMultipleMeasureScopes->SetBounds(kInfoRight, 760, kInfoHalf, 140);
-    layMultipleMeasureScopes->SetParent(this);
-    itempopups::AddCaption(this, layMultipleMeasureScopes, QStringLiteral("Measure Scope"), 0, 0, kInfoHalf);
+    layMultipleMeasureScopes->SetParent(sbFields);
+    placed.push_back({layMultipleMeasureScopes, TColumn::Right, 704, 140});
+    itempopups::AddCaption(this, layMultipleMeasureScopes, QStringLiteral("Measure Scope"), 0, 0);
     lbMeasureScopes = new ui::ListBox(this);
     lbMeasureScopes->SetName(QStringLiteral("lbMeasureScopes"));
-    lbMeasureScopes->SetBounds(0, 22, kInfoHalf, 110);
+    lbMeasureScopes->SetAlign(ui::AlignLayout::Bottom);
+    lbMeasureScopes->SetHeight(110);
     lbMeasureScopes->SetParent(layMultipleMeasureScopes);
+    PlaceFields(Width());
+}
+
+void TSubViewFrmMeasureInfo::PlaceFields(float width) {
+    // Room on the right for the scroll bar.
+    const float full = std::max(200.0f, width - 2 * kInfoMargin - 8);
+    const float half = (full - kInfoGap) / 2;
+    for (const TPlaced& p : placed) {
+        switch (p.column) {
+            case TColumn::Full: p.control->SetBounds(kInfoMargin, p.top, full, p.height); break;
+            case TColumn::Left: p.control->SetBounds(kInfoMargin, p.top, half, p.height); break;
+            case TColumn::Right: p.control->SetBounds(kInfoMargin + half + kInfoGap, p.top, half, p.height); break;
+            case TColumn::LeftNarrow:
+                p.control->SetBounds(kInfoMargin, p.top, std::min(kInfoNarrowWidth, half), p.height);
+                break;
+        }
+    }
 }
 
 // ---- pop-up --------------------------------------------------------------------------------------
@@ -163,6 +177,7 @@ TSubViewFrame* TSubControllerMeasureInfo::CreateView(ui::Component* owner) { ret
 
 void TSubControllerMeasureInfo::FillView() {
     TSubViewFrmMeasureInfo& frame = *Frame();
+    frame.PlaceFields(frame.Width());
     frame.btnDone->OnClick = [this](rtl::TObject*) { Done(); };
     // Shown only, whatever follows.
     for (ui::Edit* edit : {frame.edtName, frame.edtMeasureType, frame.edtUniqueMeasureCode,

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class TKOApplication;
 class TKelvaneButton;
@@ -21,6 +22,7 @@ class Label;
 class Layout;
 class ListBox;
 class Memo;
+class VertScrollBox;
 }  // namespace ui
 
 class TSubControllerMeasureInfoDTO {
@@ -34,8 +36,14 @@ public:
     explicit TSubViewFrmMeasureInfo(ui::Component* owner);
     QString ClassName() const override { return QStringLiteral("TSubViewFrmMeasureInfo"); }
 
+    // Places the fields in one or two columns across the frame's width (the frame
+    // takes its size from the host it is shown on).
+    void PlaceFields(float width);
+
     ui::Label* lblTitle = nullptr;
     TKelvaneButton* btnDone = nullptr;
+    // The fields, scrolled when the frame is lower than they need.
+    ui::VertScrollBox* sbFields = nullptr;
     ui::Edit* edtName = nullptr;
     ui::Memo* memDescription = nullptr;
     ui::Edit* edtUniqueMeasureCode = nullptr;
@@ -54,6 +62,19 @@ public:
     ui::ComboBox* cbMeasureTargetArea = nullptr;
     ui::Layout* layMultipleMeasureScopes = nullptr;
     ui::ListBox* lbMeasureScopes = nullptr;
+
+private:
+    enum class TColumn { Full, Left, Right, LeftNarrow };
+    struct TPlaced {
+        ui::Control* control;
+        TColumn column;
+        float top;
+        float height;
+    };
+    // A caption at `top` and the field under it.
+    template <class Field>
+    Field* AddField(Field* field, const QString& name, const QString& caption, TColumn column, float top, float height);
+    std::vector<TPlaced> placed;
 };
 
 class TSubControllerMeasureInfo : public TSubController {

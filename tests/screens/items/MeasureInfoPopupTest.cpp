@@ -153,10 +153,10 @@ TEST_F(MeasureInfo, ShowsTheMeasuresFieldsReadOnly) {
         EXPECT_TRUE(memo->ReadOnly()) << memo->Name().toStdString();
     EXPECT_FALSE(frame.layMeasureTargetArea->Visible());
     EXPECT_FALSE(frame.layMultipleMeasureScopes->Visible());
+    Screenshot(QStringLiteral("MeasureInfo"));
     // Typing changes nothing.
     TypeInto(frame.edtName, QStringLiteral("Other"));
     EXPECT_EQ(frame.edtName->GetText(), QStringLiteral("LED retrofit"));
-    Screenshot(QStringLiteral("MeasureInfo"));
     // The grey overlay closes it like Done.
     TapOverlay(*popup);
     EXPECT_EQ(closes, 1);
