@@ -225,7 +225,7 @@ public:
     QImage image{768, 1024, QImage::Format_ARGB32_Premultiplied};
 };
 
-Result Measure(const QString& folder) {
+Result MeasureOpening(const QString& folder) {
     Result r;
     Session session(folder);
     session.Enter();
@@ -341,7 +341,7 @@ int main(int argc, char** argv) {
         if (!documents) return 2;
         logging::SetDebugOutputSink([](const QString&) {});
         WarmUpRtti();
-        const Result r = Measure(*documents);
+        const Result r = MeasureOpening(*documents);
         std::printf("RESULT %.9f %ld %d %d\n", r.open, r.maxRssKb, r.detailRows, r.measureRows);
         return 0;
     }
