@@ -165,6 +165,22 @@ TEST_F(MeasureInfo, ShowsTheMeasuresFieldsReadOnly) {
     Leave();
 }
 
+// Without any item a measure without scope finds nothing to apply to.
+TEST_F(MeasureInfo, AFileWithoutItemsHasNoMatchingItems) {
+    StartWithMappings();
+    TIBF_Program* program = ChecklistProgram({});
+    testsupport::StoredFile file =
+        files->File(QStringLiteral("Empty")).Kind(0).Program(program).Stage(1).Area(QStringLiteral("Kitchen"), 0).Save();
+    Open(file.file);
+    TSubControllerMeasureInfo* popup =
+        ShowMeasure(MeasureJson(QStringLiteral("T-1"), QString(), il::WattsAbove(10), QString(), QString()));
+    EXPECT_EQ(popup->Frame()->lblPreConditionResult->GetText(), QStringLiteral("There are no matching items in the File."));
+    EXPECT_EQ(popup->Frame()->lblPostConditionResult->GetText(), QStringLiteral("Measure is not pre qualified."));
+    Tap(popup->Frame()->btnDone);
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
 // A measure that does not read leaves the form's texts and empty fields; Done still
 // closes.
 TEST_F(MeasureInfo, AMeasureThatDoesNotReadShowsTheEmptyForm) {
