@@ -116,8 +116,9 @@ void DescribeProgram(TIBF_Program& program) {
     QStringList validators;
     for (int c = 0; c < kClasses; ++c) {
         classes << QLatin1Char('"') + ClassName(c) + QLatin1Char('"');
-        validators << QStringLiteral(R"({"typeName":"%1","propertyName":"Watts","validator":{"validateOnExisting":true,)"
-                                     R"("validateOnRecommended":true,"validator":%2}})")
+        validators << QStringLiteral(
+                          R"({"typeName":"%1","propertyName":"Watts","validator":{"validateOnExisting":true,)"
+                          R"("validateOnRecommended":true,"validator":%2}})")
                           .arg(ClassName(c), WattsAbove(10));
     }
     program.SetClassIdentifiers(QStringLiteral(R"({"items":[%1]})").arg(classes.join(QLatin1Char(','))));
@@ -172,8 +173,8 @@ int Build(const QString& folder, int items) {
             TransformationV1* exchange =
                 itemlisttest::Exchange(*measure, QStringLiteral("X-%1").arg(m), QStringLiteral("H-%1").arg(i),
                                        QStringLiteral("unused"), {{area, 1 + m % 4}});
-            exchange->actionV1->jsonObject = ItemText(QStringLiteral("Retrofit %1").arg(m), QStringLiteral("N-%1").arg(m),
-                                                      ClassName(m), double(m % 30));
+            exchange->actionV1->jsonObject = ItemText(QStringLiteral("Retrofit %1").arg(m),
+                                                      QStringLiteral("N-%1").arg(m), ClassName(m), double(m % 30));
         }
     });
     itemlisttest::Store(app);
@@ -302,7 +303,8 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
             const std::optional<Result> m =
                 RunChild({QStringLiteral("--measure"), QStringLiteral("--documents=") + documents});
             if (!m) return 1;
-            std::fprintf(stderr, "  %6d items #%d: open %.1f ms, %d missing detail rows, %d measure rows, max RSS %.1f MB\n",
+            std::fprintf(stderr,
+                         "  %6d items #%d: open %.1f ms, %d missing detail rows, %d measure rows, max RSS %.1f MB\n",
                          items, r + 1, m->open * 1e3, m->detailRows, m->measureRows, m->maxRssKb / 1024.0);
             open.push_back(m->open);
             rss.push_back(m->maxRssKb / 1024.0);
@@ -321,7 +323,8 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
                     row.open * 1e3, row.open * 1e6 / row.items, row.rssMb);
     if (rows.size() >= 2)
         std::printf("\nOpening: time per item at %d items is %.2f times the time per item at %d items (flat: 1)\n",
-                    rows.back().items, (rows.back().open / rows.back().items) / (rows.front().open / rows.front().items),
+                    rows.back().items,
+                    (rows.back().open / rows.back().items) / (rows.front().open / rows.front().items),
                     rows.front().items);
     return 0;
 }

@@ -42,7 +42,7 @@ using namespace listview;
 namespace {
 
 using ChecklistRowNames = TKOMultiDetailAppearanceNames;
-using TItemType = TControllerControllerExitChecklistDTOItemType;
+using TChecklistRowType = TControllerControllerExitChecklistDTOItemType;
 
 constexpr ui::TAlphaColor kChecklistGrey = 0xFFEEEEEE;
 constexpr ui::TAlphaColor kChecklistGreen = 0xFF009900;
@@ -93,7 +93,8 @@ QString MeasureCaption(rtl::TObject* object) {
 
 QString PreQualificationDetail(const Measure& measure, const TMeasureQualificationResult* pre) {
     if (pre && pre->level1Qualified && pre->level2Qualified)
-        return rtl::Format(QStringLiteral("%s / Qualified items are present in the file."), {measure.uniqueMeasureCode});
+        return rtl::Format(QStringLiteral("%s / Qualified items are present in the file."),
+                           {measure.uniqueMeasureCode});
     if (pre && pre->level1Qualified)
         return rtl::Format(QStringLiteral("%s / applicable items are present in File but precondition does not match."),
                            {measure.uniqueMeasureCode});
@@ -265,7 +266,8 @@ void TSubControllerExitCheckList::FillView() {
 
     frame.lblMissingBuildingObjectsDescription->SetText(
         QStringLiteral("The following Items were defined in the Program but are missing in the file."));
-    frame.lblMissingDetailDataDescription->SetText(QStringLiteral("The following Items failed Program data validation."));
+    frame.lblMissingDetailDataDescription->SetText(
+        QStringLiteral("The following Items failed Program data validation."));
     frame.rectMissingBuildingObjectsDescription->SetFillColor(kChecklistGrey);
     frame.rectMissingDetailDataDescription->SetFillColor(kChecklistGrey);
 
@@ -351,7 +353,7 @@ void TSubControllerExitCheckList::CheckExistingItems() {
         TIBF_AreaItem* first = group->areaItems.front();
         if (validation.IsValidProperties(first, false)) continue;
         auto row = std::make_unique<TControllerControllerExitChecklistDTO>();
-        row->itemType = TItemType::itExisting;
+        row->itemType = TChecklistRowType::itExisting;
         row->name = first->Name();
         row->totalCount = group->totalItemCount;
         row->areaItems = group->areaItems;
@@ -363,7 +365,8 @@ void TSubControllerExitCheckList::CheckRecommendedItems() {
     if (!fileTransformationItems) return;
     TValidation validation;
     for (const auto& entry : fileTransformationItems->items) {
-        const TransformationV1* transformation = measureEngine->GetTransformation(entry->measureID, entry->transformationID);
+        const TransformationV1* transformation =
+            measureEngine->GetTransformation(entry->measureID, entry->transformationID);
         // A transformation without an action has no item to check.
         if (!transformation || !transformation->actionV1) continue;
         const TransformationActionV1& action = *transformation->actionV1;
@@ -376,7 +379,7 @@ void TSubControllerExitCheckList::CheckRecommendedItems() {
         }
         if (!item || validation.IsValidProperties(item.get(), true)) continue;
         auto row = std::make_unique<TControllerControllerExitChecklistDTO>();
-        row->itemType = TItemType::itRecommended;
+        row->itemType = TChecklistRowType::itRecommended;
         row->name = entry->title;
         row->measureID = entry->measureID;
         row->transformationID = entry->transformationID;
@@ -393,7 +396,7 @@ void TSubControllerExitCheckList::CheckBuildingInfo() {
     TValidation validation;
     if (validation.IsValidProperties(building, false)) return;
     auto row = std::make_unique<TControllerControllerExitChecklistDTO>();
-    row->itemType = TItemType::itBuildingInfo;
+    row->itemType = TChecklistRowType::itBuildingInfo;
     row->name = QStringLiteral("Building Info");
     row->totalCount = 1;
     row->otherObject = building;
@@ -406,7 +409,7 @@ void TSubControllerExitCheckList::CheckClientInfo() {
     TValidation validation;
     if (validation.IsValidProperties(client, false)) return;
     auto row = std::make_unique<TControllerControllerExitChecklistDTO>();
-    row->itemType = TItemType::itClientInfo;
+    row->itemType = TChecklistRowType::itClientInfo;
     row->name = QStringLiteral("Client Info");
     row->totalCount = 1;
     row->otherObject = client;
@@ -582,7 +585,7 @@ void TSubControllerExitCheckList::DoMissingDetailButtonClick(TKOListViewItem* it
     if (item->Tag < 0 || size_t(item->Tag) >= missingDetailDataObjects.size()) return;
     const TControllerControllerExitChecklistDTO& entry = *missingDetailDataObjects[size_t(item->Tag)];
     const TExitChecklistPopupMakers& makers = dto.popups;
-    if (entry.itemType == TItemType::itRecommended) {
+    if (entry.itemType == TChecklistRowType::itRecommended) {
         if (!makers.recommendedInfo) {
             LogMessage(ltInfo, QStringLiteral("Check list: no recommended info for transformation %1")
                                    .arg(entry.transformationID));
@@ -605,7 +608,7 @@ void TSubControllerExitCheckList::DoMissingDetailButtonClick(TKOListViewItem* it
     }
     TExitChecklistItemInfoRequest request;
     request.isAllowRecommendation = false;
-    if (entry.itemType == TItemType::itExisting) {
+    if (entry.itemType == TChecklistRowType::itExisting) {
         for (const TIBF_AreaItem* areaItem : entry.areaItems) request.areaIDs.append(CompareIDText(areaItem->Area()));
         if (!entry.areaItems.empty()) request.areaItemHash = entry.areaItems.front()->AreaItemHashID();
     } else {

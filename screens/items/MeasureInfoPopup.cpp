@@ -29,7 +29,7 @@ constexpr float kInfoGap = 10;
 constexpr float kInfoCaptionHeight = 22;
 constexpr float kInfoNarrowWidth = 200;
 
-QString ScopeText(const QString& scope) { return scope.isEmpty() ? QStringLiteral("All Items") : scope; }
+QString MeasureScopeText(const QString& scope) { return scope.isEmpty() ? QStringLiteral("All Items") : scope; }
 
 QString PreConditionResultText(const TMeasureQualificationResult* result, const QString& scope) {
     if (result && result->level1Qualified && result->level2Qualified)
@@ -229,8 +229,8 @@ void TSubControllerMeasureInfo::FillView() {
     const TExpressionEngine expressions;
     frame.lblPreConditionExpression->SetText(expressions.ExpressionToString(measure->preConditionParseTree.get()));
     frame.lblPostConditionExpression->SetText(expressions.ExpressionToString(measure->postConditionParseTree.get()));
-    frame.lblPreConditionScope->SetText(ScopeText(measure->preConditionScope));
-    frame.lblPostConditionScope->SetText(ScopeText(measure->postConditionScope));
+    frame.lblPreConditionScope->SetText(MeasureScopeText(measure->preConditionScope));
+    frame.lblPostConditionScope->SetText(MeasureScopeText(measure->postConditionScope));
 }
 
 void TSubControllerMeasureInfo::Done() {

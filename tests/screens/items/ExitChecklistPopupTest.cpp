@@ -101,7 +101,9 @@ protected:
         for (const RowProbe& row : rows) texts << row.Text;
         return texts;
     }
-    std::vector<RowProbe> DetailRows() const { return screentest::ProbeRows(*Checklist()->Frame()->lvMissingDetailData); }
+    std::vector<RowProbe> DetailRows() const {
+        return screentest::ProbeRows(*Checklist()->Frame()->lvMissingDetailData);
+    }
     std::vector<RowProbe> MeasureRows() const {
         return screentest::ProbeRows(*Checklist()->Frame()->lvQualificationDetails);
     }
@@ -126,8 +128,12 @@ TEST_F(ExitChecklist, TheButtonsFollowTheFilesProgram) {
     };
     for (const Case& c : {Case{"With program", program, true}, Case{"Without program", nullptr, false}}) {
         SCOPED_TRACE(c.company);
-        testsupport::StoredFile file =
-            files->File(QString::fromLatin1(c.company)).Kind(0).Program(c.program).Stage(1).Area(QStringLiteral("Kitchen"), 1).Save();
+        testsupport::StoredFile file = files->File(QString::fromLatin1(c.company))
+                                           .Kind(0)
+                                           .Program(c.program)
+                                           .Stage(1)
+                                           .Area(QStringLiteral("Kitchen"), 1)
+                                           .Save();
         Open(file.file);
         for (TKelvaneButton* button : {Screen().btnAllItemsChecklist, Screen().btnAddItemChecklist}) {
             EXPECT_EQ(button->Visible(), c.shown) << button->Name().toStdString();
@@ -405,8 +411,9 @@ TEST_F(ExitChecklist, QualificationRowsTellHowEachMeasureQualifies) {
     il::EditMeasures(file.file, [&](TMeasures& measures, Proposals&) {
         for (const char* id : {"T-POST", "T-POSTFAIL", "T-NOTPRE"}) {
             Measure* m = NewMeasure(measures, QString::fromLatin1(id), QStringLiteral("Collection"));
-            TransformationV1* t = il::Exchange(*m, QStringLiteral("X-") + QString::fromLatin1(id), QStringLiteral("H-T8"),
-                                               QStringLiteral("unused"), {{il::AreaID(file.areas[0]), 2}});
+            TransformationV1* t =
+                il::Exchange(*m, QStringLiteral("X-") + QString::fromLatin1(id), QStringLiteral("H-T8"),
+                             QStringLiteral("unused"), {{il::AreaID(file.areas[0]), 2}});
             t->actionV1->jsonObject = il::LampText(QStringLiteral("New lamp"), QStringLiteral("N-") + m->id, 50);
             // Only targets used in a proposal change the inventory.
             for (AreaTarget* target : t->actionV1->targets) target->usedInProposal = true;
@@ -520,9 +527,10 @@ TEST_F(ExitChecklist, ShowsAtMost200MeasuresWithAHint) {
     StartWithMappings();
     std::vector<il::TemplateSpec> templates;
     for (int i = 0; i < 250; ++i)
-        templates.push_back({QStringLiteral("T-%1").arg(i), QStringLiteral("Measure %1").arg(i, 3, 10, QLatin1Char('0')),
-                             QStringLiteral("M%1").arg(i), i % 2 ? QStringLiteral("Odd") : QStringLiteral("Even"),
-                             QStringLiteral("Lamp"), QString(), QString(), QString()});
+        templates.push_back({QStringLiteral("T-%1").arg(i),
+                             QStringLiteral("Measure %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("M%1").arg(i),
+                             i % 2 ? QStringLiteral("Odd") : QStringLiteral("Even"), QStringLiteral("Lamp"), QString(),
+                             QString(), QString()});
     TIBF_Program* program = ChecklistProgram(templates);
     testsupport::StoredFile file = LampFile(program);
     Open(file.file);
@@ -560,7 +568,8 @@ TEST_F(ExitChecklist, DetailsOpensTheMeasureInfoOfTheRow) {
     auto* info = dynamic_cast<TSubControllerMeasureInfo*>(checklist->TempSubController());
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->Frame()->edtName->GetText(), QStringLiteral("C LED retrofit"));
-    EXPECT_EQ(info->Frame()->lblPreConditionResult->GetText(), QStringLiteral("Qualified items are present in the file."));
+    EXPECT_EQ(info->Frame()->lblPreConditionResult->GetText(),
+              QStringLiteral("Qualified items are present in the file."));
     Screenshot(QStringLiteral("ExitChecklist_MeasureInfo"));
     Tap(info->Frame()->btnDone);
     // Rebuilt with the search still applied.

@@ -81,23 +81,27 @@ TEST_F(MeasureInfo, ResultTextsPerQualificationCase) {
         const char* post;
     };
     const Case cases[] = {
-        {"class not in the file", MeasureJson(QStringLiteral("M-POST"), QStringLiteral("Fan"), QString(), QString(), QString()),
+        {"class not in the file",
+         MeasureJson(QStringLiteral("M-POST"), QStringLiteral("Fan"), QString(), QString(), QString()),
          "There are no matching (Fan) items in the File.", "Measure is not pre qualified."},
-        {"applicable only", MeasureJson(QStringLiteral("M-POST"), QStringLiteral("Lamp"), il::WattsAbove(10),
-                                        QStringLiteral("Lamp"), QString()),
+        {"applicable only",
+         MeasureJson(QStringLiteral("M-POST"), QStringLiteral("Lamp"), il::WattsAbove(10), QStringLiteral("Lamp"),
+                     QString()),
          "Applicable Items are present in File but precondition does not match.", "Measure is not pre qualified."},
-        {"post qualified", MeasureJson(QStringLiteral("M-POST"), QStringLiteral("Lamp"), QString(),
-                                       QStringLiteral("Lamp"), il::WattsAbove(10)),
+        {"post qualified",
+         MeasureJson(QStringLiteral("M-POST"), QStringLiteral("Lamp"), QString(), QStringLiteral("Lamp"),
+                     il::WattsAbove(10)),
          "Qualified items are present in the file.", "Measure is post qualified."},
-        {"post condition fails", MeasureJson(QStringLiteral("M-POST"), QStringLiteral("Lamp"), QString(),
-                                             QStringLiteral("Lamp"), il::WattsAbove(100)),
+        {"post condition fails",
+         MeasureJson(QStringLiteral("M-POST"), QStringLiteral("Lamp"), QString(), QStringLiteral("Lamp"),
+                     il::WattsAbove(100)),
          "Qualified items are present in the file.",
          "Recommended Items are present in File but postcondition does not match."},
-        {"no new item of the class", MeasureJson(QStringLiteral("M-POST"), QStringLiteral("Lamp"), QString(),
-                                                 QStringLiteral("Fan"), QString()),
+        {"no new item of the class",
+         MeasureJson(QStringLiteral("M-POST"), QStringLiteral("Lamp"), QString(), QStringLiteral("Fan"), QString()),
          "Qualified items are present in the file.", "There are no matching (Fan) recommended items in the File."},
-        {"not the file's measure", MeasureJson(QStringLiteral("T-OTHER"), QStringLiteral("Lamp"), QString(), QString(),
-                                               il::WattsAbove(10)),
+        {"not the file's measure",
+         MeasureJson(QStringLiteral("T-OTHER"), QStringLiteral("Lamp"), QString(), QString(), il::WattsAbove(10)),
          "Qualified items are present in the file.", "There are no matching recommended items in the File."},
     };
     for (const Case& c : cases) {
@@ -169,12 +173,17 @@ TEST_F(MeasureInfo, ShowsTheMeasuresFieldsReadOnly) {
 TEST_F(MeasureInfo, AFileWithoutItemsHasNoMatchingItems) {
     StartWithMappings();
     TIBF_Program* program = ChecklistProgram({});
-    testsupport::StoredFile file =
-        files->File(QStringLiteral("Empty")).Kind(0).Program(program).Stage(1).Area(QStringLiteral("Kitchen"), 0).Save();
+    testsupport::StoredFile file = files->File(QStringLiteral("Empty"))
+                                       .Kind(0)
+                                       .Program(program)
+                                       .Stage(1)
+                                       .Area(QStringLiteral("Kitchen"), 0)
+                                       .Save();
     Open(file.file);
     TSubControllerMeasureInfo* popup =
         ShowMeasure(MeasureJson(QStringLiteral("T-1"), QString(), il::WattsAbove(10), QString(), QString()));
-    EXPECT_EQ(popup->Frame()->lblPreConditionResult->GetText(), QStringLiteral("There are no matching items in the File."));
+    EXPECT_EQ(popup->Frame()->lblPreConditionResult->GetText(),
+              QStringLiteral("There are no matching items in the File."));
     EXPECT_EQ(popup->Frame()->lblPostConditionResult->GetText(), QStringLiteral("Measure is not pre qualified."));
     Tap(popup->Frame()->btnDone);
     EXPECT_TRUE(Settle());

@@ -19,7 +19,8 @@ namespace itemlisttest {
 
 namespace {
 
-QString Validator(const char* type, const char* property, bool existing, bool recommended, const QString& tree) {
+QString ChecklistValidator(const char* type, const char* property, bool existing, bool recommended,
+                           const QString& tree) {
     return QStringLiteral(R"({"typeName":"%1","propertyName":"%2","validator":{"validateOnExisting":%3,)"
                           R"("validateOnRecommended":%4,"validator":%5}})")
         .arg(QString::fromLatin1(type), QString::fromLatin1(property),
@@ -27,20 +28,21 @@ QString Validator(const char* type, const char* property, bool existing, bool re
              recommended ? QStringLiteral("true") : QStringLiteral("false"), tree);
 }
 
-QString Above(const char* variable, int n) {
+QString ValueAbove(const char* variable, int n) {
     return QStringLiteral(R"({"_operator":">","_operand1":{"_type":"variable","_variable":"%1"},)"
                           R"("_operand2":{"_type":"literal","_literal":"%2"}})")
         .arg(QString::fromLatin1(variable))
         .arg(n);
 }
 
-QString JsonText(const QString& text) {
+QString ChecklistJsonText(const QString& text) {
     QString quoted = text;
     quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-TIBF_AreaItemClassMapping* Mapping(const QString& classIdentifier, const QString& target, const QString& property) {
+TIBF_AreaItemClassMapping* ChecklistMapping(const QString& classIdentifier, const QString& target,
+                                            const QString& property) {
     auto* mapping = new TIBF_AreaItemClassMapping();
     mapping->SetClassIdentifier(classIdentifier);
     if (!target.isEmpty()) mapping->SetTargetType(target);
@@ -54,7 +56,7 @@ TIBF_AreaItemClassMapping* Mapping(const QString& classIdentifier, const QString
 
 }  // namespace
 
-QString WattsAbove(int n) { return Above("Watts", n); }
+QString WattsAbove(int n) { return ValueAbove("Watts", n); }
 
 QString LampText(const QString& name, const QString& hash, double watts) {
     TIBF_AreaItem item;
@@ -72,7 +74,8 @@ StandInPopup::StandInPopup() : TSubController(kSizeFactor, TOverlayTap::NotWired
 
 TSubViewFrame* StandInPopup::CreateView(ui::Component* owner) {
     auto* frame = new TSubViewFrame(owner);
-    btnDone = frames::AddButton(owner, frame, QStringLiteral("btnDone"), ui::AlignLayout::Top, QStringLiteral("Done"), 16);
+    btnDone =
+        frames::AddButton(owner, frame, QStringLiteral("btnDone"), ui::AlignLayout::Top, QStringLiteral("Done"), 16);
     btnDone->SetHeight(48);
     return frame;
 }
@@ -106,11 +109,11 @@ void ChecklistFixture::StartWithMappings() {
     orm::TObjectManager& manager = *app->ObjectManager();
     auto* module = new TIBF_AreaItemClassMappingModule();
     module->SetMappingModule(QStringLiteral("Checklist"));
-    module->ClassMappings()->Add(Mapping(QStringLiteral("Lamp"), QString(), QStringLiteral("Watts")));
+    module->ClassMappings()->Add(ChecklistMapping(QStringLiteral("Lamp"), QString(), QStringLiteral("Watts")));
     module->ClassMappings()->Add(
-        Mapping(QStringLiteral("ClientInfo"), QStringLiteral("IBF_ClientInfo"), QStringLiteral("Households")));
+        ChecklistMapping(QStringLiteral("ClientInfo"), QStringLiteral("IBF_ClientInfo"), QStringLiteral("Households")));
     module->ClassMappings()->Add(
-        Mapping(QStringLiteral("BuildingInfo"), QStringLiteral("IBF_BuildingInfo"), QStringLiteral("Floors")));
+        ChecklistMapping(QStringLiteral("BuildingInfo"), QStringLiteral("IBF_BuildingInfo"), QStringLiteral("Floors")));
     manager.Save(module);
     manager.Flush();
     WriteCatalogue(documents->Path(), SmallCatalogue());
@@ -123,16 +126,18 @@ void ChecklistFixture::StartWithMappings() {
 TIBF_Program* ChecklistFixture::ChecklistProgram(const std::vector<TemplateSpec>& templates) {
     TIBF_Program* program = files->AddProgram(QStringLiteral("Checklist Program"), {});
     program->SetClassIdentifiers(QStringLiteral(R"({"items":["Lamp","ClientInfo","BuildingInfo"]})"));
-    program->SetModulePermissions(QStringLiteral(R"({"areaItemTypes":[],"areaItemProperties":[%1,%2,%3]})")
-                                      .arg(Validator("Lamp", "Watts", true, true, WattsAbove(10)),
-                                           Validator("ClientInfo", "Households", true, false, Above("Households", 0)),
-                                           Validator("BuildingInfo", "Floors", true, false, Above("Floors", 0))));
+    program->SetModulePermissions(
+        QStringLiteral(R"({"areaItemTypes":[],"areaItemProperties":[%1,%2,%3]})")
+            .arg(ChecklistValidator("Lamp", "Watts", true, true, WattsAbove(10)),
+                 ChecklistValidator("ClientInfo", "Households", true, false, ValueAbove("Households", 0)),
+                 ChecklistValidator("BuildingInfo", "Floors", true, false, ValueAbove("Floors", 0))));
     QStringList items;
     for (const TemplateSpec& t : templates) {
-        QString item = QStringLiteral(R"({"id":%1,"title":%2,"uniqueMeasureCode":%3,"measureType":%4,)"
-                                      R"("preConditionScope":%5,"postConditionScope":%6)")
-                           .arg(JsonText(t.id), JsonText(t.title), JsonText(t.code), JsonText(t.type),
-                                JsonText(t.preScope), JsonText(t.postScope));
+        QString item =
+            QStringLiteral(R"({"id":%1,"title":%2,"uniqueMeasureCode":%3,"measureType":%4,)"
+                           R"("preConditionScope":%5,"postConditionScope":%6)")
+                .arg(ChecklistJsonText(t.id), ChecklistJsonText(t.title), ChecklistJsonText(t.code),
+                     ChecklistJsonText(t.type), ChecklistJsonText(t.preScope), ChecklistJsonText(t.postScope));
         if (!t.preTree.isEmpty()) item += QStringLiteral(R"(,"preConditionParseTree":)") + t.preTree;
         if (!t.postTree.isEmpty()) item += QStringLiteral(R"(,"postConditionParseTree":)") + t.postTree;
         items << item + QLatin1Char('}');
