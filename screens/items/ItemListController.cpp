@@ -151,6 +151,8 @@ void TControllerListViewDisplay::PrepareView() {
 
     view.btnAddItemChecklist->SetVisible(false);
     view.btnAllItemsChecklist->SetVisible(false);
+    view.btnAddItemChecklist->OnClick = [this](rtl::TObject*) { DoChecklistClick(); };
+    view.btnAllItemsChecklist->OnClick = [this](rtl::TObject*) { DoChecklistClick(); };
 
     view.tcMode->SetTabPosition(ui::TabPosition::None);
     view.tcMode->SetActiveTab(view.taAllItems);
@@ -332,6 +334,14 @@ void TControllerListViewDisplay::EnterSteps() {
     }
 
     LayoutForFileKind();
+
+    // The checklist qualifies the program's measures: offered for a file with a program.
+    const TIBF_File* file = application.CurrentFile();
+    const bool checklist = file && file->_Program();
+    for (TKelvaneButton* button : {view.btnAllItemsChecklist, view.btnAddItemChecklist}) {
+        button->SetVisible(checklist);
+        button->SetEnabled(checklist);
+    }
 
     ui::CheckBox& check = *view.SearchHeader1->chbAdditional;
     if (IsInspectionFile || IsMonitorInspectionFile || IsInspectionFileNoTransformations) check.SetText(kHideInspected);
@@ -531,6 +541,16 @@ void TControllerListViewDisplay::CloseItemCountDialogDeferred() {
 
 void TControllerListViewDisplay::DoNavigationBackClick() {
     application.PresentationController().BackWithWaitMessage(QString::fromLatin1(kWaitMessage));
+}
+
+void TControllerListViewDisplay::DoChecklistClick() {
+    auto popup = std::make_unique<TSubControllerExitCheckList>(application);
+    popup->dto.measureEngine = measureEngine.get();
+    popup->dto.popups = checklistPopupMakers;
+    popup->SetOnClose([this](rtl::TObject*) { ReleasePopupDeferred(); });
+    TSubControllerExitCheckList* shown = popup.get();
+    tempSubControllerUsesARC = std::move(popup);
+    shown->Present(&view);
 }
 
 void TControllerListViewDisplay::DoMenuCloseTimer() {

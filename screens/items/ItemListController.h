@@ -44,6 +44,7 @@
 #include "screens/items/AddItemsTab.h"
 #include "screens/items/AllItemsEntries.h"
 #include "screens/items/DeferredRequests.h"
+#include "screens/items/ExitChecklistPopup.h"
 
 #include <QHash>
 #include <QString>
@@ -168,6 +169,10 @@ public:
     void CloseItemCountDialogDeferred();
     // The header's back button: back with the wait message.
     void DoNavigationBackClick();
+    // Both "Checklist" buttons: the exit checklist on the screen's engine, over the
+    // frame, released 100 ms after it closed. The buttons are offered while the
+    // current file has a program.
+    void DoChecklistClick();
     // The row menu closes: its entries removed, the menu layer and the confirmation box
     // hidden (the tick of deferredMenuCloseTimer and the tap on the menu layer).
     void DoMenuCloseTimer();
@@ -354,6 +359,10 @@ public:
     std::function<void(const TSubControllerRecommendedInfoDTO& request,
                        std::function<void(const TSubControllerRecommendedInfoDTO& result)> onClosed)>
         recommendedInfoPresenter;
+    // The makers of the item info and recommended info pop-ups that the exit checklist
+    // opens over itself (the item info screens put them here); without them its
+    // "Item Info..." opens nothing.
+    TExitChecklistPopupMakers checklistPopupMakers;
     // The rows of the search list: one per file row of the lookup, in its order, then
     // the catalogue rows; what they were built for.
     std::vector<listview::TKOListViewItem*> searchFileRows;

@@ -1,0 +1,363 @@
+// Opening the exit checklist of the item list on a file of 2,000 and of 20,000 items
+// (ten per area, each item of its own kind, in 20 classes, a quarter of them failing
+// the program's validator) with 500 collector measures (an exchange each), for a
+// program of 500 measure templates (pre- and post-conditions on the 20 classes, half
+// of them with condition trees):
+// - entering the item list is done first and not measured;
+// - opening is the "Checklist" button's work up to the first frame painted: the
+//   missing classes, the validation of every item group and recommended item, the
+//   pre- and post-qualification of every template and the first 200 rows.
+// Each measurement runs in a fresh process: the driver starts this program again
+// with --measure for every repetition and prints the medians, the time per item at
+// both sizes and their ratio.
+//
+//   bench_exit_checklist [--items=2000,20000] [--repetitions=5] [--folder=DIR]
+//
+// The documents folders are built once per size and kept in the folder (by default
+// kelvane-exit-checklist-bench under the temporary folder).
+//
+// Internal modes: --build=DIR --items=N (one documents folder) and
+// --measure --documents=DIR (one measurement, one result line).
+
+#include "app/ApplicationObject.h"
+#include "app/ProgramCaches.h"
+#include "app/RttiWarmUp.h"
+#include "app/StartupObject.h"
+#include "controls/listview/ListView.h"
+#include "model/ClassMappings.h"
+#include "model/ModelRegistration.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
+#include "model/objectgraph/AreaItemTransport.h"
+#include "platform/device/SecureStore.h"
+#include "platform/log/Log.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/MainThread.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/PainterCanvas.h"
+#include "screens/items/ExitChecklistPopup.h"
+#include "screens/items/ItemListController.h"
+#include "screens/items/ItemListView.h"
+#include "tests/screens/items/support/ItemListFiles.h"
+#include "tests/support/StoredFileBuilder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kItemsPerArea = 10;
+constexpr int kClasses = 20;
+constexpr int kTemplates = 500;
+constexpr int kMeasures = 500;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+long MaxRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QString ClassName(int i) { return QStringLiteral("Class%1").arg(i % kClasses, 2, 10, QLatin1Char('0')); }
+
+QString WattsAbove(int n) {
+    return QStringLiteral(R"({"_operator":">","_operand1":{"_type":"variable","_variable":"Watts"},)"
+                          R"("_operand2":{"_type":"literal","_literal":"%1"}})")
+        .arg(n);
+}
+
+QString ItemText(const QString& name, const QString& hash, const QString& classIdentifier, double watts) {
+    TIBF_AreaItem item;
+    item.SetName(name);
+    item.SetClassIdentifier(classIdentifier);
+    item.SetAreaItemHashID(hash);
+    item.SetItemCount(1);
+    item.SetF1(watts);
+    return SerializeAreaItemToBase64(&item);
+}
+
+// ---- building a documents folder ------------------------------------------------------
+
+void StoreClassMappings(orm::TObjectManager& manager) {
+    auto* module = new TIBF_AreaItemClassMappingModule();
+    module->SetMappingModule(QStringLiteral("Bench"));
+    for (int c = 0; c < kClasses; ++c) {
+        auto* mapping = new TIBF_AreaItemClassMapping();
+        mapping->SetClassIdentifier(ClassName(c));
+        auto* property = new TIBF_MappingProperty();
+        property->SetName(QStringLiteral("Watts"));
+        property->SetColumnName(QStringLiteral("F1"));
+        property->SetDataType(QStringLiteral("double"));
+        mapping->Properties()->Add(property);
+        module->ClassMappings()->Add(mapping);
+    }
+    manager.Save(module);
+    manager.Flush();
+}
+
+void DescribeProgram(TIBF_Program& program) {
+    QStringList classes;
+    QStringList validators;
+    for (int c = 0; c < kClasses; ++c) {
+        classes << QLatin1Char('"') + ClassName(c) + QLatin1Char('"');
+        validators << QStringLiteral(
+                          R"({"typeName":"%1","propertyName":"Watts","validator":{"validateOnExisting":true,)"
+                          R"("validateOnRecommended":true,"validator":%2}})")
+                          .arg(ClassName(c), WattsAbove(10));
+    }
+    program.SetClassIdentifiers(QStringLiteral(R"({"items":[%1]})").arg(classes.join(QLatin1Char(','))));
+    program.SetModulePermissions(
+        QStringLiteral(R"({"areaItemTypes":[],"areaItemProperties":[%1]})").arg(validators.join(QLatin1Char(','))));
+    QStringList templates;
+    for (int t = 0; t < kTemplates; ++t) {
+        // A few scopes name classes the file does not have.
+        const QString preScope = t % 25 == 0 ? QStringLiteral("Missing%1").arg(t) : ClassName(t);
+        QString item = QStringLiteral(R"({"id":"T-%1","title":"Measure %2","uniqueMeasureCode":"M%1",)"
+                                      R"("measureType":"Type %3","preConditionScope":"%4","postConditionScope":"%5")")
+                           .arg(t)
+                           .arg(t, 3, 10, QLatin1Char('0'))
+                           .arg(t % 7)
+                           .arg(preScope, ClassName(t + 1));
+        if (t % 2 == 0) item += QStringLiteral(R"(,"preConditionParseTree":)") + WattsAbove(t % 50);
+        if (t % 3 == 0) item += QStringLiteral(R"(,"postConditionParseTree":)") + WattsAbove(t % 30);
+        templates << item + QLatin1Char('}');
+    }
+    program.SetMeasureLibrary(QStringLiteral(R"({"items":[%1]})").arg(templates.join(QLatin1Char(','))));
+}
+
+int Build(const QString& folder, int items) {
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    rtl::SetDocumentsPath(folder);
+    TKOApplication app;
+    app.OpenDatabase();
+    testsupport::StoreSignedInUser(app);
+    StoreClassMappings(*app.ObjectManager());
+    testsupport::StoredFileBuilder files(app);
+    TIBF_Program* program = files.AddProgram(QStringLiteral("Residential"), {});
+    DescribeProgram(*program);
+    app.ObjectManager()->SaveOrUpdate(program);
+    app.ObjectManager()->Flush();
+    testsupport::FileBuilder builder = files.File(QStringLiteral("Benchmark Client"));
+    builder.Kind(TEnumFileType::ProposalData).Program(program).Stage(1);
+    const int areas = items / kItemsPerArea;
+    for (int a = 0; a < areas; ++a) builder.Area(QStringLiteral("Area %1").arg(a + 1), kItemsPerArea, 1 + a % 3);
+    testsupport::StoredFile file = builder.Save();
+    for (size_t i = 0; i < file.items.size(); ++i) {
+        TIBF_AreaItem* item = file.items[i];
+        itemlisttest::SetItem(item, QStringLiteral("Item %1").arg(i), QStringLiteral("H-%1").arg(i), 1 + int(i % 4));
+        item->SetClassIdentifier(ClassName(int(i)));
+        item->SetF1(double(i % 40));  // 0 to 10: a quarter fail "Watts > 10"
+    }
+    itemlisttest::EditMeasures(file.file, [&](TMeasures& measures, Proposals&) {
+        for (int m = 0; m < kMeasures; ++m) {
+            Measure* measure = NewMeasure(measures, QStringLiteral("M-%1").arg(m), QStringLiteral("Collection"));
+            const size_t i = size_t(m) * file.items.size() / kMeasures;
+            const QString area = itemlisttest::AreaID(file.areas[i / kItemsPerArea]);
+            TransformationV1* exchange =
+                itemlisttest::Exchange(*measure, QStringLiteral("X-%1").arg(m), QStringLiteral("H-%1").arg(i),
+                                       QStringLiteral("unused"), {{area, 1 + m % 4}});
+            exchange->actionV1->jsonObject = ItemText(QStringLiteral("Retrofit %1").arg(m),
+                                                      QStringLiteral("N-%1").arg(m), ClassName(m), double(m % 30));
+        }
+    });
+    itemlisttest::Store(app);
+    return 0;
+}
+
+// ---- one measurement ------------------------------------------------------------------------
+
+struct Result {
+    double open = 0;  // the checklist opened, to the first painted frame
+    long maxRssKb = 0;
+    int detailRows = 0;
+    int measureRows = 0;
+};
+
+class Session {
+public:
+    explicit Session(const QString& folder) {
+        rtl::SetDocumentsPath(folder);
+        app.OpenDatabase();
+        app.StartupObject().ReloadSettings();
+        app.StartupObject().CheckAnchorObject();
+        ValueListClassMappings().Initialize(*app.ObjectManager());
+        AreaItemClassMappings().Initialize(*app.ObjectManager());
+        app.LoadProgramCaches();
+        form.SetBounds(0, 0, 768, 1024);
+        screen = new TListViewDisplay(&form, app);
+        screen->SetAlign(ui::AlignLayout::Client);
+        screen->SetParent(&form);
+        screen->ListController().PrepareView();
+    }
+    TIBF_File* File() const { return (*app.StartupObject().AnchorObject()->TransferFiles())[0]; }
+    void Paint() {
+        QPainter painter(&image);
+        ui::PainterCanvas canvas(painter, 1);
+        form.PaintTo(canvas);
+    }
+    void Enter() {
+        TControllerListViewDisplay& controller = screen->ListController();
+        app.SetCurrentFile(File());
+        controller.BeforeEnterView();
+        controller.AfterEnterView();
+        Paint();
+    }
+
+    TKOApplication app;
+    ui::Form form;
+    TListViewDisplay* screen = nullptr;
+    QImage image{768, 1024, QImage::Format_ARGB32_Premultiplied};
+};
+
+Result MeasureOpening(const QString& folder) {
+    Result r;
+    Session session(folder);
+    session.Enter();
+    TControllerListViewDisplay& controller = session.screen->ListController();
+    const Clock::time_point start = Clock::now();
+    controller.DoChecklistClick();
+    session.Paint();
+    r.open = SecondsSince(start);
+    auto* checklist = dynamic_cast<TSubControllerExitCheckList*>(controller.tempSubControllerUsesARC.get());
+    if (checklist) {
+        r.detailRows = int(checklist->MissingDetailDataObjects().size());
+        r.measureRows = checklist->Frame()->lvQualificationDetails->ItemCount();
+    }
+    r.maxRssKb = MaxRssKb();
+    // Nothing is written back: every run measures the same stored file.
+    controller.tempSubControllerUsesARC.reset();
+    return r;
+}
+
+// ---- the driver ------------------------------------------------------------------------------
+
+std::optional<Result> RunChild(const QStringList& arguments) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "bench_exit_checklist: %s failed\n", qPrintable(arguments.join(QLatin1Char(' '))));
+        return std::nullopt;
+    }
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 5 || fields[0] != "RESULT") return std::nullopt;
+    Result r;
+    r.open = fields[1].toDouble();
+    r.maxRssKb = fields[2].toLong();
+    r.detailRows = fields[3].toInt();
+    r.measureRows = fields[4].toInt();
+    return r;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::optional<QString> Option(const QStringList& args, const QString& name) {
+    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
+    for (const QString& a : args)
+        if (a.startsWith(prefix)) return a.mid(prefix.size());
+    return std::nullopt;
+}
+
+int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder) {
+    struct Row {
+        int items;
+        double open, rssMb;
+        int detailRows, measureRows;
+    };
+    std::vector<Row> rows;
+    for (int items : sizes) {
+        const QString documents = QDir(folder).filePath(QStringLiteral("items-%1").arg(items));
+        if (!QFileInfo::exists(documents + QStringLiteral("/TAVO/KelvaneOne.sdb"))) {
+            std::fprintf(stderr, "bench_exit_checklist: building the file of %d items in %s\n", items,
+                         qPrintable(documents));
+            QProcess builder;
+            builder.setProcessChannelMode(QProcess::ForwardedChannels);
+            builder.start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--build=") + documents, QStringLiteral("--items=%1").arg(items)});
+            if (!builder.waitForFinished(-1) || builder.exitCode() != 0) return 1;
+        }
+        std::vector<double> open, rss;
+        Result last;
+        for (int r = 0; r < repetitions; ++r) {
+            const std::optional<Result> m =
+                RunChild({QStringLiteral("--measure"), QStringLiteral("--documents=") + documents});
+            if (!m) return 1;
+            std::fprintf(stderr,
+                         "  %6d items #%d: open %.1f ms, %d missing detail rows, %d measure rows, max RSS %.1f MB\n",
+                         items, r + 1, m->open * 1e3, m->detailRows, m->measureRows, m->maxRssKb / 1024.0);
+            open.push_back(m->open);
+            rss.push_back(m->maxRssKb / 1024.0);
+            last = *m;
+        }
+        rows.push_back({items, Median(open), Median(rss), last.detailRows, last.measureRows});
+    }
+
+    std::printf("\nMedians of %d fresh processes per size: opening the exit checklist (%d measure templates)\n"
+                "up to the first painted frame, peak memory\n\n",
+                repetitions, kTemplates);
+    std::printf("%8s | %12s | %12s | %9s | %8s | %8s\n", "items", "detail rows", "measure rows", "open ms", "us/item",
+                "RSS MB");
+    for (const Row& row : rows)
+        std::printf("%8d | %12d | %12d | %9.1f | %8.2f | %8.1f\n", row.items, row.detailRows, row.measureRows,
+                    row.open * 1e3, row.open * 1e6 / row.items, row.rssMb);
+    if (rows.size() >= 2)
+        std::printf("\nOpening: time per item at %d items is %.2f times the time per item at %d items (flat: 1)\n",
+                    rows.back().items,
+                    (rows.back().open / rows.back().items) / (rows.front().open / rows.front().items),
+                    rows.front().items);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication qapp(argc, argv);
+    rtl::MainThread::Initialize();
+    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
+    device::MemorySecureStore secrets;
+    device::SecureStoreScope secretScope(&secrets);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.contains(QStringLiteral("--measure"))) {
+        const auto documents = Option(args, QStringLiteral("documents"));
+        if (!documents) return 2;
+        logging::SetDebugOutputSink([](const QString&) {});
+        WarmUpRtti();
+        const Result r = MeasureOpening(*documents);
+        std::printf("RESULT %.9f %ld %d %d\n", r.open, r.maxRssKb, r.detailRows, r.measureRows);
+        return 0;
+    }
+    if (const auto folder = Option(args, QStringLiteral("build"))) {
+        WarmUpRtti();
+        return Build(*folder, Option(args, QStringLiteral("items")).value_or(QStringLiteral("2000")).toInt());
+    }
+    std::vector<int> sizes;
+    for (const QString& size :
+         Option(args, QStringLiteral("items")).value_or(QStringLiteral("2000,20000")).split(QLatin1Char(',')))
+        sizes.push_back(size.toInt());
+    const int repetitions = Option(args, QStringLiteral("repetitions")).value_or(QStringLiteral("5")).toInt();
+    const QString folder = Option(args, QStringLiteral("folder"))
+                               .value_or(QDir::temp().filePath(QStringLiteral("kelvane-exit-checklist-bench")));
+    return Drive(sizes, repetitions, folder);
+}
