@@ -1,4 +1,5 @@
 #include "screens/items/RecommendedInfoPopup.h"
+#include "screens/items/ExitChecklistPopup.h"
 
 #include "app/ScreenRegistry.h"
 #include "app/StyledButtons.h"
@@ -340,13 +341,42 @@ void InstallRecommendedInfoPresenter(TControllerListViewDisplay& controller, TLi
         };
 }
 
+// The exit checklist opens the recommended info over itself and reads the edited
+// item and notes back when it has closed.
+void InstallChecklistRecommendedInfoMakers(TControllerListViewDisplay& controller) {
+    controller.checklistPopupMakers.recommendedInfo =
+        [&controller](const TExitChecklistRecommendedInfoRequest& request) -> std::unique_ptr<TSubController> {
+        auto popup = std::make_unique<TSubControllerRecommendedInfo>();
+        popup->dto.measureEngine = controller.measureEngine.get();
+        popup->dto.measureID = request.measureID;
+        popup->dto.tranformationID = request.tranformationID;
+        popup->dto.isFlattened = request.isFlattened;
+        popup->dto.jsonString = request.jsonString;
+        popup->dto.note = request.note;
+        popup->dto.doNotEvaluateExpressions = request.doNotEvaluateExpressions;
+        return popup;
+    };
+    controller.checklistPopupMakers.recommendedInfoResult = [](TSubController& popup,
+                                                               TExitChecklistRecommendedInfoRequest& result) {
+        auto* info = dynamic_cast<TSubControllerRecommendedInfo*>(&popup);
+        if (!info) return;
+        result.measureID = info->dto.measureID;
+        result.tranformationID = info->dto.tranformationID;
+        result.jsonString = info->dto.jsonString;
+        result.note = info->dto.note;
+    };
+}
+
 void AddRecommendedInfoPresenter(TScreenRegistry& screens) {
     const TScreenFactory* found = screens.Find(TViewEnum::ListViewDisplay);
     if (!found) return;
     screens.Register(TViewEnum::ListViewDisplay, [make = *found](ui::Control* tab) -> TScreenFrame* {
         TScreenFrame* made = make(tab);
         if (auto* list = dynamic_cast<TListViewDisplay*>(made))
+        {
             InstallRecommendedInfoPresenter(list->ListController(), *list);
+            InstallChecklistRecommendedInfoMakers(list->ListController());
+        }
         return made;
     });
 }

@@ -21,6 +21,7 @@
 #include "screens/items/ItemListController.h"
 #include "screens/items/ItemListView.h"
 #include "screens/items/MeasureInfoPopup.h"
+#include "screens/items/RecommendedInfoPopup.h"
 #include "tests/screens/items/support/ChecklistFixture.h"
 #include "tests/screens/items/support/ItemListFiles.h"
 
@@ -298,6 +299,7 @@ TEST_F(ExitChecklist, WithoutMakersItemInfoOpensNothing) {
     testsupport::StoredFile file = LampFile(program);
     AddRecommendations(file);
     Open(file.file);
+    Controller().checklistPopupMakers = {};
     TSubControllerExitCheckList* checklist = OpenChecklist();
     ASSERT_NE(checklist, nullptr);
     ShowTab(checklist->Frame()->TIMissingDetailData);
@@ -358,6 +360,40 @@ TEST_F(ExitChecklist, RecommendedInfoWritesTheEditedItemBackAndRebuildsAllRows) 
     Leave();
     std::unique_ptr<TMeasures> stored = ReadMeasuresDocument(file.file->FileMeasures());
     EXPECT_TRUE(WriteMeasuresDocument(stored.get()).contains(QStringLiteral("the new note")));
+}
+
+// Without stand-ins the item list's own recommended info opens over the checklist;
+// its Done goes back into the transformation and the rows are checked again.
+TEST_F(ExitChecklist, TheItemListsRecommendedInfoOpensOverTheChecklist) {
+    StartWithMappings();
+    TIBF_Program* program = ChecklistProgram({});
+    testsupport::StoredFile file = LampFile(program);
+    AddRecommendations(file);
+    Open(file.file);
+    TSubControllerExitCheckList* checklist = OpenChecklist();
+    ASSERT_NE(checklist, nullptr);
+    ShowTab(checklist->Frame()->TIMissingDetailData);
+    ASSERT_TRUE(clickRowButton(checklist->Frame()->lvMissingDetailData, 1, kItemInfoButton));
+    EXPECT_TRUE(SettleList(checklist->Frame()->lvMissingDetailData));
+
+    std::function<TSubViewFrmRecommendedInfo*(ui::Control*)> find = [&](ui::Control* control) {
+        if (auto* frame = dynamic_cast<TSubViewFrmRecommendedInfo*>(control)) return frame;
+        for (int i = 0; i < control->ChildrenCount(); ++i)
+            if (TSubViewFrmRecommendedInfo* found = find(control->Children(i))) return found;
+        return static_cast<TSubViewFrmRecommendedInfo*>(nullptr);
+    };
+    TSubViewFrmRecommendedInfo* shown = find(checklist->Frame());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->lblTitle->GetText().contains(QStringLiteral("3 W lamp")));
+    Tap(shown->btnDone);
+    EXPECT_TRUE(Settle());
+    const TransformationV1* written =
+        Controller().measureEngine->GetTransformation(QStringLiteral("M-1"), QStringLiteral("X-WEAK"));
+    ASSERT_NE(written, nullptr);
+    EXPECT_TRUE(written->actionV1->note.contains(QStringLiteral("the old note"))) << written->actionV1->note.toStdString();
+    EXPECT_EQ(find(checklist->Frame()), nullptr);
+    CloseChecklist();
+    Leave();
 }
 
 // A transformation gone meanwhile takes nothing; the rows are rebuilt all the same.
