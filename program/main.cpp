@@ -38,6 +38,7 @@
 #include "screens/account/AccountScreens.h"
 #include "screens/case/CaseScreens.h"
 #include "screens/documents/DocumentScreens.h"
+#include "screens/photos/PhotoScreens.h"
 #include "screens/items/ItemScreens.h"
 #include "screens/records/RecordScreens.h"
 #include "screens/proposal/ProposalScreens.h"
@@ -97,6 +98,7 @@ TScreenRegistry ProgramScreens(TKOApplication& application, TReportServerLink& r
     RegisterItemScreens(screens, application);
     RegisterDocumentScreens(screens, application);
     RegisterRecordScreens(screens, application);
+    RegisterPhotoScreens(screens, application);
     return screens;
 }
 
