@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -146,6 +147,16 @@ TSubViewFrmAreaItemPhotos::TSubViewFrmAreaItemPhotos(ui::Component* owner) : TSu
     imgPhoto->SetWrapMode(ui::ImageWrapMode::Fit);
     imgPhoto->SetHitTest(false);
     imgPhoto->SetParent(this);
+
+    // Top to bottom: title, "Photos", the grid, "Photo" with "Take Photo" (top-aligned
+    // controls are stacked by their position).
+    BeginUpdate();
+    float top = 0;
+    for (ui::Control* c : std::initializer_list<ui::Control*>{layTop, Label4, sgNotes, GridPanelLayout1}) {
+        c->SetPosition(ui::PointF{0, top});
+        top += c->Height() + 10;
+    }
+    EndUpdate();
 
     CameraComponent1 = std::make_unique<device::CameraFeed>(device::Camera(), [this](const QImage& frame) {
         if (imgPhoto) imgPhoto->SetBitmap(ui::Bitmap(frame));

@@ -41,6 +41,7 @@ TEST_F(CameraScreen, AddPhotoHandsBackThePictureWithLatitudeAndLongitudeZeroBefo
     Screenshot(QStringLiteral("PhotosCameraScreen"));
     Tap(Camera()->btnClose);
     Drain();
+    Settle();  // the project list's own timers after coming back
     ASSERT_TRUE(app->currentPhoto);
     EXPECT_EQ(app->currentPhoto->Width(), 640);
     EXPECT_EQ(app->currentPhoto->Pixel(5, 5), Picture(640, 480, Qt::darkGreen).pixel(5, 5));
@@ -59,6 +60,7 @@ TEST_F(CameraScreen, ThePositionOfThisVisitOnlyAndEachHandBackReplacesTheLast) {
     location.MoveTo(45.5, -73.25, 20);
     Tap(Camera()->btnClose);
     Drain();
+    Settle();  // the project list's own timers after coming back
     EXPECT_EQ(app->currentPhotoLatitude, 45.5);
     EXPECT_EQ(app->currentPhotoLongitude, -73.25);
     const QRgb first = app->currentPhoto->Pixel(320, 10);
@@ -69,6 +71,7 @@ TEST_F(CameraScreen, ThePositionOfThisVisitOnlyAndEachHandBackReplacesTheLast) {
     Deliver(Qt::blue);
     Tap(Camera()->btnClose);
     Drain();
+    Settle();  // the project list's own timers after coming back
     EXPECT_EQ(app->currentPhotoLatitude, 0);
     EXPECT_EQ(app->currentPhotoLongitude, 0);
     EXPECT_NE(app->currentPhoto->Pixel(320, 10), first);
@@ -100,6 +103,7 @@ TEST_F(CameraScreen, WithoutACameraThePictureStaysEmpty) {
     Enter();
     Tap(Camera()->btnClose);
     Drain();
+    Settle();  // the project list's own timers after coming back
     ASSERT_TRUE(app->currentPhoto);
     EXPECT_TRUE(app->currentPhoto->IsEmpty());
     // The photo services of the image manager are not built.

@@ -10,6 +10,7 @@
 #include "casefile/AreaItemNoteHelper.h"
 #include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Image.h"
@@ -81,7 +82,7 @@ TEST_F(FilePhotos, TheFirstPhotoIsWrittenScaledListedSelectedAndShown) {
 
     Tap(photos->PhotosView()->btnDone);
     EXPECT_EQ(closed, 1);
-    const std::vector<TAreaItemPhotoNote> notes = PhotoNotesOf(StoredFileNotes());
+    const std::vector<photostest::StoredPhoto> notes = PhotoNotesOf(StoredFileNotes());
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].photoPath, QStringLiteral("mobile://") + files[0]);
     EXPECT_EQ(notes[0].text, QStringLiteral("New File Photo 1"));
@@ -112,7 +113,7 @@ TEST_F(FilePhotos, APhotoRemovedBeforeDoneLosesItsFileAtOnceAndTheOtherKeepsItsC
     EXPECT_TRUE(photos->PhotosView()->imgPhoto->Bitmap().IsEmpty());
 
     Tap(photos->PhotosView()->btnDone);
-    const std::vector<TAreaItemPhotoNote> notes = PhotoNotesOf(StoredFileNotes());
+    const std::vector<photostest::StoredPhoto> notes = PhotoNotesOf(StoredFileNotes());
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].text, QStringLiteral("New File Photo 2"));
 }
@@ -137,7 +138,7 @@ TEST_F(FilePhotos, ASavedPhotoRemovedGoesOnlyWithDone) {
         EXPECT_EQ(closed, 1);
         EXPECT_EQ(PhotoFiles().contains("SAVED.jpg"), !c.done);
         QStringList stored;
-        for (const TAreaItemPhotoNote& note : PhotoNotesOf(StoredFileNotes())) stored << note.text;
+        for (const photostest::StoredPhoto& note : PhotoNotesOf(StoredFileNotes())) stored << note.text;
         EXPECT_EQ(stored, c.done ? QStringList{"Roof"} : QStringList({"Front door", "Roof"}));
         popup.reset();
     }
@@ -157,7 +158,7 @@ TEST_F(FilePhotos, AServerPhotoNotOnTheDeviceIsKeptWithTheMessageOnce) {
     Drain();
     EXPECT_EQ(dialogs.Texts().filter(kNotDownloaded).size(), 1);
     QStringList stored;
-    for (const TAreaItemPhotoNote& note : PhotoNotesOf(StoredFileNotes())) stored << note.photoPath;
+    for (const photostest::StoredPhoto& note : PhotoNotesOf(StoredFileNotes())) stored << note.photoPath;
     EXPECT_EQ(stored, QStringList({"mobile://SAVED.jpg", "portal://SERVER.jpg"}));
 }
 
@@ -191,7 +192,7 @@ TEST_F(FilePhotos, AReadOnlyNoteIsMarkedAndCannotBeRemovedOrRecaptioned) {
     EXPECT_EQ(Captions(), QStringList({"(RO) Meter", QStringLiteral("Typed ") + QChar(0x2033) + "here" + QChar(0x2033)}));
     Tap(Popup()->PhotosView()->btnDone);
     QStringList stored;
-    for (const TAreaItemPhotoNote& note : PhotoNotesOf(StoredFileNotes())) stored << note.text;
+    for (const photostest::StoredPhoto& note : PhotoNotesOf(StoredFileNotes())) stored << note.text;
     EXPECT_EQ(stored, QStringList({"Meter", QStringLiteral("Typed ") + QChar(0x2033) + "here" + QChar(0x2033)}));
 }
 
@@ -333,7 +334,7 @@ TEST_F(ItemPhotos, NewPhotosCarryTheItemAndTheLocationReadAsTheyAreTaken) {
         EXPECT_EQ(Captions(), QStringList{"New photo 1"});
         Tap(photos->PhotosView()->btnDone);
         EXPECT_EQ(closed, 1);
-        const std::vector<TAreaItemPhotoNote> notes = PhotoNotesOf(StoredAreaItemNotes());
+        const std::vector<photostest::StoredPhoto> notes = PhotoNotesOf(StoredAreaItemNotes());
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_EQ(notes[0].hash, QStringLiteral("HASH-1"));
         EXPECT_FALSE(notes[0].isRecommendation);
@@ -352,7 +353,7 @@ TEST_F(ItemPhotos, ARecommendationsPhotoIsListedForItsRecommendationOnly) {
     TakePhoto(Picture(800, 600, Qt::darkMagenta));
     Tap(Popup()->PhotosView()->btnDone);
     popup.reset();
-    const std::vector<TAreaItemPhotoNote> notes = PhotoNotesOf(StoredAreaItemNotes());
+    const std::vector<photostest::StoredPhoto> notes = PhotoNotesOf(StoredAreaItemNotes());
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_TRUE(notes[0].isRecommendation);
     EXPECT_EQ(notes[0].measureID, QStringLiteral("M1"));
@@ -394,7 +395,7 @@ TEST_F(ItemPhotos, AServerPhotoCanBeRemovedAndIsKeptWhenNotOnTheDevice) {
     EXPECT_FALSE(PhotoFiles().contains("HERE.jpg"));
     EXPECT_EQ(dialogs.Texts().filter(kNotDownloaded).size(), 1);
     QStringList stored;
-    for (const TAreaItemPhotoNote& note : PhotoNotesOf(StoredAreaItemNotes())) stored << note.text;
+    for (const photostest::StoredPhoto& note : PhotoNotesOf(StoredAreaItemNotes())) stored << note.text;
     EXPECT_EQ(stored, QStringList({"Away", "Other item"}));
 }
 

@@ -51,12 +51,12 @@ QString PhotosFixture::NotesDocument(const std::function<void(TAreaItemNoteHelpe
     return helper.ToJson();
 }
 
-std::vector<TAreaItemPhotoNote> PhotosFixture::PhotoNotesOf(const QString& text) {
+std::vector<StoredPhoto> PhotosFixture::PhotoNotesOf(const QString& text) {
     TAreaItemNoteHelper helper;
     helper.FromJson(text);
-    std::vector<TAreaItemPhotoNote> notes;
+    std::vector<StoredPhoto> notes;
     for (const TAreaItemPhotoNote* note : helper.GetPhotoNotes()) {
-        TAreaItemPhotoNote copy;
+        StoredPhoto copy;
         copy.id = note->id;
         copy.hash = note->hash;
         copy.text = note->text;

@@ -8,6 +8,7 @@
 #include "platform/device/Location.h"
 #include "platform/device/TakePhoto.h"
 #include "platform/ui/ApplicationEvents.h"
+#include "screens/frames/SubController.h"
 #include "tests/support/ScreenFixture.h"
 #include "tests/support/StoredFileBuilder.h"
 
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TAreaItemNoteHelper;
 class TAreaItemPhotoNote;
@@ -26,6 +28,15 @@ class Grid;
 }
 
 namespace photostest {
+
+// What a stored photo note says (notes themselves are not copied).
+struct StoredPhoto {
+    QString id, hash, text, photoPath, userid;
+    bool isReadOnly = false, isRecommendation = false;
+    QString measureID, transformationID, areaCompareID;
+    double latitude = 0, longitude = 0, altitude = 0;
+    bool hasLocation = false;
+};
 
 class PhotosFixture : public screentest::ScreenFixture {
 protected:
@@ -40,7 +51,7 @@ protected:
     // A notes document built by `build` on an empty one.
     static QString NotesDocument(const std::function<void(TAreaItemNoteHelper&)>& build);
     // The photos of the stored document `text`.
-    static std::vector<TAreaItemPhotoNote> PhotoNotesOf(const QString& text);
+    static std::vector<StoredPhoto> PhotoNotesOf(const QString& text);
 
     // Opens the file photos pop-up over the project list.
     TSubControllerFilePhotos* OpenFilePhotos(const QString& title = QStringLiteral("Acme Bakery"));
