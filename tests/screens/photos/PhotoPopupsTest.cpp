@@ -275,6 +275,30 @@ TEST_F(FilePhotos, HostileAddressesAreRefusedAndNothingOutsideThePhotoFolderIsTo
     EXPECT_EQ(dialogs.Texts().filter(kNotDownloaded).size(), addresses.size());
 }
 
+TEST_F(FilePhotos, NullReadsAsEmptyAndADocumentThatDoesNotReadIsLeftAsStored) {
+    StartWithFile();
+    file->SetFileNotes(QStringLiteral("NULL"));
+    TSubControllerFilePhotos* photos = OpenFilePhotos();
+    EXPECT_EQ(Grid()->RowCount(), 0);
+    EXPECT_TRUE(photos->PhotosView()->btnDone->Enabled());
+    Tap(photos->PhotosView()->btnCancel);
+    popup.reset();
+
+    const QString broken = QStringLiteral("{\"photoNotes\": [ {\"id\": ");
+    file->SetFileNotes(broken);
+    photos = OpenFilePhotos();
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    EXPECT_TRUE(dialogs.Texts().back().startsWith(QStringLiteral("The photos of this file cannot be read.")));
+    EXPECT_FALSE(photos->PhotosView()->btnDone->Enabled());
+    EXPECT_FALSE(photos->PhotosView()->btnTakePhoto->Enabled());
+    photos->TakePhoto();  // nothing is taken into a document that is not read
+    Drain();
+    EXPECT_TRUE(takePhoto.Calls().empty());
+    Tap(photos->PhotosView()->btnCancel);
+    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(StoredFileNotes(), broken);
+}
+
 TEST_F(FilePhotos, TheOverviewsMakerOpensItWithTheTitle) {
     StartWithFile();
     std::unique_ptr<TCasePopup> made = MakeCasePopup(TCasePopupKind::FilePhotos);
