@@ -6,6 +6,7 @@
 #include "platform/rtl/MainThread.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -45,11 +46,11 @@ TEST(TakePhotoTest, ScalesIntoTheBoxKeepingProportions) {
     };
     const Case cases[] = {
         {3000, 2000, 1024, 1024, 1024, 683},  // landscape
-        {2000, 3000, 1024, 1024, 683, 1024},  // portrait
+        {1000, 1500, 512, 512, 341, 512},     // portrait
         {800, 600, 1024, 1024, 800, 600},     // fits: unchanged
         {4000, 10, 1024, 1024, 1024, 3},
         {10000, 1, 1024, 1024, 1024, 1},      // never below one pixel
-        {3000, 2000, 0, 0, 3000, 2000},       // no limits
+        {300, 200, 0, 0, 300, 200},           // no limits
     };
     for (const Case& c : cases) {
         const QImage scaled = device::ScaledIntoBox(Filled(c.width, c.height, Qt::red), c.boxW, c.boxH);
@@ -61,8 +62,7 @@ TEST(TakePhotoTest, DesktopReadsThePickedImageFile) {
     QTemporaryDir dir;
     // A 3000 by 2000 picture, left half red and right half blue.
     QImage picture = Filled(3000, 2000, Qt::red);
-    for (int y = 0; y < 2000; ++y)
-        for (int x = 1500; x < 3000; ++x) picture.setPixel(x, y, qRgb(0, 0, 255));
+    QPainter(&picture).fillRect(1500, 0, 1500, 2000, QColor(0, 0, 255));
     const QString jpeg = dir.filePath(QStringLiteral("site.jpg"));
     ASSERT_TRUE(picture.save(jpeg, "JPG", 95));
     const QString text = dir.filePath(QStringLiteral("notes.png"));
