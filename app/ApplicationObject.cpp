@@ -17,6 +17,7 @@
 #include "model/Settings.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/VirtualKeyboard.h"
 #include "casefile/AreaItemPermissions.h"

@@ -232,7 +232,8 @@ public:
     TIBF_OperatingSchedule* currentOperatingSchedule = nullptr;
     TIBF_Utility* currentUtility = nullptr;
     TNoteTarget currentNoteTarget = TNoteTarget::FileTarget;
-    ui::Bitmap* currentPhoto = nullptr;
+    // The picture the camera screen hands back; the previous one goes when it is replaced.
+    std::unique_ptr<ui::Bitmap> currentPhoto;
     double currentPhotoLatitude = 0;
     double currentPhotoLongitude = 0;
     TIBF_ControlAreaItem* currentControlAreaItem = nullptr;

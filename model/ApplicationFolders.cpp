@@ -5,6 +5,7 @@
 #include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Guid.h"
 #include "platform/rtl/StrUtils.h"
 
 namespace {
@@ -57,4 +58,10 @@ QString TPhotosEncodeDecode::PhotoFilePath(const QString& uri) {
     const QString name = PhotoFileName(uri);
     RequireSafeFileName(name);
     return rtl::PathCombine(GetPhotoFolder(), name);
+}
+
+QString TPhotosEncodeDecode::NewPhotoFileName(const QString& extension) {
+    QString hex = rtl::TGUID::NewGuid().ToString();
+    hex.remove(QLatin1Char('{')).remove(QLatin1Char('-')).remove(QLatin1Char('}'));
+    return hex + extension;
 }

@@ -36,4 +36,8 @@ public:
     // file name that is not a plain base name is logged ("Unsafe file name refused:
     // <name>") and raises rtl::EArgumentException.
     static QString PhotoFilePath(const QString& uri);
+    // A fresh photo-folder file name: the 32 upper-case hexadecimal digits of a new
+    // GUID and the extension (".jpg" for photos, ".pdf" for documents of the report
+    // page).
+    static QString NewPhotoFileName(const QString& extension);
 };

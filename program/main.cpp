@@ -39,6 +39,7 @@
 #include "screens/case/CaseScreens.h"
 #include "screens/documents/DocumentScreens.h"
 #include "screens/drawings/DrawingScreens.h"
+#include "screens/photos/PhotoScreens.h"
 #include "screens/items/ItemScreens.h"
 #include "screens/records/RecordScreens.h"
 #include "screens/proposal/ProposalScreens.h"
@@ -99,6 +100,7 @@ TScreenRegistry ProgramScreens(TKOApplication& application, TReportServerLink& r
     RegisterDocumentScreens(screens, application);
     RegisterRecordScreens(screens, application);
     RegisterDrawingScreens(screens, application);
+    RegisterPhotoScreens(screens, application);
     return screens;
 }
 

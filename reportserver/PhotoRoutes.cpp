@@ -91,7 +91,7 @@ void TRestPhotoServices::Init(TReportRouter& router) {
             QStringList names;
             for (const QString& page : dto->pages) {
                 const QByteArray bytes = rtl::DecodeBase64(page);
-                const QString name = NewDocumentFileName(QStringLiteral(".jpg"));
+                const QString name = TPhotosEncodeDecode::NewPhotoFileName(QStringLiteral(".jpg"));
                 QSaveFile file(PlainFilePath(folder, name));
                 if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
                     throw rtl::EInOutError(QStringLiteral("Cannot write %1").arg(name));

@@ -384,7 +384,7 @@ void TRestfulReportComponent::InitPDFService(TReportRouter& router) {
                         break;
                     }
                 }
-                const QString name = match ? match->pages[0] : NewDocumentFileName(QStringLiteral(".pdf"));
+                const QString name = match ? match->pages[0] : TPhotosEncodeDecode::NewPhotoFileName(QStringLiteral(".pdf"));
                 const QString target = PlainFilePath(folder, name);
                 if (target.isEmpty()) {
                     LogFormat(ltInfo, QStringLiteral("REST /pdf refused the page name %s"), {LogSafe(name)});

@@ -396,10 +396,4 @@ QString PlainFilePath(const QString& folder, const QString& name) {
     return QString::fromStdString(target.string());
 }
 
-QString NewDocumentFileName(const QString& extension) {
-    QString hex = rtl::TGUID::NewGuid().ToString();
-    hex.remove(QLatin1Char('{')).remove(QLatin1Char('-')).remove(QLatin1Char('}'));
-    return hex + extension;
-}
-
 }  // namespace reportserver

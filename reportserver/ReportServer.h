@@ -228,7 +228,5 @@ QString LogSafe(const QString& text);
 // or "..") that still lies directly inside the folder after canonicalisation. Empty
 // when the name is refused.
 QString PlainFilePath(const QString& folder, const QString& name);
-// A fresh photo-folder file name: 32 upper-case hexadecimal digits and the extension.
-QString NewDocumentFileName(const QString& extension);
 
 }  // namespace reportserver

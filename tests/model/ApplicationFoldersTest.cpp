@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -78,6 +79,17 @@ TEST_F(FoldersTest, AnAddressNamesItsFileWhateverItsPrefix) {
     };
     for (const MobileCase& c : mobileCases)
         EXPECT_EQ(TPhotosEncodeDecode::IsMobile(c.uri), c.mobile) << c.uri.toStdString();
+}
+
+TEST_F(FoldersTest, NewPhotoFileNamesAre32HexDigitsAndTheirExtension) {
+    const QRegularExpression jpg(QStringLiteral("^[0-9A-F]{32}\\.jpg$"));
+    const QString a = TPhotosEncodeDecode::NewPhotoFileName(QStringLiteral(".jpg"));
+    EXPECT_TRUE(jpg.match(a).hasMatch()) << a.toStdString();
+    EXPECT_NE(a, TPhotosEncodeDecode::NewPhotoFileName(QStringLiteral(".jpg")));
+    const QString pdf = TPhotosEncodeDecode::NewPhotoFileName(QStringLiteral(".pdf"));
+    EXPECT_TRUE(pdf.endsWith(QStringLiteral(".pdf")) && pdf.size() == 36) << pdf.toStdString();
+    // The name is one the photo folder accepts as it is.
+    EXPECT_TRUE(TPhotosEncodeDecode::PhotoFilePath(QStringLiteral("mobile://") + a).endsWith(QStringLiteral("/") + a));
 }
 
 TEST_F(FoldersTest, PathsFromOutsideNamesStayInTheirFolder) {

@@ -76,12 +76,6 @@ TEST(ReportServerHelpersTest, OnlyPlainNamesInsideTheFolderBecomePaths) {
     for (const auto& [name, path] : cases) EXPECT_EQ(PlainFilePath(folder.path(), name), path) << name.toStdString();
 }
 
-TEST(ReportServerHelpersTest, NewDocumentNamesAre32HexDigits) {
-    const QString a = NewDocumentFileName(QStringLiteral(".pdf"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}\\.pdf$")).match(a).hasMatch()) << a.toStdString();
-    EXPECT_NE(a, NewDocumentFileName(QStringLiteral(".pdf")));
-}
-
 // ---- life cycle ----------------------------------------------------------------------------------------
 
 TEST_F(ReportServerTest, StartsOnceStopsQuietlyAndReportsATakenPort) {

@@ -1,0 +1,126 @@
+// The camera screen with a fake camera and location, and the photo-note screen: the
+// live picture copied from the camera's thread, Add Photo handing the picture and the
+// last position of this visit back to the screen below, the camera stopped when the
+// application leaves the foreground and started only on the next entry; Close of the
+// photo-note screen.
+
+#include "app/ApplicationObject.h"
+#include "app/PresentationController.h"
+#include "app/StyledButtons.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Image.h"
+#include "screens/photos/CameraScreen.h"
+#include "screens/photos/ImageManager.h"
+#include "screens/photos/NotePhotoScreen.h"
+#include "tests/screens/photos/support/PhotosFixture.h"
+
+namespace {
+
+using photostest::PhotosFixture;
+
+class CameraScreen : public PhotosFixture {
+protected:
+    TPhotoDevice* Camera() const { return Frame<TPhotoDevice>(TViewEnum::PhotoDevice); }
+    void Enter() {
+        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::PhotoDevice));
+        ASSERT_EQ(Current(), TViewEnum::PhotoDevice);
+    }
+    void Deliver(QColor color) {
+        ASSERT_TRUE(camera.DeliverFrame(Picture(640, 480, color)));
+        Drain();
+    }
+};
+
+TEST_F(CameraScreen, AddPhotoHandsBackThePictureWithLatitudeAndLongitudeZeroBeforeAnyPosition) {
+    StartWithFile();
+    Enter();
+    EXPECT_TRUE(camera.IsActive());
+    EXPECT_EQ(location.RunningUpdates(), 1);
+    Deliver(Qt::darkGreen);
+    EXPECT_EQ(Camera()->imgPhoto->Bitmap().Width(), 640);
+    Screenshot(QStringLiteral("PhotosCameraScreen"));
+    Tap(Camera()->btnClose);
+    Drain();
+    Settle();  // the project list's own timers after coming back
+    ASSERT_TRUE(app->currentPhoto);
+    EXPECT_EQ(app->currentPhoto->Width(), 640);
+    EXPECT_EQ(app->currentPhoto->Pixel(5, 5), Picture(640, 480, Qt::darkGreen).pixel(5, 5));
+    EXPECT_EQ(app->currentPhotoLatitude, 0);
+    EXPECT_EQ(app->currentPhotoLongitude, 0);
+    EXPECT_EQ(Current(), TViewEnum::Home);
+    // Leaving stopped the camera and the location.
+    EXPECT_FALSE(camera.IsActive());
+    EXPECT_EQ(location.RunningUpdates(), 0);
+}
+
+TEST_F(CameraScreen, ThePositionOfThisVisitOnlyAndEachHandBackReplacesTheLast) {
+    StartWithFile();
+    Enter();
+    Deliver(Qt::red);
+    location.MoveTo(45.5, -73.25, 20);
+    Tap(Camera()->btnClose);
+    Drain();
+    Settle();  // the project list's own timers after coming back
+    EXPECT_EQ(app->currentPhotoLatitude, 45.5);
+    EXPECT_EQ(app->currentPhotoLongitude, -73.25);
+    const QRgb first = app->currentPhoto->Pixel(320, 10);
+
+    // The next visit has no position yet: the earlier one is not handed back. The
+    // first bitmap goes with the second hand-back (the sanitizers see no leak).
+    Enter();
+    Deliver(Qt::blue);
+    Tap(Camera()->btnClose);
+    Drain();
+    Settle();  // the project list's own timers after coming back
+    EXPECT_EQ(app->currentPhotoLatitude, 0);
+    EXPECT_EQ(app->currentPhotoLongitude, 0);
+    EXPECT_NE(app->currentPhoto->Pixel(320, 10), first);
+}
+
+TEST_F(CameraScreen, TheBackgroundStopsTheCameraUntilTheNextEntry) {
+    StartWithFile();
+    Enter();
+    EXPECT_EQ(camera.Starts(), 1);
+    events.Raise(ui::ApplicationEvent::EnteredBackground);
+    EXPECT_FALSE(camera.IsActive());
+    EXPECT_FALSE(camera.DeliverFrame(Picture(64, 64, Qt::red)));
+    events.Raise(ui::ApplicationEvent::BecameActive);
+    EXPECT_FALSE(camera.IsActive());
+    ASSERT_TRUE(app->PresentationController().Back());
+    Enter();
+    EXPECT_TRUE(camera.IsActive());
+    EXPECT_EQ(camera.Starts(), 2);
+    Deliver(Qt::yellow);
+    EXPECT_EQ(Camera()->imgPhoto->Bitmap().Width(), 640);
+    // Leaving empties the picture.
+    ASSERT_TRUE(app->PresentationController().Back());
+    EXPECT_TRUE(Camera()->imgPhoto->Bitmap().IsEmpty());
+}
+
+TEST_F(CameraScreen, WithoutACameraThePictureStaysEmpty) {
+    camera.SetPresent(false);
+    StartWithFile();
+    Enter();
+    Tap(Camera()->btnClose);
+    Drain();
+    Settle();  // the project list's own timers after coming back
+    ASSERT_TRUE(app->currentPhoto);
+    EXPECT_TRUE(app->currentPhoto->IsEmpty());
+    // The photo services of the image manager are not built.
+    EXPECT_EQ(TImageManagerFactory::GetPhotoManger(), nullptr);
+    EXPECT_EQ(TImageManagerFactory::GetPhotoLibraryManger(), nullptr);
+}
+
+TEST_F(CameraScreen, ThePhotoNoteScreenOnlyCloses) {
+    StartWithFile();
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::NotePhoto));
+    auto* notePhoto = Frame<TNotePhoto>(TViewEnum::NotePhoto);
+    ASSERT_TRUE(notePhoto);
+    EXPECT_EQ(notePhoto->btnClose->GetText(), QStringLiteral("Close"));
+    Tap(notePhoto->btnClose);
+    Settle();
+    Drain();
+    EXPECT_EQ(Current(), TViewEnum::Home);
+}
+
+}  // namespace
