@@ -75,8 +75,7 @@ struct World {
         itemlisttest::EditMeasures(made.file, [&](TMeasures& measures, Proposals&) {
             Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
             for (int c = 0; c < copies; c += 10)
-                itemlisttest::Exchange(*m, QStringLiteral("T-%1").arg(c), hash, itemlisttest::NewItemText(
-                                           QStringLiteral("LED"), QStringLiteral("H-LED"), kBenchClass),
+                itemlisttest::Exchange(*m, QStringLiteral("T-%1").arg(c), hash, QStringLiteral("LED"),
                                        {{itemlisttest::AreaID(made.areas[size_t(c)])}});
         });
         itemlisttest::Store(*app);

@@ -57,6 +57,7 @@ protected:
         // The next test starts from no mappings.
         if (app && module) {
             app->ObjectManager()->Remove(module);
+            app->ObjectManager()->Remove(water);
             AreaItemClassMappings().Initialize(*app->ObjectManager());
         }
         AddItemsFixture::TearDown();
@@ -87,8 +88,11 @@ protected:
         };
         map(module, QStringLiteral("Lamp"));
         map(module, QStringLiteral("Fixture"));
-        map(module, QStringLiteral("Pump"));
         manager.Save(module);
+        water = new TIBF_AreaItemClassMappingModule();
+        water->SetMappingModule(QStringLiteral("Water"));
+        map(water, QStringLiteral("Pump"));
+        manager.Save(water);
         AreaItemClassMappings().Initialize(manager);
     }
 
@@ -187,12 +191,15 @@ protected:
 
     int closes = 0;
     TIBF_AreaItemClassMappingModule* module = nullptr;
+    TIBF_AreaItemClassMappingModule* water = nullptr;
 };
 
 // ---- finding the object -------------------------------------------------------------------
 
 TEST_F(ItemInfo, FindsItsObjectByOptionsRowByHashOrTakesTheBuildingOrClientInfo) {
     Made made = MakeFile();
+    made.file.file->SetBuildingInfo(new TIBF_BuildingInfo());
+    il::Store(*app);
     Open(made.file.file);
     const QString kitchen = il::AreaID(made.file.areas[0]);
     const QString office = il::AreaID(made.file.areas[1]);
@@ -327,7 +334,7 @@ TEST_F(ItemInfo, ThePanelIsOpenOnlyWhereTheLockAndTheOpenerAllowIt) {
             il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
                 Measure* m = NewMeasure(measures, QStringLiteral("M-RO"), QStringLiteral("Collection"));
                 TransformationV1* t = il::Exchange(*m, QStringLiteral("T-RO"), made.kitchen->AreaItemHashID(),
-                                                   il::NewItemText(QStringLiteral("LED"), QStringLiteral("H-LED")),
+                                                   QStringLiteral("LED"),
                                                    {{il::AreaID(made.file.areas[0])}});
                 t->actionV1->targets.First()->isReadOnly = true;
             });
@@ -405,9 +412,11 @@ TEST_F(ItemInfo, ANameUsedTwiceInTheAreaStopsDoneAndTheRecommendations) {
     EXPECT_FALSE(popup->replacementItem);
     EXPECT_TRUE(popup->View()->Enabled());
 
-    // Fixed: Done closes.
+    // Fixed: Done goes on (the copies elsewhere carry the old hash: the question).
     TypeInto(name, QStringLiteral("Lamp C"));
     Tap(popup->Frame()->btnDone);
+    dialogs.AnswerPending(ui::mrNo);
+    Drain();
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(Settle());
     Leave();
@@ -464,9 +473,9 @@ TEST_P(ItemInfoHashChange, TheChangeGoesIntoTheCopiesTheNotesAndTheFilters) {
     made.file.file->SetAreaItemNotes(notes.ToJson());
     il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
         Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
-        il::Exchange(*m, QStringLiteral("T-K"), oldHash, il::NewItemText(QStringLiteral("LED"), QStringLiteral("H-LED")),
+        il::Exchange(*m, QStringLiteral("T-K"), oldHash, QStringLiteral("LED"),
                      {{kitchen}});
-        il::Exchange(*m, QStringLiteral("T-H"), oldHash, il::NewItemText(QStringLiteral("LED"), QStringLiteral("H-LED")),
+        il::Exchange(*m, QStringLiteral("T-H"), oldHash, QStringLiteral("LED"),
                      {{hall}});
     });
     il::Store(*app);
@@ -675,7 +684,7 @@ TEST_F(ItemInfo, RecommendationsRefuseWithAMessageWhenTheyCannotBeMade) {
     Tap(popup->Frame()->btnRecommend);
     EXPECT_EQ(dialogs.Records().back().text, QStringLiteral("There are no recommendations for this item"));
     Drain();
-    popup->dto.classModuleName = QStringLiteral("Heating");
+    popup->dto.classModuleName = QStringLiteral("Water");
     Tap(popup->Frame()->btnAdditionalMeasure);
     EXPECT_EQ(dialogs.Records().back().text, QStringLiteral("There are no additional measures for this item"));
     Drain();
@@ -716,7 +725,11 @@ TEST_F(ItemInfo, FiveHundredMatchingEntriesList201Rows) {
     EXPECT_EQ(popup->Frame()->lvItems->Items().Count(), 201);
     // Two words: the rows holding both.
     TypeInto(popup->Frame()->edtSearch, QStringLiteral("model 49"));
-    EXPECT_EQ(popup->Frame()->lvItems->Items().Count(), 11);  // 049 and 490 to 499
+    ASSERT_EQ(popup->Frame()->lvItems->Items().Count(), 15);  // 049, 149, ... 449 and 490 to 499
+    for (int i = 0; i < 15; ++i) {
+        const QString text = screentest::ProbeRow(*popup->Frame()->lvItems, i).Text;
+        EXPECT_TRUE(text.contains(QStringLiteral("model")) && text.contains(QStringLiteral("49"))) << text.toStdString();
+    }
     Tap(popup->Frame()->btnRecommendationCancel);
     Tap(popup->Frame()->btnDone);
     EXPECT_TRUE(Settle());
@@ -729,10 +742,10 @@ TEST_F(ItemInfo, AnOptionsRowShowsTheAreasRecommendationsAsPanels) {
     const QString hash = made.kitchen->AreaItemHashID();
     il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
         Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
-        il::Exchange(*m, QStringLiteral("T-1"), hash, il::NewItemText(QStringLiteral("LED retrofit"), QStringLiteral("H-LED")),
+        il::Exchange(*m, QStringLiteral("T-1"), hash, QStringLiteral("LED retrofit"),
                      {{kitchen}});
         TransformationV1* t = il::Accessory(*m, QStringLiteral("T-2"), QStringLiteral("T-1"),
-                                            il::NewItemText(QStringLiteral("Sensor"), QStringLiteral("H-S"), QStringLiteral("Fixture")),
+                                            QStringLiteral("Sensor"),
                                             {{kitchen}});
         t->actionV1->targets.First()->isReadOnly = true;
     });
