@@ -30,6 +30,7 @@
 #include "screens/items/DefaultViewController.h"
 #include "screens/items/DetailViewLayoutGenerator.h"
 #include "screens/items/Expander.h"
+#include "screens/items/ItemNotes.h"
 
 #include <algorithm>
 
@@ -80,22 +81,11 @@ TSubViewFrmItemInfo::TSubViewFrmItemInfo(ui::Component* owner) : TSubViewFrame(o
     lblExplanation->SetHeight(20);
     lblExplanation->SetTextAlign(ui::TextAlign::Center);
 
-    layNotes = new ui::Layout(owner);
-    layNotes->SetName(QStringLiteral("layNotes"));
-    layNotes->SetAlign(ui::AlignLayout::Top);
+    // The notes section; its saved notes cover the whole frame when shown.
+    layNotes = new TItemNotesPanel(owner, this, TItemNotesKind::ItemInfo);
     layNotes->SetBounds(0, 100, 560, kItemInfoNotesHeight);
-    layNotes->SetMargins(ui::Bounds(10, 0, 10, 0));
     layNotes->SetParent(this);
-    lblNotes = frames::AddLabel(owner, layNotes, QStringLiteral("lblNotes"), ui::AlignLayout::Left, 14, 0xFF000000,
-                                QStringLiteral("Notes"));
-    lblNotes->SetWidth(50);
-    lblNotes->SetVertTextAlign(ui::TextAlign::Leading);
-    rectNote = new ui::Rectangle(owner);
-    rectNote->SetName(QStringLiteral("rectNote"));
-    rectNote->SetAlign(ui::AlignLayout::Client);
-    rectNote->SetFillKind(ui::BrushKind::None);
-    rectNote->SetStrokeKind(ui::BrushKind::None);
-    rectNote->SetParent(layNotes);
+    rectNote = layNotes->rectNote;
 
     Layout2 = new ui::Layout(owner);
     Layout2->SetName(QStringLiteral("Layout2"));
@@ -196,10 +186,13 @@ TSubControllerItemInfo::TSubControllerItemInfo(TKOApplication& application)
     scrollboxUpdateTimer->SetEnabled(false);
     scrollboxUpdateTimer->SetInterval(10);
     scrollboxUpdateTimer->OnTimer = [this](rtl::TObject*) { DoScrollboxUpdateTimer(); };
+    noteHelper = std::make_unique<TAreaItemNoteHelper>();
 }
 
 TSubControllerItemInfo::~TSubControllerItemInfo() {
     scrollboxUpdateTimer->SetEnabled(false);
+    if (itemNotes && view) itemNotes->Release();
+    itemNotes.reset();
     FreePanelViews();
     TemporaryValueListOverrides().Clear();
 }
@@ -220,6 +213,8 @@ void TSubControllerItemInfo::FreePanelViews() {
 
 void TSubControllerItemInfo::RemoveFromHost() {
     FreePanelViews();
+    if (itemNotes) itemNotes->Release();
+    itemNotes.reset();
     if (!background) return;
     ui::Rectangle* overlay = background;
     overlay->SetParent(nullptr);
@@ -270,10 +265,16 @@ void TSubControllerItemInfo::PresentSteps() {
         else if (dynamic_cast<TIBF_ClientInfo*>(dto.otherObject)) f.lblTitle->SetText(QStringLiteral("Client info"));
     } else {
         f.lblTitle->SetText(QStringLiteral("Item info for ") + areaItemObject->Name());
-        // A stored "null" (any letter case) is no notes document: it becomes empty.
-        if (file && file->AreaItemNotes().ValueOrDefault().toLower() == QStringLiteral("null"))
-            file->SetAreaItemNotes(QString());
+        // A stored "null" (any letter case) reads as an empty document; one that does
+        // not read is shown without notes and never written back.
+        if (file && ReadFileItemNotes(*file, *noteHelper))
+            notesStore = std::make_unique<TFileItemNotesStore>(*file, *noteHelper, originalHash, areaItemObject);
     }
+    // The building and client info have no item hash or class: their note buttons stay
+    // disabled.
+    itemNotes = std::make_unique<TItemNotes>(*f.layNotes, TItemNotesKind::ItemInfo);
+    itemNotes->Bind({notesStore.get(), areaItemObject ? areaItemObject->ClassIdentifier() : QString(),
+                     [this] { return CheckName(); }, areaItemObject != nullptr});
 
     // The existing object's panel. The lock stands; an opener's read-only request can
     // only disable it further.
@@ -833,7 +834,7 @@ void TSubControllerItemInfo::ApplyChangesToAffectedItems() {
 }
 
 void TSubControllerItemInfo::ReleaseNoteGrids() {
-    if (OnReleaseNotes) OnReleaseNotes();
+    if (itemNotes) itemNotes->Release();
 }
 
 void TSubControllerItemInfo::CloseSteps() {

@@ -35,6 +35,10 @@
 
 class TKOApplication;
 class TKelvaneButton;
+class TAreaItemNoteHelper;
+class IItemNotesStore;
+class TItemNotes;
+class TItemNotesPanel;
 class TBOBaseObject;
 class TDefaultViewController;
 class TIBF_Area;
@@ -72,10 +76,8 @@ public:
     ui::Layout* layTitle = nullptr;
     ui::Label* lblTitle = nullptr;
     ui::Label* lblExplanation = nullptr;
-    // The notes strip: the caption at its left, and the rectangle the notes section
-    // fills.
-    ui::Layout* layNotes = nullptr;
-    ui::Label* lblNotes = nullptr;
+    // The notes section; rectNote holds its grid (the editors' scripts show and hide it).
+    TItemNotesPanel* layNotes = nullptr;
     ui::Rectangle* rectNote = nullptr;
     ui::Layout* Layout2 = nullptr;
     ui::Label* lblSearchGlyph = nullptr;
@@ -184,8 +186,8 @@ public:
     // stage has the same name and class. Always true for building or client info.
     bool CheckName();
 
-    // The notes section lets go of its grids when the pop-up closes.
-    std::function<void()> OnReleaseNotes;
+    // The notes section (null before Present).
+    TItemNotes* Notes() const { return itemNotes.get(); }
 
 protected:
     TSubViewFrame* CreateView(ui::Component* owner) override;
@@ -252,6 +254,10 @@ private:
 
     TKOApplication& application;
     std::unique_ptr<TFundingSourceHelper> fundingSourceHelper;
+    // The file's item notes, the store of the shown item's notes and the section.
+    std::unique_ptr<TAreaItemNoteHelper> noteHelper;
+    std::unique_ptr<IItemNotesStore> notesStore;
+    std::unique_ptr<TItemNotes> itemNotes;
     ui::Control* scrollboxControl = nullptr;
     std::unique_ptr<ui::Timer> scrollboxUpdateTimer;
     // Held by the pop-up only: a dialog answered after the pop-up went does nothing.

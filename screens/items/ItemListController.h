@@ -61,6 +61,7 @@ class TIBF_Area;
 class TIBF_AreaItem;
 class TfrmItemCount;
 class TSubController;
+struct TSubControllerRecommendedInfoDTO;
 class JSONModel_FileHistoryItems;
 class JSONModel_FileHistoryItem;
 class JSONModel_FileConfigItems;
@@ -348,6 +349,11 @@ public:
     // Opens the item info pop-up for a request (the item info screens put it here);
     // without it a request is dropped with a log line.
     std::function<void(const TSubControllerItemInfoDTO&)> itemInfoPresenter;
+    // Opens the recommended info pop-up for a request; `onClosed` reads its results
+    // (RecommendedInfoPopup.h); without it a request is dropped with a log line.
+    std::function<void(const TSubControllerRecommendedInfoDTO& request,
+                       std::function<void(const TSubControllerRecommendedInfoDTO& result)> onClosed)>
+        recommendedInfoPresenter;
     // The rows of the search list: one per file row of the lookup, in its order, then
     // the catalogue rows; what they were built for.
     std::vector<listview::TKOListViewItem*> searchFileRows;

@@ -3,6 +3,7 @@
 #include "app/ScreenRegistry.h"
 #include "screens/items/ItemInfoPopup.h"
 #include "screens/items/ItemListView.h"
+#include "screens/items/RecommendedInfoPopup.h"
 
 void RegisterItemScreens(TScreenRegistry& screens, TKOApplication& application) {
     // The item list, with the item info pop-up opened for its add-items tab.
@@ -13,4 +14,5 @@ void RegisterItemScreens(TScreenRegistry& screens, TKOApplication& application) 
             InstallItemInfoPresenter(display->ListController(), application);
         return frame;
     });
+    AddRecommendedInfoPresenter(screens);
 }

@@ -31,6 +31,9 @@
 #include "screens/items/ItemInfoPopup.h"
 #include "screens/items/ItemListController.h"
 #include "screens/items/ItemListView.h"
+#include "screens/items/ItemNotes.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Memo.h"
 #include "tests/screens/items/support/AddItemsFixture.h"
 #include "tests/screens/items/support/CatalogueFixture.h"
 #include "tests/screens/items/support/ItemListFiles.h"
@@ -153,6 +156,24 @@ protected:
         return dynamic_cast<TSubControllerItemInfo*>(Controller().tempSubControllerUsesARC.get());
     }
 
+    // A tap in the middle of a grid's cell, through the window.
+    void TapCell(ui::Grid* grid, int col, int row) {
+        grid->ScrollToRow(row);
+        const ui::RectF cell = grid->CellRect(col, row);
+        const ui::PointF at =
+            grid->LocalToAbsolute(ui::PointF((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+        TapAt(QPointF(at.x, at.y));
+    }
+    // Writes a note through the note dialog as a user does.
+    void WriteNote(TSubControllerItemInfo& popup, const QString& text) {
+        Tap(popup.Frame()->layNotes->btnAddNote);
+        TNoteDialog& dialog = popup.Notes()->Dialog();
+        ASSERT_TRUE(dialog.IsOpen());
+        TypeInto(dialog.FDialogMemo, text);
+        Tap(dialog.btnDialogDone);
+        Drain();
+    }
+
     // The editor of a property in a panel.
     static ui::Control* EditorOf(const TSubControllerRecommendationObject& panel, const QString& property) {
         if (!panel.generatedViewController) return nullptr;
@@ -246,6 +267,9 @@ TEST_F(ItemInfo, FindsItsObjectByOptionsRowByHashOrTakesTheBuildingOrClientInfo)
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->GetText(), c.header);
         EXPECT_TRUE(popup->existingItem->layoutGeneratedContent->Enabled());
+        // No item hash or class: no notes.
+        Tap(popup->Frame()->layNotes->btnAddNote);
+        EXPECT_FALSE(popup->Notes()->Dialog().IsOpen());
         Tap(popup->Frame()->btnDone);
         EXPECT_TRUE(Settle());
     }
@@ -390,8 +414,13 @@ TEST_F(ItemInfo, TheFilesConfigurationNamesAndHidesTheRecommendButtons) {
 
 // ---- the name check --------------------------------------------------------------------------
 
-TEST_F(ItemInfo, ANameUsedTwiceInTheAreaStopsDoneAndTheRecommendations) {
+TEST_F(ItemInfo, ANameUsedTwiceInTheAreaStopsNotesDoneAndTheRecommendations) {
     Made made = MakeFile();
+    TAreaItemNoteHelper notes;
+    notes.FromJson(QString());
+    notes.AddTextNote(made.hall->AreaItemHashID(), QStringLiteral("Dusty lens"));
+    made.file.file->SetAreaItemNotes(notes.ToJson());
+    il::Store(*app);
     Open(made.file.file);
     TSubControllerItemInfo* popup = ShowByHash(made.hall, {il::AreaID(made.file.areas[2])});
     ui::Control* name = EditorOf(*popup->existingItem, QStringLiteral("Name"));
@@ -399,8 +428,10 @@ TEST_F(ItemInfo, ANameUsedTwiceInTheAreaStopsDoneAndTheRecommendations) {
     TypeInto(name, QStringLiteral("Lamp B"));
     EXPECT_EQ(made.hall->Name(), QStringLiteral("Lamp B"));
 
+    TItemNotesPanel& notePanel = *popup->Frame()->layNotes;
     for (TKelvaneButton* button : {popup->Frame()->btnDone, popup->Frame()->btnRecommend,
-                                   popup->Frame()->btnAdditionalMeasure}) {
+                                   popup->Frame()->btnAdditionalMeasure, notePanel.btnAddNote,
+                                   notePanel.btnAddSavedNote, notePanel.btnSaveLastNote}) {
         const size_t shown = dialogs.Records().size();
         Tap(button);
         ASSERT_EQ(dialogs.Records().size(), shown + 1) << button->Name().toStdString();
@@ -410,7 +441,16 @@ TEST_F(ItemInfo, ANameUsedTwiceInTheAreaStopsDoneAndTheRecommendations) {
     }
     EXPECT_EQ(closes, 0);
     EXPECT_FALSE(popup->replacementItem);
+    EXPECT_FALSE(popup->Notes()->Dialog().IsOpen());
+    EXPECT_FALSE(notePanel.rectSavedNotes->Visible());
     EXPECT_TRUE(popup->View()->Enabled());
+    // Editing a note is not stopped.
+    const size_t shown = dialogs.Records().size();
+    TapCell(notePanel.sgItemNotes, 2, 0);
+    ASSERT_TRUE(popup->Notes()->Dialog().IsOpen());
+    EXPECT_EQ(dialogs.Records().size(), shown);
+    Tap(popup->Notes()->Dialog().btnDialogCancel);
+    Drain();
 
     // Fixed: Done goes on (the copies elsewhere carry the old hash: the question).
     TypeInto(name, QStringLiteral("Lamp C"));
@@ -817,8 +857,20 @@ TEST_F(ItemInfo, AGenericItemAddedInTheAddItemsTabIsRenamedGivenAReplacementAndS
     EXPECT_TRUE(SettleList(list));
     ASSERT_TRUE(popup->replacementItem);
     EXPECT_TRUE(Settle());  // the scroll to the new panel
+
+    // A note through the note dialog over the main form.
+    Tap(popup->Frame()->layNotes->btnAddNote);
+    TNoteDialog& dialog = popup->Notes()->Dialog();
+    ASSERT_TRUE(dialog.IsOpen());
+    TypeInto(dialog.FDialogMemo, QStringLiteral("Ballast hums"));
     host->Flush();
-    Screenshot(QStringLiteral("ItemInfo_3_ExistingAndReplacement"));
+    Screenshot(QStringLiteral("ItemInfo_4_NoteDialog"));
+    Tap(dialog.btnDialogDone);
+    Drain();
+    EXPECT_FALSE(dialog.IsOpen());
+    EXPECT_EQ(popup->Frame()->layNotes->sgItemNotes->RowCount(), 1);
+    host->Flush();
+    Screenshot(QStringLiteral("ItemInfo_3_ExistingReplacementAndNote"));
 
     Tap(popup->Frame()->btnDone);
     EXPECT_TRUE(Settle());
@@ -833,6 +885,11 @@ TEST_F(ItemInfo, AGenericItemAddedInTheAddItemsTabIsRenamedGivenAReplacementAndS
     EXPECT_EQ(ItemNameIn(exchanges[0]), QStringLiteral("LED lamp 2ft"));
     EXPECT_EQ(exchanges[0]->filter->filterHash, added->AreaItemHashID());
     EXPECT_EQ(exchanges[0]->actionV1->targets.First()->count, 3);
+    TAreaItemNoteHelper notes;
+    notes.FromJson(made.file.file->AreaItemNotes().ValueOrDefault());
+    const auto itemNotes = notes.GetTextNotesForHash(added->AreaItemHashID());
+    ASSERT_EQ(itemNotes.size(), 1);
+    EXPECT_EQ(itemNotes[0]->text, QStringLiteral("Ballast hums"));
     EXPECT_FALSE(app->CurrentFile() == nullptr);
     Leave();
 }
