@@ -102,11 +102,11 @@ TSubViewFrmItemInfo::TSubViewFrmItemInfo(ui::Component* owner) : TSubViewFrame(o
     cbInventory->SetAlign(ui::AlignLayout::Client);
     cbInventory->SetParent(Layout2);
 
-    // Bottom-aligned: the bar first, so it stays the lowest.
+    // Bottom-aligned: the bar stays the lowest, the option list opens above it.
     layBottom = new ui::Layout(owner);
     layBottom->SetName(QStringLiteral("layBottom"));
     layBottom->SetAlign(ui::AlignLayout::Bottom);
-    layBottom->SetBounds(0, 100000, 560, kItemInfoBottomHeight);
+    layBottom->SetBounds(0, 90000, 560, kItemInfoBottomHeight);
     layBottom->SetParent(this);
     btnDone = ItemInfoButton(owner, layBottom, QStringLiteral("btnDone"), ui::AlignLayout::Right,
                              QStringLiteral("Done"), 64);
@@ -122,7 +122,7 @@ TSubViewFrmItemInfo::TSubViewFrmItemInfo(ui::Component* owner) : TSubViewFrame(o
     layRecommendations = new ui::Rectangle(owner);
     layRecommendations->SetName(QStringLiteral("layRecommendations"));
     layRecommendations->SetAlign(ui::AlignLayout::Bottom);
-    layRecommendations->SetBounds(0, 90000, 560, kItemInfoRecommendationsHeight);
+    layRecommendations->SetBounds(0, 100000, 560, kItemInfoRecommendationsHeight);
     layRecommendations->SetFillColor(0xFFEEEEEE);
     layRecommendations->SetStrokeKind(ui::BrushKind::None);
     layRecommendations->SetVisible(false);
@@ -460,11 +460,9 @@ ui::Control* TSubControllerItemInfo::CreateObjectEditor(TSubControllerRecommenda
     auto* layout = new ui::Layout(parent);
     layout->SetName(QStringLiteral("layoutGeneratedContent"));
     layout->SetAlign(ui::AlignLayout::Top);
-    // New panels go above the spacer that lets the last one scroll up.
-    float top = 0;
-    for (ui::Control* child : parent->Controls())
-        if (child != layout && child->Align() == ui::AlignLayout::Top && child->Name() != QStringLiteral("layScrollSpacer"))
-            top = std::max(top, child->Position().y + child->Height() + 1);
+    // Top-aligned controls stack by their position: a new panel goes below the panels
+    // there are and above the spacer that lets the last one scroll up.
+    const float top = scrollSpacer ? scrollSpacer->Position().y - 0.5f : 1000000.0f + float(++panelsMade);
     layout->SetBounds(0, top, parent->Width(), 100);
     layout->SetHitTest(false);
     layout->SetParent(parent);
@@ -531,9 +529,10 @@ void TSubControllerItemInfo::AddScrollSpacer() {
     auto* spacer = new ui::Layout(scroll);
     spacer->SetName(QStringLiteral("layScrollSpacer"));
     spacer->SetAlign(ui::AlignLayout::Top);
-    spacer->SetBounds(0, 1000000, scroll->Width(), kItemInfoSpacerHeight);
+    spacer->SetBounds(0, 10000000, scroll->Width(), kItemInfoSpacerHeight);
     spacer->SetHitTest(false);
     spacer->SetParent(scroll);
+    scrollSpacer = spacer;
 }
 
 std::unique_ptr<JSONDynamicUIConfiguration> TSubControllerItemInfo::DynamicUIConfiguration() const {

@@ -251,6 +251,7 @@ private:
     ui::Control* RecreateObjectEditor(TSubControllerRecommendationObject& panel, const QString& headerText);
     void ReplaceRecommendationDialogClosed(int result, const TBOSearchItem& entry, bool fromList);
     void ShowRecommendationPanel(ui::Control* header);
+    void ShowRecommendationList();
 
     TKOApplication& application;
     std::unique_ptr<TFundingSourceHelper> fundingSourceHelper;
@@ -259,6 +260,8 @@ private:
     std::unique_ptr<IItemNotesStore> notesStore;
     std::unique_ptr<TItemNotes> itemNotes;
     ui::Control* scrollboxControl = nullptr;
+    ui::Control* scrollSpacer = nullptr;
+    int panelsMade = 0;
     std::unique_ptr<ui::Timer> scrollboxUpdateTimer;
     // Held by the pop-up only: a dialog answered after the pop-up went does nothing.
     std::shared_ptr<int> alive = std::make_shared<int>(0);

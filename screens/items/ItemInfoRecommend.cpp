@@ -91,9 +91,7 @@ void TSubControllerItemInfo::DoRecommendClick() {
         const QString text = LoadCatalogueItemText(entry, nullptr, QString());
         if (!text.isEmpty()) NewReplacement(text);
     } else {
-        Frame()->layRecommendations->SetVisible(true);
-        Frame()->VertScrollBox1->SetEnabled(false);
-        FillRecommendationList();
+        ShowRecommendationList();
     }
 }
 
@@ -107,8 +105,16 @@ void TSubControllerItemInfo::DoAdditionalMeasureClick() {
         ui::Dialogs::ShowMessage(QString::fromLatin1(kNoAdditionalMeasures));
         return;
     }
-    Frame()->layRecommendations->SetVisible(true);
-    Frame()->VertScrollBox1->SetEnabled(false);
+    ShowRecommendationList();
+}
+
+void TSubControllerItemInfo::ShowRecommendationList() {
+    TSubViewFrmItemInfo& f = *Frame();
+    // Bottom-aligned controls stack by their lower edges: the list's ends above the
+    // bar's, so it opens over the bar rather than under it.
+    f.layRecommendations->SetPosition({0, f.layBottom->Position().y - f.layRecommendations->Height()});
+    f.layRecommendations->SetVisible(true);
+    f.VertScrollBox1->SetEnabled(false);
     FillRecommendationList();
 }
 

@@ -635,6 +635,9 @@ TEST_F(ItemInfo, RecommendMakesTheReplacementThenAsksToReplaceItOrAddAnother) {
                                              popup->associatedItems[0]->measureID, kitchen);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->count, 1);
+    host->Flush();
+    EXPECT_LT(popup->replacementItem->layoutGeneratedContent->Position().y,
+              popup->associatedItems[0]->layoutGeneratedContent->Position().y);
     // Cancel: nothing.
     Tap(popup->Frame()->btnRecommend);
     dialogs.AnswerPending(ui::mrCancel);
@@ -803,9 +806,18 @@ TEST_F(ItemInfo, AnOptionsRowShowsTheAreasRecommendationsAsPanels) {
     EXPECT_EQ(popup->replacementItem->Item()->Name(), QStringLiteral("LED retrofit"));
     ASSERT_EQ(popup->associatedItems.size(), 1u);
     EXPECT_EQ(popup->associatedItems[0]->Item()->Name(), QStringLiteral("Sensor"));
+    // The panels in order: the item, its replacement, the associated item.
+    host->Flush();
+    EXPECT_LT(popup->existingItem->layoutGeneratedContent->Position().y,
+              popup->replacementItem->layoutGeneratedContent->Position().y);
+    EXPECT_LT(popup->replacementItem->layoutGeneratedContent->Position().y,
+              popup->associatedItems[0]->layoutGeneratedContent->Position().y);
     // The read-only first target locks the associated panel.
     EXPECT_FALSE(popup->associatedItems[0]->layoutGeneratedContent->Enabled());
     EXPECT_FALSE(popup->existingItem->layoutGeneratedContent->Enabled());
+    // Scrolled to the end of the item's editors: the replacement and associated panels.
+    popup->Frame()->VertScrollBox1->SetViewportPosition({0, 420});
+    host->Flush();
     Screenshot(QStringLiteral("ItemInfo_OptionsRowPanels"));
     Tap(popup->Frame()->btnDone);
     EXPECT_EQ(closes, 1);
