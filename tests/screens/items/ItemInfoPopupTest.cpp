@@ -312,6 +312,25 @@ TEST_F(ItemInfo, AnItemThatIsNotFoundLeavesNoOverlayBehind) {
     Leave();
 }
 
+TEST_F(ItemInfo, TheAddItemsTabShowsAPresentThatFailedAndReleasesThePopup) {
+    Made made = MakeFile();
+    OpenAddTab(made.file.file);
+    const int children = int(Screen().Controls().size());
+    TSubControllerItemInfoDTO request;
+    request.areaItemHash = QStringLiteral("gone");
+    request.areaIDs = {il::AreaID(made.file.areas[0])};
+    request.measureEngine = Controller().measureEngine.get();
+    ASSERT_TRUE(Controller().itemInfoPresenter);
+    Controller().itemInfoPresenter(request);
+    EXPECT_EQ(Controller().tempSubControllerUsesARC, nullptr);
+    EXPECT_EQ(int(Screen().Controls().size()), children);
+    ASSERT_FALSE(dialogs.Records().empty());
+    EXPECT_EQ(dialogs.Records().back().text, QStringLiteral("Item info: item not found"));
+    EXPECT_EQ(dialogs.Records().back().type, ui::MsgDlgType::Error);
+    Drain();
+    Leave();
+}
+
 TEST_F(ItemInfo, NotesHoldingNullInAnyCaseAreReadAsEmpty) {
     for (const QString& stored : {QStringLiteral("null"), QStringLiteral("NULL"), QStringLiteral("Null")}) {
         SCOPED_TRACE(stored.toStdString());
@@ -450,6 +469,12 @@ TEST_F(ItemInfo, ANameUsedTwiceInTheAreaStopsNotesDoneAndTheRecommendations) {
     ASSERT_TRUE(popup->Notes()->Dialog().IsOpen());
     EXPECT_EQ(dialogs.Records().size(), shown);
     Tap(popup->Notes()->Dialog().btnDialogCancel);
+    Drain();
+    // Nor is deleting one: its question comes, not the name error.
+    TapCell(notePanel.sgItemNotes, 3, 0);
+    ASSERT_EQ(dialogs.PendingCount(), 1);
+    EXPECT_EQ(dialogs.Records().back().text, QStringLiteral("Do you want to delete the selected note?"));
+    dialogs.AnswerPending(ui::mrNo);
     Drain();
 
     // Fixed: Done goes on (the copies elsewhere carry the old hash: the question).
@@ -597,6 +622,7 @@ TEST_F(ItemInfo, RecommendMakesTheReplacementThenAsksToReplaceItOrAddAnother) {
         const auto stored = StoredMeasures(made.file.file);
         ASSERT_EQ(stored->GetMeasures()->items.Count(), 1);
         EXPECT_EQ(stored->GetMeasures()->items.First()->usage, QStringLiteral("Collection"));
+        EXPECT_EQ(stored->GetMeasures()->items.First()->title, QStringLiteral("Custom Measure"));
         const auto exchanges = Transformations(*stored, QStringLiteral("exchange"));
         ASSERT_EQ(exchanges.size(), 1u);
         EXPECT_EQ(exchanges[0]->filter->filterHash, made.kitchen->AreaItemHashID());
