@@ -21,6 +21,7 @@
 #include "model/ProjectFile.h"
 #include "platform/device/SecureStore.h"
 #include "platform/log/Log.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/MainThread.h"
@@ -55,7 +56,8 @@ struct World {
         testsupport::StoredFileBuilder files(*app);
         testsupport::FileBuilder builder = files.File(QStringLiteral("Benchmark Client"));
         builder.Kind(TEnumFileType::SiteAssessmentData).Stage(1);
-        for (int a = 0; a < items / kItemsPerArea; ++a) builder.Area(QStringLiteral("Area %1").arg(a + 1), kItemsPerArea);
+        for (int a = 0; a < items / kItemsPerArea; ++a)
+            builder.Area(QStringLiteral("Area %1").arg(a + 1), kItemsPerArea);
         made = builder.Save();
         for (size_t i = 0; i < made.items.size(); ++i) {
             TIBF_AreaItem* item = made.items[i];
@@ -112,9 +114,12 @@ struct World {
             ++n;
         };
         add(QStringLiteral("Name"), QStringLiteral("Name"), QStringLiteral("string"));
-        for (int i = 1; i <= 50; ++i) add(QStringLiteral("Text %1").arg(i), QStringLiteral("S100_%1").arg(i), QStringLiteral("string"));
-        for (int i = 1; i <= 50; ++i) add(QStringLiteral("Decimal %1").arg(i), QStringLiteral("F%1").arg(i), QStringLiteral("double"));
-        for (int i = 1; i <= 19; ++i) add(QStringLiteral("Whole %1").arg(i), QStringLiteral("I%1").arg(i), QStringLiteral("int32"));
+        for (int i = 1; i <= 50; ++i)
+            add(QStringLiteral("Text %1").arg(i), QStringLiteral("S100_%1").arg(i), QStringLiteral("string"));
+        for (int i = 1; i <= 50; ++i)
+            add(QStringLiteral("Decimal %1").arg(i), QStringLiteral("F%1").arg(i), QStringLiteral("double"));
+        for (int i = 1; i <= 19; ++i)
+            add(QStringLiteral("Whole %1").arg(i), QStringLiteral("I%1").arg(i), QStringLiteral("int32"));
         module->ClassMappings()->Add(mapping);
         manager.Save(module);
         AreaItemClassMappings().Initialize(manager);

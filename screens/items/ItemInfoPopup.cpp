@@ -43,9 +43,9 @@ constexpr float kItemInfoRecommendationsHeight = 365;
 constexpr float kItemInfoBottomHeight = 60;
 constexpr float kItemInfoSpacerHeight = 550;
 
-const QString kRecommendedHeader = QStringLiteral("Recommended Measure: ");
+const QString kItemInfoRecommendedHeader = QStringLiteral("Recommended Measure: ");
 // The header of an associated item's panel, spelled as the system has always shown it.
-const QString kAdditionalHeader = QStringLiteral("Additonal Measure: ");
+const QString kItemInfoAdditionalHeader = QStringLiteral("Additonal Measure: ");
 
 TKelvaneButton* ItemInfoButton(ui::Component* owner, ui::Control* parent, const QString& name, ui::AlignLayout align,
                                const QString& caption, float width) {
@@ -76,8 +76,8 @@ TSubViewFrmItemInfo::TSubViewFrmItemInfo(ui::Component* owner) : TSubViewFrame(o
     lblTitle->SetFontFamily(QStringLiteral("Arial"));
     lblTitle->SetFontStyle(ui::FontBold);
     lblTitle->SetTextAlign(ui::TextAlign::Center);
-    lblExplanation = frames::AddLabel(owner, layTitle, QStringLiteral("lblExplanation"), ui::AlignLayout::Bottom, 14,
-                                      0xFF222222);
+    lblExplanation =
+        frames::AddLabel(owner, layTitle, QStringLiteral("lblExplanation"), ui::AlignLayout::Bottom, 14, 0xFF222222);
     lblExplanation->SetHeight(20);
     lblExplanation->SetTextAlign(ui::TextAlign::Center);
 
@@ -108,8 +108,8 @@ TSubViewFrmItemInfo::TSubViewFrmItemInfo(ui::Component* owner) : TSubViewFrame(o
     layBottom->SetAlign(ui::AlignLayout::Bottom);
     layBottom->SetBounds(0, 90000, 560, kItemInfoBottomHeight);
     layBottom->SetParent(this);
-    btnDone = ItemInfoButton(owner, layBottom, QStringLiteral("btnDone"), ui::AlignLayout::Right,
-                             QStringLiteral("Done"), 64);
+    btnDone =
+        ItemInfoButton(owner, layBottom, QStringLiteral("btnDone"), ui::AlignLayout::Right, QStringLiteral("Done"), 64);
     btnRecommendations = ItemInfoButton(owner, layBottom, QStringLiteral("btnRecommendations"), ui::AlignLayout::Right,
                                         QStringLiteral("Replace"), 90);
     btnRecommendations->SetVisible(false);
@@ -168,7 +168,8 @@ TSubControllerRecommendationObject::TSubControllerRecommendationObject(TBOBaseOb
 
 TSubControllerRecommendationObject::~TSubControllerRecommendationObject() {
     // The object must not keep the form's adapter once the form's controller goes.
-    if (generatedViewController) generatedViewController->SetBusinessObject(nullptr, false, nullptr, nullptr, QString());
+    if (generatedViewController)
+        generatedViewController->SetBusinessObject(nullptr, false, nullptr, nullptr, QString());
 }
 
 void TSubControllerRecommendationObject::TakeItem(std::unique_ptr<TIBF_AreaItem> item) {
@@ -261,8 +262,10 @@ void TSubControllerItemInfo::PresentSteps() {
 
     // Title and notes.
     if (dto.otherObject) {
-        if (dynamic_cast<TIBF_BuildingInfo*>(dto.otherObject)) f.lblTitle->SetText(QStringLiteral("Building info"));
-        else if (dynamic_cast<TIBF_ClientInfo*>(dto.otherObject)) f.lblTitle->SetText(QStringLiteral("Client info"));
+        if (dynamic_cast<TIBF_BuildingInfo*>(dto.otherObject))
+            f.lblTitle->SetText(QStringLiteral("Building info"));
+        else if (dynamic_cast<TIBF_ClientInfo*>(dto.otherObject))
+            f.lblTitle->SetText(QStringLiteral("Client info"));
     } else {
         f.lblTitle->SetText(QStringLiteral("Item info for ") + areaItemObject->Name());
         // A stored "null" (any letter case) reads as an empty document; one that does
@@ -279,24 +282,28 @@ void TSubControllerItemInfo::PresentSteps() {
     // The existing object's panel. The lock stands; an opener's read-only request can
     // only disable it further.
     QString header;
-    if (areaItemObject) header = QStringLiteral("Existing Item: ") + areaItemObject->Name();
-    else if (dynamic_cast<TIBF_BuildingInfo*>(dto.otherObject)) header = QStringLiteral("Building Info");
-    else header = QStringLiteral("Client Info");
+    if (areaItemObject)
+        header = QStringLiteral("Existing Item: ") + areaItemObject->Name();
+    else if (dynamic_cast<TIBF_BuildingInfo*>(dto.otherObject))
+        header = QStringLiteral("Building Info");
+    else
+        header = QStringLiteral("Client Info");
     CreateObjectEditor(*existingItem, f.VertScrollBox1, header, false, f.rectNote);
     if (dto.isReadOnly) existingItem->layoutGeneratedContent->SetEnabled(false);
 
     // The recommendations the area already has.
     if (replacementItem) {
         TIBF_AreaItem* item = replacementItem->Item();
-        CreateObjectEditor(*replacementItem, f.VertScrollBox1, kRecommendedHeader + (item ? item->Name() : QString()),
-                           true, nullptr);
+        CreateObjectEditor(*replacementItem, f.VertScrollBox1,
+                           kItemInfoRecommendedHeader + (item ? item->Name() : QString()), true, nullptr);
     }
     for (const auto& panel : associatedItems) {
         TIBF_AreaItem* item = panel->Item();
-        CreateObjectEditor(*panel, f.VertScrollBox1, kAdditionalHeader + (item ? item->Name() : QString()), true,
-                           nullptr);
+        CreateObjectEditor(*panel, f.VertScrollBox1, kItemInfoAdditionalHeader + (item ? item->Name() : QString()),
+                           true, nullptr);
     }
-    if (replacementItem && existingItem->layoutGeneratedContent) existingItem->layoutGeneratedContent->SetEnabled(false);
+    if (replacementItem && existingItem->layoutGeneratedContent)
+        existingItem->layoutGeneratedContent->SetEnabled(false);
 
     f.btnRecommendationCancel->OnClick = [this](rtl::TObject*) { DoRecommendationCancelClick(); };
     AddScrollSpacer();
@@ -315,8 +322,8 @@ void TSubControllerItemInfo::FindObject() {
         areaItemObject = dto.aiWithOptions->areaItem;
         if (!areaItemObject) throw rtl::Exception(QString::fromLatin1(kItemNotFound));
         originalHash = areaItemObject->AreaItemHashID();
-        existingItem = std::make_unique<TSubControllerRecommendationObject>(areaItemObject, false, QString(),
-                                                                            QString(), nullptr, engine);
+        existingItem = std::make_unique<TSubControllerRecommendationObject>(areaItemObject, false, QString(), QString(),
+                                                                            nullptr, engine);
         isExtendedMode = true;
         TakeExistingRecommendations();
         return;
@@ -412,8 +419,8 @@ void TSubControllerItemInfo::TakeExistingRecommendations() {
             transformationID = options[size_t(row.associationIndex)]->transformationID;
         }
         if (auto item = readItem(measureID, transformationID)) {
-            auto panel = std::make_unique<TSubControllerRecommendationObject>(nullptr, true, measureID, transformationID,
-                                                                              areaItemObject, engine);
+            auto panel = std::make_unique<TSubControllerRecommendationObject>(nullptr, true, measureID,
+                                                                              transformationID, areaItemObject, engine);
             panel->TakeItem(std::move(item));
             associatedItems.push_back(std::move(panel));
         }
@@ -454,9 +461,9 @@ bool TSubControllerItemInfo::IsFirstTargetReadOnly(const TransformationV1* trans
     return first && first->isReadOnly;
 }
 
-ui::Control* TSubControllerItemInfo::CreateObjectEditor(TSubControllerRecommendationObject& panel,
-                                                        ui::Control* parent, const QString& headerText,
-                                                        bool isRecommendation, ui::Rectangle* notesRect) {
+ui::Control* TSubControllerItemInfo::CreateObjectEditor(TSubControllerRecommendationObject& panel, ui::Control* parent,
+                                                        const QString& headerText, bool isRecommendation,
+                                                        ui::Rectangle* notesRect) {
     auto* layout = new ui::Layout(parent);
     layout->SetName(QStringLiteral("layoutGeneratedContent"));
     layout->SetAlign(ui::AlignLayout::Top);
@@ -504,8 +511,8 @@ void TSubControllerItemInfo::GenerateEditors(TSubControllerRecommendationObject&
     ui::Layout* layout = panel.layoutGeneratedContent;
     layout->BeginUpdate();
     try {
-        panel.generatedViewController->SetBusinessObject(panel.areaItem, isRecommendation, panel.existingItem,
-                                                         nullptr, QString());
+        panel.generatedViewController->SetBusinessObject(panel.areaItem, isRecommendation, panel.existingItem, nullptr,
+                                                         QString());
         layout->SetEnabled(enabled);
         panel.generatedViewController->CreateView(layout, Frame()->cbInventory, enabled, false);
         if (!enabled) {
@@ -541,7 +548,8 @@ std::unique_ptr<JSONDynamicUIConfiguration> TSubControllerItemInfo::DynamicUICon
         return JSONDynamicUIConfiguration::FromJSONString(state ? state->DynamicUIConfiguration().ValueOrDefault()
                                                                 : QString());
     } catch (const std::exception& e) {
-        LogMessage(ltInfo, QStringLiteral("Item info: the dynamic UI configuration does not read: %1").arg(rtl::MessageOf(e)));
+        LogMessage(ltInfo,
+                   QStringLiteral("Item info: the dynamic UI configuration does not read: %1").arg(rtl::MessageOf(e)));
         return JSONDynamicUIConfiguration::FromJSONString(QString());
     }
 }
@@ -703,7 +711,8 @@ void TSubControllerItemInfo::Done() {
         }
         const std::vector<TIBF_AreaItem*> others = GetAreaItemsWithHash(file, originalHash);
         RekeyNotes(newHash);
-        if (dto.measureEngine) dto.measureEngine->ChangeHashInSpecificTransformations(originalHash, newHash, dto.areaIDs);
+        if (dto.measureEngine)
+            dto.measureEngine->ChangeHashInSpecificTransformations(originalHash, newHash, dto.areaIDs);
         movedToHash = newHash;
         if (!others.empty()) {
             AskAllAreas();
@@ -808,8 +817,10 @@ void TSubControllerItemInfo::ChangeFilters(const QString& newHash, bool allAreas
     if (!engine || dto.areaItemHash == newHash) return;
     for (const QString& from : {originalHash, movedToHash}) {
         if (from.isEmpty() || from == newHash) continue;
-        if (allAreas) engine->ChangeHashInAllTransformations(from, newHash);
-        else engine->ChangeHashInSpecificTransformations(from, newHash, dto.areaIDs);
+        if (allAreas)
+            engine->ChangeHashInAllTransformations(from, newHash);
+        else
+            engine->ChangeHashInSpecificTransformations(from, newHash, dto.areaIDs);
     }
 }
 

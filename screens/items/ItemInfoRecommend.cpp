@@ -33,6 +33,7 @@
 #include "platform/ui/ScrollBox.h"
 #include "platform/ui/Timer.h"
 #include "screens/items/DefaultViewController.h"
+#include "screens/items/DetailViewLayoutGenerator.h"
 
 #include <algorithm>
 
@@ -55,7 +56,7 @@ std::unique_ptr<listview::TKOActionButtonInstanceData> RecommendRowButton(bool v
     return data;
 }
 
-TAreaItemLookup* CatalogueOf(TKOApplication& application) {
+TAreaItemLookup* ItemInfoCatalogue(TKOApplication& application) {
     auto* lookup = dynamic_cast<TCatalogueLookup*>(application.AreaItemLookup());
     return lookup ? &lookup->Catalogue() : nullptr;
 }
@@ -67,8 +68,8 @@ TAreaItemLookup* CatalogueOf(TKOApplication& application) {
 void TSubControllerItemInfo::DoRecommendClick() {
     if (!areaItemObject || !dto.measureEngine || closing) return;
     if (!CheckName()) return;
-    if (!ItemHooks().HandleOnIsCompleteQuery(application.CurrentFile(), areaItemObject->Area(), areaItemObject,
-                                             nullptr, nullptr, QString())) {
+    if (!ItemHooks().HandleOnIsCompleteQuery(application.CurrentFile(), areaItemObject->Area(), areaItemObject, nullptr,
+                                             nullptr, QString())) {
         ui::Dialogs::ShowMessage(QString::fromLatin1(kIncomplete));
         return;
     }
@@ -127,7 +128,7 @@ void TSubControllerItemInfo::DoRecommendationCancelClick() {
 
 bool TSubControllerItemInfo::FilterCatalogue(const QString& searchText, bool replace, bool withFunding,
                                              bool itemFound) {
-    TAreaItemLookup* catalogue = CatalogueOf(application);
+    TAreaItemLookup* catalogue = ItemInfoCatalogue(application);
     const TIBF_File* file = application.CurrentFile();
     if (!catalogue) {
         ui::Dialogs::ShowMessage(TAreaItemLookup::kNotAvailableMessage);
@@ -152,7 +153,8 @@ bool TSubControllerItemInfo::FilterCatalogue(const QString& searchText, bool rep
         const TIBF_Program* program = file->_Program();
         if ((program && program->UseFundingSourceFilteringForExistingItems().ValueOrDefault(false)) ||
             int(file->FileType()) == 8)
-            funding = CatalogueFundingFilter(fundingSourceHelper.get(), file->SelectedFundingSources().ValueOrDefault());
+            funding =
+                CatalogueFundingFilter(fundingSourceHelper.get(), file->SelectedFundingSources().ValueOrDefault());
     }
     const QStringList excluded;
     try {
@@ -166,13 +168,13 @@ bool TSubControllerItemInfo::FilterCatalogue(const QString& searchText, bool rep
 }
 
 bool TSubControllerItemInfo::PrepareRecommendationSearch(const QString& hash, bool replace) {
-    if (TAreaItemLookup* catalogue = CatalogueOf(application)) catalogue->ClearFilter();
+    if (TAreaItemLookup* catalogue = ItemInfoCatalogue(application)) catalogue->ClearFilter();
     const bool itemFound = FindAreaItemByHash(application.CurrentFile(), hash) != nullptr;
     return FilterCatalogue(QString(), replace, true, itemFound);
 }
 
 std::vector<const TBOSearchItem*> TSubControllerItemInfo::CatalogueRows() const {
-    TAreaItemLookup* catalogue = CatalogueOf(application);
+    TAreaItemLookup* catalogue = ItemInfoCatalogue(application);
     if (!catalogue || !catalogue->IsListAvailable()) return {};
     return catalogue->FilteredList();
 }
@@ -204,8 +206,8 @@ void TSubControllerItemInfo::FillRecommendationList() {
                          RecommendRowButton(false, QStringLiteral("Used"), QStringLiteral("C"), QStringLiteral("0"),
                                             0xFFEEEEEE, 0xFF000000));
             row->SetData(RecommendRowNames::ButtonMiddleRight,
-                         RecommendRowButton(true, QStringLiteral("Recommend"), QStringLiteral("C"),
-                                            QStringLiteral("c"), 0xFF009900, 0xFF000000));
+                         RecommendRowButton(true, QStringLiteral("Recommend"), QStringLiteral("C"), QStringLiteral("c"),
+                                            0xFF009900, 0xFF000000));
             row->SetData(RecommendRowNames::ButtonRight,
                          RecommendRowButton(false, QStringLiteral("More..."), QString(), QStringLiteral("#"),
                                             0xFF009900, 0xFF000000));
@@ -270,8 +272,7 @@ void TSubControllerItemInfo::DoRecommendationButtonClick(TKOListViewItem* row, c
     Frame()->VertScrollBox1->SetEnabled(true);
 }
 
-void TSubControllerItemInfo::ReplaceRecommendationDialogClosed(int result, const TBOSearchItem& entry,
-                                                               bool fromList) {
+void TSubControllerItemInfo::ReplaceRecommendationDialogClosed(int result, const TBOSearchItem& entry, bool fromList) {
     if (closing || !view) return;
     if (result == ui::mrYes && replacementItem) {
         const TransformationV1* transformation = fromList ? nullptr : replacementItem->transformation;
@@ -287,8 +288,8 @@ void TSubControllerItemInfo::ReplaceRecommendationDialogClosed(int result, const
         replacementItem->TakeItem(std::move(item));
         application.UpdateHash(replacementItem->Item(), false, true);
         AppendReplacement(*replacementItem);
-        ShowRecommendationPanel(
-            RecreateObjectEditor(*replacementItem, QStringLiteral("Recommended Measure: ") + replacementItem->Item()->Name()));
+        ShowRecommendationPanel(RecreateObjectEditor(
+            *replacementItem, QStringLiteral("Recommended Measure: ") + replacementItem->Item()->Name()));
     } else if (result == ui::mrNo) {
         GetRecommendationMeasure();
         const QString text = LoadCatalogueItemText(entry, nullptr, QString());
@@ -349,9 +350,9 @@ void TSubControllerItemInfo::NewReplacement(const QString& text) {
     replacementItem->TakeItem(std::move(item));
     application.UpdateHash(replacementItem->Item(), false, true);
     AppendReplacement(*replacementItem);
-    ShowRecommendationPanel(CreateObjectEditor(*replacementItem, Frame()->VertScrollBox1,
-                                               QStringLiteral("Recommended Measure: ") + replacementItem->Item()->Name(),
-                                               true, nullptr));
+    ShowRecommendationPanel(
+        CreateObjectEditor(*replacementItem, Frame()->VertScrollBox1,
+                           QStringLiteral("Recommended Measure: ") + replacementItem->Item()->Name(), true, nullptr));
 }
 
 void TSubControllerItemInfo::NewAssociatedItem(const QString& text) {
@@ -369,9 +370,8 @@ void TSubControllerItemInfo::NewAssociatedItem(const QString& text) {
     TSubControllerRecommendationObject& shown = *panel;
     associatedItems.push_back(std::move(panel));
     // The header reads as the system has always spelled it.
-    ShowRecommendationPanel(CreateObjectEditor(shown, Frame()->VertScrollBox1,
-                                               QStringLiteral("Additonal Measure: ") + shown.Item()->Name(), true,
-                                               nullptr));
+    ShowRecommendationPanel(CreateObjectEditor(
+        shown, Frame()->VertScrollBox1, QStringLiteral("Additonal Measure: ") + shown.Item()->Name(), true, nullptr));
 }
 
 void TSubControllerItemInfo::RemoveRecommendation(TSubControllerRecommendationObject& panel) {
@@ -402,8 +402,8 @@ ui::Control* TSubControllerItemInfo::RecreateObjectEditor(TSubControllerRecommen
     ui::Layout* layout = panel.layoutGeneratedContent;
     layout->BeginUpdate();
     try {
-        panel.generatedViewController->SetBusinessObject(panel.areaItem, true, panel.existingItem,
-                                                         panel.transformation, panel.measureID);
+        panel.generatedViewController->SetBusinessObject(panel.areaItem, true, panel.existingItem, panel.transformation,
+                                                         panel.measureID);
         layout->SetEnabled(enabled);
         panel.generatedViewController->CreateView(layout, Frame()->cbInventory, enabled, false);
         if (!enabled) CollapseGroups(layout);

@@ -74,11 +74,17 @@ protected:
         const auto map = [&](TIBF_AreaItemClassMappingModule* into, const QString& classIdentifier) {
             auto* mapping = new TIBF_AreaItemClassMapping();
             mapping->SetClassIdentifier(classIdentifier);
-            struct Row { const char* name; const char* column; const char* type; const char* group; bool hashed; };
-            for (const Row& row : {Row{"Name", "Name", "string", "", true}, Row{"Lamp Type", "S100_1", "string", "", true},
-                                   Row{"Remarks", "S100_2", "string", "", false},
-                                   Row{"Wattage", "F1", "double", "Details", true},
-                                   Row{"Material Cost", "MaterialCost", "double", "Details", true}}) {
+            struct Row {
+                const char* name;
+                const char* column;
+                const char* type;
+                const char* group;
+                bool hashed;
+            };
+            for (const Row& row :
+                 {Row{"Name", "Name", "string", "", true}, Row{"Lamp Type", "S100_1", "string", "", true},
+                  Row{"Remarks", "S100_2", "string", "", false}, Row{"Wattage", "F1", "double", "Details", true},
+                  Row{"Material Cost", "MaterialCost", "double", "Details", true}}) {
                 auto* property = new TIBF_MappingProperty();
                 property->SetName(QString::fromLatin1(row.name));
                 property->SetColumnName(QString::fromLatin1(row.column));
@@ -256,14 +262,16 @@ TEST_F(ItemInfo, FindsItsObjectByOptionsRowByHashOrTakesTheBuildingOrClientInfo)
         QString header;
     };
     TIBF_File* file = made.file.file;
-    for (const OtherCase& c : {OtherCase{file->BuildingInfo(), QStringLiteral("Building info"), QStringLiteral("Building Info")},
-                               OtherCase{file->ClientInfo(), QStringLiteral("Client info"), QStringLiteral("Client Info")}}) {
+    for (const OtherCase& c :
+         {OtherCase{file->BuildingInfo(), QStringLiteral("Building info"), QStringLiteral("Building Info")},
+          OtherCase{file->ClientInfo(), QStringLiteral("Client info"), QStringLiteral("Client Info")}}) {
         ASSERT_NE(c.object, nullptr);
         popup = Show([&](TSubControllerItemInfoDTO& dto) { dto.otherObject = c.object; });
         EXPECT_EQ(popup->areaItemObject, nullptr);
         EXPECT_EQ(popup->Frame()->lblTitle->GetText(), c.title);
         EXPECT_TRUE(popup->Frame()->lblExplanation->GetText().isEmpty());
-        auto* header = dynamic_cast<ui::Text*>(popup->existingItem->headerControl->FindComponent(QStringLiteral("txtEditorHeader")));
+        auto* header = dynamic_cast<ui::Text*>(
+            popup->existingItem->headerControl->FindComponent(QStringLiteral("txtEditorHeader")));
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->GetText(), c.header);
         EXPECT_TRUE(popup->existingItem->layoutGeneratedContent->Enabled());
@@ -285,10 +293,10 @@ TEST_F(ItemInfo, AnItemThatIsNotFoundLeavesNoOverlayBehind) {
         const char* what;
         QStringList areas;
     };
-    for (const Case& c : {Case{"first area lacks the item", {il::AreaID(made.file.areas[2]).replace('F', 'E')}},
-                          Case{"no areas", {}},
-                          Case{"first listed area holds no such item",
-                               {QStringLiteral("{00000000-0000-4000-8000-000000000000}"), il::AreaID(made.file.areas[0])}}}) {
+    for (const Case& c :
+         {Case{"first area lacks the item", {il::AreaID(made.file.areas[2]).replace('F', 'E')}}, Case{"no areas", {}},
+          Case{"first listed area holds no such item",
+               {QStringLiteral("{00000000-0000-4000-8000-000000000000}"), il::AreaID(made.file.areas[0])}}}) {
         SCOPED_TRACE(c.what);
         auto popup = std::make_unique<TSubControllerItemInfo>(*app);
         popup->dto.areaItemHash = made.kitchen->AreaItemHashID();
@@ -377,8 +385,7 @@ TEST_F(ItemInfo, ThePanelIsOpenOnlyWhereTheLockAndTheOpenerAllowIt) {
             il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
                 Measure* m = NewMeasure(measures, QStringLiteral("M-RO"), QStringLiteral("Collection"));
                 TransformationV1* t = il::Exchange(*m, QStringLiteral("T-RO"), made.kitchen->AreaItemHashID(),
-                                                   QStringLiteral("LED"),
-                                                   {{il::AreaID(made.file.areas[0])}});
+                                                   QStringLiteral("LED"), {{il::AreaID(made.file.areas[0])}});
                 t->actionV1->targets.First()->isReadOnly = true;
             });
         il::Store(*app);
@@ -408,9 +415,9 @@ TEST_F(ItemInfo, TheFilesConfigurationNamesAndHidesTheRecommendButtons) {
         bool disabled;
         QString shown;
     };
-    for (const Case& c : {Case{QStringLiteral("Replace it"), false, QStringLiteral("Replace it")},
-                          Case{QString(), false, QStringLiteral("Recommend")},
-                          Case{QString(), true, QStringLiteral("Recommend")}}) {
+    for (const Case& c :
+         {Case{QStringLiteral("Replace it"), false, QStringLiteral("Replace it")},
+          Case{QString(), false, QStringLiteral("Recommend")}, Case{QString(), true, QStringLiteral("Recommend")}}) {
         Made made = MakeFile(true, [&](testsupport::FileBuilder& b) {
             b.DynamicUI([&](JSONDynamicUIConfiguration& ui) {
                 ui.recommendationMeasureButtonText = c.text;
@@ -448,9 +455,9 @@ TEST_F(ItemInfo, ANameUsedTwiceInTheAreaStopsNotesDoneAndTheRecommendations) {
     EXPECT_EQ(made.hall->Name(), QStringLiteral("Lamp B"));
 
     TItemNotesPanel& notePanel = *popup->Frame()->layNotes;
-    for (TKelvaneButton* button : {popup->Frame()->btnDone, popup->Frame()->btnRecommend,
-                                   popup->Frame()->btnAdditionalMeasure, notePanel.btnAddNote,
-                                   notePanel.btnAddSavedNote, notePanel.btnSaveLastNote}) {
+    for (TKelvaneButton* button :
+         {popup->Frame()->btnDone, popup->Frame()->btnRecommend, popup->Frame()->btnAdditionalMeasure,
+          notePanel.btnAddNote, notePanel.btnAddSavedNote, notePanel.btnSaveLastNote}) {
         const size_t shown = dialogs.Records().size();
         Tap(button);
         ASSERT_EQ(dialogs.Records().size(), shown + 1) << button->Name().toStdString();
@@ -492,7 +499,8 @@ TEST_F(ItemInfo, ANameUsedTwiceInTheAreaStopsNotesDoneAndTheRecommendations) {
 TEST_F(ItemInfo, DoneWithoutAHashChangeClosesAtOnceAndRunsTheCloseHooks) {
     Made made = MakeFile();
     Open(made.file.file);
-    TSubControllerItemInfo* popup = ShowByHash(made.kitchen, {il::AreaID(made.file.areas[0]), il::AreaID(made.file.areas[1])});
+    TSubControllerItemInfo* popup =
+        ShowByHash(made.kitchen, {il::AreaID(made.file.areas[0]), il::AreaID(made.file.areas[1])});
     EXPECT_EQ(hooks.CallNames(), QStringList{QStringLiteral("HandleOnItemInfoOpen")});
     const QString hash = made.kitchen->AreaItemHashID();
     // Remarks are left out of the hash.
@@ -525,7 +533,8 @@ class ItemInfoHashChange : public ItemInfo, public ::testing::WithParamInterface
 TEST_P(ItemInfoHashChange, TheChangeGoesIntoTheCopiesTheNotesAndTheFilters) {
     const HashChangeCase& c = GetParam();
     Made made = MakeFile(true, [&](testsupport::FileBuilder& b) {
-        b.DynamicUI([&](JSONDynamicUIConfiguration& ui) { ui.isAddAreaNameToAreaItemNameDisabled = !c.areaNameRuleOn; });
+        b.DynamicUI(
+            [&](JSONDynamicUIConfiguration& ui) { ui.isAddAreaNameToAreaItemNameDisabled = !c.areaNameRuleOn; });
     });
     const QString oldHash = made.kitchen->AreaItemHashID();
     const QString kitchen = il::AreaID(made.file.areas[0]);
@@ -538,10 +547,8 @@ TEST_P(ItemInfoHashChange, TheChangeGoesIntoTheCopiesTheNotesAndTheFilters) {
     made.file.file->SetAreaItemNotes(notes.ToJson());
     il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
         Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
-        il::Exchange(*m, QStringLiteral("T-K"), oldHash, QStringLiteral("LED"),
-                     {{kitchen}});
-        il::Exchange(*m, QStringLiteral("T-H"), oldHash, QStringLiteral("LED"),
-                     {{hall}});
+        il::Exchange(*m, QStringLiteral("T-K"), oldHash, QStringLiteral("LED"), {{kitchen}});
+        il::Exchange(*m, QStringLiteral("T-H"), oldHash, QStringLiteral("LED"), {{hall}});
     });
     il::Store(*app);
     Open(made.file.file);
@@ -587,12 +594,12 @@ TEST_P(ItemInfoHashChange, TheChangeGoesIntoTheCopiesTheNotesAndTheFilters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ItemInfoHashChange,
-    ::testing::Values(
-        HashChangeCase{"Yes", ui::mrYes, true, QStringLiteral("Lamp X"), QStringLiteral("Lamp X"), QStringLiteral("Lamp X")},
-        HashChangeCase{"No, area-name rule on", ui::mrNo, true, QStringLiteral("Lamp X in Kitchen"),
-                       QStringLiteral("Lamp X in Kitchen"), QStringLiteral("Lamp A")},
-        HashChangeCase{"No, area-name rule off", ui::mrNo, false, QStringLiteral("Lamp X"), QStringLiteral("Lamp X"),
-                       QStringLiteral("Lamp A")}),
+    ::testing::Values(HashChangeCase{"Yes", ui::mrYes, true, QStringLiteral("Lamp X"), QStringLiteral("Lamp X"),
+                                     QStringLiteral("Lamp X")},
+                      HashChangeCase{"No, area-name rule on", ui::mrNo, true, QStringLiteral("Lamp X in Kitchen"),
+                                     QStringLiteral("Lamp X in Kitchen"), QStringLiteral("Lamp A")},
+                      HashChangeCase{"No, area-name rule off", ui::mrNo, false, QStringLiteral("Lamp X"),
+                                     QStringLiteral("Lamp X"), QStringLiteral("Lamp A")}),
     [](const ::testing::TestParamInfo<HashChangeCase>& info) {
         QString name = QString::fromLatin1(info.param.what);
         name.remove(QRegularExpression(QStringLiteral("[^A-Za-z]")));
@@ -635,8 +642,9 @@ TEST_F(ItemInfo, RecommendMakesTheReplacementThenAsksToReplaceItOrAddAnother) {
     // Again: the question; Yes replaces the replacement in place.
     Tap(popup->Frame()->btnRecommend);
     ASSERT_EQ(dialogs.PendingCount(), 1);
-    EXPECT_EQ(dialogs.Records().back().text,
-              QStringLiteral("Do you want to replace the current recommendation (Yes)? Or add a new recommendation (No)?"));
+    EXPECT_EQ(
+        dialogs.Records().back().text,
+        QStringLiteral("Do you want to replace the current recommendation (Yes)? Or add a new recommendation (No)?"));
     dialogs.AnswerPending(ui::mrYes);
     Drain();
     ASSERT_TRUE(popup->replacementItem);
@@ -657,8 +665,8 @@ TEST_F(ItemInfo, RecommendMakesTheReplacementThenAsksToReplaceItOrAddAnother) {
     ASSERT_EQ(popup->associatedItems.size(), 1u);
     EXPECT_TRUE(popup->associatedItems[0]->isAssociated);
     EXPECT_EQ(popup->associatedItems[0]->measureID, popup->replacementItem->measureID);
-    AreaTarget* target = engine.GetOccurence(popup->associatedItems[0]->transFormationID,
-                                             popup->associatedItems[0]->measureID, kitchen);
+    AreaTarget* target =
+        engine.GetOccurence(popup->associatedItems[0]->transFormationID, popup->associatedItems[0]->measureID, kitchen);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->count, 1);
     host->Flush();
@@ -743,8 +751,9 @@ TEST_F(ItemInfo, RecommendationsRefuseWithAMessageWhenTheyCannotBeMade) {
     // An incomplete item.
     hooks.isComplete = false;
     Tap(popup->Frame()->btnRecommend);
-    EXPECT_EQ(dialogs.Records().back().text,
-              QStringLiteral("The recommendation cannot be made. Please enter the missing data for the existing item."));
+    EXPECT_EQ(
+        dialogs.Records().back().text,
+        QStringLiteral("The recommendation cannot be made. Please enter the missing data for the existing item."));
     Drain();
     hooks.isComplete = true;
 
@@ -784,7 +793,8 @@ TEST_F(ItemInfo, RecommendationsRefuseWithAMessageWhenTheyCannotBeMade) {
 TEST_F(ItemInfo, FiveHundredMatchingEntriesList201Rows) {
     std::vector<il::CatalogueRow> rows = il::SmallCatalogue();
     for (int i = 0; i < 500; ++i)
-        rows.push_back({QStringLiteral("LED lamp model %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Lamp"), true});
+        rows.push_back(
+            {QStringLiteral("LED lamp model %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Lamp"), true});
     UseCatalogue(rows);
     Made made = MakeFile();
     Open(made.file.file);
@@ -797,7 +807,8 @@ TEST_F(ItemInfo, FiveHundredMatchingEntriesList201Rows) {
     ASSERT_EQ(popup->Frame()->lvItems->Items().Count(), 15);  // 049, 149, ... 449 and 490 to 499
     for (int i = 0; i < 15; ++i) {
         const QString text = screentest::ProbeRow(*popup->Frame()->lvItems, i).Text;
-        EXPECT_TRUE(text.contains(QStringLiteral("model")) && text.contains(QStringLiteral("49"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("model")) && text.contains(QStringLiteral("49")))
+            << text.toStdString();
     }
     Tap(popup->Frame()->btnRecommendationCancel);
     Tap(popup->Frame()->btnDone);
@@ -811,11 +822,9 @@ TEST_F(ItemInfo, AnOptionsRowShowsTheAreasRecommendationsAsPanels) {
     const QString hash = made.kitchen->AreaItemHashID();
     il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
         Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
-        il::Exchange(*m, QStringLiteral("T-1"), hash, QStringLiteral("LED retrofit"),
-                     {{kitchen}});
-        TransformationV1* t = il::Accessory(*m, QStringLiteral("T-2"), QStringLiteral("T-1"),
-                                            QStringLiteral("Sensor"),
-                                            {{kitchen}});
+        il::Exchange(*m, QStringLiteral("T-1"), hash, QStringLiteral("LED retrofit"), {{kitchen}});
+        TransformationV1* t =
+            il::Accessory(*m, QStringLiteral("T-2"), QStringLiteral("T-1"), QStringLiteral("Sensor"), {{kitchen}});
         t->actionV1->targets.First()->isReadOnly = true;
     });
     il::Store(*app);
