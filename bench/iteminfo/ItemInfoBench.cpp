@@ -35,7 +35,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 
 namespace {
@@ -145,13 +144,15 @@ struct World {
 };
 
 World& WorldOf(int items, int copies) {
-    static std::map<std::pair<int, int>, std::unique_ptr<World>> worlds;
-    auto& world = worlds[{items, copies}];
-    if (!world) {
-        worlds.clear();  // one store at a time
+    // One store at a time: the world of another size goes first.
+    static std::pair<int, int> key{0, 0};
+    static std::unique_ptr<World> world;
+    if (!world || key != std::make_pair(items, copies)) {
+        world.reset();
         world = std::make_unique<World>(items, copies);
+        key = {items, copies};
     }
-    return *worlds[{items, copies}];
+    return *world;
 }
 
 void BM_OpenItemInfo(benchmark::State& state) {
