@@ -32,6 +32,7 @@
 #include "screens/items/ItemListController.h"
 #include "screens/items/ItemListView.h"
 #include "screens/items/ItemNotes.h"
+#include "screens/items/RecommendedInfoPopup.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Memo.h"
 #include "tests/screens/items/support/AddItemsFixture.h"
@@ -856,6 +857,43 @@ TEST_F(ItemInfo, AnOptionsRowShowsTheAreasRecommendationsAsPanels) {
     Screenshot(QStringLiteral("ItemInfo_OptionsRowPanels"));
     Tap(popup->Frame()->btnDone);
     EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
+TEST_F(ItemInfo, TheRecommendedInfoShowsTheNewItemOfAReplacement) {
+    Made made = MakeFile();
+    const QString kitchen = il::AreaID(made.file.areas[0]);
+    il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
+        Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
+        il::Exchange(*m, QStringLiteral("T-1"), made.kitchen->AreaItemHashID(), QStringLiteral("LED retrofit"),
+                     {{kitchen}});
+    });
+    il::Store(*app);
+    Open(made.file.file);
+    TMeasuresEngine& engine = *Controller().measureEngine;
+    TransformationV1* t = engine.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1"));
+    ASSERT_NE(t, nullptr);
+    auto popup = std::make_unique<TSubControllerRecommendedInfo>();
+    popup->dto.jsonString = t->actionV1->jsonObject;
+    popup->dto.measureEngine = &engine;
+    popup->dto.measureID = QStringLiteral("M-1");
+    popup->dto.tranformationID = QStringLiteral("T-1");
+    popup->dto.existingItem = made.kitchen;
+    TSubControllerRecommendedInfo* raw = popup.get();
+    bool hashChanged = true;
+    raw->SetOnClose([&](rtl::TObject*) {
+        ++closes;
+        hashChanged = raw->dto.isHashChanged;
+        Controller().ReleasePopupDeferred();
+    });
+    Controller().tempSubControllerUsesARC = std::move(popup);
+    raw->Present(&Screen());
+    host->Flush();
+    Screenshot(QStringLiteral("ItemInfo_RecommendedInfo"));
+    Tap(raw->Frame()->btnDone);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(hashChanged);
     EXPECT_TRUE(Settle());
     Leave();
 }
