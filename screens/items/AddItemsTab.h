@@ -7,6 +7,7 @@
 
 #include "casefile/ItemLookup.h"
 #include "platform/rtl/Object.h"
+#include "screens/items/ItemInfoDTO.h"
 
 #include <QString>
 #include <QStringList>
@@ -131,15 +132,7 @@ private:
 };
 
 // The request to open the item info pop-up for an item just added, when the count
-// dialog has closed.
-class TSubControllerItemInfoDTO {
-public:
-    const TAreaItemWithOptions* aiWithOptions = nullptr;
-    QString areaItemHash;
-    QStringList areaIDs;
-    TMeasuresEngine* measureEngine = nullptr;  // not owned
-    bool isForceShowRecommendation = false;
-};
+// dialog has closed: a TSubControllerItemInfoDTO (ItemInfoDTO.h).
 
 struct TAutomationData {
     std::unique_ptr<TSubControllerItemInfoDTO> addItemItemInfo;

@@ -40,6 +40,13 @@ class ItemPicks : public il::AddItemsFixture {
 protected:
     TListViewDisplay& S() const { return Screen(); }
 
+    // The item info pop-up that a generic item opens is not these tests' (a test that
+    // looks at the request sets a presenter of its own).
+    void OpenAddTab(TIBF_File* file) {
+        il::AddItemsFixture::OpenAddTab(file);
+        Controller().itemInfoPresenter = nullptr;
+    }
+
     // A site assessment (or another kind) with a kitchen holding one lamp and an
     // empty office.
     testsupport::StoredFile SmallFile(int kind = 0,

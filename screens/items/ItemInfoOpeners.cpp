@@ -1,0 +1,61 @@
+// Where the item list opens the item info pop-up.
+
+#include "app/ApplicationObject.h"
+#include "engine/proposal/MeasuresEngine.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
+#include "platform/log/Log.h"
+#include "platform/rtl/Exception.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Timer.h"
+#include "screens/items/ItemInfoPopup.h"
+#include "screens/items/ItemListController.h"
+#include "screens/items/ItemListView.h"
+
+namespace {
+
+// The add-items tab after its item info closed: the file stored with its measures,
+// the area's rows and the search list refreshed, the pop-up released.
+void DoAddTabItemInfoClose(TControllerListViewDisplay& list, TKOApplication& application) {
+    if (TIBF_File* file = application.CurrentFile()) {
+        if (list.measureEngine && list.measureEngine->FileRef() == file) list.measureEngine->UpdateFile();
+        application.UpdateHash(file, false, true);
+        application.SaveAnchor();
+    }
+    list.SaveAddItemsSelection();
+    list.RefreshItemsInArea();
+    list.RestoreAddItemsSelection();
+    list.FillExistingAndMeasureLookup(false);
+    list.FillExistingSearchList();
+    list.deferredMenuCloseTimer->SetEnabled(true);
+    list.ReleasePopupDeferred();
+}
+
+}  // namespace
+
+void InstallItemInfoPresenter(TControllerListViewDisplay& list, TKOApplication& application) {
+    list.itemInfoPresenter = [&list, &application](const TSubControllerItemInfoDTO& request) {
+        const TIBF_File* file = application.CurrentFile();
+        const TIBF_Program* program = file ? file->_Program() : nullptr;
+        const bool usesRecommendations = program && program->UsesRecommendations().ValueOrDefault(false);
+        auto popup = std::make_unique<TSubControllerItemInfo>(application);
+        popup->dto.aiWithOptions = request.aiWithOptions;
+        popup->dto.areaItemHash = request.areaItemHash;
+        popup->dto.areaIDs = request.areaIDs;
+        popup->dto.measureEngine = request.measureEngine;
+        popup->dto.isAllowRecommendation = usesRecommendations;
+        popup->dto.isForceShowRecommendation = request.isForceShowRecommendation && usesRecommendations;
+        popup->SetOnClose([&list, &application](rtl::TObject*) { DoAddTabItemInfoClose(list, application); });
+        TSubControllerItemInfo* shown = popup.get();
+        list.tempSubControllerUsesARC = std::move(popup);
+        try {
+            shown->Present(&list.view);
+        } catch (const std::exception& e) {
+            // The pop-up took itself off the screen; it goes, and the user learns why.
+            const QString message = rtl::MessageOf(e);
+            LogMessage(ltInfo, QStringLiteral("Item info: %1").arg(message));
+            list.tempSubControllerUsesARC.reset();
+            ui::Dialogs::MessageDlg(message, ui::MsgDlgType::Error, ui::mbOK, ui::mbOK);
+        }
+    };
+}

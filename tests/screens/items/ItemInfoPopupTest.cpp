@@ -1,0 +1,982 @@
+// The item info pop-up over the item list screen, driven through the window: the
+// object found by options row, by hash in a list of areas, or the building and client
+// info; the lock of the editor panels with their explanations; the name check; Done
+// with the close hooks and the hash change carried into the item's copies, notes and
+// measure filters; the recommendations (replacement, additional measure, the
+// three-button question, the collector measure); and the way a user reaches it, from
+// an item added in the add-items tab.
+
+#include "app/ApplicationObject.h"
+#include "app/StyledButtons.h"
+#include "casefile/AreaItemNoteHelper.h"
+#include "casefile/StageHelpers.h"
+#include "controls/listview/ListView.h"
+#include "documents/AreaItemNotes.h"
+#include "documents/DynamicUIConfiguration.h"
+#include "documents/MeasuresAndProposals.h"
+#include "engine/proposal/MeasuresEngine.h"
+#include "engine/proposal/ReplacementOptions.h"
+#include "model/ClassMappings.h"
+#include "model/FileInfo.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
+#include "model/objectgraph/AreaItemTransport.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/ScrollBox.h"
+#include "screens/items/DefaultViewController.h"
+#include "screens/items/DetailViewEditorAdapter.h"
+#include "screens/items/DetailViewLayoutGenerator.h"
+#include "screens/items/Expander.h"
+#include "screens/items/ItemInfoPopup.h"
+#include "screens/items/ItemListController.h"
+#include "screens/items/ItemListView.h"
+#include "screens/items/ItemNotes.h"
+#include "screens/items/RecommendedInfoPopup.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Memo.h"
+#include "tests/screens/items/support/AddItemsFixture.h"
+#include "tests/screens/items/support/CatalogueFixture.h"
+#include "tests/screens/items/support/ItemListFiles.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace il = itemlisttest;
+using THook = FakeItemHooks::THook;
+
+namespace {
+
+const QString kNameUsed =
+    QStringLiteral("An item with the same name already exists in the area.\r\nPlease change the name of this item.");
+
+class ItemInfo : public il::AddItemsFixture {
+protected:
+    void SetUp() override {
+        AddItemsFixture::SetUp();
+        MapClasses();
+    }
+    void TearDown() override {
+        // The next test starts from no mappings.
+        if (app && module) {
+            app->ObjectManager()->Remove(module);
+            app->ObjectManager()->Remove(water);
+            AreaItemClassMappings().Initialize(*app->ObjectManager());
+        }
+        AddItemsFixture::TearDown();
+    }
+
+    // Lamps and fixtures in one module ("Lighting"), thermostats in another.
+    void MapClasses() {
+        orm::TObjectManager& manager = *app->ObjectManager();
+        module = new TIBF_AreaItemClassMappingModule();
+        module->SetMappingModule(QStringLiteral("Lighting"));
+        const auto map = [&](TIBF_AreaItemClassMappingModule* into, const QString& classIdentifier) {
+            auto* mapping = new TIBF_AreaItemClassMapping();
+            mapping->SetClassIdentifier(classIdentifier);
+            struct Row {
+                const char* name;
+                const char* column;
+                const char* type;
+                const char* group;
+                bool hashed;
+            };
+            for (const Row& row :
+                 {Row{"Name", "Name", "string", "", true}, Row{"Lamp Type", "S100_1", "string", "", true},
+                  Row{"Remarks", "S100_2", "string", "", false}, Row{"Wattage", "F1", "double", "Details", true},
+                  Row{"Material Cost", "MaterialCost", "double", "Details", true}}) {
+                auto* property = new TIBF_MappingProperty();
+                property->SetName(QString::fromLatin1(row.name));
+                property->SetColumnName(QString::fromLatin1(row.column));
+                property->SetDataType(QString::fromLatin1(row.type));
+                property->SetDisplayGroup(QString::fromLatin1(row.group));
+                if (!row.hashed) property->SetIsExcludeFromHash(true);
+                mapping->Properties()->Add(property);
+            }
+            into->ClassMappings()->Add(mapping);
+        };
+        map(module, QStringLiteral("Lamp"));
+        map(module, QStringLiteral("Fixture"));
+        manager.Save(module);
+        water = new TIBF_AreaItemClassMappingModule();
+        water->SetMappingModule(QStringLiteral("Water"));
+        map(water, QStringLiteral("Pump"));
+        manager.Save(water);
+        AreaItemClassMappings().Initialize(manager);
+    }
+
+    // A site assessment: Kitchen and Office each with one lamp, Hall with one lamp and
+    // a second item; every item of class Lamp with its real content hash.
+    struct Made {
+        testsupport::StoredFile file;
+        TIBF_AreaItem* kitchen = nullptr;
+        TIBF_AreaItem* office = nullptr;
+        TIBF_AreaItem* hall = nullptr;
+        TIBF_AreaItem* hallOther = nullptr;
+    };
+    Made MakeFile(bool generic = true, std::function<void(testsupport::FileBuilder&)> more = nullptr) {
+        testsupport::FileBuilder b = files->File(QStringLiteral("Acme")).Kind(0).Stage(1);
+        b.Area(QStringLiteral("Kitchen"), 1).Area(QStringLiteral("Office"), 1).Area(QStringLiteral("Hall"), 2);
+        if (more) more(b);
+        Made made;
+        made.file = b.Save();
+        made.kitchen = made.file.items[0];
+        made.office = made.file.items[1];
+        made.hall = made.file.items[2];
+        made.hallOther = made.file.items[3];
+        for (TIBF_AreaItem* item : made.file.items) {
+            il::SetItem(item, QStringLiteral("Lamp A"), QStringLiteral("H"), 2, QString());
+            item->SetClassIdentifier(QStringLiteral("Lamp"));
+            item->SetMustBeChanged(generic);
+        }
+        made.hallOther->SetName(QStringLiteral("Lamp B"));
+        for (TIBF_AreaItem* item : made.file.items) app->UpdateHash(item, true, false);
+        il::Store(*app);
+        return made;
+    }
+
+    // Presents the pop-up as the item list holds its pop-ups; OnClose counts and
+    // releases it.
+    TSubControllerItemInfo* Show(std::function<void(TSubControllerItemInfoDTO&)> fill) {
+        auto popup = std::make_unique<TSubControllerItemInfo>(*app);
+        popup->dto.measureEngine = Controller().measureEngine.get();
+        if (fill) fill(popup->dto);
+        TSubControllerItemInfo* raw = popup.get();
+        raw->SetOnClose([this, raw](rtl::TObject* sender) {
+            EXPECT_EQ(sender, raw);
+            ++closes;
+            Controller().ReleasePopupDeferred();
+        });
+        Controller().tempSubControllerUsesARC = std::move(popup);
+        raw->Present(&Screen());
+        host->Flush();
+        return raw;
+    }
+    TSubControllerItemInfo* ShowByHash(const TIBF_AreaItem* item, const QStringList& areaIDs) {
+        return Show([&](TSubControllerItemInfoDTO& dto) {
+            dto.areaItemHash = item->AreaItemHashID();
+            dto.areaIDs = areaIDs;
+        });
+    }
+    TSubControllerItemInfo* Held() const {
+        return dynamic_cast<TSubControllerItemInfo*>(Controller().tempSubControllerUsesARC.get());
+    }
+
+    // A tap in the middle of a grid's cell, through the window.
+    void TapCell(ui::Grid* grid, int col, int row) {
+        grid->ScrollToRow(row);
+        const ui::RectF cell = grid->CellRect(col, row);
+        const ui::PointF at =
+            grid->LocalToAbsolute(ui::PointF((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+        TapAt(QPointF(at.x, at.y));
+    }
+    // Writes a note through the note dialog as a user does.
+    void WriteNote(TSubControllerItemInfo& popup, const QString& text) {
+        Tap(popup.Frame()->layNotes->btnAddNote);
+        TNoteDialog& dialog = popup.Notes()->Dialog();
+        ASSERT_TRUE(dialog.IsOpen());
+        TypeInto(dialog.FDialogMemo, text);
+        Tap(dialog.btnDialogDone);
+        Drain();
+    }
+
+    // The editor of a property in a panel.
+    static ui::Control* EditorOf(const TSubControllerRecommendationObject& panel, const QString& property) {
+        if (!panel.generatedViewController) return nullptr;
+        TDetailViewBOEditorAdapter* adapter = panel.generatedViewController->LayoutGenerator().GetBOEditorAdapter();
+        TBOEditorAdpaterItem* item = adapter ? adapter->FindByPropertyName(property) : nullptr;
+        return item ? item->editor : nullptr;
+    }
+    static std::vector<TKelvaneExpander*> Groups(const TSubControllerRecommendationObject& panel) {
+        std::vector<TKelvaneExpander*> groups;
+        for (ui::Control* child : panel.layoutGeneratedContent->Controls())
+            if (auto* expander = dynamic_cast<TKelvaneExpander*>(child)) groups.push_back(expander);
+        return groups;
+    }
+    // The file's collector measures (as stored in the file).
+    std::unique_ptr<TMeasuresEngine> StoredMeasures(TIBF_File* file) const {
+        auto engine = std::make_unique<TMeasuresEngine>();
+        engine->SetFile(file);
+        return engine;
+    }
+    static std::vector<TransformationV1*> Transformations(const TMeasuresEngine& engine, const QString& operation) {
+        std::vector<TransformationV1*> found;
+        for (Measure* m : engine.GetMeasures()->items)
+            for (TransformationV1* t : m->transformations)
+                if (t->operation == operation) found.push_back(t);
+        return found;
+    }
+    static QString ItemNameIn(const TransformationV1* t) {
+        const auto item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(t->actionV1->jsonObject);
+        return item ? item->Name() : QString();
+    }
+    // Rewrites the catalogue with `rows` and loads it again.
+    void UseCatalogue(const std::vector<il::CatalogueRow>& rows) {
+        il::WriteCatalogue(documents->Path(), rows);
+        ASSERT_TRUE(il::LoadCatalogue(*app));
+    }
+
+    int closes = 0;
+    TIBF_AreaItemClassMappingModule* module = nullptr;
+    TIBF_AreaItemClassMappingModule* water = nullptr;
+};
+
+// ---- finding the object -------------------------------------------------------------------
+
+TEST_F(ItemInfo, FindsItsObjectByOptionsRowByHashOrTakesTheBuildingOrClientInfo) {
+    Made made = MakeFile();
+    made.file.file->SetBuildingInfo(new TIBF_BuildingInfo());
+    il::Store(*app);
+    Open(made.file.file);
+    const QString kitchen = il::AreaID(made.file.areas[0]);
+    const QString office = il::AreaID(made.file.areas[1]);
+    const QString hall = il::AreaID(made.file.areas[2]);
+
+    // By hash, listed areas Kitchen and Office: both copies are edited together.
+    TSubControllerItemInfo* popup = ShowByHash(made.kitchen, {kitchen, office});
+    EXPECT_EQ(popup->areaItemObject, made.kitchen);
+    EXPECT_EQ(popup->affectedItems, (std::vector<TIBF_AreaItem*>{made.kitchen, made.office}));
+    EXPECT_EQ(popup->originalHash, made.kitchen->AreaItemHashID());
+    EXPECT_EQ(popup->Frame()->lblTitle->GetText(), QStringLiteral("Item info for Lamp A"));
+    EXPECT_FALSE(popup->isExtendedMode);
+    Tap(popup->Frame()->btnDone);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(Settle());
+
+    // By options row: the item of the row, in extended mode.
+    TAreaItemWithOptions row;
+    row.areaItem = made.hall;
+    row.itemHash = made.hall->AreaItemHashID();
+    row.areaID = hall;
+    popup = Show([&](TSubControllerItemInfoDTO& dto) { dto.aiWithOptions = &row; });
+    EXPECT_EQ(popup->areaItemObject, made.hall);
+    EXPECT_TRUE(popup->isExtendedMode);
+    EXPECT_TRUE(popup->affectedItems.empty());
+    Tap(popup->Frame()->btnDone);
+    EXPECT_TRUE(Settle());
+
+    // The building and client info: titled, headed and without explanation.
+    struct OtherCase {
+        TBOBaseObject* object;
+        QString title;
+        QString header;
+    };
+    TIBF_File* file = made.file.file;
+    for (const OtherCase& c :
+         {OtherCase{file->BuildingInfo(), QStringLiteral("Building info"), QStringLiteral("Building Info")},
+          OtherCase{file->ClientInfo(), QStringLiteral("Client info"), QStringLiteral("Client Info")}}) {
+        ASSERT_NE(c.object, nullptr);
+        popup = Show([&](TSubControllerItemInfoDTO& dto) { dto.otherObject = c.object; });
+        EXPECT_EQ(popup->areaItemObject, nullptr);
+        EXPECT_EQ(popup->Frame()->lblTitle->GetText(), c.title);
+        EXPECT_TRUE(popup->Frame()->lblExplanation->GetText().isEmpty());
+        auto* header = dynamic_cast<ui::Text*>(
+            popup->existingItem->headerControl->FindComponent(QStringLiteral("txtEditorHeader")));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->GetText(), c.header);
+        EXPECT_TRUE(popup->existingItem->layoutGeneratedContent->Enabled());
+        // No item hash or class: no notes.
+        Tap(popup->Frame()->layNotes->btnAddNote);
+        EXPECT_FALSE(popup->Notes()->Dialog().IsOpen());
+        Tap(popup->Frame()->btnDone);
+        EXPECT_TRUE(Settle());
+    }
+    EXPECT_EQ(closes, 4);
+    Leave();
+}
+
+TEST_F(ItemInfo, AnItemThatIsNotFoundLeavesNoOverlayBehind) {
+    Made made = MakeFile();
+    Open(made.file.file);
+    const int children = int(Screen().Controls().size());
+    struct Case {
+        const char* what;
+        QStringList areas;
+    };
+    for (const Case& c :
+         {Case{"first area lacks the item", {il::AreaID(made.file.areas[2]).replace('F', 'E')}}, Case{"no areas", {}},
+          Case{"first listed area holds no such item",
+               {QStringLiteral("{00000000-0000-4000-8000-000000000000}"), il::AreaID(made.file.areas[0])}}}) {
+        SCOPED_TRACE(c.what);
+        auto popup = std::make_unique<TSubControllerItemInfo>(*app);
+        popup->dto.areaItemHash = made.kitchen->AreaItemHashID();
+        popup->dto.areaIDs = c.areas;
+        popup->dto.measureEngine = Controller().measureEngine.get();
+        try {
+            popup->Present(&Screen());
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Item info: item not found"));
+        }
+        EXPECT_FALSE(popup->IsPresented());
+        EXPECT_EQ(int(Screen().Controls().size()), children);
+    }
+    // A hash that no item of the area carries.
+    auto popup = std::make_unique<TSubControllerItemInfo>(*app);
+    popup->dto.areaItemHash = QStringLiteral("no such hash");
+    popup->dto.areaIDs = {il::AreaID(made.file.areas[0])};
+    EXPECT_THROW(popup->Present(&Screen()), rtl::Exception);
+    EXPECT_EQ(int(Screen().Controls().size()), children);
+    Leave();
+}
+
+TEST_F(ItemInfo, TheAddItemsTabShowsAPresentThatFailedAndReleasesThePopup) {
+    Made made = MakeFile();
+    OpenAddTab(made.file.file);
+    const int children = int(Screen().Controls().size());
+    TSubControllerItemInfoDTO request;
+    request.areaItemHash = QStringLiteral("gone");
+    request.areaIDs = {il::AreaID(made.file.areas[0])};
+    request.measureEngine = Controller().measureEngine.get();
+    ASSERT_TRUE(Controller().itemInfoPresenter);
+    Controller().itemInfoPresenter(request);
+    EXPECT_EQ(Controller().tempSubControllerUsesARC, nullptr);
+    EXPECT_EQ(int(Screen().Controls().size()), children);
+    ASSERT_FALSE(dialogs.Records().empty());
+    EXPECT_EQ(dialogs.Records().back().text, QStringLiteral("Item info: item not found"));
+    EXPECT_EQ(dialogs.Records().back().type, ui::MsgDlgType::Error);
+    Drain();
+    Leave();
+}
+
+TEST_F(ItemInfo, NotesHoldingNullInAnyCaseAreReadAsEmpty) {
+    for (const QString& stored : {QStringLiteral("null"), QStringLiteral("NULL"), QStringLiteral("Null")}) {
+        SCOPED_TRACE(stored.toStdString());
+        Made made = MakeFile();
+        made.file.file->SetAreaItemNotes(stored);
+        Open(made.file.file);
+        TSubControllerItemInfo* popup = ShowByHash(made.kitchen, {il::AreaID(made.file.areas[0])});
+        EXPECT_EQ(made.file.file->AreaItemNotes(), rtl::Nullable<QString>(QString()));
+        Tap(popup->Frame()->btnDone);
+        EXPECT_TRUE(Settle());
+        Leave();
+    }
+}
+
+// ---- the lock -------------------------------------------------------------------------------
+
+TEST_F(ItemInfo, ThePanelIsOpenOnlyWhereTheLockAndTheOpenerAllowIt) {
+    struct Case {
+        const char* what;
+        bool done;
+        bool generic;
+        bool readOnlyMeasure;
+        bool isReadOnly;
+        bool enabled;
+        QString explanation;
+        ui::TAlphaColor colour;
+    };
+    const QString red = QStringLiteral("This is a generic item and MUST be changed. It also must have a unique name.");
+    const QString green = QStringLiteral("This Item is specific and cannot be edited (read-only)");
+    const Case cases[] = {
+        {"generic", false, true, false, false, true, red, 0xFFCC0000},
+        {"generic, opener read-only", false, true, false, true, false, red, 0xFFCC0000},
+        {"specific", false, false, false, false, false, green, 0xFF009900},
+        {"generic under a read-only measure", false, true, true, false, false, red, 0xFFCC0000},
+        {"generic in a file marked done", true, true, false, false, false, red, 0xFFCC0000},
+        {"specific in a file marked done", true, false, false, false, false, green, 0xFF009900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Made made = MakeFile(c.generic, [&](testsupport::FileBuilder& b) {
+            if (c.done) b.MarkedAsDone();
+        });
+        if (c.readOnlyMeasure)
+            il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
+                Measure* m = NewMeasure(measures, QStringLiteral("M-RO"), QStringLiteral("Collection"));
+                TransformationV1* t = il::Exchange(*m, QStringLiteral("T-RO"), made.kitchen->AreaItemHashID(),
+                                                   QStringLiteral("LED"), {{il::AreaID(made.file.areas[0])}});
+                t->actionV1->targets.First()->isReadOnly = true;
+            });
+        il::Store(*app);
+        Open(made.file.file);
+        TSubControllerItemInfo* popup = Show([&](TSubControllerItemInfoDTO& dto) {
+            dto.areaItemHash = made.kitchen->AreaItemHashID();
+            dto.areaIDs = {il::AreaID(made.file.areas[0])};
+            dto.isReadOnly = c.isReadOnly;
+        });
+        EXPECT_EQ(popup->existingItem->layoutGeneratedContent->Enabled(), c.enabled);
+        EXPECT_EQ(popup->Frame()->lblExplanation->GetText(), c.explanation);
+        EXPECT_EQ(popup->Frame()->lblExplanation->TextSettings().fontColor, c.colour);
+        // A locked panel starts with its groups folded.
+        const std::vector<TKelvaneExpander*> groups = Groups(*popup->existingItem);
+        ASSERT_FALSE(groups.empty());
+        const bool lockAllows = !c.done && c.generic && !c.readOnlyMeasure;
+        for (TKelvaneExpander* group : groups) EXPECT_EQ(group->IsExpanded(), lockAllows);
+        Tap(popup->Frame()->btnDone);
+        EXPECT_TRUE(Settle());
+        Leave();
+    }
+}
+
+TEST_F(ItemInfo, TheFilesConfigurationNamesAndHidesTheRecommendButtons) {
+    struct Case {
+        QString text;
+        bool disabled;
+        QString shown;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("Replace it"), false, QStringLiteral("Replace it")},
+          Case{QString(), false, QStringLiteral("Recommend")}, Case{QString(), true, QStringLiteral("Recommend")}}) {
+        Made made = MakeFile(true, [&](testsupport::FileBuilder& b) {
+            b.DynamicUI([&](JSONDynamicUIConfiguration& ui) {
+                ui.recommendationMeasureButtonText = c.text;
+                ui.isItemInfoRecommendButtonDisabled = c.disabled;
+                ui.isAddAreaNameToAreaItemNameDisabled = true;
+            });
+        });
+        Open(made.file.file);
+        TSubControllerItemInfo* popup = ShowByHash(made.kitchen, {il::AreaID(made.file.areas[0])});
+        EXPECT_EQ(popup->Frame()->btnRecommend->GetText(), c.shown);
+        EXPECT_EQ(popup->Frame()->btnRecommend->Visible(), !c.disabled);
+        EXPECT_EQ(popup->Frame()->btnAdditionalMeasure->GetText(), QStringLiteral("Additional Measure"));
+        // A generic item with the area-name rule off: no explanation.
+        EXPECT_TRUE(popup->Frame()->lblExplanation->GetText().isEmpty());
+        Tap(popup->Frame()->btnDone);
+        EXPECT_TRUE(Settle());
+        Leave();
+    }
+}
+
+// ---- the name check --------------------------------------------------------------------------
+
+TEST_F(ItemInfo, ANameUsedTwiceInTheAreaStopsNotesDoneAndTheRecommendations) {
+    Made made = MakeFile();
+    TAreaItemNoteHelper notes;
+    notes.FromJson(QString());
+    notes.AddTextNote(made.hall->AreaItemHashID(), QStringLiteral("Dusty lens"));
+    made.file.file->SetAreaItemNotes(notes.ToJson());
+    il::Store(*app);
+    Open(made.file.file);
+    TSubControllerItemInfo* popup = ShowByHash(made.hall, {il::AreaID(made.file.areas[2])});
+    ui::Control* name = EditorOf(*popup->existingItem, QStringLiteral("Name"));
+    ASSERT_NE(name, nullptr);
+    TypeInto(name, QStringLiteral("Lamp B"));
+    EXPECT_EQ(made.hall->Name(), QStringLiteral("Lamp B"));
+
+    TItemNotesPanel& notePanel = *popup->Frame()->layNotes;
+    for (TKelvaneButton* button :
+         {popup->Frame()->btnDone, popup->Frame()->btnRecommend, popup->Frame()->btnAdditionalMeasure,
+          notePanel.btnAddNote, notePanel.btnAddSavedNote, notePanel.btnSaveLastNote}) {
+        const size_t shown = dialogs.Records().size();
+        Tap(button);
+        ASSERT_EQ(dialogs.Records().size(), shown + 1) << button->Name().toStdString();
+        EXPECT_EQ(dialogs.Records().back().text, kNameUsed);
+        EXPECT_EQ(dialogs.Records().back().type, ui::MsgDlgType::Error);
+        Drain();
+    }
+    EXPECT_EQ(closes, 0);
+    EXPECT_FALSE(popup->replacementItem);
+    EXPECT_FALSE(popup->Notes()->Dialog().IsOpen());
+    EXPECT_FALSE(notePanel.rectSavedNotes->Visible());
+    EXPECT_TRUE(popup->View()->Enabled());
+    // Editing a note is not stopped.
+    const size_t shown = dialogs.Records().size();
+    TapCell(notePanel.sgItemNotes, 2, 0);
+    ASSERT_TRUE(popup->Notes()->Dialog().IsOpen());
+    EXPECT_EQ(dialogs.Records().size(), shown);
+    Tap(popup->Notes()->Dialog().btnDialogCancel);
+    Drain();
+    // Nor is deleting one: its question comes, not the name error.
+    TapCell(notePanel.sgItemNotes, 3, 0);
+    ASSERT_EQ(dialogs.PendingCount(), 1);
+    EXPECT_EQ(dialogs.Records().back().text, QStringLiteral("Do you want to delete the selected note?"));
+    dialogs.AnswerPending(ui::mrNo);
+    Drain();
+
+    // Fixed: Done goes on (the copies elsewhere carry the old hash: the question).
+    TypeInto(name, QStringLiteral("Lamp C"));
+    Tap(popup->Frame()->btnDone);
+    dialogs.AnswerPending(ui::mrNo);
+    Drain();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
+// ---- Done and the hash change ------------------------------------------------------------------
+
+TEST_F(ItemInfo, DoneWithoutAHashChangeClosesAtOnceAndRunsTheCloseHooks) {
+    Made made = MakeFile();
+    Open(made.file.file);
+    TSubControllerItemInfo* popup =
+        ShowByHash(made.kitchen, {il::AreaID(made.file.areas[0]), il::AreaID(made.file.areas[1])});
+    EXPECT_EQ(hooks.CallNames(), QStringList{QStringLiteral("HandleOnItemInfoOpen")});
+    const QString hash = made.kitchen->AreaItemHashID();
+    // Remarks are left out of the hash.
+    TypeInto(EditorOf(*popup->existingItem, QStringLiteral("Remarks")), QStringLiteral("Dusty"));
+    hooks.calls.clear();
+    // A tap on the grey overlay is Done.
+    const ui::RectF frame = popup->View()->AbsoluteRect();
+    TapAt(QPointF(frame.left / 2, (frame.top + frame.bottom) / 2));
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(dialogs.Records().empty());
+    EXPECT_EQ(hooks.CallNames(), QStringList{QStringLiteral("HandleOnItemInfoClose")});
+    EXPECT_EQ(made.kitchen->S100_2().ValueOrDefault(), QStringLiteral("Dusty"));
+    EXPECT_EQ(made.office->S100_2().ValueOrDefault(), QString());
+    EXPECT_EQ(made.kitchen->AreaItemHashID(), hash);
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
+struct HashChangeCase {
+    const char* what;
+    ui::TModalResult answer;
+    bool areaNameRuleOn;
+    QString kitchenName;  // the edited item after Done
+    QString officeName;   // its copy in the other listed area
+    QString hallName;     // its copy in an area not listed
+};
+
+class ItemInfoHashChange : public ItemInfo, public ::testing::WithParamInterface<HashChangeCase> {};
+
+TEST_P(ItemInfoHashChange, TheChangeGoesIntoTheCopiesTheNotesAndTheFilters) {
+    const HashChangeCase& c = GetParam();
+    Made made = MakeFile(true, [&](testsupport::FileBuilder& b) {
+        b.DynamicUI(
+            [&](JSONDynamicUIConfiguration& ui) { ui.isAddAreaNameToAreaItemNameDisabled = !c.areaNameRuleOn; });
+    });
+    const QString oldHash = made.kitchen->AreaItemHashID();
+    const QString kitchen = il::AreaID(made.file.areas[0]);
+    const QString office = il::AreaID(made.file.areas[1]);
+    const QString hall = il::AreaID(made.file.areas[2]);
+    // A note on the item and a measure of each copy.
+    TAreaItemNoteHelper notes;
+    notes.FromJson(QString());
+    notes.AddTextNote(oldHash, QStringLiteral("Flickers"));
+    made.file.file->SetAreaItemNotes(notes.ToJson());
+    il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
+        Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
+        il::Exchange(*m, QStringLiteral("T-K"), oldHash, QStringLiteral("LED"), {{kitchen}});
+        il::Exchange(*m, QStringLiteral("T-H"), oldHash, QStringLiteral("LED"), {{hall}});
+    });
+    il::Store(*app);
+    Open(made.file.file);
+
+    TSubControllerItemInfo* popup = ShowByHash(made.kitchen, {kitchen, office});
+    TypeInto(EditorOf(*popup->existingItem, QStringLiteral("Name")), QStringLiteral("Lamp X"));
+    Tap(popup->Frame()->btnDone);
+    ASSERT_EQ(dialogs.PendingCount(), 1);
+    EXPECT_EQ(dialogs.Records().back().text, QStringLiteral("Do you want to make this change in all areas?"));
+    EXPECT_FALSE(popup->View()->Enabled());
+    EXPECT_EQ(closes, 0);
+    // A second tap while the question is open does nothing.
+    Tap(popup->Frame()->btnDone);
+    EXPECT_EQ(dialogs.PendingCount(), 1);
+    dialogs.AnswerPending(c.answer);
+    Drain();
+    EXPECT_EQ(closes, 1);
+
+    const QString newHash = made.kitchen->AreaItemHashID();
+    EXPECT_NE(newHash, oldHash);
+    EXPECT_EQ(made.kitchen->Name(), c.kitchenName);
+    EXPECT_EQ(made.office->Name(), c.officeName);
+    EXPECT_EQ(made.hall->Name(), c.hallName);
+    EXPECT_EQ(made.office->AreaItemHashID() == newHash, made.office->Name() == c.kitchenName);
+    EXPECT_EQ(made.office->Area(), made.file.areas[1]);
+    EXPECT_EQ(made.hallOther->Name(), QStringLiteral("Lamp B"));
+
+    // The notes follow the item's hash.
+    TAreaItemNoteHelper after;
+    after.FromJson(made.file.file->AreaItemNotes().ValueOrDefault());
+    ASSERT_EQ(after.GetTextNotesForHash(newHash).size(), 1);
+    EXPECT_TRUE(after.GetTextNotesForHash(oldHash).isEmpty());
+
+    // The filters: of every area with Yes, of the listed areas with No; stored with
+    // the items (the anchor saved after the engine was written back).
+    const auto stored = StoredMeasures(made.file.file);
+    EXPECT_EQ(stored->GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-K"))->filter->filterHash, newHash);
+    EXPECT_EQ(stored->GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-H"))->filter->filterHash,
+              c.answer == ui::mrYes ? newHash : oldHash);
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ItemInfoHashChange,
+    ::testing::Values(HashChangeCase{"Yes", ui::mrYes, true, QStringLiteral("Lamp X"), QStringLiteral("Lamp X"),
+                                     QStringLiteral("Lamp X")},
+                      HashChangeCase{"No, area-name rule on", ui::mrNo, true, QStringLiteral("Lamp X in Kitchen"),
+                                     QStringLiteral("Lamp X in Kitchen"), QStringLiteral("Lamp A")},
+                      HashChangeCase{"No, area-name rule off", ui::mrNo, false, QStringLiteral("Lamp X"),
+                                     QStringLiteral("Lamp X"), QStringLiteral("Lamp A")}),
+    [](const ::testing::TestParamInfo<HashChangeCase>& info) {
+        QString name = QString::fromLatin1(info.param.what);
+        name.remove(QRegularExpression(QStringLiteral("[^A-Za-z]")));
+        return name.toStdString();
+    });
+
+// ---- recommendations ----------------------------------------------------------------------------
+
+TEST_F(ItemInfo, RecommendMakesTheReplacementThenAsksToReplaceItOrAddAnother) {
+    Made made = MakeFile();
+    made.kitchen->SetItemCount(0);
+    il::Store(*app);
+    Open(made.file.file);
+    const QString kitchen = il::AreaID(made.file.areas[0]);
+    ASSERT_TRUE(StoredMeasures(made.file.file)->GetMeasures()->items.IsEmpty());
+
+    TSubControllerItemInfo* popup = ShowByHash(made.kitchen, {kitchen});
+    // One catalogue option ("LED lamp kit 4ft") and no replacement: made at once.
+    Tap(popup->Frame()->btnRecommend);
+    EXPECT_FALSE(popup->Frame()->layRecommendations->Visible());
+    ASSERT_TRUE(popup->replacementItem);
+    EXPECT_EQ(popup->replacementItem->Item()->Name(), QStringLiteral("LED lamp kit 4ft"));
+    EXPECT_FALSE(popup->existingItem->layoutGeneratedContent->Enabled());
+    EXPECT_TRUE(popup->replacementItem->layoutGeneratedContent->Visible());
+    // The collector measure from the first custom template, written into the file.
+    {
+        const auto stored = StoredMeasures(made.file.file);
+        ASSERT_EQ(stored->GetMeasures()->items.Count(), 1);
+        EXPECT_EQ(stored->GetMeasures()->items.First()->usage, QStringLiteral("Collection"));
+        EXPECT_EQ(stored->GetMeasures()->items.First()->title, QStringLiteral("Custom Measure"));
+        const auto exchanges = Transformations(*stored, QStringLiteral("exchange"));
+        ASSERT_EQ(exchanges.size(), 1u);
+        EXPECT_EQ(exchanges[0]->filter->filterHash, made.kitchen->AreaItemHashID());
+        ASSERT_EQ(exchanges[0]->actionV1->targets.Count(), 1);
+        EXPECT_EQ(exchanges[0]->actionV1->targets.First()->areaCompareID, kitchen);
+        EXPECT_EQ(exchanges[0]->actionV1->targets.First()->count, 1);  // the item's 0 counts as 1
+    }
+    const QString firstTransformation = popup->replacementItem->transFormationID;
+
+    // Again: the question; Yes replaces the replacement in place.
+    Tap(popup->Frame()->btnRecommend);
+    ASSERT_EQ(dialogs.PendingCount(), 1);
+    EXPECT_EQ(
+        dialogs.Records().back().text,
+        QStringLiteral("Do you want to replace the current recommendation (Yes)? Or add a new recommendation (No)?"));
+    dialogs.AnswerPending(ui::mrYes);
+    Drain();
+    ASSERT_TRUE(popup->replacementItem);
+    EXPECT_NE(popup->replacementItem->transFormationID, firstTransformation);
+    int headers = 0;
+    for (ui::Control* child : popup->replacementItem->layoutGeneratedContent->Controls())
+        headers += child->Name() == QStringLiteral("layEditorHeader");
+    EXPECT_EQ(headers, 1);
+    TMeasuresEngine& engine = *Controller().measureEngine;
+    EXPECT_EQ(engine.GetOccurence(firstTransformation, popup->replacementItem->measureID, kitchen), nullptr);
+    EXPECT_NE(engine.GetOccurence(popup->replacementItem->transFormationID, popup->replacementItem->measureID, kitchen),
+              nullptr);
+
+    // No: an associated item with count 1 in the same (reused) measure.
+    Tap(popup->Frame()->btnRecommend);
+    dialogs.AnswerPending(ui::mrNo);
+    Drain();
+    ASSERT_EQ(popup->associatedItems.size(), 1u);
+    EXPECT_TRUE(popup->associatedItems[0]->isAssociated);
+    EXPECT_EQ(popup->associatedItems[0]->measureID, popup->replacementItem->measureID);
+    AreaTarget* target =
+        engine.GetOccurence(popup->associatedItems[0]->transFormationID, popup->associatedItems[0]->measureID, kitchen);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->count, 1);
+    host->Flush();
+    EXPECT_LT(popup->replacementItem->layoutGeneratedContent->Position().y,
+              popup->associatedItems[0]->layoutGeneratedContent->Position().y);
+    // Cancel: nothing.
+    Tap(popup->Frame()->btnRecommend);
+    dialogs.AnswerPending(ui::mrCancel);
+    Drain();
+    EXPECT_EQ(popup->associatedItems.size(), 1u);
+
+    // Done: the close hooks for the item, the replacement and the associated item.
+    hooks.calls.clear();
+    Tap(popup->Frame()->btnDone);
+    EXPECT_EQ(closes, 1);
+    ASSERT_EQ(hooks.calls.size(), 3u);
+    EXPECT_EQ(hooks.calls[0].item, made.kitchen);
+    EXPECT_EQ(hooks.calls[1].item, popup->replacementItem->areaItem);
+    EXPECT_EQ(hooks.calls[1].measureID, popup->replacementItem->measureID);
+    EXPECT_EQ(hooks.calls[2].item, popup->associatedItems[0]->areaItem);
+    for (const auto& call : hooks.calls) EXPECT_EQ(call.hook, THook::ItemInfoClose);
+    const auto measures = StoredMeasures(made.file.file);
+    EXPECT_EQ(Transformations(*measures, QStringLiteral("associated")).size(), 1u);
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
+TEST_F(ItemInfo, AdditionalMeasureListsTheOptionsAndAPickAddsAnAssociatedPanel) {
+    Made made = MakeFile();
+    Open(made.file.file);
+    TSubControllerItemInfo* popup = Show([&](TSubControllerItemInfoDTO& dto) {
+        dto.areaItemHash = made.kitchen->AreaItemHashID();
+        dto.areaIDs = {il::AreaID(made.file.areas[0])};
+        dto.classModuleName = QStringLiteral("Lighting");
+    });
+    // One option (the LED troffer of the module's other class): the list shows.
+    Tap(popup->Frame()->btnAdditionalMeasure);
+    ASSERT_TRUE(popup->Frame()->layRecommendations->Visible());
+    EXPECT_FALSE(popup->Frame()->VertScrollBox1->Enabled());
+    listview::TKOListView* list = popup->Frame()->lvItems;
+    ASSERT_EQ(list->Items().Count(), 1);
+    const screentest::RowProbe row = screentest::ProbeRow(*list, 0);
+    EXPECT_EQ(row.Text, QStringLiteral("LED troffer 2x4"));
+    EXPECT_FALSE(row.Button(QStringLiteral("ButtonMiddleLeft")).Visible);
+    EXPECT_FALSE(row.Button(QStringLiteral("ButtonRight")).Visible);
+    EXPECT_EQ(row.Button(QStringLiteral("ButtonMiddleRight")).Text, QStringLiteral("Recommend"));
+    Screenshot(QStringLiteral("ItemInfo_AdditionalMeasureList"));
+    ASSERT_TRUE(clickRowButton(list, 0, QStringLiteral("ButtonMiddleRight")));
+    EXPECT_TRUE(SettleList(list));
+    EXPECT_FALSE(popup->Frame()->layRecommendations->Visible());
+    EXPECT_TRUE(popup->Frame()->VertScrollBox1->Enabled());
+    ASSERT_EQ(popup->associatedItems.size(), 1u);
+    EXPECT_EQ(popup->associatedItems[0]->Item()->Name(), QStringLiteral("LED troffer 2x4"));
+    // The existing panel stays as it was (only a replacement locks it).
+    EXPECT_TRUE(popup->existingItem->layoutGeneratedContent->Enabled());
+    EXPECT_TRUE(Settle());
+
+    // Typing a word no option holds empties the list; Cancel closes it.
+    Tap(popup->Frame()->btnAdditionalMeasure);
+    TypeInto(popup->Frame()->edtSearch, QStringLiteral("zebra"));
+    EXPECT_EQ(list->Items().Count(), 0);
+    Tap(popup->Frame()->btnRecommendationCancel);
+    EXPECT_FALSE(popup->Frame()->layRecommendations->Visible());
+
+    Tap(popup->Frame()->btnDone);
+    EXPECT_EQ(closes, 1);
+    const auto measures = StoredMeasures(made.file.file);
+    const auto associated = Transformations(*measures, QStringLiteral("associated"));
+    ASSERT_EQ(associated.size(), 1u);
+    EXPECT_EQ(associated[0]->filter->filterHash, made.kitchen->AreaItemHashID());
+    EXPECT_EQ(ItemNameIn(associated[0]), QStringLiteral("LED troffer 2x4"));
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
+TEST_F(ItemInfo, RecommendationsRefuseWithAMessageWhenTheyCannotBeMade) {
+    Made made = MakeFile();
+    Open(made.file.file);
+    const QString kitchen = il::AreaID(made.file.areas[0]);
+    TSubControllerItemInfo* popup = ShowByHash(made.kitchen, {kitchen});
+
+    // An incomplete item.
+    hooks.isComplete = false;
+    Tap(popup->Frame()->btnRecommend);
+    EXPECT_EQ(
+        dialogs.Records().back().text,
+        QStringLiteral("The recommendation cannot be made. Please enter the missing data for the existing item."));
+    Drain();
+    hooks.isComplete = true;
+
+    // A class the catalogue offers nothing for.
+    made.kitchen->SetClassIdentifier(QStringLiteral("Pump"));
+    Tap(popup->Frame()->btnRecommend);
+    EXPECT_EQ(dialogs.Records().back().text, QStringLiteral("There are no recommendations for this item"));
+    Drain();
+    popup->dto.classModuleName = QStringLiteral("Water");
+    Tap(popup->Frame()->btnAdditionalMeasure);
+    EXPECT_EQ(dialogs.Records().back().text, QStringLiteral("There are no additional measures for this item"));
+    Drain();
+    made.kitchen->SetClassIdentifier(QStringLiteral("Lamp"));
+
+    // The catalogue item has gone from its class file: nothing is added.
+    QFile::remove(QDir(documents->Path()).filePath(QStringLiteral("TAVO/CSV/Lamp.csv")));
+    Tap(popup->Frame()->btnRecommend);
+    EXPECT_EQ(dialogs.Records().back().text, QStringLiteral("The catalogue item could not be found."));
+    Drain();
+    EXPECT_FALSE(popup->replacementItem);
+    EXPECT_TRUE(Controller().measureEngine->GetMeasures()->items.IsEmpty());
+
+    // The catalogue not loaded yet.
+    il::MakeCatalogueUnavailable(*app);
+    Tap(popup->Frame()->btnRecommend);
+    EXPECT_EQ(dialogs.Records().back().text,
+              QStringLiteral("AreaItem lookup list is not yet available. PLease try again later."));
+    Drain();
+    EXPECT_FALSE(popup->replacementItem);
+    ASSERT_TRUE(il::LoadCatalogue(*app));
+
+    Tap(popup->Frame()->btnDone);
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
+TEST_F(ItemInfo, FiveHundredMatchingEntriesList201Rows) {
+    std::vector<il::CatalogueRow> rows = il::SmallCatalogue();
+    for (int i = 0; i < 500; ++i)
+        rows.push_back(
+            {QStringLiteral("LED lamp model %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Lamp"), true});
+    UseCatalogue(rows);
+    Made made = MakeFile();
+    Open(made.file.file);
+    TSubControllerItemInfo* popup = ShowByHash(made.kitchen, {il::AreaID(made.file.areas[0])});
+    Tap(popup->Frame()->btnRecommend);
+    ASSERT_TRUE(popup->Frame()->layRecommendations->Visible());
+    EXPECT_EQ(popup->Frame()->lvItems->Items().Count(), 201);
+    // Two words: the rows holding both.
+    TypeInto(popup->Frame()->edtSearch, QStringLiteral("model 49"));
+    ASSERT_EQ(popup->Frame()->lvItems->Items().Count(), 15);  // 049, 149, ... 449 and 490 to 499
+    for (int i = 0; i < 15; ++i) {
+        const QString text = screentest::ProbeRow(*popup->Frame()->lvItems, i).Text;
+        EXPECT_TRUE(text.contains(QStringLiteral("model")) && text.contains(QStringLiteral("49")))
+            << text.toStdString();
+    }
+    Tap(popup->Frame()->btnRecommendationCancel);
+    Tap(popup->Frame()->btnDone);
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
+TEST_F(ItemInfo, AnOptionsRowShowsTheAreasRecommendationsAsPanels) {
+    Made made = MakeFile();
+    const QString kitchen = il::AreaID(made.file.areas[0]);
+    const QString hash = made.kitchen->AreaItemHashID();
+    il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
+        Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
+        il::Exchange(*m, QStringLiteral("T-1"), hash, QStringLiteral("LED retrofit"), {{kitchen}});
+        TransformationV1* t =
+            il::Accessory(*m, QStringLiteral("T-2"), QStringLiteral("T-1"), QStringLiteral("Sensor"), {{kitchen}});
+        t->actionV1->targets.First()->isReadOnly = true;
+    });
+    il::Store(*app);
+    Open(made.file.file);
+    TMeasuresEngine& engine = *Controller().measureEngine;
+    const auto options = engine.CollectItemsAndReplacementOptionsForArea(kitchen, false, QString(), QString());
+    const TAreaItemWithOptions* row = nullptr;
+    for (const auto& item : options->itemsAndOptions)
+        if (item->areaItem == made.kitchen) row = item.get();
+    ASSERT_NE(row, nullptr);
+    TSubControllerItemInfo* popup = Show([&](TSubControllerItemInfoDTO& dto) { dto.aiWithOptions = row; });
+    EXPECT_TRUE(popup->isExtendedMode);
+    ASSERT_TRUE(popup->replacementItem);
+    EXPECT_EQ(popup->replacementItem->Item()->Name(), QStringLiteral("LED retrofit"));
+    ASSERT_EQ(popup->associatedItems.size(), 1u);
+    EXPECT_EQ(popup->associatedItems[0]->Item()->Name(), QStringLiteral("Sensor"));
+    // The panels in order: the item, its replacement, the associated item.
+    host->Flush();
+    EXPECT_LT(popup->existingItem->layoutGeneratedContent->Position().y,
+              popup->replacementItem->layoutGeneratedContent->Position().y);
+    EXPECT_LT(popup->replacementItem->layoutGeneratedContent->Position().y,
+              popup->associatedItems[0]->layoutGeneratedContent->Position().y);
+    // The read-only first target locks the associated panel.
+    EXPECT_FALSE(popup->associatedItems[0]->layoutGeneratedContent->Enabled());
+    EXPECT_FALSE(popup->existingItem->layoutGeneratedContent->Enabled());
+    // Scrolled to the end of the item's editors: the replacement and associated panels.
+    popup->Frame()->VertScrollBox1->SetViewportPosition({0, 420});
+    host->Flush();
+    Screenshot(QStringLiteral("ItemInfo_OptionsRowPanels"));
+    Tap(popup->Frame()->btnDone);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
+TEST_F(ItemInfo, TheRecommendedInfoShowsTheNewItemOfAReplacement) {
+    Made made = MakeFile();
+    const QString kitchen = il::AreaID(made.file.areas[0]);
+    il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
+        Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
+        il::Exchange(*m, QStringLiteral("T-1"), made.kitchen->AreaItemHashID(), QStringLiteral("LED retrofit"),
+                     {{kitchen}});
+    });
+    il::Store(*app);
+    Open(made.file.file);
+    TMeasuresEngine& engine = *Controller().measureEngine;
+    TransformationV1* t = engine.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1"));
+    ASSERT_NE(t, nullptr);
+    auto popup = std::make_unique<TSubControllerRecommendedInfo>();
+    popup->dto.jsonString = t->actionV1->jsonObject;
+    popup->dto.measureEngine = &engine;
+    popup->dto.measureID = QStringLiteral("M-1");
+    popup->dto.tranformationID = QStringLiteral("T-1");
+    popup->dto.existingItem = made.kitchen;
+    TSubControllerRecommendedInfo* raw = popup.get();
+    bool hashChanged = true;
+    raw->SetOnClose([&](rtl::TObject*) {
+        ++closes;
+        hashChanged = raw->dto.isHashChanged;
+        Controller().ReleasePopupDeferred();
+    });
+    Controller().tempSubControllerUsesARC = std::move(popup);
+    raw->Present(&Screen());
+    host->Flush();
+    Screenshot(QStringLiteral("ItemInfo_RecommendedInfo"));
+    Tap(raw->Frame()->btnDone);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(hashChanged);
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
+// ---- how a user gets there ------------------------------------------------------------------
+
+TEST_F(ItemInfo, AGenericItemAddedInTheAddItemsTabIsRenamedGivenAReplacementAndStored) {
+    std::vector<il::CatalogueRow> rows = il::SmallCatalogue();
+    rows.push_back({QStringLiteral("LED lamp 2ft"), QStringLiteral("Lamp"), true});
+    UseCatalogue(rows);
+    Made made = MakeFile(false);
+    OpenAddTab(made.file.file);
+    TypeArea(QStringLiteral("Kitchen"));
+    Search(QString());
+    const int generic = LastSearchRow(QStringLiteral("Lamp (generic)"));
+    ASSERT_GE(generic, 0);
+    ASSERT_TRUE(TapSearchButton(generic));
+    CountAndDone(QStringLiteral("3"));
+
+    // The item info opens for the new generic item.
+    TSubControllerItemInfo* popup = Held();
+    ASSERT_NE(popup, nullptr);
+    TIBF_AreaItem* added = popup->areaItemObject;
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Name(), QStringLiteral("Lamp (generic) in Kitchen"));
+    EXPECT_TRUE(popup->existingItem->layoutGeneratedContent->Enabled());
+    host->Flush();
+    Screenshot(QStringLiteral("ItemInfo_1_GenericItem"));
+
+    // The user names it in its generated editor.
+    ui::Control* name = EditorOf(*popup->existingItem, QStringLiteral("Name"));
+    ASSERT_NE(name, nullptr);
+    TypeInto(name, QStringLiteral("Hall lamp"));
+    EXPECT_EQ(added->Name(), QStringLiteral("Hall lamp"));
+
+    // Recommend: two options, the list; the user picks the 2 ft lamp.
+    Tap(popup->Frame()->btnRecommend);
+    ASSERT_TRUE(popup->Frame()->layRecommendations->Visible());
+    listview::TKOListView* list = popup->Frame()->lvItems;
+    int pick = -1;
+    for (int i = 0; i < list->Items().Count(); ++i)
+        if (screentest::ProbeRow(*list, i).Text == QStringLiteral("LED lamp 2ft")) pick = i;
+    ASSERT_GE(pick, 0);
+    Screenshot(QStringLiteral("ItemInfo_2_RecommendationList"));
+    ASSERT_TRUE(clickRowButton(list, pick, QStringLiteral("ButtonMiddleRight")));
+    EXPECT_TRUE(SettleList(list));
+    ASSERT_TRUE(popup->replacementItem);
+    EXPECT_TRUE(Settle());  // the scroll to the new panel
+
+    // A note through the note dialog over the main form.
+    Tap(popup->Frame()->layNotes->btnAddNote);
+    TNoteDialog& dialog = popup->Notes()->Dialog();
+    ASSERT_TRUE(dialog.IsOpen());
+    TypeInto(dialog.FDialogMemo, QStringLiteral("Ballast hums"));
+    host->Flush();
+    Screenshot(QStringLiteral("ItemInfo_4_NoteDialog"));
+    Tap(dialog.btnDialogDone);
+    Drain();
+    EXPECT_FALSE(dialog.IsOpen());
+    EXPECT_EQ(popup->Frame()->layNotes->sgItemNotes->RowCount(), 1);
+    host->Flush();
+    Screenshot(QStringLiteral("ItemInfo_3_ExistingReplacementAndNote"));
+
+    Tap(popup->Frame()->btnDone);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Held(), nullptr);
+
+    // Stored: the name, the exchange for its count, on its new hash.
+    app->ObjectManager()->Flush();
+    EXPECT_EQ(added->Name(), QStringLiteral("Hall lamp"));
+    const auto stored = StoredMeasures(made.file.file);
+    const auto exchanges = Transformations(*stored, QStringLiteral("exchange"));
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_EQ(ItemNameIn(exchanges[0]), QStringLiteral("LED lamp 2ft"));
+    EXPECT_EQ(exchanges[0]->filter->filterHash, added->AreaItemHashID());
+    EXPECT_EQ(exchanges[0]->actionV1->targets.First()->count, 3);
+    TAreaItemNoteHelper notes;
+    notes.FromJson(made.file.file->AreaItemNotes().ValueOrDefault());
+    const auto itemNotes = notes.GetTextNotesForHash(added->AreaItemHashID());
+    ASSERT_EQ(itemNotes.size(), 1);
+    EXPECT_EQ(itemNotes[0]->text, QStringLiteral("Ballast hums"));
+    EXPECT_FALSE(app->CurrentFile() == nullptr);
+    Leave();
+}
+
+}  // namespace
