@@ -608,22 +608,39 @@ void TSubControllerAllItemsExistingRecommend::RemoveOption(const TSCRecommendedI
     TMeasuresEngine* engine = dto.measureEngine;
     const TFileItemWithOptions* optionItem = dto.existingItem ? dto.existingItem->optionItem : nullptr;
     if (!engine || !optionItem) return;
+    struct Occurrence {
+        QString transformationID;
+        QString measureID;
+        QString areaID;
+    };
+    std::vector<Occurrence> occurrences;
     for (const auto& instance : optionItem->similarityInstances) {
         if (!instance || option.similiarityItemIndex < 0 ||
             size_t(option.similiarityItemIndex) >= instance->items.size())
             continue;
         const TOptionalFileReplacementSimilarityInstanceItem& item = *instance->items[size_t(option.similiarityItemIndex)];
-        const QString measureID = item.responsibleMeasureID;
+        occurrences.push_back({item.transformationID, item.responsibleMeasureID, item.areaID});
+    }
+    // A transformation whose first target is retired counts as gone, so its other
+    // areas are retired before that one.
+    const auto isFirstTarget = [engine](const Occurrence& o) {
+        const TransformationV1* t = engine->GetTransformation(o.measureID, o.transformationID);
+        return t && t->actionV1 && !t->actionV1->targets.IsEmpty() && t->actionV1->targets[0] &&
+               t->actionV1->targets[0]->areaCompareID.compare(o.areaID, Qt::CaseInsensitive) == 0;
+    };
+    std::stable_partition(occurrences.begin(), occurrences.end(),
+                          [&](const Occurrence& o) { return !isFirstTarget(o); });
+    for (const Occurrence& o : occurrences) {
         const auto deleteEmptied = [&] {
-            if (const Measure* m = engine->GetMeasure(measureID); m && m->transformations.IsEmpty())
-                engine->DeleteMeasure(measureID);
+            if (const Measure* m = engine->GetMeasure(o.measureID); m && m->transformations.IsEmpty())
+                engine->DeleteMeasure(o.measureID);
         };
         QStringList dependents;
-        if (engine->RemoveOccurence(item.transformationID, measureID, item.areaID, dependents)) {
-            engine->DeleteTransformation(item.transformationID, measureID);
-            for (const QString& id : dependents) engine->DeleteTransformation(id, measureID);
+        if (engine->RemoveOccurence(o.transformationID, o.measureID, o.areaID, dependents)) {
+            engine->DeleteTransformation(o.transformationID, o.measureID);
             deleteEmptied();
         }
+        for (const QString& id : dependents) engine->DeleteTransformation(id, o.measureID);
         deleteEmptied();
     }
 }

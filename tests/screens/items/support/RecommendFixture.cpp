@@ -36,6 +36,10 @@ std::vector<CatalogueRow> RecommendCatalogue() {
 
 void RecommendFixture::SetUp() {
     AddItemsFixture::SetUp();
+    ResetCatalogue();
+}
+
+void RecommendFixture::ResetCatalogue() {
     WriteCatalogue(documents->Path(), RecommendCatalogue());
     ASSERT_TRUE(LoadCatalogue(*app));
 }

@@ -27,6 +27,8 @@ protected:
     // The catalogue rows by their place (from 1).
     enum CatalogueItem { LedKit = 1, LedGeneric, LedTube, LedUpper, Sensor, Troffer };
     static QString CatalogueCaption(CatalogueItem item);
+    // Writes and loads the catalogue again.
+    void ResetCatalogue();
 
     // The file: Kitchen (Old Lamp x3, Old Fixture x2), Office (Old Lamp x5), Hall
     // (Old Lamp x1); `measures` edits its measures before it is stored.
