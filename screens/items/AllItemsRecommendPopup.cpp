@@ -125,6 +125,8 @@ TSubViewFrmAllItemsExistingRecommend::TSubViewFrmAllItemsExistingRecommend(ui::C
     lvOptions->SetName(QStringLiteral("lvOptions"));
     lvOptions->SetAlign(ui::AlignLayout::Top);
     lvOptions->SetHeight(183);
+    // Top-aligned controls stack by their position: title, options, search.
+    lvOptions->SetPosition(ui::PointF{0, 50});
     lvOptions->SetMargins(ui::Bounds(20, 0, 20, 0));
     lvOptions->SetParent(this);
 
@@ -132,6 +134,7 @@ TSubViewFrmAllItemsExistingRecommend::TSubViewFrmAllItemsExistingRecommend(ui::C
     edtSearch->SetName(QStringLiteral("edtSearch"));
     edtSearch->SetAlign(ui::AlignLayout::Top);
     edtSearch->SetHeight(40);
+    edtSearch->SetPosition(ui::PointF{0, 240});
     edtSearch->SetMargins(ui::Bounds(20, 10, 20, 0));
     edtSearch->SetFontFamily(QStringLiteral("Arial"));
     edtSearch->SetFontSize(16);
@@ -178,6 +181,7 @@ TSubViewFrame* TSubControllerAllItemsExistingRecommend::CreateView(ui::Component
 }
 
 TIBF_Area* TSubControllerAllItemsExistingRecommend::GetAreaByCompareID(const QString& areaID) const {
+    if (!areaIndex.isEmpty()) return areaIndex.value(areaID);
     const TIBF_File* file = application.CurrentFile();
     if (!file) return nullptr;
     for (TIBF_Area* area : *file->Areas())
@@ -651,12 +655,17 @@ void TSubControllerAllItemsExistingRecommend::Done() {
     DisableForClosing({Frame() ? Frame()->btnDone : nullptr});
     deferTimer->SetEnabled(false);
     const QString hash = dto.existingItem ? dto.existingItem->itemHash : QString();
+    // The areas by their compare id, once for all the options' targets.
+    if (const TIBF_File* file = application.CurrentFile())
+        for (TIBF_Area* area : *file->Areas())
+            if (area && !areaIndex.contains(CompareIDText(area))) areaIndex.insert(CompareIDText(area), area);
     for (const auto& option : recommendedItems) {
         if (option->itemType == TSCRecommendedItemType::ritAdded)
             ApplyAddedOption(*option, hash);
         else if (option->itemType == TSCRecommendedItemType::ritRemoved)
             RemoveOption(*option);
     }
+    areaIndex.clear();
     Close();
 }
 

@@ -12,6 +12,7 @@
 #include "screens/frames/SubController.h"
 #include "screens/items/AddItemsTab.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -121,5 +122,7 @@ private:
     QStringList excludedCaptions;
     std::unique_ptr<ui::Timer> deferTimer;
     int rowColorIndex = 0;
+    // The file's areas by compare id while Done applies the options.
+    QHash<QString, TIBF_Area*> areaIndex;
     bool applied = false;
 };
