@@ -22,6 +22,8 @@
 #include "app/StartupObject.h"
 #include "controls/listview/ListView.h"
 #include "documents/MeasuresAndProposals.h"
+#include "engine/proposal/MeasureTemplates.h"
+#include "engine/proposal/MeasuresEngine.h"
 #include "model/FileInfo.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
@@ -42,6 +44,8 @@
 #include "tests/support/StoredFileBuilder.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -115,6 +119,8 @@ struct Screen {
     explicit Screen(const QString& folder, bool catalogue) {
         rtl::SetDocumentsPath(folder);
         app.OpenDatabase();
+        // The built-in custom templates, which the start-up adds once per process.
+        if (CustomMeasureTemplates().items.IsEmpty()) AddCustomMeasureTemplates();
         if (catalogue) itemlisttest::LoadCatalogue(app, 120000);
         form.SetBounds(0, 0, 768, 1024);
         screen = new TListViewDisplay(&form, app);
@@ -163,6 +169,30 @@ double MeasureLanding(const QString& folder) {
         lands.push_back(SecondsSince(start));
         rtl::MainThread::CheckSynchronize();
     }
+    if (qEnvironmentVariableIsSet("RECOMMEND_BENCH_PARTS")) {
+        const Measure* custom = c.GetCustomCollectorMeasure();
+        std::fprintf(stderr, "  landings %zu; exchanges in the collector measure %lld\n", lands.size(),
+                     qlonglong(custom ? custom->transformations.Count() : 0));
+        Clock::time_point t = Clock::now();
+        s.app.SaveAnchor();
+        const double save = SecondsSince(t);
+        t = Clock::now();
+        c.SetAddItemMode(TAddItemMode::aiModeAddExisting);
+        const double mode = SecondsSince(t);
+        t = Clock::now();
+        c.RefreshItemsInArea();
+        const double area = SecondsSince(t);
+        t = Clock::now();
+        c.FillExistingAndMeasureLookup(false);
+        const double lookup = SecondsSince(t);
+        t = Clock::now();
+        c.FillExistingSearchList();
+        const double list = SecondsSince(t);
+        t = Clock::now();
+        s.Paint();
+        std::fprintf(stderr, "  save %.1f, mode %.1f, area rows %.1f, file rows %.1f, search list %.1f, paint %.1f ms\n",
+                     save * 1e3, mode * 1e3, area * 1e3, lookup * 1e3, list * 1e3, SecondsSince(t) * 1e3);
+    }
     return lands.size() == size_t(kSamples) ? MedianOf(lands) : -1;
 }
 
@@ -192,6 +222,17 @@ double MeasurePopupDone(const QString& folder) {
         popup.Done();
         dones.push_back(SecondsSince(start));
     }
+    if (qEnvironmentVariableIsSet("RECOMMEND_BENCH_PARTS")) {
+        const Measure* custom = nullptr;
+        for (const Measure* m : c.measureEngine->GetCollectorMeasures())
+            if (m->programID.isEmpty()) custom = m;
+        std::fprintf(stderr, "  areas %lld; transformations %lld, targets of the last %lld\n",
+                     qlonglong(entry->occurenceAreas.size()),
+                     qlonglong(custom ? custom->transformations.Count() : 0),
+                     qlonglong(custom && !custom->transformations.IsEmpty()
+                                   ? custom->transformations.Items().back()->actionV1->targets.Count()
+                                   : 0));
+    }
     return MedianOf(dones);
 }
 
@@ -202,7 +243,22 @@ std::optional<QString> Option(const QStringList& args, const QString& name) {
     return std::nullopt;
 }
 
-std::optional<double> RunChild(const QString& kind, const QString& documents) {
+// Copies a documents folder, so that every measurement starts from the file as built.
+bool CopyFolder(const QString& from, const QString& to) {
+    QDir(to).removeRecursively();
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + source.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(source, target)) return false;
+    }
+    return true;
+}
+
+std::optional<double> RunChild(const QString& kind, const QString& built) {
+    const QString documents = built + QStringLiteral("-run");
+    if (!CopyFolder(built, documents)) return std::nullopt;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),

@@ -9,6 +9,7 @@
 // (counting the item there), each dropped option loses its occurrences; then the
 // pop-up reports OnClose. Main thread only.
 
+#include "platform/rtl/Guid.h"
 #include "screens/frames/SubController.h"
 #include "screens/items/AddItemsTab.h"
 

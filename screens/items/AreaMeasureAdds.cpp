@@ -18,6 +18,7 @@
 #include "app/ApplicationObject.h"
 #include "app/AreaItemLookup.h"
 #include "app/NavigationHeader.h"
+#include "app/StyledButtons.h"
 #include "casefile/AreaItemLookup.h"
 #include "casefile/StageHelpers.h"
 #include "controls/listview/ListView.h"
@@ -469,9 +470,10 @@ void TControllerListViewDisplay::DoAddMeasureCountDone() {
         }
     }
 
+    // The add-existing mode fills the file rows and the search list afresh; the
+    // catalogue is then filtered as after an add and the list's catalogue rows follow.
     SetAddItemMode(TAddItemMode::aiModeAddExisting);
     RefreshItemsInArea();
-    FillExistingAndMeasureLookup(false);
     const QString searchText = view.edtAddSearchCatalog->GetText();
     if (vmAddItem) vmAddItem->addItemSearchLookup.Filter(searchText);
     FilterCatalogue(searchText, GetCurrentAreaAllowedModule(), true, true, QString(), UsesFileKindFundingFilter());
@@ -482,8 +484,8 @@ void TControllerListViewDisplay::DoAddMeasureCountDone() {
 void TControllerListViewDisplay::PresentRecommendedInfoRequest() {
     std::unique_ptr<TAutomationDataRecommended> request = std::move(automationDataRecommended);
     if (!request) return;
-    if (recommendedInfoPresenter)
-        recommendedInfoPresenter(*request);
+    if (recommendedInfoRequestPresenter)
+        recommendedInfoRequestPresenter(*request);
     else
         LogMessage(ltInfo, QStringLiteral("Recommend: no recommended info pop-up for transformation %1")
                                .arg(request->tranformationID));

@@ -385,9 +385,10 @@ public:
     // The recommended info request of the last recommendation added, opened when the
     // count dialog has closed (unless the new item is complete).
     std::unique_ptr<TAutomationDataRecommended> automationDataRecommended;
-    // Opens the recommended info pop-up for a request (the recommended info screens
-    // put it here); without it a request is dropped with a log line.
-    std::function<void(const TAutomationDataRecommended&)> recommendedInfoPresenter;
+    // Opens the recommended info pop-up for a request made by a recommendation added
+    // in the add-items tab (the recommended info screens put it here); without it a
+    // request is dropped with a log line.
+    std::function<void(const TAutomationDataRecommended&)> recommendedInfoRequestPresenter;
     // The rows of the search list: one per file row of the lookup, in its order, then
     // the catalogue rows; what they were built for.
     std::vector<listview::TKOListViewItem*> searchFileRows;

@@ -70,7 +70,7 @@ protected:
         OpenAddTab(file.file);
         TypeArea(QStringLiteral("Kitchen"));
         ASSERT_EQ(AreaRowTexts(), (QStringList{QStringLiteral("Old Lamp"), QStringLiteral("Old Fixture")}));
-        Controller().recommendedInfoPresenter = [this](const TAutomationDataRecommended& request) {
+        Controller().recommendedInfoRequestPresenter = [this](const TAutomationDataRecommended& request) {
             presented.push_back(request);
         };
     }
