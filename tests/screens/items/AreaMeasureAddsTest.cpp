@@ -10,6 +10,7 @@
 #include "controls/listview/ListView.h"
 #include "controls/listview/MultiDetailObjects.h"
 #include "documents/MeasuresAndProposals.h"
+#include "engine/proposal/MeasureTemplates.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/ReplacementOptions.h"
 #include "model/ProjectFile.h"
@@ -293,6 +294,46 @@ TEST_F(AreaMeasureAdds, EachOriginLandsAsTheModeAndTheScriptsDecide) {
         EXPECT_EQ(t1->actionV1->selectedFundingSourceName, QStringLiteral("FS-A"));
         EXPECT_EQ(t1->actionV1->estimatedUnitLifetimeYears, 12);
         EXPECT_EQ(Controller().addItemModeData.mode, Mode::aiModeAddExisting);
+        Leave();
+    }
+}
+
+TEST_F(AreaMeasureAdds, AnAutomaticItemOfATemplateLandsInACopyOfTheTemplate) {
+    // The built-in control template offers an automatic item while the test runs.
+    Measure* templ = CustomMeasureTemplates().items[2];
+    ASSERT_EQ(templ->title, QStringLiteral("Custom Control Measure"));
+    auto* automatic = new AutomaticAreaItemReplacement();
+    automatic->jsonObject = il::NewItemText(QStringLiteral("Template LED"), QStringLiteral("H-TPL"));
+    templ->automaticAreaItems.Add(automatic);
+    struct Restore {
+        Measure* templ;
+        ~Restore() { templ->automaticAreaItems.Clear(); }
+    } restore{templ};
+    struct Case {
+        const char* name;
+        Mode mode;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"exchange", Mode::aiModeRecommend, QStringLiteral("exchange Template LED: Kitchen x3")},
+        {"additional item", Mode::aiModeRecommendAdditional, QStringLiteral("add Template LED: Kitchen x3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::StoredFile file = LampFile();
+        OpenKitchen(file);
+        auto pick = FromFile(Origin::fromProgramMeasureAutoItem, "", "");
+        pick->measureID = templ->id;
+        Land(c.mode, pick, QStringLiteral("3"));
+        std::vector<Measure*> copies;
+        for (Measure* m : Measures().items)
+            if (m->templateMeasureID == templ->id) copies.push_back(m);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(Describe(copies.front()), QStringList{c.expected});
+        // A template no longer offered adds nothing.
+        pick->measureID = QStringLiteral("{0000DEAD-0000-4000-8000-000000000009}");
+        Land(c.mode, pick, QStringLiteral("3"));
+        EXPECT_EQ(Measures().items.Count(), 1);
         Leave();
     }
 }

@@ -77,15 +77,19 @@ testsupport::StoredFile RecommendFixture::LampFile(
 }
 
 void RecommendFixture::MapClasses(const testsupport::StoredFile& file) {
-    auto* module = new TIBF_AreaItemClassMappingModule();
-    module->SetMappingModule(QStringLiteral("Lighting"));
-    for (const char* cls : {"Lamp", "LAMP", "Sensor", "Fixture"}) {
-        auto* mapping = new TIBF_AreaItemClassMapping();
-        mapping->SetClassIdentifier(QString::fromLatin1(cls));
-        module->ClassMappings()->Add(mapping);
+    if (!classesMapped) {
+        auto* module = new TIBF_AreaItemClassMappingModule();
+        module->SetMappingModule(QStringLiteral("Lighting"));
+        // Class identifiers compare ignoring case: "Lamp" maps "LAMP" too.
+        for (const char* cls : {"Lamp", "Sensor", "Fixture"}) {
+            auto* mapping = new TIBF_AreaItemClassMapping();
+            mapping->SetClassIdentifier(QString::fromLatin1(cls));
+            module->ClassMappings()->Add(mapping);
+        }
+        app->ObjectManager()->Save(module);
+        AreaItemClassMappings().Initialize(*app->ObjectManager());
+        classesMapped = true;
     }
-    app->ObjectManager()->Save(module);
-    AreaItemClassMappings().Initialize(*app->ObjectManager());
     for (TIBF_AreaItem* item : file.items) app->UpdateHash(item, true, false);
     Store(*app);
 }

@@ -34,8 +34,8 @@ protected:
     // (Old Lamp x1); `measures` edits its measures before it is stored.
     testsupport::StoredFile LampFile(const std::function<void(TMeasures&, const testsupport::StoredFile&)>& measures =
                                          nullptr);
-    // Class mappings for Lamp, LAMP, Sensor and Fixture (the hash then follows the
-    // name); the file's items are hashed again.
+    // Class mappings for Lamp, Sensor and Fixture (the hash then follows the name),
+    // stored once per test; the file's items are hashed again.
     void MapClasses(const testsupport::StoredFile& file);
 
     // The screen's measures.
@@ -58,6 +58,7 @@ protected:
     TIBF_AreaItem* oldLamp = nullptr;  // the kitchen's
     TIBF_AreaItem* oldFixture = nullptr;
     std::vector<TAutomationDataRecommended> presented;  // the recommended info requests
+    bool classesMapped = false;
 };
 
 }  // namespace itemlisttest
