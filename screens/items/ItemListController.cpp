@@ -11,6 +11,7 @@
 #include "casefile/StageHelpers.h"
 #include "casefile/UniqueAreasAndItems.h"
 #include "controls/listview/ListItemControls.h"
+#include "controls/listview/MultiDetailAppearance.h"
 #include "controls/listview/ListView.h"
 #include "controls/listview/ListViewSetups.h"
 #include "documents/DynamicUIConfiguration.h"
@@ -182,6 +183,15 @@ void TControllerListViewDisplay::PrepareView() {
     view.lvAddItemsSearch->OnButtonClick = [this](rtl::TObject*, listview::TKOListViewItem* item,
                                                   listview::TKOListItemSimpleControl* object) {
         DoAddItemsSearchButtonClick(item, object ? object->Name() : QString());
+    };
+    view.lvAddItemsInArea->OnButtonClick = [this](rtl::TObject*, listview::TKOListViewItem* item,
+                                                  listview::TKOListItemSimpleControl* object) {
+        if (object && object->Name() == listview::TKOMultiDetailAppearanceNames::ButtonMiddleRight)
+            DoAddItemsRecommendButton(item);
+    };
+    view.lvAllItems->OnButtonClick = [this](rtl::TObject*, listview::TKOListViewItem* item,
+                                            listview::TKOListItemSimpleControl* object) {
+        if (object && object->Name() == listview::TKOMultiDetailAppearanceNames::ButtonRight) DoAllItemsRecommendButton(item);
     };
 
     delayCountDoneTimer = NewTimer([this] { DoDelayCountDoneTimer(); });

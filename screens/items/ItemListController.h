@@ -45,6 +45,7 @@
 #include "screens/items/AllItemsEntries.h"
 #include "screens/items/DeferredRequests.h"
 #include "screens/items/ExitChecklistPopup.h"
+#include "screens/items/RecommendRequests.h"
 
 #include <QHash>
 #include <QString>
@@ -73,6 +74,7 @@ class TFileItemsAndOptionsForProposal;
 class TFileTransformationItems;
 class TransformationV1;
 class TBOSearchItem;
+class Measure;
 namespace listview {
 class TKOListView;
 class TKOListViewItem;
@@ -244,8 +246,8 @@ public:
                              std::function<void()> onDone, std::function<void()> onEdit, int count, bool bypass);
     // Done of the count dialog for an existing-item pick: lands the item in the area.
     void DoAddItemCountDone();
-    // Done of the count dialog for a replacement pick. Landing measures belongs to the
-    // recommending screens; here the dialog only closes.
+    // Done of the count dialog for a replacement pick: the recommendation lands in the
+    // area (AreaMeasureAdds.cpp).
     void DoAddMeasureCountDone();
     // Duplicates: whether an item counts as present at the file's stage, whether the
     // area holds a present item of the same hash and class, and the renaming "N - n"
@@ -260,6 +262,38 @@ public:
     TIBF_Area* FindAreaByName(const QString& name) const;
     // The areas-of-an-item pop-up closed: "-> Area" opens this tab on that area.
     void DoExistingAreasClose(rtl::TObject* sender);
+
+    // ---- recommending measures (AreaMeasureAdds.cpp) ----------------------------------------
+
+    // "Recommend?" of an area row (ButtonMiddleRight of lvAddItemsInArea): starts the
+    // search for replacements of the row's existing item, moves the cancel look to
+    // another row, or cancels; nothing while the button is disabled.
+    void DoAddItemsRecommendButton(listview::TKOListViewItem* item);
+    // Adds the chosen replacement to an area as an exchange of the existing item with
+    // that hash (the current recommendation of `replacing` removed first, once the
+    // replacement's source is found), as an additional item, or as an accessory of the recommendation
+    // (TargetMeasureID, TargetTransformationID). AreaID is the area's CompareID text.
+    void AddExchangeMeasure(TViewModelReplacementTableData& replacement, const QString& areaID, int count,
+                            const QString& existingHash, const TAreaItemWithOptions* replacing = nullptr);
+    void AddAdditionalMeasure(TViewModelReplacementTableData& replacement, const QString& areaID, int count);
+    void AddAssociatedMeasure(TViewModelReplacementTableData& replacement, const QString& areaID, int count,
+                              const QString& targetMeasureID, const QString& targetTransformationID);
+    // Removes the first recommendation of the item in its area (nothing for null or an
+    // item without options).
+    void RemoveFirstRecommendation(const TAreaItemWithOptions* itemWithOptions);
+    // The file's measure for recommendations outside the program's measures, made from
+    // the first built-in custom template when the file has none; null when no template
+    // exists.
+    Measure* GetCustomCollectorMeasure();
+    // The tick after the count dialog closed: the recommended info request goes to
+    // its presenter.
+    void PresentRecommendedInfoRequest();
+
+    // ---- the all-items tab's recommendations (AllItemsRecommendPopup.cpp) ---------------------
+
+    // "Replace" of an existing-item row: the recommendations pop-up for the entry.
+    void DoAllItemsRecommendButton(listview::TKOListViewItem* item);
+    void DoAllItemsRecommendClose(rtl::TObject* sender);
 
     // ---- the all-items tab (AllItemsTab.cpp) -----------------------------------------------
 
@@ -363,6 +397,13 @@ public:
     // opens over itself (the item info screens put them here); without them its
     // "Item Info..." opens nothing.
     TExitChecklistPopupMakers checklistPopupMakers;
+    // The recommended info request of the last recommendation added, opened when the
+    // count dialog has closed (unless the new item is complete).
+    std::unique_ptr<TAutomationDataRecommended> automationDataRecommended;
+    // Opens the recommended info pop-up for a request made by a recommendation added
+    // in the add-items tab (the recommended info screens put it here); without it a
+    // request is dropped with a log line.
+    std::function<void(const TAutomationDataRecommended&)> recommendedInfoRequestPresenter;
     // The rows of the search list: one per file row of the lookup, in its order, then
     // the catalogue rows; what they were built for.
     std::vector<listview::TKOListViewItem*> searchFileRows;

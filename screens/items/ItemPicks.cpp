@@ -374,16 +374,6 @@ void TControllerListViewDisplay::DoExistingAreasClose(rtl::TObject* sender) {
 
 // ---- landing the pick ---------------------------------------------------------------------------------
 
-void TControllerListViewDisplay::DoAddMeasureCountDone() {
-    if (itemCountDialog) {
-        itemCountDialog->btnDone->SetEnabled(false);
-        itemCountDialog->btnEdit->SetEnabled(false);
-    }
-    // Back to recording existing items unless the additional-measure mode is on.
-    if (!modeAddItemAddAdditionalRecommendation && vmAddItem) SetAddItemMode(TAddItemMode::aiModeAddExisting);
-    CloseItemCountDialogDeferred();
-}
-
 void TControllerListViewDisplay::RequestItemInfo(const TIBF_AreaItem* item, bool forceRecommendations) {
     auto request = std::make_unique<TSubControllerItemInfoDTO>();
     request->measureEngine = measureEngine.get();
@@ -559,4 +549,5 @@ void TControllerListViewDisplay::DoCloseItemCountDialogTimer() {
         else
             LogMessage(ltInfo, QStringLiteral("Add items: no item info pop-up for item %1").arg(request->areaItemHash));
     }
+    PresentRecommendedInfoRequest();
 }

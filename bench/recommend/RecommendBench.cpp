@@ -1,0 +1,354 @@
+// Recommending measures in the item list screen, on a real store, as at run time:
+// - one measure landing in an area: a site assessment of 2,000 and of 20,000 items
+//   (ten per area) with 500 measures and the 100,000-row catalogue loaded; in the
+//   add-items tab on the first area, "Recommend?" on its first item, a replacement
+//   used in another measure picked, and the count dialog's Done timed up to the
+//   refreshed lists and a painted frame (a new exchange in the collector measure,
+//   the file saved);
+// - the Done of the recommendations pop-up of the all-items tab applying one option
+//   to an item that occurs in 250 and in 1,000 areas (each area holds it and nine
+//   other items): an exchange with one target per area, the file saved.
+// Each measurement runs in a fresh process; the repetitions of the sizes are
+// interleaved so a change of the machine's load falls on all of them. The driver
+// prints the medians and the growth from the small file to the large one.
+//
+//   bench_recommend [--repetitions=5] [--folder=DIR]
+//
+// Internal modes: --build=DIR --kind=land|popup --size=N (one documents folder) and
+// --measure --kind=land|popup --documents=DIR (one measurement, one result line).
+
+#include "app/ApplicationObject.h"
+#include "app/RttiWarmUp.h"
+#include "app/StartupObject.h"
+#include "controls/listview/ListView.h"
+#include "documents/MeasuresAndProposals.h"
+#include "engine/proposal/MeasureTemplates.h"
+#include "engine/proposal/MeasuresEngine.h"
+#include "model/FileInfo.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
+#include "platform/device/SecureStore.h"
+#include "platform/log/Log.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/MainThread.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/PainterCanvas.h"
+#include "screens/frames/ItemCount.h"
+#include "screens/items/AllItemsRecommendPopup.h"
+#include "screens/items/ItemListController.h"
+#include "screens/items/ItemListView.h"
+#include "tests/screens/items/support/CatalogueFixture.h"
+#include "tests/screens/items/support/ItemListFiles.h"
+#include "tests/support/StoredFileBuilder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kItemsPerArea = 10;
+constexpr int kMeasures = 500;
+constexpr int kCatalogueRows = 100000;
+constexpr int kSamples = 5;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    if (n == 0) return 0;
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A site assessment of `areas` areas of ten items with 500 measures, each exchanging
+// one item. With `sharedLamp` the first item of every area is the same "Old Lamp".
+int Build(const QString& folder, int areas, bool sharedLamp, bool catalogue) {
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    rtl::SetDocumentsPath(folder);
+    TKOApplication app;
+    app.OpenDatabase();
+    testsupport::StoreSignedInUser(app);
+    testsupport::StoredFileBuilder files(app);
+    TIBF_Program* program = files.AddProgram(QStringLiteral("Residential"), {}, testsupport::ProgramSwitches{});
+    testsupport::FileBuilder builder = files.File(QStringLiteral("Benchmark Client"));
+    builder.Kind(TEnumFileType::SiteAssessmentData).Program(program).Stage(1);
+    for (int a = 0; a < areas; ++a) builder.Area(QStringLiteral("Area %1").arg(a + 1), kItemsPerArea);
+    testsupport::StoredFile file = builder.Save();
+    for (size_t i = 0; i < file.items.size(); ++i) {
+        const bool lamp = sharedLamp && i % kItemsPerArea == 0;
+        itemlisttest::SetItem(file.items[i], lamp ? QStringLiteral("Old Lamp") : QStringLiteral("Item #%1").arg(i),
+                              lamp ? QStringLiteral("H-OLD") : QStringLiteral("H-%1").arg(i), 1 + int(i % 4));
+    }
+    itemlisttest::EditMeasures(file.file, [&](TMeasures& measures, Proposals&) {
+        for (int m = 0; m < kMeasures; ++m) {
+            Measure* measure = NewMeasure(measures, QStringLiteral("M-%1").arg(m), QStringLiteral("Collection"));
+            measure->programID = QStringLiteral("P-1");
+            const size_t i = 1 + size_t(m) * (file.items.size() - 1) / kMeasures;
+            itemlisttest::Exchange(*measure, QStringLiteral("T-%1").arg(m), QStringLiteral("H-%1").arg(i),
+                                   QStringLiteral("LED retrofit %1").arg(m),
+                                   {{itemlisttest::AreaID(file.areas[i / kItemsPerArea]), 1 + m % 4}});
+        }
+    });
+    itemlisttest::Store(app);
+    if (catalogue) itemlisttest::WriteGeneratedCatalogue(folder, kCatalogueRows);
+    return 0;
+}
+
+struct Screen {
+    TKOApplication app;
+    ui::Form form;
+    TListViewDisplay* screen = nullptr;
+    QImage image{768, 1024, QImage::Format_ARGB32_Premultiplied};
+
+    explicit Screen(const QString& folder, bool catalogue) {
+        rtl::SetDocumentsPath(folder);
+        app.OpenDatabase();
+        // The built-in custom templates, which the start-up adds once per process.
+        if (CustomMeasureTemplates().items.IsEmpty()) AddCustomMeasureTemplates();
+        if (catalogue) itemlisttest::LoadCatalogue(app, 120000);
+        form.SetBounds(0, 0, 768, 1024);
+        screen = new TListViewDisplay(&form, app);
+        screen->SetAlign(ui::AlignLayout::Client);
+        screen->SetParent(&form);
+        Controller().PrepareView();
+        app.StartupObject().ReloadSettings();
+        app.StartupObject().CheckAnchorObject();
+        app.SetCurrentFile((*app.StartupObject().AnchorObject()->TransferFiles())[0]);
+        Controller().BeforeEnterView();
+        Controller().AfterEnterView();
+    }
+    TControllerListViewDisplay& Controller() { return screen->ListController(); }
+    void Paint() {
+        QPainter painter(&image);
+        ui::PainterCanvas canvas(painter, 1);
+        form.PaintTo(canvas);
+    }
+};
+
+// The count dialog's Done of a recommendation, median of kSamples landings.
+double MeasureLanding(const QString& folder) {
+    Screen s(folder, true);
+    TControllerListViewDisplay& c = s.Controller();
+    c.EnterAddItemsMode();
+    s.screen->edtAddAdrea->SetText(QStringLiteral("Area 1"));
+    s.Paint();
+    std::vector<double> lands;
+    for (int n = 0; n < kSamples; ++n) {
+        listview::TKOListViewItem* row = s.screen->lvAddItemsInArea->Items().GetItem(0);
+        if (!row) break;
+        c.DoAddItemsRecommendButton(row);
+        if (c.addItemModeData.mode != TAddItemMode::aiModeRecommend) break;
+        // A replacement used in another measure: each landing makes a new exchange.
+        auto replacement = std::make_shared<TViewModelReplacementTableData>();
+        replacement->itemType = TViewModelReplacementTableDataType::fromUsedInOtherMeasure;
+        replacement->measureID = QStringLiteral("M-%1").arg(100 + n);
+        replacement->transformationID = QStringLiteral("T-%1").arg(100 + n);
+        replacement->classIdentifier = c.addItemModeData.areaItemExisting->ClassIdentifier();
+        c.addItemModeData.itemReplacement = replacement;
+        c.ShowItemCountDialog(s.screen->lvAddItemsSearch, nullptr, ui::RectF{0, 0, 400, 80},
+                              [&c] { c.DoAddMeasureCountDone(); }, nullptr, 2, false);
+        const Clock::time_point start = Clock::now();
+        c.DoAddMeasureCountDone();
+        s.Paint();
+        lands.push_back(SecondsSince(start));
+        rtl::MainThread::CheckSynchronize();
+    }
+    if (qEnvironmentVariableIsSet("RECOMMEND_BENCH_PARTS")) {
+        const Measure* custom = c.GetCustomCollectorMeasure();
+        std::fprintf(stderr, "  landings %zu; exchanges in the collector measure %lld\n", lands.size(),
+                     qlonglong(custom ? custom->transformations.Count() : 0));
+        Clock::time_point t = Clock::now();
+        s.app.SaveAnchor();
+        const double save = SecondsSince(t);
+        t = Clock::now();
+        c.SetAddItemMode(TAddItemMode::aiModeAddExisting);
+        const double mode = SecondsSince(t);
+        t = Clock::now();
+        c.RefreshItemsInArea();
+        const double area = SecondsSince(t);
+        t = Clock::now();
+        c.FillExistingAndMeasureLookup(false);
+        const double lookup = SecondsSince(t);
+        t = Clock::now();
+        c.FillExistingSearchList();
+        const double list = SecondsSince(t);
+        t = Clock::now();
+        s.Paint();
+        std::fprintf(stderr, "  save %.1f, mode %.1f, area rows %.1f, file rows %.1f, search list %.1f, paint %.1f ms\n",
+                     save * 1e3, mode * 1e3, area * 1e3, lookup * 1e3, list * 1e3, SecondsSince(t) * 1e3);
+    }
+    return lands.size() == size_t(kSamples) ? MedianOf(lands) : -1;
+}
+
+// The pop-up's Done applying one option to the old lamp in every area, median of
+// kSamples pop-ups.
+double MeasurePopupDone(const QString& folder) {
+    Screen s(folder, false);
+    TControllerListViewDisplay& c = s.Controller();
+    const TExistingAndRecommendedDTO* entry = nullptr;
+    for (const auto& e : c.existingAndRecommendedDTOs->items)
+        if (e->itemHash == QLatin1String("H-OLD")) entry = e.get();
+    if (!entry) return -1;
+    std::vector<double> dones;
+    for (int n = 0; n < kSamples; ++n) {
+        TSubControllerAllItemsExistingRecommend popup(s.app);
+        popup.dto.existingItem = entry;
+        popup.dto.measureEngine = c.measureEngine.get();
+        popup.Present(s.screen);
+        auto option = std::make_unique<TSCRecommendedItem>();
+        option->itemType = TSCRecommendedItemType::ritAdded;
+        option->originType = TViewModelReplacementTableDataType::fromUsedInOtherMeasure;
+        option->measureID = QStringLiteral("M-%1").arg(200 + n);
+        option->transformationID = QStringLiteral("T-%1").arg(200 + n);
+        option->UnitCost = 12;
+        popup.recommendedItems.push_back(std::move(option));
+        const Clock::time_point start = Clock::now();
+        popup.Done();
+        dones.push_back(SecondsSince(start));
+    }
+    if (qEnvironmentVariableIsSet("RECOMMEND_BENCH_PARTS")) {
+        const Measure* custom = nullptr;
+        for (const Measure* m : c.measureEngine->GetCollectorMeasures())
+            if (m->programID.isEmpty()) custom = m;
+        std::fprintf(stderr, "  areas %lld; transformations %lld, targets of the last %lld\n",
+                     qlonglong(entry->occurenceAreas.size()),
+                     qlonglong(custom ? custom->transformations.Count() : 0),
+                     qlonglong(custom && !custom->transformations.IsEmpty()
+                                   ? custom->transformations.Items().back()->actionV1->targets.Count()
+                                   : 0));
+    }
+    return MedianOf(dones);
+}
+
+std::optional<QString> Option(const QStringList& args, const QString& name) {
+    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
+    for (const QString& a : args)
+        if (a.startsWith(prefix)) return a.mid(prefix.size());
+    return std::nullopt;
+}
+
+// Copies a documents folder, so that every measurement starts from the file as built.
+bool CopyFolder(const QString& from, const QString& to) {
+    QDir(to).removeRecursively();
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + source.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(source, target)) return false;
+    }
+    return true;
+}
+
+std::optional<double> RunChild(const QString& kind, const QString& built) {
+    const QString documents = built + QStringLiteral("-run");
+    if (!CopyFolder(built, documents)) return std::nullopt;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--measure"), QStringLiteral("--kind=") + kind, QStringLiteral("--documents=") + documents});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 2 || fields[0] != "RESULT" || fields[1].toDouble() < 0) return std::nullopt;
+    return fields[1].toDouble();
+}
+
+struct Series {
+    QString kind;
+    int size;  // items (landing) or areas (pop-up)
+    QString documents;
+    std::vector<double> results;
+};
+
+int Drive(int repetitions, const QString& folder) {
+    std::vector<Series> series = {{QStringLiteral("land"), 2000, {}, {}},
+                                  {QStringLiteral("land"), 20000, {}, {}},
+                                  {QStringLiteral("popup"), 250, {}, {}},
+                                  {QStringLiteral("popup"), 1000, {}, {}}};
+    for (Series& s : series) {
+        s.documents = QDir(folder).filePath(QStringLiteral("%1-%2").arg(s.kind).arg(s.size));
+        if (QFileInfo::exists(s.documents + QStringLiteral("/TAVO"))) continue;
+        std::fprintf(stderr, "bench_recommend: building %s %d\n", qPrintable(s.kind), s.size);
+        QProcess builder;
+        builder.setProcessChannelMode(QProcess::ForwardedChannels);
+        builder.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--build=") + s.documents, QStringLiteral("--kind=") + s.kind,
+                       QStringLiteral("--size=%1").arg(s.size)});
+        if (!builder.waitForFinished(-1) || builder.exitCode() != 0) return 1;
+    }
+    for (int rep = 0; rep < repetitions; ++rep)
+        for (Series& s : series) {
+            const std::optional<double> m = RunChild(s.kind, s.documents);
+            if (!m) {
+                std::fprintf(stderr, "bench_recommend: the measurement %s %d failed\n", qPrintable(s.kind), s.size);
+                return 1;
+            }
+            std::fprintf(stderr, "  %s %6d #%d: %.2f ms\n", qPrintable(s.kind), s.size, rep + 1, *m * 1e3);
+            s.results.push_back(*m);
+        }
+    std::printf("\nMedians of %d fresh processes per size (each the median of %d operations), sizes interleaved\n\n",
+                repetitions, kSamples);
+    std::printf("%-44s | %8s | %10s\n", "operation", "size", "ms");
+    const auto median = [](const Series& s) { return MedianOf(s.results); };
+    for (const Series& s : series)
+        std::printf("%-44s | %8d | %10.2f\n",
+                    s.kind == QLatin1String("land") ? "measure landing (Done to refreshed lists)"
+                                                    : "pop-up Done, one option in every area",
+                    s.size, median(s) * 1e3);
+    std::printf("\nLanding: %.2f times the time for %.1f times the items (%.3f us per item at %d, %.3f at %d)\n",
+                median(series[1]) / median(series[0]), 10.0, median(series[0]) * 1e6 / series[0].size, series[0].size,
+                median(series[1]) * 1e6 / series[1].size, series[1].size);
+    std::printf("Pop-up Done: %.2f times the time for %.1f times the areas (%.3f ms per area at %d, %.3f at %d)\n",
+                median(series[3]) / median(series[2]), 4.0, median(series[2]) * 1e3 / series[2].size, series[2].size,
+                median(series[3]) * 1e3 / series[3].size, series[3].size);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication qapp(argc, argv);
+    rtl::MainThread::Initialize();
+    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
+    device::MemorySecureStore secrets;
+    device::SecureStoreScope secretScope(&secrets);
+    const QStringList args = QCoreApplication::arguments();
+    const QString kind = Option(args, QStringLiteral("kind")).value_or(QString());
+    if (args.contains(QStringLiteral("--measure"))) {
+        const auto documents = Option(args, QStringLiteral("documents"));
+        if (!documents) return 2;
+        logging::SetDebugOutputSink([](const QString&) {});
+        WarmUpRtti();
+        const double r = kind == QLatin1String("land") ? MeasureLanding(*documents) : MeasurePopupDone(*documents);
+        std::printf("RESULT %.9f\n", r);
+        return 0;
+    }
+    if (const auto folder = Option(args, QStringLiteral("build"))) {
+        WarmUpRtti();
+        const int size = Option(args, QStringLiteral("size")).value_or(QStringLiteral("2000")).toInt();
+        if (kind == QLatin1String("land")) return Build(*folder, size / kItemsPerArea, false, true);
+        return Build(*folder, size, true, false);
+    }
+    const int repetitions = Option(args, QStringLiteral("repetitions")).value_or(QStringLiteral("5")).toInt();
+    const QString folder =
+        Option(args, QStringLiteral("folder")).value_or(QDir::temp().filePath(QStringLiteral("kelvane-recommend-bench")));
+    return Drive(repetitions, folder);
+}
