@@ -341,6 +341,33 @@ void InstallRecommendedInfoPresenter(TControllerListViewDisplay& controller, TLi
         };
 }
 
+// A recommendation just added in the add-items tab opens the recommended info of its
+// new item; what Done returns goes into the recommendation's action, the measures are
+// written into the file and the file is saved, and the area's rows are listed again.
+void InstallAddedRecommendationPresenter(TControllerListViewDisplay& controller) {
+    controller.recommendedInfoRequestPresenter = [&controller](const TAutomationDataRecommended& request) {
+        if (!controller.recommendedInfoPresenter) return;
+        TSubControllerRecommendedInfoDTO dto;
+        dto.jsonString = request.jsonString;
+        dto.measureEngine = controller.measureEngine.get();
+        dto.measureID = request.measureID;
+        dto.tranformationID = request.tranformationID;
+        dto.note = request.note;
+        dto.existingItem = request.existingItem;
+        controller.recommendedInfoPresenter(dto, [&controller](const TSubControllerRecommendedInfoDTO& result) {
+            if (result.jsonString.isEmpty() || !controller.measureEngine) return;
+            TransformationV1* transformation =
+                controller.measureEngine->GetTransformation(result.measureID, result.tranformationID);
+            if (!transformation || !transformation->actionV1) return;
+            transformation->actionV1->jsonObject = result.jsonString;
+            transformation->actionV1->note = result.note;
+            controller.measureEngine->UpdateFile();
+            controller.application.SaveAnchor();
+            controller.RefreshItemsInArea();
+        });
+    };
+}
+
 // The exit checklist opens the recommended info over itself and reads the edited
 // item and notes back when it has closed.
 void InstallChecklistRecommendedInfoMakers(TControllerListViewDisplay& controller) {
@@ -376,6 +403,7 @@ void AddRecommendedInfoPresenter(TScreenRegistry& screens) {
         {
             InstallRecommendedInfoPresenter(list->ListController(), *list);
             InstallChecklistRecommendedInfoMakers(list->ListController());
+            InstallAddedRecommendationPresenter(list->ListController());
         }
         return made;
     });

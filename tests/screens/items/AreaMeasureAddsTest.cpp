@@ -19,6 +19,7 @@
 #include "screens/frames/ItemCount.h"
 #include "screens/items/ItemListController.h"
 #include "screens/items/ItemListView.h"
+#include "screens/items/RecommendedInfoPopup.h"
 #include "tests/screens/items/support/CatalogueFixture.h"
 #include "tests/screens/items/support/ItemListFiles.h"
 #include "tests/screens/items/support/RecommendFixture.h"
@@ -236,6 +237,43 @@ TEST_F(AreaMeasureAdds, AUserRecommendsAGenericCatalogueItemForTheOldLamp) {
                                      QStringLiteral("exchange LED tube 4ft: Kitchen x3")}));
     EXPECT_EQ(presented.size(), 1u);
     EXPECT_EQ(screentest::ProbeRow(*S().lvAddItemsInArea, 0).Text, CatalogueCaption(LedTube));
+    Leave();
+}
+
+// Without a stand-in, the item list's own recommended info opens for the new generic
+// item over the screen; its Done goes back into the recommendation, and the pop-up is gone.
+TEST_F(AreaMeasureAdds, TheItemListsRecommendedInfoOpensForTheNewGenericItem) {
+    testsupport::StoredFile file = LampFile();
+    OpenAddTab(file.file);
+    TypeArea(QStringLiteral("Kitchen"));
+    ASSERT_TRUE(TapRecommend(0));
+    Search(QStringLiteral("led"));
+    const int generic = LastSearchRow(CatalogueCaption(LedGeneric));
+    ASSERT_GE(generic, 0);
+    ASSERT_TRUE(TapSearchButton(generic));
+    ASSERT_NE(Controller().itemCountDialog, nullptr);
+    Tap(Controller().itemCountDialog->btnDone);
+    EXPECT_TRUE(Settle());
+    EXPECT_TRUE(Drain());
+
+    std::function<TSubViewFrmRecommendedInfo*(ui::Control*)> find = [&](ui::Control* control) {
+        if (auto* frame = dynamic_cast<TSubViewFrmRecommendedInfo*>(control)) return frame;
+        for (int i = 0; i < control->ChildrenCount(); ++i)
+            if (TSubViewFrmRecommendedInfo* found = find(control->Children(i))) return found;
+        return static_cast<TSubViewFrmRecommendedInfo*>(nullptr);
+    };
+    TSubViewFrmRecommendedInfo* shown = find(&S());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->lblTitle->GetText().contains(CatalogueCaption(LedGeneric)));
+    Tap(shown->btnDone);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(find(&S()), nullptr);
+    ASSERT_EQ(CustomMeasures().size(), 1u);
+    const std::unique_ptr<TIBF_AreaItem> stored = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(
+        CustomMeasures().front()->transformations[0]->actionV1->jsonObject);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->Name(), CatalogueCaption(LedGeneric));
+    EXPECT_TRUE(file.file->FileMeasures().ValueOrDefault().contains(CustomMeasures().front()->transformations[0]->id));
     Leave();
 }
 
