@@ -399,7 +399,7 @@ fetch("http://127.0.0.1:%1/report/resultProjections").then(r => r.json()).then(p
     EXPECT_TRUE(Pump([&] { return text(QStringLiteral("total")) == total; }, 60000))
         << "the page shows " << text(QStringLiteral("proposal")).toStdString() << " / " << text(QStringLiteral("total")).toStdString();
     EXPECT_EQ(text(QStringLiteral("proposal")), QStringLiteral("Proposal 1"));
-    EXPECT_EQ(total, QStringLiteral("$500.00")) << "two LED lamps at $150 and $60 and two at $100 and $40";
+    EXPECT_EQ(total, QStringLiteral("$420.00")) << "two LED lamps at the prices $150 and $60";
 
     Pump([] { return false; }, 500);  // let it paint
     const QImage grab = browser.View()->Grab();
