@@ -20,6 +20,7 @@
 #include "app/RttiWarmUp.h"
 #include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalDocuments.h"
+#include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationFolders.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
