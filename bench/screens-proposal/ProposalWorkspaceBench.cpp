@@ -8,15 +8,23 @@
 // proposal-calculation hooks, equalising, the calculation), the view model in both
 // groupings, the grid filled and the first frame painted. A margin Apply is the
 // confirmation's Yes over every row, then the write-back of every row into the
-// proposal's measures with the documents written into the file. Each benchmark is
+// proposal's measures with the documents written into the file. The deferred update
+// after a cost edit is the recalculation of the proposal, then the timer's tick: the
+// other cost grids' rows, the report server's model published again and the report
+// page (about 100 KB) written to its file and loaded. Each benchmark is
 // repeated; the program prints the medians' growth after the table. Time must grow no
 // faster than the file.
 
 #include "app/ApplicationObject.h"
+#include "app/ProgramCaches.h"
 #include "app/RttiWarmUp.h"
 #include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalDocuments.h"
+#include "engine/proposal/MeasuresEngine.h"
+#include "model/ApplicationFolders.h"
+#include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
+#include "platform/json/JsonBinding.h"
 #include "model/objectgraph/AreaItemTransport.h"
 #include "platform/device/SecureStore.h"
 #include "platform/rtl/Files.h"
@@ -33,6 +41,8 @@
 #include "tests/support/MeasureBuilders.h"
 #include "tests/support/StoredFileBuilder.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -89,6 +99,21 @@ void BuildMeasures(TMeasures& measures, const std::vector<TIBF_Area*>& areas) {
     }
 }
 
+// The program's report: a page of about 100 KB, stored as the server sends it (Base64 of
+// a zlib stream).
+void AddReport(TIBF_Program& program) {
+    QString page = QStringLiteral("<!DOCTYPE html><html><body><table>");
+    for (int row = 0; row < 2500; ++row) page += QStringLiteral("<tr><td>Row %1</td><td id=\"v%1\"></td></tr>").arg(row);
+    page += QStringLiteral("</table></body></html>");
+    ProgramReports reports;
+    auto* report = new ProgramReport();
+    report->id = QStringLiteral("R-1");
+    report->title = QStringLiteral("Cost Saving Analysis");
+    report->content = QString::fromLatin1(qCompress(page.toUtf8()).mid(4).toBase64());
+    reports.reports.Add(report);
+    program.SetReports(json::ObjectToJsonString(&reports));
+}
+
 // A signed-in account with one site assessment of `scale` times the file, open as the
 // current file, and the workspace on a form of the tablet's size, prepared as at
 // start-up (its report server on a free port).
@@ -101,6 +126,7 @@ public:
         testsupport::StoreSignedInUser(*app);
         testsupport::StoredFileBuilder files(*app);
         TIBF_Program* program = files.AddProgram(QStringLiteral("Commercial Lighting"));
+        AddReport(*program);
         testsupport::FileBuilder file = files.File(QStringLiteral("Harbour Warehouse"));
         file.Address(QStringLiteral("1 Dock Rd"), QStringLiteral("Springfield"), QStringLiteral("62701"), QStringLiteral("IL"))
             .Program(program)
@@ -110,6 +136,7 @@ public:
             BuildMeasures(measures, areas);
         });
         app->SetCurrentFile(file.Save().file);
+        app->Caches().LoadProgram(*program);
 
         servers = std::make_unique<TReportServerLink>(*app, 0);
         form.SetBounds(0, 0, 768, 1024);
@@ -198,6 +225,29 @@ void BM_ApplyMargin(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyMargin)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// A cost edit and its deferred update: the cost item's new value, the recalculation, then
+// what the timer's tick runs (rows, publication, the report page written and loaded).
+void BM_DeferredUpdateAfterCostEdit(benchmark::State& state) {
+    StoredWorkspace& workspace = WorkspaceOf(int(state.range(0)));
+    workspace.Enter();
+    TControllerProposalNew& controller = workspace.controller();
+    AdditionalCostItem* item = controller.measureEngine->AddAddtionalProposalItem(controller.currentProposal->id);
+    item->title = QStringLiteral("Permit");
+    const QString page = QDir(GetHTMLTempFolder()).filePath(QStringLiteral("tempReport.html"));
+    double cost = 0;
+    for (auto _ : state) {
+        item->cost = ++cost * 10;
+        controller.CalculateCostAndSavings();
+        controller.UpdateProposal();
+        controller.DeferredUpdateProposal();
+    }
+    Counters(state, workspace);
+    state.counters["page_bytes"] = double(QFileInfo(page).size());
+    if (QFileInfo(page).size() < 100000) state.SkipWithError("the report page was not written");
+    workspace.Leave();
+}
+BENCHMARK(BM_DeferredUpdateAfterCostEdit)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
 // The table of Google Benchmark, and the median real and CPU time per iteration of
 // every argument of each benchmark over its repetitions (the CPU time tells the
 // growth on a machine whose other work slows the wall clock).
@@ -256,6 +306,7 @@ int main(int argc, char** argv) {
     current.reset();
     reporter.PrintGrowth("BM_EnterWorkspace");
     reporter.PrintGrowth("BM_ApplyMargin");
+    reporter.PrintGrowth("BM_DeferredUpdateAfterCostEdit");
     benchmark::Shutdown();
     return 0;
 }

@@ -72,11 +72,13 @@ public:
         });
     }
     ~WebEngineView() override {
-        // The page goes with the view, before the profile the factory keeps.
-        delete m_view;
+        // The page goes with the view, before the profile the factory keeps. A window
+        // that went first took the view with it (its child).
+        delete m_view.data();
     }
 
     void Place(QWidget* window, const QRect& rect, bool visible) override {
+        if (!m_view) return;
         if (m_view->parentWidget() != window) {
             m_view->hide();
             m_view->setParent(window);
@@ -85,18 +87,26 @@ public:
         if (m_view->geometry() != rect) m_view->setGeometry(rect);
         if (m_view->isVisible() != visible) m_view->setVisible(visible);
     }
-    void LoadFile(const QString& path) override { m_view->load(QUrl::fromLocalFile(path)); }
-    void LoadEmpty() override { m_view->load(QUrl(QStringLiteral("about:blank"))); }
-    void Stop() override { m_view->stop(); }
+    void LoadFile(const QString& path) override {
+        if (m_view) m_view->load(QUrl::fromLocalFile(path));
+    }
+    void LoadEmpty() override {
+        if (m_view) m_view->load(QUrl(QStringLiteral("about:blank")));
+    }
+    void Stop() override {
+        if (m_view) m_view->stop();
+    }
     void RunJavaScript(const QString& script, TScriptResult done) override {
+        if (!m_view) return;
         m_view->page()->runJavaScript(script, [done = std::move(done)](const QVariant& result) {
             if (done) done(result);
         });
     }
-    QImage Grab() override { return m_view->grab().toImage(); }
+    QImage Grab() override { return m_view ? m_view->grab().toImage() : QImage(); }
 
 private:
-    QWebEngineView* m_view;
+    // Null once the window it was placed in has gone (and deleted it as its child).
+    QPointer<QWebEngineView> m_view;
 };
 
 }  // namespace

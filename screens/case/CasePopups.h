@@ -57,6 +57,9 @@ struct TCasePopupRequest {
     TIBF_File* file = nullptr;
     QString title;
     QString documentName;
+    // A document not yet in the file, as JSON (the image document the report page
+    // sent): shown instead of looking up documentName in the file.
+    QString documentJson;
     bool isNewDocument = false;
     QString areaItemHash;
     QStringList areaIDs;

@@ -2,7 +2,9 @@
 
 #include "app/ScreenRegistry.h"
 #include "documents/SignableDocuments.h"
+#include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
+#include "platform/rtl/Exception.h"
 #include "screens/case/CasePopups.h"
 #include "screens/documents/AttachmentsScreen.h"
 #include "screens/documents/DocumentPopup.h"
@@ -11,11 +13,21 @@
 
 namespace {
 
-// The image document pop-up as the project overview opens it: the document of the
-// request's name in the request's file (its own copy).
+// The image document pop-up as the project overview and the proposal workspace open
+// it: the document of the request's name in the request's file (its own copy), or the
+// new document the request carries whole.
 class TImageDocumentCasePopup : public TCasePopup {
 public:
     void Present(ui::Control* host) override {
+        if (!request.documentJson.isEmpty()) {
+            // A new document given whole (the report page's page images).
+            document = ReadDocument(request.documentJson);
+            if (!document) {
+                if (OnClose) OnClose(this);
+                return;
+            }
+            return Show(host);
+        }
         std::unique_ptr<TSignableDocuments> documents = documentlist::Read(request.file);
         const TSignableDocument* found = nullptr;
         if (documents) {
@@ -30,6 +42,24 @@ public:
             return;
         }
         document = documentlist::Copy(*found);
+        Show(host);
+    }
+
+    ~TImageDocumentCasePopup() override { popup.reset(); }
+
+private:
+    static std::unique_ptr<TSignableDocument> ReadDocument(const QString& text) {
+        try {
+            if (auto read = json::JsonToObject<TSignableDocument>(QStringView(text))) return read;
+        } catch (const std::exception& e) {
+            LogMessage(ltExcept, QStringLiteral("The new document does not read: %1").arg(rtl::MessageOf(e)));
+            return nullptr;
+        }
+        LogMessage(ltExcept, QStringLiteral("The new document does not read"));
+        return nullptr;
+    }
+
+    void Show(ui::Control* host) {
         popup = std::make_unique<TSubControllerDocument>();
         popup->dto->document = document.get();
         popup->dto->isNewDocument = request.isNewDocument;
@@ -39,9 +69,6 @@ public:
         popup->Present(host);
     }
 
-    ~TImageDocumentCasePopup() override { popup.reset(); }
-
-private:
     std::unique_ptr<TSignableDocument> document;
     std::unique_ptr<TSubControllerDocument> popup;
 };

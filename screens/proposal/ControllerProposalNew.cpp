@@ -41,8 +41,6 @@
 #include "screens/proposal/ProposalViewNew.h"
 #include "screens/proposal/ReportServerLink.h"
 
-#include <QFile>
-#include <QSaveFile>
 
 TControllerProposalNew::EngineLock::EngineLock(const TControllerProposalNew& controller) : m_model(controller.restModel) {
     if (m_model) m_model->Enter();
@@ -314,6 +312,7 @@ void TControllerProposalNew::BeforeEnterView() {
     InitializeViewModelAdditionalIncentivesAndCosts();
     CalculateCostAndSavings();
     UpdateProposalFundingSourceIncentives();
+    application.OnSignableDocumentReceived = [this](TKOApplication*) { DoOnSignableDocumentGenerated(); };
 
     isSimplifiedProposal = !file || file->FileType() != TEnumFileType::SiteAssessmentData;
     if (isSimplifiedProposal) {
@@ -530,25 +529,7 @@ void TControllerProposalNew::CalculateCostAndSavings() {
         restModel->resultProjections->proposalName = currentProposal->title;
         restModel->resultProjections->proposalDescription = currentProposal->assumptions;
     }
-    const ProposalResultProjections* projections = measureEngine->ResultProjections();
-    view.layUtilityMissing->SetVisible(projections && projections->usedButMissingUtilities.Count() > 0 &&
-                                       isProposalEditUtilitiesVisible);
-}
-
-void TControllerProposalNew::FillCostAndSavingsWebService() {
-    if (!isWebservicePortAvailable || !restModel) return;
-    {
-        EngineLock lock(*this);
-        if (restModel->resultProjections && currentProposal) {
-            restModel->resultProjections->proposalID = currentProposal->id;
-            restModel->resultProjections->proposalName = currentProposal->title;
-            restModel->resultProjections->proposalDescription = currentProposal->assumptions;
-        }
-        const ProposalResultProjections* projections = restModel->resultProjections.get();
-        view.layUtilityMissing->SetVisible(projections && projections->usedButMissingUtilities.Count() > 0 &&
-                                           isProposalEditUtilitiesVisible);
-    }
-    application.PublishRESTData(restModel);
+    UpdateUtilityMissingBar();
 }
 
 void TControllerProposalNew::UpdateProposal() {
@@ -680,6 +661,8 @@ void TControllerProposalNew::DoBack() {
 void TControllerProposalNew::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
     if (webCostAndSavings) webCostAndSavings->Stop();
+    // Documents the report page sends from now on find no workspace to take them.
+    application.OnSignableDocumentReceived = nullptr;
     if (TKOSettings* settings = application.StartupObject().Settings())
         settings->SetApplyPriceMethod(view.cbMarginSelector->ItemIndex());
     {
@@ -763,36 +746,6 @@ void TControllerProposalNew::InitializeViewModelAdditionalIncentivesAndCosts() {
         row->itemID = item->id;
         proposalDTOs->additionalIncentiveDTO.push_back(std::move(row));
     }
-}
-
-// ---- the analysis tab's report list --------------------------------------------------------------------------
-
-void TControllerProposalNew::FillReportList() {
-    ui::ComboBox& box = *view.cbReports;
-    const ui::TNotifyEvent change = std::exchange(box.OnChange, nullptr);
-    box.Items().Clear();
-    if (reportHelper)
-        for (const QString& title : reportHelper->GetReportNames()) box.Items().Add(title);
-    box.SetItemIndex(0);
-    box.OnChange = change;
-}
-
-void TControllerProposalNew::LoadReport() { DoDeferredLoadReport(); }
-
-void TControllerProposalNew::DoDeferredLoadReport() {
-    deferTimer->SetEnabled(false);
-    if (!reportHelper || !webCostAndSavings) return;
-    const QString content = reportHelper->GetReport(view.cbReports->ItemIndex());
-    if (content.isEmpty()) return;
-    webCostAndSavings->LoadEmpty();
-    const QString path = GetHTMLTempFolder() + QStringLiteral("/tempReport.html");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0 || !file.commit()) {
-        LogMessage(ltExcept, QStringLiteral("Proposal workspace: the report page could not be written to %1").arg(path));
-        return;
-    }
-    webCostAndSavings->LoadFromFile(path);
-    webCostAndSavings->SetVisible(true);
 }
 
 void TControllerProposalNew::FillAdditionalIncentivesAndCosts() {

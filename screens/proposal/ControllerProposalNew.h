@@ -171,11 +171,22 @@ public:
     // The text of a cell as the grid shows it.
     QString CellText(int col, int row);
 
-    // ---- the analysis tab's parts the workspace drives --------------------------------------------
+    // ---- the analysis tab (CostSavingAnalysisTab.cpp) ----------------------------------------------
     void FillReportList();
     void LoadReport();
     void DoDeferredLoadReport();
     void FillCostAndSavingsWebService();
+    // The "Edit Utilities" bar: shown when the projections list a utility that is used
+    // but missing, unless the file's configuration hides it.
+    void UpdateUtilityMissingBar();
+    // A document the report page sent back (TKOApplication::OnSignableDocumentReceived):
+    // a PDF is filed in the file's documents as signed; page images open the image
+    // document pop-up over the workspace, the report hidden until it closes.
+    void DoOnSignableDocumentGenerated();
+    void DoSCSignableDocumentClose();
+    // The report page's file (HTMLTemp/tempReport.html).
+    static QString ReportFilePath();
+    static constexpr const char* kReportFileName = "tempReport.html";
 
     // ---- state (the design's fields, in order) ---------------------------------------------------
     std::shared_ptr<TMeasuresEngine> measureEngine;
@@ -228,6 +239,9 @@ private:
     TProposalViewNew& view;
     TReportServerLink& servers;
     ui::ApplicationEventSubscription appEvents;
+    // The image document pop-up of a document from the report page is shown: the report
+    // stays hidden under it, also when it is loaded again meanwhile.
+    bool isDocumentPopupShown = false;
     // The cost dialog's and the filter dialog's controllers while open (in tempSubController).
     TSubControllerProposalItemCost* costDialog = nullptr;
     TSubControllerProposalFilter* filterDialog = nullptr;

@@ -3,8 +3,14 @@
 // pinned versions), its body is the step's HTML, and a grab of the view goes to the
 // screenshots folder. The secret header goes to the local server only, and only from
 // pages loaded from files; the report server answers such a page and refuses the same
-// request without the header or from a page of another origin.
+// request without the header or from a page of another origin. The proposal
+// workspace's report page, written to tempReport.html by the workspace, reads its
+// totals from the workspace's report server in the workspace's own view.
 
+#include "app/ApplicationObject.h"
+#include "app/RestServiceModel.h"
+#include "documents/ProposalResults.h"
+#include "model/ApplicationFolders.h"
 #include "platform/log/Log.h"
 #include "platform/net/HttpServer.h"
 #include "platform/rtl/MainThread.h"
@@ -14,12 +20,17 @@
 #include "program/ReportServerHost.h"
 #include "reportserver/ReportServer.h"
 #include "screens/frames/WebContainer.h"
+#include "screens/proposal/ControllerProposalNew.h"
+#include "screens/proposal/ProposalViewNew.h"
+#include "screens/proposal/ReportServerLink.h"
+#include "tests/screens/proposal/support/ProposalFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QWidget>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -318,6 +329,92 @@ TEST(WebEngineView, APageFromAFileReadsTheReportServerOthersAreRefused) {
         EXPECT_EQ(refusals(QStringLiteral("http://127.0.0.1:%1").arg(other.Port())), 1);
     }
     server.StopServer();
+}
+
+// ---- the proposal workspace's report page ----------------------------------------------------------
+
+// The workspace with the program's web views (QtWebEngine) instead of recording ones,
+// adding the secret of its report server (on a free port) as the program does.
+class WorkspaceReportInWebEngine : public proposaltest::ProposalFixture {
+protected:
+    webview::WebEngineViewFactory engineViews{
+        webview::LocalServerAccess{TReportServerLink::SecretHeader(),
+                                   [this] { return servers ? servers->RunningPort() : 0; },
+                                   [this] { return servers ? servers->RunningSecret() : QByteArray(); }},
+        QString()};
+    ui::WebViewFactoryScope engineScope{&engineViews};
+};
+
+TEST_F(WorkspaceReportInWebEngine, TheReportPageReadsItsTotalsFromTheWorkspacesServer) {
+    // The page reads the projections and shows the proposal's name and its totals; it
+    // addresses the server where the workspace runs it (a free port here, 31500 in use).
+    StartSignedIn();
+    ASSERT_GT(servers->RunningPort(), 0);
+    const QString page = QStringLiteral(R"(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>body { font-family: "DejaVu Sans", sans-serif; margin: 24px; } td { padding: 4px 12px; border-bottom: 1px solid #ccc; }</style>
+</head><body><h1>Cost saving analysis</h1><h2 id="proposal">loading</h2>
+<table><tr><td>Material</td><td id="material"></td></tr><tr><td>Installation</td><td id="installation"></td></tr>
+<tr><td>Total</td><td id="total"></td></tr></table>
+<script>
+fetch("http://127.0.0.1:%1/report/resultProjections").then(r => r.json()).then(p => {
+  const f = p.fileProjection;
+  document.getElementById("proposal").textContent = p.proposalName;
+  document.getElementById("material").textContent = "$" + f.totalItemCost.totalCost.toFixed(2);
+  document.getElementById("installation").textContent = "$" + f.totalInstallationCost.totalCost.toFixed(2);
+  document.getElementById("total").textContent = "$" + (f.totalItemCost.totalCost + f.totalInstallationCost.totalCost).toFixed(2);
+}).catch(e => { document.getElementById("proposal").textContent = "failed: " + e; });
+</script></body></html>)").arg(servers->RunningPort());
+    MakeProgram({}, {{QStringLiteral("Savings"), page}});
+    const std::vector<proposaltest::AreaSpec> areas = {{QStringLiteral("Kitchen"), {{QStringLiteral("Lamp")}}},
+                                                       {QStringLiteral("Hall"), {{QStringLiteral("Lamp")}}}};
+    const std::vector<proposaltest::OptionSpec> options = {
+        {QStringLiteral("T-LED"), QStringLiteral("exchange"), QStringLiteral("Lamp"), QStringLiteral("LED Lamp"),
+         QStringLiteral("Lighting"), {{QStringLiteral("Kitchen"), 1}, {QStringLiteral("Hall"), 1}}, {100, 40, 150, 60, 0, 0}}};
+    app->currentProposalViewStartupMode = TProposalViewStartupMode::pvsReport;
+    Enter(MakeFile(0, areas, options));
+    ui::WebBrowser& browser = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew)->ProposalController().webCostAndSavings;
+    ASSERT_TRUE(browser.Visible());
+    const QString file = QDir(GetHTMLTempFolder()).filePath(QStringLiteral("tempReport.html"));
+    {
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), page.toUtf8());
+    }
+    const auto text = [&](const QString& id) {
+        QString value;
+        bool done = false;
+        browser.RunJavaScript(QStringLiteral("(document.getElementById('%1') || {}).textContent || ''").arg(id),
+                              [&](const QVariant& result) {
+                                  value = result.toString();
+                                  done = true;
+                              });
+        Pump([&] { return done; }, 30000);
+        return value;
+    };
+    const auto projections = app->currentRESTData()->resultProjections;
+    ASSERT_TRUE(projections && projections->fileProjection);
+    const QString total = QStringLiteral("$%1").arg(projections->fileProjection->totalItemCost->totalCost +
+                                                        projections->fileProjection->totalInstallationCost->totalCost,
+                                                    0, 'f', 2);
+    EXPECT_TRUE(Pump([&] { return text(QStringLiteral("total")) == total; }, 60000))
+        << "the page shows " << text(QStringLiteral("proposal")).toStdString() << " / " << text(QStringLiteral("total")).toStdString();
+    EXPECT_EQ(text(QStringLiteral("proposal")), QStringLiteral("Proposal 1"));
+    EXPECT_EQ(total, QStringLiteral("$420.00")) << "two LED lamps at the prices $150 and $60";
+
+    Pump([] { return false; }, 500);  // let it paint
+    const QImage grab = browser.View()->Grab();
+    ASSERT_FALSE(grab.isNull());
+    QDir().mkpath(QStringLiteral(KELVANE_SCREENSHOT_DIR));
+    EXPECT_TRUE(grab.save(QStringLiteral(KELVANE_SCREENSHOT_DIR) + QStringLiteral("/proposal_report_webengine.png")));
+    // The analysis tab as the user sees it: the window with the page over the browser's place.
+    QImage window = Screenshot(QStringLiteral("proposal_analysis_tab_window"));
+    {
+        QPainter painter(&window);
+        const ui::RectF at = browser.AbsoluteRect();
+        painter.drawImage(QRectF(at.left, at.top, at.right - at.left, at.bottom - at.top), grab);
+    }
+    EXPECT_TRUE(window.save(QStringLiteral(KELVANE_SCREENSHOT_DIR) + QStringLiteral("/proposal_analysis_tab_webengine.png")));
+    Leave();
 }
 
 }  // namespace
