@@ -85,13 +85,30 @@ bool IsAreaNotDeleted(const TIBF_Area* area) {
     return !history || history->itemState != JSONModel_AreaItemObjectState::iosDeleted;
 }
 
-bool IsAreaItemInStage(const TIBF_AreaItem* item, TEnumFileType fileType, int32_t stageID) {
-    if (!item) return false;
-    const std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
-        ReadHistory<JSONModel_AreaItemHistoryItems>(item->History());
+namespace {
+
+bool IsHistoryInStage(const QString& historyText, TEnumFileType fileType, int32_t stageID) {
+    const std::unique_ptr<JSONModel_AreaItemHistoryItems> history = JSONModel_AreaItemHistoryItems::FromString(historyText);
     if (history && history->itemState == JSONModel_AreaItemObjectState::iosDeleted) return false;
     if (!IsFileWithoutTransformations(fileType)) return true;
     return history && history->IsStageAvailable(stageID);
+}
+
+}  // namespace
+
+bool IsAreaItemInStage(const TIBF_AreaItem* item, TEnumFileType fileType, int32_t stageID) {
+    if (!item) return false;
+    return IsHistoryInStage(item->History().ValueOrDefault(), fileType, stageID);
+}
+
+bool TAreaItemStageTest::Contains(const TIBF_AreaItem* item) {
+    if (!item) return false;
+    const QString text = item->History().ValueOrDefault();
+    const auto found = m_byHistory.constFind(text);
+    if (found != m_byHistory.constEnd()) return found.value();
+    const bool inStage = IsHistoryInStage(text, m_fileType, m_stageID);
+    m_byHistory.insert(text, inStage);
+    return inStage;
 }
 
 int32_t GetAreaItemStageResult(const TIBF_AreaItem* item) {

@@ -14,6 +14,7 @@
 #include "model/ProjectFile.h"
 #include "platform/rtl/Guid.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -42,6 +43,23 @@ bool IsAreaNotDeleted(const TIBF_Area* area);
 // stage exactly when its history has an entry for it; on other files always. The
 // item's area is not consulted.
 bool IsAreaItemInStage(const TIBF_AreaItem* item, TEnumFileType fileType, int32_t stageID);
+
+// IsAreaItemInStage over the items of one file type and stage, each distinct history
+// text read once: the items of a file mostly carry the same few history texts, and
+// reading one is the costly step of the test. A text that does not read raises on
+// every test, as IsAreaItemInStage does.
+class TAreaItemStageTest {
+public:
+    TAreaItemStageTest(TEnumFileType fileType, int32_t stageID) : m_fileType(fileType), m_stageID(stageID) {}
+    bool Contains(const TIBF_AreaItem* item);
+    TEnumFileType FileType() const { return m_fileType; }
+    int32_t StageID() const { return m_stageID; }
+
+private:
+    TEnumFileType m_fileType;
+    int32_t m_stageID;
+    QHash<QString, bool> m_byHistory;
+};
 // 0, 1 or 2: the item's work at the current stage of the application's current file
 // (its type and last stage), not of the item's own file; 1 and 2 count as done. 0
 // without item, without current file, without an entry for the stage, and for file

@@ -156,8 +156,9 @@ TUniqueAreaItems::TUniqueAreaItems(const TIBF_Area* thearea, int32_t stageID) {
     const TEnumFileType fileType = file ? file->FileType() : TEnumFileType{};
     const int32_t areaCount = AreaCountOf(thearea);
     GroupIndex index;
+    TAreaItemStageTest inStage(fileType, stageID);
     for (TIBF_AreaItem* item : *thearea->AreaItems()) {
-        if (!IsAreaItemInStage(item, fileType, stageID)) continue;
+        if (!inStage.Contains(item)) continue;
         const size_t before = Items.size();
         TUniqueAreaItem* group = GroupOf(Items, index, item, false);
         if (Items.size() != before) group->areaMultiplicity = areaCount;
@@ -172,11 +173,12 @@ TUniqueFileItems::TUniqueFileItems(const TIBF_File* thecase, bool discardOperati
     const int32_t stageID = GetFileStageID(thecase);
     const TEnumFileType fileType = thecase->FileType();
     GroupIndex index;
+    TAreaItemStageTest inStage(fileType, stageID);
     for (TIBF_Area* area : *thecase->Areas()) {
         if (!area || !IsAreaNotDeleted(area)) continue;
         const int32_t areaCount = AreaCountOf(area);
         for (TIBF_AreaItem* item : *area->AreaItems()) {
-            if (!IsAreaItemInStage(item, fileType, stageID)) continue;
+            if (!inStage.Contains(item)) continue;
             TUniqueAreaItem* group = GroupOf(Items, index, item, !discardOperatingSchedule);
             group->areaItems.push_back(item);
             group->totalItemCount = AddCount(group->totalItemCount, int64_t(ItemCountOf(item)) * areaCount);

@@ -14,9 +14,18 @@
 // page (about 100 KB) written to its file and loaded. Each benchmark is
 // repeated; the program prints the medians' growth after the table. Time must grow no
 // faster than the file.
+//
+// By default each operation and size is measured in fresh processes, interleaved (a
+// process that built and worked on a smaller file first carries a grown, fragmented
+// heap into the next size), and the program prints the medians, their growth from the
+// first size and the load average; --in-process runs every size in this process.
+//
+//   bench_screens_proposal [--scales=1,4,16] [--repetitions=5] [--in-process]
 
 #include "app/ApplicationObject.h"
 #include "app/ProgramCaches.h"
+#include "bench/support/FreshProcesses.h"
+#include "bench/support/GrowthReporter.h"
 #include "app/RttiWarmUp.h"
 #include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalDocuments.h"
@@ -49,8 +58,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -183,6 +195,43 @@ StoredWorkspace& WorkspaceOf(int scale) {
     return *current;
 }
 
+// The CPU time of the whole process (every thread, user and system) in seconds: on a
+// shared machine it tells the growth that the wall clock blurs with others' work.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The page faults of the process so far (minor and major).
+double PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+}
+
+// Adds the CPU time and the page faults of the timed part, per iteration.
+class TimedPart {
+public:
+    void Start() {
+        m_cpu -= ProcessCpuSeconds();
+        m_faults -= PageFaults();
+    }
+    void Stop() {
+        m_cpu += ProcessCpuSeconds();
+        m_faults += PageFaults();
+    }
+    void Report(benchmark::State& state) const {
+        const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["cpu_ms"] = m_cpu / n * 1e3;
+        state.counters["page_faults"] = m_faults / n;
+    }
+
+private:
+    double m_cpu = 0;
+    double m_faults = 0;
+};
+
 void Counters(benchmark::State& state, const StoredWorkspace& workspace) {
     state.counters["items"] = workspace.scale * kAreasAt1x * kItemsPerArea;
     state.counters["measures"] = workspace.scale * kMeasuresAt1x;
@@ -191,18 +240,22 @@ void Counters(benchmark::State& state, const StoredWorkspace& workspace) {
 void BM_EnterWorkspace(benchmark::State& state) {
     StoredWorkspace& workspace = WorkspaceOf(int(state.range(0)));
     int areaRows = 0;
+    TimedPart timed;
     for (auto _ : state) {
+        timed.Start();
         workspace.Enter();
+        timed.Stop();
         state.PauseTiming();
         areaRows = workspace.controller().proposalDTOs->GetAreaCollectionItemCountInt();
         workspace.Leave();  // writes back and saves the file: not part of entering
         state.ResumeTiming();
     }
     Counters(state, workspace);
+    timed.Report(state);
     state.counters["area_rows"] = areaRows;
     if (areaRows != workspace.scale * kAreasAt1x * 3) state.SkipWithError("the area grouping lacks rows");
 }
-BENCHMARK(BM_EnterWorkspace)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_EnterWorkspace)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // One margin Apply over every row, answered Yes, and the write-back with the documents.
 void BM_ApplyMargin(benchmark::State& state) {
@@ -212,18 +265,22 @@ void BM_ApplyMargin(benchmark::State& state) {
     workspace.Enter();
     TControllerProposalNew& controller = workspace.controller();
     int margin = 10;
+    TimedPart timed;
     for (auto _ : state) {
+        timed.Start();
         workspace.screen->edtMargin->SetText(QString::number(++margin));
         dialogs.Script({ui::mrYes});
         controller.DoApplyMargin();
         rtl::MainThread::CheckSynchronize();
         controller.UpdateMeasureEngine();
+        timed.Stop();
     }
     Counters(state, workspace);
+    timed.Report(state);
     state.counters["options"] = workspace.Options();
     workspace.Leave();
 }
-BENCHMARK(BM_ApplyMargin)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ApplyMargin)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // A cost edit and its deferred update: the cost item's new value, the recalculation, then
 // what the timer's tick runs (rows, publication, the report page written and loaded).
@@ -235,59 +292,70 @@ void BM_DeferredUpdateAfterCostEdit(benchmark::State& state) {
     item->title = QStringLiteral("Permit");
     const QString page = QDir(GetHTMLTempFolder()).filePath(QStringLiteral("tempReport.html"));
     double cost = 0;
+    TimedPart timed;
     for (auto _ : state) {
+        timed.Start();
         item->cost = ++cost * 10;
         controller.CalculateCostAndSavings();
         controller.UpdateProposal();
         controller.DeferredUpdateProposal();
+        timed.Stop();
     }
     Counters(state, workspace);
+    timed.Report(state);
     state.counters["page_bytes"] = double(QFileInfo(page).size());
     if (QFileInfo(page).size() < 100000) state.SkipWithError("the report page was not written");
     workspace.Leave();
 }
-BENCHMARK(BM_DeferredUpdateAfterCostEdit)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_DeferredUpdateAfterCostEdit)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
-// The table of Google Benchmark, and the median real and CPU time per iteration of
-// every argument of each benchmark over its repetitions (the CPU time tells the
-// growth on a machine whose other work slows the wall clock).
-class MedianGrowthReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-                const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-                m_real[name].push_back(run.real_accumulated_time / double(run.iterations));
-                m_cpu[name].push_back(run.cpu_accumulated_time / double(run.iterations));
+const std::vector<std::string> kOperations = {"BM_EnterWorkspace", "BM_ApplyMargin", "BM_DeferredUpdateAfterCostEdit"};
+
+// All sizes in this process, one after the other (what one size leaves in the heap
+// carries over to the next): Google Benchmark's table and the growth of each operation.
+int InProcess(int argc, char** argv) {
+    std::vector<char*> args = benchsupport::BenchmarkArguments(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    benchsupport::GrowthReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    current.reset();
+    for (const std::string& name : kOperations) reporter.PrintGrowth(name.c_str(), 1);
+    benchmark::Shutdown();
+    return 0;
+}
+
+// Each operation and size in processes of their own, interleaved; the medians and
+// the growth from the first size to each other size.
+int Drive(const benchsupport::GrowthOptions& options) {
+    benchsupport::FreshProcessDriver driver(benchsupport::ScaledNames(kOperations, options.scales), options.repetitions,
+                                            options.passOn);
+    if (!driver.Run()) return 1;
+    const int first = options.scales.front();
+    const bool met = benchsupport::PrintGrowthTable(driver, kOperations, options.scales,
+                                                    double(options.scales.back()) / first);
+    std::printf("\nGrowth from %dx of the median real time, of the median CPU time of the process and of its page\n"
+                "faults in the timed part (proportional: the ratio of the sizes)\n",
+                first);
+    for (const std::string& operation : kOperations) {
+        const std::string base = benchsupport::ScaledName(operation, first);
+        for (const char* kind : {"real", "cpu_ms", "page_faults"}) {
+            std::printf("%-18s %-12s", operation.c_str(), kind);
+            for (int scale : options.scales) {
+                const std::string name = benchsupport::ScaledName(operation, scale);
+                const bool real = std::string(kind) == "real";
+                const double value = real ? driver.Seconds(name).value_or(0) * 1e3 : driver.Counter(name, kind).value_or(0);
+                const double from = real ? driver.Seconds(base).value_or(0) * 1e3 : driver.Counter(base, kind).value_or(0);
+                std::printf(" | %2dx %11.1f (%5.2f)", scale, value, from > 0 ? value / from : 0);
             }
+            std::printf("\n");
+        }
     }
-    void PrintGrowth(const char* name) const {
-        PrintGrowth(name, "real", m_real);
-        PrintGrowth(name, "CPU", m_cpu);
-    }
-
-private:
-    using Times = std::map<std::string, std::vector<double>>;
-    static double Median(const Times& times, const std::string& name) {
-        const auto it = times.find(name);
-        if (it == times.end() || it->second.empty()) return 0;
-        std::vector<double> values = it->second;
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    }
-    static void PrintGrowth(const char* name, const char* kind, const Times& times) {
-        const auto at = [&](int arg) { return Median(times, std::string(name) + "/" + std::to_string(arg)); };
-        if (at(1) <= 0) return;
-        std::printf("%s, median %s time: %.1f ms at 1x, %.1f ms at 4x, %.1f ms at 16x; %.2f and %.2f times the "
-                    "time at 1x (proportional: 4 and 16)\n",
-                    name, kind, at(1) * 1e3, at(4) * 1e3, at(16) * 1e3, at(4) / at(1), at(16) / at(1));
-    }
-
-    Times m_real;
-    Times m_cpu;
-};
+    driver.PrintLoad();
+    (void)met;  // the table marks an operation over the goal
+    return 0;
+}
 
 }  // namespace
 
@@ -299,14 +367,14 @@ int main(int argc, char** argv) {
     device::MemorySecureStore secrets;
     device::SecureStoreScope secretScope(&secrets);
     WarmUpRtti();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    MedianGrowthReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    int status = 0;
+    if (benchsupport::IsFreshChild(argc, argv)) {
+        status = benchsupport::RunFreshChild(argc, argv);
+    } else {
+        const benchsupport::GrowthOptions options =
+            benchsupport::ReadGrowthOptions(QCoreApplication::arguments(), {1, 4, 16});
+        status = options.inProcess ? InProcess(argc, argv) : Drive(options);
+    }
     current.reset();
-    reporter.PrintGrowth("BM_EnterWorkspace");
-    reporter.PrintGrowth("BM_ApplyMargin");
-    reporter.PrintGrowth("BM_DeferredUpdateAfterCostEdit");
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/proposal/internal/EngineHelpers.h"
 #include "engine/proposal/internal/FoldedText.h"
+#include "engine/proposal/internal/ItemCostTexts.h"
 #include "engine/proposal/internal/MeasureIndex.h"
 #include "engine/proposal/internal/NewItemCache.h"
 #include "engine/proposal/internal/ViewItemIndex.h"
@@ -168,6 +169,7 @@ void TMeasuresEngine::DropDocuments() {
 bool TMeasuresEngine::SetFile(TIBF_File* theFile) {
     DropDocuments();
     newItemCache = std::make_unique<NewItemCache>();
+    itemCostTexts.reset();
     fileRef = theFile;
     if (!theFile) return false;
     uniqueAreas = std::make_unique<TUniqueAreas>(theFile);

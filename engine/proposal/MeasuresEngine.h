@@ -473,6 +473,7 @@ private:
     class MeasureIndex;
     class ViewItemIndex;
     class NewItemCache;
+    class ItemCostTexts;
     // The steps of the calculations, in their source files.
     friend class ViewItemApplication;
     friend class ProjectionBuilder;
@@ -513,4 +514,7 @@ private:
     std::unique_ptr<ViewItemIndex> viewItemIndex;
     // The new items of the transformations, read once per item text (reset by SetFile).
     std::unique_ptr<NewItemCache> newItemCache;
+    // The item texts UpdateItemCosts wrote, by the text and costs they came from
+    // (reset by SetFile).
+    std::unique_ptr<ItemCostTexts> itemCostTexts;
 };

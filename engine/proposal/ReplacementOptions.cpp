@@ -19,6 +19,7 @@
 #include <QHash>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 using proposal_detail::ReadTransportItem;
 
@@ -96,8 +97,10 @@ public:
         const TEnumFileType fileType = file->FileType();
         const int32_t multiplicity = AreaMultiplicity(area);
 
+        if (!inStage || inStage->FileType() != fileType || inStage->StageID() != engine.lastFileStageID)
+            inStage.emplace(fileType, engine.lastFileStageID);
         for (TIBF_AreaItem* item : *area->AreaItems()) {
-            if (!item || !IsAreaItemInStage(item, fileType, engine.lastFileStageID) ||
+            if (!item || !inStage->Contains(item) ||
                 !passes(item->ClassIdentifier()))
                 continue;
             auto r = std::make_unique<TAreaItemWithOptions>();
@@ -370,6 +373,8 @@ private:
     QHash<HashAndArea, std::vector<TargetEntry>> byHashAndArea;
     QHash<proposal_detail::FoldedText, std::vector<TargetEntry>> addsByArea;
     QHash<proposal_detail::FoldedText, TIBF_Area*> areasByID;
+    // Which items are in the file's stage, each history text read once per collection.
+    std::optional<TAreaItemStageTest> inStage;
     std::map<const TransformationV1*, NewItemData> newItems;
     QHash<QString, NewItemData> newItemsByText;
     proposal_detail::DetailValuesOfObjects detailValues;

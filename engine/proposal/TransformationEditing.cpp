@@ -5,6 +5,7 @@
 #include "engine/proposal/MeasuresEngine.h"
 
 #include "engine/proposal/internal/EngineHelpers.h"
+#include "engine/proposal/internal/ItemCostTexts.h"
 #include "model/ApplicationServices.h"
 #include "model/ClassMappings.h"
 #include "model/ProjectFile.h"
@@ -411,12 +412,22 @@ void TMeasuresEngine::UpdateItemCosts(const QString& itemID, double unitCost, do
     action.unitMaterialTax = taxMaterial;
     action.unitInstallationTax = taxInstallation;
     action.selectedFundingSourceName = fundingSourceName;
+    if (!itemCostTexts) itemCostTexts = std::make_unique<ItemCostTexts>();
+    const double labor = action.unitInstallationCost;
+    const double material = action.unitItemCost;
+    const double maintenance = action.unitMaintenanceItemCost;
+    if (std::optional<QString> written = itemCostTexts->Find(action.jsonObject, labor, material, maintenance)) {
+        action.jsonObject = std::move(*written);
+        return;
+    }
     const std::unique_ptr<TIBF_AreaItem> item = ReadTransportItem(action.jsonObject, "UpdateItemCosts");
     if (!item) return;
-    item->SetLaborCost(action.unitInstallationCost);
-    item->SetMaterialCost(action.unitItemCost);
-    item->SetMaintenanceCostPerYear(action.unitMaintenanceItemCost);
+    item->SetLaborCost(labor);
+    item->SetMaterialCost(material);
+    item->SetMaintenanceCostPerYear(maintenance);
+    const QString old = action.jsonObject;
     action.jsonObject = SerializeToBase64(item.get());
+    itemCostTexts->Keep(old, labor, material, maintenance, action.jsonObject);
 }
 
 void TMeasuresEngine::UpdateItemLifetime(const QString& itemID, double newLifetime, const QString& measureID) {

@@ -78,8 +78,28 @@ TEST_F(StageHelpers, ItemInStage) {
     for (const auto& c : cases) {
         item->SetHistory(c.history);
         EXPECT_EQ(IsAreaItemInStage(item, c.type, 2), c.inStage) << c.history.toStdString() << " type " << int(c.type);
+        // The test over many items answers the same, for a text it read before too.
+        TAreaItemStageTest test(c.type, 2);
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(test.Contains(item), c.inStage) << c.history.toStdString() << " round " << round;
     }
     EXPECT_FALSE(IsAreaItemInStage(nullptr, FT::SiteAssessmentData, 0));
+    EXPECT_FALSE(TAreaItemStageTest(FT::SiteAssessmentData, 0).Contains(nullptr));
+
+    // One test over items whose texts alternate keeps each text's own answer.
+    TIBF_AreaItem* other = b.AddItem(b.AddArea(), QStringLiteral("h2"));
+    item->SetHistory(withStage2);
+    other->SetHistory(HistoryText("iosActive", {QStringLiteral("1:hisInstalled")}));
+    TAreaItemStageTest test(FT::InstallationDataNoTransformations, 2);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(test.Contains(item));
+        EXPECT_FALSE(test.Contains(other));
+    }
+    // An unreadable text raises on every test, as the single test does.
+    other->SetHistory(QStringLiteral("{\"stages\": [oops"));
+    EXPECT_ANY_THROW(IsAreaItemInStage(other, FT::InstallationDataNoTransformations, 2));
+    EXPECT_ANY_THROW(test.Contains(other));
+    EXPECT_ANY_THROW(test.Contains(other));
 }
 
 // The result follows the application's current file (type and last stage), not the

@@ -401,6 +401,61 @@ TEST_F(TransformationEditing, AnUnreadableItemKeepsItsTextWhenCostsChange) {
     EXPECT_EQ(log.LinesWith(QStringLiteral("failed to parse")).size(), 1);
 }
 
+// A write-back sets the same costs again on transformations carrying the same item
+// text (a measure and its proposals' clones) and on the text the last write-back
+// left: each text is what reading, setting and writing the item gives.
+TEST_F(TransformationEditing, UpdateItemCostsWritesTheSameTextsOverAndOver) {
+    const QString original = ItemText(QStringLiteral("LED"), QStringLiteral("Lamp"), 1, 1, 1);
+    Measure* m = NewMeasure(measures, QStringLiteral("m"));
+    for (const char* id : {"a", "b", "c"})
+        NewTransformation(*m, QString::fromLatin1(id), QStringLiteral("exchange"), QStringLiteral("h"), {{kKitchen}})
+            ->actionV1->jsonObject = original;
+    Bind();
+    const auto text = [&](const char* id) { return Get(QStringLiteral("m"), QString::fromLatin1(id))->actionV1->jsonObject; };
+    // The text a fresh read, set and write gives.
+    const auto written = [](const QString& from, double material, double labor, double maintenance) {
+        const auto item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(from);
+        item->SetLaborCost(labor);
+        item->SetMaterialCost(material);
+        item->SetMaintenanceCostPerYear(maintenance);
+        return SerializeToBase64(item.get());
+    };
+    const struct {
+        double material, labor, maintenance;
+    } rounds[] = {{30, 12, 2}, {30, 12, 2}, {31, 12, 2}, {31, 13, 2}, {31, 13, 0.5}, {30, 12, 2}, {-0.0, 0, 0}, {0, 0, 0}};
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.material);
+        const QString expected = written(text("a"), r.material, r.labor, r.maintenance);
+        for (const char* id : {"a", "b", "c"})
+            engine.UpdateItemCosts(QString::fromLatin1(id), r.material, r.labor, r.maintenance, 0, 0, 0, 0, 0, 0,
+                                   QStringLiteral("m"), QString());
+        EXPECT_EQ(text("a"), expected);
+        EXPECT_EQ(text("b"), expected);
+        EXPECT_EQ(text("c"), expected);
+        const auto item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(text("c"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->MaterialCost(), rtl::Nullable<double>(r.material));
+        EXPECT_EQ(item->LaborCost(), rtl::Nullable<double>(r.labor));
+        EXPECT_EQ(item->MaintenanceCostPerYear(), rtl::Nullable<double>(r.maintenance));
+    }
+    // Another text with the costs already written for the first is read on its own.
+    Get(QStringLiteral("m"), QStringLiteral("b"))->actionV1->jsonObject =
+        ItemText(QStringLiteral("CFL"), QStringLiteral("Lamp"), 1, 1, 1);
+    engine.UpdateItemCosts(QStringLiteral("b"), 0, 0, 0, 0, 0, 0, 0, 0, 0, QStringLiteral("m"), QString());
+    EXPECT_EQ(TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(text("b"))->Name(), QStringLiteral("CFL"));
+}
+
+TEST_F(TransformationEditing, AnUnreadableItemIsLoggedOnEveryCostUpdate) {
+    Measure* m = NewMeasure(measures, QStringLiteral("m"));
+    for (const char* id : {"t", "u"})
+        NewTransformation(*m, QString::fromLatin1(id), QStringLiteral("add"))->actionV1->jsonObject = QStringLiteral("%%%");
+    Bind();
+    for (const char* id : {"t", "u", "t"})
+        engine.UpdateItemCosts(QString::fromLatin1(id), 1, 2, 3, 4, 5, 6, 7, 8, 9, QStringLiteral("m"), QString());
+    EXPECT_EQ(Get(QStringLiteral("m"), QStringLiteral("u"))->actionV1->jsonObject, QStringLiteral("%%%"));
+    EXPECT_EQ(log.LinesWith(QStringLiteral("failed to parse")).size(), 3);
+}
+
 TEST_F(TransformationEditing, ExchangingTheItemTakesItsCosts) {
     Measure* m = NewMeasure(measures, QStringLiteral("m"));
     TransformationV1* t = NewTransformation(*m, QStringLiteral("t"), QStringLiteral("add"));
