@@ -75,10 +75,9 @@ QStringList SavedNotesSearchWords(const QString& search) {
 
 // ---- the controls ---------------------------------------------------------------------------------
 
-namespace {
+namespace notesparts {
 
-// A button of the bar, placed right of those made before it.
-TKelvaneButton* AddPanelButton(ui::Component* owner, ui::Control* parent, const QString& name, const QString& caption) {
+TKelvaneButton* AddBarButton(ui::Component* owner, ui::Control* parent, const QString& name, const QString& caption) {
     TKelvaneButton* button = frames::AddButton(owner, parent, name, ui::AlignLayout::Right, caption, 14);
     button->SetBounds(100000, 5, 107, 39);  // the right-aligned one furthest right goes rightmost
     button->SetMargins(ui::Bounds(8, 5, 0, 5));
@@ -86,17 +85,6 @@ TKelvaneButton* AddPanelButton(ui::Component* owner, ui::Control* parent, const 
     button->SetShowFill(true);
     button->SetFontColor(0xFF000000);
     return button;
-}
-
-template <class ColumnType>
-ColumnType* AddColumn(ui::Component* owner, ui::Grid* grid, const QString& name, const QString& header, float width) {
-    auto* column = new ColumnType(owner);
-    column->SetName(name);
-    column->SetHeader(header);
-    column->SetWidth(width);
-    column->SetReadOnly(true);
-    grid->AddColumn(column);
-    return column;
 }
 
 ui::StringGrid* AddGrid(ui::Component* owner, ui::Control* parent, const QString& name, float rowHeight,
@@ -115,7 +103,7 @@ ui::StringGrid* AddGrid(ui::Component* owner, ui::Control* parent, const QString
     return grid;
 }
 
-}  // namespace
+}  // namespace notesparts
 
 TNotesPanel::TNotesPanel(ui::Component* owner, ui::Control* frame, TNotesPanelKind kind) : ui::Layout(owner) {
     SetAlign(ui::AlignLayout::Top);
@@ -135,9 +123,9 @@ TNotesPanel::TNotesPanel(ui::Component* owner, ui::Control* frame, TNotesPanelKi
     layNoteButtons->SetHeight(49);
     layNoteButtons->SetMargins(ui::Bounds(0, 0, 20, 0));
     layNoteButtons->SetParent(rectNotesBackground);
-    btnAddSavedNote = AddPanelButton(this, layNoteButtons, QStringLiteral("btnAddSavedNote"), QStringLiteral("Saved Notes..."));
-    btnSaveLastNote = AddPanelButton(this, layNoteButtons, QStringLiteral("btnSaveLastNote"), QStringLiteral("Save Last Note"));
-    btnAddNote = AddPanelButton(this, layNoteButtons, QStringLiteral("btnAddNote"), QStringLiteral("New Note"));
+    btnAddSavedNote = notesparts::AddBarButton(this, layNoteButtons, QStringLiteral("btnAddSavedNote"), QStringLiteral("Saved Notes..."));
+    btnSaveLastNote = notesparts::AddBarButton(this, layNoteButtons, QStringLiteral("btnSaveLastNote"), QStringLiteral("Save Last Note"));
+    btnAddNote = notesparts::AddBarButton(this, layNoteButtons, QStringLiteral("btnAddNote"), QStringLiteral("New Note"));
 
     lblNotes = frames::AddLabel(this, rectNotesBackground, QStringLiteral("lblNotes"), ui::AlignLayout::Left, 15,
                                 0xFF333333, QStringLiteral("Notes"));
@@ -152,13 +140,13 @@ TNotesPanel::TNotesPanel(ui::Component* owner, ui::Control* frame, TNotesPanelKi
     rectNote->SetFillColor(0xFFFFFFFF);
     rectNote->SetStrokeColor(0xFFCCCCCC);
     rectNote->SetParent(rectNotesBackground);
-    sgNotesGrid = AddGrid(this, rectNote, QString(), 45, ilNoteGlyphs);
-    TextColumn3 = AddColumn<ui::StringColumn>(this, sgNotesGrid, QStringLiteral("TextColumn3"),
+    sgNotesGrid = notesparts::AddGrid(this, rectNote, QString(), 45, ilNoteGlyphs);
+    TextColumn3 = notesparts::AddColumn<ui::StringColumn>(this, sgNotesGrid, QStringLiteral("TextColumn3"),
                                               QStringLiteral("Date/User"), 225);
     TextColumn4 =
-        AddColumn<ui::StringColumn>(this, sgNotesGrid, QStringLiteral("TextColumn4"), QStringLiteral("Note"), 380);
-    GlyphColumn3 = AddColumn<ui::GlyphColumn>(this, sgNotesGrid, QStringLiteral("GlyphColumn3"), QString(), 31);
-    GlyphColumn4 = AddColumn<ui::GlyphColumn>(this, sgNotesGrid, QStringLiteral("GlyphColumn4"), QString(), 31);
+        notesparts::AddColumn<ui::StringColumn>(this, sgNotesGrid, QStringLiteral("TextColumn4"), QStringLiteral("Note"), 380);
+    GlyphColumn3 = notesparts::AddColumn<ui::GlyphColumn>(this, sgNotesGrid, QStringLiteral("GlyphColumn3"), QString(), 31);
+    GlyphColumn4 = notesparts::AddColumn<ui::GlyphColumn>(this, sgNotesGrid, QStringLiteral("GlyphColumn4"), QString(), 31);
 
     // The saved notes cover the whole frame while shown.
     rectSavedNotes = new ui::Rectangle(this);
@@ -192,11 +180,11 @@ TNotesPanel::TNotesPanel(ui::Component* owner, ui::Control* frame, TNotesPanelKi
     btnCancel->SetShowFill(true);
     btnCancel->SetFontColor(0xFFCC0000);
 
-    sgNotes = AddGrid(this, rectSavedNotes, QStringLiteral("sgNotes"), 60, ilNoteGlyphs);
+    sgNotes = notesparts::AddGrid(this, rectSavedNotes, QStringLiteral("sgNotes"), 60, ilNoteGlyphs);
     sgNotes->SetMargins(ui::Bounds(0, 10, 0, 0));
-    TextColumn = AddColumn<ui::StringColumn>(this, sgNotes, QStringLiteral("TextColumn"), QStringLiteral("Note"), 600);
-    GlyphColumn1 = AddColumn<ui::GlyphColumn>(this, sgNotes, QStringLiteral("GlyphColumn1"), QString(), 31);
-    IntegerColumn1 = AddColumn<ui::IntegerColumn>(this, sgNotes, QStringLiteral("IntegerColumn1"), QString(), 0);
+    TextColumn = notesparts::AddColumn<ui::StringColumn>(this, sgNotes, QStringLiteral("TextColumn"), QStringLiteral("Note"), 600);
+    GlyphColumn1 = notesparts::AddColumn<ui::GlyphColumn>(this, sgNotes, QStringLiteral("GlyphColumn1"), QString(), 31);
+    IntegerColumn1 = notesparts::AddColumn<ui::IntegerColumn>(this, sgNotes, QStringLiteral("IntegerColumn1"), QString(), 0);
 
     ApplyKind(kind);
 }

@@ -25,6 +25,7 @@
 //                      if (auto text = notesPanel->NotesText()) building->SetNotes(*text); ...
 
 #include "platform/rtl/Nullable.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/Shapes.h"
 #include "screens/frames/NoteDialog.h"
 
@@ -164,3 +165,29 @@ private:
     TNotesPanel& panel;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
+
+// The controls every notes strip is made of (the info screens' panel and the item
+// pop-ups' notes).
+namespace notesparts {
+
+// A button of a notes bar, placed right of those made before it.
+TKelvaneButton* AddBarButton(ui::Component* owner, ui::Control* parent, const QString& name, const QString& caption);
+
+// A read-only column of a notes grid.
+template <class ColumnType>
+ColumnType* AddColumn(ui::Component* owner, ui::Grid* grid, const QString& name, const QString& header, float width) {
+    auto* column = new ColumnType(owner);
+    column->SetName(name);
+    column->SetHeader(header);
+    column->SetWidth(width);
+    column->SetReadOnly(true);
+    grid->AddColumn(column);
+    return column;
+}
+
+// A notes grid filling its parent: whole rows selected, alternating rows, a header, no
+// editing, text of size 14.
+ui::StringGrid* AddGrid(ui::Component* owner, ui::Control* parent, const QString& name, float rowHeight,
+                        ui::ImageList* images);
+
+}  // namespace notesparts

@@ -112,45 +112,6 @@ namespace {
 
 bool IsItemInfo(TItemNotesKind kind) { return kind == TItemNotesKind::ItemInfo; }
 
-TKelvaneButton* AddItemNotesButton(ui::Component* owner, ui::Control* parent, const QString& name,
-                                   const QString& caption) {
-    TKelvaneButton* button = frames::AddButton(owner, parent, name, ui::AlignLayout::Right, caption, 14);
-    button->SetBounds(100000, 5, 107, 39);  // each one made goes right of those before it
-    button->SetMargins(ui::Bounds(8, 5, 0, 5));
-    button->SetBackgroundColor(TItemNotesPanel::kButtonColor);
-    button->SetShowFill(true);
-    button->SetFontColor(0xFF000000);
-    return button;
-}
-
-template <class ColumnType>
-ColumnType* AddItemNotesColumn(ui::Component* owner, ui::Grid* grid, const QString& name, const QString& header,
-                               float width) {
-    auto* column = new ColumnType(owner);
-    column->SetName(name);
-    column->SetHeader(header);
-    column->SetWidth(width);
-    column->SetReadOnly(true);
-    grid->AddColumn(column);
-    return column;
-}
-
-ui::StringGrid* AddItemNotesGrid(ui::Component* owner, ui::Control* parent, const QString& name, float rowHeight,
-                                 ui::ImageList* images) {
-    auto* grid = new ui::StringGrid(owner);
-    grid->SetName(name);
-    grid->SetAlign(ui::AlignLayout::Client);
-    grid->SetRowSelect(true);
-    grid->SetAlternatingRowBackground(true);
-    grid->SetShowHeader(true);
-    grid->SetEditing(false);
-    grid->SetRowHeight(rowHeight);
-    grid->SetFontSize(14);
-    grid->SetImages(images);
-    grid->SetParent(parent);
-    return grid;
-}
-
 }  // namespace
 
 TItemNotesPanel::TItemNotesPanel(ui::Component* owner, ui::Control* frame, TItemNotesKind kind)
@@ -182,22 +143,22 @@ TItemNotesPanel::TItemNotesPanel(ui::Component* owner, ui::Control* frame, TItem
     layNoteButtons->SetMargins(ui::Bounds(0, 0, 8, 0));
     layNoteButtons->SetParent(rectNote);
     btnAddSavedNote =
-        AddItemNotesButton(this, layNoteButtons, QStringLiteral("btnAddSavedNote"), QStringLiteral("Saved Notes..."));
+        notesparts::AddBarButton(this, layNoteButtons, QStringLiteral("btnAddSavedNote"), QStringLiteral("Saved Notes..."));
     btnSaveLastNote =
-        AddItemNotesButton(this, layNoteButtons, QStringLiteral("btnSaveLastNote"), QStringLiteral("Save Last Note"));
-    btnAddNote = AddItemNotesButton(this, layNoteButtons, QStringLiteral("btnAddNote"),
+        notesparts::AddBarButton(this, layNoteButtons, QStringLiteral("btnSaveLastNote"), QStringLiteral("Save Last Note"));
+    btnAddNote = notesparts::AddBarButton(this, layNoteButtons, QStringLiteral("btnAddNote"),
                                     itemInfo ? QStringLiteral("Add Note") : QStringLiteral("New Note"));
 
-    sgItemNotes = AddItemNotesGrid(this, rectNote,
+    sgItemNotes = notesparts::AddGrid(this, rectNote,
                                    itemInfo ? QStringLiteral("sgItemNotes") : QStringLiteral("sgRecommendationNotes"),
                                    45, ilNoteGlyphs);
-    colUserDate = AddItemNotesColumn<ui::StringColumn>(
+    colUserDate = notesparts::AddColumn<ui::StringColumn>(
         this, sgItemNotes, QStringLiteral("colUserDate"),
         itemInfo ? QStringLiteral("User/Date") : QStringLiteral("Date/User"), 225);
-    colNote = AddItemNotesColumn<ui::StringColumn>(this, sgItemNotes, QStringLiteral("colNote"), QStringLiteral("Note"),
+    colNote = notesparts::AddColumn<ui::StringColumn>(this, sgItemNotes, QStringLiteral("colNote"), QStringLiteral("Note"),
                                                    380);
-    colEdit = AddItemNotesColumn<ui::GlyphColumn>(this, sgItemNotes, QStringLiteral("colEdit"), QString(), 31);
-    colDelete = AddItemNotesColumn<ui::GlyphColumn>(this, sgItemNotes, QStringLiteral("colDelete"), QString(), 31);
+    colEdit = notesparts::AddColumn<ui::GlyphColumn>(this, sgItemNotes, QStringLiteral("colEdit"), QString(), 31);
+    colDelete = notesparts::AddColumn<ui::GlyphColumn>(this, sgItemNotes, QStringLiteral("colDelete"), QString(), 31);
 
     // The saved notes cover the whole frame while shown.
     rectSavedNotes = new ui::Rectangle(this);
@@ -225,12 +186,12 @@ TItemNotesPanel::TItemNotesPanel(ui::Component* owner, ui::Control* frame, TItem
     btnCancel->SetShowFill(true);
     btnCancel->SetFontColor(itemInfo ? 0xFF000000 : 0xFFCC0000);
 
-    sgNotes = AddItemNotesGrid(this, rectSavedNotes, QStringLiteral("sgNotes"), 60, ilNoteGlyphs);
+    sgNotes = notesparts::AddGrid(this, rectSavedNotes, QStringLiteral("sgNotes"), 60, ilNoteGlyphs);
     sgNotes->SetMargins(ui::Bounds(0, 10, 0, 0));
     colSavedNote =
-        AddItemNotesColumn<ui::StringColumn>(this, sgNotes, QStringLiteral("colSavedNote"), QStringLiteral("Note"), 350);
-    colSavedNoteAdd = AddItemNotesColumn<ui::GlyphColumn>(this, sgNotes, QStringLiteral("colSavedNoteAdd"), QString(), 41);
-    colSavedNoteID = AddItemNotesColumn<ui::IntegerColumn>(this, sgNotes, QStringLiteral("colSavedNoteID"), QString(), 0);
+        notesparts::AddColumn<ui::StringColumn>(this, sgNotes, QStringLiteral("colSavedNote"), QStringLiteral("Note"), 350);
+    colSavedNoteAdd = notesparts::AddColumn<ui::GlyphColumn>(this, sgNotes, QStringLiteral("colSavedNoteAdd"), QString(), 41);
+    colSavedNoteID = notesparts::AddColumn<ui::IntegerColumn>(this, sgNotes, QStringLiteral("colSavedNoteID"), QString(), 0);
 }
 
 // ---- the section ------------------------------------------------------------------------------------
