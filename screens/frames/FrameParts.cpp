@@ -41,4 +41,31 @@ TKelvaneImageButton* AddImageButton(ui::Component* owner, ui::Control* parent, c
     return button;
 }
 
+TKelvaneImageButton* AddSearchMagnifier(ui::Component* owner, ui::Control* field, const QString& name) {
+    TKelvaneImageButton* icon = AddImageButton(owner, field, name, ui::AlignLayout::Right, QString());
+    icon->SetWidth(25);
+    icon->SetHitTest(false);
+    icon->SetBackGroundGlyph(QStringLiteral("p"));
+    icon->SetBackgroundGlyphSize(48);
+    icon->SetBackgroundGlyphColor(0x00FFFFFF);
+    icon->SetForegoundGlyph(QStringLiteral("u"));
+    icon->SetForegroundColor(0xFF000000);
+    icon->SetForegroundGlyphSize(18);
+    icon->SetGlyphMargins(ui::Bounds(0, 0, 0, -36));
+    icon->SetBackgroundColor(0x00000000);
+    return icon;
+}
+
+TKelvaneButton* AddSearchClearButton(ui::Component* owner, ui::Control* field, const QString& name) {
+    TKelvaneButton* clear = AddButton(owner, field, name, ui::AlignLayout::Right, QStringLiteral("X"), 18);
+    clear->SetBounds(-100000, 0, 24, 28);  // before the magnifier
+    clear->SetFontColor(0xFF808080);
+    clear->SetOpacity(0.6f);
+    clear->SetShowBorder(true);
+    clear->SetShowFill(false);
+    clear->SetBackgroundColor(0xFF808080);
+    clear->SetVisible(false);
+    return clear;
+}
+
 }  // namespace frames

@@ -28,4 +28,9 @@ TKelvaneButton* AddButton(ui::Component* owner, ui::Control* parent, const QStri
 TKelvaneImageButton* AddImageButton(ui::Component* owner, ui::Control* parent, const QString& name,
                                     ui::AlignLayout align, const QString& caption);
 
+// Inside a search field, from its right end: the magnifier (not tappable; its glyphs
+// fill the field's height) and, left of it, the hidden clear button "X".
+TKelvaneImageButton* AddSearchMagnifier(ui::Component* owner, ui::Control* field, const QString& name);
+TKelvaneButton* AddSearchClearButton(ui::Component* owner, ui::Control* field, const QString& name);
+
 }  // namespace frames

@@ -54,32 +54,11 @@ TSearchHeader::TSearchHeader(ui::Component* owner) : ui::Layout(owner) {
     edtSearch->SetParent(Rectangle2);
 
     // Inside the field, from its right end: the magnifier, then the clear button.
-    btnSearchIcon = frames::AddImageButton(this, edtSearch, QStringLiteral("btnSearchIcon"), ui::AlignLayout::Right,
-                                           QString());
-    btnSearchIcon->SetWidth(25);
-    btnSearchIcon->SetHitTest(false);
-    btnSearchIcon->SetBackGroundGlyph(QStringLiteral("p"));
-    btnSearchIcon->SetBackgroundGlyphSize(48);
-    btnSearchIcon->SetBackgroundGlyphColor(0x00FFFFFF);
+    btnSearchIcon = frames::AddSearchMagnifier(this, edtSearch, QStringLiteral("btnSearchIcon"));
     btnSearchIcon->SetMiddleGlyph(QStringLiteral("h"));
     btnSearchIcon->SetMiddleGlyphColor(0x00000000);
     btnSearchIcon->SetMiddleGlyphSize(48);
-    btnSearchIcon->SetForegoundGlyph(QStringLiteral("u"));
-    btnSearchIcon->SetForegroundColor(0xFF000000);
-    btnSearchIcon->SetForegroundGlyphSize(18);
-    // The glyphs fill the field's height, over the caption's room.
-    btnSearchIcon->SetGlyphMargins(ui::Bounds(0, 0, 0, -36));
-    btnSearchIcon->SetBackgroundColor(0x00000000);
-
-    btnClear = frames::AddButton(this, edtSearch, QStringLiteral("btnClear"), ui::AlignLayout::Right,
-                                 QStringLiteral("X"), 18);
-    btnClear->SetBounds(-100000, 0, 24, 28);  // before the magnifier
-    btnClear->SetFontColor(0xFF808080);
-    btnClear->SetOpacity(0.6f);
-    btnClear->SetShowBorder(true);
-    btnClear->SetShowFill(false);
-    btnClear->SetBackgroundColor(0xFF808080);
-    btnClear->SetVisible(false);
+    btnClear = frames::AddSearchClearButton(this, edtSearch, QStringLiteral("btnClear"));
     btnClear->OnClick = [this](rtl::TObject* sender) { btnClearClick(sender); };
 
     chbAdditional = new ui::CheckBox(this);

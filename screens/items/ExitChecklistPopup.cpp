@@ -186,27 +186,8 @@ TSubViewFrmExitChecklist::TSubViewFrmExitChecklist(ui::Component* owner) : TSubV
     edtSearch->SetAlign(ui::AlignLayout::Client);
     edtSearch->SetFontSize(15);
     edtSearch->SetParent(rectSearchHeader);
-    btnSearchIcon = frames::AddImageButton(this, edtSearch, QStringLiteral("btnSearchIcon"), ui::AlignLayout::Right,
-                                           QString());
-    btnSearchIcon->SetWidth(25);
-    btnSearchIcon->SetHitTest(false);
-    btnSearchIcon->SetBackGroundGlyph(QStringLiteral("p"));
-    btnSearchIcon->SetBackgroundGlyphSize(48);
-    btnSearchIcon->SetBackgroundGlyphColor(0x00FFFFFF);
-    btnSearchIcon->SetForegoundGlyph(QStringLiteral("u"));
-    btnSearchIcon->SetForegroundColor(0xFF000000);
-    btnSearchIcon->SetForegroundGlyphSize(18);
-    btnSearchIcon->SetGlyphMargins(ui::Bounds(0, 0, 0, -36));
-    btnSearchIcon->SetBackgroundColor(0x00000000);
-    btnClear = frames::AddButton(this, edtSearch, QStringLiteral("btnClear"), ui::AlignLayout::Right,
-                                 QStringLiteral("X"), 18);
-    btnClear->SetBounds(-100000, 0, 24, 28);  // before the magnifier
-    btnClear->SetFontColor(0xFF808080);
-    btnClear->SetOpacity(0.6f);
-    btnClear->SetShowBorder(true);
-    btnClear->SetShowFill(false);
-    btnClear->SetBackgroundColor(0xFF808080);
-    btnClear->SetVisible(false);
+    btnSearchIcon = frames::AddSearchMagnifier(this, edtSearch, QStringLiteral("btnSearchIcon"));
+    btnClear = frames::AddSearchClearButton(this, edtSearch, QStringLiteral("btnClear"));
 
     chbApplicableMeasuresOnly = new ui::CheckBox(this);
     chbApplicableMeasuresOnly->SetName(QStringLiteral("chbApplicableMeasuresOnly"));

@@ -141,6 +141,10 @@ public:
     void GridAddtionalIncentivesCellClick(int col, int row);
     void DoDeferredUpdateAdditionalCosts();
     void DoProposalIncentiveClose();
+    // Opens the cost dialog on an entry of either grid (`isSaving`: of the savings).
+    void PresentIncentiveDialog(const QString& title, double cost, int row, bool isSaving, const QString& itemID);
+    // The grids' rows, the totals and the report follow a change on the timer's next tick.
+    void DeferAdditionalCostsUpdate();
     // The incentive dialog while open (in tempSubController) and the id of the cost item
     // or saving it edits.
     TSubControllerProposalIncentive* incentiveDialog = nullptr;

@@ -72,6 +72,25 @@ void TControllerProposalNew::GridAddtionalIncentivesGetValue(int col, int row, r
     if (proposalDTOs) othercoststab::AdditionalCellValue(proposalDTOs->additionalIncentiveDTO, col, row, value);
 }
 
+void TControllerProposalNew::PresentIncentiveDialog(const QString& title, double cost, int row, bool isSaving,
+                                                   const QString& itemID) {
+    auto dialog = std::make_unique<TSubControllerProposalIncentive>();
+    dialog->dto->title = title;
+    dialog->dto->cost = cost;
+    dialog->dto->row = row;
+    dialog->dto->isSaving = isSaving;
+    dialog->OnClose = [this](rtl::TObject*) { DoProposalIncentiveClose(); };
+    incentiveItemID = itemID;
+    incentiveDialog = dialog.get();
+    tempSubController = std::move(dialog);
+    incentiveDialog->Present(&view);
+}
+
+void TControllerProposalNew::DeferAdditionalCostsUpdate() {
+    deferTimer->OnTimer = [this](rtl::TObject*) { DoDeferredUpdateAdditionalCosts(); };
+    deferTimer->SetEnabled(true);
+}
+
 void TControllerProposalNew::GridAddtionalCostsCellClick(int col, int row) {
     if (!proposalDTOs || !measureEngine || !currentProposal || tempSubController) return;
     isModified = true;
@@ -81,19 +100,7 @@ void TControllerProposalNew::GridAddtionalCostsCellClick(int col, int row) {
         EngineLock lock(*this);
         if (row < count) {
             const TAdditionalCostDTO& entry = *proposalDTOs->additionalCostDTO[size_t(row)];
-            if (col != colAcGlyph) {
-                auto dialog = std::make_unique<TSubControllerProposalIncentive>();
-                dialog->dto->title = entry.costTypeName;
-                dialog->dto->cost = entry.cost;
-                dialog->dto->row = row;
-                dialog->dto->isSaving = false;
-                dialog->OnClose = [this](rtl::TObject*) { DoProposalIncentiveClose(); };
-                incentiveItemID = entry.itemID;
-                incentiveDialog = dialog.get();
-                tempSubController = std::move(dialog);
-                incentiveDialog->Present(&view);
-                return;
-            }
+            if (col != colAcGlyph) return PresentIncentiveDialog(entry.costTypeName, entry.cost, row, false, entry.itemID);
             measureEngine->DeleteAddtionalProposalItem(entry.proposalID, entry.itemID);
         } else {
             if (col != colAcGlyph) return;
@@ -105,8 +112,7 @@ void TControllerProposalNew::GridAddtionalCostsCellClick(int col, int row) {
         }
         measureEngine->UpdateLastChanged(currentProposal->id);
     }
-    deferTimer->OnTimer = [this](rtl::TObject*) { DoDeferredUpdateAdditionalCosts(); };
-    deferTimer->SetEnabled(true);
+    DeferAdditionalCostsUpdate();
 }
 
 void TControllerProposalNew::GridAddtionalIncentivesCellClick(int col, int row) {
@@ -118,19 +124,7 @@ void TControllerProposalNew::GridAddtionalIncentivesCellClick(int col, int row) 
         EngineLock lock(*this);
         if (row < count) {
             const TAdditionalIncentiveDTO& entry = *proposalDTOs->additionalIncentiveDTO[size_t(row)];
-            if (col != colSavGlyph) {
-                auto dialog = std::make_unique<TSubControllerProposalIncentive>();
-                dialog->dto->title = entry.costTypeName;
-                dialog->dto->cost = entry.cost;
-                dialog->dto->row = row;
-                dialog->dto->isSaving = true;
-                dialog->OnClose = [this](rtl::TObject*) { DoProposalIncentiveClose(); };
-                incentiveItemID = entry.itemID;
-                incentiveDialog = dialog.get();
-                tempSubController = std::move(dialog);
-                incentiveDialog->Present(&view);
-                return;
-            }
+            if (col != colSavGlyph) return PresentIncentiveDialog(entry.costTypeName, entry.cost, row, true, entry.itemID);
             measureEngine->DeleteAdditionalProposalIncentive(entry.proposalID, entry.itemID);
         } else {
             if (col != colSavGlyph) return;
@@ -141,8 +135,7 @@ void TControllerProposalNew::GridAddtionalIncentivesCellClick(int col, int row) 
         }
         measureEngine->UpdateLastChanged(currentProposal->id);
     }
-    deferTimer->OnTimer = [this](rtl::TObject*) { DoDeferredUpdateAdditionalCosts(); };
-    deferTimer->SetEnabled(true);
+    DeferAdditionalCostsUpdate();
 }
 
 void TControllerProposalNew::DoDeferredUpdateAdditionalCosts() {
