@@ -18,5 +18,5 @@ void RegisterCaseScreens(TScreenRegistry& screens, TKOApplication& application) 
         return std::make_unique<TSubControllerCasePopup<TSubControllerFileNotes>>(
             [](TSubControllerFileNotes& popup, const TCasePopupRequest& request) { popup.dto->title = request.title; });
     });
-    RegisterItemCasePopups();
+    RegisterItemCasePopups(application);
 }

@@ -1,12 +1,66 @@
 #include "screens/case/ItemCasePopups.h"
 
+#include "app/ApplicationObject.h"
+#include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationServices.h"
+#include "platform/log/Log.h"
+#include "platform/rtl/Exception.h"
+#include "platform/ui/Dialogs.h"
 #include "screens/case/CasePopups.h"
 #include "screens/items/DateTimePopups.h"
 #include "screens/items/InspectionPopup.h"
+#include "screens/items/ItemInfoPopup.h"
 #include "screens/items/MaterialListPopup.h"
 
-void RegisterItemCasePopups() {
+namespace {
+
+// The item info of one area item, opened from an overview step. The pop-up gets a
+// measures engine on the request's file, so that a rename that changes the item's
+// hash moves the measures' filters with it, as it does from the item list; Done
+// writes the engine back and saves.
+class TItemInfoCasePopup : public TCasePopup {
+public:
+    explicit TItemInfoCasePopup(TKOApplication& application) : application(application) {}
+
+    void Present(ui::Control* host) override {
+        popup = std::make_unique<TSubControllerItemInfo>(application);
+        if (request.file) {
+            engine = std::make_unique<TMeasuresEngine>();
+            if (!engine->SetFile(request.file)) engine.reset();
+        }
+        popup->dto.areaItemHash = request.areaItemHash;
+        popup->dto.areaIDs = request.areaIDs;
+        popup->dto.measureEngine = engine.get();
+        popup->dto.isAllowRecommendation = request.isAllowRecommendation;
+        popup->SetOnClose([this](rtl::TObject*) {
+            if (OnClose) OnClose(this);
+        });
+        try {
+            popup->Present(host);
+        } catch (const std::exception& e) {
+            // The pop-up took itself off the screen; the user learns why, and the
+            // overview takes it back as closed.
+            const QString message = rtl::MessageOf(e);
+            LogMessage(ltInfo, QStringLiteral("Item info: %1").arg(message));
+            ui::Dialogs::MessageDlg(message, ui::MsgDlgType::Error, ui::mbOK, ui::mbOK);
+            if (OnClose) OnClose(this);
+        }
+    }
+
+    TSubControllerItemInfo* Popup() const { return popup.get(); }
+
+private:
+    TKOApplication& application;
+    // Declared before the pop-up, which points into it: freed after the pop-up.
+    std::unique_ptr<TMeasuresEngine> engine;
+    std::unique_ptr<TSubControllerItemInfo> popup;
+};
+
+}  // namespace
+
+void RegisterItemCasePopups(TKOApplication& application) {
+    RegisterCasePopup(TCasePopupKind::ItemInfo,
+                      [&application] { return std::make_unique<TItemInfoCasePopup>(application); });
     RegisterCasePopup(TCasePopupKind::InspectionState, [] {
         return std::make_unique<TSubControllerCasePopup<TSubControllerInspectionState>>(
             [](TSubControllerInspectionState& popup, const TCasePopupRequest& request) {

@@ -1,7 +1,7 @@
 // The item list's pop-ups the project overview opens through its registered makers,
 // driven as a user does over the overview of an installation file: the material list
-// from the sidebar, the assessment date, and the inspection state in its
-// self-sustained mode with what each writes into the file.
+// from the sidebar, the assessment date, the inspection state in its self-sustained
+// mode and the item info of an area item, with what each writes into the file.
 
 #include "app/ApplicationObject.h"
 #include "app/PlaceholderView.h"
@@ -19,6 +19,7 @@
 #include "screens/frames/CaseSidebars.h"
 #include "screens/items/DateTimePopups.h"
 #include "screens/items/InspectionPopup.h"
+#include "screens/items/ItemInfoPopup.h"
 #include "screens/items/MaterialListPopup.h"
 #include "tests/screens/case/support/CaseScreensFixture.h"
 #include "tests/support/MeasureBuilders.h"
@@ -132,6 +133,30 @@ TEST_F(ItemCasePopups, TheSelfSustainedInspectionWritesTheMeasuresIntoTheFile) {
     EXPECT_EQ(engine.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1"))->actionV1->targets[0]->inspectionState,
               QStringLiteral("Failed"));
     popup.reset();
+}
+
+TEST_F(ItemCasePopups, TheItemInfoOfAnAreaItemOpensAndClosesOverTheOverview) {
+    OpenInstallationFile();
+    TIBF_AreaItem* item = (*made.areas[0]->AreaItems())[0];
+    // What the overview's step for an area item asks for.
+    std::unique_ptr<TCasePopup> popup = MakeCasePopup(TCasePopupKind::ItemInfo);
+    ASSERT_NE(popup, nullptr);
+    popup->request.file = made.file;
+    popup->request.areaItemHash = item->AreaItemHashID();
+    popup->request.areaIDs = {area};
+    int closed = 0;
+    popup->OnClose = [&closed](rtl::TObject*) { ++closed; };
+    popup->Present(View());
+    TSubViewFrmItemInfo* info = Shown<TSubViewFrmItemInfo>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->lblTitle->GetText(), QStringLiteral("Item info for ") + item->Name());
+    EXPECT_TRUE(Settle());
+    Screenshot(QStringLiteral("CaseItemInfoPopup"));
+    Tap(info->btnDone);
+    EXPECT_EQ(closed, 1);
+    popup.reset();
+    EXPECT_EQ(Shown<TSubViewFrmItemInfo>(), nullptr);
+    EXPECT_TRUE(Settle());
 }
 
 }  // namespace
