@@ -67,35 +67,12 @@ TNewTieredCost::TNewTieredCost(ui::Component* owner, TKOApplication& application
     SetSize(768, 1024);
     SetAlign(ui::AlignLayout::Client);
 
-    auto* background = new ui::Rectangle(this);
-    background->SetName(QStringLiteral("rectBackground"));
-    background->SetAlign(ui::AlignLayout::Contents);
-    background->SetFillColor(0xFF4D4D4D);
-    background->SetStrokeKind(ui::BrushKind::None);
-    background->SetParent(this);
-
-    ToolHeader1 = new TToolHeader(this);
-    ToolHeader1->SetAlign(ui::AlignLayout::MostTop);
-    ToolHeader1->SetParent(this);
-
-    rectPanel = new ui::Rectangle(this);
-    rectPanel->SetName(QStringLiteral("rectPanel"));
-    rectPanel->SetAlign(ui::AlignLayout::Center);
-    rectPanel->SetSize(560, 480);
-    rectPanel->SetFillColor(0xFFFFFFFF);
-    rectPanel->SetStrokeKind(ui::BrushKind::None);
-    rectPanel->SetXRadius(8);
-    rectPanel->SetYRadius(8);
-    rectPanel->SetPadding(ui::Bounds(30, 20, 30, 20));
-    rectPanel->SetParent(this);
-
-    Label1 = frames::AddLabel(this, rectPanel, QStringLiteral("Label1"), ui::AlignLayout::Top, 24, 0xFF333333,
-                              QStringLiteral("New Tiered Cost"));
-    Label1->SetHeight(40);
-    Label1->SetFontStyle(ui::FontBold);
-    Label2 = frames::AddLabel(this, rectPanel, QStringLiteral("Label2"), ui::AlignLayout::Top, 15, 0xFF666666,
-                              QStringLiteral("This Creates a New Tiered Cost"));
-    Label2->SetBounds(0, 100, 500, 30);
+    const records::TNewRecordFrame parts =
+        records::AddNewRecordFrame(this, 480, QStringLiteral("New Tiered Cost"), QStringLiteral("This Creates a New Tiered Cost"));
+    ToolHeader1 = parts.toolHeader;
+    rectPanel = parts.panel;
+    Label1 = parts.title;
+    Label2 = parts.subtitle;
     edtName = records::AddEditRow(this, rectPanel, QStringLiteral("Label4"), QStringLiteral("Name"),
                                   QStringLiteral("edtName"), &Label4);
     edtMaxUnits = records::AddEditRow(this, rectPanel, QStringLiteral("Label5"), QStringLiteral("Max Units"),
@@ -105,22 +82,10 @@ TNewTieredCost::TNewTieredCost(ui::Component* owner, TKOApplication& application
                                          QStringLiteral("edtCostPerUnit"), &Label3);
     records::MakeNumberEdit(*edtCostPerUnit);
 
-    auto* layButtons = new ui::Layout(this);
-    layButtons->SetName(QStringLiteral("layButtons"));
-    layButtons->SetAlign(ui::AlignLayout::Bottom);
-    layButtons->SetHeight(44);
-    layButtons->SetParent(rectPanel);
-    btnCancel = records::AddOutlineButton(this, layButtons, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), 0xFFBF4343);
-    btnCancel->SetAlign(ui::AlignLayout::Left);
-    btnContinue =
-        records::AddOutlineButton(this, layButtons, QStringLiteral("btnContinue"), QStringLiteral("Create"), 0xFF2CAB13);
-    btnContinue->SetAlign(ui::AlignLayout::Right);
-
-    lblBuildNumber = frames::AddLabel(this, this, QStringLiteral("lblBuildNumber"), ui::AlignLayout::Bottom, 12,
-                                      0xFFB3B3B3, GetBuildText());
-    lblBuildNumber->SetHeight(24);
-    lblBuildNumber->SetMargins(ui::Bounds(0, 0, 12, 4));
-    lblBuildNumber->SetTextAlign(ui::TextAlign::Trailing);
+    const records::TNewRecordFooter footer = records::AddNewRecordFooter(this, rectPanel, 0xFF2CAB13);
+    btnCancel = footer.cancel;
+    btnContinue = footer.create;
+    lblBuildNumber = footer.buildNumber;
 
     controller = std::make_unique<TControllerNewTieredCost>(application, *this);
 }
@@ -139,16 +104,9 @@ TControllerViewEditTieredCost::~TControllerViewEditTieredCost() = default;
 void TControllerViewEditTieredCost::PrepareView() {
     TViewControllerBaseImpl::PrepareView();
     cpToolHeader = std::make_unique<TControllerPartToolHeader>(*view.ToolHeader1);
-    TNavigationHeader& header = *view.NavigationHeader1;
-    header.btnLeft->OnClick = [this](rtl::TObject*) {
+    records::PrepareViewEditHeaders(*view.NavigationHeader1, *view.ContentHeader1, QStringLiteral("View/Edit a Tiered Cost"), [this] {
         application.PresentationController().BackWithWaitMessage(QString::fromLatin1(kWaitMessage));
-    };
-    header.btnLeft->SetBackgroundGlyphColor(0xFF009900);
-    header.btnRight->SetVisible(false);
-    view.ContentHeader1->lblTitle->SetText(QStringLiteral("View/Edit a Tiered Cost"));
-    view.ContentHeader1->lblSubTitle->SetText(QString());
-    view.ContentHeader1->lblIcon->SetText(QStringLiteral("D"));
-    view.ContentHeader1->recBackground->SetFillColor(0xFFEEEEEE);
+    });
 }
 
 void TControllerViewEditTieredCost::BeforeEnterView() {
@@ -174,30 +132,12 @@ TViewEditTieredCost::TViewEditTieredCost(ui::Component* owner, TKOApplication& a
     SetSize(768, 1024);
     SetAlign(ui::AlignLayout::Client);
 
-    ToolHeader1 = new TToolHeader(this);
-    ToolHeader1->SetAlign(ui::AlignLayout::MostTop);
-    ToolHeader1->SetParent(this);
-    Sidebar1 = new TSidebar(this);
-    Sidebar1->SetAlign(ui::AlignLayout::Right);
-    Sidebar1->SetWidth(TSidebar::kWidth);
-    Sidebar1->SetParent(this);
-    auto* layContent = new ui::Layout(this);
-    layContent->SetName(QStringLiteral("layContent"));
-    layContent->SetAlign(ui::AlignLayout::Client);
-    layContent->SetParent(this);
-    NavigationHeader1 = new TNavigationHeader(this);
-    NavigationHeader1->SetAlign(ui::AlignLayout::Top);
-    NavigationHeader1->SetBounds(0, 0, 648, TNavigationHeader::kHeight);
-    NavigationHeader1->SetParent(layContent);
-    ContentHeader1 = new TContentHeader(this);
-    ContentHeader1->SetAlign(ui::AlignLayout::Top);
-    ContentHeader1->SetBounds(0, 100, 648, TContentHeader::kHeight);
-    ContentHeader1->SetParent(layContent);
-    layFields = new ui::Layout(this);
-    layFields->SetName(QStringLiteral("layFields"));
-    layFields->SetAlign(ui::AlignLayout::Client);
-    layFields->SetPadding(ui::Bounds(30, 20, 30, 0));
-    layFields->SetParent(layContent);
+    const records::TViewEditRecordFrame parts = records::AddViewEditRecordFrame(this);
+    ToolHeader1 = parts.toolHeader;
+    Sidebar1 = parts.sidebar;
+    NavigationHeader1 = parts.navigationHeader;
+    ContentHeader1 = parts.contentHeader;
+    layFields = parts.fields;
     edtName = records::AddEditRow(this, layFields, QStringLiteral("Label4"), QStringLiteral("Name"),
                                   QStringLiteral("edtName"), &Label4);
     edtCostPerUnit = records::AddEditRow(this, layFields, QStringLiteral("Label3"), QStringLiteral("Cost Per Unit"),
