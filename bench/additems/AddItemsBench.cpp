@@ -20,6 +20,7 @@
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/ResultChild.h"
 #include "casefile/AreaItemLookup.h"
 #include "controls/listview/ListView.h"
 #include "model/FileInfo.h"
@@ -55,6 +56,9 @@
 #include <vector>
 
 namespace {
+
+using benchsupport::Median;
+using benchsupport::Option;
 
 constexpr int kItemsPerArea = 10;
 constexpr int kMeasures = 500;
@@ -109,13 +113,6 @@ struct Result {
     double land = 0;  // median of the landings
     int searchRows = 0;
 };
-
-double MedianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    if (n == 0) return 0;
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 Result MeasureTab(const QString& folder) {
     rtl::SetDocumentsPath(folder);
@@ -198,27 +195,16 @@ Result MeasureTab(const QString& folder) {
         paint();
         lands.push_back(SecondsSince(start));
     }
-    r.land = MedianOf(lands);
+    r.land = Median(lands);
     return r;
 }
 
-std::optional<QString> Option(const QStringList& args, const QString& name) {
-    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
-    for (const QString& a : args)
-        if (a.startsWith(prefix)) return a.mid(prefix.size());
-    return std::nullopt;
-}
-
 std::optional<Result> RunChild(const QString& documents) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--measure"), QStringLiteral("--documents=") + documents});
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 5 || fields[0] != "RESULT") return std::nullopt;
-    return Result{fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble(), fields[4].toInt()};
+    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild(
+        "bench_add_items", {QStringLiteral("--measure"), QStringLiteral("--documents=") + documents}, 4);
+    if (!fields) return std::nullopt;
+    const QList<QByteArray>& f = *fields;
+    return Result{f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toInt()};
 }
 
 int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder) {
@@ -256,8 +242,8 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
             keyWorst.push_back(r.keyWorst);
             lands.push_back(r.land);
         }
-        land.push_back(MedianOf(lands));
-        std::printf("%8d | %12.2f | %12.2f | %12.1f\n", sizes[s], MedianOf(keyMedian) * 1e3, MedianOf(keyWorst) * 1e3,
+        land.push_back(Median(lands));
+        std::printf("%8d | %12.2f | %12.2f | %12.1f\n", sizes[s], Median(keyMedian) * 1e3, Median(keyWorst) * 1e3,
                     land.back() * 1e3);
     }
     if (sizes.size() >= 2)

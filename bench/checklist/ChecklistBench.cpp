@@ -23,6 +23,7 @@
 #include "app/ProgramCaches.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/ResultChild.h"
 #include "controls/listview/ListView.h"
 #include "model/ClassMappings.h"
 #include "model/ModelRegistration.h"
@@ -59,6 +60,9 @@
 #include <vector>
 
 namespace {
+
+using benchsupport::Median;
+using benchsupport::Option;
 
 constexpr int kItemsPerArea = 10;
 constexpr int kClasses = 20;
@@ -249,34 +253,15 @@ Result MeasureOpening(const QString& folder) {
 // ---- the driver ------------------------------------------------------------------------------
 
 std::optional<Result> RunChild(const QStringList& arguments) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        std::fprintf(stderr, "bench_exit_checklist: %s failed\n", qPrintable(arguments.join(QLatin1Char(' '))));
-        return std::nullopt;
-    }
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 5 || fields[0] != "RESULT") return std::nullopt;
+    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_exit_checklist", arguments, 4);
+    if (!fields) return std::nullopt;
+    const QList<QByteArray>& f = *fields;
     Result r;
-    r.open = fields[1].toDouble();
-    r.maxRssKb = fields[2].toLong();
-    r.detailRows = fields[3].toInt();
-    r.measureRows = fields[4].toInt();
+    r.open = f[0].toDouble();
+    r.maxRssKb = f[1].toLong();
+    r.detailRows = f[2].toInt();
+    r.measureRows = f[3].toInt();
     return r;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::optional<QString> Option(const QStringList& args, const QString& name) {
-    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
-    for (const QString& a : args)
-        if (a.startsWith(prefix)) return a.mid(prefix.size());
-    return std::nullopt;
 }
 
 int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder) {

@@ -24,6 +24,7 @@
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/ResultChild.h"
 #include "controls/listview/ListView.h"
 #include "model/FileInfo.h"
 #include "model/ModelRegistration.h"
@@ -61,6 +62,9 @@
 #include <vector>
 
 namespace {
+
+using benchsupport::Median;
+using benchsupport::Option;
 
 constexpr int kItemsPerArea = 10;
 constexpr int kMeasures = 500;
@@ -228,37 +232,18 @@ Result MeasureScreen(const QString& mode, const QString& folder) {
 // ---- the driver ------------------------------------------------------------------------------
 
 std::optional<Result> RunChild(const QStringList& arguments) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        std::fprintf(stderr, "bench_item_list: %s failed\n", qPrintable(arguments.join(QLatin1Char(' '))));
-        return std::nullopt;
-    }
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 8 || fields[0] != "RESULT") return std::nullopt;
+    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_item_list", arguments, 7);
+    if (!fields) return std::nullopt;
+    const QList<QByteArray>& f = *fields;
     Result r;
-    r.load = fields[1].toDouble();
-    r.enter = fields[2].toDouble();
-    r.keyMedian = fields[3].toDouble();
-    r.keyWorst = fields[4].toDouble();
-    r.maxRssKb = fields[5].toLong();
-    r.rows = fields[6].toInt();
-    r.entries = fields[7].toInt();
+    r.load = f[0].toDouble();
+    r.enter = f[1].toDouble();
+    r.keyMedian = f[2].toDouble();
+    r.keyWorst = f[3].toDouble();
+    r.maxRssKb = f[4].toLong();
+    r.rows = f[5].toInt();
+    r.entries = f[6].toInt();
     return r;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::optional<QString> Option(const QStringList& args, const QString& name) {
-    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
-    for (const QString& a : args)
-        if (a.startsWith(prefix)) return a.mid(prefix.size());
-    return std::nullopt;
 }
 
 int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder) {

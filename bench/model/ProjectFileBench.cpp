@@ -17,6 +17,7 @@
 // Internal modes: --build=PATH --items=N (one database) and
 // --measure=orm|sql --database=PATH (one measurement, one result line).
 
+#include "bench/support/ResultChild.h"
 #include "model/ModelRegistration.h"
 #include "model/ProjectFile.h"
 #include "platform/orm/DatabaseManager.h"
@@ -41,6 +42,9 @@
 #include <vector>
 
 namespace {
+
+using benchsupport::Median;
+using benchsupport::Option;
 
 constexpr int kItemsPerArea = 10;
 using Clock = std::chrono::steady_clock;
@@ -265,28 +269,16 @@ Measurement MeasurePlainSql(const QString& path) {
 // ---- the driver ---------------------------------------------------------------------
 
 std::optional<Measurement> RunChild(const QStringList& arguments) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        std::fprintf(stderr, "bench_model: %s failed\n", qPrintable(arguments.join(QLatin1Char(' '))));
-        return std::nullopt;
-    }
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 6 || fields[0] != "RESULT") return std::nullopt;
+    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_model", arguments, 5);
+    if (!fields) return std::nullopt;
+    const QList<QByteArray>& f = *fields;
     Measurement m;
-    m.load = fields[1].toDouble();
-    m.teardown = fields[2].toDouble();
-    m.cpu = fields[3].toDouble();
-    m.maxRssKb = fields[4].toLong();
-    m.items = fields[5].toLongLong();
+    m.load = f[0].toDouble();
+    m.teardown = f[1].toDouble();
+    m.cpu = f[2].toDouble();
+    m.maxRssKb = f[3].toLong();
+    m.items = f[4].toLongLong();
     return m;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct Medians {
@@ -362,13 +354,6 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
                     "", row.orm.cpu / row.sql.cpu, "", row.orm.rssMb / row.sql.rssMb);
     }
     return 0;
-}
-
-std::optional<QString> Option(const QStringList& args, const QString& name) {
-    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
-    for (const QString& a : args)
-        if (a.startsWith(prefix)) return a.mid(prefix.size());
-    return std::nullopt;
 }
 
 }  // namespace

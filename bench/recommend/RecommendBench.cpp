@@ -20,6 +20,7 @@
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/ResultChild.h"
 #include "controls/listview/ListView.h"
 #include "documents/MeasuresAndProposals.h"
 #include "engine/proposal/MeasureTemplates.h"
@@ -60,6 +61,9 @@
 
 namespace {
 
+using benchsupport::Median;
+using benchsupport::Option;
+
 constexpr int kItemsPerArea = 10;
 constexpr int kMeasures = 500;
 constexpr int kCatalogueRows = 100000;
@@ -67,13 +71,6 @@ constexpr int kSamples = 5;
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double MedianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    if (n == 0) return 0;
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // A site assessment of `areas` areas of ten items with 500 measures, each exchanging
 // one item. With `sharedLamp` the first item of every area is the same "Old Lamp".
@@ -193,7 +190,7 @@ double MeasureLanding(const QString& folder) {
         std::fprintf(stderr, "  save %.1f, mode %.1f, area rows %.1f, file rows %.1f, search list %.1f, paint %.1f ms\n",
                      save * 1e3, mode * 1e3, area * 1e3, lookup * 1e3, list * 1e3, SecondsSince(t) * 1e3);
     }
-    return lands.size() == size_t(kSamples) ? MedianOf(lands) : -1;
+    return lands.size() == size_t(kSamples) ? Median(lands) : -1;
 }
 
 // The pop-up's Done applying one option to the old lamp in every area, median of
@@ -233,14 +230,7 @@ double MeasurePopupDone(const QString& folder) {
                                    ? custom->transformations.Items().back()->actionV1->targets.Count()
                                    : 0));
     }
-    return MedianOf(dones);
-}
-
-std::optional<QString> Option(const QStringList& args, const QString& name) {
-    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
-    for (const QString& a : args)
-        if (a.startsWith(prefix)) return a.mid(prefix.size());
-    return std::nullopt;
+    return Median(dones);
 }
 
 // Copies a documents folder, so that every measurement starts from the file as built.
@@ -259,15 +249,11 @@ bool CopyFolder(const QString& from, const QString& to) {
 std::optional<double> RunChild(const QString& kind, const QString& built) {
     const QString documents = built + QStringLiteral("-run");
     if (!CopyFolder(built, documents)) return std::nullopt;
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--measure"), QStringLiteral("--kind=") + kind, QStringLiteral("--documents=") + documents});
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 2 || fields[0] != "RESULT" || fields[1].toDouble() < 0) return std::nullopt;
-    return fields[1].toDouble();
+    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild(
+        "bench_recommend",
+        {QStringLiteral("--measure"), QStringLiteral("--kind=") + kind, QStringLiteral("--documents=") + documents}, 1);
+    if (!fields || (*fields)[0].toDouble() < 0) return std::nullopt;
+    return (*fields)[0].toDouble();
 }
 
 struct Series {
@@ -306,7 +292,7 @@ int Drive(int repetitions, const QString& folder) {
     std::printf("\nMedians of %d fresh processes per size (each the median of %d operations), sizes interleaved\n\n",
                 repetitions, kSamples);
     std::printf("%-44s | %8s | %10s\n", "operation", "size", "ms");
-    const auto median = [](const Series& s) { return MedianOf(s.results); };
+    const auto median = [](const Series& s) { return Median(s.results); };
     for (const Series& s : series)
         std::printf("%-44s | %8d | %10.2f\n",
                     s.kind == QLatin1String("land") ? "measure landing (Done to refreshed lists)"

@@ -21,6 +21,7 @@
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/ResultChild.h"
 #include "controls/listview/ListView.h"
 #include "documents/ExpressionDocuments.h"
 #include "model/ProgramLibrary.h"
@@ -53,6 +54,9 @@
 #include <vector>
 
 namespace {
+
+using benchsupport::Median;
+using benchsupport::Option;
 
 constexpr int kAreasAt1x = 2000;
 constexpr int kItemsPerArea = 10;
@@ -196,13 +200,6 @@ public:
     QImage image{768, 1024, QImage::Format_ARGB32_Premultiplied};
 };
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // The figures of one process, in the order of the RESULT line: entering, its parts and
 // the step evaluation alone, each wall then processor milliseconds.
 constexpr int kFigures = 12;
@@ -241,26 +238,13 @@ int Measure(int scale, int entries) {
     return rows == kSteps ? 0 : 3;
 }
 
-std::optional<QString> Option(const QStringList& args, const QString& name) {
-    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
-    for (const QString& a : args)
-        if (a.startsWith(prefix)) return a.mid(prefix.size());
-    return std::nullopt;
-}
-
 std::optional<std::vector<double>> RunChild(int scale, int entries) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--measure=%1").arg(scale), QStringLiteral("--entries=%1").arg(entries)});
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        std::fprintf(stderr, "bench_case_overview: the process at %dx failed (exit %d)\n", scale, child.exitCode());
-        return std::nullopt;
-    }
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 2 + kFigures || fields[0] != "RESULT") return std::nullopt;
+    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild(
+        "bench_case_overview", {QStringLiteral("--measure=%1").arg(scale), QStringLiteral("--entries=%1").arg(entries)},
+        1 + kFigures);
+    if (!fields) return std::nullopt;
     std::vector<double> figures;
-    for (int f = 0; f < kFigures; ++f) figures.push_back(fields[2 + f].toDouble());
+    for (int f = 0; f < kFigures; ++f) figures.push_back((*fields)[1 + f].toDouble());
     return figures;
 }
 
