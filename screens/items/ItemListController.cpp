@@ -143,7 +143,8 @@ void TControllerListViewDisplay::PrepareView() {
 
     view.lvAllItems->OnItemChange = [this](rtl::TObject*, listview::TKOListViewItem*) { DoAllItemsListTap(); };
     view.lvAllItems->OnItemClick = [this](rtl::TObject*, listview::TKOListViewItem*) { DoAllItemsListTap(); };
-    view.rectMoreMenu->OnClick = [this](rtl::TObject*) { DoMenuCloseTimer(); };
+    // A tap on the grey menu layer closes the menu on the next tick.
+    view.rectMoreMenu->OnClick = [this](rtl::TObject*) { deferredMenuCloseTimer->SetEnabled(true); };
 
     StyleRoundButton(*view.btnAllItemsAdd, QStringLiteral("c"));
     view.btnAllItemsAdd->OnClick = [this](rtl::TObject*) { EnterAddItemsMode(); };

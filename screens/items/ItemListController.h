@@ -46,6 +46,7 @@
 #include "screens/items/DeferredRequests.h"
 #include "screens/items/ExitChecklistPopup.h"
 #include "screens/items/RecommendRequests.h"
+#include "screens/items/RowMenu.h"
 
 #include <QHash>
 #include <QString>
@@ -262,6 +263,19 @@ public:
     TIBF_Area* FindAreaByName(const QString& name) const;
     // The areas-of-an-item pop-up closed: "-> Area" opens this tab on that area.
     void DoExistingAreasClose(rtl::TObject* sender);
+
+    // ---- row actions of the add-items tab (AddItemsRowActions.cpp) ----
+
+    // A row menu: AddMoreMenuEntry appends an entry; ShowMoreMenu replaces the entries
+    // of the menu layer with one strip per entry ("me0", "me1" ... from the top) and
+    // shows the layer; the deferred menu close hides it (RowMenu.cpp).
+    void AddMoreMenuEntry(TMoreMenuEntries& entries, bool isTitle, const QString& icon, const QString& title,
+                          std::function<void(rtl::TObject*)> clickEvent);
+    void ShowMoreMenu(const TMoreMenuEntries& entries);
+    // The operating schedule pop-up over the frame, kept in tempSubControllerUsesARC;
+    // `onClose` reads its DTO and releases it.
+    void ShowOperatingSchedulePopup(const QString& caption, const QString& comment, double hours,
+                                    double hoursInPeak, std::function<void(rtl::TObject*)> onClose);
 
     // ---- recommending measures (AreaMeasureAdds.cpp) ----------------------------------------
 
