@@ -187,9 +187,9 @@ void TControllerListViewDisplay::PrepareView() {
     };
     view.lvAddItemsInArea->OnButtonClick = [this](rtl::TObject*, listview::TKOListViewItem* item,
                                                   listview::TKOListItemSimpleControl* object) {
-        if (object && object->Name() == listview::TKOMultiDetailAppearanceNames::ButtonMiddleRight)
-            DoAddItemsRecommendButton(item);
+        DoAddItemsInAreaButtonClick(item, object ? object->Name() : QString());
     };
+    view.btnUpDown->OnClick = [this](rtl::TObject*) { DoAreaItemsUpDownClick(); };
     view.lvAllItems->OnButtonClick = [this](rtl::TObject*, listview::TKOListViewItem* item,
                                             listview::TKOListItemSimpleControl* object) {
         if (object && object->Name() == listview::TKOMultiDetailAppearanceNames::ButtonRight) DoAllItemsRecommendButton(item);

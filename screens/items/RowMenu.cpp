@@ -34,7 +34,8 @@ void TControllerListViewDisplay::ShowMoreMenu(const TMoreMenuEntries& entries) {
         frame->SetName(QStringLiteral("me%1").arg(i));
         frame->SetParent(&items);
         height = frame->Height();
-        frame->SetPosition(ui::PointF(0, float(i) * height + 1));
+        // The strips span the menu's width.
+        frame->SetBounds(0, float(i) * height + 1, items.Width(), height);
         frame->SetVisible(true);
         frame->lblTitle->SetText(entry.title);
         if (entry.isTitle) {
