@@ -287,15 +287,19 @@ void TControllerListViewDisplay::DoAddItemsInAreaButtonClick(TKOListViewItem* it
             return;
         }
         if (IsInstallerCountView() && link && link->areaItem) {
+            // The next state follows the stored one: an open item's row may show "%"
+            // as a failed one does, and must tick to done all the same.
             int state = 0;
-            if (glyph.isEmpty()) {
+            switch (GetAreaItemStageCheckState(link->areaItem)) {
+            case 0:
                 RowActionSetCheckGlyph(item, QStringLiteral("U"));
                 state = 1;
-            } else if (glyph == QLatin1String("U") && IsInspectionFileNoTransformations) {
-                RowActionSetCheckGlyph(item, QStringLiteral("%"));
-                state = 2;
-            } else {
-                RowActionSetCheckGlyph(item, QString());
+                break;
+            case 1:
+                state = IsInspectionFileNoTransformations ? 2 : 0;
+                RowActionSetCheckGlyph(item, state == 2 ? QStringLiteral("%") : QString());
+                break;
+            default: RowActionSetCheckGlyph(item, QString()); break;
             }
             SetAreaItemStageCheckState(link->areaItem, state, rtl::Now());
             application.MarkCurrentFileAsChanged();
