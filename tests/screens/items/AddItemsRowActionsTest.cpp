@@ -14,6 +14,8 @@
 #include "documents/HistoryDocuments.h"
 #include "documents/MeasuresAndProposals.h"
 #include "engine/proposal/MeasuresEngine.h"
+#include "model/ClassMappings.h"
+#include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "platform/orm/ObjectManager.h"
@@ -23,7 +25,9 @@
 #include "platform/ui/Timer.h"
 #include "screens/frames/ItemCount.h"
 #include "screens/frames/MoreMenuEntry.h"
+#include "screens/items/ControlledItemsPopups.h"
 #include "screens/items/InspectionPopup.h"
+#include "screens/items/InstallerTimesPopup.h"
 #include "screens/items/ItemListController.h"
 #include "screens/items/ItemListView.h"
 #include "screens/items/OperatingSchedulePopup.h"
@@ -31,6 +35,8 @@
 #include "tests/screens/items/support/ItemListFiles.h"
 #include "tests/screens/items/support/RecommendFixture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace il = itemlisttest;
@@ -288,6 +294,39 @@ TEST_F(RowCheckBox, TickingInAnInstallationFileSetsTheTargetAndUntickingKeepsThe
     EXPECT_TRUE(Settle());
 }
 
+TEST_F(RowCheckBox, WithInstallerTimesATickOpensTheirRecords) {
+    const struct {
+        const char* name;
+        int kind;
+        const char* row;
+        TSubControllerInstallerTimes::TMode mode;
+    } cases[] = {
+        {"installation file: the target's", 5, "LED retrofit", TSubControllerInstallerTimes::TMode::Target},
+        {"without transformations: the item's", 9, "LED retrofit", TSubControllerInstallerTimes::TMode::Item},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::StoredFile file = KindFile(c.kind, true, [](TMeasures& document, const testsupport::StoredFile& f) {
+            Measure* m = NewMeasure(document, QStringLiteral("M-1"), QStringLiteral("Collection"));
+            il::Exchange(*m, QStringLiteral("T-1"), QStringLiteral("H-OLD"), QStringLiteral("LED retrofit"),
+                         {{il::AreaID(f.areas[0]), 3}});
+        });
+        OpenKitchen(file);
+        const int row = RowOf(QString::fromLatin1(c.row));
+        ASSERT_GE(row, 0) << AreaRowTexts().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(clickRowButton(AreaList(), row, QStringLiteral("Checkbox")));
+        SettleList(AreaList());
+        EXPECT_EQ(CheckGlyph(row), QStringLiteral("U"));
+        auto* popup = dynamic_cast<TSubControllerInstallerTimes*>(Controller().tempSubControllerUsesARC.get());
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->Mode(), c.mode);
+        popup->Done();
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Controller().tempSubControllerUsesARC, nullptr);
+        Leave();
+    }
+}
+
 TEST_F(RowCheckBox, WithoutATargetInTheAreaTheRowStaysAndTheUserIsTold) {
     // The recommendation lists the kitchen's item, its target is the office's only.
     testsupport::StoredFile file = KindFile(5, false, [](TMeasures& document, const testsupport::StoredFile& f) {
@@ -400,6 +439,53 @@ TEST_F(AddItemsRowActions, TheSwitchesShapeTheMenus) {
     EXPECT_FALSE(Menu().join(QLatin1Char('|')).contains(QStringLiteral("Schedule")));
     Tap(Screen().rectMoreMenu);
     EXPECT_TRUE(Settle());
+}
+
+TEST_F(AddItemsRowActions, FlattenedItemsOfferTheirOriginalAndControlsTheirControlledItems) {
+    testsupport::StoredFile file = KitchenFile();
+    // The fixture is a control; the lamp was flattened from another item.
+    auto* module = new TIBF_AreaItemClassMappingModule();
+    module->SetMappingModule(QStringLiteral("Controls"));
+    auto* mapping = new TIBF_AreaItemClassMapping();
+    mapping->SetClassIdentifier(QStringLiteral("Fixture"));
+    mapping->SetIsControl(true);
+    module->ClassMappings()->Add(mapping);
+    app->ObjectManager()->Save(module);
+    AreaItemClassMappings().Initialize(*app->ObjectManager());
+    il::SetStageSwitches(file.file, {false, true, false});
+    const QString original = il::NewItemText(QStringLiteral("Old Lamp 60W"), QStringLiteral("H-ORIG"));
+    const QJsonObject note{{QStringLiteral("name"), QStringLiteral("Old Lamp 60W")},
+                           {QStringLiteral("originalItem"), original},
+                           {QStringLiteral("originalNote"), QString()}};
+    oldLamp->SetAdditionalNote(QString::fromUtf8(QJsonDocument(note).toJson(QJsonDocument::Compact)));
+    il::Store(*app);
+    OpenKitchen(file);
+
+    ASSERT_TRUE(OpenMenu(RowOf(QStringLiteral("Old Fixture"))));
+    EXPECT_EQ(Menu(), (QStringList{"# Old Fixture", "D Change Operating Schedule", "q Item Info", "$ Remove",
+                                   "z Photos...", "M Controlled Items..."}));
+    TapMenu(QStringLiteral("Controlled Items..."));
+    EXPECT_NE(dynamic_cast<TSubControllerControlledItemsExisting*>(Controller().tempSubControllerUsesARC.get()),
+              nullptr);
+    Controller().tempSubControllerUsesARC->Done();
+    CloseMenu();
+
+    std::optional<TSubControllerRecommendedInfoDTO> request;
+    Controller().recommendedInfoPresenter = [&](const TSubControllerRecommendedInfoDTO& r,
+                                                std::function<void(const TSubControllerRecommendedInfoDTO&)> closed) {
+        request = r;
+        closed(r);
+    };
+    ASSERT_TRUE(OpenMenu(RowOf(QStringLiteral("LED retrofit"))));
+    EXPECT_TRUE(Menu().contains(QStringLiteral("q Original Item Info")));
+    const QString before = Transformation(QStringLiteral("M-1"), QStringLiteral("T-1"))->actionV1->jsonObject;
+    TapMenu(QStringLiteral("Original Item Info"));
+    ASSERT_TRUE(request.has_value());
+    EXPECT_TRUE(request->isFlattened);
+    EXPECT_EQ(request->jsonString, original);
+    // Its close writes nothing: the request names no transformation.
+    EXPECT_EQ(Transformation(QStringLiteral("M-1"), QStringLiteral("T-1"))->actionV1->jsonObject, before);
+    CloseMenu();
 }
 
 TEST_F(RowCheckBox, ChangeInstallationTimeIsOfferedForATickedItemInFilesWithoutTransformations) {
@@ -565,6 +651,20 @@ TEST_F(AddItemsRowActions, ReadOnlyMeasuresRefuseTheRemovals) {
         EXPECT_EQ(ItemsIn(kitchen), (QStringList{QStringLiteral("Old Lamp x3"), QStringLiteral("Old Fixture x2")}));
         Leave();
     }
+}
+
+TEST_F(AddItemsRowActions, ARecommendationWhoseTargetsAreGoneIsNotReadOnly) {
+    testsupport::StoredFile file = KitchenFile();
+    OpenKitchen(file);
+    // The accessory's targets go away under the shown row.
+    Transformation(QStringLiteral("M-1"), QStringLiteral("A-1"))->actionV1->targets.Clear();
+    const qsizetype shown = dialogs.Texts().size();
+    dialogs.Script({ui::mrOk});
+    ASSERT_TRUE(OpenMenu(RowOf(QStringLiteral("      Lamp socket"))));
+    TapMenu(QStringLiteral("Remove"));
+    Answered();
+    EXPECT_EQ(dialogs.Texts().mid(shown), QStringList{QStringLiteral("Do you want to delete this Item?")});
+    EXPECT_FALSE(AreaRowTexts().contains(QStringLiteral("      Lamp socket")));
 }
 
 TEST_F(AddItemsRowActions, RemovingRecommendationsAsksAndTakesTheirTargetsOut) {
