@@ -301,7 +301,7 @@ TEST_F(RowCheckBox, WithInstallerTimesATickOpensTheirRecords) {
         const char* row;
         TSubControllerInstallerTimes::TMode mode;
     } cases[] = {
-        {"installation file: the target's", 5, "LED retrofit", TSubControllerInstallerTimes::TMode::Target},
+        {"installation file, an added item: the target's", 5, "Panel light", TSubControllerInstallerTimes::TMode::Target},
         {"without transformations: the item's", 9, "LED retrofit", TSubControllerInstallerTimes::TMode::Item},
     };
     for (const auto& c : cases) {
@@ -310,6 +310,7 @@ TEST_F(RowCheckBox, WithInstallerTimesATickOpensTheirRecords) {
             Measure* m = NewMeasure(document, QStringLiteral("M-1"), QStringLiteral("Collection"));
             il::Exchange(*m, QStringLiteral("T-1"), QStringLiteral("H-OLD"), QStringLiteral("LED retrofit"),
                          {{il::AreaID(f.areas[0]), 3}});
+            il::Add(*m, QStringLiteral("T-3"), QStringLiteral("Panel light"), {{il::AreaID(f.areas[0]), 1}});
         });
         OpenKitchen(file);
         const int row = RowOf(QString::fromLatin1(c.row));
