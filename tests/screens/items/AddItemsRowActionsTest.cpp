@@ -23,6 +23,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/Timer.h"
+#include "screens/frames/AreaItemPhotos.h"
 #include "screens/frames/ItemCount.h"
 #include "screens/frames/MoreMenuEntry.h"
 #include "screens/items/ControlledItemsPopups.h"
@@ -186,6 +187,7 @@ TEST_F(AddItemsRowActions, TheCountsOfRecommendedRowsChangeTheirOwnTarget) {
         int expected;
     } cases[] = {
         {"Panel light", "4", "M-3", "T-3", 4},
+        {"      Lamp socket", "6", "M-1", "A-1", 6},
         {"Fixture guard", "7", "M-4", "T-4", 7},
         {"Fixture guard", "x", "M-4", "T-4", 1},  // not a number: 1
     };
@@ -521,6 +523,91 @@ TEST_F(RowCheckBox, ChangeInstallationTimeIsOfferedForATickedItemInFilesWithoutT
         Tap(Screen().rectMoreMenu);
         EXPECT_TRUE(Settle());
         Leave();
+    }
+}
+
+TEST_F(AddItemsRowActions, ARecommendedScheduleIsMarkedChangedOnlyWhenItDiffersFromTheItems) {
+    testsupport::StoredFile file = KitchenFile();
+    oldLamp->SetOperating_Schedule(4000);
+    oldLamp->SetOperating_ScheduleInPeak(100);
+    il::Store(*app);
+    OpenKitchen(file);
+    const struct {
+        const char* typed;
+        bool changed;
+        double hours;
+    } cases[] = {
+        {"8736", true, 8736},
+        {"4000", false, 4000},  // the item's own: not an override
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(OpenMenu(RowOf(QStringLiteral("      Lamp socket"))));
+        TapMenu(QStringLiteral("Change Recommended Operating Schedule"));
+        auto* popup = dynamic_cast<TSubControllerOperatingSchedule*>(Controller().tempSubControllerUsesARC.get());
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->dto->caption, QStringLiteral("Lamp socket"));
+        TypeInto(popup->Frame()->edtHoursPerYear, QString::fromLatin1(c.typed));
+        Tap(popup->Frame()->btnDone);
+        EXPECT_TRUE(Settle());
+        const AreaTarget* target =
+            Controller().measureEngine->GetOccurence(QStringLiteral("A-1"), QStringLiteral("M-1"), il::AreaID(kitchen));
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->isOperatingScheduleChanged, c.changed);
+        EXPECT_EQ(target->newOperatingSchedule, c.hours);
+        CloseMenu();
+    }
+}
+
+// A stand-in for the photos pop-up: records what it was asked for.
+class PhotosStandIn : public TSubController {
+public:
+    explicit PhotosStandIn(const TAreaItemPhotosRequest& request)
+        : TSubController(kSizeFactor, TOverlayTap::CloseOnly), request(request) {}
+    TAreaItemPhotosRequest request;
+
+protected:
+    TSubViewFrame* CreateView(ui::Component* owner) override { return new TSubViewFrame(owner); }
+};
+
+TEST_F(AddItemsRowActions, PhotosOpenForTheItemOrTheRecommendation) {
+    testsupport::StoredFile file = KitchenFile();
+    OpenKitchen(file);
+    Controller()._isEnabledPhotoButtonAreaItem = true;
+    RegisterAreaItemPhotosPopup([](const TAreaItemPhotosRequest& request) -> std::unique_ptr<TSubController> {
+        return std::make_unique<PhotosStandIn>(request);
+    });
+    struct Unregister {
+        ~Unregister() { RegisterAreaItemPhotosPopup(nullptr); }
+    } unregister;
+    const struct {
+        const char* row;
+        int nth;  // which "Photos..." of the menu
+        bool recommendation;
+        const char* title;
+        const char* measure;
+        const char* transformation;
+    } cases[] = {
+        {"LED retrofit", 0, false, "Old Lamp", "", ""},
+        {"LED retrofit", 1, true, "Old Lamp", "M-1", "T-1"},
+        {"Panel light", 0, true, "Panel light", "M-3", "T-3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + (c.recommendation ? " (recommendation)" : ""));
+        ASSERT_TRUE(OpenMenu(RowOf(QString::fromLatin1(c.row))));
+        TapMenu(QStringLiteral("Photos..."), c.nth);
+        auto* popup = dynamic_cast<PhotosStandIn*>(Controller().tempSubControllerUsesUNSAFE.get());
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->request.isRecommendation, c.recommendation);
+        EXPECT_EQ(popup->request.title, QString::fromLatin1(c.title));
+        EXPECT_EQ(popup->request.measureID, QString::fromLatin1(c.measure));
+        EXPECT_EQ(popup->request.transforamtionID, QString::fromLatin1(c.transformation));
+        EXPECT_EQ(popup->request.areaCompareID, c.recommendation ? il::AreaID(kitchen) : QString());
+        // Closing it closes the menu too.
+        popup->Done();
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Controller().tempSubControllerUsesUNSAFE, nullptr);
+        EXPECT_FALSE(Screen().rectMoreMenu->Visible());
     }
 }
 
