@@ -14,6 +14,7 @@
 #include "documents/HistoryDocuments.h"
 #include "documents/MeasuresAndProposals.h"
 #include "engine/proposal/MeasuresEngine.h"
+#include "engine/proposal/ReplacementOptions.h"
 #include "model/ClassMappings.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
@@ -29,6 +30,7 @@
 #include "screens/items/ControlledItemsPopups.h"
 #include "screens/items/InspectionPopup.h"
 #include "screens/items/InstallerTimesPopup.h"
+#include "screens/items/ItemInfoDTO.h"
 #include "screens/items/ItemListController.h"
 #include "screens/items/ItemListView.h"
 #include "screens/items/OperatingSchedulePopup.h"
@@ -491,6 +493,22 @@ TEST_F(AddItemsRowActions, FlattenedItemsOfferTheirOriginalAndControlsTheirContr
     CloseMenu();
 }
 
+TEST_F(RowCheckBox, TheStageDateIsKeptInUtcAndShownInLocalTime) {
+    SetZone("Etc/GMT-2");  // two hours ahead of UTC
+    testsupport::StoredFile file = KindFile(9);
+    OpenKitchen(file);
+    const rtl::TDateTime local = rtl::EncodeDateTime(2026, 3, 4, 10, 30, 15, 250);
+    Controller().SetAreaItemStageDate(oldLamp, local);
+    const JSONModel_AreaItemHistoryStage* stage = Stage(oldLamp);
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(rtl::DateTimeToIso(stage->lastChanged), QStringLiteral("2026-03-04T08:30:15.250Z"));
+    EXPECT_EQ(rtl::DateTimeToIso(Controller().GetAreaItemStageDate(oldLamp)), rtl::DateTimeToIso(local));
+    // The check state keeps the date beside it.
+    Controller().SetAreaItemStageCheckState(oldLamp, 1, local);
+    EXPECT_EQ(Stage(oldLamp)->state, JSONModel_AreaItemHistoryItemState::hisInstalled);
+    EXPECT_EQ(rtl::DateTimeToIso(Stage(oldLamp)->lastChanged), QStringLiteral("2026-03-04T08:30:15.250Z"));
+}
+
 TEST_F(RowCheckBox, ChangeInstallationTimeIsOfferedForATickedItemInFilesWithoutTransformations) {
     const struct {
         const char* name;
@@ -609,6 +627,23 @@ TEST_F(AddItemsRowActions, PhotosOpenForTheItemOrTheRecommendation) {
         EXPECT_EQ(Controller().tempSubControllerUsesUNSAFE, nullptr);
         EXPECT_FALSE(Screen().rectMoreMenu->Visible());
     }
+}
+
+TEST_F(AddItemsRowActions, ItemInfoOpensForTheRowInThisArea) {
+    testsupport::StoredFile file = KitchenFile();
+    OpenKitchen(file);
+    std::optional<TSubControllerItemInfoDTO> request;
+    Controller().itemInfoPresenter = [&](const TSubControllerItemInfoDTO& r) { request = r; };
+    const int row = RowOf(QStringLiteral("LED retrofit"));
+    ASSERT_TRUE(OpenMenu(row));
+    TapMenu(QStringLiteral("Item Info"));
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->aiWithOptions, Controller().addItemModeData.flattenedAreaItemCollection[size_t(row)]->itemLink);
+    EXPECT_EQ(request->areaIDs, QStringList{il::AreaID(kitchen)});
+    EXPECT_EQ(request->measureEngine, Controller().measureEngine.get());
+    EXPECT_FALSE(request->isAllowRecommendation);
+    EXPECT_FALSE(request->isReadOnly);
+    CloseMenu();
 }
 
 // ---- the recommended info of a recommendation in several areas ------------------------------------------
