@@ -112,8 +112,7 @@ bool RowActionStageState(TEnumFileType fileType, int checkState, RowItemState& s
 // written over it.
 std::unique_ptr<JSONModel_AreaItemHistoryItems> RowActionReadHistory(const TIBF_AreaItem& item) {
     try {
-        if (auto history = JSONModel_AreaItemHistoryItems::FromString(item.History().ValueOrDefault()))
-            return history;
+        if (auto history = JSONModel_AreaItemHistoryItems::FromString(item.History().ValueOrDefault())) return history;
         return std::make_unique<JSONModel_AreaItemHistoryItems>();
     } catch (const std::exception& e) {
         LogMessage(ltExcept, QStringLiteral("Add items: the history of item \"%1\" does not read: %2")
@@ -180,7 +179,8 @@ void TControllerListViewDisplay::DoAddItemsInAreaButtonClick(TKOListViewItem* it
         TIBF_File* file = application.CurrentFile();
         if (IsProgressView() && link && !link->optionalReplacements.empty()) {
             const TRowActionOption option = RowActionOptionOf(row);
-            TransformationV1* transformation = measureEngine->GetTransformation(option.measureID, option.transformationID);
+            TransformationV1* transformation =
+                measureEngine->GetTransformation(option.measureID, option.transformationID);
             AreaTarget* target = nullptr;
             if (transformation && transformation->actionV1)
                 for (AreaTarget* candidate : transformation->actionV1->targets)
@@ -378,8 +378,8 @@ void RowActionFollowCount(TMeasuresEngine& engine, const TAreaItemWithOptions& l
                                                      link.areaID, newCount);
         for (const auto& associated : option->associatedItems)
             if (associated && associated->count == oldCount)
-                engine.UpdateSpecificItemAreaTargetCount(associated->transformationID,
-                                                         associated->responsibleMeasureID, link.areaID, newCount);
+                engine.UpdateSpecificItemAreaTargetCount(associated->transformationID, associated->responsibleMeasureID,
+                                                         link.areaID, newCount);
     }
 }
 
@@ -388,7 +388,8 @@ void RowActionFollowCount(TMeasuresEngine& engine, const TAreaItemWithOptions& l
 void TControllerListViewDisplay::DoExistingItemCountDone() {
     if (!itemCountDialog) return;
     const int newCount = RowActionTypedCount(*itemCountDialog);
-    const TFlattenedAreaItemsAndOptions* row = RowActionCountRow(addItemModeData, addItemsCountRow, RowKind::isExisting);
+    const TFlattenedAreaItemsAndOptions* row =
+        RowActionCountRow(addItemModeData, addItemsCountRow, RowKind::isExisting);
     if (row && row->itemLink->areaItem && measureEngine) {
         TIBF_AreaItem* item = row->itemLink->areaItem;
         const int oldCount = std::max(item->ItemCount().ValueOrDefault(0), 1);

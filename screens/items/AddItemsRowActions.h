@@ -46,7 +46,8 @@ inline TRowActionOption RowActionOptionOf(const TFlattenedAreaItemsAndOptions& r
     case RowKind::isExisting:
     case RowKind::isExistingWithRecommendation: return RowActionOptionFrom(RowActionReplacementAt(link, 0));
     case RowKind::isAdded: return RowActionOptionFrom(RowActionReplacementAt(link, row.optionIndex));
-    case RowKind::isAssociatedToExisting: return RowActionOptionFrom(RowActionReplacementAt(link, row.associationIndex));
+    case RowKind::isAssociatedToExisting:
+        return RowActionOptionFrom(RowActionReplacementAt(link, row.associationIndex));
     case RowKind::isAssociated:
         if (const TOptionalReplacement* option = RowActionReplacementAt(link, row.optionIndex))
             if (row.associationIndex >= 0 && size_t(row.associationIndex) < option->associatedItems.size())

@@ -228,9 +228,8 @@ void RowActionOpenRecommendedInfo(TControllerListViewDisplay& c, const TFlattene
         LogMessage(ltInfo, QStringLiteral("Add items: no recommended info pop-up to open"));
         return;
     }
-    c.recommendedInfoPresenter(request, [&c](const TSubControllerRecommendedInfoDTO& result) {
-        c.DoAddItemsRecommendedInfoClose(result);
-    });
+    c.recommendedInfoPresenter(
+        request, [&c](const TSubControllerRecommendedInfoDTO& result) { c.DoAddItemsRecommendedInfoClose(result); });
 }
 
 }  // namespace
@@ -279,9 +278,8 @@ void TControllerListViewDisplay::DoAddItemsOriginalItemInfo() {
         LogMessage(ltInfo, QStringLiteral("Add items: no recommended info pop-up to open"));
         return;
     }
-    recommendedInfoPresenter(request, [this](const TSubControllerRecommendedInfoDTO& result) {
-        DoAddItemsRecommendedInfoClose(result);
-    });
+    recommendedInfoPresenter(
+        request, [this](const TSubControllerRecommendedInfoDTO& result) { DoAddItemsRecommendedInfoClose(result); });
 }
 
 namespace {
@@ -319,10 +317,9 @@ QString RowActionUniqueSplitName(TKOApplication& application, TMeasuresEngine& e
 
 void TControllerListViewDisplay::DoAddItemsRecommendedInfoClose(const TSubControllerRecommendedInfoDTO& result) {
     // The pop-up's presenter releases it after this handler.
-    TransformationV1* transformation =
-        measureEngine && !result.measureID.isEmpty()
-            ? measureEngine->GetTransformation(result.measureID, result.tranformationID)
-            : nullptr;
+    TransformationV1* transformation = measureEngine && !result.measureID.isEmpty()
+                                           ? measureEngine->GetTransformation(result.measureID, result.tranformationID)
+                                           : nullptr;
     if (!transformation || !transformation->actionV1 || result.jsonString.isEmpty()) return;
     const auto refresh = [this] {
         if (vmAddItem) vmAddItem->addItemSearchLookup.Clear();
@@ -499,8 +496,8 @@ void TControllerListViewDisplay::DoAddItemsRemoveItem() {
 }
 
 void TControllerListViewDisplay::DoAddItemsRemoveRecommendation() {
-    ui::Dialogs::MessageDlg(kRowActionDeleteRecommendation, ui::MsgDlgType::Confirmation, ui::mbOKCancel,
-                            ui::mbCancel, [this](ui::TModalResult answer) {
+    ui::Dialogs::MessageDlg(kRowActionDeleteRecommendation, ui::MsgDlgType::Confirmation, ui::mbOKCancel, ui::mbCancel,
+                            [this](ui::TModalResult answer) {
                                 if (answer != ui::mrOk) return;
                                 const TFlattenedAreaItemsAndOptions* row = RowActionSelected(*this);
                                 if (!row) return;
@@ -513,23 +510,22 @@ void TControllerListViewDisplay::DoAddItemsRemoveRecommendation() {
 }
 
 void TControllerListViewDisplay::DoAddItemsRemoveAdded() {
-    ui::Dialogs::MessageDlg(
-        kRowActionDeleteItem, ui::MsgDlgType::Confirmation, ui::mbOKCancel, ui::mbCancel,
-        [this](ui::TModalResult answer) {
-            if (answer != ui::mrOk) return;
-            const TFlattenedAreaItemsAndOptions* row = RowActionSelected(*this);
-            if (!row || row->kind != RowKind::isAdded || !measureEngine) return;
-            const TRowActionOption option = RowActionOptionOf(*row);
-            if (!option.measureID.isEmpty() && !option.transformationID.isEmpty() &&
-                RowActionFirstTargetReadOnly(*measureEngine, option))
-                ui::Dialogs::ShowMessage(kRowActionReadOnlyMeasure);
-            else
-                RemoveFirstRecommendation(row->itemLink);
-            SetAddItemMode(TAddItemMode::aiModeAddExisting);
-            RefreshItemsInArea();
-            FilterAreaList(view.edtAddAdrea->GetText());
-            deferredMenuCloseTimer->SetEnabled(true);
-        });
+    ui::Dialogs::MessageDlg(kRowActionDeleteItem, ui::MsgDlgType::Confirmation, ui::mbOKCancel, ui::mbCancel,
+                            [this](ui::TModalResult answer) {
+                                if (answer != ui::mrOk) return;
+                                const TFlattenedAreaItemsAndOptions* row = RowActionSelected(*this);
+                                if (!row || row->kind != RowKind::isAdded || !measureEngine) return;
+                                const TRowActionOption option = RowActionOptionOf(*row);
+                                if (!option.measureID.isEmpty() && !option.transformationID.isEmpty() &&
+                                    RowActionFirstTargetReadOnly(*measureEngine, option))
+                                    ui::Dialogs::ShowMessage(kRowActionReadOnlyMeasure);
+                                else
+                                    RemoveFirstRecommendation(row->itemLink);
+                                SetAddItemMode(TAddItemMode::aiModeAddExisting);
+                                RefreshItemsInArea();
+                                FilterAreaList(view.edtAddAdrea->GetText());
+                                deferredMenuCloseTimer->SetEnabled(true);
+                            });
 }
 
 namespace {

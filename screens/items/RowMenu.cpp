@@ -18,8 +18,7 @@ constexpr ui::TAlphaColor kMenuEntryColor = 0xFFD6EFD5;
 }  // namespace
 
 void TControllerListViewDisplay::AddMoreMenuEntry(TMoreMenuEntries& entries, bool isTitle, const QString& icon,
-                                                  const QString& title,
-                                                  std::function<void(rtl::TObject*)> clickEvent) {
+                                                  const QString& title, std::function<void(rtl::TObject*)> clickEvent) {
     entries.push_back(TMoreMenuEntry{isTitle, icon, title, std::move(clickEvent)});
 }
 

@@ -60,8 +60,8 @@ protected:
     // office (x3) with an accessory in the kitchen (x3), a second exchange of it in the
     // kitchen (x2), a panel light added to the kitchen (x1), and a guard for the old
     // fixture (x3).
-    testsupport::StoredFile KitchenFile(const std::function<void(TMeasures&, const testsupport::StoredFile&)>& more =
-                                            nullptr) {
+    testsupport::StoredFile KitchenFile(
+        const std::function<void(TMeasures&, const testsupport::StoredFile&)>& more = nullptr) {
         return LampFile([&](TMeasures& document, const testsupport::StoredFile& file) {
             const QString k = il::AreaID(file.areas[0]);
             const QString o = il::AreaID(file.areas[1]);
@@ -74,8 +74,8 @@ protected:
             Measure* m3 = NewMeasure(document, QStringLiteral("M-3"), QStringLiteral("Collection"));
             il::Add(*m3, QStringLiteral("T-3"), QStringLiteral("Panel light"), {{k, 1}});
             Measure* m4 = NewMeasure(document, QStringLiteral("M-4"), QStringLiteral("Collection"));
-            il::AssociatedToExisting(*m4, QStringLiteral("T-4"), QStringLiteral("H-FIX"), QStringLiteral("Fixture guard"),
-                                     {{k, 3}});
+            il::AssociatedToExisting(*m4, QStringLiteral("T-4"), QStringLiteral("H-FIX"),
+                                     QStringLiteral("Fixture guard"), {{k, 3}});
             if (more) more(document, file);
         });
     }
@@ -209,9 +209,9 @@ TEST_F(AddItemsRowActions, TheCountsOfRecommendedRowsChangeTheirOwnTarget) {
 class RowCheckBox : public AddItemsRowActions {
 protected:
     // A file of the kind with the old lamp in the kitchen.
-    testsupport::StoredFile KindFile(int kind, bool installerTimes = false,
-                                     const std::function<void(TMeasures&, const testsupport::StoredFile&)>& measures =
-                                         nullptr) {
+    testsupport::StoredFile KindFile(
+        int kind, bool installerTimes = false,
+        const std::function<void(TMeasures&, const testsupport::StoredFile&)>& measures = nullptr) {
         testsupport::StoredFile file = files->File(QStringLiteral("Kind %1").arg(kind))
                                            .Kind(kind)
                                            .Stage(1)
@@ -279,8 +279,8 @@ TEST_F(RowCheckBox, TickingInAnInstallationFileSetsTheTargetAndUntickingKeepsThe
     ASSERT_TRUE(clickRowButton(AreaList(), row, QStringLiteral("Checkbox")));
     SettleList(AreaList());
     EXPECT_EQ(CheckGlyph(row), QStringLiteral("U"));
-    const AreaTarget* target = Controller().measureEngine->GetOccurence(QStringLiteral("T-1"), QStringLiteral("M-1"),
-                                                                        il::AreaID(kitchen));
+    const AreaTarget* target =
+        Controller().measureEngine->GetOccurence(QStringLiteral("T-1"), QStringLiteral("M-1"), il::AreaID(kitchen));
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->availableIndicator, 1);
     // True UTC, to the millisecond.
@@ -305,17 +305,19 @@ TEST_F(RowCheckBox, WithInstallerTimesATickOpensTheirRecords) {
         const char* row;
         TSubControllerInstallerTimes::TMode mode;
     } cases[] = {
-        {"installation file, an added item: the target's", 5, "Panel light", TSubControllerInstallerTimes::TMode::Target},
+        {"installation file, an added item: the target's", 5, "Panel light",
+         TSubControllerInstallerTimes::TMode::Target},
         {"without transformations: the item's", 9, "LED retrofit", TSubControllerInstallerTimes::TMode::Item},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::StoredFile file = KindFile(c.kind, true, [](TMeasures& document, const testsupport::StoredFile& f) {
-            Measure* m = NewMeasure(document, QStringLiteral("M-1"), QStringLiteral("Collection"));
-            il::Exchange(*m, QStringLiteral("T-1"), QStringLiteral("H-OLD"), QStringLiteral("LED retrofit"),
-                         {{il::AreaID(f.areas[0]), 3}});
-            il::Add(*m, QStringLiteral("T-3"), QStringLiteral("Panel light"), {{il::AreaID(f.areas[0]), 1}});
-        });
+        testsupport::StoredFile file =
+            KindFile(c.kind, true, [](TMeasures& document, const testsupport::StoredFile& f) {
+                Measure* m = NewMeasure(document, QStringLiteral("M-1"), QStringLiteral("Collection"));
+                il::Exchange(*m, QStringLiteral("T-1"), QStringLiteral("H-OLD"), QStringLiteral("LED retrofit"),
+                             {{il::AreaID(f.areas[0]), 3}});
+                il::Add(*m, QStringLiteral("T-3"), QStringLiteral("Panel light"), {{il::AreaID(f.areas[0]), 1}});
+            });
         OpenKitchen(file);
         const int row = RowOf(QString::fromLatin1(c.row));
         ASSERT_GE(row, 0) << AreaRowTexts().join(QLatin1Char('|')).toStdString();
@@ -395,11 +397,11 @@ TEST_F(AddItemsRowActions, EachRowKindHasItsMenu) {
          {"# Old Lamp", "D Change Operating Schedule", "q Item Info", "$ Remove", "z Photos...", "# --> LED retrofit",
           "q Recommended Info", "$ Remove"}},
         {"Old Fixture", {"# Old Fixture", "D Change Operating Schedule", "q Item Info", "$ Remove", "z Photos..."}},
-        {"      Lamp socket", {"#       Lamp socket", "q Recommended Info", "D Change Recommended Operating Schedule",
-                               "$ Remove"}},
+        {"      Lamp socket",
+         {"#       Lamp socket", "q Recommended Info", "D Change Recommended Operating Schedule", "$ Remove"}},
         {"Panel light", {"# Panel light", "q Recommended Info", "$ Remove"}},
-        {"Fixture guard", {"# Fixture guard", "q Recommended Info", "D Change Recommended Operating Schedule",
-                           "$ Remove"}},
+        {"Fixture guard",
+         {"# Fixture guard", "q Recommended Info", "D Change Recommended Operating Schedule", "$ Remove"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
@@ -555,8 +557,7 @@ TEST_F(AddItemsRowActions, ARecommendedScheduleIsMarkedChangedOnlyWhenItDiffersF
         bool changed;
         double hours;
     } cases[] = {
-        {"8736", true, 8736},
-        {"4000", false, 4000},  // the item's own: not an override
+        {"8736", true, 8736}, {"4000", false, 4000},  // the item's own: not an override
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -656,12 +657,20 @@ TEST_F(AddItemsRowActions, AChangedItemOfARecommendationInSeveralAreasAsksForAll
         QStringList m1;
         QString message;
     } cases[] = {
-        {"yes: all areas", ui::mrYes, "Panel light",
-         {"exchange LED retrofit B: Kitchen x3 Office x3", "associated Lamp socket: Kitchen x3"}, QString()},
-        {"no: this area splits off", ui::mrNo, "Panel light",
-         {"exchange LED retrofit: Office x3", "associated Lamp socket: Kitchen x3", "exchange LED retrofit B: Kitchen x3"},
+        {"yes: all areas",
+         ui::mrYes,
+         "Panel light",
+         {"exchange LED retrofit B: Kitchen x3 Office x3", "associated Lamp socket: Kitchen x3"},
          QString()},
-        {"no, the name is taken: renamed", ui::mrNo, "LED retrofit B",
+        {"no: this area splits off",
+         ui::mrNo,
+         "Panel light",
+         {"exchange LED retrofit: Office x3", "associated Lamp socket: Kitchen x3",
+          "exchange LED retrofit B: Kitchen x3"},
+         QString()},
+        {"no, the name is taken: renamed",
+         ui::mrNo,
+         "LED retrofit B",
          {"exchange LED retrofit: Office x3", "associated Lamp socket: Kitchen x3",
           "exchange LED retrofit B - 1: Kitchen x3"},
          QStringLiteral("Item was renamed to LED retrofit B - 1")},
@@ -822,7 +831,8 @@ TEST_F(AddItemsRowActions, RemovingRecommendationsAsksAndTakesTheirTargetsOut) {
             for (const TransformationV1* t : m->transformations)
                 if (t->id == QString::fromLatin1(c.id))
                     for (const AreaTarget* target : t->actionV1->targets)
-                        if (target->areaCompareID == il::AreaID(kitchen)) count = target->isDeleted ? -2 : target->count;
+                        if (target->areaCompareID == il::AreaID(kitchen))
+                            count = target->isDeleted ? -2 : target->count;
         EXPECT_EQ(count, c.count);
         EXPECT_EQ(AreaRowTexts().contains(QString::fromLatin1(c.row)), c.answer != ui::mrOk);
         EXPECT_EQ(TargetCount(QStringLiteral("M-1"), QStringLiteral("T-1"), office), 3);
@@ -843,7 +853,8 @@ TEST_F(AddItemsRowActions, UpAndDownSplitTheTab) {
     ASSERT_EQ(v.layAddItemsAreaItems->Height(), 280);
     EXPECT_EQ(v.btnUpDown->GetText(), QStringLiteral("Down"));
     Tap(v.btnUpDown);
-    EXPECT_EQ(v.layAddItemsAreaItems->Height(), v.tcMode->Height() - (v.rectAddItemSearchCatalogHeader->Height() + 200));
+    EXPECT_EQ(v.layAddItemsAreaItems->Height(),
+              v.tcMode->Height() - (v.rectAddItemSearchCatalogHeader->Height() + 200));
     EXPECT_EQ(v.btnUpDown->GetText(), QStringLiteral("Up"));
     Tap(v.btnUpDown);
     EXPECT_EQ(v.layAddItemsAreaItems->Height(), 280);
@@ -901,7 +912,8 @@ TEST_F(RowCheckBox, AnInstallersSessionIsStored) {
     ASSERT_NE(reloaded, file.file);
     TMeasuresEngine engine;
     engine.SetFile(reloaded);
-    const AreaTarget* installed = engine.GetOccurence(QStringLiteral("T-1"), QStringLiteral("M-1"), il::AreaID(kitchen));
+    const AreaTarget* installed =
+        engine.GetOccurence(QStringLiteral("T-1"), QStringLiteral("M-1"), il::AreaID(kitchen));
     ASSERT_NE(installed, nullptr);
     EXPECT_EQ(installed->availableIndicator, 1);
     EXPECT_FALSE(installed->installationDateTime.isEmpty());

@@ -26,7 +26,8 @@ protected:
     }
 
     TfrmMoreMenuEntry* Entry(int index) const {
-        return dynamic_cast<TfrmMoreMenuEntry*>(Screen().layMoreMenuItems->FindComponent(QStringLiteral("me%1").arg(index)));
+        return dynamic_cast<TfrmMoreMenuEntry*>(
+            Screen().layMoreMenuItems->FindComponent(QStringLiteral("me%1").arg(index)));
     }
 };
 
