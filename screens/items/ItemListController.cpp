@@ -143,7 +143,8 @@ void TControllerListViewDisplay::PrepareView() {
 
     view.lvAllItems->OnItemChange = [this](rtl::TObject*, listview::TKOListViewItem*) { DoAllItemsListTap(); };
     view.lvAllItems->OnItemClick = [this](rtl::TObject*, listview::TKOListViewItem*) { DoAllItemsListTap(); };
-    view.rectMoreMenu->OnClick = [this](rtl::TObject*) { DoMenuCloseTimer(); };
+    // A tap on the grey menu layer closes the menu on the next tick.
+    view.rectMoreMenu->OnClick = [this](rtl::TObject*) { deferredMenuCloseTimer->SetEnabled(true); };
 
     StyleRoundButton(*view.btnAllItemsAdd, QStringLiteral("c"));
     view.btnAllItemsAdd->OnClick = [this](rtl::TObject*) { EnterAddItemsMode(); };
@@ -186,9 +187,9 @@ void TControllerListViewDisplay::PrepareView() {
     };
     view.lvAddItemsInArea->OnButtonClick = [this](rtl::TObject*, listview::TKOListViewItem* item,
                                                   listview::TKOListItemSimpleControl* object) {
-        if (object && object->Name() == listview::TKOMultiDetailAppearanceNames::ButtonMiddleRight)
-            DoAddItemsRecommendButton(item);
+        DoAddItemsInAreaButtonClick(item, object ? object->Name() : QString());
     };
+    view.btnUpDown->OnClick = [this](rtl::TObject*) { DoAreaItemsUpDownClick(); };
     view.lvAllItems->OnButtonClick = [this](rtl::TObject*, listview::TKOListViewItem* item,
                                             listview::TKOListItemSimpleControl* object) {
         if (object && object->Name() == listview::TKOMultiDetailAppearanceNames::ButtonRight) DoAllItemsRecommendButton(item);

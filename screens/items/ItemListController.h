@@ -39,6 +39,7 @@
 #include "app/ViewControllerBase.h"
 #include "casefile/ItemLookup.h"
 #include "controls/listview/ListViewSetups.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Guid.h"
 #include "platform/ui/Graphics.h"
 #include "screens/items/AddItemsTab.h"
@@ -46,6 +47,7 @@
 #include "screens/items/DeferredRequests.h"
 #include "screens/items/ExitChecklistPopup.h"
 #include "screens/items/RecommendRequests.h"
+#include "screens/items/RowMenu.h"
 
 #include <QHash>
 #include <QString>
@@ -262,6 +264,76 @@ public:
     TIBF_Area* FindAreaByName(const QString& name) const;
     // The areas-of-an-item pop-up closed: "-> Area" opens this tab on that area.
     void DoExistingAreasClose(rtl::TObject* sender);
+
+    // ---- row actions of the add-items tab (AddItemsRowActions.cpp) ----
+
+    // A row menu: AddMoreMenuEntry appends an entry; ShowMoreMenu replaces the entries
+    // of the menu layer with one strip per entry ("me0", "me1" ... from the top) and
+    // shows the layer; the deferred menu close hides it (RowMenu.cpp).
+    void AddMoreMenuEntry(TMoreMenuEntries& entries, bool isTitle, const QString& icon, const QString& title,
+                          std::function<void(rtl::TObject*)> clickEvent);
+    void ShowMoreMenu(const TMoreMenuEntries& entries);
+    // The operating schedule pop-up over the frame, kept in tempSubControllerUsesARC;
+    // `onClose` reads its DTO and releases it.
+    void ShowOperatingSchedulePopup(const QString& caption, const QString& comment, double hours,
+                                    double hoursInPeak, std::function<void(rtl::TObject*)> onClose);
+
+    // The buttons of an area row (OnButtonClick of lvAddItemsInArea, by the object's
+    // name): "ButtonMiddleRight" recommends, "ButtonMiddleLeft" opens the count dialog,
+    // "Checkbox" ticks the row, "ButtonRight" opens the row's menu.
+    void DoAddItemsInAreaButtonClick(listview::TKOListViewItem* item, const QString& objectName);
+    // Done of the count dialog per row kind: the new count (1 when not a number) into
+    // the item or the recommendation's target in the area; an existing item's new
+    // count also goes to every recommendation and accessory of the area that had the
+    // item's old count. Nothing is saved here (the screen's leave does).
+    void DoExistingItemCountDone();
+    void DoAssociatedItemCountDone();
+    void DoAddedItemCountDone();
+    void DoAssociatedToExistingCountDone();
+    // The item's entry for the file's current stage in its history: its state for the
+    // check state (0 open, 1 done, 2 failed; by the file's kind) and its time (UTC in
+    // the history, local time in and out here). GetAreaItemStageDate stores nothing.
+    void SetAreaItemStageCheckState(TIBF_AreaItem* item, int state, rtl::TDateTime when);
+    void SetAreaItemStageDate(TIBF_AreaItem* item, rtl::TDateTime when);
+    rtl::TDateTime GetAreaItemStageDate(const TIBF_AreaItem* item) const;
+    // The entries of the row menus and the close handlers of what they open. Each
+    // works on the selected row of lvAddItemsInArea and does nothing without one.
+    void DoChangeOperatingSchedule();
+    void DoOperatingScheduleClose(rtl::TObject* sender);
+    void DoChangeAssociatedOperatingSchedule();
+    void DoChangeAssociatedToExistingOperatingSchedule();
+    void DoAssociatedOperatingScheduleClose(rtl::TObject* sender);
+    void DoChangeInstallationTime();
+    void DoInstallationTimeClose(rtl::TObject* sender);
+    void DoAddItemsItemInfo();
+    void DoAddItemsRecommendedInfo();
+    void DoAddedItemRecommendedInfo();
+    void DoAssociatedItemRecommendedInfo();
+    void DoAssociatedToExistingRecommendedInfo();
+    void DoAddItemsOriginalItemInfo();
+    // The recommended info closed: the edited item and notes into the
+    // recommendation's transformation; a changed item of a recommendation used in
+    // several areas asks whether all areas take it, else this area's target moves to
+    // a transformation of its own (renamed when its name is taken).
+    void DoAddItemsRecommendedInfoClose(const TSubControllerRecommendedInfoDTO& result);
+    void DoInspectionStateClose(rtl::TObject* sender);
+    void DoControlledItemsExisting();
+    void DoControlledItemsRecommended();
+    void DoControlledItemsClose(rtl::TObject* sender);
+    void DoAddItemsItemPhotos();
+    void DoAddItemsRecommendationPhotos();
+    void DoAreaItemPhotosClose(rtl::TObject* sender);
+    // The removals, each after its confirmation; read-only measures refuse them.
+    void DoAddItemsRemoveItem();
+    void DoAddItemsRemoveRecommendation();
+    void DoAddItemsRemoveAdded();
+    void DoAddItemsRemoveAssociated();
+    void DoAddItemsRemoveAssociatedToExisting();
+    // btnUpDown: the area's rows between 280 high and most of the tab.
+    void DoAreaItemsUpDownClick();
+
+    // The row whose count dialog is open.
+    int addItemsCountRow = -1;
 
     // ---- recommending measures (AreaMeasureAdds.cpp) ----------------------------------------
 
