@@ -377,7 +377,7 @@ void TControllerListViewDisplay::DoAllItemsItemInfoClose(rtl::TObject*) {
 void TControllerListViewDisplay::DoAllItemsRemoveItem(rtl::TObject*) {
     if (!AllItemsEntryOfRow(SelectedAllItemsRow())) return;
     ui::Dialogs::MessageDlg(
-        kAllItemsDeleteItemQuestion, ui::MsgDlgType::Confirmation, ui::mbOKCancel, ui::mbOK,
+        kAllItemsDeleteItemQuestion, ui::MsgDlgType::Confirmation, ui::mbOKCancel, ui::mbCancel,
         [this](ui::TModalResult result) {
             deferredMenuCloseTimer->SetEnabled(true);
             if (result != ui::mrOk) return;
@@ -471,6 +471,8 @@ void TControllerListViewDisplay::DoAllItemsOperatingScheduleClose(rtl::TObject*)
         if (measureEngine && measureEngine->FileRef() == file) measureEngine->UpdateFile();
         application.SaveAnchor();
     }
+    // The menu the pop-up was opened from closes with it.
+    deferredMenuCloseTimer->SetEnabled(true);
     ReleasePopupDeferred();
 }
 
@@ -539,7 +541,7 @@ void TControllerListViewDisplay::DoAllItemsRecommendedInfoClose(rtl::TObject* se
 void TControllerListViewDisplay::DoAllItemsRemoveRecommendedItem(rtl::TObject*) {
     if (!AllItemsRecommendedOfRow(SelectedAllItemsRow())) return;
     ui::Dialogs::MessageDlg(
-        kAllItemsDeleteItemQuestion, ui::MsgDlgType::Confirmation, ui::mbOKCancel, ui::mbOK,
+        kAllItemsDeleteItemQuestion, ui::MsgDlgType::Confirmation, ui::mbOKCancel, ui::mbCancel,
         [this](ui::TModalResult result) {
             // Any other answer leaves the menu open.
             if (result != ui::mrOk) return;

@@ -312,6 +312,49 @@ TEST_F(AllItemsRowActions, RemovingAnItemTakesItOutOfEveryAreaAndEveryTransforma
     Leave();
 }
 
+// A copy removed earlier stays in its area, marked deleted: the schedule is read from
+// the live copy, and the removal takes the live copy, leaving the old one as it was.
+TEST_F(AllItemsRowActions, CopiesRemovedEarlierArePassedOver) {
+    StartWithMappings();
+    testsupport::StoredFile file = files->File(QStringLiteral("Acme"))
+                                       .Kind(0)
+                                       .Stage(1)
+                                       .Area(QStringLiteral("Kitchen"), 2)
+                                       .Area(QStringLiteral("Office"), 1)
+                                       .Save();
+    TIBF_AreaItem* gone = file.items[0];
+    il::SetItem(gone, QStringLiteral("T8 lamp"), QStringLiteral("H-T8"), 1);
+    il::SetItemState(gone, QString(), 1, true);
+    gone->SetOperating_Schedule(999.0);
+    for (TIBF_AreaItem* live : {file.items[1], file.items[2]}) {
+        il::SetItem(live, QStringLiteral("T8 lamp"), QStringLiteral("H-T8"), 2);
+        live->SetOperating_Schedule(2000.0);
+    }
+    il::Store(*app);
+    Open(file.file);
+    ASSERT_EQ(RowTexts(), QStringList{QStringLiteral("T8 lamp")});
+
+    ASSERT_TRUE(Choose(QStringLiteral("T8 lamp"), QStringLiteral("4-Change Operating Schedule...")));
+    auto* schedule = dynamic_cast<TSubControllerOperatingSchedule*>(C().tempSubControllerUsesARC.get());
+    ASSERT_NE(schedule, nullptr);
+    EXPECT_EQ(schedule->dto->operatingHoursPerYear, 2000);
+    EXPECT_EQ(schedule->dto->comment,
+              QStringLiteral("If you click Done, this item will be set to the new value in all areas."));
+    Tap(schedule->Frame()->btnCancel);
+    EXPECT_TRUE(Settle());
+
+    const QString history = gone->History().ValueOrDefault();
+    dialogs.Script({ui::mrOk});
+    ASSERT_TRUE(Choose(QStringLiteral("T8 lamp"), QStringLiteral("Remove")));
+    Drain();
+    EXPECT_FALSE(Present(file.items[1]));
+    EXPECT_FALSE(Present(file.items[2]));
+    EXPECT_EQ(gone->History().ValueOrDefault(), history);
+    EXPECT_TRUE(RowTexts().isEmpty());
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
 // The removal of an existing item and of a recommendation: what each answer leaves,
 // and the refusal where a measure is read-only.
 struct RemovalCase {
@@ -521,6 +564,7 @@ TEST_F(AllItemsRowActions, TheScheduleOfAllCopiesIsShownFromTheFirstAndSetOnEach
         EXPECT_EQ(made.exitSign->Operating_Schedule().HasValue(), false);
         EXPECT_TRUE(Settle());
         EXPECT_EQ(C().tempSubControllerUsesARC, nullptr);
+        EXPECT_FALSE(MenuOpen());
         Leave();
     }
 }
@@ -540,6 +584,7 @@ TEST_F(AllItemsRowActions, CancellingTheScheduleChangesNothing) {
     EXPECT_EQ(made.lamps[0]->Operating_Schedule().ValueOrDefault(0), 2000);
     EXPECT_FALSE(made.lamps[1]->Operating_Schedule().HasValue());
     EXPECT_TRUE(Settle());
+    EXPECT_FALSE(MenuOpen());
     Leave();
 }
 
