@@ -109,7 +109,7 @@ struct Result {
     int removed = 0;  // copies no longer in the file's stage
 };
 
-Result Measure(const QString& folder) {
+Result MeasureRemoval(const QString& folder) {
     Result r;
     rtl::SetDocumentsPath(folder);
     TKOApplication app;
@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
         // No log file here, and no console: the log's lines cost what writing a file costs.
         logging::SetDebugOutputSink([](const QString&) {});
         WarmUpRtti();
-        const Result r = Measure(*documents);
+        const Result r = MeasureRemoval(*documents);
         std::printf("RESULT %.9f %.9f %d\n", r.enter, r.removal, r.removed);
         return 0;
     }

@@ -16,6 +16,7 @@
 #include "screens/items/ItemListController.h"
 
 #include "app/ApplicationObject.h"
+#include "app/StyledButtons.h"
 #include "casefile/StageHelpers.h"
 #include "controls/listview/ListItemControls.h"
 #include "controls/listview/ListView.h"
@@ -39,7 +40,9 @@
 #include "screens/items/RecommendedInfoPopup.h"
 #include "screens/items/RowMenu.h"
 
+#include <QHash>
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 using listview::TKOListViewItem;
@@ -59,11 +62,14 @@ const QString kAllItemsScheduleForAll =
     QStringLiteral("If you click Done, this item will be set to the new value in all areas.");
 
 // The first item of the area with the hash that is still in the file's stage (an item
-// removed earlier stays in its area, marked deleted, and is passed over).
-TIBF_AreaItem* FirstActiveItemWithHash(const TIBF_Area* area, const QString& hash, TAreaItemStageTest& inStage) {
+// removed earlier stays in its area, marked deleted, and is passed over), leaving out
+// those already `taken`.
+TIBF_AreaItem* FirstActiveItemWithHash(const TIBF_Area* area, const QString& hash, TAreaItemStageTest& inStage,
+                                       const std::unordered_set<const TIBF_AreaItem*>& taken = {}) {
     if (!area) return nullptr;
     for (TIBF_AreaItem* item : *area->AreaItems()) {
         if (!item || item->AreaItemHashID() != hash) continue;
+        if (taken.count(item)) continue;
         try {
             if (inStage.Contains(item)) return item;
         } catch (const std::exception& e) {
@@ -72,6 +78,19 @@ TIBF_AreaItem* FirstActiveItemWithHash(const TIBF_Area* area, const QString& has
         }
     }
     return nullptr;
+}
+
+// The file's areas by their compare id text, the first of each id (as
+// GetAreaByCompareID finds it), for the lookups of many areas at once.
+QHash<QString, TIBF_Area*> AreasByCompareID(const TIBF_File* file) {
+    QHash<QString, TIBF_Area*> areas;
+    if (!file) return areas;
+    for (TIBF_Area* area : *file->Areas()) {
+        if (!area) continue;
+        const QString id = CompareIDText(area);
+        if (!areas.contains(id)) areas.insert(id, area);
+    }
+    return areas;
 }
 
 TAreaItemStageTest StageTestOf(const TIBF_File* file) {
@@ -396,10 +415,25 @@ void TControllerListViewDisplay::DoAllItemsRemoveItem(rtl::TObject*) {
             measureEngine->RemoveOccurencesForHashInAllTransformations(hash, areas);
             const bool bound = measureEngine->FileRef() == file;
             if (bound) measureEngine->UpdateFile();
+            // The copies go together, with one save (each save walks the whole store).
             TAreaItemStageTest inStage = StageTestOf(file);
-            for (const QString& areaID : areas)
-                if (TIBF_AreaItem* item = FirstActiveItemWithHash(GetAreaByCompareID(areaID), hash, inStage))
-                    application.RemoveAreaItem(file, item);
+            const QHash<QString, TIBF_Area*> byID = AreasByCompareID(file);
+            std::vector<TIBF_AreaItem*> copies;
+            std::unordered_set<const TIBF_AreaItem*> taken;
+            for (const QString& areaID : areas) {
+                // An area listed twice holds two copies: the second time the next one.
+                if (TIBF_AreaItem* item = FirstActiveItemWithHash(byID.value(areaID), hash, inStage, taken)) {
+                    copies.push_back(item);
+                    taken.insert(item);
+                }
+            }
+            try {
+                application.RemoveAreaItems(file, copies);
+            } catch (const std::exception& e) {
+                LogMessage(ltExcept, QStringLiteral("Item list: removing \"%1\" failed: %2")
+                                         .arg(entry->name, rtl::MessageOf(e)));
+                ui::Dialogs::ShowMessage(rtl::MessageOf(e));
+            }
             if (bound) measureEngine->UpdateFile();
             application.SaveAnchor();
             RefreshFileItems();
@@ -429,12 +463,13 @@ void TControllerListViewDisplay::DoAllItemsChangeOperatingSchedule(rtl::TObject*
     const TExistingAndRecommendedDTO* entry = AllItemsEntryOfRow(SelectedAllItemsRow());
     if (!entry || !entry->isExistingItem) return;
     TAreaItemStageTest inStage = StageTestOf(application.CurrentFile());
+    const QHash<QString, TIBF_Area*> byID = AreasByCompareID(application.CurrentFile());
     // The first copy gives the hours shown; any other copy that differs in either
     // value gets the longer comment. Areas gone, or without a copy, are passed over.
     const TIBF_AreaItem* reference = nullptr;
     bool differs = false;
     for (const QString& areaID : entry->occurenceAreas) {
-        const TIBF_AreaItem* item = FirstActiveItemWithHash(GetAreaByCompareID(areaID), entry->itemHash, inStage);
+        const TIBF_AreaItem* item = FirstActiveItemWithHash(byID.value(areaID), entry->itemHash, inStage);
         if (!item) continue;
         if (!reference) {
             reference = item;
@@ -459,8 +494,9 @@ void TControllerListViewDisplay::DoAllItemsOperatingScheduleClose(rtl::TObject*)
     if (popup && popup->dto && popup->dto->doChange && entry && file) {
         const double hours = popup->dto->operatingHoursPerYear;
         const double peak = popup->dto->operatingHoursPerYearInPeak;
+        const QHash<QString, TIBF_Area*> byID = AreasByCompareID(file);
         for (const QString& areaID : entry->occurenceAreas) {
-            const TIBF_Area* area = GetAreaByCompareID(areaID);
+            const TIBF_Area* area = byID.value(areaID);
             if (!area) continue;
             for (TIBF_AreaItem* item : *area->AreaItems()) {
                 if (!item || item->AreaItemHashID() != entry->itemHash) continue;
