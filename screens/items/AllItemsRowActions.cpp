@@ -411,11 +411,11 @@ void TControllerListViewDisplay::DoAllItemsRemoveItem(rtl::TObject*) {
                 return;
             }
             // The occurrences leave the measures first and the measures go into the file,
-            // so each save of a removal below holds no target of a removed item.
+            // so the save of the removal below holds no target of a removed item.
             measureEngine->RemoveOccurencesForHashInAllTransformations(hash, areas);
             const bool bound = measureEngine->FileRef() == file;
             if (bound) measureEngine->UpdateFile();
-            // The copies go together, with one save (each save walks the whole store).
+            // The copies go together, with one save (a save walks the whole store).
             TAreaItemStageTest inStage = StageTestOf(file);
             const QHash<QString, TIBF_Area*> byID = AreasByCompareID(file);
             std::vector<TIBF_AreaItem*> copies;
@@ -434,8 +434,8 @@ void TControllerListViewDisplay::DoAllItemsRemoveItem(rtl::TObject*) {
                                          .arg(entry->name, rtl::MessageOf(e)));
                 ui::Dialogs::ShowMessage(rtl::MessageOf(e));
             }
-            if (bound) measureEngine->UpdateFile();
-            application.SaveAnchor();
+            // Without a copy left to remove, the measures are saved on their own.
+            if (copies.empty()) application.SaveAnchor();
             RefreshFileItems();
         });
 }
