@@ -170,6 +170,10 @@ public:
     void RemoveArea(TIBF_File* file, TIBF_Area* area);
     void RecoverDeletedArea(TIBF_File* file, TIBF_Area* area);
     void RemoveAreaItem(TIBF_File* file, TIBF_AreaItem* item);
+    // The items removed as RemoveAreaItem removes one (their links from control items,
+    // the deletion in their histories or, for items new in this stage, the items
+    // themselves), with one anchor save at the end.
+    void RemoveAreaItems(TIBF_File* file, const std::vector<TIBF_AreaItem*>& items);
     void RemoveAreaItem(TIBF_AreaItem* item) override;
     void RemoveFile(TIBF_File* file);
     std::vector<TChangedProperties> GetAreaItemChanges(TIBF_AreaItem* item) const;

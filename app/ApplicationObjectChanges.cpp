@@ -34,6 +34,7 @@
 #include <chrono>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -522,38 +523,49 @@ void TKOApplication::RemoveAreaItem(TIBF_AreaItem* item) {
 
 void TKOApplication::RemoveAreaItem(TIBF_File* file, TIBF_AreaItem* item) {
     if (!item) return;
+    RemoveAreaItems(file, {item});
+}
+
+void TKOApplication::RemoveAreaItems(TIBF_File* file, const std::vector<TIBF_AreaItem*>& items) {
+    std::unordered_set<rtl::TGUID> itemIDs;
+    for (const TIBF_AreaItem* item : items)
+        if (item) itemIDs.insert(item->ID);
+    if (itemIDs.empty()) return;
     const bool paused = PauseLookup();
     try {
         auto lock = StoreLock();
-        const rtl::TGUID itemID = item->ID;
-        RemoveControlLinks(file, [itemID](const rtl::TGUID& id) { return id == itemID; });
-        std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
-            ReadDocument<JSONModel_AreaItemHistoryItems>(item->History());
+        RemoveControlLinks(file, [&itemIDs](const rtl::TGUID& id) { return itemIDs.count(id) > 0; });
         const int32_t stageID =
             file ? ReadDocument<JSONModel_FileConfigItems>(file->Configuration())->GetLastStageID() : 0;
-        JSONModel_AreaItemHistoryStage* stage = history->GetEnsuredStage(stageID);
-        TIBF_Area* area = item->Area();
-        ItemHooks()->HandleOnBeforeItemDeleting(file, area, item, nullptr, nullptr, QString());
-        if (history->itemState == JSONModel_AreaItemObjectState::iosNewlyCreated) {
-            if (area) area->AreaItems()->Remove(item);
-            TKelvaneObjectManager* manager = Manager();
-            if (manager && manager->IsAttached(item)) manager->Remove(item);
-        } else {
-            history->itemState = JSONModel_AreaItemObjectState::iosDeleted;
-            stage->state = JSONModel_AreaItemHistoryItemState::hisDeleted;
-            stage->lastChanged = rtl::Now();
-            stage->isDeleted = true;
-            stage->userID = GetUserID();
-            stage->fullName = GetUserFullname();
-            item->SetHistory(JSONModel_AreaItemHistoryItems::ToString(history.get()));
+        for (TIBF_AreaItem* item : items) {
+            if (!item) continue;
+            std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
+                ReadDocument<JSONModel_AreaItemHistoryItems>(item->History());
+            JSONModel_AreaItemHistoryStage* stage = history->GetEnsuredStage(stageID);
+            TIBF_Area* area = item->Area();
+            ItemHooks()->HandleOnBeforeItemDeleting(file, area, item, nullptr, nullptr, QString());
+            if (history->itemState == JSONModel_AreaItemObjectState::iosNewlyCreated) {
+                if (area) area->AreaItems()->Remove(item);
+                TKelvaneObjectManager* manager = Manager();
+                if (manager && manager->IsAttached(item)) manager->Remove(item);
+            } else {
+                history->itemState = JSONModel_AreaItemObjectState::iosDeleted;
+                stage->state = JSONModel_AreaItemHistoryItemState::hisDeleted;
+                stage->lastChanged = rtl::Now();
+                stage->isDeleted = true;
+                stage->userID = GetUserID();
+                stage->fullName = GetUserFullname();
+                item->SetHistory(JSONModel_AreaItemHistoryItems::ToString(history.get()));
+            }
+            UpdateHash(area, true, true);
+            if (area) UpdateHash(area->_File(), true, true);
         }
-        UpdateHash(area, true, true);
-        if (area) UpdateHash(area->_File(), true, true);
     } catch (...) {
         ResumeLookup(paused);
         throw;
     }
     ResumeLookup(paused);
+    // One save for all of them: a save walks every object the store holds.
     SaveAnchor();
 }
 

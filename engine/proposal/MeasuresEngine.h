@@ -273,6 +273,8 @@ public:
     // Existing items with the hash go away from the areas: RemoveOccurence on every
     // "hash" transformation of that hash whose first target is not read-only; one
     // answering true is taken out of its measure, and a measure emptied so is deleted.
+    // A transformation's first target is retired after its other listed areas, so
+    // every listed area is reached.
     void RemoveOccurencesForHashInAllTransformations(const QString& areaItemHash, const QStringList& areas);
     // Some "hash" transformation of the hash has a read-only first target.
     bool CheckForReadOnlyMeasures(const QString& areaItemHash) const;

@@ -327,7 +327,17 @@ void TMeasuresEngine::RemoveOccurencesForHashInAllTransformations(const QString&
             TransformationV1* t = measure->transformations[i];
             if (!t || !IsHashFilter(t, areaItemHash) || IsFirstTargetReadOnly(t)) continue;
             const QString id = t->id;
-            for (const QString& area : areas) {
+            // The area of the first target goes last: once that target is retired the
+            // transformation counts as deleted and no later area would be reached.
+            QStringList ordered;
+            ordered.reserve(areas.size());
+            const AreaTarget* first = t->actionV1 && !t->actionV1->targets.IsEmpty() ? t->actionV1->targets.First() : nullptr;
+            for (const QString& area : areas)
+                if (!first || !rtl::SameText(first->areaCompareID, area)) ordered << area;
+            if (first)
+                for (const QString& area : areas)
+                    if (rtl::SameText(first->areaCompareID, area)) ordered << area;
+            for (const QString& area : ordered) {
                 QStringList removable;
                 if (!RemoveOccurence(id, measure->id, area, removable)) continue;
                 measure->transformations.Delete(i);

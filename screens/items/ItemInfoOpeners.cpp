@@ -59,3 +59,17 @@ void InstallItemInfoPresenter(TControllerListViewDisplay& list, TKOApplication& 
         }
     };
 }
+
+void InstallChecklistItemInfoMaker(TControllerListViewDisplay& list, TKOApplication& application) {
+    list.checklistPopupMakers.itemInfo =
+        [&list, &application](const TExitChecklistItemInfoRequest& request) -> std::unique_ptr<TSubController> {
+        auto popup = std::make_unique<TSubControllerItemInfo>(application);
+        popup->dto.aiWithOptions = nullptr;
+        popup->dto.areaItemHash = request.areaItemHash;
+        popup->dto.areaIDs = request.areaIDs;
+        popup->dto.measureEngine = list.measureEngine.get();
+        popup->dto.isAllowRecommendation = request.isAllowRecommendation;
+        popup->dto.otherObject = request.otherObject;
+        return popup;
+    };
+}

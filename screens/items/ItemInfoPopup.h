@@ -279,3 +279,8 @@ class TControllerListViewDisplay;
 // close stores the file, refreshes the tab and releases it. A pop-up that cannot be
 // presented shows its error and is released at once.
 void InstallItemInfoPresenter(TControllerListViewDisplay& list, TKOApplication& application);
+// The exit checklist's "Item Info..." opens the item info pop-up over the checklist: an
+// item group by its hash and areas, or the building or client info, on the screen's
+// measures engine. The pop-up saves what it changed on Done; the checklist rebuilds
+// its rows.
+void InstallChecklistItemInfoMaker(TControllerListViewDisplay& list, TKOApplication& application);

@@ -192,7 +192,7 @@ void TControllerListViewDisplay::PrepareView() {
     view.btnUpDown->OnClick = [this](rtl::TObject*) { DoAreaItemsUpDownClick(); };
     view.lvAllItems->OnButtonClick = [this](rtl::TObject*, listview::TKOListViewItem* item,
                                             listview::TKOListItemSimpleControl* object) {
-        if (object && object->Name() == listview::TKOMultiDetailAppearanceNames::ButtonRight) DoAllItemsRecommendButton(item);
+        DoAllItemsButtonClick(item, object ? object->Name() : QString());
     };
 
     delayCountDoneTimer = NewTimer([this] { DoDelayCountDoneTimer(); });

@@ -74,6 +74,7 @@ class TAreaItemsAndOptions;
 class TFlattenedAreaItemsAndOptions;
 class TFileItemsAndOptionsForProposal;
 class TFileTransformationItems;
+class TFileTransformationItem;
 class TransformationV1;
 class TBOSearchItem;
 class Measure;
@@ -390,6 +391,54 @@ public:
     void FillItemsWithOptionsList();
     void FillRecommendedItemsList();
     void FillItemsList();
+
+    // ---- row actions of the all-items tab (AllItemsRowActions.cpp) ----
+    //
+    // Every action works on the entry of the tapped row, which the tap selects; the
+    // menu handlers and the answers of their questions read the selected row again
+    // and do nothing without one.
+
+    // The buttons of lvAllItems: "ButtonLeft" (an area's multiplicity),
+    // "ButtonMiddleLeft" ("Items"), "ButtonMiddleRight" ("More...") and "ButtonRight"
+    // (the recommendations), by the rendering the rows were built for.
+    void DoAllItemsButtonClick(listview::TKOListViewItem* item, const QString& objectName);
+    void DoAllItemsAreaButton(listview::TKOListViewItem* item, const QString& objectName);
+    void DoAllItemsExistingButton(listview::TKOListViewItem* item, const QString& objectName);
+    void DoAllItemsRecommendedButton(listview::TKOListViewItem* item, const QString& objectName);
+    void DoAllItemsItemWithOptionsButton(listview::TKOListViewItem* item, const QString& objectName);
+    // The screen's own confirmation box over the menu layer: `ok` and `cancel` become
+    // the clicks of its two buttons.
+    void ShowAllItemsDialog(const QString& title, const QString& text, std::function<void(rtl::TObject*)> ok,
+                            std::function<void(rtl::TObject*)> cancel);
+    // The menu entries and the answers of the confirmation box.
+    void DoAllItemsAreaInfo(rtl::TObject* sender);
+    void DoAllItemsRemoveArea(rtl::TObject* sender);
+    void DoAllItemsRemoveAreaOk(rtl::TObject* sender);
+    void DoAllItemsDialogCancel(rtl::TObject* sender);
+    void DoAllItemsItemInfo(rtl::TObject* sender);
+    void DoAllItemsRemoveItem(rtl::TObject* sender);
+    void DoAllItemsPhotos(rtl::TObject* sender);
+    void DoAllItemsChangeOperatingSchedule(rtl::TObject* sender);
+    void DoAllItemsRecommendedInfo(rtl::TObject* sender);
+    void DoAllItemsRemoveRecommendedItem(rtl::TObject* sender);
+    void DoAllItemsOptionRecommendedInfo(rtl::TObject* sender);
+    // What closes after them: the count dialog's Done of an area's multiplicity, and
+    // the pop-ups opened from the rows.
+    void DoAllItemsAreaCountDone();
+    void DoAllItemsAreaInfoClose(rtl::TObject* sender);
+    void DoAllItemsItemInfoClose(rtl::TObject* sender);
+    void DoAllItemsOperatingScheduleClose(rtl::TObject* sender);
+    void DoAllItemsRecommendedInfoClose(rtl::TObject* sender);
+    void DoAllItemsPhotosClose(rtl::TObject* sender);
+    // The entry of a row of the shown rendering (null for another rendering or a Tag
+    // out of range), and the selected row's.
+    TIBF_Area* AllItemsAreaOfRow(const listview::TKOListViewItem* item) const;
+    TExistingAndRecommendedDTO* AllItemsEntryOfRow(const listview::TKOListViewItem* item) const;
+    const TFileTransformationItem* AllItemsRecommendedOfRow(const listview::TKOListViewItem* item) const;
+    listview::TKOListViewItem* SelectedAllItemsRow() const;
+
+    // The area awaiting the answer of "Delete Area" (its compare id).
+    QString dialogAreaIDForDelete;
 
     // ---- fields ------------------------------------------------------------------------------
 

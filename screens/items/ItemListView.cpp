@@ -317,6 +317,7 @@ void TListViewDisplay::BuildMenuLayer() {
     lblDialogTitle->SetAlign(ui::AlignLayout::Top);
     lblDialogTitle->SetHeight(48);
     lblDialogTitle->SetFontSize(24);
+    lblDialogTitle->SetFontStyle(ui::FontBold);
     lblDialogTitle->SetHorzTextAlign(ui::TextAlign::Center);
     lblDialogTitle->SetParent(rectDialog);
     auto* buttons = new ui::Layout(this);

@@ -280,6 +280,43 @@ TEST_F(Removal, RemovingAnItemRemovesTheControlLinksNamingIt) {
               QStringLiteral("1"));  // uploaded before: kept, marked deleted
 }
 
+// Several items removed together, each as one is removed: the links naming any of
+// them go, an uploaded item stays marked deleted, one new in this stage goes.
+TEST_F(Removal, RemovingSeveralItemsTreatsEachAsOne) {
+    TIBF_AreaItem* uploaded = stored.items[0];
+    auto* added = new TIBF_AreaItem();
+    added->SetName(QStringLiteral("New lamp"));
+    added->SetHistory(QStringLiteral(R"({"stages":[],"itemState":"iosNewlyCreated"})"));
+    added->SetArea(stored.areas[1]);
+    stored.areas[1]->AreaItems()->Add(added);
+    auto* sensor = new TIBF_AreaItem();
+    sensor->SetName(QStringLiteral("Occupancy sensor"));
+    sensor->SetClassIdentifier(QStringLiteral("Sensor"));
+    sensor->SetArea(stored.areas[1]);
+    stored.areas[1]->AreaItems()->Add(sensor);
+    app->SaveAnchor();  // the new items get their identifiers
+    for (const TIBF_AreaItem* controlled : std::vector<const TIBF_AreaItem*>{uploaded, added, sensor}) {
+        auto* link = new TIBF_ControlAreaItem();
+        link->SetControl(sensor);
+        link->SetAreaItemLinkID(controlled->ID);
+        sensor->ControlledItems()->Add(link);
+    }
+    app->SaveAnchor();
+    const QString addedID = added->ID.ToString();
+    ASSERT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_CONTROL_AREA_ITEM")), QStringLiteral("3"));
+
+    app->RemoveAreaItems(File(), {uploaded, nullptr, added});
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_CONTROL_AREA_ITEM")), QStringLiteral("1"));
+    EXPECT_EQ(sensor->ControlledItems()->Count(), 1);
+    EXPECT_EQ(HistoryOf<JSONModel_AreaItemHistoryItems>(uploaded->History())->itemState,
+              JSONModel_AreaItemObjectState::iosDeleted);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_AREA_ITEM WHERE IBF_AreaItem_ID = '%1'")
+                      .arg(uploaded->ID.ToString())),
+              QStringLiteral("1"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_AREA_ITEM WHERE IBF_AreaItem_ID = '%1'").arg(addedID)),
+              QStringLiteral("0"));
+}
+
 TEST_F(Removal, RehashingLogsAChangedHashOncePerGroupAndDropsDuplicateUtilities) {
     // Both items of the first area become equal and differ from what was stored.
     for (int i = 0; i < 2; ++i) {

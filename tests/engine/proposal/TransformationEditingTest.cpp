@@ -323,6 +323,40 @@ TEST_F(TransformationEditing, RemovingItemsOfAHashSkipsReadOnlyTransformations) 
     EXPECT_NE(engine.GetMeasure(QStringLiteral("untouched")), nullptr);
 }
 
+// Items removed from several areas at once: every listed area's target goes, also when
+// the first target's area comes first in the list (retiring the first target makes
+// the transformation count as deleted), and the accessories' targets with them.
+TEST_F(TransformationEditing, RemovingItemsOfAHashFromSeveralAreasRetiresEachArea) {
+    Measure* m = NewMeasure(measures, QStringLiteral("m"));
+    NewTransformation(*m, QStringLiteral("exchange"), QStringLiteral("exchange"), QStringLiteral("h"),
+                      {{kKitchen}, {kHall}, {kAttic}});
+    NewTransformation(*m, QStringLiteral("socket"), QStringLiteral("associated"), QString(), {{kKitchen}, {kHall}})
+        ->filter->filterMode = QStringLiteral("transformation");
+    m->transformations[1]->filter->transformationID = QStringLiteral("exchange");
+    Bind();
+    const struct {
+        QStringList areas;
+        std::vector<bool> exchange;  // retired, per target
+        std::vector<bool> socket;
+    } cases[] = {
+        {{kKitchen, kHall, kAttic}, {true, true, true}, {true, true}},
+        {{kHall.toLower(), kKitchen}, {true, true, false}, {true, true}},
+        {{kAttic}, {false, false, true}, {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.areas.join(QLatin1Char(' ')).toStdString());
+        const Measure* bound = engine.GetMeasure(QStringLiteral("m"));
+        for (const TransformationV1* t : bound->transformations)
+            for (AreaTarget* target : t->actionV1->targets) target->isDeleted = false;
+        engine.RemoveOccurencesForHashInAllTransformations(QStringLiteral("h"), c.areas);
+        std::vector<bool> exchange, socket;
+        for (const AreaTarget* target : bound->transformations[0]->actionV1->targets) exchange.push_back(target->isDeleted);
+        for (const AreaTarget* target : bound->transformations[1]->actionV1->targets) socket.push_back(target->isDeleted);
+        EXPECT_EQ(exchange, c.exchange);
+        EXPECT_EQ(socket, c.socket);
+    }
+}
+
 // ---- hashes -----------------------------------------------------------------------------------
 
 TEST_F(TransformationEditing, HashChangesFollowTheItem) {
