@@ -448,15 +448,10 @@ void TControllerListViewDisplay::DoAllItemsPhotos(rtl::TObject*) {
     request.title = entry->name;
     std::unique_ptr<TSubController> popup = MakeAreaItemPhotosPopup(request);
     if (!popup) return;
-    popup->SetOnClose([this](rtl::TObject* sender) { DoAllItemsPhotosClose(sender); });
+    popup->SetOnClose([this](rtl::TObject* sender) { DoAreaItemPhotosClose(sender); });
     TSubController* shown = popup.get();
     tempSubControllerUsesUNSAFE = std::move(popup);
     shown->Present(&view);
-}
-
-void TControllerListViewDisplay::DoAllItemsPhotosClose(rtl::TObject*) {
-    deferredMenuCloseTimer->SetEnabled(true);
-    ReleaseUnsafePopupDeferred();
 }
 
 void TControllerListViewDisplay::DoAllItemsChangeOperatingSchedule(rtl::TObject*) {

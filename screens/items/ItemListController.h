@@ -429,7 +429,6 @@ public:
     void DoAllItemsItemInfoClose(rtl::TObject* sender);
     void DoAllItemsOperatingScheduleClose(rtl::TObject* sender);
     void DoAllItemsRecommendedInfoClose(rtl::TObject* sender);
-    void DoAllItemsPhotosClose(rtl::TObject* sender);
     // The entry of a row of the shown rendering (null for another rendering or a Tag
     // out of range), and the selected row's.
     TIBF_Area* AllItemsAreaOfRow(const listview::TKOListViewItem* item) const;
