@@ -18,9 +18,10 @@
 //    graph (TIBF_ and TIKF_ entities); any other class is not read (one log line).
 //  - A document is walked once, and checked completely, before anything is assigned
 //    or any object is asked for: the walk converts every value and stages the read,
-//    which is then applied in document order. A format error leaves every object, the
-//    object map and the deferred list as they were. (Errors raised by OnFindObject, by setters or by the store
-//    while the document is applied still stop the read where they occur.)
+//    which is then applied in document order. A format error leaves every object,
+//    the object map and the deferred list as they were. (Errors raised by
+//    OnFindObject, by setters or by the store while the document is applied still
+//    stop the read where they occur.)
 //  - An object supplied for a class is only filled when it is of that class; an
 //    entity is only assigned to a member or list of a class it belongs to (another
 //    is logged as "invalid value type" and left out).
