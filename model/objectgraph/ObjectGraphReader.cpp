@@ -11,6 +11,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <deque>
 #include <limits>
 #include <unordered_set>
 
@@ -131,6 +132,7 @@ struct TCustomJsonDeserializer::Member {
     bool writable = false;
     bool base64 = false;
     bool identity = false;  // the entity's identifier field
+    uint32_t number = 0;    // its place in the reader's list of members (from 1)
 };
 
 // The members matched to the keys of one class: by key, and by the position of the
@@ -140,24 +142,16 @@ struct TCustomJsonDeserializer::MemberTable {
     std::vector<std::pair<QString, const Member*>> byPosition;
 };
 
-// What an object node reads to: the object (none while checking a document) and
-// its class (none when it reads to nothing).
+// What a node of a document reads to: an object staged for the read (its slot; none
+// when it reads to nothing), or for a root list that list's class.
 struct TCustomJsonDeserializer::Read {
-    rtl::TObject* object = nullptr;
-    const meta::ClassInfo* cls = nullptr;
+    uint32_t slot = 0xFFFFFFFFu;
+    const meta::ClassInfo* list = nullptr;
 };
 
 // "$id" numbers of one numbering scope.
 struct TCustomJsonDeserializer::IdTable {
     QHash<int64_t, Read> ids;
-};
-
-// One pass over a document: the check (nothing is assigned, nobody is asked for an
-// object, nothing is logged) or the reading itself.
-class TCustomJsonDeserializer::Pass {
-public:
-    explicit Pass(bool check) : checking(check) {}
-    const bool checking;
 };
 
 // ---- construction -------------------------------------------------------------------
@@ -173,6 +167,7 @@ TCustomJsonDeserializer::TCustomJsonDeserializer(const orm::TMappingExplorer& AE
 TCustomJsonDeserializer::TCustomJsonDeserializer(const orm::TMappingExplorer& AExplorer,
                                                  std::unique_ptr<TJsonSettings> ASettings)
     : FExplorer(&AExplorer), FSettings(ASettings ? std::move(ASettings) : std::make_unique<TJsonSettings>()) {
+    FMemberList.push_back(nullptr);  // the number of no member
     uuencodePropertyNames << QStringLiteral("FileMeasures") << QStringLiteral("FileProposals")
                           << QStringLiteral("MeasureLibrary");
     const QString* reserved[] = {&FSettings->TypeKey,      &FSettings->IdKey,        &FSettings->SelfContainedKey,
@@ -346,6 +341,8 @@ const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::FindMember(Membe
         member = through ? fromProperty(through) : fromField(mapped->Field());
     }
     if (member) {
+        member->number = uint32_t(FMemberList.size());
+        FMemberList.push_back(member.get());
         member->real = WithoutWrapper(member->declared);
         const orm::TClassMapping* mapping = FExplorer->Mapping().Find(cls);
         member->identity = member->field && mapping && member->field == mapping->IdMember()->Field();
@@ -356,58 +353,163 @@ const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::FindMember(Membe
     return member.get();
 }
 
+orm::ProxyInfo TCustomJsonDeserializer::ReadProxyInfo(const std::shared_ptr<json::IJsonValue>& node) {
+    return ProxyInfoOf(node->JsonNode());
+}
+
+orm::ProxyInfo TCustomJsonDeserializer::ProxyInfoOf(const json::Node* node) {
+    const json::Object* object = node ? node->AsObject() : nullptr;
+    if (!object) Incompatible(QStringLiteral("(ProxyInfo): Expected JSON Object"));
+    const auto proxy = object->Find(FSettings->ProxyKey);
+    if (!proxy) Incompatible(QStringLiteral("(ProxyInfo): Proxy property not found"));
+    const auto cls = object->Find(FSettings->ProxyClassKey);
+    if (!cls) Incompatible(QStringLiteral("(ProxyInfo): ProxyClass property not found"));
+    const auto member = object->Find(FSettings->ProxyMemberKey);
+    if (!member) Incompatible(QStringLiteral("(ProxyInfo): ProxyMember property not found"));
+    orm::ProxyInfo info;
+    info.isList = TextOf(proxy) == FSettings->ListIndicator;
+    info.className = TextOf(cls);
+    info.memberName = TextOf(member);
+    info.key = rtl::Variant::Null();
+    if (const auto key = object->Find(FSettings->ProxyKeyKey)) {
+        switch (KindOf(key)) {
+        case json::JsonValueKind::String: info.key = rtl::Variant(TextOf(key)); break;
+        case json::JsonValueKind::Integer: info.key = rtl::Variant(IntegerOf(key)); break;
+        case json::JsonValueKind::Float: info.key = rtl::Variant(FloatOf(key)); break;
+        case json::JsonValueKind::Boolean: info.key = rtl::Variant(key->IsTrue()); break;
+        default: break;
+        }
+    }
+    return info;
+}
+
 // ---- reading --------------------------------------------------------------------------
+//
+// A document is read in one walk over its nodes, which checks and converts every value
+// and stages what the read does: each entity object met (a slot), and the steps that
+// find the objects, assign the members and fill the lists, in the order the document
+// gives them. Nothing outside the staging is touched while the document is walked, so
+// a document that fails changes nothing; once the walk is through, the steps are
+// applied (Apply), asking for each object and assigning each member as they come.
+
+// A value of the document, staged for one step.
+struct TCustomJsonDeserializer::Staging {
+    enum class Op : uint8_t {
+        Object,        // arg: slot. The slot's object is found; without one the steps up
+                       // to the slot's end are passed over.
+        End,           // the object's members are assigned
+        Assign,        // arg: index in values
+        Nulls,         // arg: a count; from the pair at the member bits' position on,
+                       // that many members of the object's layout get no value
+        AssignEntity,  // arg: slot or kNone; the slot's object, when the member takes it
+        Invalid,       // arg: the JSON kind; a value the member cannot take is logged
+        List,          // arg: the step after the list's ListEnd. The list the member holds,
+                       // emptied; without one the steps up to ListEnd are passed over.
+        ProxyList,     // the list of the member's lazy holder (loaded first), emptied
+        RootList,      // a new list of the result class
+        Add,           // arg: slot; its object appended to the list
+        ListEnd,
+        Deferred,      // arg: slot; a deferred reference looked up or listed
+        ProxyStub,     // arg: index in stubs; the holder loads through the proxy loader
+        ProxyAssign,   // arg: slot or kNone; the holder's object
+    };
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    static constexpr uint32_t kMemberBits = 24;
+
+    // The operation in the top byte of `head`, the member's number below it.
+    struct Step {
+        uint32_t head;
+        uint32_t arg;
+        Op op() const { return Op(head >> kMemberBits); }
+        uint32_t member() const { return head & ((1u << kMemberBits) - 1); }
+    };
+    // An entity object of the document (or a deferred reference), and what it reads to.
+    struct Slot {
+        const meta::ClassInfo* cls = nullptr;
+        ObjectKey key;
+        const json::Object* deferred = nullptr;
+        uint32_t end = 0;
+        uint32_t layout = 0;  // the members of its pairs, by position
+        rtl::TObject* object = nullptr;
+    };
+
+    std::vector<Step> steps;
+    std::vector<Slot> slots;
+    std::vector<meta::TValue> values;
+    std::vector<orm::ProxyInfo> stubs;
+    const meta::ClassInfo* rootList = nullptr;
+    // The member numbers of the pairs of the objects, by position: one list for all
+    // the objects of a class that give their keys in the same order.
+    std::vector<std::vector<uint32_t>> layouts;
+    std::unordered_map<const meta::ClassInfo*, uint32_t> lastLayout;
+    // The layouts of the objects being walked, innermost last (a deque: growing it
+    // leaves the outer ones in place).
+    std::deque<std::vector<uint32_t>> walking;
+    size_t depth = 0;
+
+    uint32_t Add(Op op, const Member* member = nullptr, uint32_t arg = 0) {
+        steps.push_back(Step{(uint32_t(op) << kMemberBits) | (member ? member->number : 0), arg});
+        return uint32_t(steps.size() - 1);
+    }
+    // The member of the pair at `position` gets no value: runs of such pairs in one
+    // object are staged as one step.
+    void Null(uint32_t position) {
+        if (!steps.empty()) {
+            Step& last = steps.back();
+            if (last.op() == Op::Nulls && last.member() + last.arg == position) {
+                ++last.arg;
+                return;
+            }
+        }
+        steps.push_back(Step{(uint32_t(Op::Nulls) << kMemberBits) | position, 1});
+    }
+    // The layout of an object of `cls` whose pairs had these members.
+    uint32_t Layout(const meta::ClassInfo* cls, const std::vector<uint32_t>& members) {
+        auto it = lastLayout.find(cls);
+        if (it != lastLayout.end() && layouts[it->second] == members) return it->second;
+        layouts.push_back(members);
+        const uint32_t id = uint32_t(layouts.size() - 1);
+        lastLayout[cls] = id;
+        return id;
+    }
+    uint32_t Value(meta::TValue&& value) {
+        values.push_back(std::move(value));
+        return uint32_t(values.size() - 1);
+    }
+};
 
 rtl::TObject* TCustomJsonDeserializer::ReadRoot(const std::shared_ptr<json::IJsonValue>& root,
                                                 const meta::ClassInfo* ResultClass) {
     const json::Node* node = root->JsonNode();
     if (!node) return nullptr;
-    {
-        // The whole document is checked first, so a document that fails changes nothing.
-        Pass check(true);
-        IdTable ids;
-        ReadValue(check, ids, ResultClass, nullptr, node);
-    }
-    Pass reading(false);
+    Staging staging;
     IdTable ids;
-    return ReadValue(reading, ids, ResultClass, nullptr, node).object;
+    const Read read = StageValue(staging, ids, ResultClass, node);
+    staging.rootList = read.list;
+    FObjectMap.reserve(FObjectMap.size() + qsizetype(staging.slots.size()));
+    return Apply(staging, read);
 }
 
-TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadValue(Pass& pass, IdTable& ids,
-                                                                 const meta::ClassInfo* cls, rtl::TObject* current,
-                                                                 const json::Node* node) {
+TCustomJsonDeserializer::Read TCustomJsonDeserializer::StageValue(Staging& staging, IdTable& ids,
+                                                                  const meta::ClassInfo* cls, const json::Node* node) {
     if (cls && cls->IsList()) {
-        if (node->IsArray()) return ReadList(pass, ids, cls, current, node);
-        return {};
+        if (!node->IsArray()) return {};
+        staging.Add(Staging::Op::RootList);
+        StageListItems(staging, ids, node);
+        staging.Add(Staging::Op::ListEnd);
+        Read read;
+        read.list = cls;
+        return read;
     }
-    if (node->IsObject()) return ReadObject(pass, ids, node);
+    if (node->IsObject()) return StageObject(staging, ids, node);
     return {};
 }
 
-TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadList(Pass& pass, IdTable& ids,
-                                                                const meta::ClassInfo* listClass, rtl::TObject* list,
-                                                                const json::Node* node) {
-    const auto& items = node->AsArray()->Items();
-    if (pass.checking) {
-        for (const auto& item : items) ReadObject(pass, ids, item.get());
-        return {nullptr, listClass};
+void TCustomJsonDeserializer::StageListItems(Staging& staging, IdTable& ids, const json::Node* node) {
+    for (const auto& item : node->AsArray()->Items()) {
+        const Read element = StageObject(staging, ids, item.get());
+        if (element.slot != Staging::kNone) staging.Add(Staging::Op::Add, nullptr, element.slot);
     }
-    if (!list) list = orm::TMappingExplorer::CreateInstance(listClass);
-    const meta::TypeInfo* elementType = listClass->ElementType();
-    const meta::ClassInfo* elementClass = elementType ? elementType->AsClass() : nullptr;
-    orm::TListView view = orm::TMappingExplorer::AsList(list);
-    view.Clear();
-    for (const auto& item : items) {
-        const Read element = ReadObject(pass, ids, item.get());
-        if (!element.object) continue;
-        if (elementClass && !IsInstanceOf(element.object, elementClass)) {
-            LogFormat(ltInfo, QStringLiteral("invalid value type: %d in %s"),
-                      {int(json::JsonValueKind::Object), listClass->Name()});
-            continue;
-        }
-        view.Add(element.object);
-    }
-    return {list, listClass};
 }
 
 inline bool TCustomJsonDeserializer::IsReservedCandidate(const QString& name) const {
@@ -416,7 +518,8 @@ inline bool TCustomJsonDeserializer::IsReservedCandidate(const QString& name) co
     return first < FReservedFirst.size() ? FReservedFirst[first] : FReservedNonAscii;
 }
 
-TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadObject(Pass& pass, IdTable& ids, const json::Node* node) {
+TCustomJsonDeserializer::Read TCustomJsonDeserializer::StageObject(Staging& staging, IdTable& ids,
+                                                                   const json::Node* node) {
     const json::Object* object = node->AsObject();
     if (!object) return {};
     const auto& pairs = object->Pairs();
@@ -440,7 +543,7 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadObject(Pass& pass, Id
         auto it = ids.ids.constFind(IntegerOf(refNode));
         return it == ids.ids.constEnd() ? Read{} : *it;
     }
-    if (referenceNode) return ReadDeferredReference(pass, object);
+    if (referenceNode) return StageDeferredReference(staging, object);
 
     if (!typeNode) return {};
     const QString typeName = TextOf(typeNode);
@@ -455,28 +558,19 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadObject(Pass& pass, Id
         scope = ownScope.get();
     }
 
-    const QString id = TextOf(idNode);
-    const ObjectKey key{NormalizedTypeName(typeName), id};
-    rtl::TObject* obj = FObjectMap.value(key, nullptr);
-    if (pass.checking) {
-        // An object the reader has not met needs the lookup.
-        if (!obj && !OnFindObject) Incompatible(QStringLiteral("OnFindObject not assigned"));
-    } else if (!obj) {
-        if (!OnFindObject) Incompatible(QStringLiteral("OnFindObject not assigned"));
-        OnFindObject(this, cls, id, obj);
-        if (obj && !IsInstanceOf(obj, cls)) {
-            LogFormat(ltInfo, QStringLiteral("Deserializer ignored the object found for %s: it is no %s"),
-                      {key.first + QLatin1Char('.') + key.second, cls->Name()});
-            obj = nullptr;
-        }
-        // Without an object there is nothing to assign the members to.
-        if (!obj) return {};
-        FObjectMap.insert(key, obj);
-    }
+    ObjectKey key{NormalizedTypeName(typeName), TextOf(idNode)};
+    // An object the reader has not met needs the lookup.
+    if (!OnFindObject && !FObjectMap.contains(key)) Incompatible(QStringLiteral("OnFindObject not assigned"));
+    Read result;
+    result.slot = uint32_t(staging.slots.size());
+    staging.slots.push_back(Staging::Slot{cls, std::move(key), nullptr, 0, 0, nullptr});
+    staging.Add(Staging::Op::Object, nullptr, result.slot);
 
-    const Read result{obj, cls};
     MemberTable& members = MembersOf(cls);
     const int count = int(pairs.size());
+    if (staging.walking.size() <= staging.depth) staging.walking.resize(staging.depth + 1);
+    std::vector<uint32_t>& layout = staging.walking[staging.depth++];
+    layout.assign(size_t(count), 0);
     for (int i = 0; i < count; ++i) {
         const QString& name = pairs[size_t(i)].name;
         const json::Node* value = pairs[size_t(i)].value.get();
@@ -494,56 +588,56 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadObject(Pass& pass, Id
         // The identity is the one the object was found by: a second "ID" pair (or
         // "id") never changes the identity of an object, found or supplied.
         if (member->identity && value != idNode) continue;
+        layout[size_t(i)] = member->number;
         // Dynamic-property containers do not occur in this entity model.
-        ReadMember(pass, *scope, cls, obj, *member, value);
+        StageMember(staging, *scope, cls, *member, uint32_t(i), value);
     }
-
-    if (!pass.checking) {
-        if (OnEntityCreated) OnEntityCreated(this, obj);
-        FEntities.push_back(obj);
-    }
+    --staging.depth;
+    staging.Add(Staging::Op::End);
+    Staging::Slot& slot = staging.slots[result.slot];
+    slot.end = uint32_t(staging.steps.size());
+    slot.layout = staging.Layout(cls, layout);
     return result;
 }
 
-namespace {
-
-// Values that read without an error whatever they hold: the check of a document
-// passes over them.
-bool ReadsWithoutError(const meta::TypeInfo* real, bool base64, const json::Node* node) {
-    switch (real->Kind()) {
-    case meta::TypeKind::String: return !base64 && !node->IsNumber();
-    case meta::TypeKind::Boolean: return node->IsBoolean();
-    default: return false;
-    }
-}
-
-}  // namespace
-
-void TCustomJsonDeserializer::ReadMember(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* owner,
-                                         const Member& member, const json::Node* node) {
+void TCustomJsonDeserializer::StageMember(Staging& staging, IdTable& ids, const meta::ClassInfo* cls,
+                                          const Member& member, uint32_t position, const json::Node* node) {
+    using Op = Staging::Op;
     if (member.declared->IsProxy()) {
-        ReadProxyMember(pass, ids, cls, owner, member, node);
+        StageProxyMember(staging, ids, member, node);
         return;
     }
-    if (pass.checking && ReadsWithoutError(member.real, member.base64, node)) return;
-    const meta::TValue value = member.declared->IsNullable() && node->IsNull()
-                                   ? meta::TValue::Null()
-                                   : ReadValueByKind(pass, ids, cls, owner, member, member.real, node);
-    if (pass.checking || !member.writable) return;
-    // Lists are filled in place, never replaced.
-    if (member.real->IsList()) return;
-    if (member.property) member.property->SetValue(owner, value);
-    else member.field->SetValue(owner, value);
+    if (member.declared->IsNullable() && node->IsNull()) {
+        if (member.writable && !member.real->IsList()) staging.Null(position);
+        return;
+    }
+    if (member.real->Kind() == meta::TypeKind::Class) {
+        const meta::ClassInfo* target = member.real->AsClass();
+        const json::JsonValueKind kind = KindOf(node);
+        if (target->IsList()) {
+            // Lists are filled in place, never replaced.
+            if (kind != json::JsonValueKind::Array) return;
+            const uint32_t list = staging.Add(Op::List, &member);
+            StageListItems(staging, ids, node);
+            staging.Add(Op::ListEnd);
+            staging.steps[list].arg = uint32_t(staging.steps.size());
+            return;
+        }
+        const Read read = kind == json::JsonValueKind::Object ? StageValue(staging, ids, target, node) : Read{};
+        staging.Add(Op::AssignEntity, &member, read.slot);
+        return;
+    }
+    meta::TValue value = StageScalar(staging, cls, member, member.real, node);
+    if (member.writable) staging.Add(Op::Assign, &member, staging.Value(std::move(value)));
 }
 
-meta::TValue TCustomJsonDeserializer::ReadValueByKind(Pass& pass, IdTable& ids, const meta::ClassInfo* cls,
-                                                      rtl::TObject* owner, const Member& member,
-                                                      const meta::TypeInfo* type, const json::Node* node) {
+meta::TValue TCustomJsonDeserializer::StageScalar(Staging& staging, const meta::ClassInfo* cls, const Member& member,
+                                                   const meta::TypeInfo* type, const json::Node* node) {
     const json::JsonValueKind kind = KindOf(node);
     // A value of a kind the member cannot take: logged, the member gets its default
     // (a nullable member gets no value).
     auto invalid = [&]() {
-        LogInvalidValueType(pass, kind, cls, member);
+        staging.Add(Staging::Op::Invalid, &member, uint32_t(kind));
         return member.declared->IsNullable() ? meta::TValue::Null() : DefaultOf(type);
     };
     switch (type->Kind()) {
@@ -617,8 +711,8 @@ meta::TValue TCustomJsonDeserializer::ReadValueByKind(Pass& pass, IdTable& ids, 
     case meta::TypeKind::String:
         switch (kind) {
         case json::JsonValueKind::String: {
+            if (!member.base64) return meta::TValue(static_cast<const json::String*>(node)->Value());
             const QString text = TextOf(node);
-            if (!member.base64) return meta::TValue(text);
             if (text == QLatin1String("null")) return meta::TValue(QString());
             return meta::TValue(QString::fromUtf8(rtl::DecodeBase64(text)));
         }
@@ -629,22 +723,6 @@ meta::TValue TCustomJsonDeserializer::ReadValueByKind(Pass& pass, IdTable& ids, 
             return meta::TValue(node->IsTrue() ? QStringLiteral("true") : QStringLiteral("false"));
         default: return invalid();
         }
-    case meta::TypeKind::Class: {
-        const meta::ClassInfo* target = type->AsClass();
-        if (target->IsList()) {
-            if (kind != json::JsonValueKind::Array) return meta::TValue(static_cast<rtl::TObject*>(nullptr));
-            rtl::TObject* list = nullptr;
-            if (!pass.checking) {
-                // The list the member already holds (a lazy list loads first).
-                if (member.property) list = member.property->IsReadable() ? member.property->GetValue(owner).AsObject() : nullptr;
-                else list = member.field->GetValue(owner).AsObject();
-                if (!list) return meta::TValue(static_cast<rtl::TObject*>(nullptr));
-            }
-            return meta::TValue(ReadList(pass, ids, target, list, node).object);
-        }
-        if (kind != json::JsonValueKind::Object) return meta::TValue(static_cast<rtl::TObject*>(nullptr));
-        return EntityValue(pass, cls, member, ReadValue(pass, ids, target, nullptr, node));
-    }
     case meta::TypeKind::Variant:
         switch (kind) {
         case json::JsonValueKind::String: return meta::TValue::FromVariant(rtl::Variant(TextOf(node)));
@@ -662,100 +740,197 @@ meta::TValue TCustomJsonDeserializer::ReadValueByKind(Pass& pass, IdTable& ids, 
     RaiseUnsupported(cls, member);
 }
 
-meta::TValue TCustomJsonDeserializer::EntityValue(Pass& pass, const meta::ClassInfo* cls, const Member& member,
-                                                  const Read& read) {
-    if (!read.object) return meta::TValue(static_cast<rtl::TObject*>(nullptr));
-    if (!IsInstanceOf(read.object, member.real->AsClass())) {
-        LogInvalidValueType(pass, json::JsonValueKind::Object, cls, member);
-        return meta::TValue(static_cast<rtl::TObject*>(nullptr));
-    }
-    return meta::TValue(read.object);
-}
-
-void TCustomJsonDeserializer::ReadProxyMember(Pass& pass, IdTable& ids, const meta::ClassInfo* cls,
-                                              rtl::TObject* owner, const Member& member, const json::Node* node) {
+void TCustomJsonDeserializer::StageProxyMember(Staging& staging, IdTable& ids, const Member& member,
+                                               const json::Node* node) {
+    using Op = Staging::Op;
     const meta::ClassInfo* target = member.real->AsClass();
-    orm::ProxyBase* proxy = pass.checking ? nullptr : static_cast<orm::ProxyBase*>(member.field->Address(owner));
-    auto assign = [&](const meta::TValue& value) {
-        if (pass.checking || proxy->IsList()) return;
-        proxy->AssignObject(value.AsObject());
-        proxy->SetController(nullptr);
-    };
     switch (KindOf(node)) {
     case json::JsonValueKind::Object:
         if (node->AsObject()->Find(FSettings->ProxyKey)) {
-            orm::ProxyInfo info = ProxyInfoOf(node);
-            if (!pass.checking) proxy->SetController(std::make_shared<TJsonProxyController>(ProxyLoader, std::move(info)));
+            staging.stubs.push_back(ProxyInfoOf(node));
+            staging.Add(Op::ProxyStub, &member, uint32_t(staging.stubs.size() - 1));
             return;
         }
         if (target->IsList()) return;  // an object where a list belongs reads to nothing
-        assign(EntityValue(pass, cls, member, ReadValue(pass, ids, target, nullptr, node)));
+        staging.Add(Op::ProxyAssign, &member, StageValue(staging, ids, target, node).slot);
         return;
     case json::JsonValueKind::Array:
         if (!target->IsList()) {
-            assign(meta::TValue(static_cast<rtl::TObject*>(nullptr)));
+            staging.Add(Op::ProxyAssign, &member, Staging::kNone);
             return;
         }
-        if (!pass.checking) proxy->Load();
-        ReadList(pass, ids, target, proxy ? proxy->RawObject() : nullptr, node);
+        staging.Add(Op::ProxyList, &member);
+        StageListItems(staging, ids, node);
+        staging.Add(Op::ListEnd);
         return;
-    case json::JsonValueKind::Null: assign(meta::TValue(static_cast<rtl::TObject*>(nullptr))); return;
+    case json::JsonValueKind::Null: staging.Add(Op::ProxyAssign, &member, Staging::kNone); return;
     default: Incompatible(QStringLiteral("(Proxy): Expected JSON Object, Array or Null"));
     }
 }
 
-orm::ProxyInfo TCustomJsonDeserializer::ReadProxyInfo(const std::shared_ptr<json::IJsonValue>& node) {
-    return ProxyInfoOf(node->JsonNode());
-}
-
-orm::ProxyInfo TCustomJsonDeserializer::ProxyInfoOf(const json::Node* node) {
-    const json::Object* object = node ? node->AsObject() : nullptr;
-    if (!object) Incompatible(QStringLiteral("(ProxyInfo): Expected JSON Object"));
-    const auto proxy = object->Find(FSettings->ProxyKey);
-    if (!proxy) Incompatible(QStringLiteral("(ProxyInfo): Proxy property not found"));
-    const auto cls = object->Find(FSettings->ProxyClassKey);
-    if (!cls) Incompatible(QStringLiteral("(ProxyInfo): ProxyClass property not found"));
-    const auto member = object->Find(FSettings->ProxyMemberKey);
-    if (!member) Incompatible(QStringLiteral("(ProxyInfo): ProxyMember property not found"));
-    orm::ProxyInfo info;
-    info.isList = TextOf(proxy) == FSettings->ListIndicator;
-    info.className = TextOf(cls);
-    info.memberName = TextOf(member);
-    info.key = rtl::Variant::Null();
-    if (const auto key = object->Find(FSettings->ProxyKeyKey)) {
-        switch (KindOf(key)) {
-        case json::JsonValueKind::String: info.key = rtl::Variant(TextOf(key)); break;
-        case json::JsonValueKind::Integer: info.key = rtl::Variant(IntegerOf(key)); break;
-        case json::JsonValueKind::Float: info.key = rtl::Variant(FloatOf(key)); break;
-        case json::JsonValueKind::Boolean: info.key = rtl::Variant(key->IsTrue()); break;
-        default: break;
-        }
-    }
-    return info;
-}
-
-TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadDeferredReference(
-    Pass& pass, const json::Object* object) {
+TCustomJsonDeserializer::Read TCustomJsonDeserializer::StageDeferredReference(Staging& staging,
+                                                                              const json::Object* object) {
     const auto reference = object->Find(FSettings->ReferenceKey);
     if (!reference) Incompatible(QStringLiteral("Missing $reference"));
     const QString indicator = TextOf(reference);
-    bool isList = false;
-    if (indicator == FSettings->ListIndicator) isList = true;
-    else if (indicator != FSettings->SingleIndicator) Incompatible(QStringLiteral("Invalid $reference indicator"));
-    const auto ownerClass = object->Find(FSettings->ProxyClassKey);
-    if (!ownerClass) Incompatible(QStringLiteral("Missing proxy class"));
-    const auto ownerMember = object->Find(FSettings->ProxyMemberKey);
-    if (!ownerMember) Incompatible(QStringLiteral("Missing proxy member"));
-    const auto ownerId = object->Find(FSettings->IdKey);
-    if (!ownerId) Incompatible(QStringLiteral("Missing ID"));
-    const auto itemType = object->Find(FSettings->TypeKey);
-    if (!itemType) Incompatible(QStringLiteral("Missing $type"));
-    const auto itemKey = object->Find(FSettings->ProxyKeyKey);
-    if (!itemKey) Incompatible(QStringLiteral("Missing key"));
-    if (pass.checking) return {};
+    if (indicator != FSettings->ListIndicator && indicator != FSettings->SingleIndicator)
+        Incompatible(QStringLiteral("Invalid $reference indicator"));
+    if (!object->Find(FSettings->ProxyClassKey)) Incompatible(QStringLiteral("Missing proxy class"));
+    if (!object->Find(FSettings->ProxyMemberKey)) Incompatible(QStringLiteral("Missing proxy member"));
+    if (!object->Find(FSettings->IdKey)) Incompatible(QStringLiteral("Missing ID"));
+    if (!object->Find(FSettings->TypeKey)) Incompatible(QStringLiteral("Missing $type"));
+    if (!object->Find(FSettings->ProxyKeyKey)) Incompatible(QStringLiteral("Missing key"));
+    Read read;
+    read.slot = uint32_t(staging.slots.size());
+    Staging::Slot slot;
+    slot.deferred = object;
+    staging.slots.push_back(std::move(slot));
+    staging.Add(Staging::Op::Deferred, nullptr, read.slot);
+    return read;
+}
 
-    const QString typeName = TextOf(itemType);
-    const QString keyText = TextOf(itemKey);
+// ---- applying a staged document ---------------------------------------------------------
+
+rtl::TObject* TCustomJsonDeserializer::Apply(Staging& staging, const Read& root) {
+    using Op = Staging::Op;
+    // The objects whose members are being assigned, innermost last (slots).
+    std::vector<uint32_t> owners;
+    // The lists being filled, innermost last.
+    struct Filling {
+        orm::TListView view;
+        const meta::ClassInfo* listClass;
+        const meta::ClassInfo* elementClass;
+    };
+    std::vector<Filling> lists;
+    rtl::TObject* rootList = nullptr;
+    auto beginList = [&](rtl::TObject* list, const meta::ClassInfo* listClass) {
+        if (!list) list = orm::TMappingExplorer::CreateInstance(listClass);
+        const meta::TypeInfo* elementType = listClass->ElementType();
+        lists.push_back(Filling{orm::TMappingExplorer::AsList(list), listClass,
+                                elementType ? elementType->AsClass() : nullptr});
+        lists.back().view.Clear();
+        return list;
+    };
+    auto slotObject = [&](uint32_t slot) { return slot == Staging::kNone ? nullptr : staging.slots[slot].object; };
+
+    const size_t count = staging.steps.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Staging::Step step = staging.steps[i];
+        const Member* member = FMemberList[step.member()];
+        Staging::Slot* owner = owners.empty() ? nullptr : &staging.slots[owners.back()];
+        switch (step.op()) {
+        case Op::Object: {
+            Staging::Slot& slot = staging.slots[step.arg];
+            rtl::TObject* obj = FObjectMap.value(slot.key, nullptr);
+            if (!obj) {
+                if (!OnFindObject) Incompatible(QStringLiteral("OnFindObject not assigned"));
+                OnFindObject(this, slot.cls, slot.key.second, obj);
+                if (obj && !IsInstanceOf(obj, slot.cls)) {
+                    LogFormat(ltInfo, QStringLiteral("Deserializer ignored the object found for %s: it is no %s"),
+                              {slot.key.first + QLatin1Char('.') + slot.key.second, slot.cls->Name()});
+                    obj = nullptr;
+                }
+                // Without an object there is nothing to assign the members to.
+                if (!obj) {
+                    i = slot.end - 1;
+                    break;
+                }
+                FObjectMap.insert(slot.key, obj);
+            }
+            slot.object = obj;
+            owners.push_back(step.arg);
+            break;
+        }
+        case Op::End:
+            if (OnEntityCreated) OnEntityCreated(this, owner->object);
+            FEntities.push_back(owner->object);
+            owners.pop_back();
+            break;
+        case Op::Assign: Assign(*member, owner->object, staging.values[step.arg]); break;
+        case Op::Nulls: {
+            const std::vector<uint32_t>& layout = staging.layouts[owner->layout];
+            const meta::TValue null = meta::TValue::Null();
+            for (uint32_t at = step.member(), end = at + step.arg; at < end; ++at)
+                Assign(*FMemberList[layout[at]], owner->object, null);
+            break;
+        }
+        case Op::AssignEntity: {
+            const meta::TValue value = EntityValue(owner->cls, *member, slotObject(step.arg));
+            if (member->writable) Assign(*member, owner->object, value);
+            break;
+        }
+        case Op::Invalid: LogInvalidValueType(json::JsonValueKind(step.arg), owner->cls, *member); break;
+        case Op::List: {
+            // The list the member already holds (a lazy list loads first).
+            rtl::TObject* list = nullptr;
+            if (member->property) list = member->property->IsReadable() ? member->property->GetValue(owner->object).AsObject() : nullptr;
+            else list = member->field->GetValue(owner->object).AsObject();
+            if (!list) {
+                i = step.arg - 1;
+                break;
+            }
+            beginList(list, member->real->AsClass());
+            break;
+        }
+        case Op::ProxyList: {
+            auto* proxy = static_cast<orm::ProxyBase*>(member->field->Address(owner->object));
+            proxy->Load();
+            beginList(proxy->RawObject(), member->real->AsClass());
+            break;
+        }
+        case Op::RootList: rootList = beginList(nullptr, staging.rootList); break;
+        case Op::Add: {
+            rtl::TObject* element = slotObject(step.arg);
+            if (!element) break;
+            Filling& filling = lists.back();
+            if (filling.elementClass && !IsInstanceOf(element, filling.elementClass)) {
+                LogFormat(ltInfo, QStringLiteral("invalid value type: %d in %s"),
+                          {int(json::JsonValueKind::Object), filling.listClass->Name()});
+                break;
+            }
+            filling.view.Add(element);
+            break;
+        }
+        case Op::ListEnd: lists.pop_back(); break;
+        case Op::Deferred: staging.slots[step.arg].object = ApplyDeferredReference(staging.slots[step.arg].deferred); break;
+        case Op::ProxyStub: {
+            auto* proxy = static_cast<orm::ProxyBase*>(member->field->Address(owner->object));
+            proxy->SetController(std::make_shared<TJsonProxyController>(ProxyLoader, std::move(staging.stubs[step.arg])));
+            break;
+        }
+        case Op::ProxyAssign: {
+            auto* proxy = static_cast<orm::ProxyBase*>(member->field->Address(owner->object));
+            const meta::TValue value = EntityValue(owner->cls, *member, slotObject(step.arg));
+            if (proxy->IsList()) break;
+            proxy->AssignObject(value.AsObject());
+            proxy->SetController(nullptr);
+            break;
+        }
+        }
+    }
+    if (root.list) return rootList;
+    return root.slot == Staging::kNone ? nullptr : staging.slots[root.slot].object;
+}
+
+void TCustomJsonDeserializer::Assign(const Member& member, rtl::TObject* owner, const meta::TValue& value) {
+    if (member.property) member.property->SetValue(owner, value);
+    else member.field->SetValue(owner, value);
+}
+
+meta::TValue TCustomJsonDeserializer::EntityValue(const meta::ClassInfo* cls, const Member& member,
+                                                  rtl::TObject* object) {
+    if (!object) return meta::TValue(static_cast<rtl::TObject*>(nullptr));
+    if (!IsInstanceOf(object, member.real->AsClass())) {
+        LogInvalidValueType(json::JsonValueKind::Object, cls, member);
+        return meta::TValue(static_cast<rtl::TObject*>(nullptr));
+    }
+    return meta::TValue(object);
+}
+
+rtl::TObject* TCustomJsonDeserializer::ApplyDeferredReference(const json::Object* object) {
+    const bool isList = TextOf(object->Find(FSettings->ReferenceKey)) == FSettings->ListIndicator;
+    const QString typeName = TextOf(object->Find(FSettings->TypeKey));
+    const QString keyText = TextOf(object->Find(FSettings->ProxyKeyKey));
     const QString normalizedType = NormalizedTypeName(typeName);
     rtl::TObject* obj = FObjectMap.value({normalizedType, keyText}, nullptr);
     if (!obj && OnFindObject) {
@@ -764,12 +939,12 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadDeferredReference(
             if (obj && !IsInstanceOf(obj, cls)) obj = nullptr;
         }
     }
-    if (obj) return {obj, meta::ClassOf(obj)};
+    if (obj) return obj;
 
     auto item = std::make_unique<TDeferredLoadItem>();
-    item->className = NormalizeTypeName(TextOf(ownerClass));
-    item->classMemberName = TextOf(ownerMember);
-    item->classKeyName = TextOf(ownerId);
+    item->className = NormalizeTypeName(TextOf(object->Find(FSettings->ProxyClassKey)));
+    item->classMemberName = TextOf(object->Find(FSettings->ProxyMemberKey));
+    item->classKeyName = TextOf(object->Find(FSettings->IdKey));
     item->isListMember = isList;
     item->itemType = normalizedType;
     item->itemKey = keyText;
@@ -778,12 +953,11 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::ReadDeferredReference(
                              "item key %s"),
               {item->className, item->classMemberName, item->classKeyName, item->itemType, item->itemKey});
     FDeferredLoadItems.push_back(std::move(item));
-    return {};
+    return nullptr;
 }
 
-void TCustomJsonDeserializer::LogInvalidValueType(Pass& pass, json::JsonValueKind kind, const meta::ClassInfo* cls,
+void TCustomJsonDeserializer::LogInvalidValueType(json::JsonValueKind kind, const meta::ClassInfo* cls,
                                                   const Member& member) {
-    if (pass.checking) return;
     LogMessage(ltInfo, QStringLiteral("invalid value type: ") + QString::number(int(kind)) + QStringLiteral(" in ") +
                            cls->Name() + QLatin1Char('.') + member.name);
 }

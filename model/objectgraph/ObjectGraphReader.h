@@ -16,10 +16,12 @@
 // Safety rules of this reader:
 //  - "$typename" resolves only to the entity classes of the project-file and library
 //    graph (TIBF_ and TIKF_ entities); any other class is not read (one log line).
-//  - A document is checked completely before anything is assigned or any object is
-//    asked for: a format error leaves every object, the object map and the deferred
-//    list as they were. (Errors raised by OnFindObject, by setters or by the store
-//    while the document is applied still stop the read where they occur.)
+//  - A document is walked once, and checked completely, before anything is assigned
+//    or any object is asked for: the walk converts every value and stages the read,
+//    which is then applied in document order. A format error leaves every object,
+//    the object map and the deferred list as they were. (Errors raised by
+//    OnFindObject, by setters or by the store while the document is applied still
+//    stop the read where they occur.)
 //  - An object supplied for a class is only filled when it is of that class; an
 //    entity is only assigned to a member or list of a class it belongs to (another
 //    is logged as "invalid value type" and left out).
@@ -128,7 +130,7 @@ private:
     struct MemberTable;
     struct Read;
     struct IdTable;
-    class Pass;
+    struct Staging;
 
     MemberTable& MembersOf(const meta::ClassInfo* cls);
     const Member* FindMember(const meta::ClassInfo* cls, const QString& key);
@@ -137,20 +139,23 @@ private:
     const Member* MemberAt(MemberTable& table, const meta::ClassInfo* cls, int position, const QString& key);
     // The name may be a reserved key or "ID" (it starts as one of them does).
     bool IsReservedCandidate(const QString& name) const;
-    Read ReadValue(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* current, const json::Node* node);
-    Read ReadList(Pass& pass, IdTable& ids, const meta::ClassInfo* listClass, rtl::TObject* list,
-                  const json::Node* node);
-    Read ReadObject(Pass& pass, IdTable& ids, const json::Node* node);
-    void ReadMember(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* owner, const Member& member,
-                    const json::Node* node);
-    meta::TValue ReadValueByKind(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* owner,
-                                 const Member& member, const meta::TypeInfo* type, const json::Node* node);
-    void ReadProxyMember(Pass& pass, IdTable& ids, const meta::ClassInfo* cls, rtl::TObject* owner,
-                         const Member& member, const json::Node* node);
+    // The walk of a document: checks and converts its values and stages the read.
+    Read StageValue(Staging& staging, IdTable& ids, const meta::ClassInfo* cls, const json::Node* node);
+    void StageListItems(Staging& staging, IdTable& ids, const json::Node* node);
+    Read StageObject(Staging& staging, IdTable& ids, const json::Node* node);
+    void StageMember(Staging& staging, IdTable& ids, const meta::ClassInfo* cls, const Member& member,
+                     uint32_t position, const json::Node* node);
+    meta::TValue StageScalar(Staging& staging, const meta::ClassInfo* cls, const Member& member,
+                             const meta::TypeInfo* type, const json::Node* node);
+    void StageProxyMember(Staging& staging, IdTable& ids, const Member& member, const json::Node* node);
+    Read StageDeferredReference(Staging& staging, const json::Object* object);
+    // Applies a staged document: finds the objects, assigns the members, fills the lists.
+    rtl::TObject* Apply(Staging& staging, const Read& root);
+    static void Assign(const Member& member, rtl::TObject* owner, const meta::TValue& value);
+    rtl::TObject* ApplyDeferredReference(const json::Object* object);
     orm::ProxyInfo ProxyInfoOf(const json::Node* node);
-    Read ReadDeferredReference(Pass& pass, const json::Object* object);
-    meta::TValue EntityValue(Pass& pass, const meta::ClassInfo* cls, const Member& member, const Read& read);
-    void LogInvalidValueType(Pass& pass, json::JsonValueKind kind, const meta::ClassInfo* cls, const Member& member);
+    meta::TValue EntityValue(const meta::ClassInfo* cls, const Member& member, rtl::TObject* object);
+    void LogInvalidValueType(json::JsonValueKind kind, const meta::ClassInfo* cls, const Member& member);
     [[noreturn]] void RaiseUnsupported(const meta::ClassInfo* cls, const Member& member) const;
 
     const orm::TMappingExplorer* FExplorer;
@@ -170,6 +175,8 @@ private:
     std::vector<std::unique_ptr<TDeferredLoadItem>> FDeferredLoadItems;
     // Lookups done once per class and key / type name.
     std::unordered_map<const meta::ClassInfo*, std::unique_ptr<MemberTable>> FMembers;
+    // Every member matched, by its number (0: none).
+    std::vector<const Member*> FMemberList;
     QHash<QString, const meta::ClassInfo*> FResolved;
 };
 

@@ -146,6 +146,43 @@ TEST_F(ObjectGraphReaderTest, AListIsEmptiedAndRefilledInDocumentOrder) {
     EXPECT_EQ(file->Areas()->Count(), 2);
 }
 
+// Objects of one class give their keys in any order, and nulls come in runs: each
+// null reaches the member of its own key in its own object, and only that one.
+TEST_F(ObjectGraphReaderTest, NullsReachTheMembersOfTheirOwnKeys) {
+    const QString kArea3 = QStringLiteral("{11111111-0000-4000-8000-000000000004}");
+    const char* filled = "'Name':'n','AreaCount':1,'Width':2,'Height':3,'Depth':4";
+    struct Case {
+        const char* pairs;  // of the second read
+        const char* expected;  // Name, AreaCount, Width, Height, Depth
+    };
+    const Case cases[] = {
+        {"'Width':null,'Height':null,'AreaCount':null,'Depth':5", "n <null> <null> <null> 5"},
+        {"'Depth':null,'Name':'b','Width':6,'AreaCount':null,'Height':null", "b <null> 6 <null> <null>"},
+        // The keys of the first case again, nulls elsewhere.
+        {"'Width':7,'Height':null,'AreaCount':8,'Depth':null", "n 8 7 <null> <null>"},
+    };
+    const QString ids[] = {kArea1, kArea2, kArea3};
+    QString first, second;
+    for (int i = 0; i < 3; ++i) {
+        const QString area = QStringLiteral("{'$typename':'IBF_Area','$id':%1,'ID':'%2',").arg(i + 2).arg(ids[i]);
+        first += (i ? QStringLiteral(",") : QString()) + area + QString::fromLatin1(filled) + QLatin1Char('}');
+        second += (i ? QStringLiteral(",") : QString()) + area + QString::fromLatin1(cases[i].pairs) + QLatin1Char('}');
+    }
+    const QString file = QStringLiteral("{'$typename':'IBF_File','$id':1,'ID':'%1','Areas':[%2]}");
+    auto* read = dynamic_cast<TIBF_File*>(Read(Doc(file.arg(kFileId, first).toUtf8().constData())));
+    ASSERT_NE(read, nullptr);
+    Read(Doc(file.arg(kFileId, second).toUtf8().constData()));
+    ASSERT_EQ(read->Areas()->Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const TIBF_Area& area = *(*read->Areas())[i];
+        EXPECT_EQ(QStringList({area.Name(), Show(area.AreaCount()), Show(area.Width()), Show(area.Height()),
+                               Show(area.Depth())})
+                      .join(QLatin1Char(' ')),
+                  QString::fromLatin1(cases[i].expected))
+            << cases[i].pairs;
+    }
+}
+
 TEST_F(ObjectGraphReaderTest, KeysMatchFieldsPropertiesAndTheUnderscoreForms) {
     auto* area = dynamic_cast<TIBF_Area*>(Read(Doc(R"({'$typename':'IBF_Area','$id':1,'ID':'%1',
         'File':{'$typename':'IBF_File','$id':2,'ID':'%2'},'name':'lower case key','Tags':'t1','SquareFeet':9,
