@@ -22,6 +22,7 @@
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/ResultChild.h"
 #include "casefile/StageHelpers.h"
 #include "controls/listview/ListView.h"
 #include "model/ProgramLibrary.h"
@@ -51,6 +52,9 @@
 #include <vector>
 
 namespace {
+
+using benchsupport::Median;
+using benchsupport::Option;
 
 constexpr int kOwnItemsPerArea = 4;
 const QString kSharedHash = QStringLiteral("H-SHARED");
@@ -160,33 +164,14 @@ Result MeasureRemoval(const QString& folder) {
 // ---- the driver ------------------------------------------------------------------------------
 
 std::optional<Result> RunChild(const QStringList& arguments) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        std::fprintf(stderr, "bench_all_items_removal: %s failed\n", qPrintable(arguments.join(QLatin1Char(' '))));
-        return std::nullopt;
-    }
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 4 || fields[0] != "RESULT") return std::nullopt;
+    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_all_items_removal", arguments, 3);
+    if (!fields) return std::nullopt;
+    const QList<QByteArray>& f = *fields;
     Result r;
-    r.enter = fields[1].toDouble();
-    r.removal = fields[2].toDouble();
-    r.removed = fields[3].toInt();
+    r.enter = f[0].toDouble();
+    r.removal = f[1].toDouble();
+    r.removed = f[2].toInt();
     return r;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::optional<QString> Option(const QStringList& args, const QString& name) {
-    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
-    for (const QString& a : args)
-        if (a.startsWith(prefix)) return a.mid(prefix.size());
-    return std::nullopt;
 }
 
 int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder) {
