@@ -153,10 +153,17 @@ TUniqueAreaItems::TUniqueAreaItems(const TIBF_Area* thearea)
 TUniqueAreaItems::TUniqueAreaItems(const TIBF_Area* thearea, int32_t stageID) {
     if (!thearea) return;
     const TIBF_File* file = thearea->_File();
-    const TEnumFileType fileType = file ? file->FileType() : TEnumFileType{};
+    TAreaItemStageTest inStage(file ? file->FileType() : TEnumFileType{}, stageID);
+    Collect(thearea, inStage);
+}
+
+TUniqueAreaItems::TUniqueAreaItems(const TIBF_Area* thearea, TAreaItemStageTest& inStage) {
+    if (thearea) Collect(thearea, inStage);
+}
+
+void TUniqueAreaItems::Collect(const TIBF_Area* thearea, TAreaItemStageTest& inStage) {
     const int32_t areaCount = AreaCountOf(thearea);
     GroupIndex index;
-    TAreaItemStageTest inStage(fileType, stageID);
     for (TIBF_AreaItem* item : *thearea->AreaItems()) {
         if (!inStage.Contains(item)) continue;
         const size_t before = Items.size();

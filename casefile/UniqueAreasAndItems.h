@@ -10,6 +10,7 @@
 // Counting rule: an item counts its ItemCount when that is 1 or more, else 1 (null, 0
 // and negative count as 1); an area its AreaCount under the same rule.
 
+#include "casefile/StageHelpers.h"
 #include "model/ProjectFile.h"
 
 #include <QString>
@@ -88,11 +89,18 @@ public:
     // The same for the stage given: a caller grouping the areas of one file reads
     // the file's current stage (GetFileStageID) once for all of them.
     TUniqueAreaItems(const TIBF_Area* thearea, int32_t stageID);
+    // The same with the stage test given: a caller grouping the areas of one file
+    // tests each distinct history text once for all of them. The test must be of the
+    // area's file type and the stage wanted.
+    TUniqueAreaItems(const TIBF_Area* thearea, TAreaItemStageTest& inStage);
     static TOperatingScheduleAndCountPairs GetOperatingScheduleCountPairs(const TUniqueAreaItem* item) {
         return ::GetOperatingScheduleCountPairs(item);
     }
 
     std::vector<std::unique_ptr<TUniqueAreaItem>> Items;
+
+private:
+    void Collect(const TIBF_Area* thearea, TAreaItemStageTest& inStage);
 };
 
 // The item groups of a whole file for its current stage: areas deleted and items not

@@ -33,12 +33,12 @@ QString WriteDocument(const rtl::TObject* document) {
     return document ? json::ObjectToJsonString(document) : QString();
 }
 
-// The same, into a buffer of the length the document's stored text has: a document
-// written back after an edit is about as long as before, so its text is written
-// without being copied as it grows.
+// The same, written as the document is walked into a buffer of the length its stored
+// text has: a document written back after an edit is about as long as before, so its
+// text is written without being copied as it grows, and without a value tree.
 QString WriteDocument(const rtl::TObject* document, const rtl::Nullable<QString>& stored) {
     if (!document) return QString();
-    return json::ToJson(*json::ObjectToJsonValue(document), stored.ValueOrDefault().size() + 64);
+    return json::ObjectToJsonString(document, stored.ValueOrDefault().size() + 64);
 }
 
 }  // namespace

@@ -603,11 +603,10 @@ bool StoreProposalResults(TIBF_File* file) {
         projections.Add(calculated);
         results.items.Add(calculated);
     }
-    // Written into a buffer of the stored document's length: results calculated again
-    // are about as long as before.
-    file->SetProposalResults(json::ToJson(
-        *TTAVOJson::ObjectToJsonValue(&results, json::DefaultObjectToJsonOptions(), cm999999),
-        file->ProposalResults().ValueOrDefault().size() + 64));
+    // Written as the results are walked, into a buffer of the stored document's length:
+    // results calculated again are about as long as before.
+    file->SetProposalResults(
+        TTAVOJson::ObjectToJsonText(&results, cm999999, file->ProposalResults().ValueOrDefault().size() + 64));
     return true;
 }
 

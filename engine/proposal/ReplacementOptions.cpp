@@ -155,26 +155,18 @@ public:
 
     void MergeAreaOptionsIntoFileItems(TFileItemsAndOptionsForProposal& fileItems, const TAreaItemWithOptions& r,
                                        const QString& a) {
-        TFileItemWithOptions* target = nullptr;
         // Only a file item with options can share an option with r, and only when r
-        // has one: items without options never merge, so they are not searched for.
-        const auto candidates = r.optionalReplacements.empty() ? mergeCandidates.constEnd()
-                                                               : mergeCandidates.constFind(r.itemHash);
-        const std::vector<TFileItemWithOptions*> none;
-        for (TFileItemWithOptions* f : candidates == mergeCandidates.constEnd() ? none : candidates.value()) {
-            if (f->similarityGroup->items.size() != r.optionalReplacements.size()) continue;
-            bool pairs = false;
-            for (const auto& g : f->similarityGroup->items) {
-                for (const auto& o : r.optionalReplacements)
-                    if (g->replacementHash == o->itemHash && g->itemType == o->itemType) {
-                        pairs = true;
-                        break;
-                    }
-                if (pairs) break;
-            }
-            if (pairs) {
-                target = f;
-                break;
+        // has one: the first file item (in the order they were made) with as many
+        // options as r and one option of the same replacement and kind as one of r's.
+        TFileItemWithOptions* target = nullptr;
+        int first = 0;
+        for (const auto& o : r.optionalReplacements) {
+            const auto found =
+                mergeIndex.constFind(MergeKey{r.itemHash, o->itemHash, r.optionalReplacements.size(), o->itemType});
+            if (found == mergeIndex.constEnd()) continue;
+            if (!target || found->order < first) {
+                target = found->item;
+                first = found->order;
             }
         }
         if (!target) {
@@ -336,7 +328,13 @@ private:
         TFileItemWithOptions* added = f.get();
         fileItems.itemsAndOptions.push_back(std::move(f));
         if (!firstFileItemOfHash.contains(hash)) firstFileItemOfHash.insert(hash, added);
-        if (!added->similarityGroup->items.empty()) mergeCandidates[hash].push_back(added);
+        if (!added->similarityGroup->items.empty()) {
+            const int order = fileItemsWithOptions++;
+            for (const auto& g : added->similarityGroup->items) {
+                MergeKey key{hash, g->replacementHash, added->similarityGroup->items.size(), g->itemType};
+                if (!mergeIndex.contains(key)) mergeIndex.insert(std::move(key), MergeCandidate{order, added});
+            }
+        }
         return added;
     }
 
@@ -378,10 +376,29 @@ private:
     std::map<const TransformationV1*, NewItemData> newItems;
     QHash<QString, NewItemData> newItemsByText;
     proposal_detail::DetailValuesOfObjects detailValues;
-    // The file items so far: the first of each hash, and those with options by hash
-    // in list order (the ones an existing item's options can merge into).
+    // The file items so far: the first of each hash, and those with options (the ones
+    // an existing item's options can merge into) by their hash, their number of
+    // options and the replacement hash and kind of each option, the first made kept.
+    struct MergeKey {
+        QString itemHash;
+        QString replacementHash;
+        size_t options;
+        TProposalViewItemType itemType;
+        bool operator==(const MergeKey& other) const {
+            return options == other.options && itemType == other.itemType && itemHash == other.itemHash &&
+                   replacementHash == other.replacementHash;
+        }
+        friend size_t qHash(const MergeKey& key, size_t seed) {
+            return qHashMulti(seed, key.itemHash, key.replacementHash, key.options, int(key.itemType));
+        }
+    };
+    struct MergeCandidate {
+        int order;
+        TFileItemWithOptions* item;
+    };
     QHash<QString, TFileItemWithOptions*> firstFileItemOfHash;
-    QHash<QString, std::vector<TFileItemWithOptions*>> mergeCandidates;
+    QHash<MergeKey, MergeCandidate> mergeIndex;
+    int fileItemsWithOptions = 0;
 };
 
 // ---- the engine's operations ------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 using proposal_detail::ObjectDetailValues;
 using proposal_detail::ReadTransportItem;
@@ -497,6 +498,7 @@ void TMeasuresEngine::InitializeViewItemData() {
     const TIBF_File* stageFile = nullptr;
     int32_t stageID = 0;
     bool stageRead = false;
+    std::optional<TAreaItemStageTest> inStage;  // one per file: each history text read once
     proposal_detail::DetailValuesOfObjects detailValues;
     QString controlClass;
     bool controlClassKnown = false;
@@ -519,8 +521,9 @@ void TMeasuresEngine::InitializeViewItemData() {
             stageFile = area->_File();
             stageID = GetFileStageID(stageFile);
             stageRead = true;
+            inStage.emplace(stageFile ? stageFile->FileType() : TEnumFileType{}, stageID);
         }
-        const TUniqueAreaItems itemGroups(area, stageID);
+        const TUniqueAreaItems itemGroups(area, *inStage);
         for (const auto& itemGroup : itemGroups.Items) {
             if (itemGroup->areaItems.empty()) continue;
             const TIBF_AreaItem* first = itemGroup->areaItems.front();

@@ -68,6 +68,10 @@ ObjectWalk ObjectFieldsWalk(const rtl::TObject* object);
 std::unique_ptr<Node> ObjectToJsonValue(const rtl::TObject* object);
 // Its compact text ("null" for no object).
 QString ObjectToJsonString(const rtl::TObject* object);
+// The same text written as the object's members are walked, without the value tree
+// in between, into room for `expectedLength` characters taken at once (a document
+// written again is about as long as its stored text).
+QString ObjectToJsonString(const rtl::TObject* object, qsizetype expectedLength);
 
 // ---- reading by the JSON-model convention -------------------------------------
 

@@ -4,8 +4,10 @@
 #include "platform/json/JsonWriter.h"
 #include "platform/json/internal/JsonTextOutput.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace json {
 
@@ -136,6 +138,104 @@ private:
     bool m_separate = false;
 };
 
+// The same events written as compact UTF-16 text: character for character the dump of
+// the tree the plain Converter builds (without a policy) or TNonFiniteNumberConverter
+// (with one), without the tree.
+class Utf16TextConverter final : public Converter {
+public:
+    explicit Utf16TextConverter(QString& target, std::optional<TNonFiniteNumberPolicy> policy = std::nullopt)
+        : m_out(target), m_policy(policy) {}
+
+    void OnStartObject() override { Open(u'{'); }
+    void OnEndObject() override { Close(u'}'); }
+    void OnStartArray() override { Open(u'['); }
+    void OnEndArray() override { Close(u']'); }
+    void OnFieldName(const QString& name) override {
+        Separate();
+        Quoted(name);
+        m_out.Put(u':');
+        m_separate = false;
+    }
+    void OnString(const QString& value) override {
+        Separate();
+        Quoted(value);
+        m_separate = true;
+    }
+    // As the tree's number node: a text that is no JSON number raises, any other is
+    // written as given. With a policy: a number token that reads as a finite double
+    // keeps its text, anything else takes the policy's value.
+    void OnNumber(const QString& Data) override {
+        if (!m_policy) {
+            const Number number{QStringView(Data)};
+            return Literal(number.Latin1Text().data(), number.Latin1Text().size());
+        }
+        if (IsNumberText(QStringView(Data))) {
+            const Number number{QStringView(Data)};
+            double value = 0;
+            if (number.ToDouble(value)) return Literal(number.Latin1Text().data(), number.Latin1Text().size());
+        }
+        if (*m_policy == TNonFiniteNumberPolicy::As999999999) return Literal("999999999", 9);
+        Literal("null", 4);
+    }
+    void OnInteger(int64_t value) override {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        Literal(digits, size_t(end - digits));
+    }
+    // A finite float's marshaller text ("0.0" for zero) is a number token; only one
+    // near the largest double may round to a text that reads as infinite.
+    void OnFloat(double value) override {
+        if (value == 0.0 && !std::signbit(value)) return Literal("0.0", 3);
+        if (!m_policy || !std::isfinite(value) || std::fabs(value) > 1e300) return OnNumber(MarshalFloatText(value));
+        const QString text = MarshalFloatText(value);
+        Separate();
+        m_out.PutRun(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+        m_separate = true;
+    }
+    void OnBoolean(bool value) override { value ? Literal("true", 4) : Literal("false", 5); }
+    void OnNull() override { Literal("null", 4); }
+    void OnJsonValue(const Node& value) override {
+        const QString text = ToJson(value);
+        Separate();
+        m_out.PutRun(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+        m_separate = true;
+    }
+
+    // Cuts the target to the text; "null" when no value was reported.
+    void Finish() {
+        if (m_out.Length() == 0) m_out.PutAscii("null", 4);
+        m_out.Finish();
+    }
+    void Reserve(size_t total) { m_out.ReserveTotal(total); }
+
+private:
+    void Separate() {
+        if (m_separate) m_out.Put(u',');
+    }
+    void Open(char16_t c) {
+        Separate();
+        m_out.Put(c);
+        m_separate = false;
+    }
+    void Close(char16_t c) {
+        m_out.Put(c);
+        m_separate = true;
+    }
+    void Literal(const char* text, size_t length) {
+        Separate();
+        m_out.PutAscii(text, length);
+        m_separate = true;
+    }
+    void Quoted(const QString& text) {
+        detail::WriteString<Out, char16_t>(m_out, reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    }
+
+    using Out = detail::TextOutput<QString, char16_t>;
+    Out m_out;
+    std::optional<TNonFiniteNumberPolicy> m_policy;
+    bool m_separate = false;
+};
+
 }  // namespace
 
 std::unique_ptr<Node> TObjectToJson::ObjectToJsonValue(const ObjectWalk& AObject, TJsonOptions AOptions,
@@ -176,6 +276,32 @@ QByteArray TObjectToJson::ObjectToJsonUtf8(const ObjectWalk& AObject, TNonFinite
     TNonFiniteNumberTextConverter converter(text, errorHandling);
     if (expectedBytes > 0) converter.Reserve(size_t(expectedBytes));
     if (AObject) AObject(converter, MarshalSettingsFor(AOptions));
+    converter.Finish();
+    return text;
+}
+
+QString TObjectToJson::ObjectToJsonText(const ObjectWalk& AObject, TNonFiniteNumberPolicy errorHandling,
+                                        qsizetype expectedLength, TJsonOptions AOptions) {
+    if (AOptions.Contains(joIgnoreEmptyStrings) || AOptions.Contains(joIgnoreEmptyArrays))
+        return ToJson(*ObjectToJsonValue(AObject, AOptions, errorHandling), expectedLength);
+    QString text;
+    Utf16TextConverter converter(text, errorHandling);
+    converter.Reserve(size_t(std::max<qsizetype>(expectedLength, 256)));
+    if (AObject) AObject(converter, MarshalSettingsFor(AOptions));
+    converter.Finish();
+    return text;
+}
+
+QString TObjectToJson::ObjectToJsonText(const rtl::TObject* AObject, TNonFiniteNumberPolicy errorHandling,
+                                        qsizetype expectedLength, TJsonOptions AOptions) {
+    return ObjectToJsonText(ObjectFieldsWalk(AObject), errorHandling, expectedLength, AOptions);
+}
+
+QString ObjectToJsonString(const rtl::TObject* object, qsizetype expectedLength) {
+    QString text;
+    Utf16TextConverter converter(text);
+    converter.Reserve(size_t(std::max<qsizetype>(expectedLength, 256)));
+    ObjectFieldsWalk(object)(converter, JsonModelSettings());
     converter.Finish();
     return text;
 }

@@ -64,6 +64,13 @@ public:
     static QByteArray ObjectToJsonUtf8(const rtl::TObject* AObject, TNonFiniteNumberPolicy errorHandling,
                                        qsizetype expectedBytes = 0,
                                        TJsonOptions AOptions = DefaultObjectToJsonOptions());
+    // ObjectToJsonString written as the walk goes, without the value tree, into room
+    // for `expectedLength` characters taken at once (the options that clean need the
+    // tree: with them the tree's text is returned).
+    static QString ObjectToJsonText(const ObjectWalk& AObject, TNonFiniteNumberPolicy errorHandling,
+                                    qsizetype expectedLength, TJsonOptions AOptions = DefaultObjectToJsonOptions());
+    static QString ObjectToJsonText(const rtl::TObject* AObject, TNonFiniteNumberPolicy errorHandling,
+                                    qsizetype expectedLength, TJsonOptions AOptions = DefaultObjectToJsonOptions());
 };
 
 }  // namespace json

@@ -1,26 +1,35 @@
 #pragma once
 // A text as a hash key that compares and hashes with ASCII letters folded, as
 // SameText compares: the engine's look-ups ignoring case find their entries without
-// making a lower-cased copy of every text they are asked for.
+// making a lower-cased copy of every text they are asked for. The folded hash is
+// kept with the text, so a look-up compares the texts of the keys whose hash matches
+// only, and never reads the text of another key of the table.
 
 #include "platform/rtl/StrUtils.h"
 
 #include <QHash>
 #include <QString>
+#include <utility>
 
 namespace proposal_detail {
 
-struct FoldedText {
-    QString text;
-    bool operator==(const FoldedText& other) const { return rtl::SameText(text, other.text); }
-    friend size_t qHash(const FoldedText& key, size_t seed) {
-        size_t h = 0;
-        for (const QChar c : key.text) {
-            const char16_t u = c.unicode();
-            h = h * 31 + ((u >= u'A' && u <= u'Z') ? u + 32 : u);
-        }
-        return qHash(h, seed);
+inline size_t FoldedHashOf(const QString& text) {
+    size_t h = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        h = h * 31 + ((u >= u'A' && u <= u'Z') ? u + 32 : u);
     }
+    return h;
+}
+
+struct FoldedText {
+    FoldedText() = default;
+    FoldedText(QString key) : text(std::move(key)), folded(FoldedHashOf(text)) {}  // NOLINT: converts
+
+    QString text;
+    size_t folded = 0;
+    bool operator==(const FoldedText& other) const { return folded == other.folded && rtl::SameText(text, other.text); }
+    friend size_t qHash(const FoldedText& key, size_t seed) { return qHash(key.folded, seed); }
 };
 
 }  // namespace proposal_detail

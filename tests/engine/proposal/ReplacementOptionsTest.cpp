@@ -191,6 +191,32 @@ TEST_F(ReplacementOptionsTest, FileItemsMergeExistingItemsLooselyAndAddedItemsSt
                                                  QStringLiteral("--Additional Recommendation--")}));
 }
 
+// An item whose options match two earlier file items, one through each option, joins
+// the one made first, whichever of its options matches it.
+TEST_F(ReplacementOptionsTest, FileItemsMergeIntoTheFirstMadeOfSeveralMatches) {
+    AddItem(kitchen, QStringLiteral("Lamp"), kLampHash, 1);
+    AddItem(hall, QStringLiteral("Lamp"), kLampHash, 1);
+    AddItem(attic, QStringLiteral("Lamp"), kLampHash, 1);
+    Measure* m = NewMeasure(measures, QStringLiteral("m1"));
+    // Kitchen: LED, CFL; Hall: Halogen, Tube; Attic: Halogen, LED.
+    Transform(*m, QStringLiteral("t-hal"), QStringLiteral("exchange"), kLampHash, {{kHall, 1}, {kAttic, 1}},
+              QStringLiteral("Halogen"));
+    Transform(*m, QStringLiteral("t-led"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 1}, {kAttic, 1}},
+              QStringLiteral("LED"));
+    Transform(*m, QStringLiteral("t-cfl"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 1}}, QStringLiteral("CFL"));
+    Transform(*m, QStringLiteral("t-tube"), QStringLiteral("exchange"), kLampHash, {{kHall, 1}}, QStringLiteral("Tube"));
+    Bind();
+
+    const auto file = CollectFile();
+    ASSERT_EQ(file->itemsAndOptions.size(), 2u);
+    const TFileItemWithOptions& first = *file->itemsAndOptions[0];
+    EXPECT_EQ(first.similarityGroup->items[0]->title, QStringLiteral("LED"));
+    ASSERT_EQ(first.similarityInstances.size(), 2u);
+    EXPECT_EQ(first.similarityInstances[0]->areaID, kKitchen);
+    EXPECT_EQ(first.similarityInstances[1]->areaID, kAttic);
+    EXPECT_EQ(file->itemsAndOptions[1]->similarityInstances.size(), 1u);
+}
+
 TEST_F(ReplacementOptionsTest, UnusedOptionsAndAssociatedCounts) {
     kitchen->SetAreaCount(2);
     AddItem(kitchen, QStringLiteral("Lamp"), kLampHash, 2);

@@ -138,6 +138,40 @@ TEST_F(JsonBinding, SpecialValueInAnArrayIsAnError) {
     }
 }
 
+// Written as the object is walked, without the tree, the text is the tree's text for
+// every kind of member and any room reserved beforehand; what the tree refuses, it
+// refuses too.
+TEST_F(JsonBinding, TextWrittenWithoutTheTreeIsTheTreesText) {
+    TJsonTestValues filled;
+    FillValues(filled);
+    TJsonTestValues special;
+    special.ratio = NaN;
+    special.optRatio = -Inf;
+    special.stamp = Inf;
+    TJsonTestValues negativeZero;
+    negativeZero.ratio = -0.0;
+    negativeZero.optRatio = 1.7976931348623157e308;
+    TJsonTestDoc doc;
+    doc.stages.Add(Item("{A}", 1).release());
+    doc.tags.Add(QStringLiteral("Röhre \"💡\"\n") + QChar(0xD800));
+    doc.counts.Add(-1);
+    doc.ratios.Add(0.5);
+    doc.head = Item("{H}", 9);
+    const std::vector<std::pair<const char*, const rtl::TObject*>> objects = {
+        {"every value kind", &filled}, {"special values", &special}, {"extreme floats", &negativeZero},
+        {"nested", &doc},              {"no object", nullptr}};
+    for (const auto& [name, object] : objects) {
+        const QString tree = ObjectToJsonString(object);
+        for (const qsizetype reserved : {qsizetype(0), qsizetype(5), tree.size()}) {
+            SCOPED_TRACE(std::string(name) + ", reserved " + std::to_string(reserved));
+            EXPECT_EQ(ObjectToJsonString(object, reserved), tree);
+        }
+    }
+    doc.ratios.Add(NaN);
+    EXPECT_THROW(ObjectToJsonString(&doc), EConversionError);
+    EXPECT_THROW(ObjectToJsonString(&doc, 0), EConversionError);
+}
+
 TEST_F(JsonBinding, WritesNestedObjectsArraysKeysAndDefaults) {
     TJsonTestDoc doc;
     EXPECT_EQ(ObjectToJsonString(&doc),

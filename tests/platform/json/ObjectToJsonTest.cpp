@@ -239,10 +239,10 @@ TEST(TTAVOJson, EventsOutOfOrderAreRefused) {
     EXPECT_THROW(TObjectToJson::ObjectToJsonString(nameWithoutValue, AsNull), EJsonException);
 }
 
-// The UTF-8 form is written without the tree: the tree's text, byte for byte, for every
-// kind of event, both policies and any room reserved beforehand (none, too little, more
-// than enough); with the cleaning options it is the tree's text.
-TEST_F(TTAVOJsonIgnoreEmpty, TheUtf8FormIsTheTreesTextWithoutTheTree) {
+// The UTF-8 and UTF-16 forms are written without the tree: the tree's text, byte for
+// byte, for every kind of event, both policies and any room reserved beforehand (none,
+// too little, more than enough); with the cleaning options it is the tree's text.
+TEST_F(TTAVOJsonIgnoreEmpty, TheTextFormsAreTheTreesTextWithoutTheTree) {
     Object held;
     held.Add(QStringLiteral("x"), std::make_unique<Number>(int64_t(1)));
     held.Add(QStringLiteral("s"), std::make_unique<String>(QStringLiteral("ü")));
@@ -288,13 +288,16 @@ TEST_F(TTAVOJsonIgnoreEmpty, TheUtf8FormIsTheTreesTextWithoutTheTree) {
     for (const auto& [name, walk] : walks) {
         for (const TNonFiniteNumberPolicy policy : {AsNull, As999999999}) {
             for (const TJsonOptions& option : options) {
-                const QByteArray tree = TObjectToJson::ObjectToJsonString(walk, policy, option).toUtf8();
+                const QString treeText = TObjectToJson::ObjectToJsonString(walk, policy, option);
+                const QByteArray tree = treeText.toUtf8();
                 for (const qsizetype reserved : {qsizetype(0), qsizetype(3), tree.size(), qsizetype(1) << 16}) {
                     SCOPED_TRACE(std::string(name) + ", reserved " + std::to_string(reserved));
                     EXPECT_EQ(TObjectToJson::ObjectToJsonUtf8(walk, policy, reserved, option), tree);
+                    EXPECT_EQ(TObjectToJson::ObjectToJsonText(walk, policy, reserved, option), treeText);
                 }
             }
         }
     }
     EXPECT_EQ(TObjectToJson::ObjectToJsonUtf8(static_cast<const rtl::TObject*>(nullptr), AsNull), QByteArray("null"));
+    EXPECT_EQ(TObjectToJson::ObjectToJsonText(static_cast<const rtl::TObject*>(nullptr), AsNull, 0), QStringLiteral("null"));
 }
