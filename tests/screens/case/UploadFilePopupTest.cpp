@@ -207,8 +207,11 @@ TEST_F(UploadFile, ARefusedFileIsReadAgainAndReportRequestsNeverReachTheForgotte
     QStringList others;
     std::thread client([&] {
         while (!stop.load()) {
+            // The client waits longer than the server's hand-off deadline, so a main
+            // thread busy past it gives the 503 below rather than a client time-out.
             const RawHttpAnswer answer =
-                SendRaw(reportPort, BuildRequest(reportPort, "GET", "/report/file", {"Accept: application/json"}, QByteArray()));
+                SendRaw(reportPort, BuildRequest(reportPort, "GET", "/report/file", {"Accept: application/json"}, QByteArray()),
+                        TReportRESTServer::TLimits{}.handOffTimeoutMs + 5000);
             ++answered;
             if (answer.status == 200 && answer.body.contains(idText)) ++withFile;
             else if (answer.body == QByteArray("{\"file\": \"Not currently loaded\" }")) ++withoutModel;
