@@ -547,38 +547,35 @@ void RowActionRemoveAccessory(TMeasuresEngine& engine, const TRowActionOption& o
 
 }  // namespace
 
-void TControllerListViewDisplay::DoAddItemsRemoveAssociated() {
+namespace {
+
+// An accessory's removal after "Do you want to delete this Item?": refused while the
+// first target of its transformation is read-only.
+void RowActionConfirmAccessoryRemoval(TControllerListViewDisplay& c, RowKind kind) {
     ui::Dialogs::MessageDlg(kRowActionDeleteItem, ui::MsgDlgType::Confirmation, ui::mbOKCancel, ui::mbCancel,
-                            [this](ui::TModalResult answer) {
+                            [&c, kind](ui::TModalResult answer) {
                                 if (answer != ui::mrOk) return;
-                                const TFlattenedAreaItemsAndOptions* row = RowActionSelected(*this);
-                                if (!row || row->kind != RowKind::isAssociated || !measureEngine) return;
+                                const TFlattenedAreaItemsAndOptions* row = RowActionSelected(c);
+                                if (!row || row->kind != kind || !c.measureEngine) return;
                                 const TRowActionOption option = RowActionOptionOf(*row);
-                                if (RowActionFirstTargetReadOnly(*measureEngine, option))
+                                if (RowActionFirstTargetReadOnly(*c.measureEngine, option))
                                     ui::Dialogs::ShowMessage(kRowActionReadOnlyItem);
                                 else
-                                    RowActionRemoveAccessory(*measureEngine, option, row->itemLink->areaID);
-                                RefreshItemsInArea();
-                                FilterAreaList(view.edtAddAdrea->GetText());
-                                deferredMenuCloseTimer->SetEnabled(true);
+                                    RowActionRemoveAccessory(*c.measureEngine, option, row->itemLink->areaID);
+                                c.RefreshItemsInArea();
+                                c.FilterAreaList(c.view.edtAddAdrea->GetText());
+                                c.deferredMenuCloseTimer->SetEnabled(true);
                             });
 }
 
+}  // namespace
+
+void TControllerListViewDisplay::DoAddItemsRemoveAssociated() {
+    RowActionConfirmAccessoryRemoval(*this, RowKind::isAssociated);
+}
+
 void TControllerListViewDisplay::DoAddItemsRemoveAssociatedToExisting() {
-    ui::Dialogs::MessageDlg(kRowActionDeleteItem, ui::MsgDlgType::Confirmation, ui::mbOKCancel, ui::mbCancel,
-                            [this](ui::TModalResult answer) {
-                                if (answer != ui::mrOk) return;
-                                const TFlattenedAreaItemsAndOptions* row = RowActionSelected(*this);
-                                if (!row || row->kind != RowKind::isAssociatedToExisting || !measureEngine) return;
-                                const TRowActionOption option = RowActionOptionOf(*row);
-                                if (RowActionFirstTargetReadOnly(*measureEngine, option))
-                                    ui::Dialogs::ShowMessage(kRowActionReadOnlyItem);
-                                else
-                                    RowActionRemoveAccessory(*measureEngine, option, row->itemLink->areaID);
-                                RefreshItemsInArea();
-                                FilterAreaList(view.edtAddAdrea->GetText());
-                                deferredMenuCloseTimer->SetEnabled(true);
-                            });
+    RowActionConfirmAccessoryRemoval(*this, RowKind::isAssociatedToExisting);
 }
 
 // ---- the list's height -----------------------------------------------------------------------------

@@ -188,17 +188,21 @@ std::unique_ptr<TSubControllerAllItemsExistingAreas> AllItemsAreasPopup(TKOAppli
     return popup;
 }
 
+// The areas pop-up of a row: an area picked there opens the add-items tab on it.
+void PresentAllItemsAreas(TControllerListViewDisplay& c, std::unique_ptr<TSubController> popup) {
+    popup->SetOnClose([&c](rtl::TObject* sender) { c.DoExistingAreasClose(sender); });
+    TSubController* shown = popup.get();
+    c.tempSubControllerUsesARC = std::move(popup);
+    shown->Present(&c.view);
+}
+
 }  // namespace
 
 void TControllerListViewDisplay::DoAllItemsExistingButton(TKOListViewItem* item, const QString& objectName) {
     const TExistingAndRecommendedDTO* entry = AllItemsEntryOfRow(item);
     if (!entry) return;
     if (objectName == AllItemsRowNames::ButtonMiddleLeft) {
-        auto popup = AllItemsAreasPopup(application, *entry);
-        popup->SetOnClose([this](rtl::TObject* sender) { DoExistingAreasClose(sender); });
-        TSubController* shown = popup.get();
-        tempSubControllerUsesARC = std::move(popup);
-        shown->Present(&view);
+        PresentAllItemsAreas(*this, AllItemsAreasPopup(application, *entry));
     } else if (objectName == AllItemsRowNames::ButtonRight) {
         // Only where recommendations are allowed (checked there).
         DoAllItemsRecommendButton(item);
@@ -234,10 +238,7 @@ void TControllerListViewDisplay::DoAllItemsRecommendedButton(TKOListViewItem* it
             popup->dto.areaCounts.push_back(target->count);
         }
         if (popup->dto.areaIDs.isEmpty()) return;
-        popup->SetOnClose([this](rtl::TObject* sender) { DoExistingAreasClose(sender); });
-        TSubController* shown = popup.get();
-        tempSubControllerUsesARC = std::move(popup);
-        shown->Present(&view);
+        PresentAllItemsAreas(*this, std::move(popup));
     } else if (objectName == AllItemsRowNames::ButtonMiddleRight) {
         TMoreMenuEntries entries;
         AddMoreMenuEntry(entries, true, QStringLiteral("c"), item->Text(), nullptr);
@@ -253,11 +254,7 @@ void TControllerListViewDisplay::DoAllItemsItemWithOptionsButton(TKOListViewItem
     const TExistingAndRecommendedDTO* entry = AllItemsEntryOfRow(item);
     if (!entry) return;
     if (objectName == AllItemsRowNames::ButtonMiddleLeft) {
-        auto popup = AllItemsAreasPopup(application, *entry);
-        popup->SetOnClose([this](rtl::TObject* sender) { DoExistingAreasClose(sender); });
-        TSubController* shown = popup.get();
-        tempSubControllerUsesARC = std::move(popup);
-        shown->Present(&view);
+        PresentAllItemsAreas(*this, AllItemsAreasPopup(application, *entry));
     } else if (objectName == AllItemsRowNames::ButtonRight) {
         // Existing entries only (checked there).
         DoAllItemsRecommendButton(item);
