@@ -370,20 +370,10 @@ TBuildingInfo::TBuildingInfo(ui::Component* owner, TKOApplication& application) 
     SetSize(768, 1024);
     SetAlign(ui::AlignLayout::Client);
 
-    NavigationHeader1 = new TNavigationHeader(this);
-    NavigationHeader1->SetAlign(ui::AlignLayout::Top);
-    NavigationHeader1->SetBounds(0, 0, 768, TNavigationHeader::kHeight);
-    NavigationHeader1->SetParent(this);
-
-    layNotes = new TNotesPanel(this, this, TNotesPanelKind::BuildingInfo);
-    layNotes->SetBounds(0, 100, 768, layNotes->Height());
-    layNotes->SetMargins(ui::Bounds(0, 8, 0, 0));
-    layNotes->SetParent(this);
-
-    VertScrollBox1 = new ui::VertScrollBox(this);
-    VertScrollBox1->SetName(QStringLiteral("VertScrollBox1"));
-    VertScrollBox1->SetAlign(ui::AlignLayout::Client);
-    VertScrollBox1->SetParent(this);
+    const TInfoScreenFrame parts = AddInfoScreenFrame(this, TNotesPanelKind::BuildingInfo);
+    NavigationHeader1 = parts.navigationHeader;
+    layNotes = parts.notes;
+    VertScrollBox1 = parts.scrollBox;
 
     layUtilities = new ui::Layout(this);
     layUtilities->SetName(QStringLiteral("layUtilities"));

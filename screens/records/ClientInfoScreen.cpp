@@ -101,20 +101,10 @@ TClientInfo::TClientInfo(ui::Component* owner, TKOApplication& application) : TS
     SetSize(768, 1024);
     SetAlign(ui::AlignLayout::Client);
 
-    NavigationHeader1 = new TNavigationHeader(this);
-    NavigationHeader1->SetAlign(ui::AlignLayout::Top);
-    NavigationHeader1->SetBounds(0, 0, 768, TNavigationHeader::kHeight);
-    NavigationHeader1->SetParent(this);
-
-    Layout4 = new TNotesPanel(this, this, TNotesPanelKind::ClientInfo);
-    Layout4->SetBounds(0, 100, 768, Layout4->Height());
-    Layout4->SetMargins(ui::Bounds(0, 8, 0, 0));
-    Layout4->SetParent(this);
-
-    VertScrollBox1 = new ui::VertScrollBox(this);
-    VertScrollBox1->SetName(QStringLiteral("VertScrollBox1"));
-    VertScrollBox1->SetAlign(ui::AlignLayout::Client);
-    VertScrollBox1->SetParent(this);
+    const TInfoScreenFrame parts = AddInfoScreenFrame(this, TNotesPanelKind::ClientInfo);
+    NavigationHeader1 = parts.navigationHeader;
+    Layout4 = parts.notes;
+    VertScrollBox1 = parts.scrollBox;
     layGeneratedContent = new ui::Layout(this);
     layGeneratedContent->SetName(QStringLiteral("layGeneratedContent"));
     layGeneratedContent->SetAlign(ui::AlignLayout::Top);

@@ -1,6 +1,7 @@
 #include "screens/records/InfoEditors.h"
 
 #include "app/ApplicationObject.h"
+#include "app/NavigationHeader.h"
 #include "app/UnhandledException.h"
 #include "app/ViewControllerBase.h"
 #include "engine/expression/ItemHooks.h"
@@ -9,6 +10,8 @@
 #include "platform/orm/ObjectManager.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/ScrollBox.h"
+#include "screens/frames/NotesPanel.h"
 
 bool CreateRecordEditors(TViewControllerBase& controller, ui::Control& layout, bool readOnly) {
     layout.BeginUpdate();
@@ -48,4 +51,23 @@ void SaveRecordScreen(TKOApplication& application) {
     application.UpdateHash(file, false, true);
     application.MarkCurrentFileAsChanged();
     application.SaveAnchor();
+}
+
+TInfoScreenFrame AddInfoScreenFrame(ui::Control* frame, TNotesPanelKind kind) {
+    TInfoScreenFrame parts;
+    parts.navigationHeader = new TNavigationHeader(frame);
+    parts.navigationHeader->SetAlign(ui::AlignLayout::Top);
+    parts.navigationHeader->SetBounds(0, 0, 768, TNavigationHeader::kHeight);
+    parts.navigationHeader->SetParent(frame);
+
+    parts.notes = new TNotesPanel(frame, frame, kind);
+    parts.notes->SetBounds(0, 100, 768, parts.notes->Height());
+    parts.notes->SetMargins(ui::Bounds(0, 8, 0, 0));
+    parts.notes->SetParent(frame);
+
+    parts.scrollBox = new ui::VertScrollBox(frame);
+    parts.scrollBox->SetName(QStringLiteral("VertScrollBox1"));
+    parts.scrollBox->SetAlign(ui::AlignLayout::Client);
+    parts.scrollBox->SetParent(frame);
+    return parts;
 }
