@@ -24,6 +24,7 @@
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "bench/support/ResultChild.h"
+#include "bench/support/ScreenBenchProcess.h"
 #include "controls/listview/ListView.h"
 #include "model/ClassMappings.h"
 #include "model/ModelRegistration.h"
@@ -317,12 +318,7 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication qapp(argc, argv);
-    rtl::MainThread::Initialize();
-    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
-    device::MemorySecureStore secrets;
-    device::SecureStoreScope secretScope(&secrets);
+    benchsupport::ScreenBenchProcess process(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.contains(QStringLiteral("--measure"))) {
         const auto documents = Option(args, QStringLiteral("documents"));

@@ -11,6 +11,7 @@
 
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
+#include "bench/support/ScreenBenchProcess.h"
 #include "model/ProjectFile.h"
 #include "platform/device/SecureStore.h"
 #include "platform/log/Log.h"
@@ -124,12 +125,7 @@ BENCHMARK(BM_ControlledItemsSearchKeystroke)->Unit(benchmark::kMillisecond)->Ite
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication qapp(argc, argv);
-    rtl::MainThread::Initialize();
-    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
-    device::MemorySecureStore secrets;
-    device::SecureStoreScope secretScope(&secrets);
+    benchsupport::ScreenBenchProcess process(argc, argv);
     logging::SetDebugOutputSink([](const QString&) {});
     WarmUpRtti();
     benchmark::Initialize(&argc, argv);

@@ -13,6 +13,7 @@
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/ScreenBenchProcess.h"
 #include "casefile/AreaItemNoteHelper.h"
 #include "casefile/StageHelpers.h"
 #include "engine/proposal/MeasuresEngine.h"
@@ -201,12 +202,7 @@ BENCHMARK(BM_DoneHashChangeInAllAreas)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication qapp(argc, argv);
-    rtl::MainThread::Initialize();
-    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
-    device::MemorySecureStore secrets;
-    device::SecureStoreScope secretScope(&secrets);
+    benchsupport::ScreenBenchProcess process(argc, argv);
     logging::SetDebugOutputSink([](const QString&) {});
     WarmUpRtti();
     benchmark::Initialize(&argc, argv);

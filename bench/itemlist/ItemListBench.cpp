@@ -25,6 +25,7 @@
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "bench/support/ResultChild.h"
+#include "bench/support/ScreenBenchProcess.h"
 #include "controls/listview/ListView.h"
 #include "model/FileInfo.h"
 #include "model/ModelRegistration.h"
@@ -306,12 +307,7 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication qapp(argc, argv);
-    rtl::MainThread::Initialize();
-    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
-    device::MemorySecureStore secrets;
-    device::SecureStoreScope secretScope(&secrets);
+    benchsupport::ScreenBenchProcess process(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (const auto mode = Option(args, QStringLiteral("measure"))) {
         const auto documents = Option(args, QStringLiteral("documents"));

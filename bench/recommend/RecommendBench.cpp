@@ -21,6 +21,7 @@
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "bench/support/ResultChild.h"
+#include "bench/support/ScreenBenchProcess.h"
 #include "controls/listview/ListView.h"
 #include "documents/MeasuresAndProposals.h"
 #include "engine/proposal/MeasureTemplates.h"
@@ -310,12 +311,7 @@ int Drive(int repetitions, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication qapp(argc, argv);
-    rtl::MainThread::Initialize();
-    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
-    device::MemorySecureStore secrets;
-    device::SecureStoreScope secretScope(&secrets);
+    benchsupport::ScreenBenchProcess process(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const QString kind = Option(args, QStringLiteral("kind")).value_or(QString());
     if (args.contains(QStringLiteral("--measure"))) {

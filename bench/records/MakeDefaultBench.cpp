@@ -9,6 +9,7 @@
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "bench/support/GrowthReporter.h"
+#include "bench/support/ScreenBenchProcess.h"
 #include "model/FileInfo.h"
 #include "model/ProjectFile.h"
 #include "platform/device/SecureStore.h"
@@ -116,12 +117,7 @@ BENCHMARK(BM_MakeDefault)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication qapp(argc, argv);
-    rtl::MainThread::Initialize();
-    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
-    device::MemorySecureStore secrets;
-    device::SecureStoreScope secretScope(&secrets);
+    benchsupport::ScreenBenchProcess process(argc, argv);
     AnswerYes answers;
     ui::DialogServiceScope dialogScope(answers);
     WarmUpRtti();

@@ -11,6 +11,7 @@
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/ScreenBenchProcess.h"
 #include "casefile/AreaItemNoteHelper.h"
 #include "controls/listview/ListView.h"
 #include "model/ProjectFile.h"
@@ -180,12 +181,7 @@ BENCHMARK(BM_TwoWordFilterKeystroke)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication qapp(argc, argv);
-    rtl::MainThread::Initialize();
-    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
-    device::MemorySecureStore secrets;
-    device::SecureStoreScope secretScope(&secrets);
+    benchsupport::ScreenBenchProcess process(argc, argv);
     WarmUpRtti();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

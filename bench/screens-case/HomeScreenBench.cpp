@@ -12,6 +12,7 @@
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/ScreenBenchProcess.h"
 #include "controls/listview/ListView.h"
 #include "model/Settings.h"
 #include "platform/device/SecureStore.h"
@@ -166,12 +167,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication qapp(argc, argv);
-    rtl::MainThread::Initialize();
-    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
-    device::MemorySecureStore secrets;
-    device::SecureStoreScope secretScope(&secrets);
+    benchsupport::ScreenBenchProcess process(argc, argv);
     WarmUpRtti();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -11,6 +11,7 @@
 
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
+#include "bench/support/ScreenBenchProcess.h"
 #include "casefile/AreaItemNoteHelper.h"
 #include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
@@ -163,12 +164,7 @@ BENCHMARK(BM_AddOnePhoto)->Arg(kBasePhotos)->Arg(4 * kBasePhotos)->Arg(16 * kBas
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication qapp(argc, argv);
-    rtl::MainThread::Initialize();
-    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
-    device::MemorySecureStore secrets;
-    device::SecureStoreScope secretScope(&secrets);
+    benchsupport::ScreenBenchProcess process(argc, argv);
     WarmUpRtti();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

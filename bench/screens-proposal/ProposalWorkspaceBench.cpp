@@ -27,6 +27,7 @@
 #include "bench/support/FreshProcesses.h"
 #include "bench/support/GrowthReporter.h"
 #include "app/RttiWarmUp.h"
+#include "bench/support/ScreenBenchProcess.h"
 #include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalDocuments.h"
 #include "engine/proposal/MeasuresEngine.h"
@@ -360,12 +361,7 @@ int Drive(const benchsupport::GrowthOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication qapp(argc, argv);
-    rtl::MainThread::Initialize();
-    rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
-    device::MemorySecureStore secrets;
-    device::SecureStoreScope secretScope(&secrets);
+    benchsupport::ScreenBenchProcess process(argc, argv);
     WarmUpRtti();
     int status = 0;
     if (benchsupport::IsFreshChild(argc, argv)) {
