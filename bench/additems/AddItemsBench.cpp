@@ -47,7 +47,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -214,11 +213,9 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
         documents.push_back(QDir(folder).filePath(QStringLiteral("items-%1").arg(items)));
         if (QFileInfo::exists(documents.back() + QStringLiteral("/TAVO/CSV/searchIndex.csv"))) continue;
         std::fprintf(stderr, "bench_add_items: building the file of %d items\n", items);
-        QProcess builder;
-        builder.setProcessChannelMode(QProcess::ForwardedChannels);
-        builder.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--build=") + documents.back(), QStringLiteral("--items=%1").arg(items)});
-        if (!builder.waitForFinished(-1) || builder.exitCode() != 0) return 1;
+        if (!benchsupport::RunBuilderChild(
+                {QStringLiteral("--build=") + documents.back(), QStringLiteral("--items=%1").arg(items)}))
+            return 1;
     }
     std::vector<std::vector<Result>> results(sizes.size());
     for (int rep = 0; rep < repetitions; ++rep)
@@ -273,10 +270,8 @@ int main(int argc, char** argv) {
         WarmUpRtti();
         return Build(*folder, Option(args, QStringLiteral("items")).value_or(QStringLiteral("2000")).toInt());
     }
-    std::vector<int> sizes;
-    for (const QString& size :
-         Option(args, QStringLiteral("items")).value_or(QStringLiteral("2000,20000")).split(QLatin1Char(',')))
-        sizes.push_back(size.toInt());
+    const std::vector<int> sizes =
+        benchsupport::IntListOption(args, QStringLiteral("items"), QStringLiteral("2000,20000"));
     const int repetitions = Option(args, QStringLiteral("repetitions")).value_or(QStringLiteral("5")).toInt();
     const QString folder =
         Option(args, QStringLiteral("folder")).value_or(QDir::temp().filePath(QStringLiteral("kelvane-add-items-bench")));

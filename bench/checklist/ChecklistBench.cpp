@@ -50,7 +50,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -277,11 +276,9 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
         if (!QFileInfo::exists(documents + QStringLiteral("/TAVO/KelvaneOne.sdb"))) {
             std::fprintf(stderr, "bench_exit_checklist: building the file of %d items in %s\n", items,
                          qPrintable(documents));
-            QProcess builder;
-            builder.setProcessChannelMode(QProcess::ForwardedChannels);
-            builder.start(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--build=") + documents, QStringLiteral("--items=%1").arg(items)});
-            if (!builder.waitForFinished(-1) || builder.exitCode() != 0) return 1;
+            if (!benchsupport::RunBuilderChild(
+                    {QStringLiteral("--build=") + documents, QStringLiteral("--items=%1").arg(items)}))
+                return 1;
         }
         std::vector<double> open, rss;
         Result last;
@@ -333,10 +330,8 @@ int main(int argc, char** argv) {
         WarmUpRtti();
         return Build(*folder, Option(args, QStringLiteral("items")).value_or(QStringLiteral("2000")).toInt());
     }
-    std::vector<int> sizes;
-    for (const QString& size :
-         Option(args, QStringLiteral("items")).value_or(QStringLiteral("2000,20000")).split(QLatin1Char(',')))
-        sizes.push_back(size.toInt());
+    const std::vector<int> sizes =
+        benchsupport::IntListOption(args, QStringLiteral("items"), QStringLiteral("2000,20000"));
     const int repetitions = Option(args, QStringLiteral("repetitions")).value_or(QStringLiteral("5")).toInt();
     const QString folder = Option(args, QStringLiteral("folder"))
                                .value_or(QDir::temp().filePath(QStringLiteral("kelvane-exit-checklist-bench")));

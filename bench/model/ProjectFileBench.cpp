@@ -28,7 +28,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -309,11 +308,10 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
         const QString path = QDir(folder).filePath(QStringLiteral("project-file-%1-%2.sdb").arg(items).arg(digest));
         if (!QFileInfo::exists(path)) {
             std::fprintf(stderr, "bench_model: building the file of %d items in %s\n", items, qPrintable(path));
-            QProcess builder;
-            builder.setProcessChannelMode(QProcess::ForwardedChannels);
-            builder.start(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--build=") + path, QStringLiteral("--items=%1").arg(items)});
-            if (!builder.waitForFinished(-1) || builder.exitCode() != 0 || !QFileInfo::exists(path)) return 1;
+            if (!benchsupport::RunBuilderChild(
+                    {QStringLiteral("--build=") + path, QStringLiteral("--items=%1").arg(items)}) ||
+                !QFileInfo::exists(path))
+                return 1;
         }
         std::map<QString, std::vector<Measurement>> runs;
         for (int r = 0; r < repetitions; ++r) {

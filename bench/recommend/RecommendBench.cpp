@@ -52,7 +52,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 
 #include <algorithm>
 #include <chrono>
@@ -273,12 +272,9 @@ int Drive(int repetitions, const QString& folder) {
         s.documents = QDir(folder).filePath(QStringLiteral("%1-%2").arg(s.kind).arg(s.size));
         if (QFileInfo::exists(s.documents + QStringLiteral("/TAVO"))) continue;
         std::fprintf(stderr, "bench_recommend: building %s %d\n", qPrintable(s.kind), s.size);
-        QProcess builder;
-        builder.setProcessChannelMode(QProcess::ForwardedChannels);
-        builder.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--build=") + s.documents, QStringLiteral("--kind=") + s.kind,
-                       QStringLiteral("--size=%1").arg(s.size)});
-        if (!builder.waitForFinished(-1) || builder.exitCode() != 0) return 1;
+        if (!benchsupport::RunBuilderChild({QStringLiteral("--build=") + s.documents, QStringLiteral("--kind=") + s.kind,
+                                            QStringLiteral("--size=%1").arg(s.size)}))
+            return 1;
     }
     for (int rep = 0; rep < repetitions; ++rep)
         for (Series& s : series) {

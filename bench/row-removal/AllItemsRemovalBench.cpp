@@ -43,7 +43,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -189,11 +188,9 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
         if (!QFileInfo::exists(documents + QStringLiteral("/TAVO/KelvaneOne.sdb"))) {
             std::fprintf(stderr, "bench_all_items_removal: building the file of %d areas in %s\n", sizes[s],
                          qPrintable(documents));
-            QProcess builder;
-            builder.setProcessChannelMode(QProcess::ForwardedChannels);
-            builder.start(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--build=") + documents, QStringLiteral("--areas=%1").arg(sizes[s])});
-            if (!builder.waitForFinished(-1) || builder.exitCode() != 0) return 1;
+            if (!benchsupport::RunBuilderChild(
+                    {QStringLiteral("--build=") + documents, QStringLiteral("--areas=%1").arg(sizes[s])}))
+                return 1;
         }
     }
     // The sizes take turns, each measurement on a fresh copy of its folder (the removal
@@ -253,10 +250,8 @@ int main(int argc, char** argv) {
         WarmUpRtti();
         return Build(*folder, Option(args, QStringLiteral("areas")).value_or(QStringLiteral("100")).toInt());
     }
-    std::vector<int> sizes;
-    for (const QString& size :
-         Option(args, QStringLiteral("areas")).value_or(QStringLiteral("100,1000")).split(QLatin1Char(',')))
-        sizes.push_back(size.toInt());
+    const std::vector<int> sizes =
+        benchsupport::IntListOption(args, QStringLiteral("areas"), QStringLiteral("100,1000"));
     const int repetitions = Option(args, QStringLiteral("repetitions")).value_or(QStringLiteral("5")).toInt();
     const QString folder = Option(args, QStringLiteral("folder"))
                                .value_or(QDir::temp().filePath(QStringLiteral("kelvane-all-items-removal-bench")));

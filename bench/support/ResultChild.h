@@ -2,7 +2,8 @@
 // What the benchmarks that drive their own measuring processes share: the driver
 // starts its own program again for each measurement, with arguments that say what to
 // measure, and reads back the one line the child prints, "RESULT <field> ...".
-// Medians and "--name=value" options come with it.
+// Building what a measurement needs in a child, medians and "--name=value" options
+// come with it.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -32,6 +33,23 @@ inline std::optional<QString> Option(const QStringList& args, const QString& nam
     for (const QString& a : args)
         if (a.startsWith(prefix)) return a.mid(prefix.size());
     return std::nullopt;
+}
+
+// The whole numbers of "--name=a,b,..." among the arguments; `fallback` when absent.
+inline std::vector<int> IntListOption(const QStringList& args, const QString& name, const QString& fallback) {
+    std::vector<int> values;
+    for (const QString& value : Option(args, name).value_or(fallback).split(QLatin1Char(',')))
+        values.push_back(value.toInt());
+    return values;
+}
+
+// Runs this program again with `arguments` to build what a measurement needs, its
+// output passed through; false when it failed.
+inline bool RunBuilderChild(const QStringList& arguments) {
+    QProcess builder;
+    builder.setProcessChannelMode(QProcess::ForwardedChannels);
+    builder.start(QCoreApplication::applicationFilePath(), arguments);
+    return builder.waitForFinished(-1) && builder.exitStatus() == QProcess::NormalExit && builder.exitCode() == 0;
 }
 
 // Runs this program again with `arguments` (its standard error passed through) and
