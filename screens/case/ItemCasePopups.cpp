@@ -3,9 +3,6 @@
 #include "app/ApplicationObject.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationServices.h"
-#include "platform/log/Log.h"
-#include "platform/rtl/Exception.h"
-#include "platform/ui/Dialogs.h"
 #include "screens/case/CasePopups.h"
 #include "screens/items/DateTimePopups.h"
 #include "screens/items/InspectionPopup.h"
@@ -35,16 +32,8 @@ public:
         popup->SetOnClose([this](rtl::TObject*) {
             if (OnClose) OnClose(this);
         });
-        try {
-            popup->Present(host);
-        } catch (const std::exception& e) {
-            // The pop-up took itself off the screen; the user learns why, and the
-            // overview takes it back as closed.
-            const QString message = rtl::MessageOf(e);
-            LogMessage(ltInfo, QStringLiteral("Item info: %1").arg(message));
-            ui::Dialogs::MessageDlg(message, ui::MsgDlgType::Error, ui::mbOK, ui::mbOK);
-            if (OnClose) OnClose(this);
-        }
+        // A pop-up that cannot be shown counts as closed for the overview.
+        if (!PresentItemInfoOrReport(*popup, host) && OnClose) OnClose(this);
     }
 
     TSubControllerItemInfo* Popup() const { return popup.get(); }

@@ -368,17 +368,11 @@ void TControllerListViewDisplay::DoAllItemsItemInfo(rtl::TObject*) {
     popup->dto.isAllowRecommendation = false;
     popup->dto.doNotEvaluateExpressions = true;
     popup->SetOnClose([this](rtl::TObject* sender) { DoAllItemsItemInfoClose(sender); });
-    TSubController* shown = popup.get();
+    TSubControllerItemInfo* shown = popup.get();
     tempSubControllerUsesARC = std::move(popup);
-    try {
-        shown->Present(&view);
-    } catch (const std::exception& e) {
-        // The pop-up took itself off the screen; it goes, and the user learns why.
-        const QString message = rtl::MessageOf(e);
-        LogMessage(ltInfo, QStringLiteral("Item info: %1").arg(message));
+    if (!PresentItemInfoOrReport(*shown, &view)) {
         tempSubControllerUsesARC.reset();
         deferredMenuCloseTimer->SetEnabled(true);
-        ui::Dialogs::MessageDlg(message, ui::MsgDlgType::Error, ui::mbOK, ui::mbOK);
     }
 }
 
@@ -526,6 +520,22 @@ std::unique_ptr<TSubControllerRecommendedInfo> AllItemsRecommendedInfoPopup(TMea
     return popup;
 }
 
+// Shows the recommended info as the screen's open pop-up; one that cannot be shown
+// goes at once, with its error logged and shown, and the menu closes.
+void PresentAllItemsRecommendedInfo(TControllerListViewDisplay& c, std::unique_ptr<TSubControllerRecommendedInfo> popup) {
+    popup->SetOnClose([&c](rtl::TObject* sender) { c.DoAllItemsRecommendedInfoClose(sender); });
+    TSubController* shown = popup.get();
+    c.tempSubControllerUsesARC = std::move(popup);
+    try {
+        shown->Present(&c.view);
+    } catch (const std::exception& e) {
+        LogMessage(ltExcept, QStringLiteral("Recommended info: %1").arg(rtl::MessageOf(e)));
+        c.tempSubControllerUsesARC.reset();
+        c.deferredMenuCloseTimer->SetEnabled(true);
+        ui::Dialogs::MessageDlg(rtl::MessageOf(e), ui::MsgDlgType::Error, ui::mbOK, ui::mbOK);
+    }
+}
+
 }  // namespace
 
 void TControllerListViewDisplay::DoAllItemsRecommendedInfo(rtl::TObject*) {
@@ -533,17 +543,7 @@ void TControllerListViewDisplay::DoAllItemsRecommendedInfo(rtl::TObject*) {
     if (!entry) return;
     std::unique_ptr<TSubControllerRecommendedInfo> popup =
         AllItemsRecommendedInfoPopup(measureEngine.get(), entry->measureID, entry->transformationID);
-    popup->SetOnClose([this](rtl::TObject* sender) { DoAllItemsRecommendedInfoClose(sender); });
-    TSubController* shown = popup.get();
-    tempSubControllerUsesARC = std::move(popup);
-    try {
-        shown->Present(&view);
-    } catch (const std::exception& e) {
-        LogMessage(ltExcept, QStringLiteral("Recommended info: %1").arg(rtl::MessageOf(e)));
-        tempSubControllerUsesARC.reset();
-        deferredMenuCloseTimer->SetEnabled(true);
-        ui::Dialogs::MessageDlg(rtl::MessageOf(e), ui::MsgDlgType::Error, ui::mbOK, ui::mbOK);
-    }
+    PresentAllItemsRecommendedInfo(*this, std::move(popup));
 }
 
 void TControllerListViewDisplay::DoAllItemsRecommendedInfoClose(rtl::TObject* sender) {
@@ -614,15 +614,5 @@ void TControllerListViewDisplay::DoAllItemsOptionRecommendedInfo(rtl::TObject*) 
     }
     std::unique_ptr<TSubControllerRecommendedInfo> popup =
         AllItemsRecommendedInfoPopup(measureEngine.get(), measureID, transformationID);
-    popup->SetOnClose([this](rtl::TObject* sender) { DoAllItemsRecommendedInfoClose(sender); });
-    TSubController* shown = popup.get();
-    tempSubControllerUsesARC = std::move(popup);
-    try {
-        shown->Present(&view);
-    } catch (const std::exception& e) {
-        LogMessage(ltExcept, QStringLiteral("Recommended info: %1").arg(rtl::MessageOf(e)));
-        tempSubControllerUsesARC.reset();
-        deferredMenuCloseTimer->SetEnabled(true);
-        ui::Dialogs::MessageDlg(rtl::MessageOf(e), ui::MsgDlgType::Error, ui::mbOK, ui::mbOK);
-    }
+    PresentAllItemsRecommendedInfo(*this, std::move(popup));
 }

@@ -33,6 +33,18 @@ void DoAddTabItemInfoClose(TControllerListViewDisplay& list, TKOApplication& app
 
 }  // namespace
 
+bool PresentItemInfoOrReport(TSubControllerItemInfo& popup, ui::Control* host) {
+    try {
+        popup.Present(host);
+        return true;
+    } catch (const std::exception& e) {
+        const QString message = rtl::MessageOf(e);
+        LogMessage(ltInfo, QStringLiteral("Item info: %1").arg(message));
+        ui::Dialogs::MessageDlg(message, ui::MsgDlgType::Error, ui::mbOK, ui::mbOK);
+        return false;
+    }
+}
+
 void InstallItemInfoPresenter(TControllerListViewDisplay& list, TKOApplication& application) {
     list.itemInfoPresenter = [&list, &application](const TSubControllerItemInfoDTO& request) {
         const TIBF_File* file = application.CurrentFile();
@@ -48,15 +60,7 @@ void InstallItemInfoPresenter(TControllerListViewDisplay& list, TKOApplication& 
         popup->SetOnClose([&list, &application](rtl::TObject*) { DoAddTabItemInfoClose(list, application); });
         TSubControllerItemInfo* shown = popup.get();
         list.tempSubControllerUsesARC = std::move(popup);
-        try {
-            shown->Present(&list.view);
-        } catch (const std::exception& e) {
-            // The pop-up took itself off the screen; it goes, and the user learns why.
-            const QString message = rtl::MessageOf(e);
-            LogMessage(ltInfo, QStringLiteral("Item info: %1").arg(message));
-            list.tempSubControllerUsesARC.reset();
-            ui::Dialogs::MessageDlg(message, ui::MsgDlgType::Error, ui::mbOK, ui::mbOK);
-        }
+        if (!PresentItemInfoOrReport(*shown, &list.view)) list.tempSubControllerUsesARC.reset();
     };
 }
 

@@ -274,6 +274,10 @@ private:
 
 class TControllerListViewDisplay;
 
+// Presents the pop-up over `host`. A Present that fails (the pop-up took itself off
+// the screen) is logged and its message shown to the user; false then, and the
+// opener lets the pop-up go.
+bool PresentItemInfoOrReport(TSubControllerItemInfo& popup, ui::Control* host);
 // The item list's add-items tab opens the pop-up for its requests (an item just added
 // that must be completed): the pop-up is held as the screen's open pop-up, and its
 // close stores the file, refreshes the tab and releases it. A pop-up that cannot be

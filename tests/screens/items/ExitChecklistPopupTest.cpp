@@ -88,6 +88,23 @@ protected:
         il::Store(*app);
     }
 
+    // Which pop-ups "Item Info..." opens: the recording stand-ins, the item list's own
+    // (as installed), or none.
+    enum class Popups { StandIns, ItemList, None };
+    // The lamp file (with the recommendations when asked) open in the item list, its
+    // checklist opened on the missing-detail tab; null when the checklist did not open.
+    TSubControllerExitCheckList* OpenDetailTab(testsupport::StoredFile& file, bool recommendations, Popups popups) {
+        StartWithMappings();
+        file = LampFile(ChecklistProgram({}));
+        if (recommendations) AddRecommendations(file);
+        Open(file.file);
+        if (popups == Popups::StandIns) InstallStandIns();
+        if (popups == Popups::None) Controller().checklistPopupMakers = {};
+        TSubControllerExitCheckList* checklist = OpenChecklist();
+        if (checklist) ShowTab(checklist->Frame()->TIMissingDetailData);
+        return checklist;
+    }
+
     void ShowTab(ui::TabItem* tab) {
         ui::TabControl* tabs = tab->TabControl();
         const ui::RectF header = tabs->TabRect(tabs->IndexOf(tab));
@@ -236,14 +253,9 @@ TEST_F(ExitChecklist, ListsWhatFailsValidationInItsOrder) {
 // "Item Info..." opens the item info over the checklist for the group's areas or for
 // the record; completing the client's data and closing removes its row.
 TEST_F(ExitChecklist, ItemInfoOpensOverTheChecklistAndItsCloseRebuildsTheRows) {
-    StartWithMappings();
-    TIBF_Program* program = ChecklistProgram({});
-    testsupport::StoredFile file = LampFile(program);
-    Open(file.file);
-    InstallStandIns();
-    TSubControllerExitCheckList* checklist = OpenChecklist();
+    testsupport::StoredFile file;
+    TSubControllerExitCheckList* checklist = OpenDetailTab(file, false, Popups::StandIns);
     ASSERT_NE(checklist, nullptr);
-    ShowTab(checklist->Frame()->TIMissingDetailData);
     ASSERT_EQ(Texts(DetailRows()), (QStringList{QStringLiteral("T8 lamp"), QStringLiteral("Client Info")}));
 
     // Only "Item Info..." opens anything.
@@ -294,15 +306,9 @@ TEST_F(ExitChecklist, ItemInfoOpensOverTheChecklistAndItsCloseRebuildsTheRows) {
 
 // Without the item info screens nothing opens (and nothing breaks).
 TEST_F(ExitChecklist, WithoutMakersItemInfoOpensNothing) {
-    StartWithMappings();
-    TIBF_Program* program = ChecklistProgram({});
-    testsupport::StoredFile file = LampFile(program);
-    AddRecommendations(file);
-    Open(file.file);
-    Controller().checklistPopupMakers = {};
-    TSubControllerExitCheckList* checklist = OpenChecklist();
+    testsupport::StoredFile file;
+    TSubControllerExitCheckList* checklist = OpenDetailTab(file, true, Popups::None);
     ASSERT_NE(checklist, nullptr);
-    ShowTab(checklist->Frame()->TIMissingDetailData);
     for (int row : {0, 1, 2}) {
         ASSERT_TRUE(clickRowButton(checklist->Frame()->lvMissingDetailData, row, kItemInfoButton));
         EXPECT_TRUE(SettleList(checklist->Frame()->lvMissingDetailData));
@@ -315,15 +321,9 @@ TEST_F(ExitChecklist, WithoutMakersItemInfoOpensNothing) {
 // The recommended info gets the transformation's item and notes; what it gives back
 // goes into the engine's transformation and the file, and every row is built again.
 TEST_F(ExitChecklist, RecommendedInfoWritesTheEditedItemBackAndRebuildsAllRows) {
-    StartWithMappings();
-    TIBF_Program* program = ChecklistProgram({});
-    testsupport::StoredFile file = LampFile(program);
-    AddRecommendations(file);
-    Open(file.file);
-    InstallStandIns();
-    TSubControllerExitCheckList* checklist = OpenChecklist();
+    testsupport::StoredFile file;
+    TSubControllerExitCheckList* checklist = OpenDetailTab(file, true, Popups::StandIns);
     ASSERT_NE(checklist, nullptr);
-    ShowTab(checklist->Frame()->TIMissingDetailData);
     ASSERT_EQ(Texts(DetailRows()),
               (QStringList{QStringLiteral("T8 lamp"), QStringLiteral("3 W lamp"), QStringLiteral("Client Info")}));
 
@@ -365,14 +365,9 @@ TEST_F(ExitChecklist, RecommendedInfoWritesTheEditedItemBackAndRebuildsAllRows) 
 // Without stand-ins the item list's own recommended info opens over the checklist;
 // its Done goes back into the transformation and the rows are checked again.
 TEST_F(ExitChecklist, TheItemListsRecommendedInfoOpensOverTheChecklist) {
-    StartWithMappings();
-    TIBF_Program* program = ChecklistProgram({});
-    testsupport::StoredFile file = LampFile(program);
-    AddRecommendations(file);
-    Open(file.file);
-    TSubControllerExitCheckList* checklist = OpenChecklist();
+    testsupport::StoredFile file;
+    TSubControllerExitCheckList* checklist = OpenDetailTab(file, true, Popups::ItemList);
     ASSERT_NE(checklist, nullptr);
-    ShowTab(checklist->Frame()->TIMissingDetailData);
     ASSERT_TRUE(clickRowButton(checklist->Frame()->lvMissingDetailData, 1, kItemInfoButton));
     EXPECT_TRUE(SettleList(checklist->Frame()->lvMissingDetailData));
 
@@ -398,15 +393,9 @@ TEST_F(ExitChecklist, TheItemListsRecommendedInfoOpensOverTheChecklist) {
 
 // A transformation gone meanwhile takes nothing; the rows are rebuilt all the same.
 TEST_F(ExitChecklist, RecommendedInfoOfATransformationGoneWritesNothing) {
-    StartWithMappings();
-    TIBF_Program* program = ChecklistProgram({});
-    testsupport::StoredFile file = LampFile(program);
-    AddRecommendations(file);
-    Open(file.file);
-    InstallStandIns();
-    TSubControllerExitCheckList* checklist = OpenChecklist();
+    testsupport::StoredFile file;
+    TSubControllerExitCheckList* checklist = OpenDetailTab(file, true, Popups::StandIns);
     ASSERT_NE(checklist, nullptr);
-    ShowTab(checklist->Frame()->TIMissingDetailData);
     ASSERT_TRUE(clickRowButton(checklist->Frame()->lvMissingDetailData, 1, kItemInfoButton));
     EXPECT_TRUE(SettleList(checklist->Frame()->lvMissingDetailData));
     const QString measuresBefore = file.file->FileMeasures().ValueOrDefault();
