@@ -61,12 +61,12 @@ QString TIBF_AreaItem::GetClassIdentifier() const { return FClassIdentifier; }
 // The expression documents SExpressions1 to SExpressions10 in slot order, leaving out
 // null and empty ones.
 QStringList TIBF_AreaItem::GetSExpressions() const {
-    const rtl::Nullable<QString>* const slots[] = {&FSExpressions1, &FSExpressions2, &FSExpressions3, &FSExpressions4,
-                                                   &FSExpressions5, &FSExpressions6, &FSExpressions7, &FSExpressions8,
-                                                   &FSExpressions9, &FSExpressions10};
+    const rtl::Nullable<QString> slots[] = {SExpressions1(), SExpressions2(), SExpressions3(), SExpressions4(),
+                                            SExpressions5(), SExpressions6(), SExpressions7(), SExpressions8(),
+                                            SExpressions9(), SExpressions10()};
     QStringList result;
-    for (const rtl::Nullable<QString>* slot : slots) {
-        if (slot->HasValue() && !slot->Value().isEmpty()) result.append(slot->Value());
+    for (const rtl::Nullable<QString>& slot : slots) {
+        if (slot.HasValue() && !slot.Value().isEmpty()) result.append(slot.Value());
     }
     return result;
 }

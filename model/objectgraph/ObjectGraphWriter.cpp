@@ -202,7 +202,7 @@ void TKelvaneCustomJsonSerializer::WriteObject(rtl::TObject* obj, bool selfConta
         if (p.excluded) continue;
         if (idOnly && !p.isId) continue;
         // Dynamic-property containers do not occur in this entity model.
-        if (p.nullable && p.stored && !p.idOnly && !p.proxy && StoredIsNull(p, p.member->Field()->Address(obj))) {
+        if (p.nullable && p.stored && !p.idOnly && !p.proxy && StoredIsNull(p, p.member->Field()->StoredAddress(obj))) {
             out.NullPair(p.name);
             continue;
         }
@@ -218,7 +218,7 @@ void TKelvaneCustomJsonSerializer::WriteMember(const MemberPlan& plan, rtl::TObj
         WriteProxyMember(plan, FExplorer->GetProxy(owner, plan.member), owner);
         return;
     }
-    if (plan.stored && WriteStoredValue(plan, plan.member->Field()->Address(owner))) return;
+    if (plan.stored && WriteStoredValue(plan, plan.member->Field()->StoredAddress(owner))) return;
     meta::TValue value = plan.member->Field()->GetValue(owner);
     if (plan.nullable && value.IsEmptyOrNull()) {
         FOut->Null();

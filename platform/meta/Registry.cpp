@@ -1,6 +1,7 @@
 #include "platform/meta/Registry.h"
 
 #include "platform/meta/Collections.h"
+#include "platform/meta/SparseSlots.h"
 
 #include <algorithm>
 
@@ -53,8 +54,14 @@ QString TypeInfo::EnumNameOf(int64_t ordinal) const {
     return m_enumNames[int(ordinal)];
 }
 
+bool FieldInfo::IsUnsetSlot(const rtl::TObject* obj) const {
+    return m_readAddress && SparseSlots::IsUnset(m_readAddress(obj));
+}
+
 void FieldInfo::SetValue(rtl::TObject* obj, const TValue& value) const {
     if (m_stored) {
+        // A null leaves a slot never written as it is: no storage for it.
+        if (m_readAddress && value.IsEmptyOrNull() && IsUnsetSlot(obj)) return;
         StoreValue(m_type, m_address(obj), value);
         return;
     }
@@ -330,6 +337,15 @@ FieldInfo* Registry::AddStoredField(ClassInfo* owner, const QString& name, const
         throw rtl::EArgumentException(QStringLiteral("Field %1 cannot be stored by its kind").arg(name));
     FieldInfo* f = AddField(owner, name, type, nullptr, nullptr, address, constructedEmpty);
     f->m_stored = true;
+    return f;
+}
+
+FieldInfo* Registry::AddSparseField(ClassInfo* owner, const QString& name, const TypeInfo* type, AddressFn address,
+                                    ReadAddressFn readAddress, bool constructedEmpty) {
+    if (!type || !type->IsNullable() || !readAddress)
+        throw rtl::EArgumentException(QStringLiteral("Field %1 cannot be held as a sparse slot").arg(name));
+    FieldInfo* f = AddStoredField(owner, name, type, address, constructedEmpty);
+    f->m_readAddress = readAddress;
     return f;
 }
 

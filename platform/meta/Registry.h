@@ -63,6 +63,11 @@ public:
     // and written through its address. Raises rtl::EArgumentException for another type.
     FieldInfo* AddStoredField(ClassInfo* owner, const QString& name, const TypeInfo* type, AddressFn address,
                               bool constructedEmpty = false);
+    // A stored field held as a slot of the object's sparse store (platform/meta/SparseSlots.h):
+    // written through `address` (which makes the slot), read through `readAddress`
+    // (which answers the shared null of a slot never written). Nullable types only.
+    FieldInfo* AddSparseField(ClassInfo* owner, const QString& name, const TypeInfo* type, AddressFn address,
+                              ReadAddressFn readAddress, bool constructedEmpty = false);
     // A property whose getter returns the stored field `field` unchanged: read through
     // the field's storage; written through `set` (null: read-only).
     PropertyInfo* AddFieldProperty(ClassInfo* owner, const QString& name, const TypeInfo* type, SetterFn set,

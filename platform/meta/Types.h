@@ -62,6 +62,9 @@ class Registry;
 using GetterFn = TValue (*)(const rtl::TObject* self);
 using SetterFn = void (*)(rtl::TObject* self, const TValue& value);
 using AddressFn = void* (*)(rtl::TObject* self);
+// The storage to read a field from, when it differs from where it is written (a slot
+// held only once set reads as a shared null until then).
+using ReadAddressFn = const void* (*)(const rtl::TObject* self);
 using InvokeFn = TValue (*)(rtl::TObject* self, TValue* args);
 using FactoryFn = rtl::TObject* (*)();
 
@@ -151,7 +154,7 @@ public:
 
     // Reads the field. Lazy members (Proxy) read through their holder, which loads.
     TValue GetValue(const rtl::TObject* obj) const {
-        TValue v = m_stored ? LoadStoredValue(m_type, m_address(const_cast<rtl::TObject*>(obj))) : m_get(obj);
+        TValue v = m_stored ? LoadStoredValue(m_type, StoredAddress(obj)) : m_get(obj);
         v.SetType(m_type);
         return v;
     }
@@ -160,15 +163,23 @@ public:
     // held by value: fill them through ListOperations instead).
     void SetValue(rtl::TObject* obj, const TValue& value) const;
     bool CanWrite() const { return m_stored || m_set != nullptr; }
-    // Address of the field's storage in `obj` (for lazy members: the holder).
+    // Address of the field's storage in `obj` (for lazy members: the holder), to write
+    // to. A sparse field makes its slot here: read through StoredAddress instead.
     void* Address(rtl::TObject* obj) const { return m_address(obj); }
     // The field holds its value in the C++ type of its kind (platform/meta/StoredValues.h)
     // and is read and written through its address.
     bool IsStored() const { return m_stored; }
     // The storage of a stored field, to read by its kind; null for other fields.
     const void* StoredAddress(const rtl::TObject* obj) const {
-        return m_stored ? m_address(const_cast<rtl::TObject*>(obj)) : nullptr;
+        if (!m_stored) return nullptr;
+        return m_readAddress ? m_readAddress(obj) : m_address(const_cast<rtl::TObject*>(obj));
     }
+    // The field is a slot held only once set (platform/meta/SparseSlots.h): it reads as
+    // null without storage until first written.
+    bool IsSparse() const { return m_readAddress != nullptr; }
+    // A sparse field whose slot was never written in `obj` (it reads as null); writing
+    // a null to it can be left out.
+    bool IsUnsetSlot(const rtl::TObject* obj) const;
     // A new object of every class holding the field holds its type's empty value in it
     // (null for a nullable type), so a reader filling a new object can pass over the
     // empty and null values. Set by the generator for the value fields it declares
@@ -181,6 +192,7 @@ private:
     GetterFn m_get = nullptr;
     SetterFn m_set = nullptr;
     AddressFn m_address = nullptr;
+    ReadAddressFn m_readAddress = nullptr;
     bool m_stored = false;
     bool m_constructedEmpty = false;
     QString m_jsonKey;

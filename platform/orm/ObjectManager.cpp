@@ -893,7 +893,7 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
         for (size_t i = 1; i < members.size(); ++i) {
             const TRttiOptimization& m = *members[i];
             if (m.Kind() == MemberKind::Value && m.Field()->IsStored()) {
-                const int same = recorded.SameStored(m, m.Field()->Address(e->obj));
+                const int same = recorded.SameStored(m, m.Field()->StoredAddress(e->obj));
                 if (same == 1) continue;
                 if (same == 0) {
                     changed.push_back(i);

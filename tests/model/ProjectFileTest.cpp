@@ -1206,6 +1206,63 @@ TEST_F(ProjectFileDatabaseTest, StoredValuesComeBackExactly) {
     EXPECT_EQ(back->AreaItemID(), QString());
 }
 
+// The slot banks are held only once set: a loaded item's slots change between null,
+// empty text, zero, false and values, and the flush writes exactly those cells (a
+// slot never written stays NULL in the row).
+TEST_F(ProjectFileDatabaseTest, SlotChangesAfterALoadAreFlushedAndReadBack) {
+    auto* file = new TIBF_File();
+    auto* area = new TIBF_Area();
+    area->Set_File(file);
+    file->Areas()->Add(area);
+    auto* item = new TIBF_AreaItem();
+    item->SetArea(area);
+    area->AreaItems()->Add(item);
+    item->SetS100_3(QStringLiteral("three"));
+    item->SetF5(1.5);
+    item->SetB9(true);
+    item->SetSExpressions10(QStringLiteral("{}"));
+    manager->Save(file);
+    const rtl::TGUID itemId = item->ID;
+    const QString row = QStringLiteral(
+        "SELECT quote(S100_3) || ',' || quote(S100_4) || ',' || quote(F5) || ',' || quote(F6) || ',' || quote(I2) "
+        "|| ',' || quote(B9) || ',' || quote(B10) || ',' || quote(SEXPRESSIONS_10) FROM IBF_AREA_ITEM");
+    EXPECT_EQ(connection->QueryText(row), QStringLiteral("'three',NULL,1.5,NULL,NULL,1,NULL,'{}'"));
+
+    Reopen();
+    auto* loaded = manager->Find<TIBF_AreaItem>(itemId);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->S100_3(), rtl::Nullable<QString>(QStringLiteral("three")));
+    EXPECT_EQ(loaded->F5(), rtl::Nullable<double>(1.5));
+    EXPECT_EQ(loaded->B9(), rtl::Nullable<bool>(true));
+    EXPECT_TRUE(loaded->S100_4().IsNull());
+    EXPECT_TRUE(loaded->F6().IsNull());
+    loaded->SetS100_3(rtl::Nullable<QString>());
+    loaded->SetS100_4(QString());
+    loaded->SetF5(0.0);
+    loaded->SetI2(0);
+    loaded->SetB9(false);
+    // Through reflection as the script and mapping accessors write: a null to a slot
+    // never written, a value to another.
+    const meta::ClassInfo* cls = meta::ClassOf(loaded);
+    cls->FindProperty(u"F6")->SetValue(loaded, meta::TValue::Null());
+    cls->FindField(u"FB10")->SetValue(loaded, meta::TValue(true));
+    EXPECT_EQ(cls->FindProperty(u"B10")->GetValue(loaded).AsBoolean(), true);
+    EXPECT_TRUE(cls->FindProperty(u"I3")->GetValue(loaded).IsNull());
+    manager->Flush();
+    EXPECT_EQ(connection->QueryText(row), QStringLiteral("NULL,'',0.0,NULL,0,0,1,'{}'"));
+
+    Reopen();
+    loaded = manager->Find<TIBF_AreaItem>(itemId);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->S100_3().IsNull());
+    EXPECT_EQ(loaded->S100_4(), rtl::Nullable<QString>(QString()));
+    EXPECT_EQ(loaded->F5(), rtl::Nullable<double>(0.0));
+    EXPECT_EQ(loaded->I2(), rtl::Nullable<int32_t>(0));
+    EXPECT_EQ(loaded->B9(), rtl::Nullable<bool>(false));
+    EXPECT_EQ(loaded->B10(), rtl::Nullable<bool>(true));
+    EXPECT_EQ(loaded->GetSExpressions(), QStringList{QStringLiteral("{}")});
+}
+
 // 2,000 areas of 10 items each: saved, then changed and flushed, then loaded back
 // whole through the lazy lists of a manager that has loaded nothing.
 TEST_F(ProjectFileDatabaseTest, ALargeFileSavesFlushesAndLoadsBackComplete) {

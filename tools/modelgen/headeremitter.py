@@ -25,6 +25,8 @@ class HeaderEmitter(EmitterBase):
                 includes.add(self.header_of_class(c.parent))
             if self.pooled_root(c):
                 includes.add("platform/meta/ObjectPool.h")
+            if self.has_sparse(c):
+                includes.add("platform/meta/SparseSlots.h")
             for m in c.members:
                 t = m.type
                 if t.kind == "scalar":
@@ -148,6 +150,8 @@ class HeaderEmitter(EmitterBase):
                 body = f"{m.field}.get()" if m.owned else m.field
             elif t.kind in ("list", "objlist"):
                 body = f"const_cast<{t.list_cpp()}*>(&{m.field})"
+            elif m.sparse_slot is not None:
+                body = f"FSparseSlots.Get<{t.element_cpp()}>({m.sparse_slot})"
             else:
                 body = m.field
             o.append(f"    {t.cpp_plain()} {getter}() const {{ return {body}; }}")
@@ -163,7 +167,8 @@ class HeaderEmitter(EmitterBase):
                 o.append(f"    {line}")
         # Widest alignment first: no padding between the fields of an entity that holds
         # hundreds of them.
-        hidden = sorted((m for m in c.members if m.field is not None and m not in public_fields),
+        hidden = sorted((m for m in c.members
+                         if m.field is not None and m not in public_fields and m.sparse_slot is None),
                         key=lambda m: -m.type.field_alignment())
         o.append("")
         o.append("protected:")
@@ -171,8 +176,15 @@ class HeaderEmitter(EmitterBase):
         for m in hidden:
             init = f"{{{m.default}}}" if m.default else "{}"
             o.append(f"    {m.type.cpp_field(m.owned)} {m.field}{init};")
+        if self.has_sparse(c):
+            # The sparse members' values, held only once set.
+            o.append("    meta::SparseSlots FSparseSlots;")
         o.append("};")
         return o
+
+    @staticmethod
+    def has_sparse(c):
+        return any(m.sparse_slot is not None for m in c.members)
 
     @staticmethod
     def pooled_root(c):

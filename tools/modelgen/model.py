@@ -99,6 +99,7 @@ class Member:
         self.owned = None
         self.default = None
         self.is_id = False
+        self.sparse_slot = None   # index in the class's sparse store (sparse members), else None
         self.getter_name = None   # external classes
         self.setter_name = None
 

@@ -161,6 +161,31 @@ class RangeTest(unittest.TestCase):
         self.assertNotIn("FS12", header)
 
 
+class SparseTest(unittest.TestCase):
+    def test_sparse_members_live_in_one_store_behind_the_same_accessors(self):
+        run = GeneratorRun(self, HEADER + "entity TSlots : TBase\n  id ID\n  Name: string\n"
+                           "  F{1..2}: double? sparse column=F_{1..2}\n  B{1..2}: bool? direct sparse\n")
+        self.assertEqual(run.code, 0, run.stderr.getvalue())
+        header, source = run.read("Test.h"), run.read("Test.cpp")
+        self.assertIn('#include "platform/meta/SparseSlots.h"', header)
+        self.assertIn("meta::SparseSlots FSparseSlots;", header)
+        self.assertNotIn("FF1{}", header)
+        # Slots numbered in declaration order across the banks.
+        self.assertIn("rtl::Nullable<double> F2() const { return FSparseSlots.Get<double>(1); }", header)
+        self.assertIn("rtl::Nullable<bool> B1() const { return FSparseSlots.Get<bool>(2); }", header)
+        self.assertIn('PropertyChanged(QStringLiteral("F1"), FSparseSlots.Get<double>(0) != value);', source)
+        self.assertIn("FSparseSlots.Set<double>(0, value);", source)
+        self.assertNotIn('PropertyChanged(QStringLiteral("B1")', source)
+        # Registered as sparse stored fields: written through the address that makes the
+        # slot, read through the one that does not; the mapping as for a plain member.
+        self.assertIn('reg.AddSparseField(c, QStringLiteral("FF2"), reg.NullableOf(reg.Builtin(meta::TypeKind::Double)), '
+                      '&kgen_TSlots::faddr_3, &kgen_TSlots::fread_3, true);', source)
+        self.assertIn("return &static_cast<C*>(s)->FSparseSlots.Ensure<double>(1); }", source)
+        self.assertIn("return &static_cast<const C*>(s)->FSparseSlots.Get<double>(1); }", source)
+        self.assertIn('new orm::ColumnAttribute(QStringLiteral("F_2")', source)
+        self.assertIn('reg.AddStoredField(c, QStringLiteral("FName")', source)
+
+
 class LayoutTest(unittest.TestCase):
     def test_fields_go_widest_alignment_first_in_declaration_order(self):
         run = GeneratorRun(self, HEADER + "entity TMixed : TBase\n  id ID\n  Flag: bool?\n  Count: int\n"
@@ -218,6 +243,11 @@ class ErrorTest(unittest.TestCase):
         ("class TThing : TBase\n  S{3..1}: string\n", 5, "empty range {3..1}"),
         ("class TThing : TBase\n  cpp int x{1..2};\n", 5, "expands member lines only"),
         ("class TThing : TBase\n  S{1..2}: string\n  S2: string\n", 6, "property 'S2' is declared twice"),
+        ("class TThing : TBase\n  Name: string sparse\n", 5, "sparse applies to nullable value fields"),
+        ("json TDoc\n  Name: string? sparse\n", 5, "sparse applies to nullable value fields"),
+        ("class TThing : TBase\n  Name: string? sparse default=\"x\"\n", 5, "no default="),
+        ("class TThing : TBase\n  S: string? sparse\nclass TMore : TThing\n  T: string? sparse\n", 7,
+         "sparse members are declared in one class"),
     ]
 
     def test_faulty_descriptions_fail_with_file_line_and_reason(self):

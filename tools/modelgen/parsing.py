@@ -370,7 +370,7 @@ class Parser:
                 if m.setter:
                     raise ModelError(where, f"two setter kinds: '{m.setter}' and '{tok}'")
                 m.setter = tok
-            elif tok in ("owned", "notowned", "notnull"):
+            elif tok in ("owned", "notowned", "notnull", "sparse"):
                 m.items.append(("flag", tok))
             elif tok in self.aliases:
                 m.items.append(("alias", tok, None))

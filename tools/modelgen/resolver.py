@@ -42,6 +42,10 @@ class Type:
         inner = f"{e.name}*" if e.kind == "class" else e.cpp_plain()
         return f"meta::TList<{inner}>"
 
+    def element_cpp(self):
+        """C++ type of a scalar's value without its nullable wrapper."""
+        return SCALARS[self.name][0]
+
     def cpp_field(self, owned):
         if self.kind == "class":
             return f"std::unique_ptr<{self.name}>" if owned else f"{self.name}*"
@@ -259,6 +263,7 @@ class Resolver:
                     raise ModelError(m.where, f"{what} '{name}' is declared twice in {c.name}")
                 table[name.lower()] = m
             self.check_member(c, m)
+        self.number_sparse_slots(c)
         method_names = set()
         for me in c.methods:
             me.ptypes = [self.resolve_type(t, me.where) for _, t in me.params]
@@ -289,6 +294,23 @@ class Resolver:
             for me in c.methods:
                 if me.name in names:
                     raise ModelError(me.where, f"method '{me.name}' clashes with an accessor of {c.name}")
+
+    @staticmethod
+    def number_sparse_slots(c):
+        """Numbers the class's sparse members in declaration order: their slots in the
+        class's one sparse store (platform/meta/SparseSlots.h)."""
+        sparse = [m for m in c.members if m.sparse_slot is not None]
+        if not sparse:
+            return
+        a = c.parent
+        while a is not None:
+            if any(m.sparse_slot is not None for m in a.members):
+                raise ModelError(sparse[0].where, f"sparse members are declared in one class of a line ({a.name} has some)")
+            a = a.parent
+        if len(sparse) > 65535:
+            raise ModelError(sparse[0].where, "too many sparse members")
+        for i, m in enumerate(sparse):
+            m.sparse_slot = i
 
     def check_member(self, c, m):
         t = m.type
@@ -337,6 +359,15 @@ class Resolver:
             raise ModelError(m.where, "length= takes a number (-1: unlimited)")
         if m.field is None and ("column" in opts or "length" in opts or "json" in opts):
             raise ModelError(m.where, "a computed property has no column or JSON key")
+        if "sparse" in flags:
+            if c.kind not in ("entity", "class") or m.field is None or t.kind != "scalar" or not t.nullable:
+                raise ModelError(m.where, "sparse applies to nullable value fields of entities and classes")
+            if m.setter in ("custom", "computed") or "default" in opts:
+                raise ModelError(m.where, "a sparse member has a generated getter and setter and no default=")
+            if t.name not in ("string", "int", "int64", "double", "currency", "bool", "datetime", "date", "time",
+                              "guid"):
+                raise ModelError(m.where, f"no sparse slots of {t.name}")
+            m.sparse_slot = -1  # numbered once the class's members are known
         if m.setter == "computed" and m.prop is None:
             raise ModelError(m.where, "computed applies to properties")
         if "default" in opts:

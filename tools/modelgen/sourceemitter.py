@@ -79,6 +79,13 @@ class SourceEmitter(EmitterBase):
             t = m.type
             o.append("")
             o.append(f"void {c.name}::{m.setter_name}({t.cpp_param()} value) {{")
+            if m.sparse_slot is not None:
+                slots = f"FSparseSlots.{{}}<{t.element_cpp()}>({m.sparse_slot}"
+                if m.setter == "report":
+                    o.append(f"    PropertyChanged({qs(m.prop)}, {slots.format('Get')}) != value);")
+                o.append(f"    {slots.format('Set')}, value);")
+                o.append("}")
+                continue
             if m.setter == "report":
                 if t.kind == "lazy":
                     changed = f"{m.field}.Get() != value"
@@ -111,7 +118,12 @@ class SourceEmitter(EmitterBase):
             t = m.type
             self_c = "static_cast<const C*>(s)"
             self_m = "static_cast<C*>(s)"
-            if m.field is not None and self.stored(c, m):
+            if m.sparse_slot is not None:
+                slot = f"FSparseSlots.{{}}<{t.element_cpp()}>({m.sparse_slot})"
+                o.append(f"    static void* faddr_{i}(rtl::TObject* s) {{ return &{self_m}->{slot.format('Ensure')}; }}")
+                o.append(f"    static const void* fread_{i}(const rtl::TObject* s) {{ "
+                         f"return &{self_c}->{slot.format('Get')}; }}")
+            elif m.field is not None and self.stored(c, m):
                 o.append(f"    static void* faddr_{i}(rtl::TObject* s) {{ return &{self_m}->{m.field}; }}")
             elif m.field is not None:
                 fa = f"{self_c}->{m.field}"
@@ -201,7 +213,10 @@ class SourceEmitter(EmitterBase):
             if m.field is not None:
                 decl = "meta::FieldInfo* f = " if ("field" in targets or m.prop) else ""
                 empty = ", true" if self.constructed_empty(c, m) else ""
-                if self.stored(c, m):
+                if m.sparse_slot is not None:
+                    o.append(f"        {decl}reg.AddSparseField(c, {qs(m.field)}, {t.registry_expr(True)}, "
+                             f"&{s}::faddr_{i}, &{s}::fread_{i}{empty});")
+                elif self.stored(c, m):
                     o.append(f"        {decl}reg.AddStoredField(c, {qs(m.field)}, {t.registry_expr(True)}, "
                              f"&{s}::faddr_{i}{empty});")
                 else:

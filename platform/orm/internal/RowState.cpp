@@ -618,9 +618,14 @@ bool RowStateReader::Guid(rtl::TGUID& out) {
 void RowStateReader::ApplyTo(rtl::TObject* obj, const TRttiOptimization& member) {
     const meta::TypeInfo* type = member.MemberType();
     const bool nullable = type->IsNullable();
-    void* address = member.Field()->Address(obj);
     const uint8_t tag = Tag();
     const bool isNull = tag == kNull;
+    if (isNull && member.Field()->IsUnsetSlot(obj)) {
+        // A sparse slot never written reads as null already: no storage for it.
+        Next();
+        return;
+    }
+    void* address = member.Field()->Address(obj);
     // The common storage types are written in place; others through the field's setter.
     switch (member.RealType()->Kind()) {
         case meta::TypeKind::String:

@@ -1,0 +1,105 @@
+#pragma once
+// Numbered nullable members that are nearly always null (the slot banks of the
+// entities: S100_1..S100_50, F1..F70, ...), held only once set. An object keeps one
+// small index of the slots that were ever written, each slot's value in a block of
+// its own; a slot never written reads as null from one shared null value of its type.
+//
+// A slot keeps its address from its first write to the object's end (values are never
+// moved, and a slot written null stays), so an address handed out for a write stays
+// valid like the address of a plain member. Reading never allocates.
+//
+// Value types: QString, int32_t, int64_t, double (also the date kinds), rtl::Currency,
+// bool and rtl::TGUID, as rtl::Nullable<T>.
+
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/Guid.h"
+#include "platform/rtl/Nullable.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <type_traits>
+
+namespace meta {
+
+class SparseSlots {
+public:
+    SparseSlots() = default;
+    SparseSlots(const SparseSlots&) = delete;
+    SparseSlots& operator=(const SparseSlots&) = delete;
+    ~SparseSlots();
+
+    // The slot's value; the shared null of the type when the slot was never written.
+    template <class T>
+    const rtl::Nullable<T>& Get(uint16_t slot) const {
+        static_assert(IsSlotType<T>(), "not a slot value type");
+        if (const SlotBase* s = Find(slot)) return static_cast<const Slot<T>*>(s)->value;
+        return NullOf<T>();
+    }
+    // The slot's storage, made null on first use.
+    template <class T>
+    rtl::Nullable<T>& Ensure(uint16_t slot) {
+        static_assert(IsSlotType<T>(), "not a slot value type");
+        if (SlotBase* s = Find(slot)) return static_cast<Slot<T>*>(s)->value;
+        auto* made = new Slot<T>();
+        Insert(slot, made);
+        return made->value;
+    }
+    // Stores the value; a null for a slot never written stores nothing.
+    template <class T>
+    void Set(uint16_t slot, const rtl::Nullable<T>& value) {
+        if (value.IsNull() && !Find(slot)) return;
+        Ensure<T>(slot) = value;
+    }
+
+    // The number of slots that hold storage.
+    int HeldCount() const { return m_count; }
+
+    // `at` is the shared null of a slot type: what Get answers for a slot never written.
+    static bool IsUnset(const void* at);
+
+    template <class T>
+    static constexpr bool IsSlotType() {
+        return std::is_same_v<T, QString> || std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t> ||
+               std::is_same_v<T, double> || std::is_same_v<T, rtl::Currency> || std::is_same_v<T, bool> ||
+               std::is_same_v<T, rtl::TGUID>;
+    }
+
+private:
+    struct SlotBase {
+        virtual ~SlotBase() = default;
+    };
+    template <class T>
+    struct Slot final : SlotBase {
+        rtl::Nullable<T> value;
+    };
+    struct Entry {
+        uint16_t slot;
+        SlotBase* value;
+    };
+
+    template <class T>
+    static const rtl::Nullable<T>& NullOf();
+
+    const SlotBase* Find(uint16_t slot) const;
+    SlotBase* Find(uint16_t slot) {
+        return const_cast<SlotBase*>(static_cast<const SparseSlots*>(this)->Find(slot));
+    }
+    void Insert(uint16_t slot, SlotBase* value);
+
+    // Sorted by slot number.
+    Entry* m_entries = nullptr;
+    uint16_t m_count = 0;
+    uint16_t m_capacity = 0;
+};
+
+// The shared nulls live in SparseSlots.cpp, one per type, so IsUnset knows them all.
+template <> const rtl::Nullable<QString>& SparseSlots::NullOf<QString>();
+template <> const rtl::Nullable<int32_t>& SparseSlots::NullOf<int32_t>();
+template <> const rtl::Nullable<int64_t>& SparseSlots::NullOf<int64_t>();
+template <> const rtl::Nullable<double>& SparseSlots::NullOf<double>();
+template <> const rtl::Nullable<rtl::Currency>& SparseSlots::NullOf<rtl::Currency>();
+template <> const rtl::Nullable<bool>& SparseSlots::NullOf<bool>();
+template <> const rtl::Nullable<rtl::TGUID>& SparseSlots::NullOf<rtl::TGUID>();
+
+}  // namespace meta
