@@ -19,7 +19,8 @@
 // load falls on every side. The closing lines give the medians, the load average,
 // and the three comparisons: the work of a start with 50 files beyond the empty
 // start over the floor, the time per file with 200 files over that with 50, and
-// the program's peak memory over the plain reader's for the same rows.
+// the program's peak memory over the plain reader's for the same rows; then the
+// size of one area item object, the bulk of the loaded graph.
 //
 // The stores are built once per model (in the bench's data folder) and then started
 // once, so each measured start finds the store as a device has it after a start (its
@@ -515,6 +516,8 @@ int main(int argc, char** argv) {
     if (peakReader > 0)
         std::printf("peak memory with 50 files: program %.0f MB, plain reader %.0f MB: ratio %.2f (goal 3)\n",
                     peakProgram, peakReader, peakProgram / peakReader);
+    // The items are most of the graph: the size of one, without the slots it holds apart.
+    std::printf("item object: %zu bytes\n", sizeof(TIBF_AreaItem));
     benchmark::Shutdown();
     return 0;
 }
