@@ -1261,6 +1261,18 @@ TEST_F(ProjectFileDatabaseTest, SlotChangesAfterALoadAreFlushedAndReadBack) {
     EXPECT_EQ(loaded->B9(), rtl::Nullable<bool>(false));
     EXPECT_EQ(loaded->B10(), rtl::Nullable<bool>(true));
     EXPECT_EQ(loaded->GetSExpressions(), QStringList{QStringLiteral("{}")});
+
+    // A refresh drops unsaved slot values: a slot set since the load reads null again
+    // when its cell is NULL, a stored value comes back.
+    loaded->SetF6(6.0);
+    loaded->SetS100_4(QStringLiteral("unsaved"));
+    loaded->SetS100_9(QString());
+    manager->Refresh(loaded);
+    EXPECT_TRUE(loaded->F6().IsNull());
+    EXPECT_EQ(loaded->S100_4(), rtl::Nullable<QString>(QString()));
+    EXPECT_TRUE(loaded->S100_9().IsNull());
+    EXPECT_EQ(loaded->B10(), rtl::Nullable<bool>(true));
+    EXPECT_TRUE(loaded->S100_3().IsNull());
 }
 
 // 2,000 areas of 10 items each: saved, then changed and flushed, then loaded back
