@@ -171,7 +171,10 @@ bool TMeasuresEngine::SetFile(TIBF_File* theFile) {
     newItemCache = std::make_unique<NewItemCache>();
     itemCostTexts.reset();
     fileRef = theFile;
-    if (!theFile) return false;
+    if (!theFile) {
+        documentBuffers.reset();
+        return false;
+    }
     uniqueAreas = std::make_unique<TUniqueAreas>(theFile);
 
     fileMeasures = ReadOrEmpty<TMeasures>(&ReadMeasuresDocument, theFile->FileMeasures(), theFile, "measures",
@@ -207,7 +210,8 @@ bool TMeasuresEngine::UpdateFile() {
                   {FileName(fileRef)});
         return false;
     }
-    StoreProposalDocuments(fileRef, fileMeasures.get(), fileProposals.get());
+    if (!documentBuffers) documentBuffers = std::make_unique<ProposalDocumentBuffers>();
+    StoreProposalDocuments(fileRef, fileMeasures.get(), fileProposals.get(), *documentBuffers);
     return true;
 }
 
