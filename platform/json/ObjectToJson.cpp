@@ -306,8 +306,10 @@ QString ObjectToJsonString(const rtl::TObject* object, qsizetype expectedLength)
 void ObjectToJsonString(const rtl::TObject* object, qsizetype expectedLength, QString& text) {
     const qsizetype room = std::max<qsizetype>(expectedLength, 256);
     // A shared buffer would be copied before it is written, and one far larger than
-    // the text would stay with the text: both are dropped for fresh room.
-    if (!text.isDetached() || text.capacity() < room || text.capacity() / 2 > room) text = QString();
+    // the text would stay with the text: both are dropped for fresh room. "Far larger"
+    // is beyond what a fresh write can come to (room rounded up by the allocator, then
+    // doubled once when the text outgrows it): four times the room.
+    if (!text.isDetached() || text.capacity() < room || text.capacity() / 4 > room) text = QString();
     Utf16TextConverter converter(text);
     converter.Reserve(size_t(room));
     ObjectFieldsWalk(object)(converter, JsonModelSettings());
