@@ -298,16 +298,13 @@ std::vector<Measure*> TMeasuresEngine::DependencyOrder(const QStringList& measur
         measureIndex->FindEach(ids, resolved.top);
         resolved.spans.reserve(qsizetype(measureIDs.size()) * 2);
         std::vector<Measure*> level = resolved.top;
-        std::vector<Measure*> expanded;  // the measures of `level` met for the first time
         std::vector<Measure*> found;
         while (!level.empty()) {
             ids.clear();
-            expanded.clear();
             for (Measure* measure : level) {
                 if (!measure || resolved.spans.contains(measure)) continue;
                 resolved.spans.insert(measure, {resolved.dependencies.size() + ids.size(),
                                                 measure->scopeMeasureIDs.Count()});
-                expanded.push_back(measure);
                 for (const QString& dependency : measure->scopeMeasureIDs.Items()) ids.push_back(&dependency);
             }
             measureIndex->FindEach(ids, found);
