@@ -60,3 +60,32 @@ void StoreProposalDocuments(TIBF_File* file, const TMeasures* measures, const Pr
     file->SetFileMeasures(rtl::Nullable<QString>(WriteDocument(measures, file->FileMeasures())));
     file->SetFileProposals(rtl::Nullable<QString>(WriteDocument(proposals, file->FileProposals())));
 }
+
+namespace {
+
+// Writes the document into `buffer` and sets it; the replaced text goes back into
+// `buffer` when the file held the only other reference to it.
+void StoreDocument(TIBF_File* file, const rtl::TObject* document, rtl::Nullable<QString> (TIBF_File::*get)() const,
+                   void (TIBF_File::*set)(const rtl::Nullable<QString>&), QString& buffer) {
+    rtl::Nullable<QString> replaced = (file->*get)();
+    QString text = std::move(buffer);
+    buffer = QString();
+    if (document)
+        json::ObjectToJsonString(document, replaced.ValueOrDefault().size() + 64, text);
+    else
+        text = QString();
+    (file->*set)(rtl::Nullable<QString>(std::move(text)));
+    if (!replaced.HasValue()) return;
+    QString previous = replaced.Value();
+    replaced.SetNull();
+    if (previous.isDetached()) buffer = std::move(previous);
+}
+
+}  // namespace
+
+void StoreProposalDocuments(TIBF_File* file, const TMeasures* measures, const Proposals* proposals,
+                            ProposalDocumentBuffers& buffers) {
+    if (!file) return;
+    StoreDocument(file, measures, &TIBF_File::FileMeasures, &TIBF_File::SetFileMeasures, buffers.measures);
+    StoreDocument(file, proposals, &TIBF_File::FileProposals, &TIBF_File::SetFileProposals, buffers.proposals);
+}

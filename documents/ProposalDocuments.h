@@ -27,3 +27,15 @@ QString WriteProposalsDocument(const Proposals* proposals);
 // through the file's setters, so that the changes are reported; both get a
 // value, also when a text is empty. Nothing is saved.
 void StoreProposalDocuments(TIBF_File* file, const TMeasures* measures, const Proposals* proposals);
+
+// Room for writing the documents again: the texts the last store replaced, when
+// nothing else held them. A caller that stores the documents of a file again and
+// again keeps one, so that each text is written into the memory the text before the
+// last one held instead of fresh memory; the stored texts are the same either way.
+struct ProposalDocumentBuffers {
+    QString measures;
+    QString proposals;
+};
+// StoreProposalDocuments, writing into `buffers` and leaving the replaced texts in it.
+void StoreProposalDocuments(TIBF_File* file, const TMeasures* measures, const Proposals* proposals,
+                            ProposalDocumentBuffers& buffers);

@@ -171,7 +171,10 @@ bool TMeasuresEngine::SetFile(TIBF_File* theFile) {
     newItemCache = std::make_unique<NewItemCache>();
     itemCostTexts.reset();
     fileRef = theFile;
-    if (!theFile) return false;
+    if (!theFile) {
+        documentBuffers.reset();
+        return false;
+    }
     uniqueAreas = std::make_unique<TUniqueAreas>(theFile);
 
     fileMeasures = ReadOrEmpty<TMeasures>(&ReadMeasuresDocument, theFile->FileMeasures(), theFile, "measures",
@@ -207,7 +210,8 @@ bool TMeasuresEngine::UpdateFile() {
                   {FileName(fileRef)});
         return false;
     }
-    StoreProposalDocuments(fileRef, fileMeasures.get(), fileProposals.get());
+    if (!documentBuffers) documentBuffers = std::make_unique<ProposalDocumentBuffers>();
+    StoreProposalDocuments(fileRef, fileMeasures.get(), fileProposals.get(), *documentBuffers);
     return true;
 }
 
@@ -262,9 +266,53 @@ std::vector<Measure*> TMeasuresEngine::GetCollectorMeasures() const {
     return result;
 }
 
+namespace {
+
+// The measures the walk of DependencyOrder can reach, looked up level by level before
+// it starts: the given ids, then the ids their measures depend on, and so on. Each
+// level is looked up in one pass (MeasureIndex::FindEach), so that a large file's
+// look-ups overlap their cache misses; the walk then reads the answers in its own
+// order, without reading the measures again. A measure's dependencies are the
+// `count` answers from `first` on, one per entry of its scopeMeasureIDs.
+struct ResolvedDependencies {
+    struct Span {
+        size_t first = 0;
+        int count = 0;
+    };
+    std::vector<Measure*> top;  // one per given id
+    QHash<const Measure*, Span> spans;
+    std::vector<Measure*> dependencies;
+};
+
+}  // namespace
+
 std::vector<Measure*> TMeasuresEngine::DependencyOrder(const QStringList& measureIDs) const {
     std::vector<Measure*> result;
     if (!fileMeasures) return result;
+
+    ResolvedDependencies resolved;
+    {
+        std::vector<const QString*> ids;
+        ids.reserve(size_t(measureIDs.size()));
+        for (const QString& id : measureIDs) ids.push_back(&id);
+        measureIndex->FindEach(ids, resolved.top);
+        resolved.spans.reserve(qsizetype(measureIDs.size()) * 2);
+        std::vector<Measure*> level = resolved.top;
+        std::vector<Measure*> found;
+        while (!level.empty()) {
+            ids.clear();
+            for (Measure* measure : level) {
+                if (!measure || resolved.spans.contains(measure)) continue;
+                resolved.spans.insert(measure, {resolved.dependencies.size() + ids.size(),
+                                                measure->scopeMeasureIDs.Count()});
+                for (const QString& dependency : measure->scopeMeasureIDs.Items()) ids.push_back(&dependency);
+            }
+            measureIndex->FindEach(ids, found);
+            resolved.dependencies.insert(resolved.dependencies.end(), found.begin(), found.end());
+            level.swap(found);
+        }
+    }
+
     QSet<const Measure*> done;      // in the result
     QSet<const Measure*> visiting;  // on the walk's path: a dependency on one is a cycle
     done.reserve(fileMeasures->items.Count());
@@ -276,6 +324,7 @@ std::vector<Measure*> TMeasuresEngine::DependencyOrder(const QStringList& measur
     struct Frame {
         Measure* measure;
         int next;
+        ResolvedDependencies::Span dependencies;
     };
     std::vector<Frame> stack;
     const auto enter = [&](Measure* measure, const Measure* from) {
@@ -291,16 +340,16 @@ std::vector<Measure*> TMeasuresEngine::DependencyOrder(const QStringList& measur
             return;
         }
         visiting.insert(measure);
-        stack.push_back({measure, 0});
+        stack.push_back({measure, 0, resolved.spans.value(measure)});
     };
-    for (const QString& id : measureIDs) {
-        enter(GetMeasure(id), nullptr);
+    for (Measure* measure : resolved.top) {
+        enter(measure, nullptr);
         while (!stack.empty()) {
             Frame& top = stack.back();
-            if (top.next < top.measure->scopeMeasureIDs.Count()) {
-                const QString& dependency = top.measure->scopeMeasureIDs[top.next++];
+            if (top.next < top.dependencies.count) {
+                Measure* dependency = resolved.dependencies[top.dependencies.first + size_t(top.next++)];
                 Measure* from = top.measure;
-                enter(GetMeasure(dependency), from);
+                enter(dependency, from);
                 continue;
             }
             Measure* measure = top.measure;

@@ -52,6 +52,8 @@ class TFileTransformationItems;
 // engine/proposal/MeasureQualification.h
 class TMeasureQualificationResult;
 class IMeasureConditionEngine;
+// documents/ProposalDocuments.h
+struct ProposalDocumentBuffers;
 
 // One recommendation note of a collector transformation.
 struct TRecommendedNoteInfo {
@@ -83,7 +85,8 @@ public:
     bool SetFile(TIBF_File* theFile);
     // Writes the measures document into FileMeasures, then the proposals document
     // into FileProposals, through the file's setters (the changes are reported);
-    // nothing is saved. False, with a log line and both texts left as stored, when
+    // nothing is saved. The texts replaced are kept to be written over by the next
+    // call, when nothing else holds them. False, with a log line and both texts left as stored, when
     // the engine is unbound or a document was not readable at SetFile.
     bool UpdateFile();
     // Both documents of the bound file were read.
@@ -519,4 +522,7 @@ private:
     // The item texts UpdateItemCosts wrote, by the text and costs they came from
     // (reset by SetFile).
     std::unique_ptr<ItemCostTexts> itemCostTexts;
+    // The texts the last UpdateFile replaced, written over by the next one (callers
+    // write the documents back after every edit); dropped when the engine is unbound.
+    std::unique_ptr<ProposalDocumentBuffers> documentBuffers;
 };

@@ -72,6 +72,10 @@ QString ObjectToJsonString(const rtl::TObject* object);
 // in between, into room for `expectedLength` characters taken at once (a document
 // written again is about as long as its stored text).
 QString ObjectToJsonString(const rtl::TObject* object, qsizetype expectedLength);
+// The same text written into `text`, whose buffer is reused when nothing else holds
+// it and its room fits `expectedLength` (a caller writing the same document again and
+// again hands in the text it replaced last time); otherwise into fresh room.
+void ObjectToJsonString(const rtl::TObject* object, qsizetype expectedLength, QString& text);
 
 // ---- reading by the JSON-model convention -------------------------------------
 

@@ -299,11 +299,21 @@ QString TObjectToJson::ObjectToJsonText(const rtl::TObject* AObject, TNonFiniteN
 
 QString ObjectToJsonString(const rtl::TObject* object, qsizetype expectedLength) {
     QString text;
+    ObjectToJsonString(object, expectedLength, text);
+    return text;
+}
+
+void ObjectToJsonString(const rtl::TObject* object, qsizetype expectedLength, QString& text) {
+    const qsizetype room = std::max<qsizetype>(expectedLength, 256);
+    // A shared buffer would be copied before it is written, and one far larger than
+    // the text would stay with the text: both are dropped for fresh room. "Far larger"
+    // is beyond what a fresh write can come to (room rounded up by the allocator, then
+    // doubled once when the text outgrows it): four times the room.
+    if (!text.isDetached() || text.capacity() < room || text.capacity() / 4 > room) text = QString();
     Utf16TextConverter converter(text);
-    converter.Reserve(size_t(std::max<qsizetype>(expectedLength, 256)));
+    converter.Reserve(size_t(room));
     ObjectFieldsWalk(object)(converter, JsonModelSettings());
     converter.Finish();
-    return text;
 }
 
 QByteArray TObjectToJson::ObjectToJsonUtf8(const rtl::TObject* AObject, TNonFiniteNumberPolicy errorHandling,

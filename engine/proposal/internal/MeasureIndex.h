@@ -54,6 +54,48 @@ public:
         }
     }
 
+    // What Find answers for each of many ids, in one pass: each id's text, its table
+    // slot, the measure found there and that measure's id and dependency list are
+    // loaded a few ids ahead of their use, so that the cache misses of a large file's
+    // scattered texts overlap instead of following one another.
+    void FindEach(const std::vector<const QString*>& ids, std::vector<Measure*>& found) const {
+        const size_t n = ids.size();
+        found.assign(n, nullptr);
+        if (!m_measures || n == 0) return;
+        if (m_measures->items.Count() != m_count) Rebuild();
+        constexpr size_t kAhead = 16;  // ids between one stage and the next
+        std::vector<uint64_t> hashes(n);
+        std::vector<const Measure*> candidates(n, nullptr);
+        for (size_t t = 0; t < n + 4 * kAhead; ++t) {
+            if (t < n) __builtin_prefetch(ids[t]->constData());
+            if (t >= kAhead && t - kAhead < n) {
+                const size_t k = t - kAhead;
+                hashes[k] = FoldedHash(*ids[k]);
+                __builtin_prefetch(&m_slots[Home(hashes[k])]);
+            }
+            if (t >= 2 * kAhead && t - 2 * kAhead < n) {
+                const size_t k = t - 2 * kAhead;
+                for (size_t i = Home(hashes[k]); m_slots[i].state != kEmpty; i = (i + 1) & m_mask) {
+                    if (m_slots[i].state != kUsed || m_slots[i].hash != hashes[k]) continue;
+                    candidates[k] = m_slots[i].measure;
+                    __builtin_prefetch(&candidates[k]->id);
+                    __builtin_prefetch(&candidates[k]->scopeMeasureIDs);
+                    break;
+                }
+            }
+            if (t >= 3 * kAhead && t - 3 * kAhead < n) {
+                if (const Measure* candidate = candidates[t - 3 * kAhead]) {
+                    __builtin_prefetch(candidate->id.constData());
+                    __builtin_prefetch(candidate->scopeMeasureIDs.Items().data());
+                }
+            }
+            if (t >= 4 * kAhead && t - 4 * kAhead < n) {
+                const size_t k = t - 4 * kAhead;
+                found[k] = Lookup(*ids[k], false);
+            }
+        }
+    }
+
 private:
     enum State : uint8_t { kEmpty, kUsed, kRemoved };
     struct Slot {

@@ -13,6 +13,14 @@
 
 namespace json::detail {
 
+// Asks the system to back a large output buffer with huge pages (JsonWriter.cpp):
+// a text of many megabytes is written into fresh memory, and taking it a small page
+// at a time costs a fault per page, which can outweigh the writing itself. Only
+// buffers the allocator maps on their own (from 32 MB) are advised, so that no advice
+// stays behind on memory the allocator hands out again; the bytes are the same.
+void AdviseLargeBuffer(void* data, size_t bytes);
+constexpr size_t kLargeBufferBytes = size_t(32) << 20;
+
 // Appends to a QString (UTF-16) or a QByteArray (UTF-8) through a raw pointer,
 // growing geometrically; the container is cut to length at the end.
 template <class Container, class CharT>
@@ -72,6 +80,8 @@ private:
         m_target->resize(qsizetype(capacity));
         m_data = reinterpret_cast<CharT*>(m_target->data());
         m_capacity = capacity;
+        if (capacity * sizeof(CharT) >= kLargeBufferBytes)
+            AdviseLargeBuffer(m_data, capacity * sizeof(CharT));
     }
 
     Container* m_target;

@@ -73,6 +73,41 @@ TEST_F(MeasuresEngineBinding, ChangesLiveInTheEngineUntilUpdateFile) {
     EXPECT_EQ(engine.GetMeasures()->items.Count(), 2);
 }
 
+// Each write goes into the text an earlier write replaced: texts a caller still holds
+// stay as they were, and every stored text is what a fresh engine writes, as the
+// documents shrink and grow between the writes.
+TEST_F(MeasuresEngineBinding, RepeatedWritesLeaveHeldTextsAloneAndStoreWhatAFreshEngineWrites) {
+    for (int i = 0; i < 20; ++i) NewMeasure(measures, QStringLiteral("m%1").arg(i));
+    Bind();
+    const auto freshWrite = [&] {
+        TIBF_File copy;
+        copy.SetFileMeasures(File()->FileMeasures());
+        copy.SetFileProposals(File()->FileProposals());
+        TMeasuresEngine fresh;
+        EXPECT_TRUE(fresh.SetFile(&copy));
+        EXPECT_TRUE(fresh.UpdateFile());
+        return std::make_pair(copy.FileMeasures().ValueOrDefault(), copy.FileProposals().ValueOrDefault());
+    };
+    std::vector<std::pair<QString, QString>> held;
+    for (int step = 0; step < 6; ++step) {
+        if (step % 3 == 2) {
+            for (int i = 0; i < 8; ++i) engine.DeleteMeasure(engine.GetMeasures()->items.Last()->id);
+        } else {
+            engine.AddProposal(QStringLiteral("P%1").arg(step), QString());
+        }
+        ASSERT_TRUE(engine.UpdateFile());
+        const QString measuresText = File()->FileMeasures().ValueOrDefault();
+        const QString proposalsText = File()->FileProposals().ValueOrDefault();
+        EXPECT_EQ(freshWrite(), std::make_pair(measuresText, proposalsText)) << step;
+        // Every other step's texts stay held (a deep copy to compare with), the others
+        // are left for the engine to write over.
+        if (step % 2 == 0) continue;
+        held.emplace_back(QString(measuresText.constData(), measuresText.size()), measuresText);
+        held.emplace_back(QString(proposalsText.constData(), proposalsText.size()), proposalsText);
+    }
+    for (const auto& [deep, shared] : held) EXPECT_EQ(shared, deep);
+}
+
 TEST_F(MeasuresEngineBinding, AnUnboundEngineAnswersNothingAndWritesNothing) {
     TMeasuresEngine unbound;
     Measure source;
