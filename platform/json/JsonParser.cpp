@@ -444,11 +444,15 @@ private:
 
 }  // namespace
 
+// The nodes of one document share an arena (Json.h); a document takes about as many
+// bytes of nodes as its text has characters, and more for short values.
 std::unique_ptr<Node> ParseUtf8(QByteArrayView text) {
+    detail::NodeArenaScope arena(size_t(text.size()) * 2);
     return Parser<char>(text.data(), size_t(text.size())).ParseDocument();
 }
 
 std::unique_ptr<Node> Parse(QStringView text) {
+    detail::NodeArenaScope arena(size_t(text.size()) * 2);
     return Parser<char16_t>(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())).ParseDocument();
 }
 
