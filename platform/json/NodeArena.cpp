@@ -30,7 +30,7 @@ static_assert(sizeof(NodeBlockHeader) == kNodeAlignment);
 constexpr size_t kSmallestChunk = size_t(4) << 10;
 constexpr size_t kLargestChunk = size_t(4) << 20;
 // What a thread keeps of ended arenas for the next.
-constexpr size_t kKeptChunkBytes = size_t(16) << 20;
+constexpr size_t kKeptChunkBytes = size_t(8) << 20;
 
 struct ArenaChunk {
     char* memory;
