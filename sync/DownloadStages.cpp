@@ -523,10 +523,17 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<js
             addedToAnchor = true;
         }
         om.SaveOrUpdate(file);
-        // Only what the read produced or changed is written: comparing every object
-        // the manager holds made each file's transaction cost grow with the files
-        // stored before it.
-        std::vector<rtl::TObject*> changed = reader.Entities();
+        // Only what the read changed is written: comparing every object the manager
+        // holds made each file's transaction cost grow with the files stored before
+        // it. The objects the read made were inserted just now as they stand (their
+        // rows and list links), so only the ones the store held before are compared,
+        // with the file, the anchor whose list takes it, and the settings.
+        std::vector<rtl::TObject*> changed;
+        {
+            const QSet<rtl::TObject*> inserted(created.begin(), created.end());
+            for (rtl::TObject* entity : reader.Entities())
+                if (!inserted.contains(entity)) changed.push_back(entity);
+        }
         changed.push_back(file);
         if (anchor) changed.push_back(anchor);
         TKOSettings* settings = Application() ? Application()->SettingsObject() : nullptr;

@@ -506,8 +506,18 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::StageValue(Staging& stagi
 }
 
 void TCustomJsonDeserializer::StageListItems(Staging& staging, IdTable& ids, const json::Node* node) {
-    for (const auto& item : node->AsArray()->Items()) {
-        const Read element = StageObject(staging, ids, item.get());
+    const auto& items = node->AsArray()->Items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        // The next element's pairs are asked for while this one is read: a parsed
+        // object's pairs lie after its values, away from where the walk is.
+        if (i + 1 < items.size())
+            if (const json::Object* next = items[i + 1]->AsObject()) {
+                const auto& pairs = next->Pairs();
+                const char* begin = reinterpret_cast<const char*>(pairs.data());
+                const char* end = reinterpret_cast<const char*>(pairs.data() + pairs.size());
+                for (const char* line = begin; line < end && line < begin + 1024; line += 64) __builtin_prefetch(line);
+            }
+        const Read element = StageObject(staging, ids, items[i].get());
         if (element.slot != Staging::kNone) staging.Add(Staging::Op::Add, nullptr, element.slot);
     }
 }

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,49 @@ public:
 
 enum class NodeType : uint8_t { Null, False, True, Number, String, Object, Array };
 
+namespace detail {
+
+// The memory of nodes and of their pair and element lists. While a NodeArenaScope
+// is open on the thread (the parser opens one per document), it comes from that
+// document's arena: a few large blocks instead of one heap block per node, freed
+// together once the last node of the document is gone. Otherwise it comes from the
+// heap. Each block remembers where it came from, so a node may leave its document
+// (TakeFromParent, Remove) and outlive it, and a list parsed into an arena may grow
+// on the heap later.
+void* AllocateNodeMemory(size_t size);
+void FreeNodeMemory(void* memory) noexcept;
+
+// Opens an arena for the nodes made on this thread until the scope closes; the
+// arena lives on while any of its nodes does. `expectedBytes` sizes its first block.
+class NodeArenaScope {
+public:
+    explicit NodeArenaScope(size_t expectedBytes);
+    ~NodeArenaScope();
+    NodeArenaScope(const NodeArenaScope&) = delete;
+    NodeArenaScope& operator=(const NodeArenaScope&) = delete;
+
+private:
+    void* m_arena;
+    void* m_previous;
+};
+
+template <class T>
+struct NodeAllocator {
+    using value_type = T;
+    NodeAllocator() noexcept = default;
+    template <class U>
+    NodeAllocator(const NodeAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        static_assert(alignof(T) <= alignof(void*), "node memory is aligned for pointers");
+        return static_cast<T*>(AllocateNodeMemory(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t) noexcept { FreeNodeMemory(p); }
+    template <class U>
+    bool operator==(const NodeAllocator<U>&) const noexcept { return true; }
+};
+
+}  // namespace detail
+
 class Object;
 class Array;
 class String;
@@ -36,6 +80,8 @@ class Number;
 class Node {
 public:
     virtual ~Node() = default;
+    static void* operator new(size_t size) { return detail::AllocateNodeMemory(size); }
+    static void operator delete(void* memory) noexcept { detail::FreeNodeMemory(memory); }
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
@@ -144,11 +190,12 @@ public:
     std::unique_ptr<Node> Remove(int index);
     void Reserve(int count) { m_pairs.reserve(size_t(count)); }
 
-    const std::vector<Pair>& Pairs() const { return m_pairs; }
+    using PairList = std::vector<Pair, detail::NodeAllocator<Pair>>;
+    const PairList& Pairs() const { return m_pairs; }
 
 private:
     friend class Node;
-    std::vector<Pair> m_pairs;
+    PairList m_pairs;
 };
 
 class Array final : public Node {
@@ -161,11 +208,12 @@ public:
     std::unique_ptr<Node> Remove(int index);
     void Reserve(int count) { m_items.reserve(size_t(count)); }
 
-    const std::vector<std::unique_ptr<Node>>& Items() const { return m_items; }
+    using ItemList = std::vector<std::unique_ptr<Node>, detail::NodeAllocator<std::unique_ptr<Node>>>;
+    const ItemList& Items() const { return m_items; }
 
 private:
     friend class Node;
-    std::vector<std::unique_ptr<Node>> m_items;
+    ItemList m_items;
 };
 
 // True when `text` is a JSON number token: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?

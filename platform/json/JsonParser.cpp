@@ -22,7 +22,9 @@ EJsonParseError::EJsonParseError(const QString& reason, qint64 offset, qint64 li
 namespace {
 
 // The same keys come back thousands of times in one document ("$typename", "ID",
-// member names); short plain keys are shared instead of allocated each time.
+// member names); short plain keys are shared instead of allocated each time. The
+// table grows with the distinct keys (an object-graph document has several hundred:
+// every member of every class in it), up to a bound past which keys are allocated.
 template <class CharT>
 class KeyCache {
 public:
@@ -33,32 +35,52 @@ public:
         if (length > MaxKeyLength)
             return Make(text, length);
         if (m_slots.empty())
-            m_slots.resize(SlotCount);
+            m_slots.resize(InitialSlots);
         uint32_t hash = 2166136261u;
         for (size_t i = 0; i < length; ++i)
             hash = (hash ^ uint32_t(text[i])) * 16777619u;
-        for (size_t probe = 0; probe < MaxProbes; ++probe) {
-            Slot& slot = m_slots[(hash + probe) & (SlotCount - 1)];
+        // At most half the slots are used, so the probe ends at a free slot.
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
             if (!slot.used) {
+                if (m_used >= MaxKeys)
+                    return Make(text, length);
                 slot.used = true;
                 slot.hash = hash;
                 slot.value = Make(text, length);
-                return slot.value;
+                QString value = slot.value;
+                if (++m_used * 2 > m_slots.size())
+                    Grow();
+                return value;
             }
             if (slot.hash == hash && size_t(slot.value.size()) == length && Equal(slot.value, text, length))
                 return slot.value;
         }
-        return Make(text, length);
     }
 
 private:
-    static constexpr size_t SlotCount = 512;
-    static constexpr size_t MaxProbes = 8;
+    static constexpr size_t InitialSlots = 64;
+    static constexpr size_t MaxKeys = 8192;
     struct Slot {
         uint32_t hash = 0;
         bool used = false;
         QString value;
     };
+
+    void Grow() {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (Slot& slot : old) {
+            if (!slot.used)
+                continue;
+            size_t at = slot.hash & mask;
+            while (m_slots[at].used)
+                at = (at + 1) & mask;
+            m_slots[at] = std::move(slot);
+        }
+    }
 
     static QString Make(const CharT* text, size_t length) {
         if constexpr (std::is_same_v<CharT, char>)
@@ -74,6 +96,7 @@ private:
     }
 
     std::vector<Slot> m_slots;
+    size_t m_used = 0;
 };
 
 template <class CharT>
@@ -444,11 +467,15 @@ private:
 
 }  // namespace
 
+// The nodes of one document share an arena (Json.h); a document takes about as many
+// bytes of nodes as its text has characters, and more for short values.
 std::unique_ptr<Node> ParseUtf8(QByteArrayView text) {
+    detail::NodeArenaScope arena(size_t(text.size()) * 2);
     return Parser<char>(text.data(), size_t(text.size())).ParseDocument();
 }
 
 std::unique_ptr<Node> Parse(QStringView text) {
+    detail::NodeArenaScope arena(size_t(text.size()) * 2);
     return Parser<char16_t>(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())).ParseDocument();
 }
 

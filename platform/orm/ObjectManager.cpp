@@ -769,12 +769,11 @@ void ManagerCore::PlanLists(rtl::TObject* owner, const TClassMapping& map, Entry
 
 void ManagerCore::Insert(rtl::TObject* obj, const TClassMapping& map, const State& state, WriteSet& ws) {
     const auto& members = map.StateMembers();
-    const auto& foreign = map.ForeignColumns();
     Statement& st = InsertStatement(map);
+    // Reset leaves every parameter null: the foreign columns without a link stay so.
     st.Reset();
     for (size_t i = 0; i < members.size(); ++i) storage::BindCell(st, int(i) + 1, *members[i], state[i]);
     const int base = int(members.size()) + 1;
-    for (size_t i = 0; i < foreign.size(); ++i) st.BindNull(base + int(i));
     auto it = ws.links.constFind(obj);
     if (it != ws.links.constEnd())
         for (const auto& [index, owner] : *it) storage::BindGuid(st, base + index, owner);

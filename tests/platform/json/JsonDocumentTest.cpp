@@ -310,3 +310,27 @@ TEST(JsonDocument, NodesHaveOneParent) {
     EXPECT_EQ(other.Add(std::move(taken))->Parent(), &other);
     EXPECT_THROW(root.Add(QStringLiteral("c"), nullptr), EJsonException);
 }
+
+// Repeated keys are shared by the parser; documents with many distinct keys (more
+// than its table starts with, and more than it shares at all) keep every name, in
+// both entry points.
+TEST(JsonDocument, ManyDistinctKeysKeepTheirNames) {
+    for (const int keys : {10, 1000, 9000}) {
+        SCOPED_TRACE(keys);
+        QString object = QStringLiteral("{");
+        for (int k = 0; k < keys; ++k) object += QStringLiteral("%1\"key%2\":%2").arg(k ? "," : "").arg(k);
+        object += QLatin1Char('}');
+        const QString text = QStringLiteral("[%1,%1,%1]").arg(object);
+        for (const std::unique_ptr<Node>& document : {Parse(text), ParseUtf8(text.toUtf8())}) {
+            const Array* list = document->AsArray();
+            ASSERT_EQ(list->Count(), 3);
+            for (int i = 0; i < list->Count(); ++i) {
+                const Object* parsed = list->At(i)->AsObject();
+                ASSERT_EQ(parsed->Count(), keys);
+                for (int k = 0; k < keys; k += 97) EXPECT_EQ(parsed->Name(k), QStringLiteral("key%1").arg(k));
+                EXPECT_EQ(parsed->Name(keys - 1), QStringLiteral("key%1").arg(keys - 1));
+            }
+            EXPECT_EQ(ToJson(*document), text);
+        }
+    }
+}
