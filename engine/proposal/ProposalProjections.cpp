@@ -149,24 +149,10 @@ private:
             const proposal_detail::FoldedText key{CompareIDText(area)};
             if (!areaNames.contains(key)) areaNames.insert(key, area->Name());
         }
-        areaIDTexts.reserve(qsizetype(engine.areaViewItemDataCollections.size()));
-        for (const auto& collection : engine.areaViewItemDataCollections)
-            if (!collection->areaID.isEmpty()) areaIDTexts.insert(collection->areaID.constData());
     }
 
-    // The name of the first area of the compare id, ignoring case. The occurrences
-    // carry their collection's id text, so a name is found by that text's storage
-    // first: one look-up of a pointer instead of folding the id again for each
-    // occurrence.
-    QString AreaName(const QString& areaID) {
-        if (areaID.isEmpty()) return areaNames.value({areaID});
-        const auto known = namesByIDText.constFind(areaID.constData());
-        if (known != namesByIDText.constEnd()) return known.value();
-        const QString name = areaNames.value({areaID});
-        // Kept only for the collections' ids, whose texts live as long as the builder.
-        if (areaIDTexts.contains(areaID.constData())) namesByIDText.insert(areaID.constData(), name);
-        return name;
-    }
+    // The name of the first area of the compare id, ignoring case.
+    QString AreaName(const QString& areaID) const { return areaNames.value({areaID}); }
 
     QString PhotoFolder() {
         if (!photoFolderRead) {
@@ -508,9 +494,6 @@ private:
     const TIBF_File* file;
     TAreaItemNoteHelper notes;
     QHash<proposal_detail::FoldedText, QString> areaNames;  // by compare id, ignoring case
-    // The storage of the view item collections' id texts, and the names found for them.
-    QSet<const QChar*> areaIDTexts;
-    QHash<const QChar*, QString> namesByIDText;
     QString photoFolder;
     bool photoFolderRead = false;
 };
