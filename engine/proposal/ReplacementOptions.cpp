@@ -5,6 +5,7 @@
 
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/internal/EngineHelpers.h"
+#include "engine/proposal/internal/PooledBlocks.h"
 #include "engine/proposal/internal/FoldedText.h"
 #include "model/ApplicationServices.h"
 #include "model/ProjectFile.h"
@@ -58,7 +59,7 @@ public:
                 for (AreaTarget* target : t->actionV1->targets) {
                     if (!target || target->isDeleted) continue;
                     if (byItem)
-                        byHashAndArea[{t->filter->filterHash, target->areaCompareID}].push_back({m, t, target});
+                        byAreaAndHash[target->areaCompareID].Of(t->filter->filterHash).push_back({m, t, target});
                     else
                         addsByArea[{target->areaCompareID}].push_back({m, t, target});
                 }
@@ -74,12 +75,40 @@ public:
         TransformationV1* transformation;
         AreaTarget* target;
     };
-    // An item hash and an area id, both compared exactly.
-    struct HashAndArea {
-        QString hash;
-        QString areaID;
-        bool operator==(const HashAndArea& other) const { return hash == other.hash && areaID == other.areaID; }
-        friend size_t qHash(const HashAndArea& key, size_t seed) { return qHashMulti(seed, key.hash, key.areaID); }
+    // The options' live targets in one area id (exact), by item hash (exact), each
+    // list in measure, transformation and target order. An area is targeted for a
+    // few hashes: they are walked in a short list, which an index takes over when an
+    // area has many. Looking up the area once and then each of its items' hashes
+    // keeps the look-up per item to a comparison or two of short texts.
+    class AreaTargets {
+    public:
+        std::vector<TargetEntry>& Of(const QString& hash) {
+            if (const size_t i = Position(hash); i < lists.size()) return lists[i].second;
+            lists.push_back({hash, {}});
+            if (!index.isEmpty()) {
+                index.insert(hash, lists.size() - 1);
+            } else if (lists.size() > kListed) {
+                for (size_t i = 0; i < lists.size(); ++i) index.insert(lists[i].first, i);
+            }
+            return lists.back().second;
+        }
+        const std::vector<TargetEntry>* Find(const QString& hash) const {
+            const size_t i = Position(hash);
+            return i < lists.size() ? &lists[i].second : nullptr;
+        }
+
+    private:
+        static constexpr size_t kListed = 8;
+        std::vector<std::pair<QString, std::vector<TargetEntry>>> lists;
+        QHash<QString, size_t> index;  // empty while the list is short
+
+        // The position of the hash's list; past the end for none.
+        size_t Position(const QString& hash) const {
+            if (!index.isEmpty()) return index.value(hash, lists.size());
+            for (size_t i = 0; i < lists.size(); ++i)
+                if (lists[i].first == hash) return i;
+            return lists.size();
+        }
     };
 
     // GetAreaForID: the last area of that compare id, ignoring case.
@@ -99,6 +128,8 @@ public:
 
         if (!inStage || inStage->FileType() != fileType || inStage->StageID() != engine.lastFileStageID)
             inStage.emplace(fileType, engine.lastFileStageID);
+        const auto targeted = byAreaAndHash.constFind(areaID);
+        const AreaTargets* areaTargets = targeted == byAreaAndHash.constEnd() ? nullptr : &targeted.value();
         for (TIBF_AreaItem* item : *area->AreaItems()) {
             if (!item || !inStage->Contains(item) ||
                 !passes(item->ClassIdentifier()))
@@ -108,9 +139,8 @@ public:
             r->itemHash = item->AreaItemHashID();
             r->areaID = areaID;
             r->areaMultiplicity = multiplicity;
-            const auto found = byHashAndArea.constFind({r->itemHash, areaID});
-            if (found != byHashAndArea.constEnd()) {
-                for (const TargetEntry& entry : found.value()) {
+            if (const std::vector<TargetEntry>* found = areaTargets ? areaTargets->Find(r->itemHash) : nullptr) {
+                for (const TargetEntry& entry : *found) {
                     const TransformationV1& t = *entry.transformation;
                     if (t.operation == QLatin1String("exchange")) {
                         if (!passes(t.filter->classIdentifier)) continue;
@@ -368,7 +398,7 @@ private:
         f.similarityInstances.push_back(std::move(instance));
     }
 
-    QHash<HashAndArea, std::vector<TargetEntry>> byHashAndArea;
+    QHash<QString, AreaTargets> byAreaAndHash;
     QHash<proposal_detail::FoldedText, std::vector<TargetEntry>> addsByArea;
     QHash<proposal_detail::FoldedText, TIBF_Area*> areasByID;
     // Which items are in the file's stage, each history text read once per collection.
@@ -532,7 +562,14 @@ std::unique_ptr<TFileItemsAndOptionsForProposal> TMeasuresEngine::CollectItemsAn
     result->proposalID = proposalID;
     if (!fileRef) return result;
     OptionsCollector collector(*this, useProposalMeasures, proposalID);
-    std::vector<std::unique_ptr<TAreaItemsAndOptions>> areas;
+    // Each area's existing items are merged as soon as the area is collected, in area
+    // order, and its rows freed; the added items are merged after all of them, in the
+    // same order, so only their rows are kept until then.
+    struct AddedRows {
+        QString areaID;
+        std::vector<std::unique_ptr<TAreaItemWithOptions>> rows;
+    };
+    std::vector<AddedRows> added;
     for (const TIBF_Area* area : *fileRef->Areas()) {
         if (!area || !IsAreaNotDeleted(area)) continue;
         if (!area->CompareID().HasValue()) {
@@ -542,24 +579,20 @@ std::unique_ptr<TFileItemsAndOptionsForProposal> TMeasuresEngine::CollectItemsAn
                       {area->Name()});
             continue;
         }
-        areas.push_back(collector.CollectArea(CompareIDText(area), QString()));
-    }
-    if (deleteExistingOnly) {
-        for (auto& area : areas) {
-            auto& items = area->itemsAndOptions;
-            items.erase(std::remove_if(items.begin(), items.end(),
-                                       [](const auto& r) { return r->optionalReplacements.empty(); }),
-                        items.end());
+        const std::unique_ptr<TAreaItemsAndOptions> collected = collector.CollectArea(CompareIDText(area), QString());
+        AddedRows addedRows{collected->areaID, {}};
+        for (auto& r : collected->itemsAndOptions) {
+            // With deleteExistingOnly the items without options are left out.
+            if (deleteExistingOnly && r->optionalReplacements.empty()) continue;
+            if (r->areaItem)
+                collector.MergeAreaOptionsIntoFileItems(*result, *r, collected->areaID);
+            else
+                addedRows.rows.push_back(std::move(r));
         }
-        areas.erase(std::remove_if(areas.begin(), areas.end(), [](const auto& a) { return a->itemsAndOptions.empty(); }),
-                    areas.end());
+        if (!addedRows.rows.empty()) added.push_back(std::move(addedRows));
     }
-    for (const auto& area : areas)
-        for (const auto& r : area->itemsAndOptions)
-            if (r->areaItem) collector.MergeAreaOptionsIntoFileItems(*result, *r, area->areaID);
-    for (const auto& area : areas)
-        for (const auto& r : area->itemsAndOptions)
-            if (!r->areaItem) collector.MergeAddedItemsIntoFileItems(*result, *r, area->areaID);
+    for (const AddedRows& area : added)
+        for (const auto& r : area.rows) collector.MergeAddedItemsIntoFileItems(*result, *r, area.areaID);
     return result;
 }
 
@@ -711,4 +744,35 @@ int32_t TFileItemWithOptions::GetAssociateInstanceCountForArea(const QString& ar
         if (const auto* item = ItemAt(*instance, replacementIndex))
             count = AddCount(count, AssociatedCount(*item, measureID, transformationID, &areaID));
     return count;
+}
+
+// ---- blocks of the calculation's objects --------------------------------------------------
+
+void* TOptionalReplacement::operator new(std::size_t size) { return proposal_detail::PooledNew<TOptionalReplacement>(size); }
+void TOptionalReplacement::operator delete(void* block, std::size_t size) noexcept {
+    proposal_detail::PooledDelete<TOptionalReplacement>(block, size);
+}
+void* TAreaItemWithOptions::operator new(std::size_t size) { return proposal_detail::PooledNew<TAreaItemWithOptions>(size); }
+void TAreaItemWithOptions::operator delete(void* block, std::size_t size) noexcept {
+    proposal_detail::PooledDelete<TAreaItemWithOptions>(block, size);
+}
+void* TOptionalFileReplacementSimilarityItem::operator new(std::size_t size) { return proposal_detail::PooledNew<TOptionalFileReplacementSimilarityItem>(size); }
+void TOptionalFileReplacementSimilarityItem::operator delete(void* block, std::size_t size) noexcept {
+    proposal_detail::PooledDelete<TOptionalFileReplacementSimilarityItem>(block, size);
+}
+void* TOptionalFileReplacementSimilarityGroup::operator new(std::size_t size) { return proposal_detail::PooledNew<TOptionalFileReplacementSimilarityGroup>(size); }
+void TOptionalFileReplacementSimilarityGroup::operator delete(void* block, std::size_t size) noexcept {
+    proposal_detail::PooledDelete<TOptionalFileReplacementSimilarityGroup>(block, size);
+}
+void* TOptionalFileReplacementSimilarityInstanceItem::operator new(std::size_t size) { return proposal_detail::PooledNew<TOptionalFileReplacementSimilarityInstanceItem>(size); }
+void TOptionalFileReplacementSimilarityInstanceItem::operator delete(void* block, std::size_t size) noexcept {
+    proposal_detail::PooledDelete<TOptionalFileReplacementSimilarityInstanceItem>(block, size);
+}
+void* TOptionalFileReplacementSimilarityInstance::operator new(std::size_t size) { return proposal_detail::PooledNew<TOptionalFileReplacementSimilarityInstance>(size); }
+void TOptionalFileReplacementSimilarityInstance::operator delete(void* block, std::size_t size) noexcept {
+    proposal_detail::PooledDelete<TOptionalFileReplacementSimilarityInstance>(block, size);
+}
+void* TFileItemWithOptions::operator new(std::size_t size) { return proposal_detail::PooledNew<TFileItemWithOptions>(size); }
+void TFileItemWithOptions::operator delete(void* block, std::size_t size) noexcept {
+    proposal_detail::PooledDelete<TFileItemWithOptions>(block, size);
 }

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
 // One option of an item: a replacement, an associated item or an added item.
 class TOptionalReplacement {
 public:
+    // Blocks from a pool of the class's own (engine/proposal/internal/PooledBlocks.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     QString title;
     int32_t count = 0;
     TProposalViewItemType itemType = TProposalViewItemType::exchanged;
@@ -63,6 +67,9 @@ public:
 // option: the added item itself).
 class TAreaItemWithOptions {
 public:
+    // Blocks from a pool of the class's own (engine/proposal/internal/PooledBlocks.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     TIBF_AreaItem* areaItem = nullptr;  // belongs to its area
     int32_t areaMultiplicity = 1;
     QString areaID;
@@ -121,6 +128,9 @@ public:
 // One option of a file item.
 class TOptionalFileReplacementSimilarityItem {
 public:
+    // Blocks from a pool of the class's own (engine/proposal/internal/PooledBlocks.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     QString title;
     TProposalViewItemType itemType = TProposalViewItemType::exchanged;
     double costMaterial = 0;
@@ -139,6 +149,9 @@ public:
 
 class TOptionalFileReplacementSimilarityGroup {
 public:
+    // Blocks from a pool of the class's own (engine/proposal/internal/PooledBlocks.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     std::vector<std::unique_ptr<TOptionalFileReplacementSimilarityItem>> items;
 };
 
@@ -155,6 +168,9 @@ public:
 // The counts of one option in one area.
 class TOptionalFileReplacementSimilarityInstanceItem {
 public:
+    // Blocks from a pool of the class's own (engine/proposal/internal/PooledBlocks.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     QString areaID;
     int32_t areaMultiplicity = 1;
     int32_t count = 0;
@@ -168,6 +184,9 @@ public:
 // One area of a file item: one instance item per option of that area's item.
 class TOptionalFileReplacementSimilarityInstance {
 public:
+    // Blocks from a pool of the class's own (engine/proposal/internal/PooledBlocks.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     QString areaID;
     std::vector<std::unique_ptr<TOptionalFileReplacementSimilarityInstanceItem>> items;
 };
@@ -175,6 +194,9 @@ public:
 // One file-wide group of similar items.
 class TFileItemWithOptions {
 public:
+    // Blocks from a pool of the class's own (engine/proposal/internal/PooledBlocks.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     TFileItemWithOptions() : similarityGroup(std::make_unique<TOptionalFileReplacementSimilarityGroup>()) {}
 
     // Sums over the areas of the option at `index` (instances without it are skipped).

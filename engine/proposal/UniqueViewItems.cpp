@@ -4,6 +4,7 @@
 
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/internal/EngineHelpers.h"
+#include "engine/proposal/internal/PooledBlocks.h"
 #include "engine/proposal/internal/FoldedText.h"
 #include "platform/rtl/StrUtils.h"
 #include "casefile/StageHelpers.h"
@@ -155,4 +156,15 @@ TUniqueVIDItem* TMeasuresEngine::GetUniqueVIDItemsForTransformationAndHash(TFile
         }
     }
     return u;
+}
+
+// ---- blocks of the calculation's objects --------------------------------------------------
+
+void* TUniqueItemOccurence::operator new(std::size_t size) { return proposal_detail::PooledNew<TUniqueItemOccurence>(size); }
+void TUniqueItemOccurence::operator delete(void* block, std::size_t size) noexcept {
+    proposal_detail::PooledDelete<TUniqueItemOccurence>(block, size);
+}
+void* TUniqueVIDItem::operator new(std::size_t size) { return proposal_detail::PooledNew<TUniqueVIDItem>(size); }
+void TUniqueVIDItem::operator delete(void* block, std::size_t size) noexcept {
+    proposal_detail::PooledDelete<TUniqueVIDItem>(block, size);
 }

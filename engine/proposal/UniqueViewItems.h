@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,9 @@ class ControlTarget;
 // One area in which a unique item occurs.
 class TUniqueItemOccurence {
 public:
+    // Blocks from a pool of the class's own (engine/proposal/internal/PooledBlocks.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     QString areaID;
     int32_t count = 0;         // the existing item's count in one copy of the area
     int32_t replaceCount = 0;  // changed items: the target's count; unchanged ones: count
@@ -35,6 +39,9 @@ public:
 
 class TUniqueVIDItem {
 public:
+    // Blocks from a pool of the class's own (engine/proposal/internal/PooledBlocks.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     // Makes `made` the unique item's view item and keeps it.
     void TakeItem(std::unique_ptr<TProposalViewItemData> made) {
         ownedItem = std::move(made);

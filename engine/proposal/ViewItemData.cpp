@@ -6,6 +6,7 @@
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/UniqueViewItems.h"
 #include "engine/proposal/internal/EngineHelpers.h"
+#include "engine/proposal/internal/PooledBlocks.h"
 #include "engine/proposal/internal/NewItemCache.h"
 #include "engine/proposal/internal/ViewItemIndex.h"
 #include "model/ClassMappings.h"
@@ -682,4 +683,15 @@ void TMeasuresEngine::CalculateUnresolvedMeasureItems(TFileVIDProjection& items,
         present.insert(t->id);
         items.items.push_back(std::move(unique));
     }
+}
+
+// ---- blocks of the calculation's objects --------------------------------------------------
+
+void* TCostAndSavingsValueAfterMeasure::operator new(std::size_t size) { return proposal_detail::PooledNew<TCostAndSavingsValueAfterMeasure>(size); }
+void TCostAndSavingsValueAfterMeasure::operator delete(void* block, std::size_t size) noexcept {
+    proposal_detail::PooledDelete<TCostAndSavingsValueAfterMeasure>(block, size);
+}
+void* TProposalViewItemData::operator new(std::size_t size) { return proposal_detail::PooledNew<TProposalViewItemData>(size); }
+void TProposalViewItemData::operator delete(void* block, std::size_t size) noexcept {
+    proposal_detail::PooledDelete<TProposalViewItemData>(block, size);
 }

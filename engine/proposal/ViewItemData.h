@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,9 @@ TFuelConsumptionKeyValuePairArray ZeroFuelConsumptionArray();
 // recorded in the inventory): unit costs and prices, the count and energy totals.
 class TCostAndSavingsValueAfterMeasure {
 public:
+    // Blocks from a pool of the class's own (engine/proposal/internal/PooledBlocks.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     // Costs 0; each of the eight arrays holds the six energy types with value 0 (one
     // set of zero entries that every new record shares).
     TCostAndSavingsValueAfterMeasure();
@@ -99,6 +103,9 @@ using TCostAndSavingsValues = std::vector<std::unique_ptr<TCostAndSavingsValueAf
 
 class TProposalViewItemData {
 public:
+    // Blocks from a pool of the class's own (engine/proposal/internal/PooledBlocks.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     // The fields of the same names; originalTitle := _title, the modified energy
     // consumption := the original one, both control savings percentages :=
     // _controlSavingsPercentage, a lifetime of 5 years, costs 0, no control targets

@@ -217,6 +217,42 @@ TEST_F(ReplacementOptionsTest, FileItemsMergeIntoTheFirstMadeOfSeveralMatches) {
     EXPECT_EQ(file->itemsAndOptions[1]->similarityInstances.size(), 1u);
 }
 
+// An area whose items are targeted for many hashes: each item finds the options of
+// its own hash, in measure and transformation order, also once the targets of the
+// area are more than a short list holds.
+TEST_F(ReplacementOptionsTest, AnAreaTargetedForManyItemHashes) {
+    constexpr int kKinds = 12;
+    for (int k = 0; k < kKinds; ++k)
+        AddItem(kitchen, QStringLiteral("Kind %1").arg(k), QStringLiteral("H-Kind-%1").arg(k), 1);
+    AddItem(hall, QStringLiteral("Kind 0"), QStringLiteral("H-Kind-0"), 1);
+    Measure* first = NewMeasure(measures, QStringLiteral("m1"));
+    Measure* second = NewMeasure(measures, QStringLiteral("m2"));
+    for (int k = kKinds - 1; k >= 0; --k) {
+        const QString hash = QStringLiteral("H-Kind-%1").arg(k);
+        Transform(*first, QStringLiteral("t-a%1").arg(k), QStringLiteral("exchange"), hash, {{kKitchen, 1}},
+                  QStringLiteral("LED %1").arg(k));
+        if (k % 3 == 0)
+            Transform(*second, QStringLiteral("t-b%1").arg(k), QStringLiteral("exchange"), hash, {{kKitchen, 1}},
+                      QStringLiteral("CFL %1").arg(k));
+    }
+    Bind();
+
+    const auto aio = Collect(kKitchen);
+    ASSERT_EQ(aio->itemsAndOptions.size(), size_t(kKinds));
+    for (int k = 0; k < kKinds; ++k) {
+        const TAreaItemWithOptions& r = *aio->itemsAndOptions[size_t(k)];
+        std::vector<QString> options;
+        for (const auto& o : r.optionalReplacements) options.push_back(o->transformationID);
+        std::vector<QString> expected{QStringLiteral("t-a%1").arg(k)};
+        if (k % 3 == 0) expected.push_back(QStringLiteral("t-b%1").arg(k));
+        EXPECT_EQ(options, expected) << "kind " << k;
+    }
+    // The hall is not targeted: its item has no option.
+    const auto hallItems = Collect(kHall);
+    ASSERT_EQ(hallItems->itemsAndOptions.size(), 1u);
+    EXPECT_TRUE(hallItems->itemsAndOptions[0]->optionalReplacements.empty());
+}
+
 TEST_F(ReplacementOptionsTest, UnusedOptionsAndAssociatedCounts) {
     kitchen->SetAreaCount(2);
     AddItem(kitchen, QStringLiteral("Lamp"), kLampHash, 2);
