@@ -33,14 +33,6 @@ QString WriteDocument(const rtl::TObject* document) {
     return document ? json::ObjectToJsonString(document) : QString();
 }
 
-// The same, written as the document is walked into a buffer of the length its stored
-// text has: a document written back after an edit is about as long as before, so its
-// text is written without being copied as it grows, and without a value tree.
-QString WriteDocument(const rtl::TObject* document, const rtl::Nullable<QString>& stored) {
-    if (!document) return QString();
-    return json::ObjectToJsonString(document, stored.ValueOrDefault().size() + 64);
-}
-
 }  // namespace
 
 std::unique_ptr<TMeasures> ReadMeasuresDocument(const rtl::Nullable<QString>& text) {
@@ -55,16 +47,12 @@ QString WriteMeasuresDocument(const TMeasures* measures) { return WriteDocument(
 
 QString WriteProposalsDocument(const Proposals* proposals) { return WriteDocument(proposals); }
 
-void StoreProposalDocuments(TIBF_File* file, const TMeasures* measures, const Proposals* proposals) {
-    if (!file) return;
-    file->SetFileMeasures(rtl::Nullable<QString>(WriteDocument(measures, file->FileMeasures())));
-    file->SetFileProposals(rtl::Nullable<QString>(WriteDocument(proposals, file->FileProposals())));
-}
-
 namespace {
 
-// Writes the document into `buffer` and sets it; the replaced text goes back into
-// `buffer` when the file held the only other reference to it.
+// Writes the document into `buffer` (or fresh room) of the length its stored text has
+// (a document written back after an edit is about as long as before, so its text is
+// not copied as it grows) and sets it; the replaced text goes back into `buffer` when
+// the file held the only other reference to it.
 void StoreDocument(TIBF_File* file, const rtl::TObject* document, rtl::Nullable<QString> (TIBF_File::*get)() const,
                    void (TIBF_File::*set)(const rtl::Nullable<QString>&), QString& buffer) {
     rtl::Nullable<QString> replaced = (file->*get)();
@@ -88,4 +76,9 @@ void StoreProposalDocuments(TIBF_File* file, const TMeasures* measures, const Pr
     if (!file) return;
     StoreDocument(file, measures, &TIBF_File::FileMeasures, &TIBF_File::SetFileMeasures, buffers.measures);
     StoreDocument(file, proposals, &TIBF_File::FileProposals, &TIBF_File::SetFileProposals, buffers.proposals);
+}
+
+void StoreProposalDocuments(TIBF_File* file, const TMeasures* measures, const Proposals* proposals) {
+    ProposalDocumentBuffers buffers;
+    StoreProposalDocuments(file, measures, proposals, buffers);
 }

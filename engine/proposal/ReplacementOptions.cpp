@@ -748,31 +748,10 @@ int32_t TFileItemWithOptions::GetAssociateInstanceCountForArea(const QString& ar
 
 // ---- blocks of the calculation's objects --------------------------------------------------
 
-void* TOptionalReplacement::operator new(std::size_t size) { return proposal_detail::PooledNew<TOptionalReplacement>(size); }
-void TOptionalReplacement::operator delete(void* block, std::size_t size) noexcept {
-    proposal_detail::PooledDelete<TOptionalReplacement>(block, size);
-}
-void* TAreaItemWithOptions::operator new(std::size_t size) { return proposal_detail::PooledNew<TAreaItemWithOptions>(size); }
-void TAreaItemWithOptions::operator delete(void* block, std::size_t size) noexcept {
-    proposal_detail::PooledDelete<TAreaItemWithOptions>(block, size);
-}
-void* TOptionalFileReplacementSimilarityItem::operator new(std::size_t size) { return proposal_detail::PooledNew<TOptionalFileReplacementSimilarityItem>(size); }
-void TOptionalFileReplacementSimilarityItem::operator delete(void* block, std::size_t size) noexcept {
-    proposal_detail::PooledDelete<TOptionalFileReplacementSimilarityItem>(block, size);
-}
-void* TOptionalFileReplacementSimilarityGroup::operator new(std::size_t size) { return proposal_detail::PooledNew<TOptionalFileReplacementSimilarityGroup>(size); }
-void TOptionalFileReplacementSimilarityGroup::operator delete(void* block, std::size_t size) noexcept {
-    proposal_detail::PooledDelete<TOptionalFileReplacementSimilarityGroup>(block, size);
-}
-void* TOptionalFileReplacementSimilarityInstanceItem::operator new(std::size_t size) { return proposal_detail::PooledNew<TOptionalFileReplacementSimilarityInstanceItem>(size); }
-void TOptionalFileReplacementSimilarityInstanceItem::operator delete(void* block, std::size_t size) noexcept {
-    proposal_detail::PooledDelete<TOptionalFileReplacementSimilarityInstanceItem>(block, size);
-}
-void* TOptionalFileReplacementSimilarityInstance::operator new(std::size_t size) { return proposal_detail::PooledNew<TOptionalFileReplacementSimilarityInstance>(size); }
-void TOptionalFileReplacementSimilarityInstance::operator delete(void* block, std::size_t size) noexcept {
-    proposal_detail::PooledDelete<TOptionalFileReplacementSimilarityInstance>(block, size);
-}
-void* TFileItemWithOptions::operator new(std::size_t size) { return proposal_detail::PooledNew<TFileItemWithOptions>(size); }
-void TFileItemWithOptions::operator delete(void* block, std::size_t size) noexcept {
-    proposal_detail::PooledDelete<TFileItemWithOptions>(block, size);
-}
+PROPOSAL_POOLED_BLOCKS(TOptionalReplacement)
+PROPOSAL_POOLED_BLOCKS(TAreaItemWithOptions)
+PROPOSAL_POOLED_BLOCKS(TOptionalFileReplacementSimilarityItem)
+PROPOSAL_POOLED_BLOCKS(TOptionalFileReplacementSimilarityGroup)
+PROPOSAL_POOLED_BLOCKS(TOptionalFileReplacementSimilarityInstanceItem)
+PROPOSAL_POOLED_BLOCKS(TOptionalFileReplacementSimilarityInstance)
+PROPOSAL_POOLED_BLOCKS(TFileItemWithOptions)

@@ -160,11 +160,5 @@ TUniqueVIDItem* TMeasuresEngine::GetUniqueVIDItemsForTransformationAndHash(TFile
 
 // ---- blocks of the calculation's objects --------------------------------------------------
 
-void* TUniqueItemOccurence::operator new(std::size_t size) { return proposal_detail::PooledNew<TUniqueItemOccurence>(size); }
-void TUniqueItemOccurence::operator delete(void* block, std::size_t size) noexcept {
-    proposal_detail::PooledDelete<TUniqueItemOccurence>(block, size);
-}
-void* TUniqueVIDItem::operator new(std::size_t size) { return proposal_detail::PooledNew<TUniqueVIDItem>(size); }
-void TUniqueVIDItem::operator delete(void* block, std::size_t size) noexcept {
-    proposal_detail::PooledDelete<TUniqueVIDItem>(block, size);
-}
+PROPOSAL_POOLED_BLOCKS(TUniqueItemOccurence)
+PROPOSAL_POOLED_BLOCKS(TUniqueVIDItem)

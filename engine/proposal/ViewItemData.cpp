@@ -687,11 +687,5 @@ void TMeasuresEngine::CalculateUnresolvedMeasureItems(TFileVIDProjection& items,
 
 // ---- blocks of the calculation's objects --------------------------------------------------
 
-void* TCostAndSavingsValueAfterMeasure::operator new(std::size_t size) { return proposal_detail::PooledNew<TCostAndSavingsValueAfterMeasure>(size); }
-void TCostAndSavingsValueAfterMeasure::operator delete(void* block, std::size_t size) noexcept {
-    proposal_detail::PooledDelete<TCostAndSavingsValueAfterMeasure>(block, size);
-}
-void* TProposalViewItemData::operator new(std::size_t size) { return proposal_detail::PooledNew<TProposalViewItemData>(size); }
-void TProposalViewItemData::operator delete(void* block, std::size_t size) noexcept {
-    proposal_detail::PooledDelete<TProposalViewItemData>(block, size);
-}
+PROPOSAL_POOLED_BLOCKS(TCostAndSavingsValueAfterMeasure)
+PROPOSAL_POOLED_BLOCKS(TProposalViewItemData)

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 namespace json {
 
@@ -47,23 +48,20 @@ void Clean(Object& object, bool emptyStrings, bool emptyArrays) {
     }
 }
 
-// Writes the events as compact UTF-8 text as they arrive, numbers that are not finite
-// by the policy: the bytes of the tree TNonFiniteNumberConverter builds, dumped
-// (JsonWriter.h), without the tree. The walks report well-formed events; they are not
-// checked again here.
-class TNonFiniteNumberTextConverter final : public Converter {
+// Writes the structure, names, strings, integers, Booleans and nulls of the events as
+// compact JSON text as they arrive; the subclasses write numbers given as text, floats
+// and embedded values. The walks report well-formed events; they are not checked again.
+template <class Container, class CharT>
+class CompactTextConverter : public Converter {
 public:
-    TNonFiniteNumberTextConverter(QByteArray& target, TNonFiniteNumberPolicy errorHandling)
-        : m_out(target), m_errorHandling(errorHandling) {}
-
-    void OnStartObject() override { Open('{'); }
-    void OnEndObject() override { Close('}'); }
-    void OnStartArray() override { Open('['); }
-    void OnEndArray() override { Close(']'); }
+    void OnStartObject() override { Open(CharT('{')); }
+    void OnEndObject() override { Close(CharT('}')); }
+    void OnStartArray() override { Open(CharT('[')); }
+    void OnEndArray() override { Close(CharT(']')); }
     void OnFieldName(const QString& name) override {
         Separate();
         Quoted(name);
-        m_out.Put(':');
+        m_out.Put(CharT(':'));
         m_separate = false;
     }
     void OnString(const QString& value) override {
@@ -71,37 +69,13 @@ public:
         Quoted(value);
         m_separate = true;
     }
-    void OnNumber(const QString& Data) override {
-        // As TNonFiniteNumberConverter decides: a number token that reads as a finite
-        // double keeps its text, anything else takes the policy's value.
-        if (IsNumberText(QStringView(Data))) {
-            const Number number{QStringView(Data)};
-            double value = 0;
-            if (number.ToDouble(value)) return Literal(number.Latin1Text().data(), number.Latin1Text().size());
-        }
-        if (m_errorHandling == TNonFiniteNumberPolicy::As999999999) return Literal("999999999", 9);
-        Literal("null", 4);
-    }
-    // The texts OnNumber would take, without reading them back: an integer's decimal
-    // digits, and a finite float's marshaller text ("0.0" for zero). Only a float near
-    // the largest double may round to a text that reads as infinite: that one is checked.
     void OnInteger(int64_t value) override {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
         Literal(digits, size_t(end - digits));
     }
-    void OnFloat(double value) override {
-        if (value == 0.0) return Literal("0.0", 3);
-        if (!std::isfinite(value) || std::fabs(value) > 1e300) return OnNumber(MarshalFloatText(value));
-        const QByteArray text = MarshalFloatText(value).toLatin1();
-        Literal(text.constData(), size_t(text.size()));
-    }
     void OnBoolean(bool value) override { value ? Literal("true", 4) : Literal("false", 5); }
     void OnNull() override { Literal("null", 4); }
-    void OnJsonValue(const Node& value) override {
-        const QByteArray text = ToJsonUtf8(value);
-        Literal(text.constData(), size_t(text.size()));
-    }
 
     // Cuts the target to the text; "null" when no value was reported.
     void Finish() {
@@ -110,16 +84,18 @@ public:
     }
     void Reserve(size_t total) { m_out.ReserveTotal(total); }
 
-private:
+protected:
+    explicit CompactTextConverter(Container& target) : m_out(target) {}
+
     void Separate() {
-        if (m_separate) m_out.Put(',');
+        if (m_separate) m_out.Put(CharT(','));
     }
-    void Open(char c) {
+    void Open(CharT c) {
         Separate();
         m_out.Put(c);
         m_separate = false;
     }
-    void Close(char c) {
+    void Close(CharT c) {
         m_out.Put(c);
         m_separate = true;
     }
@@ -128,39 +104,66 @@ private:
         m_out.PutAscii(text, length);
         m_separate = true;
     }
+    void Run(const QString& text) {
+        static_assert(std::is_same_v<CharT, char16_t>, "a UTF-16 run goes into UTF-16 text only");
+        Separate();
+        m_out.PutRun(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+        m_separate = true;
+    }
+    // As TNonFiniteNumberConverter decides: a number token that reads as a finite double
+    // keeps its text, anything else takes the policy's value.
+    void NumberByPolicy(const QString& Data, TNonFiniteNumberPolicy policy) {
+        if (IsNumberText(QStringView(Data))) {
+            const Number number{QStringView(Data)};
+            double value = 0;
+            if (number.ToDouble(value)) return Literal(number.Latin1Text().data(), number.Latin1Text().size());
+        }
+        if (policy == TNonFiniteNumberPolicy::As999999999) return Literal("999999999", 9);
+        Literal("null", 4);
+    }
     void Quoted(const QString& text) {
-        detail::WriteString<Out, char>(m_out, reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+        detail::WriteString<Out, CharT>(m_out, reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
     }
 
-    using Out = detail::TextOutput<QByteArray, char>;
+    using Out = detail::TextOutput<Container, CharT>;
     Out m_out;
-    TNonFiniteNumberPolicy m_errorHandling;
     bool m_separate = false;
+};
+
+// Compact UTF-8 text, numbers that are not finite by the policy: the bytes of the tree
+// TNonFiniteNumberConverter builds, dumped (JsonWriter.h), without the tree.
+class TNonFiniteNumberTextConverter final : public CompactTextConverter<QByteArray, char> {
+public:
+    TNonFiniteNumberTextConverter(QByteArray& target, TNonFiniteNumberPolicy errorHandling)
+        : CompactTextConverter(target), m_errorHandling(errorHandling) {}
+
+    void OnNumber(const QString& Data) override { NumberByPolicy(Data, m_errorHandling); }
+    // The text OnNumber would take, without reading it back: a finite float's
+    // marshaller text ("0.0" for zero). Only a float near the largest double may round
+    // to a text that reads as infinite: that one is checked.
+    void OnFloat(double value) override {
+        if (value == 0.0) return Literal("0.0", 3);
+        if (!std::isfinite(value) || std::fabs(value) > 1e300) return OnNumber(MarshalFloatText(value));
+        const QByteArray text = MarshalFloatText(value).toLatin1();
+        Literal(text.constData(), size_t(text.size()));
+    }
+    void OnJsonValue(const Node& value) override {
+        const QByteArray text = ToJsonUtf8(value);
+        Literal(text.constData(), size_t(text.size()));
+    }
+
+private:
+    TNonFiniteNumberPolicy m_errorHandling;
 };
 
 // The same events written as compact UTF-16 text: character for character the dump of
 // the tree the plain Converter builds (without a policy) or TNonFiniteNumberConverter
 // (with one), without the tree.
-class Utf16TextConverter final : public Converter {
+class Utf16TextConverter final : public CompactTextConverter<QString, char16_t> {
 public:
     explicit Utf16TextConverter(QString& target, std::optional<TNonFiniteNumberPolicy> policy = std::nullopt)
-        : m_out(target), m_policy(policy) {}
+        : CompactTextConverter(target), m_policy(policy) {}
 
-    void OnStartObject() override { Open(u'{'); }
-    void OnEndObject() override { Close(u'}'); }
-    void OnStartArray() override { Open(u'['); }
-    void OnEndArray() override { Close(u']'); }
-    void OnFieldName(const QString& name) override {
-        Separate();
-        Quoted(name);
-        m_out.Put(u':');
-        m_separate = false;
-    }
-    void OnString(const QString& value) override {
-        Separate();
-        Quoted(value);
-        m_separate = true;
-    }
     // As the tree's number node: a text that is no JSON number raises, any other is
     // written as given. With a policy: a number token that reads as a finite double
     // keeps its text, anything else takes the policy's value.
@@ -169,71 +172,21 @@ public:
             const Number number{QStringView(Data)};
             return Literal(number.Latin1Text().data(), number.Latin1Text().size());
         }
-        if (IsNumberText(QStringView(Data))) {
-            const Number number{QStringView(Data)};
-            double value = 0;
-            if (number.ToDouble(value)) return Literal(number.Latin1Text().data(), number.Latin1Text().size());
-        }
-        if (*m_policy == TNonFiniteNumberPolicy::As999999999) return Literal("999999999", 9);
-        Literal("null", 4);
-    }
-    void OnInteger(int64_t value) override {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        Literal(digits, size_t(end - digits));
+        NumberByPolicy(Data, *m_policy);
     }
     // A finite float's marshaller text ("0.0" for zero) is a number token; only one
     // near the largest double may round to a text that reads as infinite.
     void OnFloat(double value) override {
         if (value == 0.0 && !std::signbit(value)) return Literal("0.0", 3);
         if (!m_policy || !std::isfinite(value) || std::fabs(value) > 1e300) return OnNumber(MarshalFloatText(value));
-        const QString text = MarshalFloatText(value);
-        Separate();
-        m_out.PutRun(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
-        m_separate = true;
+        Run(MarshalFloatText(value));
     }
-    void OnBoolean(bool value) override { value ? Literal("true", 4) : Literal("false", 5); }
-    void OnNull() override { Literal("null", 4); }
     void OnJsonValue(const Node& value) override {
-        const QString text = ToJson(value);
-        Separate();
-        m_out.PutRun(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
-        m_separate = true;
+        Run(ToJson(value));
     }
-
-    // Cuts the target to the text; "null" when no value was reported.
-    void Finish() {
-        if (m_out.Length() == 0) m_out.PutAscii("null", 4);
-        m_out.Finish();
-    }
-    void Reserve(size_t total) { m_out.ReserveTotal(total); }
 
 private:
-    void Separate() {
-        if (m_separate) m_out.Put(u',');
-    }
-    void Open(char16_t c) {
-        Separate();
-        m_out.Put(c);
-        m_separate = false;
-    }
-    void Close(char16_t c) {
-        m_out.Put(c);
-        m_separate = true;
-    }
-    void Literal(const char* text, size_t length) {
-        Separate();
-        m_out.PutAscii(text, length);
-        m_separate = true;
-    }
-    void Quoted(const QString& text) {
-        detail::WriteString<Out, char16_t>(m_out, reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
-    }
-
-    using Out = detail::TextOutput<QString, char16_t>;
-    Out m_out;
     std::optional<TNonFiniteNumberPolicy> m_policy;
-    bool m_separate = false;
 };
 
 }  // namespace

@@ -7,8 +7,8 @@
 // the general heap's free chunks (which, for a whole calculation freed at once, cost
 // as much as the calculation's own work on a large file).
 //
-// A class declares operator new and delete and defines them through PooledNew and
-// PooledDelete. The blocks are carved from chunks of 256 KB; a freed block goes on
+// A class declares operator new and delete and defines them with
+// PROPOSAL_POOLED_BLOCKS(Class) (through PooledNew and PooledDelete). The blocks are carved from chunks of 256 KB; a freed block goes on
 // the class's list of free blocks and serves the next object, and the chunks stay
 // for the process's life, so that a calculation made again (every refresh of the
 // proposal workspace) takes back the blocks of the one before instead of having the
@@ -90,3 +90,8 @@ void PooledDelete(void* block, std::size_t size) noexcept {
 }
 
 }  // namespace proposal_detail
+
+// Defines T's class operators new and delete (declared in T) through T's pool.
+#define PROPOSAL_POOLED_BLOCKS(T)                                                                          \
+    void* T::operator new(std::size_t size) { return proposal_detail::PooledNew<T>(size); }                \
+    void T::operator delete(void* block, std::size_t size) noexcept { proposal_detail::PooledDelete<T>(block, size); }
