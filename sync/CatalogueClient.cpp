@@ -62,7 +62,7 @@ void CheckSearchIndex(const QString& folder, const QStringList& written) {
         throw EKVECatalogueError(QStringLiteral("The catalogue archive's searchIndex.csv cannot be read: ") + e.Message());
     }
     TBOSearchItem item;
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+    for (QStringView line : QStringView(text).tokenize(u'\n')) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         TSearchIndexKind kind = TSearchIndexKind::NotListed;
         QString problem;

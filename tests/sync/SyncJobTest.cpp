@@ -430,7 +430,7 @@ TEST_F(SyncJobTest, AnEditOnTheMainThreadDuringASyncIsSentByTheNextOne) {
     EXPECT_TRUE(uploads[0].body.contains("Bravo Renamed"));
     // Sent: it waits for its new copy, no longer marked modified.
     EXPECT_EQ(LocalFileIDs(), QStringList{FileB});
-    EXPECT_FALSE(StoredFileOf(FileB)->modified);
+    EXPECT_FALSE(Stored(FileB).modified);
 }
 
 TEST_F(SyncJobTest, AFullSynchronisationWhileTheMainThreadEditsAFile) {
@@ -536,8 +536,8 @@ TEST_F(SyncJobTest, AJobEndedBetweenTheUploadAndTheDownloadLeavesTheAssignedFile
         AssignFiles({serverX, serverY});
         const QByteArray serverXText = FileGraphText(serverX);
         const QByteArray notXText = FileGraphText({FileD, QStringLiteral("Not Xray"), FileSeed::Mark::Unchanged});
-        const QStringList areasOfX = StoredFileOf(FileX)->areaIDs;
-        const QStringList areasOfY = StoredFileOf(FileY)->areaIDs;
+        const QStringList areasOfX = Stored(FileX).areaIDs;
+        const QStringList areasOfY = Stored(FileY).areaIDs;
         // The user has the first one open (from here on, building objects on this
         // thread would count as editing it).
         app->SetCurrentFile(openFile);

@@ -109,8 +109,8 @@ TEST_F(UploadStagesTest, AFileRefusedAsLockedStaysWithItsStateAndItsWarningGoesT
     EXPECT_EQ(server->RequestsTo("PUT", QStringLiteral("FileActivities/Activity")).size(), 1);
     EXPECT_EQ(StoredStates(), 2);
     // The accepted one waits for its new copy; the locked one keeps its changes.
-    EXPECT_FALSE(StoredFileOf(FileX)->modified);
-    EXPECT_TRUE(StoredFileOf(FileY)->modified);
+    EXPECT_FALSE(Stored(FileX).modified);
+    EXPECT_TRUE(Stored(FileY).modified);
 }
 
 TEST_F(UploadStagesTest, AFileGetsThreeTriesBeforeTheStageFails) {
@@ -139,7 +139,7 @@ TEST_F(UploadStagesTest, AFileGetsThreeTriesBeforeTheStageFails) {
         EXPECT_EQ(r.outcome, c.accepted ? TKVEJobOutcome::Completed : TKVEJobOutcome::Failed) << c.label;
         // Not done: both stay, marked modified until the server has taken them.
         EXPECT_EQ(LocalFileIDs().size(), 2) << c.label;
-        EXPECT_EQ(StoredFileOf(FileX)->modified, !c.accepted) << c.label;
+        EXPECT_EQ(Stored(FileX).modified, !c.accepted) << c.label;
         EXPECT_EQ(r.fileIDs.contains(NoBraces(FileX)), c.listed) << c.label;
         const QStringList progress = r.Progress();
         EXPECT_TRUE(progress.contains(QStringLiteral("Retrying to send file"))) << c.label;
@@ -178,14 +178,14 @@ TEST_F(UploadStagesTest, AFileEditedWhileItIsSentStaysAndTheNextSyncSendsTheEdit
     EXPECT_EQ(r.keptFileIDs, QStringList{NoBraces(FileX)});
     EXPECT_FALSE(Uploads()[0].body.contains("Xray Edited"));
 
-    EXPECT_TRUE(StoredFileOf(FileX)->modified);
+    EXPECT_TRUE(Stored(FileX).modified);
 
     server->ClearLog();
     Run({kvessConnect, kvessPostFiles, kvessDisConnect});
     ASSERT_EQ(Uploads().size(), 1);
     EXPECT_TRUE(Uploads()[0].body.contains("Xray Edited"));
     EXPECT_EQ(LocalFileIDs(), QStringList{FileX});
-    EXPECT_FALSE(StoredFileOf(FileX)->modified);
+    EXPECT_FALSE(Stored(FileX).modified);
 }
 
 TEST_F(UploadStagesTest, ThePhotosOfEveryFileGoUpOnceAndAnUnreadableDocumentCostsOnlyItsOwnPhotos) {
@@ -335,7 +335,7 @@ TEST_F(UploadStagesTest, TheCurrentFileStagesSendTheCurrentFileOnly) {
             EXPECT_EQ(r.fileIDs, QStringList{NoBraces(FileX)}) << c.label;
             EXPECT_EQ(r.fileStates, QStringList{QStringLiteral("True")}) << c.label;
         }
-        EXPECT_EQ(StoredFileOf(FileX)->modified, !c.current || c.locked) << c.label;
+        EXPECT_EQ(Stored(FileX).modified, !c.current || c.locked) << c.label;
     }
 }
 

@@ -219,6 +219,12 @@ std::optional<SyncFixture::StoredFile> SyncFixture::StoredFileOf(const QString& 
     return std::nullopt;
 }
 
+SyncFixture::StoredFile SyncFixture::Stored(const QString& id) const {
+    if (std::optional<StoredFile> file = StoredFileOf(id)) return *file;
+    ADD_FAILURE() << "the store holds no project file " << id.toStdString();
+    return {};
+}
+
 bool SyncFixture::StoresArea(const QString& id) const {
     return SecondManager(*app)->Find<TIBF_Area>(rtl::TGUID::FromString(id)) != nullptr;
 }

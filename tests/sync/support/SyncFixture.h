@@ -104,6 +104,9 @@ protected:
     QList<StoredFile> StoredFiles() const;
     // The file of the id among them, or none.
     std::optional<StoredFile> StoredFileOf(const QString& id) const;
+    // The file of the id among them; a failure of the running test (and an empty
+    // file) when the store lacks it.
+    StoredFile Stored(const QString& id) const;
     // Whether the store holds a row of the area (through a second manager).
     bool StoresArea(const QString& id) const;
 
