@@ -2,6 +2,7 @@
 
 #include "platform/log/Log.h"
 #include "platform/net/HttpServer.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Guid.h"
 #include "reportserver/PhotoRoutes.h"
 #include "reportserver/ReportRoutes.h"
@@ -387,6 +388,7 @@ QString PlainFilePath(const QString& folder, const QString& name) {
     if (plain.isEmpty() || plain == QLatin1String(".") || plain == QLatin1String("..")) return {};
     for (const QChar c : plain)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.isNull()) return {};
+    if (!rtl::FileNameFits(plain)) return {};
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path base = fs::weakly_canonical(fs::path(folder.toStdString()), error);

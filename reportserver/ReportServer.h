@@ -225,8 +225,8 @@ QString JsonStringLiteral(const QString& text);
 QString LogSafe(const QString& text);
 // The path of a name from outside inside `folder`: one "mobile://" or "portal://"
 // prefix removed, then a plain file name (not empty, no "/", "\", ":" or NUL, not "."
-// or "..") that still lies directly inside the folder after canonicalisation. Empty
-// when the name is refused.
+// or "..", at most 255 bytes in UTF-8) that still lies directly inside the folder
+// after canonicalisation. Empty when the name is refused.
 QString PlainFilePath(const QString& folder, const QString& name);
 
 }  // namespace reportserver

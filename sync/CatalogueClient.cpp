@@ -1,5 +1,6 @@
 #include "sync/CatalogueClient.h"
 
+#include "casefile/AreaItemLookup.h"
 #include "model/ApplicationFolders.h"
 #include "model/programlibrary/CatalogueFiles.h"
 #include "platform/json/JsonBinding.h"
@@ -34,6 +35,42 @@ void MendCatalogueFolder(const QString& folder) {
     }
 }
 
+// The catalogue archive holds no usable search index.
+class EKVECatalogueError : public rtl::Exception {
+public:
+    using Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EKVECatalogueError"); }
+};
+
+const QString kSearchIndexName = QStringLiteral("searchIndex.csv");
+
+// The unpacked catalogue's search index is the one the search reads: the archive
+// held it exactly once (`written` counts each entry written, so a second entry of the
+// name shows twice), it is not empty, it reads, and at least one of its lines is a
+// row the search lists. Raises EKVECatalogueError saying what is wrong otherwise.
+void CheckSearchIndex(const QString& folder, const QStringList& written) {
+    const qsizetype count = written.count(kSearchIndexName);
+    if (count == 0) throw EKVECatalogueError(QStringLiteral("The catalogue archive holds no searchIndex.csv"));
+    if (count > 1)
+        throw EKVECatalogueError(QStringLiteral("The catalogue archive holds searchIndex.csv %1 times, not once").arg(count));
+    const QString path = rtl::PathCombine(folder, kSearchIndexName);
+    if (QFileInfo(path).size() == 0) throw EKVECatalogueError(QStringLiteral("The catalogue archive's searchIndex.csv is empty"));
+    QString text;
+    try {
+        text = ReadCatalogueFile(path, kCatalogueFileSizeLimit);
+    } catch (const rtl::Exception& e) {
+        throw EKVECatalogueError(QStringLiteral("The catalogue archive's searchIndex.csv cannot be read: ") + e.Message());
+    }
+    TBOSearchItem item;
+    for (QStringView line : QStringView(text).tokenize(u'\n')) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        TSearchIndexKind kind = TSearchIndexKind::NotListed;
+        QString problem;
+        if (ReadSearchIndexLine(line.toString(), item, kind, problem) && kind != TSearchIndexKind::NotListed) return;
+    }
+    throw EKVECatalogueError(QStringLiteral("The catalogue archive's searchIndex.csv holds no line the search can read"));
+}
+
 }  // namespace
 
 net::ZipLimits TKVEAreaItems::CatalogueLimits() { return {kCatalogueFileSizeLimit, kCatalogueSizeLimit}; }
@@ -54,6 +91,13 @@ void TKVEAreaItems::ReplaceCatalogueFolder(net::ZipArchive& archive) {
     if (!extraction.refusals.isEmpty()) {
         QDir(fresh).removeRecursively();
         throw net::EZipError(extraction.refusals.first());
+    }
+    // Nor is one without the search index the search reads.
+    try {
+        CheckSearchIndex(fresh, extraction.written);
+    } catch (...) {
+        QDir(fresh).removeRecursively();
+        throw;
     }
     if (QDir(folder).exists() && !QDir().rename(folder, old)) {
         QDir(fresh).removeRecursively();

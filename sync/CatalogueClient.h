@@ -2,9 +2,11 @@
 // TKVEAreaItems: the client of the area-item catalogue. Its main request downloads
 // the catalogue archive, keeps it as "csv.zip" in the application data folder and
 // unpacks it into a fresh catalogue folder (TAVO/CSV). An archive with an entry that
-// would leave the folder, a link, or an entry that inflates beyond the limits is
-// refused as a whole: the download fails with the refusal's text and the catalogue
-// in use stays. The paging and check requests are offered for catalogue checks. The
+// would leave the folder, a name holding a NUL, a link, or an entry that inflates
+// beyond the limits is refused as a whole, and so is one that does not hold exactly
+// one search index (searchIndex.csv) that is not empty, reads, and has a line the
+// search lists: the download fails with the refusal's text and the catalogue in use
+// stays. The paging and check requests are offered for catalogue checks. The
 // responseCode parameters are inputs these methods do not write: callers learn the
 // outcome from the result and errorString.
 
@@ -25,10 +27,11 @@ public:
     // GET "AreaItems/AreaItemsForUserAsZIP". On 200 the archive is saved and opened,
     // unpacked into a folder beside the catalogue folder (TAVO/CSV.new) and then
     // swapped in for it as a whole; any failure (a damaged archive, a refused entry,
-    // a full disk) leaves the catalogue folder as it was, with the "CRITICAL" text
-    // of the failure ("... Zip entry refused: <name> (<reason>)"). What an earlier
-    // download cut short by the end of the process left beside the folder is
-    // cleared first.
+    // no usable search index, a full disk) leaves the catalogue folder as it was,
+    // with the "CRITICAL" text of the failure ("... Zip entry refused: <name>
+    // (<reason>)", "... The catalogue archive holds no searchIndex.csv"). What an
+    // earlier download cut short by the end of the process left beside the folder
+    // is cleared first.
     bool AreaItemsForUserAsZIP(int responseCode, QString& errorString);
     // GET "AreaItems/AreaItemSearchAndPage": keeps the reply's "items" array
     // (SearchItems) and its length in objectCount; a reply object without the array

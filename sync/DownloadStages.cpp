@@ -450,7 +450,7 @@ void TKVESyncThread::ClearFileLists() {
 }
 
 bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<json::Node> document,
-                                         TIBF_UserExtension* anchor, bool makeCurrent) {
+                                         TIBF_UserExtension* anchor, bool makeCurrent, const rtl::TGUID& replacing) {
     using Clock = std::chrono::steady_clock;
     // The client has parsed the reply already; a text without its document is parsed here.
     if (!document) {
@@ -482,8 +482,41 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<js
         }
     } account{FTimings, start, reading, finding};
 
-    TStoreTransaction tx;
+    // A copy the upload kept goes in the same transaction as its successor comes
+    // (its cascade as when the upload removes a file, foreign keys off).
+    TStoreTransaction tx(!replacing.IsEmpty());
     orm::TObjectManager& om = tx.Manager();
+    TIBF_File* replaced = nullptr;
+    bool replacedWasCurrent = false;
+    if (!replacing.IsEmpty()) {
+        replaced = om.Find<TIBF_File>(replacing);
+        if (replaced && fServices && (fServices->IsFileMarkedAsDone(replaced) || fServices->IsFileModified(replaced))) {
+            // Edited on the device since the upload: the edit is the device's work.
+            SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: file %1 was changed during the sync and stays on "
+                                           "this device")
+                                .arg(replacing.ToStringNoBraces())));
+            return false;
+        }
+        if (replaced) {
+            IApplicationServices* app = Application();
+            replacedWasCurrent = app && app->CurrentFile() == replaced;
+            if (anchor) anchor->TransferFiles()->Remove(replaced);
+            om.Remove(replaced);
+            // The list is written without it now: its successor has the same id, which
+            // a later comparison of the list would not see as a change.
+            if (anchor) om.Flush(std::vector<rtl::TObject*>{anchor});
+        }
+    }
+    // After a failure the rows of the replaced copy are back; the anchor's list and
+    // the current file take them up again.
+    const auto restoreReplaced = [&] {
+        if (!replaced) return;
+        try {
+            if (anchor && om.IsAttached(anchor)) om.Refresh(anchor);
+            if (replacedWasCurrent) fServices->SetCurrentFile(om.Find<TIBF_File>(replacing));
+        } catch (...) {
+        }
+    };
     TKelvaneJsonDeserializer reader;
     // Objects the store does not hold yet are made as the read meets them and stored,
     // in that order, once the read has filled them: each row is written once.
@@ -517,6 +550,9 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<js
             document.reset();
         }
         if (!file) throw EKVESyncError(QStringLiteral("the text holds no project file"));
+        if (!replacing.IsEmpty() && file->ID != replacing)
+            throw EKVESyncError(QStringLiteral("the text holds file %1, not file %2")
+                                    .arg(file->ID.ToStringNoBraces(), replacing.ToStringNoBraces()));
         om.InsertWithIds(created);
         if (anchor && !anchor->TransferFiles()->Contains(file)) {
             anchor->TransferFiles()->Add(file);
@@ -552,11 +588,14 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<js
     } catch (const orm::ESQLiteError&) {
         if (addedToAnchor) anchor->TransferFiles()->Remove(file);
         if (newState) RemoveFileState(file->ID);
+        tx.Rollback();
+        restoreReplaced();
         throw;  // the store itself fails: the job cannot go on
     } catch (const std::exception& e) {
         // The rows are rolled back; objects the read changed in memory are read again.
         if (addedToAnchor) anchor->TransferFiles()->Remove(file);
         if (newState) RemoveFileState(file->ID);
+        tx.Rollback();
         const QSet<rtl::TObject*> createdSet(created.begin(), created.end());
         for (rtl::TObject* entity : reader.Entities()) {
             if (createdSet.contains(entity) || !om.IsAttached(entity)) continue;
@@ -565,9 +604,11 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<js
             } catch (...) {
             }
         }
+        restoreReplaced();
         SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: ") + QString::fromUtf8(e.what())));
         return false;
     }
+    if (replacedWasCurrent) fServices->SetCurrentFile(nullptr);
     if (makeCurrent) fServices->SetCurrentFile(file);
     return true;
 }
@@ -609,6 +650,7 @@ void TKVESyncThread::DoGetFiles() {
         if (isSuccess && !FStageCutShort) {
             Progress(QStringLiteral("Processing..."), true);
             TStopwatch store(FTimings.store);
+            RemoveFilesNoLongerAssigned(client);
             auto lock = LockStore();
             if (IApplicationServices* app = Application()) app->SaveAnchor();
         }
@@ -664,12 +706,43 @@ bool TKVESyncThread::DownloadFile(TKVEFiles& client, const TKVEModel_FileDescrip
         document = std::move(client.fileDocuments.back());
         client.fileDocuments.pop_back();
     }
-    if (StoreDownloadedFile(text, std::move(document), anchor, makeCurrent)) {
+    // A copy the upload kept for this download is replaced by it.
+    rtl::TGUID replacing;
+    if (rtl::TGUID guid; rtl::TGUID::TryParse(descriptor.id, guid) && FAwaitingDownload.contains(guid)) replacing = guid;
+    if (StoreDownloadedFile(text, std::move(document), anchor, makeCurrent, replacing)) {
+        FAwaitingDownload.remove(replacing);
         fileIDs << descriptor.id;
         fileStates << QStringLiteral("false");
         fileTypes << fileType;
     }
     return true;
+}
+
+void TKVESyncThread::RemoveFilesNoLongerAssigned(const TKVEFiles& client) {
+    QSet<rtl::TGUID> assigned;
+    for (const TKVEModel_FileDescriptor* descriptor : client.fileDescriptors)
+        if (rtl::TGUID guid; descriptor && rtl::TGUID::TryParse(descriptor->id, guid)) assigned.insert(guid);
+    // The others the server still assigns (passed over by the window, or not
+    // readable as sent) stay as they are.
+    const QSet<rtl::TGUID> leaving = FAwaitingDownload - assigned;
+    FAwaitingDownload.clear();
+    if (leaving.isEmpty()) return;
+    TStoreTransaction tx(true);
+    orm::TObjectManager& om = tx.Manager();
+    TIBF_UserExtension* anchor = fServices->CheckAnchorObject();
+    IApplicationServices* app = Application();
+    for (const rtl::TGUID& id : leaving) {
+        TIBF_File* file = om.Find<TIBF_File>(id);
+        if (!file || fServices->IsFileMarkedAsDone(file) || fServices->IsFileModified(file)) continue;
+        SyncLog(Stamped(QStringLiteral("file %1 is no longer assigned to this device and leaves it").arg(id.ToStringNoBraces())));
+        while (TKOFileState* state = RemoveFileState(id))
+            if (om.IsAttached(state)) om.Remove(state);
+        if (anchor) anchor->TransferFiles()->Remove(file);
+        if (app && app->CurrentFile() == file) fServices->SetCurrentFile(nullptr);
+        om.Remove(file);
+    }
+    if (TKOSettings* settings = fServices->Settings()) om.SaveOrUpdate(settings);
+    tx.Commit();
 }
 
 void TKVESyncThread::DoGetSpecificFile() {
@@ -707,6 +780,7 @@ void TKVESyncThread::DoGetSpecificFile() {
         }
         if (isSuccess && !FStageCutShort) {
             TStopwatch store(FTimings.store);
+            RemoveFilesNoLongerAssigned(client);
             auto lock = LockStore();
             if (IApplicationServices* app = Application()) app->SaveAnchor();
         }

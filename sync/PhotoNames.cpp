@@ -9,29 +9,53 @@
 #include "documents/AreaItemNotes.h"
 #include "documents/SignableDocuments.h"
 
-void AddPhotoNamesOf(TIBF_File* file, QStringList& names) {
-    if (!file) return;
+#include <functional>
+
+QStringList AddPhotoNamesOf(TIBF_File* file, QStringList& names) {
+    QStringList problems;
+    if (!file) return problems;
     QStringList found;
-    try {
-        for (const rtl::Nullable<QString>& text : {file->AreaItemNotes(), file->FileNotes(), file->AreaNotes()}) {
-            TAreaItemNoteHelper notes;
-            notes.FromJson(text.ValueOrDefault(QString()));
-            for (const TAreaItemPhotoNote* note : notes.GetPhotoNotes())
-                if (note) found << TPhotosEncodeDecode::PhotoFileName(note->photoPath);
+    // Each document on its own: one that cannot be read costs only its own names.
+    const auto read = [&](const QString& document, const std::function<void()>& take) {
+        try {
+            take();
+        } catch (const std::exception& e) {
+            const QString problem = document + QStringLiteral(" cannot be read: ") + QString::fromUtf8(e.what());
+            LogMessage(ltScriptInfo, QStringLiteral("[SYNC PROCESS]: the photos of file %1 are not all known: %2")
+                                         .arg(file->ID.ToString(), problem));
+            problems << problem;
         }
-        const QString signable = file->SignableDocuments().ValueOrDefault(QString());
-        if (!signable.isEmpty()) {
+    };
+    const struct {
+        const char* document;
+        rtl::Nullable<QString> text;
+    } notes[] = {
+        {"the item notes", file->AreaItemNotes()},
+        {"the file notes", file->FileNotes()},
+        {"the area notes", file->AreaNotes()},
+    };
+    for (const auto& column : notes) {
+        read(QLatin1String(column.document), [&] {
+            TAreaItemNoteHelper helper;
+            helper.FromJson(column.text.ValueOrDefault(QString()));
+            QStringList own;
+            for (const TAreaItemPhotoNote* note : helper.GetPhotoNotes())
+                if (note) own << TPhotosEncodeDecode::PhotoFileName(note->photoPath);
+            found << own;
+        });
+    }
+    const QString signable = file->SignableDocuments().ValueOrDefault(QString());
+    if (!signable.isEmpty()) {
+        read(QStringLiteral("the signable documents"), [&] {
+            QStringList own;
             if (const std::unique_ptr<TSignableDocuments> documents = json::JsonToObject<TSignableDocuments>(signable)) {
                 for (const TSignableDocument* document : documents->documents) {
                     if (!document || !(document->isStoredAsPhotos || document->isPDF)) continue;
-                    for (const QString& page : document->pages) found << TPhotosEncodeDecode::PhotoFileName(page);
+                    for (const QString& page : document->pages) own << TPhotosEncodeDecode::PhotoFileName(page);
                 }
             }
-        }
-    } catch (const std::exception& e) {
-        LogMessage(ltScriptInfo, QStringLiteral("[SYNC PROCESS]: the photos of file %1 are passed over: %2")
-                                     .arg(file->ID.ToString(), QString::fromUtf8(e.what())));
-        return;
+            found << own;
+        });
     }
     for (const QString& name : found) {
         if (name.isEmpty() || names.contains(name)) continue;
@@ -41,4 +65,5 @@ void AddPhotoNamesOf(TIBF_File* file, QStringList& names) {
         }
         names << name;
     }
+    return problems;
 }

@@ -9,6 +9,8 @@ class TIBF_File;
 // Appends to `names` (each name once, in the order first met) the file names of the
 // file's photos: the photo notes of its item, file and area notes, then the pages
 // of its signable documents stored as photos or PDF. A name that is not a plain file
-// name is refused with a log line. When a document of the file cannot be read, none
-// of the file's names is added and one line is logged. Call under the store's lock.
-void AddPhotoNamesOf(TIBF_File* file, QStringList& names);
+// name is refused with a log line. A document of the file that cannot be read adds
+// none of its names and the others are still read: the result says, per such
+// document, which one and why ("the area notes cannot be read: <error>"), and each
+// is logged; empty when every name was read. Call under the store's lock.
+QStringList AddPhotoNamesOf(TIBF_File* file, QStringList& names);

@@ -23,16 +23,23 @@
 //    when every stage ran and none failed except those whose failure may be
 //    ignored (kvessDisConnect and the activity stages), Failed, or Cancelled.
 //  - An upload stage lists in keptFileIDs the local files it left on the device
-//    unsent: refused as locked, not accepted, or edited while the job ran. Only
-//    files the server accepted and files with nothing to send are removed.
+//    unsent: refused as locked, not accepted, edited while the job ran, or naming
+//    photos that cannot all be read (told to the user with a warning). Of the
+//    files the server accepted and the files with nothing to send, those marked
+//    done are removed; the others stay, no longer marked modified, until the file
+//    download of the same job stores their new copies in their place (each in one
+//    transaction) and removes those the server no longer assigns. A job ended
+//    between the two leaves them on the device as they were.
 //
 // Change tracking is suppressed on the worker thread only (model/ApplicationServices.h):
 // edits made on the main thread meanwhile still mark their file modified. The
 // worker reads and writes entities only under the store's lock (sync/SyncStore.h).
 
 #include "platform/log/WorkerThread.h"
+#include "platform/rtl/Guid.h"
 #include "platform/rtl/Object.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -255,6 +262,8 @@ private:
     struct UploadResult;
     UploadResult UploadFile(TKVEFiles& client, TIBF_File* file, const QString& progressText);
     void PostPhotoNames(const QStringList& names, bool reportMissing, bool progressFirst);
+    // A warning for the user: in notificationMessages (once) and as progress.
+    void TellWarning(const QString& line);
     // Download helpers.
     void KeepSyncFlag(const std::function<void(bool)>& set);
     // The job was cancelled: the running stage stops here (and counts as cut short).
@@ -262,8 +271,13 @@ private:
     // Reads one downloaded file (its document as the client parsed it, else its text)
     // and stores the file under the anchor in one transaction; false (logged) when it
     // cannot be read, which skips the file.
+    // `replacing` (not empty) names the local copy, kept by the upload, that the
+    // download takes the place of in the same transaction.
     bool StoreDownloadedFile(const QString& text, std::unique_ptr<json::Node> document, TIBF_UserExtension* anchor,
-                             bool makeCurrent);
+                             bool makeCurrent, const rtl::TGUID& replacing);
+    // After a complete file download: the files kept by the upload for their new
+    // copies that the server no longer assigns leave the device.
+    void RemoveFilesNoLongerAssigned(const TKVEFiles& client);
     // Downloads and stores one file of the assigned list under the anchor the stage
     // checked (`stage` names the stage in the log): a file this device holds unsent
     // changes of, or one whose text cannot be read, is skipped; false when the
@@ -296,6 +310,9 @@ private:
     bool isSuccess = false;
     bool FStageCutShort = false;
     std::vector<TKVESyncStage> executionStages;
+    // The files the last upload stage kept on the device for the download to
+    // replace.
+    QSet<rtl::TGUID> FAwaitingDownload;
     std::vector<TKVEStageOutcome> FStageOutcomes;
     TKVEJobOutcome FOutcome = TKVEJobOutcome::NotFinished;
     TKVESyncTimings FTimings;

@@ -25,10 +25,15 @@ TStoreTransaction::TStoreTransaction(bool foreignKeysOff) : m_manager(&SyncObjec
 }
 
 TStoreTransaction::~TStoreTransaction() {
+    Rollback();
+    m_keysOff.reset();
+}
+
+void TStoreTransaction::Rollback() {
+    if (!m_transaction) return;
     if (!m_committed) LetGo();
     // Rolled back (unless committed) before foreign keys come on and the lock goes.
     m_transaction.reset();
-    m_keysOff.reset();
 }
 
 void TStoreTransaction::Commit() {

@@ -59,6 +59,9 @@ public:
     // Commit that flushes only the given objects (and what their save cascades
     // reach): a writer that knows what it changed does not compare everything held.
     void Commit(const std::vector<rtl::TObject*>& changed);
+    // Ends the transaction without committing, as leaving the scope would, but at
+    // once: what follows (while the lock is still held) reads the rows as they were.
+    void Rollback();
 
 private:
     void Committed();

@@ -1,7 +1,9 @@
 // The stages that send the device's work to the server: photos, project files (all,
 // or the current one), upload activities, the user data and an e-mail, and the
-// local rehash. A project file leaves the device only when the server has accepted
-// it (or had nothing to take from it) and nobody edited it while it was sent.
+// local rehash. A project file marked done leaves the device only when the server
+// has accepted it, nobody edited it while it was sent and every photo it names is
+// known; a file not done stays, no longer marked modified, until the file download
+// stores its new copy (or finds the server no longer assigns it).
 
 #include "sync/SyncJob.h"
 
@@ -50,6 +52,42 @@ void RemoveStatesOf(orm::TObjectManager& om, const rtl::TGUID& fileID) {
         if (om.IsAttached(state)) om.Remove(state);
 }
 
+// The server holds what the file holds now: its state (made when missing) says it
+// is neither modified nor new here. Written with the settings row.
+void MarkAccepted(TStoreTransaction& tx, TKOSettings* settings, const TIBF_File* file) {
+    TKOFileState* state = GetFileState(file);
+    if (!state && settings) {
+        state = new TKOFileState();
+        tx.Adopt(state);
+        state->SetFileOid(file->ID);
+        state->SetMarkedAsDone(false);
+        settings->FileStates()->Add(state);
+    }
+    if (!state) return;
+    state->SetIsModified(false);
+    state->SetIsNewAndLocal(false);
+}
+
+// What cannot be read of the file's photo names ("the area notes cannot be read:
+// ..."); empty when every name is known.
+QStringList PhotoNameProblems(TIBF_File* file) {
+    QStringList names;
+    return AddPhotoNamesOf(file, names);
+}
+
+// The user's line about a file whose photos cannot all be named.
+QString PhotosWarning(const TIBF_File* file, const QStringList& problems) {
+    return CompanyOf(file) + QStringLiteral(": WARNING: not every photo of file ") + file->ID.ToStringNoBraces() +
+           QStringLiteral(" can be sent: ") + problems.join(QStringLiteral("; "));
+}
+
+// The user's line about a file kept on the device for it.
+QString KeptForPhotosWarning(const TIBF_File* file, const QStringList& problems) {
+    return CompanyOf(file) + QStringLiteral(": WARNING: file ") + file->ID.ToStringNoBraces() +
+           QStringLiteral(" stays on this device because not every photo of it can be sent: ") +
+           problems.join(QStringLiteral("; "));
+}
+
 }  // namespace
 
 struct TKVESyncThread::UploadResult {
@@ -93,23 +131,36 @@ void TKVESyncThread::PostPhotoNames(const QStringList& names, bool reportMissing
     }
 }
 
+void TKVESyncThread::TellWarning(const QString& line) {
+    if (!notificationMessages.contains(line)) notificationMessages << line;
+    Progress(line, true);
+}
+
 void TKVESyncThread::DoPostPhotos() {
     QStringList names;
+    QStringList warnings;
     {
         auto lock = LockStore();
-        for (TIBF_File* file : SyncObjectManager().FindAll<TIBF_File>()) AddPhotoNamesOf(file, names);
+        for (TIBF_File* file : SyncObjectManager().FindAll<TIBF_File>())
+            if (const QStringList problems = AddPhotoNamesOf(file, names); !problems.isEmpty())
+                warnings << PhotosWarning(file, problems);
     }
+    for (const QString& line : warnings) TellWarning(line);
     PostPhotoNames(names, true, false);
 }
 
 void TKVESyncThread::DoPostCurrentFilePhotos() {
     isSuccess = true;
     QStringList names;
+    QString warning;
     {
         auto lock = LockStore();
         IApplicationServices* app = Application();
-        if (TIBF_File* file = app ? app->CurrentFile() : nullptr) AddPhotoNamesOf(file, names);
+        if (TIBF_File* file = app ? app->CurrentFile() : nullptr)
+            if (const QStringList problems = AddPhotoNamesOf(file, names); !problems.isEmpty())
+                warning = PhotosWarning(file, problems);
     }
+    if (!warning.isEmpty()) TellWarning(warning);
     if (!names.isEmpty()) PostPhotoNames(names, false, true);
 }
 
@@ -166,6 +217,7 @@ void TKVESyncThread::DoPostFiles() {
     isSuccess = true;
     ClearFileLists();
     keptFileIDs.clear();
+    FAwaitingDownload.clear();
     TKVEFiles client(tokenObj.get());
     QList<TIBF_File*> files;
     {
@@ -229,6 +281,7 @@ void TKVESyncThread::DoPostFiles() {
 
     if (isSuccess && !FStageCutShort && !Cancelled()) {
         TStopwatch store(FTimings.store);
+        QStringList warnings;
         {
             TStoreTransaction tx(true);
             orm::TObjectManager& om = tx.Manager();
@@ -242,6 +295,19 @@ void TKVESyncThread::DoPostFiles() {
                     SyncLog(Stamped(QStringLiteral("file %1 was changed during the sync and stays on this device")
                                         .arg(file->ID.ToStringNoBraces())));
                     keptFileIDs << file->ID.ToStringNoBraces();
+                    continue;
+                }
+                if (const QStringList problems = PhotoNameProblems(file); !problems.isEmpty()) {
+                    // Its photos would stay behind with no file that names them.
+                    keptFileIDs << file->ID.ToStringNoBraces();
+                    warnings << KeptForPhotosWarning(file, problems);
+                    continue;
+                }
+                if (!fServices->IsFileMarkedAsDone(file)) {
+                    // Still the device's work: it stays until the download has stored
+                    // its new copy, so a job ended before that leaves it in place.
+                    MarkAccepted(tx, fServices->Settings(), file);
+                    FAwaitingDownload.insert(file->ID);
                     continue;
                 }
                 RemoveStatesOf(om, file->ID);
@@ -264,6 +330,7 @@ void TKVESyncThread::DoPostFiles() {
             }
             tx.Commit();
         }
+        for (const QString& line : warnings) TellWarning(line);
         auto lock = LockStore();
         if (IApplicationServices* app = Application()) app->SaveAnchor();
     } else if (Cancelled()) {
@@ -277,6 +344,7 @@ void TKVESyncThread::DoPostCurrentFile() {
     isSuccess = true;
     ClearFileLists();
     keptFileIDs.clear();
+    FAwaitingDownload.clear();
     TKVEFiles client(tokenObj.get());
     IApplicationServices* app = Application();
     TIBF_File* file = app ? app->CurrentFile() : nullptr;
@@ -313,13 +381,25 @@ void TKVESyncThread::DoPostCurrentFile() {
     }
     if (isSuccess && !Cancelled()) {
         TStopwatch store(FTimings.store);
+        QString warning;
         if (file && !result.locked) {
             TStoreTransaction tx(true);
             orm::TObjectManager& om = tx.Manager();
+            QStringList problems;
             if (EditedSince(file, changesBefore)) {
                 SyncLog(Stamped(QStringLiteral("file %1 was changed during the sync and stays on this device")
                                     .arg(file->ID.ToStringNoBraces())));
                 keptFileIDs << file->ID.ToStringNoBraces();
+            } else if (problems = PhotoNameProblems(file); !problems.isEmpty()) {
+                keptFileIDs << file->ID.ToStringNoBraces();
+                warning = KeptForPhotosWarning(file, problems);
+            } else if (!fServices->IsFileMarkedAsDone(file)) {
+                // Stays until the download has stored its new copy; it is no longer
+                // the current file, as after an upload that removes it.
+                MarkAccepted(tx, fServices->Settings(), file);
+                if (TKOSettings* settings = fServices->Settings()) om.SaveOrUpdate(settings);
+                FAwaitingDownload.insert(file->ID);
+                fServices->SetCurrentFile(nullptr);
             } else {
                 RemoveStatesOf(om, file->ID);
                 if (TKOSettings* settings = fServices->Settings()) om.SaveOrUpdate(settings);
@@ -333,6 +413,7 @@ void TKVESyncThread::DoPostCurrentFile() {
         } else if (!file) {
             fServices->SetCurrentFile(nullptr);
         }
+        if (!warning.isEmpty()) TellWarning(warning);
         auto lock = LockStore();
         if (app) app->SaveAnchor();
     }

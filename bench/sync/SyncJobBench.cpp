@@ -1,7 +1,7 @@
 // A synchronisation of 200 project files of 500 area items each against a server on
 // loopback: the job downloads the assigned files (reads and stores them), then
-// uploads them all as modified (writes and sends them) and removes them from the
-// device. The job's own timings split each run into network (waiting for the
+// uploads them all as done and modified (writes and sends them) and removes them
+// from the device. The job's own timings split each run into network (waiting for the
 // server), JSON (writing and reading object-graph JSON) and store (the local
 // database), reported as counters in seconds per run.
 //
@@ -169,13 +169,17 @@ void BM_SyncTwoHundredFiles(benchmark::State& state) {
     testsupport::SyncTestApplication app;
     TKVESyncTimings sum;
     for (auto _ : state) {
-        // Down: 200 files read and stored; then each marked modified, and up: written,
-        // sent and removed from the device.
+        // Down: 200 files read and stored; then each marked done and modified, and up:
+        // written, sent and removed from the device (a file not done would stay for
+        // the next download).
         if (!RunJob(app, {kvessConnect, kvessGetFiles, kvessDisConnect}, sum)) state.SkipWithError("the download failed");
         state.PauseTiming();
         {
             auto lock = app.Lock();
-            for (TIBF_File* file : app.LocalFiles()) SetFileModified(file);
+            for (TIBF_File* file : app.LocalFiles()) {
+                if (TKOFileState* fileState = GetFileState(file)) fileState->SetMarkedAsDone(true);
+                SetFileModified(file);
+            }
             SaveSettingsRow();
         }
         state.ResumeTiming();

@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace net {
 
 namespace {
@@ -66,10 +69,77 @@ bool PassesALink(const QString& folder, const QString& relative) {
     return false;
 }
 
+
+// Little-endian fields of the archive's records.
+quint64 Field(const QByteArray& bytes, qsizetype at, int size) {
+    quint64 value = 0;
+    for (int i = size - 1; i >= 0; --i) value = (value << 8) | quint8(bytes[at + i]);
+    return value;
+}
+
+// The entries' names as the central directory stores them, in directory order (the
+// order of libzip's indexes). libzip hands a name out as a C string with each NUL
+// turned into a blank, so a NUL in a stored name is seen only here. Raises EZipError
+// when the directory cannot be found or walked.
+std::vector<QByteArray> StoredNames(const QString& path) {
+    const auto damaged = [&path](const char* what) {
+        return EZipError(QStringLiteral("Cannot open the archive %1: %2").arg(QFileInfo(path).fileName(), QLatin1String(what)));
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw damaged("it cannot be read");
+    const qint64 size = file.size();
+    // The end record (22 bytes and a comment of at most 65535) closes the archive.
+    const qint64 tailStart = std::max<qint64>(0, size - (22 + 0xFFFF));
+    if (!file.seek(tailStart)) throw damaged("it cannot be read");
+    const QByteArray tail = file.read(size - tailStart);
+    qsizetype end = -1;
+    for (qsizetype at = tail.size() - 22; at >= 0; --at) {
+        if (tail[at] != 'P' || Field(tail, at, 4) != 0x06054b50) continue;
+        if (at + 22 + qsizetype(Field(tail, at + 20, 2)) == tail.size()) {
+            end = at;
+            break;
+        }
+        if (end < 0) end = at;  // a comment that does not reach the end: the last record found
+    }
+    if (end < 0) throw damaged("no end of its directory");
+    quint64 entries = Field(tail, end + 10, 2);
+    quint64 directorySize = Field(tail, end + 12, 4);
+    quint64 directoryOffset = Field(tail, end + 16, 4);
+    // A zip64 archive places the locator of its own end record just before.
+    const qint64 locator = tailStart + end - 20;
+    if (locator >= 0 && file.seek(locator)) {
+        const QByteArray record = file.read(20);
+        if (record.size() == 20 && Field(record, 0, 4) == 0x07064b50) {
+            const quint64 at = Field(record, 8, 8);
+            const QByteArray end64 = (at < quint64(size) && file.seek(qint64(at))) ? file.read(56) : QByteArray();
+            if (end64.size() != 56 || Field(end64, 0, 4) != 0x06064b50) throw damaged("no zip64 end of its directory");
+            entries = Field(end64, 32, 8);
+            directorySize = Field(end64, 40, 8);
+            directoryOffset = Field(end64, 48, 8);
+        }
+    }
+    if (directoryOffset > quint64(size) || directorySize > quint64(size) - directoryOffset || !file.seek(qint64(directoryOffset)))
+        throw damaged("its directory lies outside it");
+    const QByteArray directory = file.read(qint64(directorySize));
+    if (directory.size() != qsizetype(directorySize)) throw damaged("its directory cannot be read");
+    std::vector<QByteArray> names;
+    qsizetype at = 0;
+    for (quint64 i = 0; i < entries; ++i) {
+        if (at + 46 > directory.size() || Field(directory, at, 4) != 0x02014b50) throw damaged("its directory is damaged");
+        const qsizetype nameLength = qsizetype(Field(directory, at + 28, 2));
+        const qsizetype next = at + 46 + nameLength + qsizetype(Field(directory, at + 30, 2)) + qsizetype(Field(directory, at + 32, 2));
+        if (next > directory.size()) throw damaged("its directory is damaged");
+        names.push_back(directory.mid(at + 46, nameLength));
+        at = next;
+    }
+    return names;
+}
+
 }  // namespace
 
 struct ZipArchive::Impl {
     zip_t* archive = nullptr;
+    std::vector<QByteArray> storedNames;
     ~Impl() {
         if (archive) zip_discard(archive);
     }
@@ -80,6 +150,9 @@ ZipArchive::ZipArchive(const QString& path) : m_impl(std::make_unique<Impl>()), 
     m_impl->archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!m_impl->archive)
         throw EZipError(QStringLiteral("Cannot open the archive %1: %2").arg(QFileInfo(path).fileName(), LibzipError(code)));
+    m_impl->storedNames = StoredNames(path);
+    if (m_impl->storedNames.size() != size_t(zip_get_num_entries(m_impl->archive, 0)))
+        throw EZipError(QStringLiteral("Cannot open the archive %1: its directory is damaged").arg(QFileInfo(path).fileName()));
 }
 
 ZipArchive::~ZipArchive() = default;
@@ -110,6 +183,11 @@ ZipExtraction ZipArchive::ExtractAll(const QString& folder, const ZipLimits& lim
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = zip_uint64_t(i);
         const QString name = QString::fromUtf8(zip_get_name(za, index, ZIP_FL_ENC_GUESS));
+        if (const QByteArray& stored = m_impl->storedNames[size_t(i)]; stored.contains('\0')) {
+            // Shown with "\0" for the NUL; libzip would give a blank in its place.
+            refuse(QString::fromUtf8(stored).replace(QChar(0), QLatin1String("\\0")), QStringLiteral("NUL in the name"));
+            continue;
+        }
         const EntryPath entry = Normalise(name);
         if (!entry.refusal.isEmpty()) {
             refuse(name, entry.refusal);

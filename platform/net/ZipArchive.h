@@ -1,9 +1,10 @@
 #pragma once
 // Reading zip archives over libzip, with extraction that keeps every entry inside
 // the target folder: entries whose names leave it (".." beyond the top), absolute
-// names, links and other special files, and entries that inflate beyond the limits
-// are refused, each with a log line "Zip entry refused: <name> (<reason>)", and the
-// rest is extracted. A "\" in a name counts as a folder separator.
+// names, names holding a NUL, links and other special files, and entries that
+// inflate beyond the limits are refused, each with a log line "Zip entry refused:
+// <name> (<reason>)", and the rest is extracted. A "\" in a name counts as a folder
+// separator.
 
 #include "platform/rtl/Exception.h"
 
@@ -34,7 +35,7 @@ struct ZipExtraction {
 class ZipArchive {
 public:
     // Opens the archive and checks its directory; raises EZipError when it is
-    // missing or not a zip archive.
+    // missing, not a zip archive, or its directory cannot be walked.
     explicit ZipArchive(const QString& path);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;

@@ -47,8 +47,10 @@ bool IsSafeFileName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
     for (QChar c : name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0) return false;
-    return true;
+    return FileNameFits(name);
 }
+
+bool FileNameFits(const QString& name) { return name.toUtf8().size() <= kMaxFileNameBytes; }
 
 QString SafeJoin(const QString& folder, const QString& name) {
     if (!IsSafeFileName(name)) throw EArgumentException(QStringLiteral("Unsafe file name: %1").arg(name));

@@ -13,9 +13,14 @@ namespace rtl {
 QString DocumentsPath();
 void SetDocumentsPath(const QString& path);
 
+// The longest file name the file system takes, in bytes of its encoded form.
+constexpr qsizetype kMaxFileNameBytes = 255;
+
 // A name from outside is a plain base name: not empty, no "/" or "\", not "." or
-// "..", no NUL.
+// "..", no NUL, and no longer than kMaxFileNameBytes once encoded (UTF-8).
 bool IsSafeFileName(const QString& name);
+// The name's encoded form (UTF-8) is within kMaxFileNameBytes.
+bool FileNameFits(const QString& name);
 // Joins folder and name after checking the name; raises EArgumentException
 // ("Unsafe file name: <name>") when it is not a plain base name.
 QString SafeJoin(const QString& folder, const QString& name);

@@ -72,6 +72,9 @@ TEST(ReportServerHelpersTest, OnlyPlainNamesInsideTheFolderBecomePaths) {
         {QStringLiteral("C:A.jpg"), QString()},
         {QString(QStringLiteral("a")) + QChar(0) + QStringLiteral(".jpg"), QString()},
         {QStringLiteral("link.jpg"), QString()},  // a link leading out of the folder
+        {QString(251, QLatin1Char('n')) + QStringLiteral(".jpg"), base + QLatin1Char('/') + QString(251, QLatin1Char('n')) + QStringLiteral(".jpg")},
+        {QStringLiteral("portal://") + QString(252, QLatin1Char('n')) + QStringLiteral(".jpg"), QString()},  // 256 bytes
+        {QString(126, QChar(0xe9)) + QStringLiteral(".jpg"), QString()},  // 126 characters and 256 bytes
     };
     for (const auto& [name, path] : cases) EXPECT_EQ(PlainFilePath(folder.path(), name), path) << name.toStdString();
 }

@@ -172,6 +172,9 @@ QMap<QString, QByteArray> CatalogueSnapshot(const QString& folder) {
     return files;
 }
 
+// One row of a search index, as the search reads it.
+const char kPanelIndexLine[] = "LED Panel,LED,{C0A7A100-0000-4000-8000-0000000000F1},false,LED-P,ABCDEF0123456789,false,,false,false,false\n";
+
 // A catalogue archive whose searchIndex.csv inflates to one byte more than its
 // readers take; made once.
 const QByteArray& OversizedIndexArchive() {
@@ -248,13 +251,76 @@ TEST_F(DownloadStagesTest, AHostileCatalogueArchiveFailsTheStageAndKeepsTheCatal
 
     // The next good archive replaces the catalogue; nothing is left beside it.
     QDir().mkpath(fresh);
-    const QByteArray next = ZipBytes({{"searchIndex.csv", "ClassIdentifier,Name\nLED,LED Panel\n"}});
+    const QByteArray next = ZipBytes({{"searchIndex.csv", kPanelIndexLine}});
     server->SetFixture(route, next);
     const JobResult r = Run({kvessConnect, kvessUpdateAreaItems});
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
     EXPECT_EQ(CatalogueSnapshot(folder).keys(), QStringList{QStringLiteral("searchIndex.csv")});
-    EXPECT_EQ(ReadAll(folder + QStringLiteral("/searchIndex.csv")), QStringLiteral("ClassIdentifier,Name\nLED,LED Panel\n"));
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/searchIndex.csv")), QString::fromLatin1(kPanelIndexLine));
     EXPECT_EQ(QDir(tavo).entryList({QStringLiteral("CSV*")}, QDir::Dirs), QStringList{QStringLiteral("CSV")});
+}
+
+// An archive replaces the catalogue only with exactly one search index that is not
+// empty and that the search can read, and no refused name; otherwise the stage fails
+// with what is wrong and the catalogue stays byte for byte.
+TEST_F(DownloadStagesTest, ACatalogueArchiveWithoutOneUsableSearchIndexKeepsTheCatalogueByteForByte) {
+    const QString route = QStringLiteral("AreaItems/AreaItemsForUserAsZIP");
+    const QString tavo = documents->Path() + QStringLiteral("/TAVO");
+    const QString folder = tavo + QStringLiteral("/CSV");
+    ASSERT_EQ(Run({kvessConnect, kvessUpdateAreaItems}).outcome, TKVEJobOutcome::Completed);
+    const QMap<QString, QByteArray> inUse = CatalogueSnapshot(folder);
+    ASSERT_EQ(inUse.keys(), QStringList({"LED.csv", "searchIndex.csv"}));
+
+    const QByteArray index = FakeServer::SearchIndexCsv();
+    const QByteArray led = FakeServer::CatalogueClassCsv();
+    const QString critical = QStringLiteral("CRITICAL: TAVO to Kelvane Cloud Issue: ");
+    const struct Case {
+        const char* label;
+        QByteArray archive;
+        QString error;  // after the CRITICAL prefix
+    } cases[] = {
+        {"only a folder", ZipBytes({{"lights/", {}, 0, true}}), QStringLiteral("The catalogue archive holds no searchIndex.csv")},
+        {"only readme.txt", ZipBytes({{"readme.txt", "The catalogue"}}), QStringLiteral("The catalogue archive holds no searchIndex.csv")},
+        {"the index in a folder", ZipBytes({{"lights/searchIndex.csv", index}, {"LED.csv", led}}),
+         QStringLiteral("The catalogue archive holds no searchIndex.csv")},
+        {"a searchIndex.csv of 0 bytes", ZipBytes({{"searchIndex.csv", ""}, {"LED.csv", led}}),
+         QStringLiteral("The catalogue archive's searchIndex.csv is empty")},
+        {"two searchIndex.csv", ZipBytes({{"searchIndex.csv", index}, {"LED.csv", led}, {"./searchIndex.csv", kPanelIndexLine}}),
+         QStringLiteral("The catalogue archive holds searchIndex.csv 2 times, not once")},
+        {"two entries of one name",
+         WithNameReplaced(ZipBytes({{"searchIndex.csv", index}, {"searchIndeY.csv", kPanelIndexLine}}), "searchIndeY.csv",
+                          "searchIndex.csv"),
+         QStringLiteral("Cannot open the archive csv.zip: File already exists")},
+        {"a NUL in a name",
+         WithNameReplaced(ZipBytes({{"searchIndex.csv", index}, {"LED.csvX.txt", led}}), "LED.csvX.txt",
+                          QByteArray("LED.csv\0.txt", 12)),
+         QStringLiteral("Zip entry refused: LED.csv\\0.txt (NUL in the name)")},
+        {"a NUL in the index's name",
+         WithNameReplaced(ZipBytes({{"searchIndex.csvX", index}}), "searchIndex.csvX", QByteArray("searchIndex.csv\0", 16)),
+         QStringLiteral("Zip entry refused: searchIndex.csv\\0 (NUL in the name)")},
+        {"an index without a line the search reads", ZipBytes({{"searchIndex.csv", "ClassIdentifier,Name\nLED,LED Panel\n"}}),
+         QStringLiteral("The catalogue archive's searchIndex.csv holds no line the search can read")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        server->SetFixture(route, c.archive);
+        const JobResult r = Run({kvessConnect, kvessUpdateAreaItems, kvessDisConnect}, {},
+                                [](TKVESyncThread& job) { job.maxRetryCount = 0; });
+        EXPECT_EQ(r.outcome, TKVEJobOutcome::Failed);
+        ASSERT_EQ(r.stageOutcomes.size(), 3u);
+        EXPECT_EQ(r.stageOutcomes[1], TKVEStageOutcome::Failed);
+        EXPECT_EQ(r.errorString, critical + c.error);
+        EXPECT_TRUE(r.events.contains(QStringLiteral("end UpdateAreaItems Connect false")));
+        EXPECT_EQ(CatalogueSnapshot(folder), inUse);
+        EXPECT_EQ(QDir(tavo).entryList({QStringLiteral("CSV*")}, QDir::Dirs), QStringList{QStringLiteral("CSV")});
+    }
+
+    // A good archive replaces it.
+    server->SetFixture(route, ZipBytes({{"searchIndex.csv", kPanelIndexLine}, {"readme.txt", "The catalogue"}}));
+    ASSERT_EQ(Run({kvessConnect, kvessUpdateAreaItems}).outcome, TKVEJobOutcome::Completed);
+    const QMap<QString, QByteArray> replaced = CatalogueSnapshot(folder);
+    EXPECT_EQ(replaced.keys(), QStringList({"readme.txt", "searchIndex.csv"}));
+    EXPECT_EQ(replaced.value(QStringLiteral("searchIndex.csv")), QByteArray(kPanelIndexLine));
 }
 
 TEST_F(DownloadStagesTest, ProgramsAreReplacedOnlyByACompleteDownload) {
@@ -397,6 +463,33 @@ TEST_F(DownloadStagesTest, TheServersPhotosOfOpenFilesComeOnceWhenTheDeviceLacks
     EXPECT_EQ(asked, QStringList({QStringLiteral("portal://get.jpg"), QStringLiteral("portal://gone.jpg")}));
     EXPECT_EQ(ReadAll(rtl::PathCombine(GetPhotoFolder(), QStringLiteral("get.jpg"))), QStringLiteral("server jpeg"));
     EXPECT_EQ(r.Progress(), QStringList({QStringLiteral("(1 of 2)"), QStringLiteral("Skipping (2 of 2) not found in Cloud! [gone.jpg]")}));
+}
+
+// A photo note naming a file longer than the file system takes is refused like any
+// unsafe name: logged and passed over, and the photos after it are fetched.
+TEST_F(DownloadStagesTest, AnOverLongPhotoNameIsSkippedAndTheLaterPhotosFetched) {
+    const QString longName = QString(300, QLatin1Char('n')) + QStringLiteral(".jpg");
+    // 128 two-byte letters: 256 bytes encoded, though 132 characters.
+    const QString wideName = QString(128, QChar(0xe9)) + QStringLiteral(".jpg");
+    const QString fitting = QString(251, QLatin1Char('f')) + QStringLiteral(".jpg");
+    SeedFile(*app, {Id(1), QStringLiteral("Open"), FileSeed::Mark::Unchanged, TEnumFileType::SiteAssessmentData, 1, 1,
+                    {QStringLiteral("first.jpg"), longName, wideName, fitting, QStringLiteral("later.jpg")}});
+    for (const QString& name : {QStringLiteral("first.jpg"), longName, wideName, fitting, QStringLiteral("later.jpg")})
+        server->SetPhoto(QStringLiteral("portal://") + name, "jpeg of " + name.left(10).toUtf8());
+    LogCapture log;
+    const JobResult r = Run({kvessConnect, kvessGetPhotos, kvessDisConnect});
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed) << r.errorString.toStdString();
+    QStringList asked;
+    for (const LoggedRequest& request : server->RequestsTo("GET", QStringLiteral("Photos/Photo")))
+        asked << request.QueryValue(QStringLiteral("photoURI"));
+    EXPECT_EQ(asked, QStringList({QStringLiteral("portal://first.jpg"), QStringLiteral("portal://") + fitting,
+                                  QStringLiteral("portal://later.jpg")}));
+    EXPECT_EQ(ReadAll(rtl::PathCombine(GetPhotoFolder(), QStringLiteral("later.jpg"))), QStringLiteral("jpeg of later.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(rtl::PathCombine(GetPhotoFolder(), fitting)));
+    EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Unsafe file name refused: ") + longName).size(), 1);
+    EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Unsafe file name refused: ") + wideName).size(), 1);
+    auto lock = app->Lock();
+    EXPECT_TRUE(Settings().SyncState()->IsPhotosDownloaded());
 }
 
 TEST_F(DownloadStagesTest, MissingLogosOfTheStoredProgramsAreFetched) {

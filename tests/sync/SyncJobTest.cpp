@@ -21,6 +21,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+#include <tuple>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -425,7 +428,9 @@ TEST_F(SyncJobTest, AnEditOnTheMainThreadDuringASyncIsSentByTheNextOne) {
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_EQ(uploads[0].QueryValue(QStringLiteral("isFileChanged")), QStringLiteral("true"));
     EXPECT_TRUE(uploads[0].body.contains("Bravo Renamed"));
-    EXPECT_TRUE(LocalFileIDs().isEmpty());
+    // Sent: it waits for its new copy, no longer marked modified.
+    EXPECT_EQ(LocalFileIDs(), QStringList{FileB});
+    EXPECT_FALSE(Stored(FileB).modified);
 }
 
 TEST_F(SyncJobTest, AFullSynchronisationWhileTheMainThreadEditsAFile) {
@@ -493,6 +498,137 @@ TEST_F(SyncJobTest, AFullSynchronisationWhileTheMainThreadEditsAFile) {
     local = LocalFileIDs();
     local.sort();
     EXPECT_EQ(local, QStringList({ServerOne, ServerTwo}));
+}
+
+// ---- a job that ends between the upload and the download -------------------------------------
+
+// The server assigns the device's two files not done; a done file goes up too. Each
+// way the job can end after the upload and before the download has stored the new
+// copies leaves the assigned files readable on the device as they were, no longer
+// marked modified; the done file has gone as always. The next synchronisation
+// replaces them whole with the server's copies.
+TEST_F(SyncJobTest, AJobEndedBetweenTheUploadAndTheDownloadLeavesTheAssignedFilesOnTheDevice) {
+    const std::vector<TKVESyncStage> stages = {kvessConnect,  kvessPostPhotos,           kvessPostFiles, kvessPostUploadActivities,
+                                               kvessGetFiles, kvessPostDownloadActivities, kvessDisConnect};
+    const QString FileX = QStringLiteral("{E1000000-0000-4000-8000-000000000001}");
+    const QString FileY = QStringLiteral("{E1000000-0000-4000-8000-000000000002}");
+    const QString FileD = QStringLiteral("{E1000000-0000-4000-8000-000000000003}");
+    enum class Way { DownloadRefused, FileRefused, Cancelled, CopyUnreadable };
+    const struct Case {
+        const char* label;
+        Way way;
+        TKVEJobOutcome outcome;
+    } cases[] = {
+        {"the assigned files cannot be listed", Way::DownloadRefused, TKVEJobOutcome::Failed},
+        {"a file cannot be fetched", Way::FileRefused, TKVEJobOutcome::Failed},
+        {"cancelled after the upload", Way::Cancelled, TKVEJobOutcome::Cancelled},
+        // The download runs, but the server's copy of one file is not that file.
+        {"one server copy cannot be stored", Way::CopyUnreadable, TKVEJobOutcome::Completed},
+    };
+    const FileSeed serverX{FileX, QStringLiteral("Xray on the server"), FileSeed::Mark::Unchanged, TEnumFileType::SiteAssessmentData, 2, 1};
+    const FileSeed serverY{FileY, QStringLiteral("Yankee on the server"), FileSeed::Mark::Unchanged, TEnumFileType::SiteAssessmentData, 2, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Reset();
+        TIBF_File* openFile = SeedFile(*app, {FileX, QStringLiteral("Xray here"), FileSeed::Mark::Modified});
+        SeedFile(*app, {FileY, QStringLiteral("Yankee here"), FileSeed::Mark::Unchanged});
+        SeedFile(*app, {FileD, QStringLiteral("Delta"), FileSeed::Mark::Done});
+        AssignFiles({serverX, serverY});
+        const QByteArray serverXText = FileGraphText(serverX);
+        const QByteArray notXText = FileGraphText({FileD, QStringLiteral("Not Xray"), FileSeed::Mark::Unchanged});
+        const QStringList areasOfX = Stored(FileX).areaIDs;
+        const QStringList areasOfY = Stored(FileY).areaIDs;
+        // The user has the first one open (from here on, building objects on this
+        // thread would count as editing it).
+        app->SetCurrentFile(openFile);
+
+        Hook hook;
+        switch (c.way) {
+        case Way::DownloadRefused: server->FailFirst("GET", QStringLiteral("Files/AssignedFiles"), 1, 500); break;
+        case Way::FileRefused: server->FailFirst("GET", QStringLiteral("Files/File"), 1, 500); break;
+        case Way::Cancelled:
+            hook = [](TKVESyncThread& job, const QString& event) {
+                if (event.startsWith(QLatin1String("end PostUploadActivities"))) job.Cancel();
+            };
+            break;
+        case Way::CopyUnreadable: server->SetFileText(FileX, notXText); break;
+        }
+        const JobResult r = Run(stages, hook, [](TKVESyncThread& job) { job.maxRetryCount = 0; });
+        EXPECT_EQ(r.outcome, c.outcome);
+        ASSERT_EQ(UploadedIDs(), QSet<QString>({NoBraces(FileX), NoBraces(FileD)}));
+
+        // Read back through another manager on the store.
+        const std::optional<StoredFile> x = StoredFileOf(FileX);
+        ASSERT_TRUE(x.has_value());
+        EXPECT_EQ(x->company, QStringLiteral("Xray here"));
+        EXPECT_EQ(x->areaIDs, areasOfX);
+        EXPECT_FALSE(x->modified);
+        const std::optional<StoredFile> y = StoredFileOf(FileY);
+        ASSERT_TRUE(y.has_value());
+        if (c.way == Way::CopyUnreadable) {
+            EXPECT_EQ(y->company, QStringLiteral("Yankee on the server"));
+            EXPECT_EQ(y->areaIDs.size(), 2);
+        } else {
+            EXPECT_EQ(y->company, QStringLiteral("Yankee here"));
+            EXPECT_EQ(y->areaIDs, areasOfY);
+        }
+        EXPECT_FALSE(y->modified);
+        EXPECT_FALSE(StoredFileOf(FileD).has_value());
+        EXPECT_EQ(StoredFiles().size(), 2);
+        {
+            // Still open, as an object the store's manager holds.
+            auto lock = app->Lock();
+            ASSERT_NE(app->CurrentFile(), nullptr);
+            EXPECT_EQ(app->CurrentFile()->ID.ToString(), FileX);
+            EXPECT_TRUE(app->ObjectManager()->IsAttached(app->CurrentFile()));
+            EXPECT_EQ(app->CurrentFile()->ClientInfo()->Company(), QStringLiteral("Xray here"));
+        }
+
+        // The next synchronisation puts the server's copies in their place, whole.
+        server->SetFileText(FileX, serverXText);
+        server->ClearLog();
+        const JobResult next = Run(stages);
+        EXPECT_EQ(next.outcome, TKVEJobOutcome::Completed) << next.Progress().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(UploadedIDs().isEmpty());  // nothing changed here since
+        QStringList ids = LocalFileIDs();
+        ids.sort();
+        EXPECT_EQ(ids, QStringList({FileX, FileY}));
+        EXPECT_EQ(app->CurrentFile(), nullptr);  // the copy it showed has gone
+        for (const auto& [id, company, before] : {std::tuple{FileX, QStringLiteral("Xray on the server"), areasOfX},
+                                                  std::tuple{FileY, QStringLiteral("Yankee on the server"), areasOfY}}) {
+            const std::optional<StoredFile> stored = StoredFileOf(id);
+            ASSERT_TRUE(stored.has_value()) << id.toStdString();
+            EXPECT_EQ(stored->company, company);
+            EXPECT_EQ(stored->areaIDs.size(), 2);
+            EXPECT_TRUE(stored->hasState);
+            EXPECT_FALSE(stored->modified);
+            for (const QString& area : before) EXPECT_FALSE(StoresArea(area)) << "an area of the replaced copy is left";
+        }
+    }
+}
+
+// The files the server no longer assigns leave once the download has run to its end;
+// a file edited on the device after its upload stays with the edit.
+TEST_F(SyncJobTest, AFileTheServerNoLongerAssignsLeavesAfterTheDownloadUnlessEditedMeanwhile) {
+    const QString FileX = QStringLiteral("{E2000000-0000-4000-8000-000000000001}");
+    const QString FileY = QStringLiteral("{E2000000-0000-4000-8000-000000000002}");
+    SeedFile(*app, {FileX, QStringLiteral("Xray"), FileSeed::Mark::Modified});
+    TIBF_File* y = SeedFile(*app, {FileY, QStringLiteral("Yankee"), FileSeed::Mark::Modified});
+    app->SetCurrentFile(y);
+    AssignFiles({});
+    const JobResult r = Run({kvessConnect, kvessPostFiles, kvessGetFiles, kvessDisConnect}, [&](TKVESyncThread&, const QString& event) {
+        // Edited on the main thread between the upload and the download.
+        if (!event.startsWith(QLatin1String("end PostFiles"))) return;
+        auto lock = app->Lock();
+        y->ClientInfo()->SetCompany(QStringLiteral("Yankee edited"));
+        app->SaveAnchor();
+    });
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    EXPECT_EQ(LocalFileIDs(), QStringList{FileY});
+    const std::optional<StoredFile> stored = StoredFileOf(FileY);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->company, QStringLiteral("Yankee edited"));
+    EXPECT_TRUE(stored->modified);
 }
 
 // ---- a token request that gets no answer -----------------------------------------------------
@@ -598,20 +734,27 @@ TEST_P(SyncJobDropTest, NoLocalFileTheServerHasNotAcceptedIsLostAndTheNextSyncCo
     EXPECT_EQ(r.outcome, c.outcome);
 
     // Every file gone from the device reached the server, or had nothing to send;
-    // the refused one stays whole.
+    // the refused one stays whole. The files not done stay until the download has
+    // run to its end (which finds the server no longer assigns them), marked
+    // modified as long as the server has not taken them.
     const QStringList local = LocalFileIDs();
     const QSet<QString> uploaded = UploadedIDs();
     for (const QString& id : {FileA, FileB})
         EXPECT_TRUE(local.contains(id) || uploaded.contains(NoBraces(id))) << id.toStdString();
     EXPECT_TRUE(local.contains(FileL));
+    const size_t getFiles = size_t(std::find(SyncAll.begin(), SyncAll.end(), kvessGetFiles) - SyncAll.begin());
+    const bool downloaded = r.stageOutcomes.at(getFiles) == TKVEStageOutcome::Succeeded;
+    for (const QString& id : {FileB, FileC}) EXPECT_EQ(local.contains(id), !downloaded) << id.toStdString();
     {
         auto lock = app->Lock();
         EXPECT_EQ(locked->ClientInfo()->Company(), QStringLiteral("Lima"));
         EXPECT_TRUE(IsFileModified(locked));
-        for (TIBF_File* file : app->LocalFiles())
-            if (file->ID.ToString() == FileB) {
-                EXPECT_TRUE(IsFileModified(file));
-            }
+    }
+    if (const std::optional<StoredFile> bravo = StoredFileOf(FileB)) {
+        EXPECT_EQ(bravo->company, QStringLiteral("Bravo"));
+        if (!uploaded.contains(NoBraces(FileB))) {
+            EXPECT_TRUE(bravo->modified);
+        }
     }
     server->AcceptUploads();
     const JobResult next = Run(SyncAll);
@@ -656,15 +799,22 @@ TEST_F(SyncJobTest, AProcessKilledInTheMiddleOfADownloadLosesNothingUnaccepted) 
     ASSERT_TRUE(runner.waitForFinished());
 
     app = std::make_unique<SyncTestApplication>();
-    // The accepted files had gone before the download; the refused one is whole.
+    // The accepted done file had gone before the download; the accepted files not
+    // done wait whole for their new copies, no longer marked modified; the refused
+    // one is whole and still modified.
     QStringList local = LocalFileIDs();
-    EXPECT_EQ(local, QStringList{FileL});
-    {
-        auto lock = app->Lock();
-        TIBF_File* file = app->LocalFiles().value(0);
-        ASSERT_NE(file, nullptr);
-        EXPECT_EQ(file->ClientInfo()->Company(), QStringLiteral("Lima"));
-        EXPECT_TRUE(IsFileModified(file));
+    EXPECT_EQ(local, QStringList({FileB, FileC, FileL}));
+    const struct {
+        QString id;
+        QString company;
+        bool modified;
+    } expected[] = {{FileB, QStringLiteral("Bravo"), false}, {FileC, QStringLiteral("Charlie"), false}, {FileL, QStringLiteral("Lima"), true}};
+    for (const auto& e : expected) {
+        const std::optional<StoredFile> stored = StoredFileOf(e.id);
+        ASSERT_TRUE(stored.has_value()) << e.id.toStdString();
+        EXPECT_EQ(stored->company, e.company);
+        EXPECT_EQ(stored->areaIDs.size(), 1);
+        EXPECT_EQ(stored->modified, e.modified) << e.id.toStdString();
     }
     server->AcceptUploads();
     const JobResult next = Run(SyncAll);

@@ -1,11 +1,14 @@
-// The upload stages against the fake server: which files are sent and which leave
-// the device, the three tries of a file, a file refused as locked, a file edited
-// while it is sent, the photos of all files and of the current file, the upload
-// activities, the user data, the e-mail and the rehash.
+// The upload stages against the fake server: which files are sent, which leave the
+// device and which stay for the download, the three tries of a file, a file refused
+// as locked, a file edited while it is sent, the photos of all files and of the
+// current file (a document that cannot be read costing only its own photos and
+// keeping its file), the upload activities, the user data, the e-mail and the
+// rehash.
 
 #include "model/ApplicationFolders.h"
 #include "model/Settings.h"
 #include "platform/rtl/Files.h"
+#include "casefile/AreaItemNoteHelper.h"
 #include "casefile/FileStates.h"
 #include "sync/EmailModel.h"
 #include "tests/sync/support/SyncFixture.h"
@@ -42,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(UploadStagesTest, WhatIsSentAndReportedFollowsTheFilesMarksAndEveryAcceptedFileLeaves) {
+TEST_F(UploadStagesTest, WhatIsSentAndReportedFollowsTheFilesMarksAndOnlyDoneFilesLeave) {
     struct Case {
         QString id;
         FileSeed::Mark mark;
@@ -77,9 +80,18 @@ TEST_F(UploadStagesTest, WhatIsSentAndReportedFollowsTheFilesMarksAndEveryAccept
         EXPECT_EQ(r.fileTypes[at], QStringLiteral("SiteAssessmentData"));
         // An upload activity exactly for the changed files sent.
         EXPECT_EQ(activities.filter(id).size(), c.modifiedText == QLatin1String("True") ? 1 : 0) << id.toStdString();
+        // The done file leaves; the others stay for the download to replace, no
+        // longer marked modified (a state made for the one without).
+        const std::optional<StoredFile> stored = StoredFileOf(c.id);
+        EXPECT_EQ(stored.has_value(), c.mark != FileSeed::Mark::Done) << id.toStdString();
+        if (stored) {
+            EXPECT_TRUE(stored->hasState) << id.toStdString();
+            EXPECT_FALSE(stored->modified) << id.toStdString();
+        }
     }
-    EXPECT_TRUE(LocalFileIDs().isEmpty());
-    EXPECT_EQ(StoredStates(), 0);
+    EXPECT_EQ(LocalFileIDs(), QStringList({FileX, FileY, FileZ}));
+    EXPECT_TRUE(r.keptFileIDs.isEmpty());
+    EXPECT_EQ(StoredStates(), 3);
 }
 
 TEST_F(UploadStagesTest, AFileRefusedAsLockedStaysWithItsStateAndItsWarningGoesToTheUser) {
@@ -91,13 +103,14 @@ TEST_F(UploadStagesTest, AFileRefusedAsLockedStaysWithItsStateAndItsWarningGoesT
     const QString warning = QStringLiteral("Yankee: WARNING: Kelvane Cloud API: File is locked in Kelvane Cloud");
     EXPECT_EQ(r.notifications, QStringList{warning});
     EXPECT_TRUE(r.Progress().contains(warning));
-    EXPECT_EQ(LocalFileIDs(), QStringList{FileY});
+    EXPECT_EQ(LocalFileIDs(), QStringList({FileX, FileY}));
     EXPECT_EQ(r.keptFileIDs, QStringList{NoBraces(FileY)});
     EXPECT_EQ(r.fileIDs, QStringList{NoBraces(FileX)});
     EXPECT_EQ(server->RequestsTo("PUT", QStringLiteral("FileActivities/Activity")).size(), 1);
-    EXPECT_EQ(StoredStates(), 1);
-    auto lock = app->Lock();
-    EXPECT_TRUE(IsFileModified(app->LocalFiles().value(0)));
+    EXPECT_EQ(StoredStates(), 2);
+    // The accepted one waits for its new copy; the locked one keeps its changes.
+    EXPECT_FALSE(Stored(FileX).modified);
+    EXPECT_TRUE(Stored(FileY).modified);
 }
 
 TEST_F(UploadStagesTest, AFileGetsThreeTriesBeforeTheStageFails) {
@@ -124,7 +137,9 @@ TEST_F(UploadStagesTest, AFileGetsThreeTriesBeforeTheStageFails) {
         const JobResult r = Run({kvessConnect, kvessPostFiles}, {}, [](TKVESyncThread& job) { job.maxRetryCount = 0; });
         EXPECT_EQ(Routes().mid(0, c.routes.size()), c.routes) << c.label;
         EXPECT_EQ(r.outcome, c.accepted ? TKVEJobOutcome::Completed : TKVEJobOutcome::Failed) << c.label;
-        EXPECT_EQ(LocalFileIDs().size(), c.accepted ? 0 : 2) << c.label;
+        // Not done: both stay, marked modified until the server has taken them.
+        EXPECT_EQ(LocalFileIDs().size(), 2) << c.label;
+        EXPECT_EQ(Stored(FileX).modified, !c.accepted) << c.label;
         EXPECT_EQ(r.fileIDs.contains(NoBraces(FileX)), c.listed) << c.label;
         const QStringList progress = r.Progress();
         EXPECT_TRUE(progress.contains(QStringLiteral("Retrying to send file"))) << c.label;
@@ -163,14 +178,17 @@ TEST_F(UploadStagesTest, AFileEditedWhileItIsSentStaysAndTheNextSyncSendsTheEdit
     EXPECT_EQ(r.keptFileIDs, QStringList{NoBraces(FileX)});
     EXPECT_FALSE(Uploads()[0].body.contains("Xray Edited"));
 
+    EXPECT_TRUE(Stored(FileX).modified);
+
     server->ClearLog();
     Run({kvessConnect, kvessPostFiles, kvessDisConnect});
     ASSERT_EQ(Uploads().size(), 1);
     EXPECT_TRUE(Uploads()[0].body.contains("Xray Edited"));
-    EXPECT_TRUE(LocalFileIDs().isEmpty());
+    EXPECT_EQ(LocalFileIDs(), QStringList{FileX});
+    EXPECT_FALSE(Stored(FileX).modified);
 }
 
-TEST_F(UploadStagesTest, ThePhotosOfEveryFileGoUpOnceAndAnUnreadableDocumentPassesItsFileOver) {
+TEST_F(UploadStagesTest, ThePhotosOfEveryFileGoUpOnceAndAnUnreadableDocumentCostsOnlyItsOwnPhotos) {
     for (const char* name : {"p1.jpg", "shared.jpg", "page1.jpg", "pdfpage.jpg", "other.jpg", "p3.jpg"}) WritePhoto(QLatin1String(name));
     SeedFile(*app, {FileX, QStringLiteral("Xray"), FileSeed::Mark::Modified, TEnumFileType::SiteAssessmentData, 1, 1,
                     {QStringLiteral("p1.jpg"), QStringLiteral("shared.jpg"), QStringLiteral("missing.jpg")}});
@@ -193,14 +211,95 @@ TEST_F(UploadStagesTest, ThePhotosOfEveryFileGoUpOnceAndAnUnreadableDocumentPass
     QStringList sent;
     for (const LoggedRequest& request : server->RequestsTo("PUT", QStringLiteral("Photos/Photo")))
         sent << QString::fromUtf8(request.body).section(QLatin1Char('"'), 3, 3);
+    // The third file's notes still name its photo.
     EXPECT_EQ(sent, QStringList({QStringLiteral("p1.jpg"), QStringLiteral("shared.jpg"), QStringLiteral("page1.jpg"),
-                                 QStringLiteral("pdfpage.jpg")}));
+                                 QStringLiteral("pdfpage.jpg"), QStringLiteral("p3.jpg")}));
     EXPECT_EQ(server->Photo(QStringLiteral("page1.jpg")), QByteArray("jpeg of page1.jpg"));
-    EXPECT_EQ(r.Progress(), QStringList({QStringLiteral("(1 of 5)"), QStringLiteral("(2 of 5)"),
-                                         QStringLiteral("Skipping (3 of 5) - photo/doc not found!"), QStringLiteral("(4 of 5)"),
-                                         QStringLiteral("(5 of 5)")}));
-    EXPECT_EQ(log.LinesWith(QStringLiteral("the photos of file ") + FileZ + QStringLiteral(" are passed over")).size(), 1);
+    const QString warning = QStringLiteral("Zulu: WARNING: not every photo of file ") + NoBraces(FileZ) +
+                            QStringLiteral(" can be sent: the signable documents cannot be read: ");
+    ASSERT_EQ(r.notifications.size(), 1);
+    EXPECT_TRUE(r.notifications[0].startsWith(warning)) << r.notifications[0].toStdString();
+    EXPECT_EQ(r.Progress(), QStringList({r.notifications[0], QStringLiteral("(1 of 6)"), QStringLiteral("(2 of 6)"),
+                                         QStringLiteral("Skipping (3 of 6) - photo/doc not found!"), QStringLiteral("(4 of 6)"),
+                                         QStringLiteral("(5 of 6)"), QStringLiteral("(6 of 6)")}));
+    EXPECT_EQ(log.LinesWith(QStringLiteral("the photos of file ") + FileZ +
+                            QStringLiteral(" are not all known: the signable documents cannot be read"))
+                  .size(),
+              1);
     EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Unsafe file name refused: ../evil.jpg")).size(), 1);
+}
+
+// Each document of a done file made unreadable in turn: the photos the others name
+// go up, the file stays on the device, still done, and the user is told which file
+// and why; a done file beside it whose documents read leaves as usual.
+TEST_F(UploadStagesTest, ADoneFileWhosePhotosCannotAllBeNamedStaysAndItsOtherPhotosGoUp) {
+    const QString broken = QStringLiteral(R"({"photoNotes":[{"id":)");
+    const struct Case {
+        const char* document;  // as the warning names it
+        const char* photo;     // the photo only that document names
+    } cases[] = {
+        {"the item notes", "item.jpg"},
+        {"the file notes", "file.jpg"},
+        {"the area notes", "area.jpg"},
+        {"the signable documents", "page.jpg"},
+    };
+    auto notesNaming = [](const char* photo) {
+        TAreaItemNoteHelper notes;
+        notes.FromJson(QString());
+        notes.AddPhotoNote(QStringLiteral("hash"), QLatin1String(photo), QStringLiteral("a photo"));
+        return notes.ToJson();
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.document);
+        Reset();
+        QStringList photos;
+        for (const Case& each : cases) {
+            WritePhoto(QLatin1String(each.photo));
+            photos << QLatin1String(each.photo);
+        }
+        WritePhoto(QStringLiteral("other.jpg"));
+        TIBF_File* file = SeedFile(*app, {FileX, QStringLiteral("Xray"), FileSeed::Mark::Done});
+        SeedFile(*app, {FileY, QStringLiteral("Yankee"), FileSeed::Mark::Done, TEnumFileType::SiteAssessmentData, 1, 1,
+                        {QStringLiteral("other.jpg")}});
+        {
+            auto lock = app->Lock();
+            file->SetAreaItemNotes(k == 0 ? broken : notesNaming(cases[0].photo));
+            file->SetFileNotes(k == 1 ? broken : notesNaming(cases[1].photo));
+            file->SetAreaNotes(k == 2 ? broken : notesNaming(cases[2].photo));
+            file->SetSignableDocuments(k == 3 ? broken
+                                              : QStringLiteral(R"({"documents":[{"pages":["mobile://page.jpg"],"isStoredAsPhotos":true}]})"));
+            app->SaveAnchor();
+        }
+        const JobResult r = Run({kvessConnect, kvessPostPhotos, kvessPostFiles, kvessPostUploadActivities, kvessDisConnect});
+        EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+
+        QStringList sent;
+        for (const LoggedRequest& request : server->RequestsTo("PUT", QStringLiteral("Photos/Photo")))
+            sent << QString::fromUtf8(request.body).section(QLatin1Char('"'), 3, 3);
+        QStringList expected = photos;
+        expected.removeAll(QLatin1String(c.photo));
+        expected << QStringLiteral("other.jpg");
+        EXPECT_EQ(sent, expected);
+        for (const QString& name : expected) EXPECT_EQ(server->Photo(name), "jpeg of " + name.toUtf8()) << name.toStdString();
+
+        // The file went up, and stays, still done; the other done file left.
+        EXPECT_EQ(Uploads().size(), 2);
+        const std::optional<StoredFile> stored = StoredFileOf(FileX);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_TRUE(stored->done);
+        EXPECT_EQ(StoredFiles().size(), 1);
+        EXPECT_EQ(r.keptFileIDs, QStringList{NoBraces(FileX)});
+        const QString why = QLatin1String(c.document) + QStringLiteral(" cannot be read: ");
+        ASSERT_EQ(r.notifications.size(), 2) << r.notifications.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(r.notifications[0].startsWith(QStringLiteral("Xray: WARNING: not every photo of file ") + NoBraces(FileX) +
+                                                  QStringLiteral(" can be sent: ") + why))
+            << r.notifications[0].toStdString();
+        EXPECT_TRUE(r.notifications[1].startsWith(QStringLiteral("Xray: WARNING: file ") + NoBraces(FileX) +
+                                                  QStringLiteral(" stays on this device because not every photo of it can be sent: ") + why))
+            << r.notifications[1].toStdString();
+        for (const QString& line : r.notifications) EXPECT_TRUE(r.Progress().contains(line));
+    }
 }
 
 TEST_F(UploadStagesTest, TheCurrentFileStagesSendTheCurrentFileOnly) {
@@ -214,7 +313,8 @@ TEST_F(UploadStagesTest, TheCurrentFileStagesSendTheCurrentFileOnly) {
     };
     const Case cases[] = {
         {"no current file", false, false, 0, {FileX, FileY}, false},
-        {"a current file", true, false, 1, {FileY}, false},
+        // Not done: it stays for the download, no longer the current file.
+        {"a current file", true, false, 1, {FileX, FileY}, false},
         {"a current file refused as locked", true, true, 1, {FileX, FileY}, true},
     };
     for (const Case& c : cases) {
@@ -235,6 +335,7 @@ TEST_F(UploadStagesTest, TheCurrentFileStagesSendTheCurrentFileOnly) {
             EXPECT_EQ(r.fileIDs, QStringList{NoBraces(FileX)}) << c.label;
             EXPECT_EQ(r.fileStates, QStringList{QStringLiteral("True")}) << c.label;
         }
+        EXPECT_EQ(Stored(FileX).modified, !c.current || c.locked) << c.label;
     }
 }
 

@@ -1,6 +1,6 @@
 // Zip extraction: plain archives, hostile entries (names that leave the folder,
-// absolute names, links), entries that inflate beyond the limits (also when the
-// archive's sizes lie), and archives that are not archives.
+// absolute names, names holding a NUL, links), entries that inflate beyond the limits
+// (also when the archive's sizes lie), and archives that are not archives.
 
 #include "platform/net/ZipArchive.h"
 #include "tests/platform/net/support/TestZip.h"
@@ -21,6 +21,7 @@ namespace {
 using namespace net;
 
 using testsupport::WriteZip;
+using testsupport::ZipBytes;
 
 // Every file and link below the folder, relative, sorted.
 QStringList Tree(const QString& folder) {
@@ -92,6 +93,32 @@ TEST_F(ZipArchiveTest, RefusesEntriesThatLeaveTheFolderOrAreLinks) {
     for (const QString& line : expectedLines) EXPECT_EQ(log.LinesWith(line).size(), 1) << line.toStdString();
     // Nothing outside the target folder, nothing but the good file inside it.
     EXPECT_EQ(Tree(folder.Path()), QStringList({"csv.zip", "outer", "outer/CSV", "outer/CSV/ok.csv"}));
+}
+
+TEST_F(ZipArchiveTest, RefusesANameHoldingANul) {
+    // libzip hands such a name out with a blank for the NUL; the stored name counts.
+    const QByteArray nul("index.csv\0../x.csv", 18);
+    QByteArray bytes = ZipBytes({{"ok.csv", "fine"}, {"index.csvX../x.csv", "hidden"}, {"a b.csv", "blank"}});
+    bytes = testsupport::WithNameReplaced(bytes, "index.csvX../x.csv", nul);
+    // An archive comment that holds the end record's signature does not mislead.
+    const QByteArray comment = QByteArray("PK\x05\x06", 4) + QByteArray(24, 'x');
+    const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    ASSERT_GE(end, 0);
+    bytes[end + 20] = char(comment.size());
+    bytes += comment;
+    QFile file(archivePath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    testsupport::LogCapture log;
+    ZipArchive archive(archivePath);
+    const ZipExtraction result = archive.ExtractAll(target);
+    EXPECT_EQ(result.written, QStringList({"ok.csv", "a b.csv"}));
+    EXPECT_EQ(result.refused, QStringList{"index.csv\\0../x.csv"});
+    EXPECT_EQ(result.refusals, QStringList{"Zip entry refused: index.csv\\0../x.csv (NUL in the name)"});
+    EXPECT_EQ(log.LinesWith("Zip entry refused: index.csv\\0../x.csv (NUL in the name)").size(), 1);
+    EXPECT_EQ(Tree(target), QStringList({"a b.csv", "ok.csv"}));
 }
 
 TEST_F(ZipArchiveTest, RefusesEntriesThatInflateBeyondTheLimits) {

@@ -86,6 +86,12 @@ TEST(SafeFileNames, PlainBaseNamesOnly) {
         {u"..\\x"_s, false},
         {QString::fromUtf16(u"a\0b", 3), false},
         {u"dir/"_s, false},
+        // The file system takes 255 bytes of a name's UTF-8 form.
+        {QString(255, u'n'), true},
+        {QString(256, u'n'), false},
+        {QString(300, u'n') + u".jpg"_s, false},
+        {QString(127, u'\u00e9') + u"a"_s, true},  // 255 bytes
+        {QString(128, u'\u00e9'), false},           // 128 characters, 256 bytes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(S(c.name));

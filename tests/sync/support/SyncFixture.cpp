@@ -1,6 +1,9 @@
 #include "tests/sync/support/SyncFixture.h"
 
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
 #include "platform/log/WorkerThread.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/MainThread.h"
 #include "sync/ServerConnection.h"
@@ -161,5 +164,69 @@ QStringList SyncFixture::LocalFileIDs() const {
 }
 
 void SyncFixture::ServeFile(const FileSeed& seed) { server->SetFileText(seed.id, FileGraphText(seed)); }
+
+void SyncFixture::AssignFiles(const QList<FileSeed>& seeds) {
+    QByteArray list = "[";
+    for (qsizetype i = 0; i < seeds.size(); ++i) {
+        list += QStringLiteral(R"(%1{"id":"%2","fileInfo":{"fileId":"%3","fileType":"SiteAssessmentData"},"clientInfo":{"company":"%4"}})")
+                    .arg(i ? QStringLiteral(",") : QString(), seeds[i].id, QString::number(i + 1), seeds[i].company)
+                    .toUtf8();
+        ServeFile(seeds[i]);
+    }
+    server->SetFixture(QStringLiteral("Files/AssignedFiles"), list + "]");
+}
+
+namespace {
+
+// Another manager on the application's database file, that has loaded nothing.
+std::unique_ptr<orm::TObjectManager> SecondManager(const SyncTestApplication& app) {
+    QString path;
+    {
+        auto lock = app.Lock();
+        path = app.ObjectManager()->Connection().FileName();
+    }
+    return std::make_unique<orm::TObjectManager>(std::make_shared<orm::TSQLiteConnection>(path));
+}
+
+}  // namespace
+
+QList<SyncFixture::StoredFile> SyncFixture::StoredFiles() const {
+    const std::unique_ptr<orm::TObjectManager> store = SecondManager(*app);
+    QList<StoredFile> files;
+    const auto anchors = store->FindAll<TIBF_UserExtension>();
+    if (anchors.Count() == 0) return files;
+    const auto states = store->FindAll<TKOFileState>();
+    for (TIBF_File* file : *anchors[0]->TransferFiles()) {
+        StoredFile stored;
+        stored.id = file->ID.ToString();
+        stored.company = file->ClientInfo() ? file->ClientInfo()->Company() : QString();
+        for (const TIBF_Area* area : *file->Areas()) stored.areaIDs << area->ID.ToString();
+        for (const TKOFileState* state : states) {
+            if (state->FileOid().ValueOrDefault(rtl::TGUID::Empty()) != file->ID) continue;
+            stored.hasState = true;
+            stored.modified = state->IsModified().ValueOrDefault(false);
+            stored.done = state->MarkedAsDone();
+            break;
+        }
+        files << stored;
+    }
+    return files;
+}
+
+std::optional<SyncFixture::StoredFile> SyncFixture::StoredFileOf(const QString& id) const {
+    for (const StoredFile& file : StoredFiles())
+        if (file.id == id) return file;
+    return std::nullopt;
+}
+
+SyncFixture::StoredFile SyncFixture::Stored(const QString& id) const {
+    if (std::optional<StoredFile> file = StoredFileOf(id)) return *file;
+    ADD_FAILURE() << "the store holds no project file " << id.toStdString();
+    return {};
+}
+
+bool SyncFixture::StoresArea(const QString& id) const {
+    return SecondManager(*app)->Find<TIBF_Area>(rtl::TGUID::FromString(id)) != nullptr;
+}
 
 }  // namespace testsupport

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace testsupport {
@@ -85,6 +86,29 @@ protected:
     QStringList LocalFileIDs() const;
     // The server's text of a file of the seed, served under its id.
     void ServeFile(const FileSeed& seed);
+    // The server assigns exactly these files (no site-assessment date), each served.
+    void AssignFiles(const QList<FileSeed>& seeds);
+
+    // A project file as the store holds it.
+    struct StoredFile {
+        QString id;  // braced
+        QString company;
+        QStringList areaIDs;  // braced, in list order
+        bool hasState = false;
+        bool modified = false;
+        bool done = false;
+    };
+    // The anchor's project files in list order, read through a second object manager
+    // on the database file: what the store holds, not what the application's manager
+    // has in memory.
+    QList<StoredFile> StoredFiles() const;
+    // The file of the id among them, or none.
+    std::optional<StoredFile> StoredFileOf(const QString& id) const;
+    // The file of the id among them; a failure of the running test (and an empty
+    // file) when the store lacks it.
+    StoredFile Stored(const QString& id) const;
+    // Whether the store holds a row of the area (through a second manager).
+    bool StoresArea(const QString& id) const;
 
     std::unique_ptr<TempDocuments> documents;
     std::unique_ptr<FakeServer> server;

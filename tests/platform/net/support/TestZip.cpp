@@ -39,4 +39,10 @@ QByteArray ZipBytes(const std::vector<ZipTestEntry>& entries) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray WithNameReplaced(QByteArray zip, const QByteArray& from, const QByteArray& to) {
+    EXPECT_EQ(from.size(), to.size());
+    EXPECT_TRUE(zip.contains(from));
+    return zip.replace(from, to);
+}
+
 }  // namespace testsupport

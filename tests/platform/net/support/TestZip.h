@@ -19,5 +19,9 @@ struct ZipTestEntry {
 void WriteZip(const QString& path, const std::vector<ZipTestEntry>& entries);
 // The bytes of such an archive.
 QByteArray ZipBytes(const std::vector<ZipTestEntry>& entries);
+// The archive with every stored name `from` (in the entries' headers and the
+// directory) replaced by `to` of the same length: names libzip will not write, a
+// NUL in a name or two entries of one name.
+QByteArray WithNameReplaced(QByteArray zip, const QByteArray& from, const QByteArray& to);
 
 }  // namespace testsupport
