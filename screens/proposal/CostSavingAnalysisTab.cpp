@@ -141,7 +141,8 @@ void TControllerProposalNew::DoOnSignableDocumentGenerated() {
 bool TControllerProposalNew::ShowSignableDocument(const QString& documentJson, const QString& name) {
     std::unique_ptr<TCasePopup> popup = MakeCasePopup(TCasePopupKind::ImageDocument);
     if (!popup) {
-        LogMessage(ltInfo, QStringLiteral("Proposal workspace: no image document pop-up to show document %1").arg(name));
+        LogMessage(ltInfo,
+                   QStringLiteral("Proposal workspace: no image document pop-up to show document %1").arg(name));
         return false;
     }
     popup->request.kind = TCasePopupKind::ImageDocument;

@@ -1,8 +1,9 @@
 // The project overview on the main form, driven through the window: its texts per file
 // kind, address and counts; the dynamic configuration table; marking and unmarking;
 // the to-do list's order, colours and buttons with the step scripts' handlers replaced
-// by a scripted fake; plain to-dos through the to-do pop-up; the report server's
-// model published on entry and withdrawn by the reset; screenshots.
+// by a scripted fake; plain to-dos through the to-do pop-up; leaving, which stamps the
+// file only after a change made on the screen; the report server's model published on
+// entry and withdrawn by the reset; screenshots.
 
 #include "app/ApplicationObject.h"
 #include "app/MainForm.h"

@@ -343,7 +343,8 @@ TEST_F(AnalysisTab, PageImagesPostedWhileThePopupIsOpenWaitAndEachReachesTheFile
     ShowAnalysisTab();
     const auto body = [](const QString& name, int pages) {
         QStringList images;
-        for (int p = 1; p <= pages; ++p) images << QStringLiteral("\"%1\"").arg(JpegPage(QStringLiteral("%1 %2").arg(name).arg(p)));
+        for (int p = 1; p <= pages; ++p)
+            images << QStringLiteral("\"%1\"").arg(JpegPage(QStringLiteral("%1 %2").arg(name).arg(p)));
         return QStringLiteral(R"({"identifier": "%1", "pages": [%2]})").arg(name, images.join(u',')).toUtf8();
     };
     const QStringList names = {QStringLiteral("Agreement"), QStringLiteral("Waiver"), QStringLiteral("Checklist")};

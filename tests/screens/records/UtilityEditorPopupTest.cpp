@@ -1,8 +1,9 @@
 // The utility editor pop-up over a screen, driven through the window: the completion of
-// annual cost, usage and unit cost; Done that names the first field that is no number
-// and applies nothing until all convert, Cancel that leaves the row as opened; the
-// vendor control by the fuel type's value list; the bill date's empty state; the
-// numbers' general format; and the project overview's utility editor over it.
+// annual cost, usage and unit cost, where a zero of any spelling counts as empty; Done
+// that names the first field that is no number and applies nothing until all convert,
+// Cancel that leaves the row as opened; the vendor control by the fuel type's value list,
+// and Done refused without a vendor; the bill date's empty state; the numbers' general
+// format; and the project overview's utility editor over it.
 
 #include "app/StyledButtons.h"
 #include "model/FileInfo.h"
