@@ -375,6 +375,7 @@ void TControllerCaseData::DoAuditStepButtonClick(TKOListViewItem* item, TKOListI
                                         current->ToDo()->Remove(todo);
                                         if (orm::TObjectManager* manager = application.ObjectManager())
                                             manager->Remove(todo);
+                                        fileChanged = true;
                                         timer->SetEnabled(true);
                                     });
         } else if (state->isEnabled && state->isRightButtonVisible) {
@@ -405,6 +406,8 @@ void TControllerCaseData::RunStepHandler(int which, const TAuditStepSortObject& 
     LogFormat(ltInfo, QStringLiteral("DoAuditStepButtonClick %s: %f s"),
               {QString::fromLatin1(names[which]), Seconds(started, rtl::Now())});
     LogMessage(ltInfo, QStringLiteral("DoAuditStepButtonClick %1").arg(QString::fromLatin1(names[which])));
+    // What the script changed counts before the evaluation saves it.
+    NoteUnsavedChanges();
     if (requested) {
         DoAuditStepOpenAction(action, entry);
         return;
@@ -547,6 +550,7 @@ void TControllerCaseData::DoAuditStepOpenAction(const TDataAccessorOpenAction& a
                 u->SetUnitCostPeak(r.unitCostPeak);
                 u->SetFuelUnit(r.fuelUnit);
                 u->SetJSONData(r.jsonData);
+                fileChanged = true;
                 break;
             }
         });
@@ -591,7 +595,12 @@ void TControllerCaseData::OpenToDoPopup(TIBF_ToDo* item, bool isNew, bool isAudi
     popup->dto->auHtml = html;
     popup->dto->auTitle = title;
     TSubControllerAuditStepInfo* raw = popup.get();
-    raw->OnClose = [this, raw](rtl::TObject*) {
+    // A plain to-do's text and mark as opened: the pop-up saves an edit itself, so the
+    // screen notes it as a change by comparing.
+    const bool editsToDo = item && !isNew && !isAuditStep;
+    const QString taskBefore = editsToDo ? item->Task() : QString();
+    const bool completedBefore = editsToDo && item->Completed();
+    raw->OnClose = [this, raw, editsToDo, taskBefore, completedBefore](rtl::TObject*) {
         TSubControllerAuditStepInfoDTO& dto = *raw->dto;
         if (dto.isNewTodo && !dto.isDeleteNewToDo && pendingNewToDo && dto.item == pendingNewToDo.get()) {
             // The file owns the new to-do from now on; it is saved when the overview is left.
@@ -599,9 +608,13 @@ void TControllerCaseData::OpenToDoPopup(TIBF_ToDo* item, bool isNew, bool isAudi
             if (TIBF_File* file = application.CurrentFile()) {
                 added->SetBacklink(file);
                 file->ToDo()->Add(added);
+                fileChanged = true;
             } else {
                 delete added;
             }
+        } else if (editsToDo && dto.item &&
+                   (dto.item->Task() != taskBefore || dto.item->Completed() != completedBefore)) {
+            fileChanged = true;
         }
         StartDeferredClose(false);
     };

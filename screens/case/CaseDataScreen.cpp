@@ -25,6 +25,7 @@
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "platform/log/Log.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/TextControl.h"
@@ -243,8 +244,12 @@ void TControllerCaseData::PrepareView() {
         TCasePopupRequest request;
         request.kind = TCasePopupKind::AssessmentDateTime;
         request.assessmentDateTime = configItem ? configItem->assessmentDateTime : 0;
-        // The pop-up writes the date into the file's configuration: read it again.
-        OpenCasePopup(request, [this](const TCasePopupRequest&) { ReadConfiguration(); });
+        // The pop-up writes the date into the file's configuration (and saves it): read
+        // it again; a new date is a change of the file.
+        OpenCasePopup(request, [this, before = request.assessmentDateTime](const TCasePopupRequest&) {
+            ReadConfiguration();
+            if ((configItem ? configItem->assessmentDateTime : 0) != before) fileChanged = true;
+        });
     };
     const auto itemList = [this](rtl::TObject*) { Present(TViewEnum::ListViewDisplay); };
     view.btnInventory->OnClick = itemList;
@@ -466,14 +471,35 @@ void TControllerCaseData::FillCounts() {
 void TControllerCaseData::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
     if (TIBF_File* file = application.CurrentFile()) {
-        // Stamped and saved on every leave, also when nothing changed.
-        application.UpdateHash(file, true, true);
+        // A change made here stamps the file (the pop-ups and the evaluation have saved
+        // most of them already, so the store no longer shows them); otherwise only what
+        // is still unsaved in the file's own columns does, and a look stamps nothing.
+        NoteUnsavedChanges();
+        application.UpdateHash(file, fileChanged, true);
         application.SaveAnchor();
     }
 }
 
+void TControllerCaseData::NoteUnsavedChanges() {
+    if (fileChanged) return;
+    const TIBF_File* file = application.CurrentFile();
+    const orm::TObjectManager* manager = application.ObjectManager();
+    if (!file || !manager || !manager->IsAttached(file)) return;
+    if (manager->HasChanges(file)) {
+        fileChanged = true;
+        return;
+    }
+    if (const meta::TList<TIBF_ToDo*>* todos = file->ToDo())
+        for (const TIBF_ToDo* todo : *todos)
+            if (todo && manager->HasChanges(todo)) {
+                fileChanged = true;
+                return;
+            }
+}
+
 void TControllerCaseData::AfterLeaveView() {
     TViewControllerBaseImpl::AfterLeaveView();
+    fileChanged = false;
     configItem = nullptr;
     fileConfigItems.reset();
     auditStepSortObjects.reset();
@@ -537,6 +563,7 @@ void TControllerCaseData::DoDeferredClose() {
     deferredCloseTimer->SetEnabled(false);
     tempSubController.reset();
     pendingNewToDo.reset();
+    NoteUnsavedChanges();
     EvaluateAuditStepEnabledCompleted();
     FillAuditStepList();
     HideWaitMessage();

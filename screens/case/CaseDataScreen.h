@@ -13,7 +13,10 @@
 // on the file, marked throw-away: the overview never writes it back, so the server
 // refuses changes to it). The file's dynamic UI configuration (set by the step
 // scripts) shows, hides, enables and disables the controls after every evaluation.
-// Leaving always stamps the file and saves it. A pop-up lives in tempSubController from
+// Leaving saves the file; it stamps it (date, history, a new file in progress) only when
+// the user changed it here: a to-do added, edited, completed or deleted, the assessment
+// date or a utility changed, or what a step's button or a pop-up left unsaved in the
+// file or its to-dos. Merely looking changes nothing. A pop-up lives in tempSubController from
 // its opening to the deferred-close tick after it closes (100 ms on the timer service),
 // when it is freed and the list evaluated and refilled; after the upload pop-up the
 // screen is entered again, or the project list presented when the file is gone.
@@ -160,6 +163,9 @@ private:
     void AddRow(const TAuditStepSortObject& entry, const class JSONAuditStepStateData& state, const QString& title,
                 const QString& detail, bool isProgramBased);
     void RunStepHandler(int which, const TAuditStepSortObject& entry);
+    // Notes a change the object manager sees in the file or its to-dos and has not
+    // written yet (the evaluation's save would hide it).
+    void NoteUnsavedChanges();
 
     TKOApplication& application;
     TCaseData& view;
@@ -168,6 +174,8 @@ private:
     std::unique_ptr<TIBF_ToDo> pendingNewToDo;
     // Owned entries of the program's scripts for the rows shown.
     std::unique_ptr<class JSONAuditScripts> programScripts;
+    // The user changed the file on this screen since it was entered: leaving stamps it.
+    bool fileChanged = false;
 };
 
 class TCaseData : public TScreenFrame {

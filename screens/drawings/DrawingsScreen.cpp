@@ -14,6 +14,7 @@
 #include "documents/DrawingDocument.h"
 #include "model/ProjectFile.h"
 #include "platform/log/Log.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Guid.h"
 #include "platform/ui/CalloutPanel.h"
 #include "platform/ui/Dialogs.h"
@@ -35,6 +36,20 @@ int IndexOfDrawing(const TDrawingDTOs& document, const QString& id) {
     for (int i = 0; i < document.drawings.Count(); ++i)
         if (document.drawings[i]->id == id) return i;
     return -1;
+}
+
+// An area the file still shows. One whose history marks it removed stays in the file
+// only as a record (the item list keeps it so too): it is not offered, found or linked
+// here. A history that does not read counts as shown, as the area is not known removed.
+bool IsShownArea(const TIBF_Area* area) {
+    if (!area) return false;
+    try {
+        return IsAreaNotDeleted(area);
+    } catch (const std::exception& e) {
+        LogMessage(ltExcept, QStringLiteral("Drawings: the history of area \"%1\" does not read: %2")
+                                 .arg(area->Name(), rtl::MessageOf(e)));
+        return true;
+    }
 }
 
 bool IsInside(const ui::Control* control, const ui::Control* ancestor) {
@@ -266,19 +281,22 @@ TIBF_Area* TControllerDrawings::FindAreaByName(const QString& name) const {
     const TIBF_File* file = application.CurrentFile();
     if (!file) return nullptr;
     for (TIBF_Area* area : *file->Areas())
-        if (area && area->Name().compare(name, Qt::CaseInsensitive) == 0) return area;
+        if (area && area->Name().compare(name, Qt::CaseInsensitive) == 0 && IsShownArea(area)) return area;
     return nullptr;
 }
 
 TIBF_Area* TControllerDrawings::FindLinkedArea(const QString& compareID) const {
     const TIBF_File* file = application.CurrentFile();
-    if (TIBF_Area* area = FindAreaByCompareID(file, compareID)) return area;
+    if (!file || compareID.isEmpty()) return nullptr;
     // A compare id is a GUID: one written in other letters (lower case, no braces)
     // still names the same area.
     rtl::TGUID id;
-    if (!file || !rtl::TGUID::TryParse(compareID, id)) return nullptr;
-    for (TIBF_Area* area : *file->Areas())
-        if (area && area->CompareID().HasValue() && area->CompareID().Value() == id) return area;
+    const bool parsed = rtl::TGUID::TryParse(compareID, id);
+    for (TIBF_Area* area : *file->Areas()) {
+        if (!area || !area->CompareID().HasValue()) continue;
+        if ((CompareIDText(area) == compareID || (parsed && area->CompareID().Value() == id)) && IsShownArea(area))
+            return area;
+    }
     return nullptr;
 }
 
@@ -333,7 +351,8 @@ void TControllerDrawings::FillAreaList(const QString& filter) {
     const QString needle = filter.toLower();
     if (file) {
         for (const TIBF_Area* area : *file->Areas())
-            if (area && (needle.isEmpty() || area->Name().toLower().contains(needle))) list.Add(area->Name());
+            if (area && (needle.isEmpty() || area->Name().toLower().contains(needle)) && IsShownArea(area))
+                list.Add(area->Name());
     }
     list.EndUpdate();
 }

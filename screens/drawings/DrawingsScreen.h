@@ -10,7 +10,10 @@
 // that links name but the file does not hold yet and points the links at them. A
 // stored text that is no drawing document opens as one new drawing and stays stored
 // until a drawing is saved in its place. In the view mode a tap on an area marker
-// opens the item list on that area.
+// opens the item list on that area. Areas removed from the file (kept in it with a
+// deleted history) count as absent: the dialog does not offer them, a name does not
+// find them and a link's compare id does not match them, so a link to one gets a new
+// area of its name when the screen is left.
 //
 // The tool palette: view, area, pen, circle, rectangle and move-area tools, each
 // drawing tool remembering its own thickness and colours; a second tap on the active

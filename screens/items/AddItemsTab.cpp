@@ -352,9 +352,15 @@ TIBF_Area* TControllerListViewDisplay::FindAreaByName(const QString& name) const
     const TIBF_File* file = application.CurrentFile();
     if (!file) return nullptr;
     const QString wanted = name.toLower();
-    for (TIBF_Area* area : *file->Areas())
-        if (area && area->Name().toLower() == wanted) return area;
-    return nullptr;
+    // An area the file shows comes before a removed one of the same name (which a pick
+    // recovers when it is the only one).
+    TIBF_Area* removed = nullptr;
+    for (TIBF_Area* area : *file->Areas()) {
+        if (!area || area->Name().toLower() != wanted) continue;
+        if (IsAreaNotDeleted(area)) return area;
+        if (!removed) removed = area;
+    }
+    return removed;
 }
 
 void TControllerListViewDisplay::DoAreaTextChangeTracking() {

@@ -106,6 +106,8 @@ void TControllerProposalNew::PrepareView() {
         costDialog = nullptr;
         filterDialog = nullptr;
         tempSubController.reset();
+        // Page images the report page sent meanwhile open now.
+        ShowNextWaitingDocument();
     };
 
     // The grids: cells are edited through pop-ups only.
@@ -663,6 +665,10 @@ void TControllerProposalNew::BeforeLeaveView() {
     if (webCostAndSavings) webCostAndSavings->Stop();
     // Documents the report page sends from now on find no workspace to take them.
     application.OnSignableDocumentReceived = nullptr;
+    for (const auto& waiting : waitingDocuments)
+        LogMessage(ltExcept, QStringLiteral("Proposal workspace: left with document %1 from the report page not shown")
+                                 .arg(waiting.first));
+    waitingDocuments.clear();
     if (TKOSettings* settings = application.StartupObject().Settings())
         settings->SetApplyPriceMethod(view.cbMarginSelector->ItemIndex());
     {

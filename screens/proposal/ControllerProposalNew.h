@@ -32,8 +32,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class Proposal;
 class TFileItemsAndOptionsForProposal;
@@ -185,7 +187,9 @@ public:
     void UpdateUtilityMissingBar();
     // A document the report page sent back (TKOApplication::OnSignableDocumentReceived):
     // a PDF is filed in the file's documents as signed; page images open the image
-    // document pop-up over the workspace, the report hidden until it closes.
+    // document pop-up over the workspace, the report hidden until it closes. Page
+    // images that arrive while a pop-up is shown wait, in the order they came, and
+    // each opens once the pop-up before it has closed.
     void DoOnSignableDocumentGenerated();
     void DoSCSignableDocumentClose();
     // The report page's file (HTMLTemp/tempReport.html).
@@ -238,6 +242,11 @@ private:
                                                    double& taxInstallation, double costMaterial, double costLabor)>& change);
     void StampProposal();
     void RepaintGrid();
+    // The image document pop-up for page images sent by the report page (their JSON);
+    // false (logged) when there is no such pop-up.
+    bool ShowSignableDocument(const QString& documentJson, const QString& name);
+    // The first waiting page images, when no pop-up is shown.
+    void ShowNextWaitingDocument();
 
     TKOApplication& application;
     TProposalViewNew& view;
@@ -246,6 +255,9 @@ private:
     // The image document pop-up of a document from the report page is shown: the report
     // stays hidden under it, also when it is loaded again meanwhile.
     bool isDocumentPopupShown = false;
+    // Page images from the report page waiting for the pop-up shown to close: each
+    // document's name and JSON.
+    std::deque<std::pair<QString, QString>> waitingDocuments;
     // The cost dialog's and the filter dialog's controllers while open (in tempSubController).
     TSubControllerProposalItemCost* costDialog = nullptr;
     TSubControllerProposalFilter* filterDialog = nullptr;

@@ -126,23 +126,29 @@ void TControllerProposalNew::DoOnSignableDocumentGenerated() {
         return;
     }
     // Page images: the image document pop-up over the workspace, the report hidden
-    // under it. A pop-up still open keeps its place: the page's second document is
-    // dropped (logged) rather than closing the user's work.
+    // under it. A pop-up still open keeps its place: the page's next document waits
+    // and opens once it has closed, so each reaches the file.
     if (tempSubController) {
-        LogMessage(ltInfo, QStringLiteral("Proposal workspace: document %1 from the report page not shown, a pop-up is open")
+        LogMessage(ltInfo, QStringLiteral("Proposal workspace: document %1 from the report page waits for the pop-up "
+                                          "shown to close")
                                .arg(document->name));
+        waitingDocuments.emplace_back(document->name, application.currentSignableDocument);
         return;
     }
+    ShowSignableDocument(application.currentSignableDocument, document->name);
+}
+
+bool TControllerProposalNew::ShowSignableDocument(const QString& documentJson, const QString& name) {
     std::unique_ptr<TCasePopup> popup = MakeCasePopup(TCasePopupKind::ImageDocument);
     if (!popup) {
-        LogMessage(ltInfo, QStringLiteral("Proposal workspace: no image document pop-up to show document %1")
-                               .arg(document->name));
-        return;
+        LogMessage(ltInfo,
+                   QStringLiteral("Proposal workspace: no image document pop-up to show document %1").arg(name));
+        return false;
     }
     popup->request.kind = TCasePopupKind::ImageDocument;
     popup->request.file = application.CurrentFile();
-    popup->request.documentName = document->name;
-    popup->request.documentJson = application.currentSignableDocument;
+    popup->request.documentName = name;
+    popup->request.documentJson = documentJson;
     popup->request.isNewDocument = true;
     popup->OnClose = [this](rtl::TObject*) { DoSCSignableDocumentClose(); };
     TCasePopup* shown = popup.get();
@@ -150,10 +156,25 @@ void TControllerProposalNew::DoOnSignableDocumentGenerated() {
     if (webCostAndSavings) webCostAndSavings->SetVisible(false);
     tempSubController = std::move(popup);
     shown->Present(&view);
+    return true;
+}
+
+void TControllerProposalNew::ShowNextWaitingDocument() {
+    while (!tempSubController && !waitingDocuments.empty()) {
+        const auto [name, documentJson] = waitingDocuments.front();
+        waitingDocuments.pop_front();
+        ShowSignableDocument(documentJson, name);
+    }
+    if (!tempSubController && isDocumentPopupShown) {
+        isDocumentPopupShown = false;
+        if (webCostAndSavings) webCostAndSavings->SetVisible(true);
+    }
 }
 
 void TControllerProposalNew::DoSCSignableDocumentClose() {
-    isDocumentPopupShown = false;
     CloseTempSubController();
+    // A document waiting opens next: the report stays hidden in between.
+    if (!waitingDocuments.empty()) return;
+    isDocumentPopupShown = false;
     if (webCostAndSavings) webCostAndSavings->SetVisible(true);
 }

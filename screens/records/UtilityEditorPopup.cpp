@@ -15,6 +15,7 @@
 #include "screens/case/CasePopups.h"
 #include "screens/frames/FrameParts.h"
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -66,8 +67,13 @@ ui::Layout* UtilityRow(ui::Component* owner, ui::Control* parent, float height) 
     return row;
 }
 
-// Empty, or exactly "0": the field waits to be completed.
-bool IsUtilityFieldEmpty(const QString& text) { return text.isEmpty() || text == u"0"; }
+// Blank, or a zero however written ("0", "0.0", "00", " 0"): the field waits to be
+// completed, and is never a divisor.
+bool IsUtilityFieldEmpty(const QString& text) {
+    if (text.trimmed().isEmpty()) return true;
+    double value = 0;
+    return rtl::TryStrToFloat(text, value) && value == 0;
+}
 
 // The number of a field, for Done: none when the text is no number (empty included).
 std::optional<double> UtilityFieldNumber(const ui::Edit& edit) {
@@ -301,16 +307,21 @@ void TSubControllerEditUtility::CompleteAnnualValues() {
     // A field that is no number stops the completion; the application's error
     // handling shows why, and every field stays as it is.
     RunReportingExceptions(QStringLiteral("TSubControllerEditUtility.CompleteAnnualValues"), [&] {
+        ui::Edit* target = nullptr;
+        double result = 0;
         if (costEmpty) {
-            const double result = rtl::StrToFloat(unit.GetText()) * rtl::StrToFloat(usage.GetText());
-            cost.SetText(rtl::FloatToStr(result));
+            target = &cost;
+            result = rtl::StrToFloat(unit.GetText()) * rtl::StrToFloat(usage.GetText());
         } else if (usageEmpty) {
-            const double result = rtl::StrToFloat(cost.GetText()) / rtl::StrToFloat(unit.GetText());
-            usage.SetText(rtl::FloatToStr(result));
+            target = &usage;
+            result = rtl::StrToFloat(cost.GetText()) / rtl::StrToFloat(unit.GetText());
         } else {
-            const double result = rtl::StrToFloat(cost.GetText()) / rtl::StrToFloat(usage.GetText());
-            unit.SetText(rtl::FloatToStr(result));
+            target = &unit;
+            result = rtl::StrToFloat(cost.GetText()) / rtl::StrToFloat(usage.GetText());
         }
+        // Both operands are non-zero numbers; a result beyond the double range is no
+        // value to offer.
+        if (std::isfinite(result)) target->SetText(rtl::FloatToStr(result));
     });
 }
 
@@ -354,6 +365,17 @@ void TSubControllerEditUtility::Done() {
         *field.target = *value;
     }
 
+    // The vendor is required: a utility without one would be dropped with its figures
+    // when the building info screen is left.
+    QString vendor;
+    if (frame.edtVendor->Visible()) vendor = frame.edtVendor->GetText();
+    else if (frame.cbVendor->Visible()) vendor = frame.cbVendor->SelectedText();
+    else vendor = frame.ceVendor->GetText();
+    if (vendor.trimmed().isEmpty()) {
+        ui::Dialogs::ShowMessage(QString::fromLatin1(kVendorRequired));
+        return;
+    }
+
     dto->isOkNewUtility = true;
     dto->accountNumber = frame.EdtAccount->GetText();
     data->date = frame.edtDate->IsEmpty() ? rtl::Date() : rtl::DateOf(frame.edtDate->DateTime());
@@ -368,9 +390,7 @@ void TSubControllerEditUtility::Done() {
     }
     dto->jsonData = std::move(data);
     dto->keepStoredJSONData = false;
-    if (frame.edtVendor->Visible()) dto->providerName = frame.edtVendor->GetText();
-    else if (frame.cbVendor->Visible()) dto->providerName = frame.cbVendor->SelectedText();
-    else dto->providerName = frame.ceVendor->GetText();
+    dto->providerName = vendor;
     DisableForClosing({frame.btnDone});
     Close();
 }

@@ -10,10 +10,11 @@
 // picked from, typed into, or both, the values of the fuel type's list
 // ("IBF_VL_FuelProvider_" and the fuel type), or typed freely without such a list.
 //
-// Of annual cost, annual usage and unit cost, exactly one left empty (or "0") is
-// filled from the other two when one of the three changes. Done applies the fields
-// only when every number converts, else it names the first field that does not and
-// stays open; Cancel (or a tap on the overlay) leaves the DTO as it was opened.
+// Of annual cost, annual usage and unit cost, exactly one left empty (or zero in any
+// spelling) is filled from the other two when one of the three changes. Done applies
+// the fields only when every number converts and a vendor is given, else it names the
+// first field that does not convert, or says the vendor is required, and stays open;
+// Cancel (or a tap on the overlay) leaves the DTO as it was opened.
 
 #include "screens/frames/SubController.h"
 #include "screens/records/UtilityRows.h"
@@ -72,6 +73,7 @@ class TSubControllerEditUtility : public TSubController {
 public:
     static constexpr const char* kNumberConversionFailed =
         "Number conversion has failed in \"%s\". Please check numbers and punctuation.";
+    static constexpr const char* kVendorRequired = "Vendor is a required field. Please choose or enter a vendor.";
     static constexpr const char* kFuelProviderPrefix = "IBF_VL_FuelProvider_";
 
     // `program`: the program whose value lists offer the vendors of a fuel type (may

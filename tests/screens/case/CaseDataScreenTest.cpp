@@ -1,8 +1,9 @@
 // The project overview on the main form, driven through the window: its texts per file
 // kind, address and counts; the dynamic configuration table; marking and unmarking;
 // the to-do list's order, colours and buttons with the step scripts' handlers replaced
-// by a scripted fake; plain to-dos through the to-do pop-up; the report server's
-// model published on entry and withdrawn by the reset; screenshots.
+// by a scripted fake; plain to-dos through the to-do pop-up; leaving, which stamps the
+// file only after a change made on the screen; the report server's model published on
+// entry and withdrawn by the reset; screenshots.
 
 #include "app/ApplicationObject.h"
 #include "app/MainForm.h"
@@ -288,12 +289,111 @@ TEST_F(Overview, UnmarkingAndLeavingSaves) {
     EXPECT_EQ(Sidebar().btnCaseComplete->GetText(), QStringLiteral("Mark Project as Done"));
     EXPECT_EQ(Current(), TViewEnum::CaseData);
 
-    // Leaving stamps the file and saves, also with no change.
+    // Leaving saves the mark; unmarking changes nothing in the file, so it is not stamped.
     const rtl::TDateTime before = file->LastModifiedDate();
     clock.Advance(60000);
     app->PresentationController().Home();
-    EXPECT_GT(file->LastModifiedDate(), before);
+    EXPECT_EQ(file->LastModifiedDate(), before);
     EXPECT_EQ(Home()->SideBarHome1->lblBadgeText->GetText(), QStringLiteral("0"));
+}
+
+// Leaving stamps the file (date, history, a new file in progress) only after a change
+// made on the screen: a look, with or without the program's steps evaluated, and a
+// to-do opened and closed unchanged leave the stored file as it was; a to-do added,
+// completed or deleted stamps it. Read back through a second manager on the store.
+TEST_F(Overview, LeavingStampsTheFileOnlyAfterAChangeMadeHere) {
+    SignInOnly();
+    Start();
+    TIBF_Program* program = files->AddProgram(QStringLiteral("Residential"));
+    program->SetAuditScriptItems(
+        QStringLiteral("{\"scripts\": [%1]}").arg(ScriptText(1, QStringLiteral("Walk"), QStringLiteral("S1"))));
+    app->SaveAnchor();
+    enum class Act { Look, LookWithSteps, OpenUnchanged, Add, Complete, Delete };
+    const struct {
+        const char* what;
+        Act act;
+        bool stamped;
+    } cases[] = {
+        {"a look", Act::Look, false},
+        {"a look at the program's steps", Act::LookWithSteps, false},
+        {"a to-do opened and closed unchanged", Act::OpenUnchanged, false},
+        {"a to-do added", Act::Add, true},
+        {"a to-do completed", Act::Complete, true},
+        {"a to-do deleted", Act::Delete, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::FileBuilder builder =
+            files->File(QStringLiteral("Acme %1").arg(++n)).Stage(1, 0).DynamicUI([](JSONDynamicUIConfiguration& ui) {
+                ui.isAddToDoButtonEnabled = true;
+            });
+        if (c.act == Act::LookWithSteps) builder.Program(program);
+        TIBF_File* file = builder.Save().file;
+        if (c.act != Act::Add) AddToDo(file, rtl::Nullable<bool>(false), QStringLiteral("Check attic"));
+        const rtl::TGUID id = file->ID;
+        const rtl::TDateTime dateBefore = file->LastModifiedDate();
+        const QString historyBefore = file->History().ValueOrDefault(QString());
+        ASSERT_EQ(file->FileState(), TEnumFileState::New);
+        Open(file);
+        clock.Advance(60000);
+
+        switch (c.act) {
+        case Act::Look:
+        case Act::LookWithSteps:
+            break;
+        case Act::OpenUnchanged:
+        case Act::Complete: {
+            ASSERT_TRUE(clickRowButton(View()->lvAuditSteps, int(StepRows().size()) - 1, kStepRight));
+            EXPECT_TRUE(SettleList(View()->lvAuditSteps));
+            auto* popup = dynamic_cast<TSubControllerAuditStepInfo*>(Ctl().tempSubController.get());
+            ASSERT_NE(popup, nullptr);
+            if (c.act == Act::Complete) Tap(popup->view->chbCompleted);
+            Tap(popup->view->btnDone);
+            EXPECT_TRUE(Settle());
+            break;
+        }
+        case Act::Add: {
+            Tap(View()->btnAddToDoItem);
+            auto* popup = dynamic_cast<TSubControllerAuditStepInfo*>(Ctl().tempSubController.get());
+            ASSERT_NE(popup, nullptr);
+            TypeInto(popup->view->Memo1, QStringLiteral("Check attic"));
+            Tap(popup->view->btnDone);
+            EXPECT_TRUE(Settle());
+            break;
+        }
+        case Act::Delete:
+            ASSERT_TRUE(clickRowButton(View()->lvAuditSteps, int(StepRows().size()) - 1, kStepMiddleRight));
+            EXPECT_TRUE(SettleList(View()->lvAuditSteps));
+            dialogs.AnswerPending(ui::mrOk);
+            Drain();
+            clock.Advance(TControllerCaseData::kTimerMs);
+            break;
+        }
+        app->PresentationController().Home();
+        EXPECT_TRUE(Settle());
+
+        orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        const TIBF_File* stored = store.Find<TIBF_File>(id);
+        ASSERT_NE(stored, nullptr);
+        ASSERT_NE(stored, file);
+        EXPECT_EQ(stored->FileState(), c.stamped ? TEnumFileState::InProgress : TEnumFileState::New);
+        if (c.stamped) {
+            EXPECT_GT(stored->LastModifiedDate(), dateBefore);
+            EXPECT_NE(stored->History().ValueOrDefault(QString()), historyBefore);
+        } else {
+            EXPECT_EQ(stored->LastModifiedDate(), dateBefore);
+            EXPECT_EQ(stored->History().ValueOrDefault(QString()), historyBefore);
+        }
+        // What the user did is stored either way.
+        const meta::TList<TIBF_ToDo*>* todos = stored->ToDo();
+        ASSERT_NE(todos, nullptr);
+        ASSERT_EQ(todos->Count(), c.act == Act::Delete ? 0 : 1);
+        if (c.act != Act::Delete) {
+            EXPECT_EQ(todos->First()->Task(), QStringLiteral("Check attic"));
+            EXPECT_EQ(todos->First()->Completed(), c.act == Act::Complete);
+        }
+    }
 }
 
 // "Text Notes" on the sidebar opens the file notes pop-up over the overview; its Cancel

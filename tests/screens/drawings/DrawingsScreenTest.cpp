@@ -3,7 +3,8 @@
 // rename, strokes with the mouse and a finger, area links by an existing name in any
 // letter case and by a new name (refused when the drawing already has it), the areas
 // leaving creates (once, with the file's default schedule and a fresh history), a
-// marker tap in the view mode, and deleting drawings.
+// marker tap in the view mode, removed areas (neither offered, found nor matched),
+// and deleting drawings.
 
 #include "app/NavigationHeader.h"
 #include "app/PresentationController.h"
@@ -14,6 +15,7 @@
 #include "documents/DynamicUIConfiguration.h"
 #include "documents/HistoryDocuments.h"
 #include "model/ProjectFile.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/rtl/Guid.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FlowLayout.h"
@@ -26,6 +28,9 @@
 #include "screens/items/ItemListView.h"
 #include "tests/screens/drawings/support/DrawingsFixture.h"
 #include "tests/support/LogCapture.h"
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -385,6 +390,80 @@ TEST_F(Drawings, AMarkerTapInTheViewModeOpensTheItemListOnThatArea) {
     EXPECT_EQ(Frame<TListViewDisplay>(TViewEnum::ListViewDisplay)->edtAddAdrea->GetText(), QStringLiteral("Cellar"));
     EXPECT_EQ(Stored()->drawings[0]->areaLinks[1]->areaCompareID, CompareIDText(AreaNamed(QStringLiteral("Cellar"))));
     Settle();
+}
+
+// Areas removed from the file (kept with a deleted history) count as absent: the
+// dialog does not offer them, a typed name does not find them, a link's compare id
+// does not match them; leaving gives such links new areas of their names, and a
+// marker tap opens the item list on the new area. Read back through a second manager.
+TEST_F(Drawings, RemovedAreasAreNotOfferedFoundOrMatched) {
+    StartWith(QString(), [](testsupport::FileBuilder& b) {
+        b.Area(QStringLiteral("Kitchen"), 0).Area(QStringLiteral("Cellar"), 0).Area(QStringLiteral("Attic"), 0);
+    });
+    std::vector<rtl::TGUID> removedIDs;
+    for (const QString& name : {QStringLiteral("Cellar"), QStringLiteral("Attic")}) {
+        TIBF_Area* area = AreaNamed(name);
+        std::unique_ptr<JSONModel_AreaHistoryItems> history =
+            JSONModel_AreaHistoryItems::FromString(area->History().ValueOrDefault(QString()));
+        history->itemState = JSONModel_AreaItemObjectState::iosDeleted;
+        area->SetHistory(JSONModel_AreaHistoryItems::ToString(history.get()));
+        removedIDs.push_back(area->CompareID().Value());
+    }
+    const QString removedAttic = CompareIDText(AreaNamed(QStringLiteral("Attic")));
+    file->SetFileDrawings(Document({Drawing(QStringLiteral("Plan"), kFirstID, 1,
+                                            {{QStringLiteral("Attic"), removedAttic, 200, 150}})}));
+    app->SaveAnchor();
+    const rtl::TGUID fileID = file->ID;
+    Open();
+    ASSERT_EQ(Box().FuncDraw(), TFunctionDraw::fdNone);
+
+    // The dialog offers the areas the file shows; a removed one's name is new.
+    Tap(View().pLinkArea);
+    Mouse({{400, 400}});
+    ASSERT_TRUE(View().rectItemSelection->Visible());
+    EXPECT_EQ(View().lbItems->Texts(), QStringList{QStringLiteral("Kitchen")});
+    TypeInto(View().edtFilter, QStringLiteral("cel"));
+    EXPECT_TRUE(View().lbItems->Texts().isEmpty());
+    TypeInto(View().edtFilter, QStringLiteral("Cellar"));
+    Tap(View().btnOkArea);
+    ASSERT_EQ(Box().LinkAreaEntries().size(), 2u);
+    EXPECT_EQ(Box().LinkAreaEntries()[1]->areaCompareID, QString());
+
+    // A tap on the marker of the removed attic: leaving gives it a new area, on which
+    // the item list opens.
+    Tap(View().imgSelect);
+    ASSERT_EQ(Box().FuncDraw(), TFunctionDraw::fdNone);
+    Touch({{210, 160}});
+    Settle();
+    Drain();
+    ASSERT_EQ(Current(), TViewEnum::ListViewDisplay);
+    ASSERT_NE(app->currentArea, nullptr);
+    EXPECT_EQ(app->currentArea->Name(), QStringLiteral("Attic"));
+    EXPECT_TRUE(IsAreaNotDeleted(app->currentArea));
+    Settle();
+
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    const TIBF_File* stored = store.Find<TIBF_File>(fileID);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored, file);
+    QStringList shown, removed;
+    std::map<QString, QString> shownIDs;
+    for (const TIBF_Area* area : *stored->Areas()) {
+        if (IsAreaNotDeleted(area)) {
+            shown << area->Name();
+            shownIDs[area->Name()] = CompareIDText(area);
+        } else {
+            removed << area->Name();
+            EXPECT_TRUE(std::find(removedIDs.begin(), removedIDs.end(), area->CompareID().Value()) != removedIDs.end());
+        }
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Kitchen"), QStringLiteral("Attic"), QStringLiteral("Cellar")}));
+    EXPECT_EQ(removed, (QStringList{QStringLiteral("Cellar"), QStringLiteral("Attic")}));
+    std::unique_ptr<TDrawingDTOs> drawings = DrawingDocumentFromJson(stored->FileDrawings().ValueOrDefault(QString()));
+    ASSERT_EQ(drawings->drawings.Count(), 1);
+    ASSERT_EQ(drawings->drawings[0]->areaLinks.Count(), 2);
+    EXPECT_EQ(drawings->drawings[0]->areaLinks[0]->areaCompareID, shownIDs[QStringLiteral("Attic")]);
+    EXPECT_EQ(drawings->drawings[0]->areaLinks[1]->areaCompareID, shownIDs[QStringLiteral("Cellar")]);
 }
 
 TEST_F(Drawings, DeletingShowsTheOtherDrawingAndTheLastLeavesANewOne) {

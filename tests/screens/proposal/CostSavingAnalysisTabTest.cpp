@@ -3,7 +3,8 @@
 // switch), a program without reports, the model published again before the reload
 // when a proposal is added, the "Edit Utilities" bar and the building info it opens,
 // and the documents the report page posts to the running report server: a PDF filed as
-// signed, page images in the image document pop-up over the hidden report.
+// signed, page images in the image document pop-up over the hidden report, and page
+// images posted while that pop-up is open, which wait for it and reach the file.
 
 #include "app/ApplicationObject.h"
 #include "app/PresentationController.h"
@@ -18,6 +19,7 @@
 #include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
 #include "platform/json/JsonBinding.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/TabControl.h"
@@ -328,6 +330,66 @@ TEST_F(AnalysisTab, PageImagesOpenTheImageDocumentPopupOverTheHiddenReportAndClo
     EXPECT_TRUE(documents->documents[0]->isStoredAsPhotos);
     EXPECT_EQ(documents->documents[0]->pages.Count(), 2);
     Leave();
+}
+
+// Page images posted while the image document pop-up is open wait and open, in the
+// order they came, once the pop-up before them has closed: every document answered
+// 200 reaches the file. Read back through a second manager on the store.
+TEST_F(AnalysisTab, PageImagesPostedWhileThePopupIsOpenWaitAndEachReachesTheFile) {
+    MakeProgram({}, {{QStringLiteral("Savings"), kSavingsPage}});
+    TIBF_File* file = MakeFile(0, kAnalysisAreas, kAnalysisOptions);
+    const rtl::TGUID fileID = file->ID;
+    Enter(file);
+    ShowAnalysisTab();
+    const auto body = [](const QString& name, int pages) {
+        QStringList images;
+        for (int p = 1; p <= pages; ++p)
+            images << QStringLiteral("\"%1\"").arg(JpegPage(QStringLiteral("%1 %2").arg(name).arg(p)));
+        return QStringLiteral(R"({"identifier": "%1", "pages": [%2]})").arg(name, images.join(u',')).toUtf8();
+    };
+    const QStringList names = {QStringLiteral("Agreement"), QStringLiteral("Waiver"), QStringLiteral("Checklist")};
+    EXPECT_EQ(Send(servers->RunningPort(), "POST", "/photos/photo", body(names[0], 2)).status, 200);
+    ASSERT_NE(DocumentFrame(), nullptr);
+    EXPECT_EQ(DocumentFrame()->lblTitle->GetText(), names[0]);
+    // Two more while it is open: answered, and the first pop-up keeps its place.
+    EXPECT_EQ(Send(servers->RunningPort(), "POST", "/photos/photo", body(names[1], 1)).status, 200);
+    EXPECT_EQ(Send(servers->RunningPort(), "POST", "/photos/photo", body(names[2], 3)).status, 200);
+    ASSERT_NE(DocumentFrame(), nullptr);
+    EXPECT_EQ(DocumentFrame()->lblTitle->GetText(), names[0]);
+
+    // Each Done files its document; the next opens, the report hidden until the last closes.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        TSubViewFrmDocument* popup = DocumentFrame();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->lblTitle->GetText(), names[i]);
+        EXPECT_EQ(popup->btnDone->GetText(), QStringLiteral("Done"));
+        EXPECT_FALSE(Ctl().webCostAndSavings->Visible());
+        Tap(popup->btnDone);
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Documents(file)->documents.Count(), i + 1);
+    }
+    EXPECT_EQ(DocumentFrame(), nullptr);
+    EXPECT_EQ(Ctl().tempSubController, nullptr);
+    EXPECT_TRUE(Ctl().webCostAndSavings->Visible());
+    Leave();
+
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    TIBF_File* stored = store.Find<TIBF_File>(fileID);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored, file);
+    std::unique_ptr<TSignableDocuments> documents = documentlist::Read(stored);
+    ASSERT_TRUE(documents);
+    ASSERT_EQ(documents->documents.Count(), 3);
+    const int pages[] = {2, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        const TSignableDocument* filed = documents->documents[i];
+        EXPECT_EQ(filed->name, names[i]);
+        EXPECT_TRUE(filed->isStoredAsPhotos);
+        ASSERT_EQ(filed->pages.Count(), pages[i]);
+        for (const QString& page : filed->pages)
+            EXPECT_TRUE(ReadAll(QDir(GetPhotoFolder()).filePath(page)).startsWith("\xFF\xD8")) << page.toStdString();
+    }
 }
 
 }  // namespace

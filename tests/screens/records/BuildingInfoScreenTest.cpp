@@ -326,20 +326,57 @@ TEST_F(BuildingInfo, TwoUtilitiesOfOneFuelTypeKeepTheirOwnValues) {
     Leave();
 }
 
-TEST_F(BuildingInfo, AVendorClearedInTheEditorRemovesTheUtilityOnLeaving) {
-    StartWith();
+// Done without a vendor says it is required and keeps the editor open, editing and
+// adding alike: the bill and its figures are never dropped on leaving. Read back
+// through a second manager on the store.
+TEST_F(BuildingInfo, DoneWithoutAVendorIsRefusedAndNoBillIsDropped) {
+    StartWith([](testsupport::FileBuilder& b) {
+        b.DynamicUI([](JSONDynamicUIConfiguration& c) { c.isBtnAddUtilityVisible = true; });
+    });
     TIBF_Utility* gas = AddUtility({QStringLiteral("Gas"), QStringLiteral("Acme Gas"), QString(), 0.5});
     AddUtility({QStringLiteral("Oil"), QStringLiteral("OilCo"), QString(), 0.7});
+    const rtl::TGUID gasID = gas->ID;
+    const QString refused = QString::fromLatin1(TSubControllerEditUtility::kVendorRequired);
     Open(TViewEnum::BuildingInfo);
+
+    // Editing: the vendor cleared, figures typed; Done refuses and the editor stays.
     TapRow(0, kRight);
     Enter(EditorView().edtVendor, QString());
+    Enter(EditorView().EdtAnnualCost, QStringLiteral("640"));
+    Tap(EditorView().btnDone);
+    Drain();
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_TRUE(EditorView().btnDone->AbsoluteEnabled());
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    EXPECT_EQ(dialogs.Texts().back(), refused);
+    // A vendor typed again: Done applies the figures.
+    Enter(EditorView().edtVendor, QStringLiteral("Blue Flame"));
     CloseEditor();
-    EXPECT_EQ(Rows()[0].Det2, QStringLiteral("VENDOR NOT SET!"));
-    EXPECT_EQ(file->Utilities()->Count(), 2);
+    EXPECT_EQ(Rows()[0].Det2, QString());
+
+    // Adding: figures typed, no vendor picked; Done refuses, Cancel adds nothing.
+    Tap(View()->btnAddUtility);
+    ASSERT_NE(Editor(), nullptr);
+    Enter(EditorView().EdtAnnualCost, QStringLiteral("90"));
+    Enter(EditorView().EdtUnitCost, QStringLiteral("0.9"));
+    const int messages = int(dialogs.Texts().size());
+    Tap(EditorView().btnDone);
+    Drain();
+    ASSERT_NE(Editor(), nullptr);
+    ASSERT_EQ(int(dialogs.Texts().size()), messages + 1);
+    EXPECT_EQ(dialogs.Texts().back(), refused);
+    CloseEditor(false);
     Leave();
-    ASSERT_EQ(file->Utilities()->Count(), 1);
-    EXPECT_EQ((*file->Utilities())[0]->FuelType(), QStringLiteral("Oil"));
-    EXPECT_FALSE(app->ObjectManager()->IsAttached(gas));
+
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    const TIBF_File* stored = store.Find<TIBF_File>(file->ID);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored, file);
+    ASSERT_EQ(stored->Utilities()->Count(), 2);
+    const TIBF_Utility* storedGas = store.Find<TIBF_Utility>(gasID);
+    ASSERT_NE(storedGas, nullptr);
+    EXPECT_EQ(storedGas->Name(), QStringLiteral("Blue Flame"));
+    EXPECT_EQ(storedGas->Cost().ValueOrDefault(0), 640);
 }
 
 TEST_F(BuildingInfo, RemovingARowSavesTheOtherRowsFirstAndReadsThemAgain) {

@@ -1,8 +1,9 @@
 // The utility editor pop-up over a screen, driven through the window: the completion of
-// annual cost, usage and unit cost; Done that names the first field that is no number
-// and applies nothing until all convert, Cancel that leaves the row as opened; the
-// vendor control by the fuel type's value list; the bill date's empty state; the
-// numbers' general format; and the project overview's utility editor over it.
+// annual cost, usage and unit cost, where a zero of any spelling counts as empty; Done
+// that names the first field that is no number and applies nothing until all convert,
+// Cancel that leaves the row as opened; the vendor control by the fuel type's value list,
+// and Done refused without a vendor; the bill date's empty state; the numbers' general
+// format; and the project overview's utility editor over it.
 
 #include "app/StyledButtons.h"
 #include "model/FileInfo.h"
@@ -94,6 +95,40 @@ TEST_F(UtilityEditor, OneEmptyAnnualFieldIsFilledFromTheOtherTwo) {
     }
 }
 
+// A zero of any spelling counts as empty: it is filled, or, as one of two empty
+// fields, leaves the completion alone; it is never a divisor (no "INF" or "NAN").
+TEST_F(UtilityEditor, AZeroOfAnySpellingCountsAsEmptyAndIsNeverADivisor) {
+    StartWith();
+    enum Field { Cost, Usage, Unit };
+    const struct {
+        double cost, usage, unit;
+        Field typed;
+        const char* text;
+        const char* expected[3];  // cost, usage, unit texts afterwards
+    } cases[] = {
+        // Unit cost empty and the usage typed as a zero: two empty, nothing computed.
+        {1200, 0, 0, Usage, "0.0", {"1200", "0.0", "0"}},
+        {1200, 0, 0, Usage, "00", {"1200", "00", "0"}},
+        {1200, 0, 0, Usage, "0.", {"1200", "0.", "0"}},
+        {1200, 0, 0, Usage, ".000", {"1200", ".000", "0"}},
+        // Usage empty and the unit cost typed as a zero.
+        {1200, 0, 0.12, Unit, "0.00", {"1200", "0", "0.00"}},
+        // The only zero: it is the field filled.
+        {0, 500, 0.2, Cost, "0.0", {"100", "500", "0.2"}},
+        {50, 0, 0.5, Usage, "000", {"50", "100", "0.5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto dto = Row(c.cost, c.usage, c.unit);
+        Show(*dto);
+        ui::Edit* fields[3] = {V().EdtAnnualCost, V().edtAnnualUsage, V().EdtUnitCost};
+        Enter(fields[c.typed], QString::fromLatin1(c.text));
+        for (int f = 0; f < 3; ++f) EXPECT_EQ(fields[f]->GetText(), QString::fromLatin1(c.expected[f])) << f;
+        popup.reset();
+    }
+    EXPECT_TRUE(dialogs.Texts().isEmpty());
+}
+
 TEST_F(UtilityEditor, DoneNamesTheFirstFieldThatIsNoNumberAndAppliesNothingUntilAllConvert) {
     StartWith();
     auto added = std::make_unique<TControllerUtilityDTO>();
@@ -160,7 +195,8 @@ TEST_F(UtilityEditor, TheVendorControlFollowsTheFuelTypesValueList) {
     } cases[] = {
         {"no list", free, "Corner Gas", "edtVendor", -1, "Corner Gas"},
         {"listed, other case", picked, "blue flame", "cbVendor", 1, "Blue Flame"},
-        {"not listed", picked, "Corner Gas", "cbVendor", -1, ""},
+        // Nothing selected: Done says the vendor is required and stays open.
+        {"not listed", picked, "Corner Gas", "cbVendor", -1, nullptr},
         {"manual entry", typed, "Corner Gas", "ceVendor", -1, "Corner Gas"},
     };
     for (const auto& c : cases) {
@@ -182,8 +218,19 @@ TEST_F(UtilityEditor, TheVendorControlFollowsTheFuelTypesValueList) {
             EXPECT_EQ(V().ceVendor->GetText(), QString::fromLatin1(c.vendor));
         }
         EXPECT_FALSE(V().edtFuelUnit->Enabled());
+        const int closes = closed;
         Tap(V().btnDone);
-        EXPECT_EQ(row->providerName, QString::fromLatin1(c.afterDone));
+        if (c.afterDone) {
+            EXPECT_EQ(closed, closes + 1);
+            EXPECT_EQ(row->providerName, QString::fromLatin1(c.afterDone));
+        } else {
+            Drain();
+            EXPECT_EQ(closed, closes);
+            EXPECT_FALSE(row->isOkNewUtility);
+            EXPECT_EQ(row->providerName, QString::fromLatin1(c.vendor));
+            ASSERT_FALSE(dialogs.Texts().isEmpty());
+            EXPECT_EQ(dialogs.Texts().back(), QString::fromLatin1(TSubControllerEditUtility::kVendorRequired));
+        }
         popup.reset();
     }
 }
