@@ -139,7 +139,8 @@ void TSubControllerInspectionState::FillView() {
         AreaTarget* target = nullptr;
         if (trans && trans->actionV1)
             for (AreaTarget* candidate : trans->actionV1->targets)
-                if (candidate && candidate->areaCompareID == dto->suAreaID) {
+                if (!frames::NullEntry(candidate, QStringLiteral("Inspection state: targets of the transformation")) &&
+                    candidate->areaCompareID == dto->suAreaID) {
                     target = candidate;
                     break;
                 }
