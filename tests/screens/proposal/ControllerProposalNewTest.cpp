@@ -1,7 +1,8 @@
 // The proposal workspace driven through the window: entry on files of every kind
 // (clean-up of old proposals, the proposal shown, report-only mode, the startup modes,
 // the dynamic configuration, the tax default), the proposal bar (paging, adding,
-// deleting), the view model on the real engine, and what leaving saves.
+// deleting), the view model on the real engine, what leaving saves, and null entries of
+// the stored lists.
 
 #include "app/ApplicationObject.h"
 #include "app/MainForm.h"
