@@ -24,6 +24,7 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ScrollBox.h"
 #include "platform/ui/Timer.h"
+#include "screens/frames/NullEntry.h"
 #include "screens/items/ItemListController.h"
 
 #include <cmath>
@@ -139,7 +140,8 @@ void TControllerDrawings::BeforeEnterView() {
     // lose its changes.
     std::set<QString> ids;
     for (int i = allDrawings->drawings.Count() - 1; i >= 0; --i)
-        if (!allDrawings->drawings[i]) allDrawings->drawings.Delete(i);
+        if (frames::NullEntry(allDrawings->drawings[i], QStringLiteral("Drawings: drawings of the file")))
+            allDrawings->drawings.Delete(i);
     for (TDrawingDTO* drawing : allDrawings->drawings) {
         if (drawing->id.isEmpty() || ids.count(drawing->id)) {
             const QString id = rtl::TGUID::NewGuid().ToString();

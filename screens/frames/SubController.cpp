@@ -1,7 +1,9 @@
 #include "screens/frames/SubController.h"
 
+#include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/MainThread.h"
+#include "platform/ui/Dialogs.h"
 
 // The overlay tells its pop-up when it goes with its host, so the pop-up does not
 // free it again.
@@ -25,10 +27,14 @@ TSubViewFrame::TSubViewFrame(ui::Component* owner) : ui::Rectangle(owner) {
 TSubController::TSubController(double sizeFactor, TOverlayTap overlayTap)
     : FSizeFactor(sizeFactor), FOverlayTap(overlayTap) {}
 
-TSubController::~TSubController() {
+TSubController::~TSubController() { RemoveOverlay(); }
+
+void TSubController::RemoveOverlay() {
     if (!background) return;
     auto* overlay = static_cast<TOverlay*>(background);
     overlay->popup = nullptr;
+    background = nullptr;
+    view = nullptr;
     overlay->SetParent(nullptr);
     delete overlay;
 }
@@ -62,7 +68,24 @@ void TSubController::Present(ui::Control* host) {
     view->SetAlign(ui::AlignLayout::Center);
     view->SetSize(float(host->Width() * FSizeFactor), float(host->Height() * FSizeFactor));
     view->SetParent(overlay);
-    FillView();
+    const QString frameClass = view->ClassName();
+    QString failure;
+    try {
+        FillView();
+        return;
+    } catch (const std::exception& e) {
+        // A pop-up that took itself off the host reports through its opener.
+        if (!background) throw;
+        failure = rtl::MessageOf(e);
+    } catch (...) {
+        if (!background) throw;
+        failure = QStringLiteral("unknown error");
+    }
+    // Nothing half-filled stays over the host: the screen below answers again.
+    RemoveOverlay();
+    LogMessage(ltExcept, QStringLiteral("%1 could not be shown: %2").arg(frameClass, failure));
+    ui::Dialogs::MessageDlg(failure, ui::MsgDlgType::Error, ui::mbOK, ui::mbOK);
+    Close();
 }
 
 void TSubController::Done() { Close(); }

@@ -20,6 +20,13 @@
 // A pop-up never removes or frees itself: until its owner frees it, the overlay stays
 // on the host, covering it (also without OnClose: the pop-up stays visible).
 //
+// A fill that fails (a stored text that does not read, for example) leaves nothing on
+// the host: Present takes the overlay and the half-filled frame away again, logs the
+// error and shows it, and calls OnClose, as Cancel does, so that the owner releases
+// the pop-up and the screen answers as before; nothing was written. A pop-up that
+// takes itself off the host when its fill fails leaves the report to its opener:
+// Present then raises the fill's error.
+//
 // Geometry: the overlay is aligned Contents (it covers the whole host, above the
 // host's own children, and follows later resizes of the host); the frame is aligned
 // Center, its width and height the size factor times the host's at Present (0.9 for
@@ -78,7 +85,9 @@ public:
     void SetOnClose(TNotifyEvent handler) { FOnClose = std::move(handler); }
 
     // Builds the overlay over `host` and the frame on it, then fills the frame. Raises
-    // rtl::EInvalidOp for a second call or without host.
+    // rtl::EInvalidOp for a second call or without host. A fill that fails is undone,
+    // reported and closed (above); nothing may follow this call in the opener but
+    // what a closed pop-up allows.
     void Present(ui::Control* host);
 
     // The overlay and the frame while presented (null before Present, or after the
@@ -118,6 +127,8 @@ private:
     class TOverlay;
     friend class TOverlay;
     void OverlayDestroyed();
+    // Takes the overlay, and the frame with it, off the host and frees them.
+    void RemoveOverlay();
 
     TNotifyEvent FOnClose;
     double FSizeFactor;

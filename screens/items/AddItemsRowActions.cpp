@@ -218,6 +218,7 @@ void TControllerListViewDisplay::DoAddItemsInAreaButtonClick(TKOListViewItem* it
                 popup->dto->isTransformation = true;
                 popup->dto->target = target;
                 popup->dto->name = row.name;
+                popup->dto->measureEngine = measureEngine.get();
                 popup->SetOnClose([this](rtl::TObject*) { ReleasePopupDeferred(); });
                 TSubController* shown = popup.get();
                 tempSubControllerUsesARC = std::move(popup);
@@ -246,6 +247,7 @@ void TControllerListViewDisplay::DoAddItemsInAreaButtonClick(TKOListViewItem* it
                 auto popup = std::make_unique<TSubControllerInstallerTimes>();
                 popup->dto->currentFile = file;
                 popup->dto->currentAreaItem = link->areaItem;
+                popup->dto->measureEngine = measureEngine.get();
                 popup->SetOnClose([this](rtl::TObject*) { ReleasePopupDeferred(); });
                 TSubController* shown = popup.get();
                 tempSubControllerUsesARC = std::move(popup);

@@ -25,6 +25,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Timer.h"
 #include "screens/frames/FrameParts.h"
+#include "screens/frames/NullEntry.h"
 #include "screens/items/AllItemsEntries.h"
 #include "screens/items/ItemListController.h"
 #include "screens/items/ItemListView.h"
@@ -373,7 +374,8 @@ void TSubControllerAllItemsExistingRecommend::AddFileRows(std::vector<std::share
     std::vector<Measure*> templateMeasures;
     for (TMeasures* set : templates.measures)
         if (set)
-            for (Measure* m : set->items) templateMeasures.push_back(m);
+            for (Measure* m : set->items)
+                if (!frames::NullEntry(m, QStringLiteral("Recommendations: measures of the program"))) templateMeasures.push_back(m);
     addAutomatic(templateMeasures, OptionOrigin::fromProgramMeasureAutoItem);
     // New items of the file's other measures of the same class.
     for (Measure* measure : collectors)

@@ -21,6 +21,7 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextControl.h"
+#include "screens/frames/NullEntry.h"
 #include "screens/items/PopupParts.h"
 
 #include <QCollator>
@@ -375,7 +376,8 @@ ControlTarget* TSubControllerControlledItemsRecommended::FindControlTarget(const
                                                                            const QString& transformationID) const {
     if (!controlTargetItem) return nullptr;
     for (ControlTarget* target : controlTargetItem->controlTargets) {
-        if (!target || !target->filter || target->areaCompareID != areaID) continue;
+        if (frames::NullEntry(target, QStringLiteral("Controlled items: control targets"))) continue;
+        if (!target->filter || target->areaCompareID != areaID) continue;
         const Filter& filter = *target->filter;
         if ((filter.filterMode == QLatin1String("hash") && filter.filterHash == itemHash) ||
             (filter.filterMode == QLatin1String("transformation") && filter.transformationID == transformationID))
@@ -394,7 +396,8 @@ void TSubControllerControlledItemsRecommended::FillView() {
     controlTransformation = engine ? engine->GetTransformation(dto->controlMeasureID, dto->controlTransformationID) : nullptr;
     if (controlTransformation && controlTransformation->actionV1)
         for (AreaTarget* target : controlTransformation->actionV1->targets)
-            if (target && target->areaCompareID == dto->controlAreaID) {
+            if (!frames::NullEntry(target, QStringLiteral("Controlled items: targets of the control's transformation")) &&
+                target->areaCompareID == dto->controlAreaID) {
                 controlTargetItem = target;
                 break;
             }

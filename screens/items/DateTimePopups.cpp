@@ -5,6 +5,7 @@
 #include "model/ApplicationServices.h"
 #include "model/ProjectFile.h"
 #include "platform/log/Log.h"
+#include "platform/rtl/Exception.h"
 #include "platform/ui/DateTimeEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TextControl.h"
@@ -158,8 +159,18 @@ void TSubControllerAssessmentDateTime::Done() {
         ui::Dialogs::ShowMessage(text);
         return;
     }
-    std::unique_ptr<JSONModel_FileConfigItems> configuration =
-        JSONModel_FileConfigItems::FromString(file->Configuration().ValueOrDefault(QString()));
+    std::unique_ptr<JSONModel_FileConfigItems> configuration;
+    try {
+        configuration = JSONModel_FileConfigItems::FromString(file->Configuration().ValueOrDefault(QString()));
+    } catch (const std::exception& e) {
+        // Written over, the stored configuration would be lost: nothing is stored.
+        const QString text = QStringLiteral("The file's configuration cannot be read, so the assessment date cannot be "
+                                            "stored: %1")
+                                 .arg(rtl::MessageOf(e));
+        LogMessage(ltExcept, text);
+        ui::Dialogs::MessageDlg(text, ui::MsgDlgType::Error, ui::mbOK, ui::mbOK);
+        return;
+    }
     if (!configuration) configuration = std::make_unique<JSONModel_FileConfigItems>();
     JSONModel_FileConfigItem* stage = configuration->GetEnsuredStage(configuration->GetLastStageID());
     stage->assessmentDateTime = utc;

@@ -15,6 +15,8 @@
 // A local time that does not exist in the device's time zone (skipped at the start of
 // daylight-saving time) is refused with a message: nothing is stored and the pop-up
 // stays open. It is found by converting to UTC and back.
+// A configuration that is stored but does not read is not written over: Done says so
+// and stores nothing; the grey layer closes the pop-up.
 
 #include "platform/rtl/DateTime.h"
 #include "screens/frames/SubController.h"

@@ -16,6 +16,7 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
 #include "screens/frames/FrameParts.h"
+#include "screens/frames/NullEntry.h"
 #include "screens/items/PopupParts.h"
 
 #include <QRegularExpression>
@@ -138,7 +139,8 @@ void TSubControllerInspectionState::FillView() {
         AreaTarget* target = nullptr;
         if (trans && trans->actionV1)
             for (AreaTarget* candidate : trans->actionV1->targets)
-                if (candidate && candidate->areaCompareID == dto->suAreaID) {
+                if (!frames::NullEntry(candidate, QStringLiteral("Inspection state: targets of the transformation")) &&
+                    candidate->areaCompareID == dto->suAreaID) {
                     target = candidate;
                     break;
                 }
@@ -197,7 +199,7 @@ void TSubControllerInspectionState::ShowNotes() {
     QStringList lines;
     for (int i = notes->Notes.Count() - 1; i >= 0; --i) {
         const JSONNote* note = notes->Notes[i];
-        if (!note) continue;
+        if (frames::NullEntry(note, QStringLiteral("Inspection state: notes of the transformation"))) continue;
         lines << QStringLiteral("%1 by %2:").arg(rtl::FormatDateTime(QStringLiteral("c"), rtl::UtcToLocal(note->lastChangedDateTime)),
                                                  note->userName);
         lines << note->text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
@@ -213,7 +215,7 @@ void TSubControllerInspectionState::AddNoteClicked() {
         writingNote = true;
         frame.memNote->SetWordWrap(true);
         frame.memNote->SetReadOnly(false);
-        frame.memNote->SetText(QStringLiteral("New Note"));
+        frame.memNote->SetText(kNewNotePlaceholder);
         frame.memNote->SetFocus();
         frame.memNote->SelectAll();
         frame.rectNotesBackground->SetFillKind(ui::BrushKind::Solid);
@@ -223,12 +225,7 @@ void TSubControllerInspectionState::AddNoteClicked() {
         frame.btnSaveLastNote->SetEnabled(false);
         return;
     }
-    writingNote = false;
-    QString text = frame.memNote->GetText();
-    if (!text.isEmpty()) {
-        text.replace(QLatin1Char('"'), QChar(0x2033));
-        if (notes->AddNote(text)) notesAdded = true;
-    }
+    SaveTypedNote();
     frame.btnAddNote->SetText(QStringLiteral("Add Note"));
     frame.rectNotesBackground->SetFillKind(ui::BrushKind::None);
     ShowNotes();
@@ -236,9 +233,20 @@ void TSubControllerInspectionState::AddNoteClicked() {
     frame.btnSaveLastNote->SetEnabled(true);
 }
 
+void TSubControllerInspectionState::SaveTypedNote() {
+    writingNote = false;
+    QString text = Frame()->memNote->GetText();
+    // The placeholder left as it was is no note.
+    if (text.isEmpty() || text == kNewNotePlaceholder) return;
+    text.replace(QLatin1Char('"'), QChar(0x2033));
+    if (notes->AddNote(text)) notesAdded = true;
+}
+
 void TSubControllerInspectionState::Done() {
     TSubViewFrmInspectionState& frame = *Frame();
     DisableForClosing({frame.btnDone});
+    // A note still being written is kept as the note button would keep it.
+    if (writingNote) SaveTypedNote();
     TransformationV1* trans = dto->trans;
     const int selected = frame.lbStates->Enabled() ? frame.lbStates->ItemIndex() : -1;
     const bool writeState = trans && trans->actionV1 && dto->target && selected >= 0;

@@ -8,7 +8,8 @@
 // screens/frames/SubController.h, frame at 0.9; Cancel and the grey layer drop
 // everything, notes added meanwhile included.
 //
-// Done writes:
+// Done keeps a note still being written (as the note button would; the placeholder
+// "New Note" left untouched is no note), then writes:
 // - the notes into the transformation's action (note) whenever notes were added,
 //   also when the state list offers nothing to select;
 // - with an entry selected, the state and its date into the area's target (the date
@@ -76,6 +77,8 @@ public:
         QStringLiteral("This measure has no target in this area: the state cannot be set here. Notes are kept.");
     static inline const QString kNothingToInspect =
         QStringLiteral("The measure of this item was not found in the file: nothing can be stored.");
+    // The memo's text when a new note starts; left as it is, it is no note.
+    static inline const QString kNewNotePlaceholder = QStringLiteral("New Note");
 
     TSubControllerInspectionState();
     ~TSubControllerInspectionState() override;
@@ -96,6 +99,9 @@ protected:
 
 private:
     void ShowNotes();
+    // Adds the memo's text as a note (quotes as double primes); the placeholder and
+    // an empty text add nothing. Ends the writing of the note.
+    void SaveTypedNote();
 
     std::unique_ptr<JSONNotes> notes;
     std::unique_ptr<TMeasuresEngine> measureEngine;

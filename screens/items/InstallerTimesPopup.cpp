@@ -4,6 +4,7 @@
 #include "documents/HistoryDocuments.h"
 #include "documents/InstallationDocuments.h"
 #include "documents/MeasuresAndProposals.h"
+#include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationServices.h"
 #include "model/FileInfo.h"
 #include "model/ProjectFile.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/TextControl.h"
+#include "screens/frames/NullEntry.h"
 #include "screens/items/PopupParts.h"
 
 namespace {
@@ -55,9 +57,11 @@ std::unique_ptr<JSONModel_TimeRecord> NewRecord(const QString& userID, double ho
 std::vector<std::unique_ptr<JSONModel_TimeRecord>> CopiesOf(const meta::TObjectList<JSONModel_TimeRecord>& list) {
     std::vector<std::unique_ptr<JSONModel_TimeRecord>> copies;
     for (const JSONModel_TimeRecord* record : list)
-        if (record) copies.push_back(CopyOf(*record));
+        if (!frames::NullEntry(record, QStringLiteral("Installer times: time records"))) copies.push_back(CopyOf(*record));
     return copies;
 }
+
+const QString kInstallerList = QStringLiteral("Installer times: installers of the file");
 
 // The list's records replaced by the working ones.
 void StoreRecords(meta::TObjectList<JSONModel_TimeRecord>& list,
@@ -167,7 +171,7 @@ QString TSubControllerInstallerTimes::DisplayName(const QString& id) const {
     }
     if (installerIDs)
         for (const JSONModel_InstallerID* installer : installerIDs->items)
-            if (installer && installer->id == id)
+            if (!frames::NullEntry(installer, kInstallerList) && installer->id == id)
                 return installer->fullName.isEmpty() ? installer->name
                                                      : QStringLiteral("%1 (%2)").arg(installer->fullName, installer->name);
     return QStringLiteral("Unknown Installer");
@@ -216,7 +220,7 @@ void TSubControllerInstallerTimes::FillView() {
         // Every installer of the file gets a record to fill in.
         QStringList ids{userID};
         for (const JSONModel_InstallerID* installer : installerIDs->items)
-            if (installer) ids << installer->id;
+            if (!frames::NullEntry(installer, kInstallerList)) ids << installer->id;
         for (const QString& id : ids) {
             bool present = false;
             for (const auto& record : timeRecords) present = present || record->userID == id;
@@ -278,13 +282,16 @@ void TSubControllerInstallerTimes::ShowEditor() {
     TSubViewInstallerTimes& frame = *Frame();
     ui::ComboBox& names = *frame.cbEditName;
     names.Items().Clear();
+    editorIDs.clear();
     names.Items().Add(DisplayName(userID));
+    editorIDs << userID;
     int selected = editInstallerID == userID ? 0 : -1;
-    for (int k = 0; k < installerIDs->items.Count(); ++k) {
-        const JSONModel_InstallerID* installer = installerIDs->items[k];
-        names.Items().Add(installer ? DisplayName(installer->id) : QString());
+    for (const JSONModel_InstallerID* installer : installerIDs->items) {
+        if (frames::NullEntry(installer, kInstallerList)) continue;
+        names.Items().Add(DisplayName(installer->id));
+        editorIDs << installer->id;
         // An installer's own entry wins over the user's.
-        if (installer && installer->id == editInstallerID && (selected <= 0)) selected = k + 1;
+        if (installer->id == editInstallerID && (selected <= 0)) selected = int(editorIDs.size()) - 1;
     }
     names.SetItemIndex(selected);
     frame.edtEditHours->SetText(rtl::FormatFloat(QStringLiteral("0.00"), editHours));
@@ -302,12 +309,11 @@ void TSubControllerInstallerTimes::EditorDone() {
     JSONModel_TimeRecord* record = nullptr;
     if (editAddItem) {
         const int entry = frame.cbEditName->ItemIndex();
-        if (entry < 0) {
+        if (entry < 0 || entry >= int(editorIDs.size())) {
             ui::Dialogs::ShowMessage(QStringLiteral("Please select an installer."));
             return;
         }
-        const QString id = entry == 0 ? userID : installerIDs->items[entry - 1]->id;
-        timeRecords.push_back(NewRecord(id, editHours, editMinutes, editDate));
+        timeRecords.push_back(NewRecord(editorIDs[entry], editHours, editMinutes, editDate));
         record = timeRecords.back().get();
     } else {
         if (editRow < 0 || editRow >= int(timeRecords.size())) return;
@@ -316,6 +322,7 @@ void TSubControllerInstallerTimes::EditorDone() {
         record->durationMinutes = editMinutes;
     }
     record->date = editDate;
+    editedRecords.insert(record);
     FillGrid();
     frame.rectEditor->SetVisible(false);
 }
@@ -357,6 +364,9 @@ void TSubControllerInstallerTimes::Done() {
     const rtl::TDateTime now = rtl::Now();
     for (size_t row = 0; row < timeRecords.size(); ++row) {
         JSONModel_TimeRecord& record = *timeRecords[row];
+        // A record nobody edited keeps its value and date, also when its grid text
+        // shows it rounded.
+        if (!editedRecords.count(&record)) continue;
         if (read[row].hours != record.duration) {
             record.date = now;
             record.duration = read[row].hours;
@@ -367,12 +377,17 @@ void TSubControllerInstallerTimes::Done() {
         }
     }
     DisableForClosing();
+    editedRecords.clear();
     if (mode == TMode::Target) {
         StoreRecords(dto->target->timeRecords, timeRecords);
     } else {
         StoreRecords(aiStage->timeRecords, timeRecords);
         dto->currentAreaItem->SetHistory(JSONModel_AreaItemHistoryItems::ToString(aiHistory.get()));
     }
+    // The measures the engine holds (the target's records, the row's tick) reach the
+    // file with this save, not only when the item list is left.
+    TMeasuresEngine* engine = dto->measureEngine;
+    if (engine && dto->currentFile && engine->FileRef() == dto->currentFile) engine->UpdateFile();
     if (IApplicationServices* application = Application()) {
         application->MarkCurrentFileAsChanged();
         application->SaveAnchor();

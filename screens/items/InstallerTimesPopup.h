@@ -8,18 +8,25 @@
 //
 // Where the records live:
 // - target mode, when the DTO gives a transformation's target (isTransformation and
-//   target): the target's timeRecords; the opener writes the measures back;
+//   target): the target's timeRecords; with the measures engine that holds the
+//   target, Done writes the measures into the file before it saves, so the records
+//   (and whatever else the engine holds, the row's tick) are stored at once;
 // - item mode, when it gives an area item: the item's history at the file's current
 //   stage;
 // - with neither, a line under the title says there is nothing to record times for,
 //   and Done writes nothing.
 // The pop-up works on a copy of the records: nothing reaches the target or the
-// history before Done has read every row.
+// history before Done has read every row. Done rewrites (and dates now) only the
+// records added or edited in the editor whose grid texts differ from their values;
+// a stored value that shows rounded (0.3333 hours, 12.5 minutes) stays as stored.
+// Null entries of the stored lists (records, installers) are passed over, logged.
 
 #include "screens/frames/SubController.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <set>
 #include <vector>
 
 class AreaTarget;
@@ -30,6 +37,7 @@ class JSONModel_FileConfigItem;
 class JSONModel_InstallerIDs;
 class JSONModel_TimeRecord;
 class TIBF_AreaItem;
+class TMeasuresEngine;
 class TIBF_File;
 class TKelvaneButton;
 namespace ui {
@@ -47,6 +55,9 @@ struct TSubControllerInstallerTimesDTO {
     bool isTransformation = false;
     AreaTarget* target = nullptr;  // target mode
     QString name;                  // caption of a recommended item
+    // The engine holding `target`; Done writes its measures into the file before the
+    // save (none: the opener writes them back).
+    TMeasuresEngine* measureEngine = nullptr;
 };
 
 class TSubViewInstallerTimes : public TSubViewFrame {
@@ -117,4 +128,8 @@ private:
     double editDate = 0;
     bool editAddItem = false;
     int editRow = -1;
+    // The installer id of each entry of the editor's name list.
+    QStringList editorIDs;
+    // The records added or edited in the editor: the only ones Done may rewrite.
+    std::set<const JSONModel_TimeRecord*> editedRecords;
 };

@@ -15,6 +15,7 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
+#include "screens/frames/NullEntry.h"
 #include "screens/items/PopupParts.h"
 
 #include <vector>
@@ -159,9 +160,13 @@ void TSubControllerMaterialList::FillView() {
     grid.SetRowCount(0);
     if (configItem->additionalMaterials) {
         addMaterials = configItem->additionalMaterials.get();
-        grid.SetRowCount(addMaterials->items.Count());
+        std::vector<const JSONModel_AdditionalMaterial*> materials;
+        for (const JSONModel_AdditionalMaterial* material : addMaterials->items)
+            if (!frames::NullEntry(material, QStringLiteral("Material list: additional materials of the file")))
+                materials.push_back(material);
+        grid.SetRowCount(int(materials.size()));
         int row = 0;
-        for (const JSONModel_AdditionalMaterial* material : addMaterials->items) {
+        for (const JSONModel_AdditionalMaterial* material : materials) {
             grid.SetCells(MaterialView::scCheck, row, checkStates->GetOrAddState(material->name) ? QStringLiteral("True")
                                                                                           : QStringLiteral("False"));
             grid.SetCells(MaterialView::scQty, row, rtl::FloatToStr(material->quantity));

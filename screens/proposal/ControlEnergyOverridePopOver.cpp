@@ -17,6 +17,7 @@
 #include "platform/ui/ScrollBox.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
+#include "screens/frames/NullEntry.h"
 
 namespace energyoverridepopover {
 
@@ -79,6 +80,10 @@ TEnergyReductionEditorHelper::TEnergyReductionEditorHelper(ui::Control* hostLayo
         if (!group->controlEnergyReductionOverride)
             group->controlEnergyReductionOverride = std::make_unique<OverrideEnergyReductions>();
         energyReductions = group->controlEnergyReductionOverride.get();
+        // The rows follow the list by position: its null entries go first.
+        for (int i = energyReductions->overrides.Count() - 1; i >= 0; --i)
+            if (frames::NullEntry(energyReductions->overrides[i], QStringLiteral("Energy reduction overrides")))
+                energyReductions->overrides.Delete(i);
         for (const auto& [tag, entry] : entries.items) {
             bool found = false;
             for (const OverrideEnergyReduction* item : energyReductions->overrides)

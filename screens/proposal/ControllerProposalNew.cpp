@@ -37,6 +37,7 @@
 #include "platform/ui/Timer.h"
 #include "platform/ui/WebBrowser.h"
 #include "reportserver/ReportServer.h"
+#include "screens/frames/NullEntry.h"
 #include "screens/proposal/ProposalDialogs.h"
 #include "screens/proposal/ProposalViewNew.h"
 #include "screens/proposal/ReportServerLink.h"
@@ -252,7 +253,9 @@ void TControllerProposalNew::RefillFundingSources() {
                                       : QStringList();
     if (const TFundingSources* sources = fundingSourceHelper ? fundingSourceHelper->fundingSources() : nullptr)
         for (const FundingSource* source : sources->fundingSources)
-            if (selected.isEmpty() || selected.contains(source->name)) box.Items().Add(source->name);
+            if (!frames::NullEntry(source, QStringLiteral("Proposal: funding sources")) &&
+                (selected.isEmpty() || selected.contains(source->name)))
+                box.Items().Add(source->name);
     box.SetItemIndex(proposalDTOs ? box.Items().IndexOf(proposalDTOs->fundingSourceName) : -1);
     box.OnChange = [this](rtl::TObject*) { DoFundingSourceChange(); };
     view.lblFundingSourcePrompt->SetVisible(box.ItemIndex() < 0);
@@ -271,6 +274,11 @@ void TControllerProposalNew::BeforeEnterView() {
     restModel->measureEngine = measureEngine;
     EngineLock lock(*this);
 
+    // The proposal bar walks the proposals by position: null entries go first.
+    if (Proposals* proposals = measureEngine->GetProposals())
+        for (int i = proposals->items.Count() - 1; i >= 0; --i)
+            if (frames::NullEntry(proposals->items[i], QStringLiteral("Proposal: proposals of the file")))
+                proposals->items.Delete(i);
     // Proposals that still hold measures other than proposal measures go.
     if (Proposals* proposals = measureEngine->GetProposals())
         for (int i = proposals->items.Count() - 1; i >= 0; --i) {
@@ -444,6 +452,7 @@ void TControllerProposalNew::HandleIsEvaluateOnProposalCalculation() {
             hooks.HandleOnProposalCalculation(file, area, item, nullptr, nullptr, QString());
     for (Measure* measure : measureEngine->GetCollectorMeasures())
         for (TransformationV1* transformation : measure->transformations) {
+            if (frames::NullEntry(transformation, QStringLiteral("Proposal calculation: transformations"))) continue;
             TransformationActionV1* action = transformation->actionV1.get();
             if (!action) continue;
             if (action->targets.Count() == 0) {
@@ -451,7 +460,7 @@ void TControllerProposalNew::HandleIsEvaluateOnProposalCalculation() {
                 LogMessage(ltInfo, QStringLiteral("Proposal calculation: transformation %1 of measure %2 has no area "
                                                   "targets; evaluated as not deleted")
                                        .arg(transformation->id, measure->id));
-            } else if (action->targets[0]->isDeleted) {
+            } else if (action->targets[0] && action->targets[0]->isDeleted) {
                 continue;
             }
             if (action->jsonObject.trimmed().isEmpty()) continue;
@@ -478,14 +487,17 @@ void TControllerProposalNew::HandleIsEvaluateOnProposalCalculation() {
     std::vector<Usage> usage;
     if (const TMeasures* measures = measureEngine->GetMeasures())
         for (const Measure* measure : measures->items) {
-            if (measure->usage != QLatin1String("Proposal")) continue;
+            if (frames::NullEntry(measure, QStringLiteral("Proposal: measures of the file")) ||
+                measure->usage != QLatin1String("Proposal"))
+                continue;
             for (const TransformationV1* transformation : measure->transformations)
-                if (transformation->actionV1)
+                if (!frames::NullEntry(transformation, QStringLiteral("Proposal: transformations")) && transformation->actionV1)
                     for (AreaTarget* target : transformation->actionV1->targets)
                         if (target && !target->isDeleted) usage.push_back({target, target->usedInProposal});
         }
     if (Proposals* proposals = measureEngine->GetProposals())
-        for (Proposal* proposal : proposals->items) measureEngine->EqualizeProposalMeasures(proposal->id);
+        for (Proposal* proposal : proposals->items)
+            if (proposal) measureEngine->EqualizeProposalMeasures(proposal->id);
     for (const Usage& kept : usage)
         if (!kept.target->isDeleted) kept.target->usedInProposal = kept.used;
     measureEngine->UpdateFile();
@@ -611,7 +623,7 @@ void TControllerProposalNew::DoAddProposal() {
     Proposals& proposals = *measureEngine->GetProposals();
     const auto taken = [&](const QString& title) {
         for (const Proposal* proposal : proposals.items)
-            if (proposal->title == title) return true;
+            if (proposal && proposal->title == title) return true;
         return false;
     };
     int k = 1;
@@ -737,6 +749,7 @@ void TControllerProposalNew::InitializeViewModelAdditionalIncentivesAndCosts() {
     proposalDTOs->additionalIncentiveDTO.clear();
     if (!currentProposal) return;
     for (const AdditionalCostItem* item : currentProposal->additionalCosts) {
+        if (frames::NullEntry(item, QStringLiteral("Proposal: additional costs"))) continue;
         auto row = std::make_unique<TAdditionalCostDTO>();
         row->costTypeName = item->title;
         row->cost = item->cost;
@@ -745,6 +758,7 @@ void TControllerProposalNew::InitializeViewModelAdditionalIncentivesAndCosts() {
         proposalDTOs->additionalCostDTO.push_back(std::move(row));
     }
     for (const ManualIncentive* item : currentProposal->additionalProposalIncentives) {
+        if (frames::NullEntry(item, QStringLiteral("Proposal: additional incentives"))) continue;
         auto row = std::make_unique<TAdditionalIncentiveDTO>();
         row->costTypeName = item->title;
         row->cost = item->amount;

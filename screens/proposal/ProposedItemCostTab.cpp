@@ -19,6 +19,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/TextControl.h"
+#include "screens/frames/NullEntry.h"
 #include "screens/proposal/ProposalDialogs.h"
 #include "screens/proposal/ProposalViewNew.h"
 
@@ -63,7 +64,9 @@ void SetUsage(TMeasuresEngine& engine, const QString& measureID, const QString& 
     TransformationV1* transformation = engine.GetTransformation(measureID, transformationID);
     if (!transformation || !transformation->actionV1) return;
     for (AreaTarget* target : transformation->actionV1->targets)
-        if (target->areaCompareID == areaID) target->usedInProposal = used;
+        if (!frames::NullEntry(target, QStringLiteral("Proposal: targets of a transformation")) &&
+            target->areaCompareID == areaID)
+            target->usedInProposal = used;
 }
 
 }  // namespace
@@ -321,7 +324,7 @@ int FundingSourceIndex(const TFundingSourceHelper* helper, const QString& name) 
     const TFundingSources* sources = helper ? helper->fundingSources() : nullptr;
     if (!sources) return -1;
     for (int i = 0; i < sources->fundingSources.Count(); ++i)
-        if (sources->fundingSources[i]->name == name) return i;
+        if (sources->fundingSources[i] && sources->fundingSources[i]->name == name) return i;
     return -1;
 }
 

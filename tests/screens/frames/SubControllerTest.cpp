@@ -2,8 +2,8 @@
 // a DTO with its input, result and doChange), on a host rectangle of a form in a
 // window, driven by taps: the overlay and the frame's place and size, resizing the
 // host, what taps on the frame and on the overlay do for each wiring, Done tapped
-// twice, a pop-up without OnClose, the release from inside OnClose, and a host freed
-// before its pop-up.
+// twice, a pop-up without OnClose, the release from inside OnClose, a host freed
+// before its pop-up, and a fill that fails.
 
 #include "screens/frames/SubController.h"
 
@@ -76,11 +76,21 @@ public:
 
     int writes = 0;
     std::unique_ptr<TSubControllerProbeDTO> dto;
+    // How the fill fails: not at all, half-way with the frame left to Present, or
+    // half-way after taking the overlay off the host itself.
+    enum class TFillFailure { None, Raises, RemovesItselfAndRaises };
+    TFillFailure fillFailure = TFillFailure::None;
 
 protected:
     TSubViewFrame* CreateView(ui::Component* owner) override { return new TSubViewFrmProbe(owner); }
     void FillView() override {
         Frame()->lblTitle->SetText(dto->input);
+        if (fillFailure == TFillFailure::RemovesItselfAndRaises) {
+            ui::Rectangle* overlay = background;
+            overlay->SetParent(nullptr);
+            delete overlay;
+        }
+        if (fillFailure != TFillFailure::None) throw rtl::Exception(QStringLiteral("The stored history does not read"));
         Frame()->btnDone->OnClick = [this](rtl::TObject*) { Done(); };
         Frame()->btnCancel->OnClick = [this](rtl::TObject*) { Cancel(); };
     }
@@ -292,4 +302,45 @@ TEST_F(SubControllerTest, PresentedOnceAndAHostFreedFirstTakesTheOverlayAlong) {
     EXPECT_EQ(popup->Background(), nullptr);
     EXPECT_EQ(popup->View(), nullptr);
     popup.reset();  // frees nothing twice
+}
+
+TEST_F(SubControllerTest, AFillThatFailsLeavesNothingOnTheHostShowsTheErrorAndCloses) {
+    // The host's button opens a pop-up whose fill fails half-way, as a tap would.
+    std::unique_ptr<TSubControllerProbe> popup;
+    hostButton->OnClick = [&](rtl::TObject*) {
+        ++hostTaps;
+        popup = std::make_unique<TSubControllerProbe>(0.9, OverlayTap::NotWired);
+        popup->fillFailure = TSubControllerProbe::TFillFailure::Raises;
+        popup->SetOnClose([this](rtl::TObject* sender) { closedBy.push_back(sender); });
+        popup->Present(hostRect);
+    };
+    Tap(hostButton);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->IsPresented());
+    EXPECT_EQ(popup->View(), nullptr);
+    EXPECT_EQ(hostRect->ChildrenCount(), 1);  // the host's button alone
+    ASSERT_EQ(dialogs.Records().size(), 1u);
+    EXPECT_EQ(dialogs.Records()[0].text, QStringLiteral("The stored history does not read"));
+    EXPECT_EQ(dialogs.Records()[0].type, ui::MsgDlgType::Error);
+    // Closed as a Cancel is, so the owner lets it go; nothing was written.
+    ASSERT_EQ(closedBy.size(), 1u);
+    EXPECT_EQ(closedBy[0], popup.get());
+    EXPECT_EQ(popup->writes, 0);
+    EXPECT_TRUE(DrainQueue());
+    // The screen answers: the host's button takes the next tap.
+    popup->fillFailure = TSubControllerProbe::TFillFailure::None;
+    hostButton->OnClick = [this](rtl::TObject*) { ++hostTaps; };
+    Tap(hostButton);
+    EXPECT_EQ(hostTaps, 2);
+    Screenshots(QStringLiteral("SubControllerFillFailed"));
+
+    // A pop-up that takes itself off the host leaves the report to its opener.
+    TSubControllerProbe self(0.9, OverlayTap::NotWired);
+    self.fillFailure = TSubControllerProbe::TFillFailure::RemovesItselfAndRaises;
+    self.SetOnClose([this](rtl::TObject* sender) { closedBy.push_back(sender); });
+    EXPECT_THROW(self.Present(hostRect), rtl::Exception);
+    EXPECT_FALSE(self.IsPresented());
+    EXPECT_EQ(hostRect->ChildrenCount(), 1);
+    EXPECT_EQ(dialogs.Records().size(), 1u);
+    EXPECT_EQ(closedBy.size(), 1u);
 }

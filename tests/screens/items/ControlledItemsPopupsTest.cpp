@@ -3,7 +3,8 @@
 // and savings typed into the cells, the search typed, Done. What the existing pop-up
 // stores as control links and the recommended pop-up as control targets, the
 // candidates each offers, the clamps, numbers that do not read, ticks filtered away,
-// the sort with the locale pinned, and a control without a target in its area.
+// the sort with the locale pinned, a control without a target in its area, and stored
+// lists with null entries and stored texts that do not read.
 
 #include "app/ApplicationObject.h"
 #include "app/StyledButtons.h"
@@ -17,9 +18,12 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/TextControl.h"
+#include "app/NavigationHeader.h"
 #include "screens/items/ControlledItemsPopups.h"
+#include "screens/items/ItemListView.h"
 #include "tests/screens/items/support/ItemListFiles.h"
 #include "tests/screens/items/support/PopupFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <QLocale>
 
@@ -341,6 +345,91 @@ TEST_F(ControlledItemsRecommended, AControlWithoutATargetInItsAreaKeepsNothing) 
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(made.file->FileMeasures().ValueOrDefault(QString()), measures);
     EXPECT_TRUE(Settle());
+}
+
+// A downloaded measures text whose lists hold null entries (a target of the control,
+// a control target) opens with them passed over (logged) and keeps the control
+// targets there are.
+TEST_F(ControlledItemsRecommended, NullTargetsAndControlTargetsAreSkipped) {
+    MakeMeasuredFile(QStringLiteral("kitchen"));
+    Leave();  // the screen writes its measures back when it goes: before they are changed here
+    il::EditMeasures(made.file, [&](TMeasures& measures, Proposals&) {
+        for (Measure* m : measures.items)
+            for (TransformationV1* t : m->transformations)
+                if (t->id == QStringLiteral("T-C")) {
+                    AreaTarget* target = t->actionV1->targets[0];
+                    auto* fan = new ControlTarget();
+                    fan->areaCompareID = kitchen;
+                    fan->controlSavingsPercentage = 40;
+                    fan->filter = std::make_unique<Filter>();
+                    fan->filter->filterMode = QStringLiteral("hash");
+                    fan->filter->filterHash = QStringLiteral("H-FAN");
+                    target->controlTargets.Add(nullptr);
+                    target->controlTargets.Add(fan);
+                    t->actionV1->targets.Insert(0, nullptr);
+                }
+    });
+    il::Store(*app);
+    testsupport::LogCapture log;
+    Open(made.file);
+    TSubControllerControlledItemsRecommended* popup = OpenRecommended(kitchen, QStringLiteral("Kitchen"));
+    EXPECT_FALSE(popup->Frame()->lblMessage->Visible());
+    EXPECT_EQ(Rows(*popup).value(0), QStringLiteral("x|40|[Kitchen] - Fan"));
+    EXPECT_FALSE(log.LinesWith(QStringLiteral("Controlled items: targets of the control's transformation: a null entry is skipped"))
+                     .isEmpty());
+    EXPECT_FALSE(log.LinesWith(QStringLiteral("Controlled items: control targets: a null entry is skipped")).isEmpty());
+    Tick(*popup, QStringLiteral("[Office] - Occupancy fan"));
+    Tap(popup->Frame()->btnDone);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(Settle());
+    TMeasuresEngine engine;
+    ASSERT_TRUE(engine.SetFile(made.file));
+    const TransformationV1* t = engine.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-C"));
+    ASSERT_NE(t, nullptr);
+    QStringList kept;
+    for (const AreaTarget* target : t->actionV1->targets)
+        if (target)
+            for (const ControlTarget* c : target->controlTargets)
+                if (c) kept << (c->filter->filterMode == QLatin1String("hash") ? c->filter->filterHash : c->filter->transformationID);
+    EXPECT_EQ(kept, QStringList({"H-FAN", "T-2"}));
+}
+
+// The control's history or the file's configuration that does not read stops the
+// pop-up before it shows: the error is said, nothing stays over the item list, no
+// link is written, and the screen's back button still leaves it.
+TEST_F(ControlledItemsPopups, TextsThatDoNotReadAreReportedAndTheScreenAnswers) {
+    const struct {
+        const char* name;
+        bool history;
+    } cases[] = {{"the control's history", true}, {"the file's configuration", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        closes = 0;
+        MakeFile(QString());
+        Open(made.file);
+        const QString configuration = made.file->Configuration().ValueOrDefault(QString());
+        if (c.history) Control()->SetHistory(QStringLiteral("{\"stages\":[{\"state\":\"hisLost\"}]}"));
+        else made.file->SetConfiguration(QStringLiteral("{\"stages\":"));
+        const int children = int(Screen().Controls().size());
+        const size_t shown = dialogs.Records().size();
+        TSubControllerControlledItemsExisting* popup = OpenExisting();
+        EXPECT_FALSE(popup->IsPresented());
+        EXPECT_EQ(int(Screen().Controls().size()), children);
+        ASSERT_EQ(dialogs.Records().size(), shown + 1);
+        EXPECT_EQ(dialogs.Records().back().type, ui::MsgDlgType::Error);
+        EXPECT_EQ(closes, 1);
+        EXPECT_TRUE(Links().isEmpty());
+        EXPECT_TRUE(Drain());
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Held(), nullptr);
+        // Leaving stamps the file and its items, which reads these texts: the item
+        // list's, not the pop-up's, so they are whole again.
+        Control()->SetHistory(QString());
+        made.file->SetConfiguration(configuration);
+        Tap(Screen().NavigationHeader1->btnLeft);
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Current(), TViewEnum::Home);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The installation and assessment date pop-ups over the item list of a fixture file,
 // the time zone set per test: the time picked with the time field's keys as a user
 // does, Now, Done, Cancel and the grey layer; what the assessment pop-up stores in the
-// file's configuration (UTC), a file without configuration, and a local time inside a
-// daylight-saving gap.
+// file's configuration (UTC), a file without configuration, a configuration that does
+// not read, and a local time inside a daylight-saving gap.
 
 #include "app/StyledButtons.h"
 #include "documents/HistoryDocuments.h"
@@ -161,6 +161,31 @@ TEST_F(DateTimePopups, InstallationReturnsThePickedLocalTimeOrNothing) {
         EXPECT_EQ(rtl::DateTimeToIso(result.installationDateTime), rtl::DateTimeToIso(c.expected));
         EXPECT_TRUE(Settle());
     }
+}
+
+// A stored configuration that does not read is not written over: Done says so and
+// stores nothing; the grey layer still closes the pop-up.
+TEST_F(DateTimePopups, AConfigurationThatDoesNotReadIsNotWrittenOver) {
+    SetZone("Etc/GMT-2");
+    TIBF_File* file = OpenFile(true, EncodeDateTime(2024, 6, 10, 9, 0, 0, 0));
+    const QString unreadable = QStringLiteral("{\"stages\":[{\"stageID\":3,\"assessmentDateTime\":");
+    file->SetConfiguration(unreadable);
+    TSubControllerAssessmentDateTime* popup = OpenAssessment(EncodeDateTime(2024, 6, 10, 9, 0, 0, 0));
+    StepTime(popup->Frame()->TimeEdit1, 1, 0);
+    const int before = int(DialogTexts().size());
+    Tap(popup->Frame()->btnDone);
+    ASSERT_EQ(DialogTexts().size(), before + 1);
+    EXPECT_TRUE(DialogTexts().last().startsWith(
+        QStringLiteral("The file's configuration cannot be read, so the assessment date cannot be stored: ")))
+        << DialogTexts().last().toStdString();
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(file->Configuration().ValueOrDefault(QString()), unreadable);
+    EXPECT_TRUE(Drain());
+    TapOverlay(*popup);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(file->Configuration().ValueOrDefault(QString()), unreadable);
+    EXPECT_TRUE(Settle());
+    file->SetConfiguration(QString());  // leaving the item list reads it
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // measure exchanges the T8 lamps in two areas, driven as a user does: a state tapped
 // in the list, notes written in the memo, Done, Cancel and the grey layer. The states
 // and label from the global script properties, the notes newest first and shared by
-// the areas, the decision on what Done writes, and the self-sustained mode that
-// writes the measures back itself.
+// the areas, the decision on what Done writes, a note still being written when Done
+// is tapped, the self-sustained mode that writes the measures back itself, and stored
+// lists with null entries and stored texts that do not read.
 
 #include "app/ApplicationObject.h"
 #include "app/StyledButtons.h"
@@ -18,9 +19,16 @@
 #include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
+#include "app/NavigationHeader.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "screens/items/InspectionPopup.h"
+#include "screens/items/ItemListView.h"
 #include "tests/screens/items/support/ItemListFiles.h"
 #include "tests/screens/items/support/PopupFixture.h"
+#include "tests/support/LogCapture.h"
+
+#include <functional>
 
 namespace il = itemlisttest;
 
@@ -79,7 +87,8 @@ protected:
         QStringList texts;
         std::unique_ptr<JSONNotes> notes = JSONNotes::FromJSONString(json);
         if (notes)
-            for (const JSONNote* note : notes->Notes) texts << note->text;
+            for (const JSONNote* note : notes->Notes)
+                if (note) texts << note->text;
         return texts;
     }
 
@@ -286,6 +295,122 @@ TEST_F(InspectionPopup, TheSelfSustainedModeWritesTheMeasuresBackItself) {
     EXPECT_EQ(closes, 2);
     EXPECT_EQ(made.file->FileMeasures().ValueOrDefault(QString()), measures);
     EXPECT_TRUE(Settle());
+}
+
+// Done while a note is being written keeps it, as the note button would (quotes as
+// double primes); the placeholder left untouched is no note. Self-sustained, the
+// note reaches the store with the opener's save: a second store manager reads it.
+TEST_F(InspectionPopup, DoneKeepsTheNoteBeingWrittenButNotThePlaceholder) {
+    MakeFile(Properties(true));
+    TSubControllerInspectionState* popup = OpenFor(0);
+    TSubViewFrmInspectionState& f = *popup->Frame();
+    Tap(f.btnAddNote);
+    ASSERT_EQ(f.btnAddNote->GetText(), QStringLiteral("Done"));
+    TypeInto(f.memNote, QStringLiteral("Seal \"broken\""));
+    Tap(f.btnDone);
+    EXPECT_EQ(closes, 1);
+    const QString kept = QStringLiteral("Seal ") + kDoublePrime + QStringLiteral("broken") + kDoublePrime;
+    EXPECT_EQ(NoteTexts(Trans()->actionV1->note), QStringList({kept}));
+    EXPECT_EQ(Target(0)->inspectionState, QStringLiteral("Failed"));  // the state chosen (as it was) is written too
+    EXPECT_FALSE(Target(0)->inspectionDate.isEmpty());
+    EXPECT_TRUE(Settle());
+
+    // The placeholder as it was: no note, and no note written for the state list's want.
+    popup = OpenFor(1);
+    Tap(popup->Frame()->btnAddNote);
+    EXPECT_EQ(popup->Frame()->memNote->GetText(), QStringLiteral("New Note"));
+    Tap(popup->Frame()->btnDone);
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(NoteTexts(Trans()->actionV1->note), QStringList({kept}));
+    EXPECT_TRUE(Settle());
+
+    // Self-sustained (as the case screens open it, their close saving the file): in
+    // the store at once.
+    const rtl::TGUID fileID = made.file->ID;
+    auto self = std::make_unique<TSubControllerInspectionState>();
+    self->dto->selfSustained = true;
+    self->dto->suMeaureID = QStringLiteral("M-1");
+    self->dto->suTransID = QStringLiteral("T-1");
+    self->dto->suAreaID = office;
+    TSubControllerInspectionState* shown =
+        Show<TSubControllerInspectionState>(std::move(self), [this](TSubControllerInspectionState&) { app->SaveAnchor(); });
+    Tap(shown->Frame()->btnAddNote);
+    TypeInto(shown->Frame()->memNote, QStringLiteral("Meter sealed"));
+    Tap(shown->Frame()->btnDone);
+    EXPECT_EQ(closes, 3);
+    EXPECT_TRUE(Settle());
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    TIBF_File* reloaded = store.Find<TIBF_File>(fileID);
+    ASSERT_NE(reloaded, nullptr);
+    ASSERT_NE(reloaded, made.file);
+    TMeasuresEngine engine;
+    ASSERT_TRUE(engine.SetFile(reloaded));
+    const TransformationV1* stored = engine.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1"));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(NoteTexts(stored->actionV1->note), QStringList({QStringLiteral("Meter sealed")}));
+}
+
+// Null entries of the stored lists (the notes, the script properties) are passed
+// over; script properties that do not read stop the pop-up before it shows: the
+// error is said, nothing stays over the screen, nothing is written, and the screen's
+// back button still leaves it.
+TEST_F(InspectionPopup, NullEntriesAreSkippedAndTextsThatDoNotReadAreReported) {
+    struct Case {
+        const char* name;
+        QString properties;
+        QString note;
+        bool opens;
+    };
+    const QString twoNotes = QStringLiteral(
+        "{\"Notes\":[null,{\"id\":\"N-1\",\"text\":\"First look\",\"lastChangedDateTime\":\"2024-04-02T08:00:00.000Z\","
+        "\"userID\":\"U\",\"userName\":\"Ina\"}]}");
+    const QString withNullProperty = Properties(true).replace(QStringLiteral("{\"items\":["), QStringLiteral("{\"items\":[null,"));
+    const Case cases[] = {
+        {"a null note", Properties(true), twoNotes, true},
+        {"a null script property", withNullProperty, QString(), true},
+        {"script properties that do not read", QStringLiteral("{\"items\":[{\"name\":"), QString(), false},
+        {"script properties of the wrong shape", QStringLiteral("{\"items\":{\"name\":1}}"), QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogCapture log;
+        closes = 0;
+        MakeFile(c.properties);
+        Trans()->actionV1->note = c.note;
+        const int children = int(Screen().Controls().size());
+        const size_t shown = dialogs.Records().size();
+        TSubControllerInspectionState* popup = OpenFor(0);
+        if (c.opens) {
+            ASSERT_TRUE(popup->IsPresented());
+            TSubViewFrmInspectionState& f = *popup->Frame();
+            EXPECT_EQ(f.lbStates->Texts(), QStringList({"", "Passed", "Failed", "Not accessible"}));
+            if (!c.note.isEmpty()) {
+                EXPECT_EQ(f.memNote->Line(1), QStringLiteral("First look"));
+                EXPECT_FALSE(log.LinesWith(QStringLiteral("Inspection state: notes of the transformation: a null entry is skipped"))
+                                 .isEmpty());
+            }
+            WriteNote(popup, QStringLiteral("Checked"));
+            Tap(f.lbStates->ItemByIndex(1));
+            Tap(f.btnDone);
+            EXPECT_EQ(closes, 1);
+            EXPECT_EQ(Target(0)->inspectionState, QStringLiteral("Passed"));
+            EXPECT_TRUE(NoteTexts(Trans()->actionV1->note).contains(QStringLiteral("Checked")));
+        } else {
+            EXPECT_FALSE(popup->IsPresented());
+            EXPECT_EQ(int(Screen().Controls().size()), children);
+            ASSERT_EQ(dialogs.Records().size(), shown + 1);
+            EXPECT_EQ(dialogs.Records().back().type, ui::MsgDlgType::Error);
+            EXPECT_EQ(closes, 1);
+            EXPECT_EQ(Target(0)->inspectionState, QStringLiteral("Failed"));
+            EXPECT_TRUE(Trans()->actionV1->note.isEmpty());
+        }
+        EXPECT_TRUE(Drain());
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Held(), nullptr);
+        Tap(Screen().NavigationHeader1->btnLeft);
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Current(), TViewEnum::Home) << log.Lines().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 }  // namespace

@@ -2,15 +2,20 @@
 // installers, driven as a user does: rows tapped to edit, the editor's name chosen,
 // hours typed, the date stepped, Add Record, Done. What is stored in the item's
 // history (item mode) or the transformation's target (target mode), the titles, the
-// records ensured on opening, the messages, and a file where neither is given.
+// records ensured on opening, the messages, and a file where neither is given; stored
+// lists with null entries and stored texts that do not read; and, opened by a row's
+// tick, the records and the tick in the store at once, read by a second store manager.
 
 #include "app/ApplicationObject.h"
 #include "app/StyledButtons.h"
 #include "documents/HistoryDocuments.h"
 #include "documents/InstallationDocuments.h"
 #include "documents/MeasuresAndProposals.h"
+#include "engine/proposal/MeasuresEngine.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DateTimeEdit.h"
@@ -19,11 +24,22 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
+#include "app/NavigationHeader.h"
+#include "controls/listview/ListView.h"
 #include "screens/items/InstallerTimesPopup.h"
+#include "screens/items/ItemListController.h"
+#include "screens/items/ItemListView.h"
+#include "tests/screens/items/support/AddItemsFixture.h"
+#include "tests/screens/items/support/ItemListFiles.h"
 #include "tests/screens/items/support/PopupFixture.h"
+#include "tests/support/LogCapture.h"
 
+#include <QRegularExpression>
 #include <cmath>
+#include <functional>
 #include <limits>
+
+namespace il = itemlisttest;
 
 namespace {
 
@@ -132,21 +148,50 @@ TEST_F(InstallerTimesPopup, EveryInstallerGetsARecordAndDoneStoresThemAll) {
     EXPECT_TRUE(Settle());
 }
 
-TEST_F(InstallerTimesPopup, AFractionOfAMinuteShowsRoundedAndIsStoredSoWithANewDate) {
+// A stored value that shows rounded (a third of an hour, 12.5 minutes) is no edit:
+// Done leaves it and its date as stored. A record edited in the editor takes the
+// values and the day the editor shows.
+TEST_F(InstallerTimesPopup, ARoundedValueNobodyEditedStaysAsStoredWithItsDate) {
     MakeFile();
     const rtl::TDateTime old = rtl::EncodeDateTime(2024, 1, 2, 10, 0, 0, 0);
-    GiveItemRecord(kInstallerA, 1.25, 12.5, old);
+    GiveItemRecord(kInstallerA, 0.3333, 12.5, old);
+    const rtl::TGUID itemID = made.items[0]->ID;
     TSubControllerInstallerTimes* popup = OpenForItem();
     ASSERT_EQ(popup->Frame()->sgItems->RowCount(), 3);
     // The installer's record comes first; the user and the other installer follow.
-    EXPECT_EQ(Row(popup, 0), QStringList({"Ian Installer (ian)", "1.25", "13", "1/2/2024"}));
+    EXPECT_EQ(Row(popup, 0), QStringList({"Ian Installer (ian)", "0.33", "13", "1/2/2024"}));
+    clock.Advance(60000);
+    Tap(popup->Frame()->btnDone);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(Settle());
+    {
+        // What the store holds, read by a manager that has loaded nothing.
+        orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        const TIBF_AreaItem* stored = store.Find<TIBF_AreaItem>(itemID);
+        ASSERT_NE(stored, nullptr);
+        std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
+            JSONModel_AreaItemHistoryItems::FromString(stored->History().ValueOrDefault(QString()));
+        const meta::TObjectList<JSONModel_TimeRecord>& records = StoredRecords(*history);
+        ASSERT_EQ(records.Count(), 3);
+        EXPECT_EQ(records[0]->id, QStringLiteral("R-1"));
+        EXPECT_EQ(records[0]->duration, 0.3333);
+        EXPECT_EQ(records[0]->durationMinutes, 12.5);
+        EXPECT_EQ(records[0]->date, old);
+    }
+
+    // Edited, the record takes what the editor shows, on the day it shows.
+    popup = OpenForItem();
+    TapRow(popup, 0);
+    ASSERT_TRUE(popup->Frame()->rectEditor->Visible());
+    TypeInto(popup->Frame()->edtEditMinutes, QStringLiteral("20"));
+    Tap(popup->Frame()->btnEditOk);
     Tap(popup->Frame()->btnDone);
     std::unique_ptr<JSONModel_AreaItemHistoryItems> history = History();
     const JSONModel_TimeRecord* record = StoredRecords(*history)[0];
     EXPECT_EQ(record->id, QStringLiteral("R-1"));
-    EXPECT_EQ(record->duration, 1.25);
-    EXPECT_EQ(record->durationMinutes, 13);
-    EXPECT_EQ(record->date, rtl::Now());
+    EXPECT_EQ(record->duration, 0.33);
+    EXPECT_EQ(record->durationMinutes, 20);
+    EXPECT_EQ(record->date, rtl::EncodeDateTime(2024, 1, 2, 0, 0, 0, 0));
     EXPECT_TRUE(Settle());
 }
 
@@ -279,6 +324,159 @@ TEST_F(InstallerTimesPopup, ARowThatDoesNotReadIsReportedAndNothingIsStored) {
         Controller().ReleasePopupDeferred();
         EXPECT_TRUE(Settle());
     }
+}
+
+// Stored lists with null entries are read without them (each logged); stored texts
+// that do not read stop the pop-up before anything shows: the error is shown, nothing
+// stays over the item list, nothing is written, and the header's back button leaves.
+TEST_F(InstallerTimesPopup, NullEntriesAreSkippedAndTextsThatDoNotReadAreReported) {
+    struct Case {
+        const char* name;
+        std::function<void(TIBF_File*, TIBF_AreaItem*)> damage;
+        int rows;              // -1: the pop-up does not open
+        const char* logLine;   // the log line of a skipped entry
+    };
+    const Case cases[] = {
+        {"a null installer",
+         [](TIBF_File* file, TIBF_AreaItem*) {
+             file->SetConfiguration(file->Configuration().ValueOrDefault(QString()).replace(
+                 QStringLiteral("\"installerIDs\":{\"items\":["), QStringLiteral("\"installerIDs\":{\"items\":[null,")));
+         },
+         3, "Installer times: installers of the file: a null entry is skipped"},
+        {"a null time record",
+         [](TIBF_File*, TIBF_AreaItem* item) {
+             item->SetHistory(item->History().ValueOrDefault(QString()).replace(QStringLiteral("\"timeRecords\":["),
+                                                                               QStringLiteral("\"timeRecords\":[null,")));
+         },
+         3, "Installer times: time records: a null entry is skipped"},
+        {"a history with an unknown state",
+         [](TIBF_File*, TIBF_AreaItem* item) {
+             static const QRegularExpression state(QStringLiteral("\"state\":\"\\w+\""));
+             item->SetHistory(item->History().ValueOrDefault(QString()).replace(state, QStringLiteral("\"state\":\"hisLost\"")));
+         },
+         -1, ""},
+        {"a configuration that does not read",
+         [](TIBF_File* file, TIBF_AreaItem*) { file->SetConfiguration(QStringLiteral("{\"stages\":[{\"stageID\":1,")); },
+         -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogCapture log;
+        closes = 0;
+        MakeFile();
+        GiveItemRecord(kInstallerA, 1.5, 0, rtl::EncodeDateTime(2024, 1, 2, 10, 0, 0, 0));
+        const QString storedConfiguration = made.file->Configuration().ValueOrDefault(QString());
+        c.damage(made.file, made.items[0]);
+        app->SaveAnchor();
+        const QString storedHistory = made.items[0]->History().ValueOrDefault(QString());
+        const int children = int(Screen().Controls().size());
+        const size_t shown = dialogs.Records().size();
+        TSubControllerInstallerTimes* popup = OpenForItem();
+        if (c.rows < 0) {
+            // Nothing over the item list; the error said; closed, so the screen lets it go.
+            EXPECT_FALSE(popup->IsPresented());
+            EXPECT_EQ(int(Screen().Controls().size()), children);
+            ASSERT_EQ(dialogs.Records().size(), shown + 1);
+            EXPECT_EQ(dialogs.Records().back().type, ui::MsgDlgType::Error);
+            EXPECT_FALSE(dialogs.Records().back().text.isEmpty());
+            EXPECT_EQ(closes, 1);
+            EXPECT_EQ(made.items[0]->History().ValueOrDefault(QString()), storedHistory);
+            Screenshot(QStringLiteral("ItemInstallerTimesDoesNotRead"));
+        } else {
+            ASSERT_TRUE(popup->IsPresented());
+            EXPECT_FALSE(log.LinesWith(QString::fromLatin1(c.logLine)).isEmpty());
+            ASSERT_EQ(popup->Frame()->sgItems->RowCount(), c.rows);
+            EXPECT_EQ(Row(popup, 0), QStringList({"Ian Installer (ian)", "1.50", "0", "1/2/2024"}));
+            // The editor names only the installers there are; the one chosen is the one stored.
+            TSubViewInstallerTimes& f = *popup->Frame();
+            Tap(f.btnAddTime);
+            EXPECT_EQ(f.cbEditName->Items().Count(), 3);
+            Choose(f.cbEditName, 2);
+            TypeInto(f.edtEditHours, QStringLiteral("2"));
+            Tap(f.btnEditOk);
+            EXPECT_FALSE(f.rectEditor->Visible());
+            Tap(f.btnDone);
+            EXPECT_EQ(closes, 1);
+            std::unique_ptr<JSONModel_AreaItemHistoryItems> history = History();
+            const meta::TObjectList<JSONModel_TimeRecord>& records = StoredRecords(*history);
+            ASSERT_EQ(records.Count(), 4);
+            for (const JSONModel_TimeRecord* record : records) EXPECT_NE(record, nullptr);
+            EXPECT_EQ(records[3]->userID, kInstallerB);
+            EXPECT_EQ(records[3]->duration, 2);
+        }
+        EXPECT_TRUE(Drain());  // the message answered
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Held(), nullptr);
+        // Leaving the item list stamps the file, which reads its configuration: that
+        // is the item list's, not the pop-up's, so the configuration is whole again.
+        made.file->SetConfiguration(storedConfiguration);
+        // The screen answers: its back button leaves it.
+        Tap(Screen().NavigationHeader1->btnLeft);
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Current(), TViewEnum::Home) << log.Lines().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// ---- opened by a row's tick --------------------------------------------------------------------
+
+class InstallerTimesOfATick : public il::AddItemsFixture {
+protected:
+    // A tap in the middle of a grid row's hours cell, through the window.
+    void TapHoursOf(ui::Grid* grid, int row) {
+        const ui::RectF cell = grid->CellRect(1, row);
+        const ui::PointF at = grid->LocalToAbsolute(ui::PointF((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+        TapAt(QPointF(at.x, at.y));
+    }
+};
+
+// In an installation file, the tick of a recommended item opens the installer times
+// of its target; Done stores the records and the tick at once: a second store
+// manager reads both while the item list is still open.
+TEST_F(InstallerTimesOfATick, TheRecordsAndTheTickAreStoredWithDone) {
+    testsupport::StoredFile file =
+        files->File(QStringLiteral("Acme")).Kind(5).Stage(1).Area(QStringLiteral("Kitchen"), 1).Save();
+    il::SetItem(file.items[0], QStringLiteral("Old Lamp"), QStringLiteral("H-OLD"), 3);
+    il::SetStageSwitches(file.file, {false, false, true});
+    const QString kitchen = il::AreaID(file.areas[0]);
+    il::EditMeasures(file.file, [&](TMeasures& document, Proposals&) {
+        Measure* m = NewMeasure(document, QStringLiteral("M-1"), QStringLiteral("Collection"));
+        il::Add(*m, QStringLiteral("T-3"), QStringLiteral("Panel light"), {{kitchen, 1}});
+    });
+    il::Store(*app);
+    const rtl::TGUID fileID = file.file->ID;
+    OpenAddTab(file.file);
+    TypeArea(QStringLiteral("Kitchen"));
+    const int row = int(AreaRowTexts().indexOf(QStringLiteral("Panel light")));
+    ASSERT_GE(row, 0) << AreaRowTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(clickRowButton(Screen().lvAddItemsInArea, row, QStringLiteral("Checkbox")));
+    SettleList(Screen().lvAddItemsInArea);
+    auto* popup = dynamic_cast<TSubControllerInstallerTimes*>(Controller().tempSubControllerUsesARC.get());
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->Mode(), TSubControllerInstallerTimes::TMode::Target);
+    TapHoursOf(popup->Frame()->sgItems, 0);
+    ASSERT_TRUE(popup->Frame()->rectEditor->Visible());
+    TypeInto(popup->Frame()->edtEditHours, QStringLiteral("1.5"));
+    Tap(popup->Frame()->btnEditOk);
+    Tap(popup->Frame()->btnDone);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Controller().tempSubControllerUsesARC, nullptr);
+
+    // Still on the item list: what the store holds, read by a manager that has loaded
+    // nothing (a program killed now loses nothing).
+    ASSERT_EQ(Current(), TViewEnum::ListViewDisplay);
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    TIBF_File* reloaded = store.Find<TIBF_File>(fileID);
+    ASSERT_NE(reloaded, nullptr);
+    ASSERT_NE(reloaded, file.file);
+    TMeasuresEngine engine;
+    ASSERT_TRUE(engine.SetFile(reloaded));
+    const AreaTarget* target = engine.GetOccurence(QStringLiteral("T-3"), QStringLiteral("M-1"), kitchen);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->availableIndicator, 1);
+    EXPECT_FALSE(target->installationDateTime.isEmpty());
+    ASSERT_EQ(target->timeRecords.Count(), 1);
+    EXPECT_EQ(target->timeRecords[0]->userID, app->GetUserID());
+    EXPECT_EQ(target->timeRecords[0]->duration, 1.5);
 }
 
 }  // namespace

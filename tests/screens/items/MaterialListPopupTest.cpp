@@ -2,7 +2,8 @@
 // lists additional materials, driven as a user does: ticks tapped in the grid, rows
 // tapped to open the detail panel, quantities typed there, Ok and Done. What reaches
 // the file's local state (the ticks) and history (the lost materials), the detail
-// checks, numbers that do not read, and a file without a local state row.
+// checks, numbers that do not read, a file without a local state row, and stored
+// lists with null entries and stored texts that do not read.
 
 #include "app/ApplicationObject.h"
 #include "app/StyledButtons.h"
@@ -16,8 +17,13 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
+#include "app/NavigationHeader.h"
+#include "screens/items/ItemListView.h"
 #include "screens/items/MaterialListPopup.h"
 #include "tests/screens/items/support/PopupFixture.h"
+#include "tests/support/LogCapture.h"
+
+#include <functional>
 
 namespace {
 
@@ -241,6 +247,103 @@ TEST_F(MaterialListPopup, WithoutALocalStateTheTicksWorkButAreNotKept) {
     EXPECT_EQ(StoredTicks(), QStringLiteral("<no state>"));
     EXPECT_EQ(StoredLost(), QStringList({"Tape 1 dropped 0.5", "Wire nut -1  -1"}));
     EXPECT_TRUE(Settle());
+}
+
+// Null entries of the stored lists (a downloaded configuration with
+// "additionalMaterials":{"items":[{...},null]}, the lost materials, the ticks) are
+// passed over, logged; a stored text that does not read stops the pop-up before it
+// shows: the error is said, nothing stays over the screen, nothing is written, and
+// the screen's back button still leaves it.
+TEST_F(MaterialListPopup, NullEntriesAreSkippedAndTextsThatDoNotReadAreReported) {
+    struct Case {
+        const char* name;
+        std::function<void(TIBF_File*, TKOFileState*)> damage;
+        bool opens;
+        const char* logLine;
+    };
+    const auto inserted = [](const QString& text, const QString& at, const QString& what) {
+        QString changed = text;
+        const qsizetype index = changed.indexOf(at);
+        if (index >= 0) changed.insert(index + at.size(), what);
+        return changed;
+    };
+    const Case cases[] = {
+        {"a null material after the others",
+         [&](TIBF_File* file, TKOFileState*) {
+             file->SetConfiguration(inserted(file->Configuration().ValueOrDefault(QString()),
+                                             QStringLiteral("\"location\":\"Van\"}"), QStringLiteral(",null")));
+         },
+         true, "Material list: additional materials of the file: a null entry is skipped"},
+        {"a null lost material",
+         [&](TIBF_File* file, TKOFileState*) {
+             file->SetHistory(inserted(file->History().ValueOrDefault(QString()), QStringLiteral("\"lostMaterial\":{\"items\":["),
+                                       QStringLiteral("null,")));
+         },
+         true, ""},
+        {"a null tick",
+         [&](TIBF_File*, TKOFileState* state) {
+             state->SetInstallationCheckListState(inserted(state->InstallationCheckListState().ValueOrDefault(QString()),
+                                                           QStringLiteral("{\"items\":["), QStringLiteral("null,")));
+         },
+         true, ""},
+        {"a history that does not read",
+         [](TIBF_File* file, TKOFileState*) { file->SetHistory(QStringLiteral("{\"stages\":[")); }, false, ""},
+        {"ticks that do not read",
+         [](TIBF_File*, TKOFileState* state) { state->SetInstallationCheckListState(QStringLiteral("{\"items\":7}")); },
+         false, ""},
+        {"a configuration that does not read",
+         [](TIBF_File* file, TKOFileState*) { file->SetConfiguration(QStringLiteral("[1,")); }, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogCapture log;
+        closes = 0;
+        MakeFile({{"Screws", 10, "pc"}, {"Tape", 1, "roll"}});
+        const QString configuration = made.file->Configuration().ValueOrDefault(QString());
+        c.damage(made.file, made.state);
+        app->SaveAnchor();
+        const QString history = made.file->History().ValueOrDefault(QString());
+        const QString ticks = StoredTicks();
+        const int children = int(Screen().Controls().size());
+        const size_t shown = dialogs.Records().size();
+        TSubControllerMaterialList* popup = OpenList();
+        if (c.opens) {
+            ASSERT_TRUE(popup->IsPresented());
+            if (*c.logLine) {
+                EXPECT_FALSE(log.LinesWith(QString::fromLatin1(c.logLine)).isEmpty());
+            }
+            View& f = *popup->Frame();
+            ASSERT_EQ(f.sgItems->RowCount(), 2);
+            EXPECT_EQ(Row(popup, 0), QStringList({"True", "10", "pc", "Screws", "B-Sc", "SKU-S", "Van", "", "", ""}));
+            EXPECT_EQ(Row(popup, 1), QStringList({"False", "1", "roll", "Tape", "B-Ta", "SKU-T", "Van", "1", "dropped", "0.5"}));
+            TapCell(f.sgItems, View::scCheck, 1);
+            Tap(f.btnDone);
+            EXPECT_EQ(closes, 1);
+            std::unique_ptr<TMaterialCheckStates> stored =
+                json::JsonToObject<TMaterialCheckStates>(QStringView(StoredTicks()));
+            ASSERT_NE(stored, nullptr);
+            EXPECT_TRUE(stored->GetOrAddState(QStringLiteral("Tape")));
+            EXPECT_TRUE(stored->GetOrAddState(QStringLiteral("Screws")));
+        } else {
+            EXPECT_FALSE(popup->IsPresented());
+            EXPECT_EQ(int(Screen().Controls().size()), children);
+            ASSERT_EQ(dialogs.Records().size(), shown + 1);
+            EXPECT_EQ(dialogs.Records().back().type, ui::MsgDlgType::Error);
+            EXPECT_EQ(closes, 1);
+            EXPECT_EQ(made.file->History().ValueOrDefault(QString()), history);
+            EXPECT_EQ(StoredTicks(), ticks);
+        }
+        EXPECT_TRUE(Drain());
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Held(), nullptr);
+        // Leaving the item list stamps the file, which reads its history and
+        // configuration: that is the item list's, so they are whole again.
+        made.file->SetConfiguration(configuration);
+        if (!c.opens) made.file->SetHistory(QString());
+        Tap(Screen().NavigationHeader1->btnLeft);
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Current(), TViewEnum::Home) << log.Lines().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The control energy-reduction override pop-over presented in the main form's pop-over
 // layer as a host does (after currentProposalIndex is set): the rows of the group's
 // overrides completed from the control tags, the calculated reductions, custom values
-// typed, cleared and stored by Update, Cancel storing nothing, and documents it cannot
-// read left as they are.
+// typed, cleared and stored by Update, Cancel storing nothing, documents it cannot
+// read left as they are, and a null override passed over.
 
 #include "app/ApplicationObject.h"
 #include "app/MainForm.h"
@@ -122,6 +122,17 @@ TEST_F(EnergyOverride, AStoredTagInOtherLetterCaseCountsAndKeepsItsValue) {
                                        "[12]", "Timer energy reduction:", "[-10]", "[]"}));
     Update();
     EXPECT_EQ(Stored(file, 1), QStringList({"occupancy=12", "Timer=-1"}));
+}
+
+// A null entry among the stored overrides is passed over (the rows follow the others)
+// and not stored again.
+TEST_F(EnergyOverride, ANullOverrideIsPassedOver) {
+    TIBF_File* file = FileWithGroups(QString(kTwoGroups).replace(QStringLiteral("\"overrides\":["),
+                                                                 QStringLiteral("\"overrides\":[null,")));
+    Present(file, 1, {{QStringLiteral("Occupancy"), 1, 0.75}});
+    EXPECT_EQ(RowTexts(), QStringList({"Calculated", "Custom Value (optional)", "occupancy energy reduction:", "[-25]", "[12]"}));
+    Update();
+    EXPECT_EQ(Stored(file, 1), QStringList({"occupancy=12"}));
 }
 
 TEST_F(EnergyOverride, ACustomValueIsStoredAndClearingItStoresMinusOne) {

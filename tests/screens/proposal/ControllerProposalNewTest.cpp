@@ -1,7 +1,8 @@
 // The proposal workspace driven through the window: entry on files of every kind
 // (clean-up of old proposals, the proposal shown, report-only mode, the startup modes,
 // the dynamic configuration, the tax default), the proposal bar (paging, adding,
-// deleting), the view model on the real engine, and what leaving saves.
+// deleting), the view model on the real engine, what leaving saves, and null entries of
+// the stored lists.
 
 #include "app/ApplicationObject.h"
 #include "app/MainForm.h"
@@ -142,6 +143,32 @@ TEST_F(Workspace, ProposalsHoldingOtherThanProposalMeasuresGoOnEntryWithoutAMess
     EXPECT_TRUE(dialogs.Records().empty());
     Leave();
     EXPECT_EQ(ProposalTitles(file), QStringList({"Kept"}));
+}
+
+// Null entries of the stored lists (a proposal, a measure, a transformation, an
+// additional cost) are passed over, logged: the bar pages through the proposals
+// there are, and leaving stores them.
+TEST_F(Workspace, NullEntriesOfTheStoredListsArePassedOver) {
+    TIBF_File* file = SiteAssessment();
+    WithEngine(file, [](TMeasuresEngine& engine) {
+        engine.AddProposal(QStringLiteral("Basic"), QString());
+        const QString premium = engine.AddProposal(QStringLiteral("Premium"), QString());
+        engine.GetProposal(premium)->additionalCosts.Add(nullptr);
+        engine.GetProposals()->items.Insert(0, nullptr);
+        engine.GetMeasures()->items.Add(nullptr);
+        for (Measure* measure : engine.GetMeasures()->items)
+            if (measure) measure->transformations.Add(nullptr);
+    });
+    testsupport::LogCapture log;
+    Enter(file);
+    EXPECT_EQ(Title(), QStringLiteral("Basic"));
+    EXPECT_EQ(Position(), QStringLiteral("1 of 2 proposals"));
+    EXPECT_FALSE(log.LinesWith(QStringLiteral("Proposal: proposals of the file: a null entry is skipped")).isEmpty());
+    Tap(View()->btnNextProposal);
+    EXPECT_EQ(Title(), QStringLiteral("Premium"));
+    EXPECT_EQ(Position(), QStringLiteral("2 of 2 proposals"));
+    Leave();
+    EXPECT_EQ(ProposalTitles(file), QStringList({"Basic", "Premium"}));
 }
 
 TEST_F(Workspace, TheProposalBarPagesAddsAndDeletes) {
