@@ -1,5 +1,7 @@
 #include "platform/device/Camera.h"
 
+#include "platform/device/SystemCamera.h"
+
 #include "platform/rtl/MainThread.h"
 
 #include <thread>
@@ -118,8 +120,10 @@ void CameraFeed::Stop() {
 
 ICamera& Camera() {
     if (g_camera) return *g_camera;
-    static DesktopCamera desktop;
-    return desktop;
+    // Never freed: its Qt objects must not outlive the application object in a static
+    // destructor.
+    static SystemCamera* const system = new SystemCamera();
+    return *system;
 }
 
 void SetCamera(ICamera* camera) { g_camera = camera; }

@@ -5,8 +5,9 @@
 // (frames that arrive meanwhile replace the waiting one, so a slow screen skips frames
 // instead of queueing them).
 //
-// On the desktop (DesktopCamera) there is no camera: it is not present and delivers
-// nothing. Tests install a FakeCamera and deliver frames from a thread of its own.
+// The application uses the system's camera through Qt Multimedia (SystemCamera,
+// SystemCamera.h); without one it is not present and delivers nothing. Tests install a
+// FakeCamera and deliver frames from a thread of its own.
 
 #include <QImage>
 #include <functional>
@@ -28,14 +29,6 @@ public:
     // Stops; no call of the handler runs once it returns. Nothing when stopped.
     virtual void Stop() = 0;
     virtual bool IsActive() = 0;
-};
-
-class DesktopCamera : public ICamera {
-public:
-    bool IsPresent() override { return false; }
-    void Start(CameraFrameHandler) override {}
-    void Stop() override {}
-    bool IsActive() override { return false; }
 };
 
 // A camera for tests: the test delivers each frame from a thread of its own.
@@ -84,9 +77,10 @@ private:
     bool m_running = false;
 };
 
-// The camera the application uses: the installed one, else the desktop's.
+// The camera the application uses: the installed one, else the system's (made at first
+// use and kept to the end of the process).
 ICamera& Camera();
-// Installs the camera (not owned); null goes back to the desktop's.
+// Installs the camera (not owned); null goes back to the system's.
 void SetCamera(ICamera* camera);
 
 class CameraScope {

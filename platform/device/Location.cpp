@@ -1,5 +1,7 @@
 #include "platform/device/Location.h"
 
+#include "platform/device/SystemLocation.h"
+
 #include <map>
 
 namespace device {
@@ -8,13 +10,7 @@ namespace {
 
 ILocationService* g_location = nullptr;
 
-class SilentUpdates : public LocationUpdates {};
-
 }  // namespace
-
-std::unique_ptr<LocationUpdates> DesktopLocationService::StartUpdates(LocationChanged) {
-    return std::make_unique<SilentUpdates>();
-}
 
 struct FakeLocationService::Listeners {
     std::map<int, LocationChanged> handlers;
@@ -71,8 +67,10 @@ int FakeLocationService::RunningUpdates() const { return int(m_listeners->handle
 
 ILocationService& LocationService() {
     if (g_location) return *g_location;
-    static DesktopLocationService desktop;
-    return desktop;
+    // Never freed: its Qt source must not outlive the application object in a static
+    // destructor, and a source left running ends with the process.
+    static SystemLocationService* const system = new SystemLocationService(SystemLocationService::NmeaSourceSetting());
+    return *system;
 }
 
 void SetLocationService(ILocationService* service) { g_location = service; }

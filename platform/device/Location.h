@@ -6,9 +6,9 @@
 //   - a continuous mode (StartUpdates): every position change reported on the main
 //     thread until the returned handle goes.
 //
-// On the desktop (DesktopLocationService) there is no positioning source: one read
-// gives no location and the continuous mode reports nothing. Tests install a
-// FakeLocationService and move it themselves. Main thread only.
+// The application reads the system's position through Qt Positioning
+// (SystemLocationService, SystemLocation.h). Tests install a FakeLocationService and
+// move it themselves. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -36,13 +36,6 @@ public:
     virtual ~ILocationService() = default;
     virtual LocationReading ReadLocation() = 0;
     virtual std::unique_ptr<LocationUpdates> StartUpdates(LocationChanged onChange) = 0;
-};
-
-// No positioning source: no location, no updates.
-class DesktopLocationService : public ILocationService {
-public:
-    LocationReading ReadLocation() override { return {}; }
-    std::unique_ptr<LocationUpdates> StartUpdates(LocationChanged onChange) override;
 };
 
 // A location service for tests: a source whose access and fix the test sets, and
@@ -80,9 +73,11 @@ private:
     int m_reads = 0;
 };
 
-// The service the application uses: the installed one, else the desktop's.
+// The service the application uses: the installed one, else the system's (made at
+// first use, with the NMEA source the environment names, and kept to the end of the
+// process).
 ILocationService& LocationService();
-// Installs the service (not owned); null goes back to the desktop's.
+// Installs the service (not owned); null goes back to the system's.
 void SetLocationService(ILocationService* service);
 
 class LocationServiceScope {

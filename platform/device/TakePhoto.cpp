@@ -3,8 +3,14 @@
 #include "platform/rtl/MainThread.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -43,6 +49,82 @@ void DialogImageFilePicker::PickImageFile(const QString& title, std::function<vo
     dialog->open();
 }
 
+namespace {
+
+// One open viewfinder: its camera feed, the newest frame shown and the answer, given once.
+struct ViewfinderSession {
+    std::unique_ptr<CameraFeed> feed;
+    QImage latest;
+    std::function<void(const QImage& frame)> onTaken;
+    bool answered = false;
+
+    void Answer(const QImage& frame) {
+        if (answered) return;
+        answered = true;
+        if (onTaken) onTaken(frame);
+    }
+};
+
+}  // namespace
+
+void DialogCameraViewfinder::TakeFrame(ICamera& camera, std::function<void(const QImage& frame)> onTaken) {
+    // A dialog needs the widget application; without one nothing can be taken.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        rtl::MainThread::ForceQueue([onTaken] { onTaken(QImage()); });
+        return;
+    }
+    auto* dialog = new QDialog(QApplication::activeWindow());
+    dialog->setObjectName(QStringLiteral("CameraViewfinder"));
+    dialog->setWindowTitle(QStringLiteral("Take Photo"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* picture = new QLabel(dialog);
+    picture->setObjectName(QStringLiteral("picture"));
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setMinimumSize(480, 360);
+    // The shown frame never grows the dialog.
+    picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    picture->setAutoFillBackground(true);
+    QPalette dark = picture->palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    picture->setPalette(dark);
+    auto* take = new QPushButton(QStringLiteral("Take Photo"), dialog);
+    take->setObjectName(QStringLiteral("take"));
+    take->setEnabled(false);
+    take->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(take);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(picture, 1);
+    layout->addLayout(buttons);
+    dialog->resize(680, 560);
+
+    auto session = std::make_shared<ViewfinderSession>();
+    session->onTaken = std::move(onTaken);
+    // The feed belongs to the session, so its handler holds the session unowned.
+    session->feed = std::make_unique<CameraFeed>(camera, [state = session.get(), picture, take](const QImage& frame) {
+        state->latest = frame;
+        picture->setPixmap(QPixmap::fromImage(frame.scaled(picture->size(), Qt::KeepAspectRatio)));
+        take->setEnabled(true);
+    });
+    QObject::connect(take, &QPushButton::clicked, dialog, [session, dialog] {
+        if (session->latest.isNull()) return;
+        session->feed->Stop();  // the picture freezes
+        session->Answer(session->latest);
+        dialog->accept();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(dialog, &QDialog::finished, dialog, [session] {
+        session->feed->Stop();
+        session->Answer(QImage());  // closed without taking: cancelled
+    });
+    dialog->open();
+    session->feed->Start();
+}
+
 QImage DesktopTakePhoto::ReadPhotoFile(const QString& path, int maxWidth, int maxHeight) {
     QImageReader reader(path);
     // Only the two formats a camera roll hands over; the picture turned upright as
@@ -56,6 +138,17 @@ QImage DesktopTakePhoto::ReadPhotoFile(const QString& path, int maxWidth, int ma
 }
 
 void DesktopTakePhoto::TakePhoto(int maxWidth, int maxHeight, PhotoTaken onTaken) {
+    ICamera& camera = Camera();
+    if (camera.IsPresent()) {
+        m_viewfinder.TakeFrame(camera, [maxWidth, maxHeight, onTaken](const QImage& frame) {
+            if (frame.isNull()) return;  // cancelled
+            const QImage photo = ScaledIntoBox(frame, maxWidth, maxHeight);
+            rtl::MainThread::ForceQueue([onTaken, photo] {
+                if (onTaken) onTaken(photo);
+            });
+        });
+        return;
+    }
     m_picker.PickImageFile(QStringLiteral("Take Photo"), [maxWidth, maxHeight, onTaken](const QString& path) {
         if (path.isEmpty()) return;  // cancelled
         const QImage photo = ReadPhotoFile(path, maxWidth, maxHeight);
@@ -78,7 +171,8 @@ void FakeTakePhoto::TakePhoto(int maxWidth, int maxHeight, PhotoTaken onTaken) {
 ITakePhotoService& TakePhotoService() {
     if (g_takePhoto) return *g_takePhoto;
     static DialogImageFilePicker picker;
-    static DesktopTakePhoto desktop(picker);
+    static DialogCameraViewfinder viewfinder;
+    static DesktopTakePhoto desktop(picker, viewfinder);
     return desktop;
 }
 

@@ -5,9 +5,14 @@
 // enlarged), once, on the main thread, in a later turn than the call. A cancelled or
 // failed capture hands nothing over and tells nobody: callers do nothing then.
 //
-// On the desktop (DesktopTakePhoto) taking a photo means picking a JPEG or PNG file
-// through a file dialog (IImageFilePicker; DialogImageFilePicker is the desktop's
-// dialog, tests install their own). Tests of callers install a FakeTakePhoto.
+// On the desktop (DesktopTakePhoto) a photo is taken from the camera when the system
+// has one: a viewfinder shows the camera's picture until the user takes it
+// (ICameraViewfinder; DialogCameraViewfinder is the desktop's dialog). Without a camera
+// taking a photo means picking a JPEG or PNG file through a file dialog
+// (IImageFilePicker; DialogImageFilePicker). Tests install their own viewfinder and
+// picker; tests of callers install a FakeTakePhoto.
+
+#include "platform/device/Camera.h"
 
 #include <QImage>
 #include <QString>
@@ -47,12 +52,32 @@ public:
     void PickImageFile(const QString& title, std::function<void(const QString& path)> onPicked) override;
 };
 
-// Takes a photo by reading the image file the user picks. A file that is not a
-// readable JPEG or PNG image hands nothing over (a failed capture).
+// Shows the camera's live picture and lets the user take it. `onTaken` runs once on
+// the main thread: with the newest frame shown when the user took it, or with a null
+// image when the user cancelled.
+class ICameraViewfinder {
+public:
+    virtual ~ICameraViewfinder() = default;
+    virtual void TakeFrame(ICamera& camera, std::function<void(const QImage& frame)> onTaken) = 0;
+};
+
+// The desktop's viewfinder: a dialog over the active window with the camera's picture
+// (brought to the main thread by a CameraFeed), "Take Photo" (enabled once a frame has
+// arrived) and "Cancel". The camera runs while the dialog is open.
+class DialogCameraViewfinder : public ICameraViewfinder {
+public:
+    void TakeFrame(ICamera& camera, std::function<void(const QImage& frame)> onTaken) override;
+};
+
+// Takes a photo with the application's camera (device::Camera()) through the
+// viewfinder when the camera is present, else by reading the image file the user
+// picks. A cancelled capture, or a file that is not a readable JPEG or PNG image,
+// hands nothing over (a failed capture).
 class DesktopTakePhoto : public ITakePhotoService {
 public:
-    // `picker` must outlive the service.
-    explicit DesktopTakePhoto(IImageFilePicker& picker) : m_picker(picker) {}
+    // `picker` and `viewfinder` must outlive the service.
+    DesktopTakePhoto(IImageFilePicker& picker, ICameraViewfinder& viewfinder)
+        : m_picker(picker), m_viewfinder(viewfinder) {}
     bool IsAvailable() override { return true; }
     void TakePhoto(int maxWidth, int maxHeight, PhotoTaken onTaken) override;
 
@@ -62,6 +87,7 @@ public:
 
 private:
     IImageFilePicker& m_picker;
+    ICameraViewfinder& m_viewfinder;
 };
 
 // A take-photo service for tests: records each call and hands the set picture over
@@ -91,7 +117,7 @@ private:
 };
 
 // The service the application uses: the installed one, else the desktop's with its
-// file dialog. Main thread only.
+// viewfinder and file dialogs. Main thread only.
 ITakePhotoService& TakePhotoService();
 // Installs the service (not owned); null goes back to the desktop's.
 void SetTakePhotoService(ITakePhotoService* service);

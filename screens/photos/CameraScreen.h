@@ -8,8 +8,9 @@
 // The camera and the location's continuous mode run from entering the screen to
 // leaving it; the camera also stops when the application leaves the foreground and
 // starts again only on the next entry. No screen presents it yet: a screen that wants
-// a photo presents PhotoDevice so that it stays in the history. Without a camera (the
-// desktop) the picture stays empty.
+// a photo presents PhotoDevice so that it stays in the history. The picture is the
+// device layer's camera (the system's through Qt Multimedia); without a camera it
+// stays empty.
 
 #include "app/ScreenRegistry.h"
 #include "app/ViewControllerBase.h"

@@ -271,6 +271,7 @@ void TPhotosPopup::DetachGrid(bool clearColumns) {
 }
 
 void TPhotosPopup::StopCamera() {
+    captureLocation.reset();
     if (TSubViewFrmAreaItemPhotos* frame = PhotosView())
         if (frame->CameraComponent1) frame->CameraComponent1->Stop();
 }
@@ -358,6 +359,7 @@ void TPhotosPopup::TakePhoto() {
     if (!documentRead || !PhotosView()) return;
     device::ITakePhotoService& service = device::TakePhotoService();
     if (!service.IsAvailable()) return;
+    if (ReadsLocation() && !captureLocation) captureLocation = device::LocationService().StartUpdates(nullptr);
     const std::shared_ptr<bool> token = alive;
     // A cancelled or failed capture hands nothing over: everything stays as it was.
     service.TakePhoto(kMaxPhotoSize, kMaxPhotoSize, [this, token](const QImage& photo) {
@@ -366,6 +368,8 @@ void TPhotosPopup::TakePhoto() {
 }
 
 void TPhotosPopup::PhotoTaken(const QImage& photo) {
+    // The location of the capture goes off once the photo is noted (or refused).
+    const std::unique_ptr<device::LocationUpdates> location = std::move(captureLocation);
     // A photo that arrives after Done or Cancel would have no note: it is not written.
     if (!PhotosView() || !PhotosView()->sgNotes->OnGetValue || photo.isNull()) return;
     const QString name = TPhotosEncodeDecode::NewPhotoFileName(QStringLiteral(".jpg"));

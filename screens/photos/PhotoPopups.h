@@ -32,8 +32,9 @@ class TAreaItemNoteHelper;
 class TAreaItemPhotoNote;
 class TKelvaneButton;
 namespace device {
+class LocationUpdates;
 struct LocationReading;
-}
+}  // namespace device
 namespace ui {
 class ComboBox;
 class GlyphColumn;
@@ -140,6 +141,10 @@ protected:
     virtual void StoreDocument(const QString& json) = 0;
     // Whether saved read-only notes are marked, kept and refused removal.
     virtual bool HonoursReadOnly() const = 0;
+    // Whether a new photo's note carries the location (read as the photo is handed
+    // over): the location then runs from "Take Photo" to the hand-over, so that a
+    // source that needs time for its fix has it.
+    virtual bool ReadsLocation() const { return false; }
     // The column widths once the frame is laid out.
     virtual void SizeColumns() = 0;
 
@@ -156,8 +161,12 @@ private:
     void ReportRemoval(FileRemoval result);
     void WireGrid();
     void DetachGrid(bool clearColumns);
+    // Switches the camera component and the location of a capture off.
     void StopCamera();
     void DeleteNewPhotoFiles();
+
+    // The location's continuous mode while a capture that reads it is open.
+    std::unique_ptr<device::LocationUpdates> captureLocation;
 
     bool documentRead = false;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -209,5 +218,6 @@ protected:
     void AddToDocument(const TAreaItemPhotoNote& note) override;
     void StoreDocument(const QString& json) override;
     bool HonoursReadOnly() const override { return false; }
+    bool ReadsLocation() const override { return true; }
     void SizeColumns() override;
 };

@@ -81,7 +81,6 @@ TEST(CameraTest, TheFeedsEndStopsTheCameraAndDropsWaitingFrames) {
     EXPECT_FALSE(camera.IsActive());
     RunCameraQueue();
     EXPECT_EQ(seen, 0);
-    EXPECT_FALSE(device::DesktopCamera().IsPresent());
 }
 
 TEST(CameraTest, FramesFromManyDeliveriesWhileStoppingStaySafe) {

@@ -1,5 +1,5 @@
-// The location service: one read gives a position only with a source, access and a
-// fix; the continuous mode reports moves until its handle goes; the desktop has none.
+// The location service's fake: one read gives a position only with a source, access
+// and a fix; the continuous mode reports moves until its handle goes.
 
 #include "platform/device/Location.h"
 
@@ -30,9 +30,6 @@ TEST(LocationTest, OneReadNeedsSourceAccessAndFix) {
         EXPECT_EQ(r.longitude, c.expect ? -122.25 : 0) << c.name;
         EXPECT_EQ(r.altitude, c.expect ? 31 : 0) << c.name;
     }
-    const device::LocationReading desktop = device::DesktopLocationService().ReadLocation();
-    EXPECT_FALSE(desktop.hasLocation);
-    EXPECT_EQ(desktop.latitude, 0);
 }
 
 TEST(LocationTest, ContinuousModeReportsMovesUntilItsHandleGoes) {

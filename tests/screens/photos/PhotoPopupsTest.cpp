@@ -3,13 +3,19 @@
 // files scaled into 1024 by 1024, captioned, listed and shown; removals held until
 // Done, new files deleted by Cancel; server photos not on the device, read-only notes,
 // files that cannot be deleted and hostile addresses; the area-item pop-up's selection
-// by item or recommendation and the location of its photos; screenshots of both.
+// by item or recommendation and the location of its photos (read as the photo is
+// handed over, running from "Take Photo" to the hand-over; with the system's location
+// replaying an NMEA log, the fix stored in the notes read back through a second store
+// manager); screenshots of both.
 
 #include "app/ApplicationObject.h"
 #include "app/StyledButtons.h"
 #include "casefile/AreaItemNoteHelper.h"
 #include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
+#include "platform/device/SystemLocation.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Grid.h"
@@ -26,6 +32,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace {
 
@@ -368,6 +376,97 @@ TEST_F(ItemPhotos, NewPhotosCarryTheItemAndTheLocationReadAsTheyAreTaken) {
         EXPECT_EQ(notes[0].longitude, expect ? -93.265 : 0);
         EXPECT_EQ(notes[0].altitude, expect ? 256.5 : 0);
         popup.reset();
+    }
+}
+
+// A take-photo service whose capture stays open until the test hands the picture over
+// (the user still framing the picture).
+class HeldTakePhoto : public device::ITakePhotoService {
+public:
+    bool IsAvailable() override { return true; }
+    void TakePhoto(int, int, device::PhotoTaken onTaken) override { pending = std::move(onTaken); }
+    void Hand(const QImage& photo) {
+        const device::PhotoTaken taken = std::move(pending);
+        pending = nullptr;
+        if (taken) taken(photo);
+    }
+    device::PhotoTaken pending;
+};
+
+TEST_F(ItemPhotos, TheLocationRunsFromTakePhotoToTheHandOverOfItsPhoto) {
+    HeldTakePhoto held;
+    device::TakePhotoServiceScope heldScope(&held);
+    StartWithFile();
+    OpenItemPhotos(QStringLiteral("HASH-1"));
+    EXPECT_EQ(location.RunningUpdates(), 0);
+    Tap(Popup()->PhotosView()->btnTakePhoto);
+    EXPECT_EQ(location.RunningUpdates(), 1);
+    // The fix arrives while the capture is open; the photo handed over carries it.
+    location.MoveTo(44.9778, -93.265, 256.5);
+    held.Hand(Picture(640, 480, Qt::darkCyan));
+    EXPECT_EQ(location.RunningUpdates(), 0);
+    Settle();
+    ASSERT_EQ(Captions(), QStringList{"New photo 1"});
+    // A capture that is never handed over ends with the pop-up.
+    Tap(Popup()->PhotosView()->btnTakePhoto);
+    EXPECT_EQ(location.RunningUpdates(), 1);
+    Tap(Popup()->PhotosView()->btnDone);
+    EXPECT_EQ(location.RunningUpdates(), 0);
+    popup.reset();
+    const std::vector<photostest::StoredPhoto> notes = PhotoNotesOf(StoredAreaItemNotes());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].hasLocation);
+    EXPECT_EQ(notes[0].latitude, 44.9778);
+
+    // The file photos pop-up reads no location and runs none.
+    OpenFilePhotos();
+    Tap(Popup()->PhotosView()->btnTakePhoto);
+    EXPECT_EQ(location.RunningUpdates(), 0);
+    held.Hand(Picture(640, 480, Qt::darkCyan));
+    Settle();
+    Tap(Popup()->PhotosView()->btnCancel);
+}
+
+TEST_F(ItemPhotos, WithTheSystemsLocationAReplayedFixIsStoredAndNoSourceStoresNone) {
+    struct Case {
+        const char* name;
+        const char* log;
+        bool fix;
+    };
+    HeldTakePhoto held;
+    device::TakePhotoServiceScope heldScope(&held);
+    StartWithFile();
+    const rtl::TGUID fileID = file->ID;
+    for (const Case c : {Case{"replayed log", "SiteVisit.nmea", true}, Case{"no source", "Missing.nmea", false}}) {
+        SCOPED_TRACE(c.name);
+        device::SystemLocationService system(QStringLiteral(KELVANE_NMEA_LOG_DIR "/") + QLatin1String(c.log));
+        device::LocationServiceScope systemScope(&system);
+        file->SetAreaItemNotes(QString());
+        OpenItemPhotos(QStringLiteral("HASH-1"));
+        Tap(Popup()->PhotosView()->btnTakePhoto);
+        // While the capture is open the log is replayed up to the site.
+        if (c.fix) {
+            ASSERT_TRUE(Pump([&] { return std::abs(system.ReadLocation().latitude - 45.5) < 1e-9; }, 10000));
+        }
+        held.Hand(Picture(800, 600, Qt::darkGreen));
+        Settle();
+        ASSERT_EQ(Captions(), QStringList{"New photo 1"});
+        ASSERT_EQ(PhotoFiles().size(), c.fix ? 1 : 2);  // the photo is taken either way
+        Tap(Popup()->PhotosView()->btnDone);
+        popup.reset();
+
+        // Read back from the store through a manager that has loaded nothing.
+        orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        TIBF_File* reloaded = store.Find<TIBF_File>(fileID);
+        ASSERT_NE(reloaded, nullptr);
+        ASSERT_NE(reloaded, file);
+        const std::vector<photostest::StoredPhoto> notes = PhotoNotesOf(reloaded->AreaItemNotes().ValueOrDefault(QString()));
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].hash, QStringLiteral("HASH-1"));
+        EXPECT_EQ(notes[0].hasLocation, c.fix);
+        EXPECT_NEAR(notes[0].latitude, c.fix ? 45.5 : 0, 1e-9);
+        EXPECT_NEAR(notes[0].longitude, c.fix ? -73.25 : 0, 1e-9);
+        EXPECT_EQ(notes[0].altitude, c.fix ? 20.5 : 0);
     }
 }
 
