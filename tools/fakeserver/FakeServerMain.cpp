@@ -83,14 +83,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "The fake server could not start: %s\n", e.what());
         return 1;
     }
+    if (received.isEmpty()) {
+        QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("kelvane-fake-server-XXXXXX")));
+        folder.setAutoRemove(false);
+        received = folder.path();
+    }
+    if (received.isEmpty() || !QDir().mkpath(received)) {
+        std::fprintf(stderr, "The folder for the uploads cannot be made: %s\n", qPrintable(received));
+        return 1;
+    }
     std::unique_ptr<fakeserver::DayFixture> day;
     try {
-        if (received.isEmpty()) {
-            QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("kelvane-fake-server-XXXXXX")));
-            folder.setAutoRemove(false);
-            received = folder.path();
-        }
-        if (!QDir().mkpath(received)) throw fakeserver::EFixtureError(QStringLiteral("Cannot make the folder ") + received);
         fakeserver::DayFixture::Options options;
         options.receivedFolder = QDir(received).absolutePath();
         day = std::make_unique<fakeserver::DayFixture>(*server, options);

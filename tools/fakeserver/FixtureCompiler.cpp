@@ -129,7 +129,8 @@ void FixtureCompiler::UseMappings(const json::Node& mappingGroups) {
     if (!modules) throw EFixtureError(QStringLiteral("The mapping groups are not an array"));
     for (const auto& module : modules->Items()) {
         const json::Object* moduleObject = module->AsObject();
-        const json::Array* mappings = moduleObject ? moduleObject->Find(u"ClassMappings")->AsArray() : nullptr;
+        const json::Node* mappingsNode = moduleObject ? moduleObject->Find(u"ClassMappings") : nullptr;
+        const json::Array* mappings = mappingsNode ? mappingsNode->AsArray() : nullptr;
         if (!mappings) continue;
         for (const auto& mapping : mappings->Items()) {
             const json::Object* m = mapping->AsObject();

@@ -13,6 +13,7 @@
 #include "casefile/AreaItemLookup.h"
 #include "casefile/FileStates.h"
 #include "casefile/ReportHelper.h"
+#include "casefile/StageHelpers.h"
 #include "documents/DynamicUIConfiguration.h"
 #include "documents/ExpressionDocuments.h"
 #include "documents/HistoryDocuments.h"
@@ -21,6 +22,7 @@
 #include "documents/SignableDocuments.h"
 #include "engine/expression/ExpressionEngine.h"
 #include "engine/proposal/FundingSources.h"
+#include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationFolders.h"
 #include "model/ClassMappings.h"
 #include "model/ContentHash.h"
@@ -218,6 +220,48 @@ TEST_F(DayFixtureTest, TheFirstSynchronisationBringsEveryScreenItsData) {
     ASSERT_NE(installStages->GetLast()->installerIDs, nullptr);
     EXPECT_EQ(installStages->GetLast()->installerIDs->items.Count(), 2);
     EXPECT_EQ(installStages->GetLast()->additionalMaterials->items.Count(), 2);
+
+    // The installer's and the inspector's files: every item in the stage as their item
+    // lists take it, every measure on items and areas of the file, nothing done yet.
+    struct StageCase {
+        QString id;
+        JSONModel_AreaItemHistoryItemState open;
+        int planned;
+    };
+    for (const StageCase& c : {StageCase{DayFixture::InstallationID(), JSONModel_AreaItemHistoryItemState::hisNotInstalled, 17},
+                               StageCase{DayFixture::InspectionID(), JSONModel_AreaItemHistoryItemState::hisNotInspected, 64}}) {
+        auto* file = store.Find<TIBF_File>(rtl::TGUID::FromString(c.id));
+        ASSERT_NE(file, nullptr);
+        SCOPED_TRACE(file->ClientInfo()->Company().toStdString());
+        const int stage = JSONModel_FileConfigItems::FromString(file->Configuration().ValueOrDefault())->GetLastStageID();
+        QStringList hashes;
+        for (TIBF_Area* area : *file->Areas())
+            for (TIBF_AreaItem* item : *area->AreaItems()) {
+                hashes << item->AreaItemHashID();
+                const std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
+                    JSONModel_AreaItemHistoryItems::FromString(item->History().ValueOrDefault());
+                const JSONModel_AreaItemHistoryStage* last = history->stages.Count() ? history->stages.Last() : nullptr;
+                ASSERT_NE(last, nullptr) << item->Name().toStdString();
+                EXPECT_EQ(last->stageID, stage);
+                EXPECT_EQ(last->state, c.open);
+            }
+        app->SetCurrentFile(LocalFile(c.id));
+        TMeasuresEngine engine;
+        engine.SetFile(LocalFile(c.id));
+        for (const Measure* measure : engine.GetMeasures()->items)
+            for (const TransformationV1* t : measure->transformations) {
+                if (t->filter->filterMode == QLatin1String("hash")) {
+                    EXPECT_TRUE(hashes.contains(t->filter->filterHash)) << t->id.toStdString();
+                }
+                for (const AreaTarget* target : t->actionV1->targets)
+                    EXPECT_NE(FindAreaByCompareID(LocalFile(c.id), target->areaCompareID), nullptr) << target->areaCompareID.toStdString();
+            }
+        int32_t installed = -1, planned = -1;
+        engine.CollectInstallationProgressForFile(false, QString(), installed, planned, file->FileType());
+        EXPECT_EQ(planned, c.planned);
+        EXPECT_EQ(installed, 0);
+        app->SetCurrentFile(nullptr);
+    }
 
     // ---- class mappings of known kinds, and editors the generator builds for each kind
     const QStringList known = {QStringLiteral("string"), QStringLiteral("nullable<system.string>"),
