@@ -51,7 +51,8 @@ QByteArray PageContent(const std::vector<Line>& lines, const std::vector<PdfFiel
             // The box the check mark goes in.
             content += Number(field.left) + " " + Number(field.bottom) + " " + Number(field.right - field.left) + " " +
                        Number(field.top - field.bottom) + " re S\n";
-        } else {
+        } else if (field.subtype == QLatin1String("Text")) {
+            // The line the text is written on.
             content += Number(field.left) + " " + Number(field.bottom - 2) + " m " + Number(field.right) + " " +
                        Number(field.bottom - 2) + " l S\n";
         }

@@ -377,6 +377,7 @@ TEST_F(DayFixtureTest, TheFirstSynchronisationBringsEveryScreenItsData) {
     EXPECT_TRUE(ui->isProjectInfoButtonEnabled);
     EXPECT_TRUE(ui->isBtnAddUtilityVisible);
     EXPECT_TRUE(ui->isEnabledPhotoButton);
+    EXPECT_TRUE(ui->showSyncGetPhotosButton);  // the documents are fetched from the synchronisation screen
 
     // ---- the catalogue's search rows show the item's name
     lookup.Filter(QStringLiteral("tube"), nullptr, QString(), true, true, QString(), nullptr, {}, false, false);

@@ -8,6 +8,9 @@ begin
   DynamicUIConfiguration.isProjectInfoButtonEnabled := True;
   DynamicUIConfiguration.isDrawingsEnabled := True;
   DynamicUIConfiguration.isBtnAddUtilityVisible := True;
+  // The synchronisation screen offers to fetch the file's photos and documents.
+  DynamicUIConfiguration.showSyncGetPhotosButton := True;
+  DynamicUIConfiguration.syncGetPhotosButtonText := 'Get Photos and Documents';
   State.isEnabled := True;
   State.isVisible := True;
   State.isLeftButtonVisible := True;

@@ -5,6 +5,9 @@ begin
   DynamicUIConfiguration.isFileUploadButtonEnabled := True;
   DynamicUIConfiguration.isAddToDoButtonEnabled := True;
   DynamicUIConfiguration.isDrawingsEnabled := True;
+  // The synchronisation screen offers to fetch the file's photos and documents.
+  DynamicUIConfiguration.showSyncGetPhotosButton := True;
+  DynamicUIConfiguration.syncGetPhotosButtonText := 'Get Photos and Documents';
   State.isEnabled := True;
   State.isVisible := True;
   State.rightButtonText := 'Items';
