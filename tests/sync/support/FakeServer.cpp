@@ -224,6 +224,11 @@ void FakeServer::SetFixture(const QString& route, const QByteArray& body) {
     m_fixtures.insert(route, body);
 }
 
+void FakeServer::SetRouteHandler(RouteHandler handler) {
+    std::lock_guard lock(m_mutex);
+    m_routeHandler = std::move(handler);
+}
+
 void FakeServer::SetFileText(const QString& fileID, const QByteArray& text) {
     std::lock_guard lock(m_mutex);
     m_fileTexts.insert(fileID, text);
@@ -367,6 +372,7 @@ void FakeServer::Answer(const LoggedRequest& request, net::HttpServerReply& repl
         reply.status = 401;
         return;
     }
+    if (m_routeHandler && m_routeHandler(request, reply)) return;
 
     if (method == "GET") {
         if (route == QLatin1String("Users/User")) {

@@ -23,6 +23,7 @@
 #include <QMap>
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,13 @@ public:
     void AcceptUploads();
     // Replaces the fixture body a GET route answers with.
     void SetFixture(const QString& route, const QByteArray& body);
+    // A handler asked first for every authorised request that no scripted reply or
+    // FailFirst answers: it fills the reply and returns true, or returns false to
+    // leave the request to the default answers. It runs on a connection thread with
+    // the server's lock held, so it must not call the server. (The fake server
+    // program's fuller fixture answers the file, photo and upload routes this way.)
+    using RouteHandler = std::function<bool(const LoggedRequest& request, net::HttpServerReply& reply)>;
+    void SetRouteHandler(RouteHandler handler);
     // The object-graph text Files/File answers for the file id.
     void SetFileText(const QString& fileID, const QByteArray& text);
     // A photo Photos/Photo serves by its address ("portal://<name>").
@@ -119,6 +127,7 @@ private:
     QHash<QString, QByteArray> m_fileTexts;
     QHash<QString, QByteArray> m_photos;
     QHash<QString, QPair<int, int>> m_refusedUploads;  // file id (no braces, upper case) -> (status, count)
+    RouteHandler m_routeHandler;
     int m_port = 0;
     std::unique_ptr<net::HttpServer> m_server;
 };

@@ -1,0 +1,490 @@
+// The fake server program's fuller fixture, served in-process: the application signs in
+// and synchronises as the welcome screen does, through the real synchronisation job
+// into a real store, and every screen's data is read back through the code the screens
+// use (a second object manager on the same store for what was stored): the three files
+// with their kinds, states, dates and clients; item, client, building and project
+// editors built by the detail-screen generator; the audit steps with the dynamic UI
+// configuration they set; value lists, funding sources with prices, the reports, the
+// fillable PDF through the PDF layer, and the catalogue through its search. Then an
+// upload: the fixture keeps the file, its photos and documents field by field and
+// serves the uploaded file back.
+
+#include "app/StartupObject.h"
+#include "casefile/AreaItemLookup.h"
+#include "casefile/FileStates.h"
+#include "casefile/ReportHelper.h"
+#include "casefile/StageHelpers.h"
+#include "documents/DynamicUIConfiguration.h"
+#include "documents/ExpressionDocuments.h"
+#include "documents/HistoryDocuments.h"
+#include "documents/MeasuresAndProposals.h"
+#include "documents/ProposalDocuments.h"
+#include "documents/SignableDocuments.h"
+#include "engine/expression/ExpressionEngine.h"
+#include "engine/proposal/FundingSources.h"
+#include "engine/proposal/MeasuresEngine.h"
+#include "model/ApplicationFolders.h"
+#include "model/ClassMappings.h"
+#include "model/ContentHash.h"
+#include "model/FileInfo.h"
+#include "model/LocalDatabase.h"
+#include "model/ProgramLibrary.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "model/programlibrary/ValueLists.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/json/JsonParser.h"
+#include "platform/log/WorkerThread.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Form.h"
+#include "screens/items/DetailViewLayoutGenerator.h"
+#include "sync/SyncJob.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScreenFixture.h"
+#include "tools/fakeserver/DayFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+
+namespace {
+
+using fakeserver::DayFixture;
+
+// The stages of the welcome screen's first synchronisation, and the photo download.
+const std::vector<TKVESyncStage> kFirstSynchronisation = {
+    kvessConnect,  kvessGetUser,                kvessGetDefinitions, kvessGetPrograms, kvessGetAreaItems,
+    kvessGetFiles, kvessPostDownloadActivities, kvessGetLogos,       kvessGetPhotos,   kvessDisConnect};
+
+// Log lines that say something the server sent could not be read or used.
+const QRegularExpression kTrouble(QStringLiteral("invalid value type|Hash Changed|SCRIPT ERROR|\\[EXCEPT\\]|"
+                                                 "Unkown property type|Unsupported value list|not a |cannot|failed"),
+                                  QRegularExpression::CaseInsensitiveOption);
+
+class DayFixtureTest : public screentest::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        day = std::make_unique<DayFixture>(*server);
+    }
+
+    // Runs the stages as the application's job, to its end; true when it completed.
+    bool Synchronise(const std::vector<TKVESyncStage>& stages, QString* error = nullptr) {
+        auto* job = new TKVESyncThread(server->Address(), QString::fromLatin1(testsupport::FakeServer::UserName),
+                                       QString::fromLatin1(testsupport::FakeServer::Password), app.get());
+        bool done = false;
+        bool completed = false;
+        job->OnDone = [&](rtl::TObject* sender) {
+            auto* j = static_cast<TKVESyncThread*>(sender);
+            completed = j->Outcome() == TKVEJobOutcome::Completed && j->Success();
+            if (error) *error = j->errorString;
+            done = true;
+            delete j;
+        };
+        job->SetStages(stages);
+        job->Execute();
+        const bool finished = Pump([&] { return done; }, 60000);
+        Pump([] { return TWorkerThread::RunningCount() == 0; }, 10000);
+        return finished && completed;
+    }
+
+    // What the welcome screen does once the first synchronisation is done: the store
+    // read anew, the class mappings and the program caches rebuilt, the files rehashed.
+    void AfterFirstSynchronisation() {
+        app->ResetAccountObjects();
+        app->Database()->ClearObjectManager();
+        app->StartupObject().ReloadSettings();
+        app->StartupObject().CheckAnchorObject();
+        ValueListClassMappings().Initialize(*app->ObjectManager());
+        AreaItemClassMappings().Initialize(*app->ObjectManager());
+        app->RefreshAnchor();
+        app->RehashFiles();
+        app->LoadProgramCaches();
+    }
+
+    TIBF_File* LocalFile(const QString& id) const {
+        for (TIBF_File* file : LocalFiles())
+            if (file->ID.ToString() == id) return file;
+        return nullptr;
+    }
+
+    // The lines of the editors the generator builds for the object, or the error it raised.
+    QStringList EditorLines(TBOBaseObject* bo, QString& error, QStringList* valueListEntries = nullptr) {
+        ui::Layout parent;
+        parent.SetWidth(700);
+        TLayoutGenerator generator(std::make_unique<TLayoutStrategyOneColumn>(), false);
+        QStringList lines;
+        try {
+            generator.GenerateLayout(bo, &parent, true, false);
+            for (const auto& item : generator.GetBOEditorAdapter()->GetItems()) {
+                lines << item->boProperty->Name();
+                if (auto* combo = dynamic_cast<ui::ComboBox*>(item->editor); combo && valueListEntries)
+                    *valueListEntries << item->boProperty->Name() + QStringLiteral(": ") + combo->Items().ToStringList().join(u'|');
+            }
+        } catch (const rtl::Exception& e) {
+            error = e.Message();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        generator.ClearLayout(bo, &parent);
+        return lines;
+    }
+
+    std::unique_ptr<DayFixture> day;
+};
+
+TEST_F(DayFixtureTest, TheFirstSynchronisationBringsEveryScreenItsData) {
+    testsupport::LogCapture log;
+    ASSERT_TRUE(day->MissingScripts().isEmpty()) << "scripts/setup installs the packages the report pages carry inline: "
+                                                 << day->MissingScripts().join(u' ').toStdString();
+    SignIn();
+    QString error;
+    ASSERT_TRUE(Synchronise(kFirstSynchronisation, &error)) << error.toStdString();
+    AfterFirstSynchronisation();
+
+    // ---- what was stored, read through a second object manager on the same store
+    TLocalDatabase second;
+    orm::TObjectManager& store = *second.ObjectManager();
+    struct FileCase {
+        QString id;
+        TEnumFileType type;
+        TEnumFileState state;
+        const char* company;
+        const char* assessed;  // the last configuration stage's assessment date (UTC)
+        QString program;
+        int areas;
+        QStringList documents;
+    };
+    const FileCase files[] = {
+        {DayFixture::SiteAssessmentID(), TEnumFileType::SiteAssessmentData, TEnumFileState::InProgress, "Harbor Street Bakery",
+         "2025-06-03T13:30:00.000Z", DayFixture::LightingProgramID(), 4, {"Service Agreement", "Site Sketch"}},
+        {DayFixture::InstallationID(), TEnumFileType::InstallationData, TEnumFileState::InProgress, "Northside Dental",
+         "2025-06-04T12:00:00.000Z", DayFixture::LightingProgramID(), 3, {"Service Agreement"}},
+        {DayFixture::InspectionID(), TEnumFileType::VerificationData, TEnumFileState::New, "Lakeview Public Library",
+         "2025-06-05T14:30:00.000Z", DayFixture::SmallBusinessProgramID(), 2, {"Service Agreement", "Installation Photos"}},
+    };
+    ASSERT_EQ(store.FindAll<TIBF_File>().Count(), 3);
+    for (const FileCase& c : files) {
+        SCOPED_TRACE(c.company);
+        auto* file = store.Find<TIBF_File>(rtl::TGUID::FromString(c.id));
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->FileType(), c.type);
+        EXPECT_EQ(file->FileState(), c.state);
+        ASSERT_NE(file->ClientInfo(), nullptr);
+        EXPECT_EQ(file->ClientInfo()->Company(), QString::fromLatin1(c.company));
+        EXPECT_FALSE(file->ClientInfo()->StreetAddress1().isEmpty());
+        ASSERT_NE(file->_Program(), nullptr) << "the file is linked to its program";
+        EXPECT_EQ(file->_Program()->ID.ToString(), c.program);
+        ASSERT_NE(file->BuildingInfo(), nullptr);
+        ASSERT_NE(file->ProjectInfo(), nullptr);
+        EXPECT_EQ(file->Areas()->Count(), c.areas);
+        const std::unique_ptr<JSONModel_FileConfigItems> configuration =
+            JSONModel_FileConfigItems::FromString(file->Configuration().ValueOrDefault());
+        ASSERT_NE(configuration->GetLast(), nullptr);
+        EXPECT_EQ(configuration->GetLast()->fileType, c.type);
+        EXPECT_EQ(rtl::DateTimeToIso(configuration->GetLast()->assessmentDateTime), QString::fromLatin1(c.assessed));
+        const std::unique_ptr<TSignableDocuments> documents =
+            json::JsonToObject<TSignableDocuments>(QStringView(file->SignableDocuments().ValueOrDefault()));
+        ASSERT_NE(documents, nullptr);
+        QStringList names;
+        for (const TSignableDocument* d : documents->documents) names << d->name;
+        EXPECT_EQ(names, c.documents);
+        // Every item carries the hash its class mapping gives it (nothing to rehash).
+        for (TIBF_Area* area : *file->Areas())
+            for (TIBF_AreaItem* item : *area->AreaItems()) {
+                EXPECT_EQ(item->AreaItemHashID(), GetObjectMD5Hash(*item)) << item->Name().toStdString();
+                EXPECT_NE(GetObjectMD5Hash(*item), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E")) << "no mapping for "
+                                                                                                      << item->ClassIdentifier().toStdString();
+            }
+        // Measures and proposals read as the engine reads them.
+        EXPECT_NO_THROW(ReadMeasuresDocument(file->FileMeasures()));
+        EXPECT_NO_THROW(ReadProposalsDocument(file->FileProposals()));
+    }
+    auto* assessment = store.Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID()));
+    EXPECT_EQ(assessment->Utilities()->Count(), 1);
+    EXPECT_EQ(assessment->Operating_Schedules()->Count(), 3);
+    EXPECT_EQ(assessment->ToDo()->Count(), 1);
+    EXPECT_EQ(assessment->ClientInfo()->S100_10().ValueOrDefault(), QStringLiteral("CLR-2025-0417"));
+    EXPECT_EQ(assessment->SelectedFundingSources().ValueOrDefault(), QStringLiteral("Utility Rebate"));
+    EXPECT_EQ(ReadMeasuresDocument(assessment->FileMeasures())->items.Count(), 2);
+    const std::unique_ptr<Proposals> proposals = ReadProposalsDocument(assessment->FileProposals());
+    ASSERT_EQ(proposals->items.Count(), 1);
+    EXPECT_EQ(proposals->items[0]->measureIDs.Count(), 1);
+    auto* installation = store.Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::InstallationID()));
+    const std::unique_ptr<JSONModel_FileConfigItems> installStages =
+        JSONModel_FileConfigItems::FromString(installation->Configuration().ValueOrDefault());
+    EXPECT_TRUE(installStages->GetLast()->useInstallerTimes);
+    ASSERT_NE(installStages->GetLast()->installerIDs, nullptr);
+    EXPECT_EQ(installStages->GetLast()->installerIDs->items.Count(), 2);
+    EXPECT_EQ(installStages->GetLast()->additionalMaterials->items.Count(), 2);
+
+    // The installer's and the inspector's files: every item in the stage as their item
+    // lists take it, every measure on items and areas of the file, nothing done yet.
+    struct StageCase {
+        QString id;
+        JSONModel_AreaItemHistoryItemState open;
+        int planned;
+    };
+    for (const StageCase& c : {StageCase{DayFixture::InstallationID(), JSONModel_AreaItemHistoryItemState::hisNotInstalled, 17},
+                               StageCase{DayFixture::InspectionID(), JSONModel_AreaItemHistoryItemState::hisNotInspected, 64}}) {
+        auto* file = store.Find<TIBF_File>(rtl::TGUID::FromString(c.id));
+        ASSERT_NE(file, nullptr);
+        SCOPED_TRACE(file->ClientInfo()->Company().toStdString());
+        const int stage = JSONModel_FileConfigItems::FromString(file->Configuration().ValueOrDefault())->GetLastStageID();
+        QStringList hashes;
+        for (TIBF_Area* area : *file->Areas())
+            for (TIBF_AreaItem* item : *area->AreaItems()) {
+                hashes << item->AreaItemHashID();
+                const std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
+                    JSONModel_AreaItemHistoryItems::FromString(item->History().ValueOrDefault());
+                const JSONModel_AreaItemHistoryStage* last = history->stages.Count() ? history->stages.Last() : nullptr;
+                ASSERT_NE(last, nullptr) << item->Name().toStdString();
+                EXPECT_EQ(last->stageID, stage);
+                EXPECT_EQ(last->state, c.open);
+            }
+        app->SetCurrentFile(LocalFile(c.id));
+        TMeasuresEngine engine;
+        engine.SetFile(LocalFile(c.id));
+        for (const Measure* measure : engine.GetMeasures()->items)
+            for (const TransformationV1* t : measure->transformations) {
+                if (t->filter->filterMode == QLatin1String("hash")) {
+                    EXPECT_TRUE(hashes.contains(t->filter->filterHash)) << t->id.toStdString();
+                }
+                for (const AreaTarget* target : t->actionV1->targets)
+                    EXPECT_NE(FindAreaByCompareID(LocalFile(c.id), target->areaCompareID), nullptr) << target->areaCompareID.toStdString();
+            }
+        int32_t installed = -1, planned = -1;
+        engine.CollectInstallationProgressForFile(false, QString(), installed, planned, file->FileType());
+        EXPECT_EQ(planned, c.planned);
+        EXPECT_EQ(installed, 0);
+        app->SetCurrentFile(nullptr);
+    }
+
+    // ---- class mappings of known kinds, and editors the generator builds for each kind
+    const QStringList known = {QStringLiteral("string"), QStringLiteral("nullable<system.string>"),
+                               QStringLiteral("nullable<system.double>"), QStringLiteral("nullable<system.integer>"),
+                               QStringLiteral("nullable<system.boolean>"), QStringLiteral("double"), QStringLiteral("integer"),
+                               QStringLiteral("boolean")};
+    for (const QString& classIdentifier : {QStringLiteral("LED"), QStringLiteral("Fluorescent"), QStringLiteral("HID"),
+                                           QStringLiteral("OccSensor"), QStringLiteral("RTU"), QStringLiteral("CommercialClient"),
+                                           QStringLiteral("CommercialBuilding"), QStringLiteral("StandardProject")}) {
+        const std::shared_ptr<const TAreaItemClassMapping> mapping = AreaItemClassMappings().GetMapping(classIdentifier);
+        ASSERT_NE(mapping, nullptr) << classIdentifier.toStdString();
+        EXPECT_FALSE(mapping->Properties().empty()) << classIdentifier.toStdString();
+        for (const auto& property : mapping->Properties())
+            EXPECT_TRUE(known.contains(property->DataType().toLower()))
+                << classIdentifier.toStdString() << "." << property->Name().toStdString() << ": " << property->DataType().toStdString();
+    }
+    TIBF_File* current = LocalFile(DayFixture::SiteAssessmentID());
+    ASSERT_NE(current, nullptr);
+    app->SetCurrentFile(current);
+    app->SetCurrentProgram(current->_Program());
+    struct EditorCase {
+        const char* what;
+        TBOBaseObject* bo;
+        QStringList mustShow;
+    };
+    TIBF_Area* sales = (*current->Areas())[0];
+    TIBF_Area* roof = (*current->Areas())[3];
+    const EditorCase editors[] = {
+        {"item info", (*sales->AreaItems())[0], {"Lamp Type", "Wattage", "Lamps per Fixture", "Operating_Schedule"}},
+        {"item info of a rooftop unit", (*roof->AreaItems())[0], {"Cooling Capacity (tons)", "SEER", "Economizer"}},
+        {"client info", current->ClientInfo(), {"Company", "Street Address", "Utility Company", "Project Number", "Tax Exempt"}},
+        {"building info", current->BuildingInfo(), {"Building Type", "Total Area (sq ft)", "Year Built", "Heated"}},
+        {"project info", current->ProjectInfo(), {"Project Name", "Purchase Order", "Phase", "Budget", "Rush Job"}},
+    };
+    for (const EditorCase& c : editors) {
+        SCOPED_TRACE(c.what);
+        QString generatorError;
+        QStringList lists;
+        const QStringList lines = EditorLines(c.bo, generatorError, &lists);
+        EXPECT_TRUE(generatorError.isEmpty()) << generatorError.toStdString();
+        for (const QString& name : c.mustShow) EXPECT_TRUE(lines.contains(name)) << name.toStdString() << " in " << lines.join(u',').toStdString();
+        // A closed value list offers the program's entries.
+        for (const QString& entries : lists) EXPECT_FALSE(entries.endsWith(QStringLiteral(": "))) << entries.toStdString();
+    }
+
+    // ---- programs: funding sources with prices, value lists with vendors, reports, steps
+    ASSERT_EQ(store.FindAll<TIBF_Program>().Count(), 2);
+    TAreaItemLookup lookup;
+    lookup.Initialize();
+    ASSERT_TRUE(testsupport::PumpUntil([&lookup] { return lookup.IsListAvailable() && !lookup.IsThreadRunning(); }, 20000));
+    lookup.Filter(QString(), nullptr, QString(), true, true, QString(), nullptr, {}, false, false);
+    QStringList captions;
+    for (const TBOSearchItem* row : lookup.FilteredList()) captions << row->objectCaption;
+    for (TIBF_Program* program : store.FindAll<TIBF_Program>()) {
+        SCOPED_TRACE(program->Title().toStdString());
+        std::unique_ptr<TFundingSources> sources;
+        ASSERT_NO_THROW(sources = ReadFundingSources(program->FundingSources().ValueOrDefault()));
+        ASSERT_EQ(sources->fundingSources.Count(), 2);
+        EXPECT_EQ(sources->fundingSources[0]->name, QStringLiteral("Utility Rebate"));
+        for (const FundingSource* source : sources->fundingSources)
+            for (const FundingSourceCost* cost : source->costItems) {
+                EXPECT_GT(cost->materialPrice, 0) << cost->catalogItemID.toStdString();
+                EXPECT_TRUE(captions.contains(cost->catalogItemID)) << "priced but not in the catalogue: " << cost->catalogItemID.toStdString();
+            }
+        bool manual = false;
+        EXPECT_EQ(GetValueListValues(program, QStringLiteral("IBF_VL_FuelProvider_natural_gas"), manual),
+                  (QStringList{"Bay State Gas", "Harbor Gas Service"}));
+        EXPECT_TRUE(GetProgramValueListNames(program).contains(QStringLiteral("IBF_VL_FuelProvider_electricity")));
+        const std::unique_ptr<JSONAuditScripts> steps = JSONAuditScripts::FromJSONString(program->AuditScriptItems().ValueOrDefault());
+        ASSERT_NE(steps, nullptr);
+        EXPECT_EQ(steps->scripts.Count(), 6);
+    }
+    TReportHelper reports;
+    reports.SetFile(current);
+    ASSERT_EQ(reports.GetReportNames(), (QStringList{"Cost Saving Analysis", "Measure List"}));
+    const QString report = reports.GetReport(0);
+    EXPECT_TRUE(report.contains(QStringLiteral("html2pdf")) && report.contains(QStringLiteral("SignaturePad")));
+    EXPECT_TRUE(report.contains(QStringLiteral("/report/pdf")) && report.contains(QStringLiteral("/photos/photo")));
+    // Self-contained: no script or style from a remote host, only the report server addressed.
+    static const QRegularExpression remote(QStringLiteral("(?:src|href)\\s*=\\s*[\"']?(?:https?:)?//"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    EXPECT_FALSE(remote.match(report).hasMatch());
+    EXPECT_TRUE(report.contains(QStringLiteral("const base = \"http://127.0.0.1:31500\"")));
+
+    // ---- the audit steps of the site assessment: their state, step pages and the
+    // dynamic UI configuration they set
+    {
+        const std::unique_ptr<JSONAuditScripts> steps =
+            JSONAuditScripts::FromJSONString(current->_Program()->AuditScriptItems().ValueOrDefault());
+        TExpressionEngine engine;
+        engine.BeginAuditScriptProcessing(current);
+        for (const AuditScriptExpression* step : steps->scripts)
+            if (step->evaluateOnFTSiteAssessmentData) engine.ProcessAuditStepObject(step);
+        engine.EndAuditScriptProcessing();
+        engine.Finish();
+    }
+    const std::unique_ptr<JSONAuditScriptDataArray> stepData =
+        JSONAuditScriptDataArray::FromJSONString(current->AuditScriptData().ValueOrDefault());
+    ASSERT_NE(stepData, nullptr);
+    ASSERT_EQ(stepData->items.Count(), 5);
+    for (const JSONAuditScriptData* entry : stepData->items) {
+        EXPECT_FALSE(entry->detailText.isEmpty()) << entry->scriptID.toStdString();
+        EXPECT_TRUE(entry->html.contains(QStringLiteral("<h3>"))) << entry->scriptID.toStdString();
+        EXPECT_TRUE(entry->stateData->isEnabled) << entry->scriptID.toStdString();
+    }
+    TKOFileState* state = GetFileState(current);
+    ASSERT_NE(state, nullptr);
+    const std::unique_ptr<JSONDynamicUIConfiguration> ui =
+        JSONDynamicUIConfiguration::FromJSONString(state->DynamicUIConfiguration().ValueOrDefault());
+    EXPECT_TRUE(ui->isDrawingsEnabled);
+    EXPECT_TRUE(ui->isFileUploadButtonEnabled);
+    EXPECT_TRUE(ui->isAddToDoButtonEnabled);
+    EXPECT_TRUE(ui->isProjectInfoButtonEnabled);
+    EXPECT_TRUE(ui->isBtnAddUtilityVisible);
+    EXPECT_TRUE(ui->isEnabledPhotoButton);
+    EXPECT_TRUE(ui->showSyncGetPhotosButton);  // the documents are fetched from the synchronisation screen
+
+    // ---- the catalogue's search rows show the item's name
+    lookup.Filter(QStringLiteral("tube"), nullptr, QString(), true, true, QString(), nullptr, {}, false, false);
+    QStringList tubes;
+    for (const TBOSearchItem* row : lookup.FilteredList()) tubes << row->objectCaption;
+    EXPECT_EQ(tubes, (QStringList{"T8 Fluorescent 4ft 32W", "T12 Fluorescent 4ft 40W", "LED Tube 4ft 18W", "LED Tube 4ft 15W"}));
+
+    // ---- the documents: the fillable PDF through the PDF layer, the sketch's pages, the logos
+    const QString pdfPath = QDir(GetPhotoFolder()).filePath(DayFixture::PhotoName(QStringLiteral("service-agreement.pdf?site-assessment")));
+    std::unique_ptr<pdf::Document> agreement;
+    ASSERT_NO_THROW(agreement = pdf::Document::Open(pdfPath)) << pdfPath.toStdString();
+    ASSERT_EQ(agreement->PageCount(), 2);
+    QStringList fields;
+    for (int page = 0; page < agreement->PageCount(); ++page)
+        for (const pdf::Annotation& annotation : agreement->Annotations(page)) {
+            const std::unique_ptr<json::Node> description = json::Parse(annotation.AuthorText);
+            fields << annotation.SubtypeName + QLatin1Char(' ') + description->AsObject()->Find(u"name")->ValueText();
+        }
+    EXPECT_EQ(fields, (QStringList{"Text Customer Name", "Text Date", "Square Customer Signature", "Circle Terms Accepted",
+                                   "Text Remarks"}));
+    for (const char* page : {"site-sketch-1.jpg", "site-sketch-2.jpg", "sales-floor-troffers.jpg", "building-front.jpg"}) {
+        const QImage image(QDir(GetPhotoFolder()).filePath(DayFixture::PhotoName(QString::fromLatin1(page))));
+        EXPECT_FALSE(image.isNull()) << page;
+    }
+    EXPECT_TRUE(QFile::exists(QDir(GetLogosFolder()).filePath(QStringLiteral("citypower.png"))));
+    EXPECT_TRUE(QFile::exists(QDir(GetLogosFolder()).filePath(QStringLiteral("baystategas.png"))));
+
+    const QStringList troubled = log.Lines().filter(kTrouble);
+    EXPECT_TRUE(troubled.isEmpty()) << troubled.join(u'\n').toStdString();
+}
+
+TEST_F(DayFixtureTest, AnUploadIsKeptFieldByFieldAndServedBack) {
+    SignIn();
+    ASSERT_TRUE(Synchronise(kFirstSynchronisation));
+    AfterFirstSynchronisation();
+    TIBF_File* file = LocalFile(DayFixture::SiteAssessmentID());
+    ASSERT_NE(file, nullptr);
+    const QByteArray pdf = day->Photo(DayFixture::PhotoName(QStringLiteral("service-agreement.pdf?site-assessment")));
+    ASSERT_FALSE(pdf.isEmpty());
+
+    // The client renamed, the file marked done.
+    app->SetCurrentFile(file);
+    file->ClientInfo()->SetCompany(QStringLiteral("Harbor Street Bakery & Cafe"));
+    app->UpdateHash(file, true, true);
+    MarkFileAsDone(file);
+    app->SaveAnchor();
+    app->SetCurrentFile(nullptr);
+
+    QString error;
+    ASSERT_TRUE(Synchronise({kvessConnect, kvessPostPhotos, kvessPostFiles, kvessPostUploadActivities, kvessGetFiles,
+                             kvessPostDownloadActivities, kvessDisConnect},
+                            &error))
+        << error.toStdString();
+
+    const QList<DayFixture::ReceivedUpload> uploads = day->ReceivedFiles();
+    ASSERT_FALSE(uploads.isEmpty());
+    const auto sent = std::find_if(uploads.begin(), uploads.end(), [](const DayFixture::ReceivedUpload& u) {
+        return u.id == QString(DayFixture::SiteAssessmentID()).remove(u'{').remove(u'}');
+    });
+    ASSERT_NE(sent, uploads.end());
+    EXPECT_TRUE(sent->markAsDone);
+    const std::unique_ptr<json::Node> received = day->ReceivedFile(DayFixture::SiteAssessmentID());
+    ASSERT_NE(received, nullptr);
+    const json::Object* client = DayFixture::FindEntity(*received, QStringLiteral("IBF_ClientInfo"), DayFixture::Guid(QStringLiteral("sa/client")));
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->Find(u"Company")->ValueText(), QStringLiteral("Harbor Street Bakery & Cafe"));
+    EXPECT_EQ(client->Find(u"S100_10")->ValueText(), QStringLiteral("CLR-2025-0417"));
+    const json::Object* kitchen = DayFixture::FindEntity(*received, QStringLiteral("IBF_Area"), DayFixture::Guid(QStringLiteral("sa/area/kitchen")));
+    ASSERT_NE(kitchen, nullptr);
+    EXPECT_EQ(kitchen->Find(u"Name")->ValueText(), QStringLiteral("Kitchen"));
+    const std::unique_ptr<json::Node> measures =
+        json::Parse(DayFixture::DecodeBase64Member(*received->AsObject(), QStringLiteral("FileMeasures")));
+    EXPECT_EQ(measures->AsObject()->Find(u"items")->AsArray()->Count(), 2);
+
+    // The documents with the pages the device sent.
+    const QList<DayFixture::ReceivedDocument> documents = day->ReceivedDocuments(DayFixture::SiteAssessmentID());
+    ASSERT_EQ(documents.size(), 2);
+    EXPECT_EQ(documents[0].name, QStringLiteral("Service Agreement"));
+    EXPECT_TRUE(documents[0].isPDF);
+    ASSERT_EQ(documents[0].bytes.size(), 1);
+    EXPECT_EQ(documents[0].bytes[0], pdf);
+    EXPECT_EQ(documents[1].name, QStringLiteral("Site Sketch"));
+    EXPECT_EQ(documents[1].bytes.size(), 2);
+    for (const QByteArray& page : documents[1].bytes) EXPECT_FALSE(QImage::fromData(page).isNull());
+    EXPECT_TRUE(day->ReceivedPhotos().contains(DayFixture::PhotoName(QStringLiteral("building-front.jpg"))));
+
+    // An upload activity for the file.
+    bool activity = false;
+    for (const QByteArray& body : day->ReceivedActivities()) {
+        const std::unique_ptr<json::Node> a = json::ParseUtf8(body);
+        if (a->AsObject()->Find(u"fileID")->ValueText().contains(QString(DayFixture::SiteAssessmentID()).remove(u'{').remove(u'}'), Qt::CaseInsensitive) &&
+            a->AsObject()->Find(u"activity")->ValueText() == QLatin1String("1"))
+            activity = true;
+    }
+    EXPECT_TRUE(activity);
+
+    // Downloaded again: the uploaded file, now done on the server.
+    app->ResetAccountObjects();
+    app->Database()->ClearObjectManager();
+    app->StartupObject().ReloadSettings();
+    app->StartupObject().CheckAnchorObject();
+    TLocalDatabase second;
+    auto* again = second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID()));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->FileState(), TEnumFileState::Done);
+    EXPECT_EQ(again->ClientInfo()->Company(), QStringLiteral("Harbor Street Bakery & Cafe"));
+    EXPECT_EQ(second.ObjectManager()->FindAll<TIBF_File>().Count(), 3);
+}
+
+}  // namespace
