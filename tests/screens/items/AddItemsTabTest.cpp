@@ -239,6 +239,7 @@ TEST_F(AddItemsTab, AddMeasureWithoutAnAreaSaysSoAndLeavesTheTabUsable) {
         EXPECT_TRUE(control->Enabled()) << control->Name().toStdString();
     EXPECT_TRUE(s.btnAddItemsBack->Visible());
     EXPECT_TRUE(s.btnAddItemsBack->Enabled());
+    Screenshot(QStringLiteral("AddItemsTab_AddMeasureWithoutArea"));
 
     // With the area chosen the measure can be added.
     TypeArea(QStringLiteral("Kitchen"));
