@@ -13,9 +13,9 @@
 #include "engine/proposal/FundingSources.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/ReplacementOptions.h"
+#include "model/ClassMappings.h"
 #include "model/FileInfo.h"
 #include "model/ProjectFile.h"
-#include "model/ClassMappings.h"
 #include "model/Settings.h"
 #include "model/objectgraph/AreaItemTransport.h"
 #include "model/programlibrary/ValueLists.h"
@@ -60,13 +60,18 @@ const QStringList kItemInfoBookkeeping = {QStringLiteral("FAreaItemHashID"), QSt
 // What each copy keeps of its own: how many there are and how long they run, what
 // happened to it (its history, in an installation file the installed state), where it
 // is, what it costs, and its notes.
-const QStringList kItemInfoNeverCarried = {
-    QStringLiteral("FItemCount"),       QStringLiteral("FOperating_Schedule"),
-    QStringLiteral("FOperating_ScheduleInPeak"), QStringLiteral("FHistory"),
-    QStringLiteral("FArea"),            QStringLiteral("FMaterialCost"),
-    QStringLiteral("FLaborCost"),       QStringLiteral("FMaintenanceCostPerYear"),
-    QStringLiteral("FOtherCosts"),      QStringLiteral("FUnitMaterialCost"),
-    QStringLiteral("FUnitLaborCost"),   QStringLiteral("FNotes")};
+const QStringList kItemInfoNeverCarried = {QStringLiteral("FItemCount"),
+                                           QStringLiteral("FOperating_Schedule"),
+                                           QStringLiteral("FOperating_ScheduleInPeak"),
+                                           QStringLiteral("FHistory"),
+                                           QStringLiteral("FArea"),
+                                           QStringLiteral("FMaterialCost"),
+                                           QStringLiteral("FLaborCost"),
+                                           QStringLiteral("FMaintenanceCostPerYear"),
+                                           QStringLiteral("FOtherCosts"),
+                                           QStringLiteral("FUnitMaterialCost"),
+                                           QStringLiteral("FUnitLaborCost"),
+                                           QStringLiteral("FNotes")};
 
 bool ItemInfoNamed(const QStringList& names, const QString& member) {
     return std::any_of(names.begin(), names.end(), [&](const QString& name) { return rtl::SameText(name, member); });
