@@ -19,6 +19,7 @@
 #include "platform/rtl/Guid.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FlowLayout.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ScrollBox.h"
 #include "screens/case/CaseDataScreen.h"
@@ -31,6 +32,8 @@
 
 #include <algorithm>
 #include <map>
+
+#include <QWidget>
 
 namespace {
 
@@ -191,6 +194,33 @@ TEST_F(Drawings, TheAddTileAddsNewDrawingsTheLastSelectedAndInView) {
     Screenshot(QStringLiteral("DrawingsTilesScrolled"));
     Leave();
     EXPECT_EQ(Stored()->drawings.Count(), 7);
+}
+
+TEST_F(Drawings, TheTileStripWrapsAgainWhenTheWindowChangesItsWidth) {
+    QStringList stored;
+    for (int i = 0; i < 5; ++i)
+        stored << Drawing(QStringLiteral("Floor %1").arg(i + 1), QStringLiteral("{0B5D6C1E-2F3A-4B5C-8D9E-0F1A2B3C4D6%1}").arg(i));
+    StartWith(Document(stored));
+    Open();
+    ASSERT_EQ(Tiles().size(), 6u);
+    EXPECT_EQ(View().fldrawings->Height(), 100);  // seven tiles a row
+    // Narrower: five a row, so the sixth tile starts a second row inside the strip, which
+    // the scroll box reaches.
+    host->Widget()->resize(520, 1024);
+    Drain();
+    EXPECT_EQ(View().fldrawings->Height(), 200);
+    const ui::RectF strip = View().fldrawings->AbsoluteRect();
+    const ui::RectF sixth = Tiles()[5]->AbsoluteRect();
+    EXPECT_GT(sixth.top, Tiles()[0]->AbsoluteRect().top);
+    EXPECT_LE(sixth.bottom, strip.bottom);
+    EXPECT_EQ(View().VertScrollBox1->ContentBounds().Height(), 200);
+    Screenshot(QStringLiteral("DrawingsTilesNarrowWindow"));
+    // Back to the designed width: one row again.
+    host->Widget()->resize(768, 1024);
+    Drain();
+    EXPECT_EQ(View().fldrawings->Height(), 100);
+    EXPECT_EQ(View().VertScrollBox1->ContentBounds().Height(), 100);
+    Leave();
 }
 
 TEST_F(Drawings, ARenameShowsOnItsTileAndStrokesStayWithTheirDrawing) {
