@@ -28,11 +28,11 @@ class ItemListLayout : public il::AddItemsFixture {
 protected:
     TListViewDisplay& S() const { return Screen(); }
 
-    // A file of the program with these areas, without items.
-    testsupport::StoredFile AreasFile(const QStringList& areas) {
+    // A file of the program with these areas, each with `items` items.
+    testsupport::StoredFile AreasFile(const QStringList& areas, int items = 0) {
         TIBF_Program* program = files->AddProgram(QStringLiteral("Program"));
         testsupport::FileBuilder builder = files->File(QStringLiteral("Acme Bakery")).Kind(0).Program(program).Stage(1);
-        for (const QString& area : areas) builder.Area(area, 0);
+        for (const QString& area : areas) builder.Area(area, items);
         return builder.Save();
     }
 
@@ -125,6 +125,36 @@ TEST_F(ItemListLayout, TheFilterBarRunsUnbrokenBehindTheChecklistButton) {
         EXPECT_EQ(PixelAt(window, x, bar.bottom - 1), TListViewDisplay::kSearchBarLineColor);
     }
     EXPECT_EQ(PixelAt(window, button.left - 4, (bar.top + bar.bottom) / 2), 0xFFFFFFFFu);
+    Leave();
+}
+
+TEST_F(ItemListLayout, TheRowMenuHidesTheRoundButtonBehindItWithoutASliver) {
+    testsupport::StoredFile file = AreasFile({QStringLiteral("Kitchen")}, 1);
+    Open(file.file);
+    ASSERT_TRUE(clickRowButton(S().lvAllItems, 0, QStringLiteral("ButtonMiddleRight")));  // "More..."
+    ASSERT_TRUE(SettleList(S().lvAllItems));
+    ASSERT_TRUE(S().rectMoreMenu->Visible());
+    const QImage window = Screenshot(QStringLiteral("itemlist_row_menu"));
+
+    // The strips of the menu lie over the round add button. Along every row where one
+    // strip meets the next, the pixels over the button are those far from it: nothing of
+    // the button shows between the strips.
+    const ui::RectF button = S().btnAllItemsAdd->AbsoluteRect();
+    const ui::RectF menu = S().layMoreMenuItems->AbsoluteRect();
+    ASSERT_LT(menu.top, (button.top + button.bottom) / 2);
+    const float overButton = (button.left + button.right) / 2;
+    int seams = 0;
+    for (ui::Control* strip : S().layMoreMenuItems->Controls()) {
+        const ui::RectF r = strip->AbsoluteRect();
+        if (strip->Name() == QStringLiteral("rectMoreMenuGround") || r.top <= menu.top) continue;
+        if (r.top < button.top || r.top > button.bottom) continue;
+        ++seams;
+        for (const float y : {r.top - 1, r.top, r.top + 1}) {
+            SCOPED_TRACE(y);
+            EXPECT_EQ(PixelAt(window, overButton, y), PixelAt(window, 100, y));
+        }
+    }
+    EXPECT_GT(seams, 0);
     Leave();
 }
 
