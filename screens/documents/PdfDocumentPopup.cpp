@@ -678,13 +678,16 @@ QString TSubControllerPDF::UndrawableMessage(const QString& characters) {
 QImage TSubControllerPDF::CrossBitmap(double width, double height) {
     // Drawn at several pixels per point with a stroke of whole points, so the cross reads
     // as solid black at any zoom (a one-pixel line at one pixel per point shows grey).
-    const int w = std::max(1, int(std::lround(width * kCrossPixelsPerPoint)));
-    const int h = std::max(1, int(std::lround(height * kCrossPixelsPerPoint)));
+    // A field of more than kCrossMaxPixels / kCrossPixelsPerPoint points gets fewer
+    // pixels per point: its cross is large enough without them.
+    const double scale = std::max(1.0, std::min(kCrossPixelsPerPoint, kCrossMaxPixels / std::max(width, height)));
+    const int w = std::max(1, int(std::lround(width * scale)));
+    const int h = std::max(1, int(std::lround(height * scale)));
     QImage bitmap(w, h, QImage::Format_ARGB32_Premultiplied);
     bitmap.fill(Qt::transparent);
     QPainter painter(&bitmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, kCrossStrokeWidth * kCrossPixelsPerPoint, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(Qt::black, kCrossStrokeWidth * scale, Qt::SolidLine, Qt::RoundCap));
     const QPointF centre(w / 2.0, h / 2.0);
     const double r = (w + h) / 8.0;
     const auto at = [&](double degrees) {

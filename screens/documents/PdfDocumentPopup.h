@@ -154,6 +154,7 @@ public:
     // The cross of a check-mark field: its stroke in points and its pixels per point.
     static constexpr double kCrossStrokeWidth = 2;
     static constexpr double kCrossPixelsPerPoint = 4;
+    static constexpr double kCrossMaxPixels = 1024;
 
     explicit TSubControllerPDF(TKOApplication& application);
     ~TSubControllerPDF() override;
@@ -186,7 +187,7 @@ public:
     void SendEmail();
 
     // The cross of a check-mark field of that size in page units, drawn at
-    // kCrossPixelsPerPoint pixels per unit.
+    // kCrossPixelsPerPoint pixels per unit (fewer when the field is very large).
     static QImage CrossBitmap(double width, double height);
     // What OK shows when the typed text holds characters that cannot be drawn.
     static QString UndrawableMessage(const QString& characters);

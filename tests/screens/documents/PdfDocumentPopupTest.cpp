@@ -324,6 +324,27 @@ TEST_F(PdfPopup, CheckMarkFieldsTakeACrossOnce) {
     EXPECT_TRUE(annotations[2].author.contains(QStringLiteral(R"("linkedImageIndex":0,"isCheckmarked":true)")));
 }
 
+TEST(PdfCross, IsDrawnAtFourPixelsAPointWithASolidBlackMiddleAndClearCorners) {
+    const struct {
+        double width, height;
+        QSize pixels;
+    } cases[] = {
+        {60, 60, {240, 240}},
+        {12.4, 10, {50, 40}},
+        {600, 300, {1024, 512}},  // a very large field: the longer side at 1024 pixels
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QImage cross = TSubControllerPDF::CrossBitmap(c.width, c.height);
+        EXPECT_EQ(cross.size(), c.pixels);
+        const QRgb middle = cross.pixel(cross.width() / 2, cross.height() / 2);
+        EXPECT_EQ(qAlpha(middle), 255);
+        EXPECT_EQ(qGray(middle), 0);
+        EXPECT_EQ(qAlpha(cross.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(cross.pixel(cross.width() - 1, cross.height() - 1)), 0);
+    }
+}
+
 TEST_F(PdfPopup, OkWithCharactersTheFontCannotDrawNamesThemAndDrawsNothing) {
     ASSERT_TRUE(pdftest::ToolsPresent());
     TSubControllerPDF* popup = OpenContract(false);
