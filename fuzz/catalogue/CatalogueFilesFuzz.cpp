@@ -24,6 +24,7 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,6 +64,13 @@ void Write(const QString& name, const QByteArray& bytes) {
     QFile file(GetCSVFolder() + QLatin1Char('/') + name);
     Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     Check(file.write(bytes) == bytes.size());
+    // One modification time for every input: the reader logs bytes that are not UTF-8
+    // once per path, size and time, and remembers which it has logged; with the time
+    // fixed, what it remembers grows only with the sizes met (a run that allocates what
+    // it does not free is checked for leaks, which costs the time of several runs).
+    file.close();
+    Check(file.open(QIODevice::ReadWrite));
+    Check(file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000), QFileDevice::FileModificationTime));
 }
 
 // The rows the filter should give for `text`: those whose search text (with the class
