@@ -343,6 +343,8 @@ TEST_F(SyncJobTest, AnExceptionEndsTheJobWithItsMessage) {
 }
 
 TEST_F(SyncJobTest, TheProbeConnectsToItsHostThenAsksForAToken) {
+    // The application's own target names no host: the server is the probe.
+    EXPECT_EQ(TKVESyncThread::DefaultProbeTarget().defaultHost, QString());
     // A port nobody listens on: bound, then closed again.
     const int sock = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -360,6 +362,12 @@ TEST_F(SyncJobTest, TheProbeConnectsToItsHostThenAsksForAToken) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[user]\ntesturl=127.0.0.1\n");
     file.close();
+    // A package config.xml that names no probe host.
+    const QString configWithoutHost = folder.File(QStringLiteral("other.xml"));
+    QFile other(configWithoutHost);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[user]\nurl=https://elsewhere.invalid\n");
+    other.close();
 
     struct Case {
         const char* label;
@@ -370,17 +378,30 @@ TEST_F(SyncJobTest, TheProbeConnectsToItsHostThenAsksForAToken) {
         bool connected;
         QString message;
         QString logLine;
+        // The service address; empty: the fake server's.
+        QString url;
     };
     const QString good = QString::fromLatin1(FakeServer::Password);
+    const QString closedServer = QStringLiteral("http://127.0.0.1:%1").arg(closedPort);
     const Case cases[] = {
         {"nothing listens", QString(), QStringLiteral("127.0.0.1"), closedPort, good, false,
-         QStringLiteral("No internet connection."), QStringLiteral("Config file does not exist!")},
+         QStringLiteral("No internet connection."), QStringLiteral("Config file does not exist!"), QString()},
         {"connected", QString(), QStringLiteral("127.0.0.1"), server->Port(), good, true, QString(),
-         QStringLiteral("Config file does not exist!")},
+         QStringLiteral("Config file does not exist!"), QString()},
         {"wrong password", QString(), QStringLiteral("127.0.0.1"), server->Port(), QStringLiteral("nope"), false,
-         QStringLiteral("Kelvane Cloud Authentication Failed! (username/password) was incorrect!"), QString()},
+         QStringLiteral("Kelvane Cloud Authentication Failed! (username/password) was incorrect!"), QString(), QString()},
         {"host from the package's config.xml", config, QStringLiteral("host.invalid"), server->Port(), good, true, QString(),
-         QStringLiteral("testurl: 127.0.0.1")},
+         QStringLiteral("testurl: 127.0.0.1"), QString()},
+        // Without a named host the server itself is probed, on its own port (port 80
+        // is not asked: nothing listens there on this machine).
+        {"no host named: the service address's host and port", QString(), QString(), 80, good, true, QString(),
+         QStringLiteral("Config file does not exist!"), QString()},
+        {"a config.xml without testurl: the service address", configWithoutHost, QString(), 80, good, true, QString(),
+         QString(), QString()},
+        {"no host named and the server down", QString(), QString(), 80, good, false,
+         QStringLiteral("No internet connection."), QString(), closedServer},
+        {"a service address without a host", QString(), QString(), 80, good, false,
+         QStringLiteral("No internet connection."), QString(), QStringLiteral("not an address")},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -391,7 +412,8 @@ TEST_F(SyncJobTest, TheProbeConnectsToItsHostThenAsksForAToken) {
         target.connectTimeoutMs = 500;
         target.tokenTimeoutMs = TimeoutMs;
         QString message = QStringLiteral("stale");
-        EXPECT_EQ(TKVESyncThread::IsGenerallyConnected(server->Address(), QString::fromLatin1(FakeServer::UserName), c.password,
+        const QString url = c.url.isEmpty() ? server->Address() : c.url;
+        EXPECT_EQ(TKVESyncThread::IsGenerallyConnected(url, QString::fromLatin1(FakeServer::UserName), c.password,
                                                        message, target),
                   c.connected)
             << c.label;
