@@ -436,6 +436,11 @@ bool TKVESyncThread::IsGenerallyConnected(const QString& url, const QString& use
     } else {
         LogMessage(ltInfo, QStringLiteral("Config file does not exist!"));
     }
+    if (pwd.isEmpty()) {
+        // Nothing to ask the server with: the password must be typed again first.
+        message = QString::fromLatin1(NoPasswordText);
+        return false;
+    }
     host = host.trimmed();
     int port = target.port;
     if (host.isEmpty()) {

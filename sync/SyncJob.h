@@ -14,6 +14,8 @@
 //    event's flag is true only when the stage finished and succeeded. Retries are
 //    told by progress events; a retry's token request is never reported as the
 //    stage's result.
+//  - Without a password no token request is sent: the request fails with
+//    NoPasswordText (the server could only refuse an empty one).
 //  - A failed stage is run again up to maxRetryCount times. Before each retry the
 //    job pauses (RetryPauseMs: 0.5 s, doubling, at most 8 s, on the timer service,
 //    so a cancel ends the pause at once) and then asks for a new token; when that
@@ -141,6 +143,11 @@ struct TKVESyncTimings {
 
 class TKVESyncThread : public rtl::TObject {
 public:
+    // The error of a token request that has no password to send (a desktop that does
+    // not keep it between starts): no request is made.
+    static constexpr const char* NoPasswordText =
+        "The password must be entered again: enter it on the Account screen and tap \"Update Password\".";
+
     // The job on the server address, user name and password (never logged).
     // `services` (not owned) is the application's side of the connection and of the
     // job's store work; it must outlive the job.
@@ -170,7 +177,8 @@ public:
     // The connectivity probe: a TCP connection to the probe host (the service
     // address's own host and port unless the target names one), then a token request
     // on the server address. False with "No internet connection." when the host
-    // cannot be reached, else the token request's result and error text.
+    // cannot be reached, else the token request's result and error text; without a
+    // password false with NoPasswordText and nothing sent.
     static bool IsGenerallyConnected(const QString& url, const QString& username, const QString& pwd, QString& message);
     static bool IsGenerallyConnected(const QString& url, const QString& username, const QString& pwd, QString& message,
                                      const TKVEProbeTarget& target);

@@ -260,6 +260,44 @@ TEST_F(SyncJobTest, AWrongPasswordIsNotRetried) {
     EXPECT_FALSE(app->Settings()->IsUserAndPasswordCorrect());
 }
 
+// A job without a password (not kept from the last start) asks the server nothing,
+// neither the connect stage nor a stage's retry, and says the password must be typed
+// again; the account's mark is left as it was. The probe does the same.
+TEST_F(SyncJobTest, WithoutAPasswordNoTokenRequestIsSent) {
+    {
+        auto lock = app->Lock();
+        app->Settings()->SetIsUserAndPasswordCorrect(true);
+    }
+    for (const std::vector<TKVESyncStage>& stages :
+         {std::vector<TKVESyncStage>{kvessConnect, kvessDisConnect}, std::vector<TKVESyncStage>{kvessGetUser}}) {
+        LogCapture log;
+        JobResult r;
+        auto* job = new TKVESyncThread(server->Address(), QString::fromLatin1(FakeServer::UserName), QString(), app.get());
+        job->firstRetryPauseMs = 0;
+        job->maxRetryCount = 2;
+        Start(job, stages, r);
+        ASSERT_TRUE(Wait(r));
+        EXPECT_EQ(r.errorString, QString::fromLatin1(TKVESyncThread::NoPasswordText));
+        EXPECT_EQ(r.outcome, TKVEJobOutcome::Failed);
+        EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Token request not sent: no password")).size(),
+                  stages.front() == kvessConnect ? 1 : 3)
+            << "the stage and its two retries";
+    }
+    EXPECT_EQ(server->Count(), 0) << "nothing reached the server";
+    {
+        auto lock = app->Lock();
+        EXPECT_TRUE(app->Settings()->IsUserAndPasswordCorrect());
+    }
+    TKVEProbeTarget target;
+    target.defaultHost = QStringLiteral("127.0.0.1");
+    target.port = server->Port();
+    QString message;
+    EXPECT_FALSE(TKVESyncThread::IsGenerallyConnected(server->Address(), QString::fromLatin1(FakeServer::UserName),
+                                                      QString(), message, target));
+    EXPECT_EQ(message, QString::fromLatin1(TKVESyncThread::NoPasswordText));
+    EXPECT_EQ(server->Count(), 0);
+}
+
 TEST_F(SyncJobTest, CancellingInTheMiddleOfTheUploadKeepsEveryLocalFile) {
     for (int i = 0; i < 5; ++i)
         SeedFile(*app, {QStringLiteral("{E0000000-0000-4000-8000-00000000000%1}").arg(i), QStringLiteral("Firm %1").arg(i)});
