@@ -120,6 +120,34 @@ TEST_F(AccountScreen, UpdatePasswordStoresTheNewPasswordInTheSecureStore) {
     EXPECT_EQ(secrets.Get(QStringLiteral("TKOSettings.Password")).value_or(QString()), QStringLiteral("newsecret"));
 }
 
+// The password typed at the start's prompt is the one the logout's upload sends: the
+// job prepared on entering the screen is made again with it.
+TEST_F(AccountScreen, APasswordTypedAtTheStartsPromptIsTheOneTheLogoutSends) {
+    SignIn();
+    Settings()->SetPassword(QString());  // not kept from the last start
+    Start();
+    ASSERT_EQ(Current(), TViewEnum::Account);
+    EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(TControllerAccount::kPasswordNeededMessage)});
+    Controller().probeTarget.defaultHost = QStringLiteral("127.0.0.1");
+    Controller().probeTarget.port = server->Port();
+    Controller().probeTarget.configFile.clear();
+    TypeInto(View().edtPassword, QString::fromLatin1(testsupport::FakeServer::Password));
+    Tap(View().btnChangePassword);
+    server->ClearLog();
+    dialogs.Script({ui::mrOk});
+    Tap(View().btnLogout);
+    ASSERT_TRUE(Pump([this] { return Controller().syncThread && !View().btnLogout->Enabled(); }, 5000));
+    ASSERT_TRUE(Pump([this] { return !TKVESyncThread::HasActiveWorker() && Controller().syncThread == nullptr; }));
+    clock.Advance(100);
+    EXPECT_TRUE(View().memStatus->Lines().contains(QStringLiteral("Synchronization done.")))
+        << View().memStatus->GetText().toStdString();
+    EXPECT_EQ(Current(), TViewEnum::Welcome);
+    // The probe's token request and the job's, each with the typed password.
+    const QList<LoggedRequest> tokens = server->RequestsTo("POST", QStringLiteral("Tokens/Token"));
+    ASSERT_EQ(tokens.size(), 2);
+    for (const LoggedRequest& request : tokens) EXPECT_TRUE(request.body.contains("\"passWord\":\"secret\""));
+}
+
 TEST_F(AccountScreen, LogoutWhileTheServerCannotBeReachedDeletesNothing) {
     Enter();
     AddFile(QStringLiteral("Acme"), true);
