@@ -33,6 +33,7 @@
 #include "screens/frames/OpenViewUrl.h"
 #include "screens/frames/SearchInfoHeader.h"
 #include "screens/frames/ToolHeaderSimple.h"
+#include "screens/frames/DateTexts.h"
 
 #include <algorithm>
 #include <limits>
@@ -322,7 +323,7 @@ TProjectChip TControllerHome::TypeChip(const TIBF_File* file) {
     case TEnumFileType::ConsolidatedSiteAssessmentData:
     case TEnumFileType::SiteAssessmentDataNoTransformations:
         type = QStringLiteral("Site Assessment File,") + QString(24, u' ') + QStringLiteral("Date: ") +
-               rtl::DateTimeToStr(rtl::UtcToLocal(date));
+               frames::LocalDateText(QStringLiteral("c"), date);
         break;
     case TEnumFileType::ProposalData:
     case TEnumFileType::ConsolidatedProposalData:
@@ -424,8 +425,9 @@ void TControllerHome::FillProjectList() {
     for (const TItemLookupEntry& entry : itemLookup.FilteredList()) AddRow(static_cast<TIBF_File*>(entry.object));
     const TKOSettings* settings = application.SettingsObject();
     const rtl::TDateTime lastSync = settings ? settings->LastSync() : 0;
-    view.SideBarHome1->lblLastSyncDate->SetText(rtl::FormatDateTime(QStringLiteral("ddddd"), lastSync));
-    view.SideBarHome1->lblLastSyncTime->SetText(rtl::FormatDateTime(QStringLiteral("tt"), lastSync));
+    // Never synchronised: no date under "Last Sync".
+    view.SideBarHome1->lblLastSyncDate->SetText(frames::DateText(QStringLiteral("ddddd"), lastSync));
+    view.SideBarHome1->lblLastSyncTime->SetText(frames::DateText(QStringLiteral("tt"), lastSync));
     list->EndUpdate();
 }
 

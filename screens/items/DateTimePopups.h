@@ -15,6 +15,10 @@
 // A local time that does not exist in the device's time zone (skipped at the start of
 // daylight-saving time) is refused with a message: nothing is stored and the pop-up
 // stays open. It is found by converting to UTC and back.
+//
+// No date yet (0): both show empty pickers (the date picker opens at today), and Done
+// with the date still empty stores nothing (doChange false; the assessment date stays
+// 0). A date picked without a time comes with midnight.
 
 #include "platform/rtl/DateTime.h"
 #include "screens/frames/SubController.h"

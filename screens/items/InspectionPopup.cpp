@@ -17,6 +17,7 @@
 #include "platform/ui/TextControl.h"
 #include "screens/frames/FrameParts.h"
 #include "screens/items/PopupParts.h"
+#include "screens/frames/DateTexts.h"
 
 #include <QRegularExpression>
 
@@ -198,7 +199,7 @@ void TSubControllerInspectionState::ShowNotes() {
     for (int i = notes->Notes.Count() - 1; i >= 0; --i) {
         const JSONNote* note = notes->Notes[i];
         if (!note) continue;
-        lines << QStringLiteral("%1 by %2:").arg(rtl::FormatDateTime(QStringLiteral("c"), rtl::UtcToLocal(note->lastChangedDateTime)),
+        lines << QStringLiteral("%1 by %2:").arg(frames::LocalDateText(QStringLiteral("c"), note->lastChangedDateTime),
                                                  note->userName);
         lines << note->text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     }
