@@ -28,6 +28,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/TextControl.h"
 #include "platform/ui/Timer.h"
+#include "screens/case/CaseDataScreen.h"
 #include "screens/case/SideBarHome.h"
 #include "screens/frames/FrameParts.h"
 #include "screens/frames/OpenViewUrl.h"
@@ -348,8 +349,13 @@ QString TControllerHome::GetProjectSummaryText(TIBF_File* file) const {
             if (slot.size() >= 2) text += QStringLiteral("(") + slot + QStringLiteral(")    ");
         }
     }
-    const int32_t visible = SummaryCount(file, "to-do steps", [&] { return GetVisibleAuditStepCount(file); });
-    const int32_t completed = SummaryCount(file, "completed steps", [&] { return GetCompletedAuditStepCount(file); });
+    // The program's steps (their states in the file) and the file's to-do items the
+    // overview lists with them, so that a to-do completed there shows here.
+    const TControllerCaseData::TToDoItemCounts todos = TControllerCaseData::CountToDoItems(file);
+    const int32_t visible =
+        SummaryCount(file, "to-do steps", [&] { return GetVisibleAuditStepCount(file); }) + todos.shown;
+    const int32_t completed =
+        SummaryCount(file, "completed steps", [&] { return GetCompletedAuditStepCount(file); }) + todos.completed;
     text += QStringLiteral("ToDo: (%1) Completed: (%2)").arg(visible).arg(completed);
     const int32_t items = SummaryCount(file, "items", [&] { return application.GetAreaItemExistingCount(file); });
     if (items >= 1) text += QStringLiteral("      Items: (%1)").arg(items);
