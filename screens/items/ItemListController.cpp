@@ -190,6 +190,7 @@ void TControllerListViewDisplay::PrepareView() {
         DoAddItemsInAreaButtonClick(item, object ? object->Name() : QString());
     };
     view.btnUpDown->OnClick = [this](rtl::TObject*) { DoAreaItemsUpDownClick(); };
+    view.tcMode->OnResize = [this](rtl::TObject*) { FitExpandedAreaItems(); };
     view.lvAllItems->OnButtonClick = [this](rtl::TObject*, listview::TKOListViewItem* item,
                                             listview::TKOListItemSimpleControl* object) {
         DoAllItemsButtonClick(item, object ? object->Name() : QString());

@@ -17,6 +17,7 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/DateTimeEdit.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Memo.h"
@@ -368,6 +369,17 @@ TEST_F(PdfPopup, OkWithCharactersTheFontCannotDrawNamesThemAndDrawsNothing) {
     EXPECT_EQ(frame.memTextEditor->GetText(), QStringLiteral("Łukasz ✓ Łódź"));
     EXPECT_FALSE(popup->Pdf()->GetAnnotation(0, 0).Flags & pdf::afNoView);
     EXPECT_TRUE(popup->dto->document->pdfAnnotationItems[0]->text.isEmpty());
+    {
+        // The same OK with the message drawn over the window, as the user sees it.
+        ui::FormDialogs shown(host->GetForm());
+        ui::DialogServiceScope scope(shown);
+        Tap(frame.btnCommitSignature);
+        ASSERT_NE(shown.Current(), nullptr);
+        Screenshot(QStringLiteral("pdf_popup_undrawable_message"));
+        shown.Close(ui::mrOk);
+        Drain();
+    }
+    EXPECT_TRUE(frame.layTextEditor->Visible());
 
     // Changed to what the font has, it is drawn.
     TypeInto(frame.memTextEditor, QStringLiteral("Lukasz Lódz"));
