@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <map>
 
+#include <QApplication>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace {
@@ -214,6 +216,17 @@ TEST_F(Drawings, TheTileStripWrapsAgainWhenTheWindowChangesItsWidth) {
     EXPECT_GT(sixth.top, Tiles()[0]->AbsoluteRect().top);
     EXPECT_LE(sixth.bottom, strip.bottom);
     EXPECT_EQ(View().VertScrollBox1->ContentBounds().Height(), 200);
+    // The wheel over the strip brings the second row into view.
+    const ui::RectF box = View().VertScrollBox1->AbsoluteRect();
+    const QPointF at((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    for (int notch = 0; notch < 3; ++notch) {
+        QWheelEvent wheel(at, host->Widget()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(host->Widget(), &wheel);
+        Drain();
+    }
+    EXPECT_GT(View().VertScrollBox1->ViewportPosition().y, 0);
+    EXPECT_LE(Tiles()[5]->AbsoluteRect().bottom, box.bottom);
     Screenshot(QStringLiteral("DrawingsTilesNarrowWindow"));
     // Back to the designed width: one row again.
     host->Widget()->resize(768, 1024);
