@@ -118,7 +118,11 @@ TEST_F(ItemTab, AMarginThenATaxThroughThePriceEditor) {
     EXPECT_EQ(Ctl().CellText(Col::colPiPriceMaterial, 2), QStringLiteral("$6.00"));
     EXPECT_EQ(Ctl().CellText(Col::colPiPriceLabor, 2), QStringLiteral("$3.00"));
 
-    Pick(View()->cbTaxSelector, 0);  // Material && Labor
+    Pick(View()->cbTaxSelector, 0);
+    // The form's "Material && Labor" shows one ampersand in both selectors.
+    EXPECT_EQ(View()->cbTaxSelector->SelectedText(), QStringLiteral("Material & Labor"));
+    EXPECT_EQ(View()->cbMarginSelector->Items().ToStringList(),
+              QStringList({"Material & Labor", "Material Only", "Labor Only"}));
     Apply(View()->edtTax, QStringLiteral("10"), View()->btnApplyTax);
     EXPECT_EQ(LastDialog(), QString::fromLatin1(TControllerProposalNew::kTaxQuestion));
     // Taxes 12 and 5: the "Tax" column their sum, "Total" prices plus taxes.
