@@ -93,9 +93,6 @@ public:
     void SetData(const meta::TValue& value) override;
     void CalculateLocalRect(const RectF& destination, TKOListItemDrawStates states, float sceneScale) override;
     void Render(ui::Canvas& canvas, int drawItemIndex, TKOListItemDrawStates states, int subPassNo) override;
-    // The colour the caption under the button is drawn in: `color`, or black or white
-    // when `color` would not read on the background its row shows in these states.
-    TAlphaColor CaptionColor(TAlphaColor color, TKOListItemDrawStates states) const;
 
 private:
     std::unique_ptr<ui::TextLayout> m_layout;
