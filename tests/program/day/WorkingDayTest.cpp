@@ -2,6 +2,7 @@
 // server's fuller fixture over loopback, on a real store in a fresh documents folder.
 
 #include "app/ApplicationObject.h"
+#include "model/ProjectFile.h"
 #include "app/PresentationController.h"
 #include "app/StyledButtons.h"
 #include "controls/listview/ListView.h"
@@ -30,6 +31,11 @@
 #include "screens/items/DetailViewEditorAdapter.h"
 #include "screens/items/DetailViewLayoutGenerator.h"
 #include "app/NavigationHeader.h"
+#include "screens/items/ItemNotes.h"
+#include "screens/case/FileNotesPopup.h"
+#include "screens/photos/PhotoPopups.h"
+#include "screens/frames/CaseSidebars.h"
+#include "platform/ui/Memo.h"
 #include "sync/SyncJob.h"
 #include "tests/program/day/support/WorkingDayFixture.h"
 #include "tests/support/RowProbe.h"
@@ -103,6 +109,24 @@ protected:
         TDetailViewBOEditorAdapter* adapter = editors.LayoutGenerator().GetBOEditorAdapter();
         TBOEditorAdpaterItem* item = adapter ? adapter->FindByPropertyName(property) : nullptr;
         return item ? item->editor : nullptr;
+    }
+    // The note dialog over the form: the text typed, then Done.
+    void WriteNote(const QString& text) {
+        auto* memo = Find<ui::Memo>([](ui::Memo* m) { return m->Name() == QLatin1String("memoNoteDialog"); });
+        ASSERT_NE(memo, nullptr) << "no note dialog";
+        ASSERT_TRUE(Type(memo, text));
+        ASSERT_TRUE(TapText(QStringLiteral("Done"), Ancestor<ui::Rectangle>(memo)));
+        ASSERT_TRUE(Drain());
+    }
+    // The row of a list that shows `text`, the last one when `last`; -1 when none.
+    static int RowOf(listview::TKOListView* list, const QString& text, bool last = false) {
+        int found = -1;
+        for (int i = 0; i < list->Items().Count(); ++i)
+            if (screentest::ProbeRow(*list, i).Text == text) {
+                found = i;
+                if (!last) break;
+            }
+        return found;
     }
     TCaseData& Overview() { return *Frame<TCaseData>(TViewEnum::CaseData); }
     TListViewDisplay& ItemList() { return *Frame<TListViewDisplay>(TViewEnum::ListViewDisplay); }
@@ -183,7 +207,75 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Drain());
     ASSERT_TRUE(Settle());
+    EXPECT_EQ(items.edtAddAdrea->GetText(), QStringLiteral("Back Office"));
+
+    // A generic catalogue item with its count; the item info opens for it.
+    ASSERT_TRUE(Type(items.edtAddSearchCatalog, QStringLiteral("T8")));
+    ASSERT_TRUE(Settle());
     Shot(QStringLiteral("DayAddItems"));
+    const int t8 = RowOf(items.lvAddItemsSearch, QStringLiteral("T8 Fluorescent 4ft 32W"), true);
+    ASSERT_GE(t8, 0);
+    ASSERT_TRUE(clickRowButton(items.lvAddItemsSearch, t8, QStringLiteral("ButtonMiddleRight")));
+    ASSERT_TRUE(SettleList(items.lvAddItemsSearch));
+    TfrmItemCount* count = items.ListController().itemCountDialog.get();
+    ASSERT_NE(count, nullptr);
+    ASSERT_TRUE(Type(count->edtCount, QStringLiteral("6")));
+    ASSERT_TRUE(TapOn(count->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+
+    // ---- item info: a field edited, a replacement recommended, a note
+    auto* info = dynamic_cast<TSubControllerItemInfo*>(items.ListController().tempSubControllerUsesARC.get());
+    ASSERT_NE(info, nullptr) << ShownTexts().toStdString();
+    ASSERT_NE(info->existingItem, nullptr);
+    ui::Control* wattage = EditorOf(*info->existingItem->generatedViewController, QStringLiteral("Wattage"));
+    ASSERT_NE(wattage, nullptr);
+    ASSERT_TRUE(Type(wattage, QStringLiteral("28"), true));
+    ASSERT_TRUE(Settle());
+    // The one recommended catalogue item of the class becomes the replacement at once.
+    ASSERT_TRUE(TapOn(info->Frame()->btnRecommend));
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join(u'\n').toStdString();
+    ASSERT_NE(info->replacementItem, nullptr);
+    EXPECT_EQ(info->replacementItem->Item()->Name(), QStringLiteral("T8 Fluorescent 4ft 25W"));
+    ASSERT_TRUE(TapOn(info->Frame()->layNotes->btnAddNote));
+    WriteNote(QStringLiteral("Ballast hums in the back office"));
+    ASSERT_TRUE(Settle());
+    Shot(QStringLiteral("DayItemInfo"));
+    ASSERT_TRUE(TapOn(info->Frame()->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    ASSERT_EQ(items.ListController().tempSubControllerUsesARC, nullptr);
+    ASSERT_TRUE(TapOn(items.btnAddItemsBack));
+    ASSERT_TRUE(Settle());
+    Back(items.NavigationHeader1, TViewEnum::CaseData);
+
+    // ---- a photo and a text note of the file, from the overview's sidebar
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    photo.fill(QColor(180, 120, 60));
+    takePhoto.SetPhoto(photo);
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnPhotoNotes));
+    ASSERT_TRUE(Settle());
+    auto* photos = Find<TSubViewFrmAreaItemPhotos>();
+    ASSERT_NE(photos, nullptr) << ShownTexts().toStdString();
+    ASSERT_TRUE(TapOn(photos->btnTakePhoto));
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(takePhoto.Calls().size(), 1u);
+    Shot(QStringLiteral("DayPhotos"));
+    ASSERT_TRUE(TapOn(photos->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnNotesAndMeasures));
+    ASSERT_TRUE(Settle());
+    auto* notes = Find<TSubViewFrmAreaItemNotes>();
+    ASSERT_NE(notes, nullptr) << ShownTexts().toStdString();
+    ASSERT_TRUE(TapOn(notes->btnAddNote));
+    WriteNote(QStringLiteral("Roof hatch key is with the manager"));
+    ASSERT_TRUE(TapOn(notes->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    Shot(QStringLiteral("DayOverviewAfterNotes"));
 }
 
 }  // namespace
