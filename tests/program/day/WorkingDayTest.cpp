@@ -36,6 +36,14 @@
 #include "screens/photos/PhotoPopups.h"
 #include "screens/frames/CaseSidebars.h"
 #include "platform/ui/Memo.h"
+#include "screens/drawings/DrawingsScreen.h"
+#include "controls/common/VectorPaintBox.h"
+#include "screens/proposal/ProposalViewNew.h"
+#include "screens/proposal/ControllerProposalNew.h"
+#include "screens/documents/DocumentPopup.h"
+#include "screens/documents/SignableDocumentList.h"
+#include "documents/SignableDocuments.h"
+#include "platform/ui/WebBrowser.h"
 #include "sync/SyncJob.h"
 #include "tests/program/day/support/WorkingDayFixture.h"
 #include "tests/support/RowProbe.h"
@@ -127,6 +135,20 @@ protected:
                 if (!last) break;
             }
         return found;
+    }
+    // What the report page's status line says ("filed" once it sent everything).
+    QString ReportStatus(TProposalViewNew& proposal) {
+        ui::WebBrowser* browser = proposal.ProposalController().webCostAndSavings;
+        if (!browser || !browser->View()) return QStringLiteral("no web view");
+        QString status;
+        bool done = false;
+        browser->RunJavaScript(QStringLiteral("(document.getElementById('status') || {}).textContent || ''"),
+                               [&](const QVariant& result) {
+                                   status = result.toString();
+                                   done = true;
+                               });
+        Pump([&] { return done; }, 30000);
+        return status;
     }
     TCaseData& Overview() { return *Frame<TCaseData>(TViewEnum::CaseData); }
     TListViewDisplay& ItemList() { return *Frame<TListViewDisplay>(TViewEnum::ListViewDisplay); }
@@ -276,6 +298,71 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Drain());
     Shot(QStringLiteral("DayOverviewAfterNotes"));
+
+    // ---- a marker on the drawing that names a new area
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnOrphanChecklist));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Drawings));
+    ASSERT_TRUE(Settle());
+    TDrawings& drawings = *Frame<TDrawings>(TViewEnum::Drawings);
+    ASSERT_TRUE(TapOn(drawings.pLinkArea));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(drawings.fDrawBox->FuncDraw(), TFunctionDraw::fdLinkArea);
+    const size_t markers = drawings.fDrawBox->LinkAreaEntries().size();
+    {
+        const ui::PointF at = drawings.fDrawBox->LocalToAbsolute(ui::PointF(420, 300));
+        TapAt(QPointF(at.x, at.y));
+    }
+    ASSERT_TRUE(drawings.rectItemSelection->Visible()) << ShownTexts().toStdString();
+    ASSERT_TRUE(Type(drawings.edtFilter, QStringLiteral("Loading Dock")));
+    ASSERT_TRUE(TapOn(drawings.btnOkArea));
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(drawings.fDrawBox->LinkAreaEntries().size(), markers + 1);
+    Shot(QStringLiteral("DayDrawing"));
+    Back(drawings.NavigationHeader1, TViewEnum::CaseData);
+
+    // ---- the proposal workspace: a margin applied to the prices
+    ASSERT_TRUE(TapOn(Overview().btnProposals));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
+    ASSERT_TRUE(Settle());
+    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
+    ASSERT_TRUE(TapOn(proposal.btnEditPrice));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Type(proposal.edtMargin, QStringLiteral("25")));
+    dialogs.Script({ui::mrYes});
+    ASSERT_TRUE(TapOn(proposal.btnApplyMargin));
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Settle());
+    Shot(QStringLiteral("DayProposal"));
+
+    // ---- the report page in the web view: it reads the workspace's report server,
+    // signs, and sends its PDF and page images back; the page images open the image
+    // document pop-up over the report, whose Done files them.
+    {
+        ui::TabControl* tabs = proposal.tcProposalView;
+        const ui::RectF header = tabs->TabRect(2);
+        const ui::RectF at = tabs->AbsoluteRect();
+        TapAt(QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2));
+        ASSERT_EQ(tabs->ActiveTab(), proposal.tabCostSavingAnalysis);
+    }
+    ASSERT_TRUE(Pump([&] { return Find<TSubViewFrmDocument>() != nullptr || ReportStatus(proposal).startsWith(u"failed"); },
+                     180000));
+    ASSERT_NE(Find<TSubViewFrmDocument>(), nullptr)
+        << "the report page did not send its page images: " << ReportStatus(proposal).toStdString();
+    TSubViewFrmDocument* pages = Find<TSubViewFrmDocument>();
+    ASSERT_TRUE(TapOn(pages->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Pump([&] { return ReportStatus(proposal) == QLatin1String("filed"); }, 60000)) << ReportStatus(proposal).toStdString();
+    Shot(QStringLiteral("DayReport"));
+    {
+        const std::unique_ptr<TSignableDocuments> documents = documentlist::Read(app->CurrentFile());
+        ASSERT_NE(documents, nullptr);
+        QStringList names;
+        for (const TSignableDocument* document : documents->documents) names << document->name;
+        EXPECT_EQ(names, (QStringList{"Service Agreement", "Site Sketch", "Cost Saving Analysis", "Cost Saving Analysis Pages"}));
+    }
+    Back(proposal.NavigationHeader1, TViewEnum::CaseData);
 }
 
 }  // namespace

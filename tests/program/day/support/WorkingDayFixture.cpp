@@ -2,6 +2,9 @@
 
 #include "app/MainForm.h"
 #include "app/PresentationController.h"
+#include "app/RttiWarmUp.h"
+#include "reportserver/ReportServerRegistration.h"
+#include "sync/SyncRegistration.h"
 #include "model/ApplicationFolders.h"
 #include "platform/log/WorkerThread.h"
 #include "platform/rtl/Files.h"
@@ -34,6 +37,11 @@ void CollectBrowsers(ui::Control* root, std::vector<ui::WebBrowser*>& browsers) 
 }
 
 }  // namespace
+
+void WorkingDayFixture::SetUpTestSuite() {
+    ScreenFixture::SetUpTestSuite();
+    WarmUpRtti({RegisterSyncTypes, RegisterReportServerTypes});
+}
 
 WorkingDayFixture::WorkingDayFixture()
     : webViews(webview::LocalServerAccess{TReportServerLink::SecretHeader(),

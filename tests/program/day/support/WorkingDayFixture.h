@@ -33,6 +33,10 @@ namespace daytest {
 
 class WorkingDayFixture : public screentest::ScreenFixture {
 protected:
+    // Every package the program carries, the report server's included, as the program
+    // warms them up.
+    static void SetUpTestSuite();
+
     WorkingDayFixture();
     ~WorkingDayFixture() override;
     void SetUp() override;
