@@ -44,6 +44,13 @@
 #include "screens/documents/SignableDocumentList.h"
 #include "documents/SignableDocuments.h"
 #include "platform/ui/WebBrowser.h"
+#include "screens/documents/AttachmentsScreen.h"
+#include "screens/documents/PdfDocumentPopup.h"
+#include "platform/json/JsonParser.h"
+#include "platform/pdf/PdfDocument.h"
+#include "screens/items/ExitChecklistPopup.h"
+#include "screens/account/CaseCompleteScreen.h"
+#include "casefile/FileStates.h"
 #include "sync/SyncJob.h"
 #include "tests/program/day/support/WorkingDayFixture.h"
 #include "tests/support/RowProbe.h"
@@ -149,6 +156,33 @@ protected:
                                });
         Pump([&] { return done; }, 30000);
         return status;
+    }
+    // Taps the PDF field named `name` on the shown page of the PDF pop-up, through the
+    // window; false when the page has no such field.
+    bool TapPdfField(TSubControllerPDF& popup, const QString& name) {
+        TPdfView& view = *popup.PdfView()->FPdfView;
+        const int page = view.PageNumber() - 1;
+        for (const pdf::Annotation& annotation : popup.Pdf()->Annotations(page)) {
+            const std::unique_ptr<json::Node> description = json::Parse(annotation.AuthorText);
+            const json::Object* object = description ? description->AsObject() : nullptr;
+            const json::Node* named = object ? object->Find(u"name") : nullptr;
+            if (!named || named->ValueText() != name) continue;
+            const pdf::PageRect& r = annotation.Rectangle;
+            const QPointF local = popup.Pdf()->Geometry(page).PageToDevice(
+                QSizeF(view.Width(), view.Height()), QPointF((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+            const ui::PointF at = view.LocalToAbsolute(ui::PointF(float(local.x()), float(local.y())));
+            TapAt(QPointF(at.x, at.y));
+            return true;
+        }
+        return false;
+    }
+    // A text field of the PDF pop-up filled through its editor.
+    void FillPdfText(TSubControllerPDF& popup, const QString& field, const QString& text) {
+        ASSERT_TRUE(TapPdfField(popup, field)) << field.toStdString();
+        ASSERT_TRUE(popup.PdfView()->layTextEditor->Visible()) << field.toStdString();
+        ASSERT_TRUE(Type(popup.PdfView()->memTextEditor, text));
+        ASSERT_TRUE(TapOn(popup.PdfView()->btnCommitSignature));
+        ASSERT_FALSE(popup.PdfView()->layTextEditor->Visible());
     }
     TCaseData& Overview() { return *Frame<TCaseData>(TViewEnum::CaseData); }
     TListViewDisplay& ItemList() { return *Frame<TListViewDisplay>(TViewEnum::ListViewDisplay); }
@@ -363,6 +397,57 @@ TEST_F(WorkingDay, TheAuditorsDay) {
         EXPECT_EQ(names, (QStringList{"Service Agreement", "Site Sketch", "Cost Saving Analysis", "Cost Saving Analysis Pages"}));
     }
     Back(proposal.NavigationHeader1, TViewEnum::CaseData);
+
+    // ---- the fillable service agreement, filled and saved in the PDF pop-up
+    ASSERT_TRUE(TapOn(Overview().btnDocuments));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Attachments));
+    ASSERT_TRUE(Settle());
+    TAttachments& attachments = *Frame<TAttachments>(TViewEnum::Attachments);
+    const int agreementRow = RowOf(attachments.KOListView1, QStringLiteral("Service Agreement"));
+    ASSERT_GE(agreementRow, 0);
+    ASSERT_TRUE(clickRowButton(attachments.KOListView1, agreementRow, QStringLiteral("ButtonMiddleRight")));
+    ASSERT_TRUE(SettleList(attachments.KOListView1));
+    auto* pdfPopup = dynamic_cast<TPdfDocumentCasePopup*>(attachments.AttachmentsController().tempSubController.get());
+    ASSERT_NE(pdfPopup, nullptr) << ShownTexts().toStdString();
+    TSubControllerPDF& agreement = *pdfPopup->Popup();
+    FillPdfText(agreement, QStringLiteral("Customer Name"), QStringLiteral("Maria Lopez"));
+    FillPdfText(agreement, QStringLiteral("Date"), QStringLiteral("6/10/2025"));
+    FillPdfText(agreement, QStringLiteral("Customer Signature"), QStringLiteral("M. Lopez"));
+    Shot(QStringLiteral("DayPdfPopup"));
+    ASSERT_TRUE(TapOn(agreement.PdfView()->btnNext));
+    ASSERT_TRUE(TapPdfField(agreement, QStringLiteral("Terms Accepted")));
+    FillPdfText(agreement, QStringLiteral("Remarks"), QStringLiteral("Work on Mondays only"));
+    Shot(QStringLiteral("DayPdfPopupPage2"));
+    ASSERT_TRUE(TapOn(agreement.PdfView()->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    ASSERT_EQ(attachments.AttachmentsController().tempSubController, nullptr);
+    Back(attachments.NavigationHeader1, TViewEnum::CaseData);
+
+    // ---- the exit checklist of the item list
+    ASSERT_TRUE(TapOn(Overview().btnInventory));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::ListViewDisplay));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(TapOn(ItemList().btnAllItemsChecklist));
+    ASSERT_TRUE(Settle());
+    auto* checklist = Find<TSubViewFrmExitChecklist>();
+    ASSERT_NE(checklist, nullptr) << ShownTexts().toStdString();
+    Shot(QStringLiteral("DayExitChecklist"));
+    ASSERT_TRUE(TapOn(checklist->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    Back(ItemList().NavigationHeader1, TViewEnum::CaseData);
+
+    // ---- the file marked done, then synchronised from the project list
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnCaseComplete));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::CaseComplete));
+    ASSERT_TRUE(TapOn(Frame<TCaseComplete>(TViewEnum::CaseComplete)->btnConfirm));
+    ASSERT_TRUE(Advance([&] { return Current() != TViewEnum::CaseComplete && !app->PresentationController().IsSwitchPending(); }));
+    ASSERT_TRUE(Settle());
+    if (Current() == TViewEnum::CaseData) Back(Overview().NavigationHeader1, TViewEnum::Home);
+    ASSERT_EQ(Current(), TViewEnum::Home);
+    SynchroniseFromTheList(&TSynchronize::btnSyncAll);
+    Shot(QStringLiteral("DayHomeAfterSync"));
 }
 
 }  // namespace
