@@ -52,12 +52,86 @@
 #include "screens/account/CaseCompleteScreen.h"
 #include "casefile/FileStates.h"
 #include "sync/SyncJob.h"
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include "tests/program/day/support/WorkingDayFixture.h"
 #include "tests/support/RowProbe.h"
 
 namespace {
 
 using fakeserver::DayFixture;
+
+// ---- reading what the fake server received -------------------------------------------------
+
+QString TextOf(const json::Node* node) { return node && !node->IsNull() ? node->ValueText() : QString(); }
+QString MemberText(const json::Object* object, const char16_t* name) { return TextOf(object ? object->Find(name) : nullptr); }
+double MemberNumber(const json::Object* object, const char16_t* name) { return MemberText(object, name).toDouble(); }
+
+// The entities of a type anywhere in an object graph (back references not followed).
+void CollectEntities(const json::Node& node, const QString& typeName, std::vector<const json::Object*>& found) {
+    if (const json::Object* object = node.AsObject()) {
+        if (MemberText(object, u"$typename") == typeName) found.push_back(object);
+        for (const json::Object::Pair& pair : object->Pairs()) CollectEntities(*pair.value, typeName, found);
+    } else if (const json::Array* array = node.AsArray()) {
+        for (const auto& element : array->Items()) CollectEntities(*element, typeName, found);
+    }
+}
+// The entity of the type whose member `member` is `value`, or null.
+const json::Object* EntityWith(const json::Node& graph, const QString& typeName, const char16_t* member, const QString& value) {
+    std::vector<const json::Object*> all;
+    CollectEntities(graph, typeName, all);
+    for (const json::Object* object : all)
+        if (MemberText(object, member) == value) return object;
+    return nullptr;
+}
+// A member holding a JSON document as text, parsed (an empty object when empty).
+std::unique_ptr<json::Node> Document(const json::Object* entity, const char16_t* member) {
+    const QString text = MemberText(entity, member);
+    return json::Parse(text.isEmpty() ? QStringLiteral("{}") : text);
+}
+const json::Array* ArrayOf(const json::Node* node, const char16_t* member) {
+    const json::Object* object = node ? node->AsObject() : nullptr;
+    const json::Node* found = object ? object->Find(member) : nullptr;
+    return found ? found->AsArray() : nullptr;
+}
+// The elements of an array member whose `key` is `value`.
+std::vector<const json::Object*> ElementsWith(const json::Node* node, const char16_t* member, const char16_t* key,
+                                             const QString& value) {
+    std::vector<const json::Object*> found;
+    if (const json::Array* array = ArrayOf(node, member))
+        for (const auto& element : array->Items())
+            if (const json::Object* object = element->AsObject(); object && MemberText(object, key) == value)
+                found.push_back(object);
+    return found;
+}
+// The number of pages of a PDF's bytes as the PDF layer reads them (0: unreadable).
+int PdfPages(const QByteArray& bytes) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("document.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return 0;
+    file.write(bytes);
+    file.close();
+    try {
+        return pdf::Document::Open(path)->PageCount();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+// What pdftotext reads from a PDF's bytes.
+QString PdfText(const QByteArray& bytes) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("document.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return QString();
+    file.write(bytes);
+    file.close();
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!tool.waitForFinished(60000)) return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
 
 class WorkingDay : public daytest::WorkingDayFixture {
 protected:
@@ -448,6 +522,116 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     ASSERT_EQ(Current(), TViewEnum::Home);
     SynchroniseFromTheList(&TSynchronize::btnSyncAll);
     Shot(QStringLiteral("DayHomeAfterSync"));
+
+    // ---- what the fake server holds: the file uploaded once, marked done, with each
+    // change of the day; its photo and documents
+    const QString fileID = QString(DayFixture::SiteAssessmentID()).remove(u'{').remove(u'}');
+    const QList<DayFixture::ReceivedUpload> uploads = Day().ReceivedFiles();
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].route, QStringLiteral("Files/PostOrPutFile"));
+    EXPECT_EQ(uploads[0].id.toUpper(), fileID.toUpper());
+    EXPECT_TRUE(uploads[0].markAsDone);
+    const std::unique_ptr<json::Node> received = Day().ReceivedFile(DayFixture::SiteAssessmentID());
+    ASSERT_NE(received, nullptr);
+    const json::Object* file = received->AsObject();
+    // The assessment date and the client.
+    const std::unique_ptr<json::Node> configuration = Document(file, u"Configuration");
+    const json::Array* stages = ArrayOf(configuration.get(), u"stages");
+    ASSERT_TRUE(stages && stages->Count() > 0);
+    EXPECT_EQ(MemberText(stages->Items().back()->AsObject(), u"assessmentDateTime"), QStringLiteral("2025-06-10T13:30:00.000Z"));
+    const json::Object* clientSent =
+        DayFixture::FindEntity(*received, QStringLiteral("IBF_ClientInfo"), DayFixture::Guid(QStringLiteral("sa/client")));
+    ASSERT_NE(clientSent, nullptr);
+    EXPECT_EQ(MemberText(clientSent, u"Company"), QStringLiteral("Harbor Street Bakery and Cafe"));
+    EXPECT_EQ(MemberText(clientSent, u"S100_10"), QStringLiteral("CLR-2025-0417"));
+    // The building field and the new utility, beside the one the file had.
+    EXPECT_EQ(MemberText(file->Find(u"BuildingInfo")->AsObject(), u"YearBuilt"), QStringLiteral("1962"));
+    const json::Object* gas = EntityWith(*received, QStringLiteral("IBF_Utility"), u"Name", QStringLiteral("Bay State Gas"));
+    ASSERT_NE(gas, nullptr);
+    EXPECT_EQ(MemberText(gas, u"FuelType"), QStringLiteral("natural_gas"));
+    EXPECT_EQ(MemberText(gas, u"AccountNumber"), QStringLiteral("BSG-77120"));
+    EXPECT_EQ(MemberNumber(gas, u"Cost"), 2400);
+    EXPECT_EQ(MemberNumber(gas, u"Usage"), 2000);
+    EXPECT_EQ(MemberNumber(gas, u"UnitCost"), 1.2);
+    EXPECT_EQ(MemberText(gas, u"FuelUnit"), QStringLiteral("therm"));
+    EXPECT_NE(EntityWith(*received, QStringLiteral("IBF_Utility"), u"Name", QStringLiteral("City Power & Light")), nullptr);
+    // The new area with its item, edited in item info, and the area the marker named.
+    const json::Object* office = EntityWith(*received, QStringLiteral("IBF_Area"), u"Name", QStringLiteral("Back Office"));
+    ASSERT_NE(office, nullptr);
+    const json::Array* officeItems = ArrayOf(office, u"AreaItems");
+    ASSERT_TRUE(officeItems && officeItems->Count() == 1);
+    const json::Object* lamp = officeItems->At(0)->AsObject();
+    EXPECT_EQ(MemberText(lamp, u"Name"), QStringLiteral("T8 Fluorescent 4ft 32W in Back Office"));
+    EXPECT_EQ(MemberText(lamp, u"ClassIdentifier"), QStringLiteral("Fluorescent"));
+    EXPECT_EQ(MemberNumber(lamp, u"ItemCount"), 6);
+    EXPECT_EQ(MemberNumber(lamp, u"F1"), 28) << "the wattage typed in item info";
+    const QString lampHash = MemberText(lamp, u"AreaItemHashID");
+    EXPECT_FALSE(lampHash.isEmpty());
+    const json::Object* dock = EntityWith(*received, QStringLiteral("IBF_Area"), u"Name", QStringLiteral("Loading Dock"));
+    ASSERT_NE(dock, nullptr);
+    const std::unique_ptr<json::Node> drawingsSent = Document(file, u"FileDrawings");
+    const json::Array* drawingList = ArrayOf(drawingsSent.get(), u"drawings");
+    ASSERT_TRUE(drawingList && drawingList->Count() == 1);
+    EXPECT_EQ(ElementsWith(drawingList->At(0), u"areaLinks", u"areaCompareID", MemberText(dock, u"CompareID")).size(), 1u)
+        << "the marker links the area it created";
+    // The replacement recommended in item info, for the item's count, and the margin's
+    // prices in the proposal's copy of it.
+    const std::unique_ptr<json::Node> measures = json::Parse(DayFixture::DecodeBase64Member(*file, QStringLiteral("FileMeasures")));
+    int replacements = 0;
+    if (const json::Array* items = ArrayOf(measures.get(), u"items"))
+        for (const auto& measure : items->Items())
+            if (const json::Array* transformations = ArrayOf(measure.get(), u"transformations"))
+                for (const auto& t : transformations->Items()) {
+                    const json::Object* filter = t->AsObject()->Find(u"filter")->AsObject();
+                    if (MemberText(filter, u"filterHash") != lampHash) continue;
+                    ++replacements;
+                    const json::Object* action = t->AsObject()->Find(u"actionV1")->AsObject();
+                    EXPECT_EQ(MemberNumber(action, u"unitItemCost"), 4.1);
+                    const json::Array* targets = ArrayOf(action, u"targets");
+                    ASSERT_TRUE(targets && targets->Count() == 1);
+                    EXPECT_EQ(MemberText(targets->At(0)->AsObject(), u"areaCompareID"), MemberText(office, u"CompareID"));
+                    EXPECT_EQ(MemberNumber(targets->At(0)->AsObject(), u"count"), 6);
+                    if (MemberText(measure->AsObject(), u"usage") != QLatin1String("Collection")) {
+                        EXPECT_EQ(MemberNumber(action, u"unitItemPrice"), 4.1 * 1.25) << "the margin of 25 %";
+                        EXPECT_EQ(MemberNumber(action, u"unitInstallationPrice"), 3 * 1.25);
+                    }
+                }
+    EXPECT_EQ(replacements, 2) << "the collector measure and the proposal's copy";
+    // The notes: the item's, the file's text note and its photo, whose picture arrived.
+    const std::unique_ptr<json::Node> itemNotes = Document(file, u"AreaItemNotes");
+    const std::vector<const json::Object*> lampNotes = ElementsWith(itemNotes.get(), u"textNotes", u"hash", lampHash);
+    ASSERT_EQ(lampNotes.size(), 1u);
+    EXPECT_EQ(MemberText(lampNotes[0], u"text"), QStringLiteral("Ballast hums in the back office"));
+    const std::unique_ptr<json::Node> fileNotes = Document(file, u"FileNotes");
+    EXPECT_EQ(ElementsWith(fileNotes.get(), u"textNotes", u"text", QStringLiteral("Roof hatch key is with the manager")).size(), 1u);
+    const json::Array* photoNotes = ArrayOf(fileNotes.get(), u"photoNotes");
+    ASSERT_TRUE(photoNotes && photoNotes->Count() == 2);
+    const QString photoPath = MemberText(photoNotes->At(1)->AsObject(), u"photoPath");
+    const QString photoName = photoPath.mid(photoPath.indexOf(QStringLiteral("://")) + 3);
+    const QMap<QString, QByteArray> photosReceived = Day().ReceivedPhotos();
+    ASSERT_TRUE(photosReceived.contains(photoName)) << photoPath.toStdString();
+    const QImage photoSent = QImage::fromData(photosReceived.value(photoName));
+    ASSERT_FALSE(photoSent.isNull());
+    EXPECT_TRUE(qAbs(QColor(photoSent.pixel(photoSent.width() / 2, photoSent.height() / 2)).red() - 180) < 8);
+    // The documents: the filled agreement, the signed report and its pages.
+    const QList<DayFixture::ReceivedDocument> documentsSent = Day().ReceivedDocuments(DayFixture::SiteAssessmentID());
+    ASSERT_EQ(documentsSent.size(), 4);
+    EXPECT_EQ(documentsSent[0].name, QStringLiteral("Service Agreement"));
+    ASSERT_EQ(documentsSent[0].bytes.size(), 1);
+    const QString agreementText = PdfText(documentsSent[0].bytes[0]);
+    for (const char* filled : {"Maria Lopez", "6/10/2025", "M. Lopez", "Work on Mondays only"})
+        EXPECT_TRUE(agreementText.contains(QLatin1String(filled))) << filled << " in\n" << agreementText.toStdString();
+    EXPECT_EQ(documentsSent[2].name, QStringLiteral("Cost Saving Analysis"));
+    EXPECT_TRUE(documentsSent[2].isPDF && documentsSent[2].isSigned);
+    ASSERT_EQ(documentsSent[2].bytes.size(), 1);
+    EXPECT_GE(PdfPages(documentsSent[2].bytes[0]), 1) << "html2pdf's picture of the report, readable";
+    EXPECT_EQ(documentsSent[3].name, QStringLiteral("Cost Saving Analysis Pages"));
+    ASSERT_EQ(documentsSent[3].bytes.size(), 2);
+    for (const QByteArray& page : documentsSent[3].bytes) EXPECT_FALSE(QImage::fromData(page).isNull());
+    const std::unique_ptr<json::Node> globals = Document(file, u"GlobalScriptProperties");
+    const std::vector<const json::Object*> signedFlag = ElementsWith(globals.get(), u"items", u"name", QStringLiteral("ReportSigned"));
+    ASSERT_EQ(signedFlag.size(), 1u);
+    EXPECT_EQ(MemberText(signedFlag[0], u"value"), QStringLiteral("true"));
 }
 
 }  // namespace
