@@ -51,7 +51,14 @@
 #include "screens/items/ExitChecklistPopup.h"
 #include "screens/account/CaseCompleteScreen.h"
 #include "casefile/FileStates.h"
+#include "documents/HistoryDocuments.h"
+#include "documents/PDFAnnotations.h"
+#include "model/ApplicationFolders.h"
+#include "model/LocalDatabase.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/rtl/DateTime.h"
 #include "sync/SyncJob.h"
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -118,6 +125,10 @@ int PdfPages(const QByteArray& bytes) {
     } catch (const std::exception&) {
         return 0;
     }
+}
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 // What pdftotext reads from a PDF's bytes.
 QString PdfText(const QByteArray& bytes) {
@@ -632,6 +643,54 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     const std::vector<const json::Object*> signedFlag = ElementsWith(globals.get(), u"items", u"name", QStringLiteral("ReportSigned"));
     ASSERT_EQ(signedFlag.size(), 1u);
     EXPECT_EQ(MemberText(signedFlag[0], u"value"), QStringLiteral("true"));
+
+    // ---- a second start on the same documents folder: the file as the server served
+    // it back, done, with everything of the day
+    SecondStart();
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Home));
+    ASSERT_TRUE(Settle());
+    OpenFile(QStringLiteral("Harbor Street Bakery and Cafe"));
+    ASSERT_TRUE(Settle());
+    Shot(QStringLiteral("DaySecondStartOverview"));
+    EXPECT_EQ(Overview().NavigationHeader1->lblSubSubTitle->GetText(), QStringLiteral("DONE"));
+    EXPECT_EQ(Overview().lblTitle->GetText(), QStringLiteral("Harbor Street Bakery and Cafe"));
+    EXPECT_EQ(Overview().lblDocuments->GetText(), QStringLiteral("Documents (4)"));
+    // The item list shows the new area's item and the area the marker made.
+    ASSERT_TRUE(TapOn(Overview().btnInventory));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::ListViewDisplay));
+    ASSERT_TRUE(Settle());
+    EXPECT_GE(RowOf(ItemList().lvAllItems, QStringLiteral("T8 Fluorescent 4ft 32W in Back Office")), 0);
+    Back(ItemList().NavigationHeader1, TViewEnum::CaseData);
+
+    // Read through a second store manager on the same database.
+    TLocalDatabase second;
+    auto* stored = second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID()));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->FileState(), TEnumFileState::Done);
+    EXPECT_EQ(stored->ClientInfo()->Company(), QStringLiteral("Harbor Street Bakery and Cafe"));
+    EXPECT_EQ(stored->BuildingInfo()->YearBuilt().ValueOrDefault(0), 1962);
+    QStringList areas;
+    for (const TIBF_Area* area : *stored->Areas()) areas << area->Name();
+    EXPECT_TRUE(areas.contains(QStringLiteral("Back Office")) && areas.contains(QStringLiteral("Loading Dock"))) << areas.join(u',').toStdString();
+    QStringList vendors;
+    for (const TIBF_Utility* utility : *stored->Utilities()) vendors << utility->Name();
+    EXPECT_TRUE(vendors.contains(QStringLiteral("Bay State Gas")));
+    EXPECT_EQ(rtl::DateTimeToIso(JSONModel_FileConfigItems::FromString(stored->Configuration().ValueOrDefault())->GetLast()->assessmentDateTime),
+              QStringLiteral("2025-06-10T13:30:00.000Z"));
+    EXPECT_TRUE(stored->FileNotes().ValueOrDefault().contains(QStringLiteral("Roof hatch key is with the manager")));
+    EXPECT_TRUE(stored->AreaItemNotes().ValueOrDefault().contains(QStringLiteral("Ballast hums in the back office")));
+    EXPECT_TRUE(QFile::exists(QDir(GetPhotoFolder()).filePath(photoName))) << "the photo stays on the device";
+    const std::unique_ptr<TSignableDocuments> storedDocuments =
+        json::JsonToObject<TSignableDocuments>(QStringView(stored->SignableDocuments().ValueOrDefault()));
+    ASSERT_NE(storedDocuments, nullptr);
+    ASSERT_EQ(storedDocuments->documents.Count(), 4);
+    const TSignableDocument* storedAgreement = storedDocuments->documents[0];
+    QStringList fills;
+    for (const TJSONPDFAnnotation* item : storedAgreement->pdfAnnotationItems) fills << item->text;
+    EXPECT_EQ(fills, (QStringList{"Maria Lopez", "6/10/2025", "M. Lopez", "", "Work on Mondays only"}));
+    EXPECT_TRUE(storedAgreement->pdfAnnotationItems[3]->isCheckmarked);
+    EXPECT_TRUE(PdfText(ReadFile(QDir(GetPhotoFolder()).filePath(storedAgreement->pages[0]))).contains(QStringLiteral("Maria Lopez")));
+    EXPECT_TRUE(storedDocuments->documents[2]->isSigned);
 }
 
 }  // namespace
