@@ -118,7 +118,7 @@ void AddProposalItemChanges(TReportRouter& router, TReportRESTServer& server, co
                             const ProposalItemKind<TItem>& kind) {
     IReportServerHost* host = server.Host();
     // Create: a fresh id, whatever id the body names.
-    router.Add(Route("PUT", path, true, true, [host, kind](const TReportRequest& r, TReportAnswer& a) {
+    router.Add(WithBodyCap(Route("PUT", path, true, true, [host, kind](const TReportRequest& r, TReportAnswer& a) {
         a.charset = true;
         const std::shared_ptr<TRESTServiceModel> model = host->currentRESTData();
         if (!model) return void(a.status = 400);
@@ -134,9 +134,9 @@ void AddProposalItemChanges(TReportRouter& router, TReportRESTServer& server, co
         kind.copy(*item, *sent);
         a.SetJson(QStringLiteral("{ \"id\": \"%1\" }").arg(item->id));
         a.SetCors(kAllMethods);
-    }));
+    }), kMaxProposalItemBytes));
     // Change: the item of the body's id.
-    router.Add(Route("POST", path, true, false, [host, kind](const TReportRequest& r, TReportAnswer& a) {
+    router.Add(WithBodyCap(Route("POST", path, true, false, [host, kind](const TReportRequest& r, TReportAnswer& a) {
         a.charset = true;
         const std::shared_ptr<TRESTServiceModel> model = host->currentRESTData();
         if (!model) return void(a.status = 400);
@@ -151,7 +151,7 @@ void AddProposalItemChanges(TReportRouter& router, TReportRESTServer& server, co
         if (!item) return void(a.status = 404);
         kind.copy(*item, *sent);
         a.SetCors(kAllMethods);
-    }));
+    }), kMaxProposalItemBytes));
     router.Add(Route("DELETE", pathWithId, false, false, [host, kind](const TReportRequest& r, TReportAnswer& a) {
         a.charset = true;
         const std::shared_ptr<TRESTServiceModel> model = host->currentRESTData();
@@ -437,20 +437,16 @@ void TRestfulReportComponent::InitGlobalsService(TReportRouter& router) {
         a.SetCors("GET", false);
         a.NoStore();
     }));
-    router.Add(Route("POST", "/report/globals", true, false, [server](const TReportRequest& r, TReportAnswer& a) {
+    // The body is capped (kMaxGlobalPropertiesBytes, 413 with the cross-origin headers):
+    // what a report page keeps there fits easily; anything larger would be copied into
+    // the open file and written with every save.
+    auto store = [server](const TReportRequest& r, TReportAnswer& a) {
         a.charset = true;
         bool hasFile = false;
         server->OnMainThread(r, [&] { hasFile = App().CurrentFile() != nullptr; });
         if (!hasFile) return void(a.status = 410);
         a.SetCors(kAllMethods);
         if (!r.HasBody()) return;
-        // What a report page keeps there fits easily; anything larger would be copied
-        // into the open file and written with every save.
-        if (r.body.size() > kMaxGlobalPropertiesBytes) {
-            LogFormat(ltInfo, QStringLiteral("REST /globals refused %s bytes, more than %s"),
-                      {QString::number(r.body.size()), QString::number(kMaxGlobalPropertiesBytes)});
-            return void(a.status = 413);
-        }
         // Every white-space character goes, inside string values too.
         QString text;
         for (const QChar c : QString::fromUtf8(r.body))
@@ -473,7 +469,8 @@ void TRestfulReportComponent::InitGlobalsService(TReportRouter& router) {
             a.charset = false;
         }
         Q_UNUSED(stored);
-    }));
+    };
+    router.Add(WithBodyCap(Route("POST", "/report/globals", true, false, store), kMaxGlobalPropertiesBytes, kAllMethods));
 }
 
 void TRestfulReportComponent::InitItemPropertyService(TReportRouter& router) {
@@ -546,9 +543,11 @@ void TRestfulReportComponent::InitItemPropertyService(TReportRouter& router) {
         };
     };
     router.Add(Route("OPTIONS", "/report/existingItemProperty", false, false, OptionsHandler(kPropertyMethods)));
-    router.Add(Route("POST", "/report/existingItemProperty", true, true, handler(false)));
+    router.Add(WithBodyCap(Route("POST", "/report/existingItemProperty", true, true, handler(false)),
+                           kMaxItemPropertyBytes, kPropertyMethods));
     router.Add(Route("OPTIONS", "/report/recommendedItemProperty", false, false, OptionsHandler(kPropertyMethods)));
-    router.Add(Route("POST", "/report/recommendedItemProperty", true, true, handler(true)));
+    router.Add(WithBodyCap(Route("POST", "/report/recommendedItemProperty", true, true, handler(true)),
+                           kMaxItemPropertyBytes, kPropertyMethods));
 }
 
 // ---- the property changes, on the main thread --------------------------------------------------

@@ -12,9 +12,19 @@
 class TReportRESTServer;
 class TReportRouter;
 
-// The largest body POST /report/globals takes (413 beyond): the global script
-// properties of a report page, a list of names and values, stay far below it.
+// The largest bodies of the routes that store what they are sent into the open project
+// (413 beyond, refused as the body arrives, nothing stored):
+// - PUT and POST /report/additionalCostItems and /report/ManualIncentive: one cost item
+//   or incentive, a title (and comment) and a few numbers;
+inline constexpr int kMaxProposalItemBytes = 64 * 1024;
+// - POST /report/existingItemProperty and /report/recommendedItemProperty: one property
+//   value of one item;
+inline constexpr int kMaxItemPropertyBytes = 64 * 1024;
+// - POST /report/globals: the global script properties of a report page, a list of
+//   names and values.
 inline constexpr int kMaxGlobalPropertiesBytes = 1024 * 1024;
+// The document routes (POST /report/pdf, the page images of /photos) keep the server's
+// cap.
 
 // A property change of one item, carried out on the main thread.
 struct TItemPropertyChange {

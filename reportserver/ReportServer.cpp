@@ -28,6 +28,19 @@ bool Accepts(const QByteArray& accept, const QByteArray& mediaType) {
     return accept.contains(mediaType) || accept.contains("*/*");
 }
 
+// The path of the request's target as sent (without the query), and its segments, each
+// percent-decoded once; false when the target is no path.
+bool PathOf(const QByteArray& target, QByteArray& path, QStringList& segments) {
+    path = target;
+    const qsizetype query = path.indexOf('?');
+    if (query >= 0) path.truncate(query);
+    if (!path.startsWith('/')) return false;
+    segments.clear();
+    for (const QByteArray& segment : path.mid(1).split('/'))
+        segments << QString::fromUtf8(QByteArray::fromPercentEncoding(segment));
+    return true;
+}
+
 void PlainAnswer(net::HttpServerReply& reply, int status, const QByteArray& text) {
     reply = net::HttpServerReply{};
     reply.status = status;
@@ -124,7 +137,9 @@ void TReportRESTServer::StartServer() {
     limits.readTimeoutMs = m_limits.requestTimeoutMs;
     limits.writeTimeoutMs = m_limits.writeTimeoutMs;
     limits.threadCount = m_limits.threadCount;
+    limits.connectionReadTimeMs = m_limits.connectionReadTimeMs;
     server->SetLimits(limits);
+    server->SetBodyRule([this](const net::HttpServerRequest& head) { return BodyRule(head); });
     const int port = server->Listen(QStringLiteral("127.0.0.1"), m_port);  // raises when the port is taken
     if (m_port == 0) m_port = port;
     m_listenPort = port;
@@ -218,13 +233,9 @@ void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpS
     }
 
     // The path as sent, each segment percent-decoded once.
-    QByteArray path = request.target;
-    const qsizetype query = path.indexOf('?');
-    if (query >= 0) path.truncate(query);
-    if (!path.startsWith('/')) return PlainAnswer(reply, 404, "Not Found");
+    QByteArray path;
     QStringList segments;
-    for (const QByteArray& segment : path.mid(1).split('/'))
-        segments << QString::fromUtf8(QByteArray::fromPercentEncoding(segment));
+    if (!PathOf(request.target, path, segments)) return PlainAnswer(reply, 404, "Not Found");
 
     const TReportRoute* route = nullptr;
     TReportRequest routed;
@@ -237,6 +248,16 @@ void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpS
         return PlainAnswer(reply, 405, "Method " + request.method + " not allowed");
     case TReportRouter::TMatch::Found:
         break;
+    }
+    // A body beyond the route's cap (the connection refuses it as it arrives; this holds
+    // for requests handed over whole).
+    if (route->maxBodyBytes > 0 && request.body.size() > route->maxBodyBytes) {
+        LogFormat(ltInfo, QStringLiteral("Report server: %s %s refused %s bytes, more than %s"),
+                  {QString::fromLatin1(request.method), reportserver::LogSafe(QString::fromUtf8(path)),
+                   QString::number(request.body.size()), QString::number(route->maxBodyBytes)});
+        PlainAnswer(reply, 413, "Payload Too Large");
+        reply.headers = BodyRule(request).refusalHeaders;
+        return;
     }
     routed.method = request.method;
     routed.path = QString::fromUtf8(path);
@@ -266,6 +287,25 @@ void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpS
     if (answer.charset) reply.contentType += "; charset=UTF-8";
     reply.body = answer.body;
     reply.headers = answer.headers;
+}
+
+net::HttpBodyRule TReportRESTServer::BodyRule(const net::HttpServerRequest& head) const {
+    net::HttpBodyRule rule;
+    QByteArray path;
+    QStringList segments;
+    if (!PathOf(head.target, path, segments)) return rule;
+    const TReportRoute* route = nullptr;
+    QHash<QString, QString> params;
+    if (m_router.Find(head.method, segments, head.Header("Content-Type"), head.Header("Accept"), route, params) !=
+        TReportRouter::TMatch::Found)
+        return rule;
+    rule.maxBytes = route->maxBodyBytes;
+    if (!route->refusalCorsMethods.isEmpty()) {
+        TReportAnswer refusal;
+        refusal.SetCors(route->refusalCorsMethods);
+        rule.refusalHeaders = refusal.headers;
+    }
+    return rule;
 }
 
 // ---- helpers --------------------------------------------------------------------------------

@@ -13,9 +13,12 @@
 // preflights (OPTIONS) pass without it and list it among the allowed headers. Anything
 // else is refused with 403 before any route runs.
 //
-// Bodies are capped (413), chunked ones as they arrive; the request line, headers and
-// body must arrive within an overall deadline; the connections share a bounded set of
-// threads.
+// Bodies are capped (413), chunked ones as they arrive: by the server, and tighter by
+// each route that stores what it is sent into the open project. The request line,
+// headers and body must arrive within an overall deadline, and a kept-alive connection
+// has the same time in all for waiting for and reading its requests; a connection waits
+// for its next request's head without a thread, and the connections share a bounded set
+// of threads for their requests.
 //
 // Handlers run on the connection threads. They never touch entities there: every read
 // and change of the open project file, the settings row and the store is handed to the
@@ -44,6 +47,7 @@ namespace net {
 class HttpServer;
 struct HttpServerRequest;
 struct HttpServerReply;
+struct HttpBodyRule;
 }  // namespace net
 class TRESTServiceModel;
 
@@ -100,12 +104,24 @@ struct TReportRoute {
     bool consumesJson = false;
     bool producesJson = false;
     TRouteHandler handler;
+    // The largest body the route takes, below the server's cap (413 beyond, refused as
+    // it arrives); 0: the server's cap.
+    qint64 maxBodyBytes = 0;
+    // The method list of the cross-origin headers that the refusal of a body beyond the
+    // cap carries; empty: none.
+    QByteArray refusalCorsMethods;
 };
 
 // A route of the given method and path; consumes and produces tell whether it takes
 // and answers JSON.
 inline TReportRoute Route(const char* method, const char* path, bool consumes, bool produces, TRouteHandler handler) {
-    return TReportRoute{method, QString::fromLatin1(path), consumes, produces, std::move(handler)};
+    return TReportRoute{method, QString::fromLatin1(path), consumes, produces, std::move(handler), 0, {}};
+}
+// The route with a cap of its own on its body.
+inline TReportRoute WithBodyCap(TReportRoute route, qint64 maxBytes, QByteArray refusalCorsMethods = {}) {
+    route.maxBodyBytes = maxBytes;
+    route.refusalCorsMethods = std::move(refusalCorsMethods);
+    return route;
 }
 
 // The methods a CORS answer allows on routes that take every method.
@@ -140,6 +156,10 @@ public:
         qint64 maxBodyBytes = 64 * 1024 * 1024;  // announced or chunked; 413 beyond
         int maxPages = 200;                      // pages of one POST /photos/photo or /photos/pdf
         int requestTimeoutMs = 5000;  // request line, headers and body all within it
+        // A kept-alive connection's time for waiting for and reading its requests (the idle
+        // time before each, heads and bodies), in all: a client that spreads its requests
+        // out is cut off within it.
+        int connectionReadTimeMs = 5000;
         int writeTimeoutMs = 5000;
         int threadCount = 16;
         int handOffTimeoutMs = 10000;  // the longest wait for the main thread to take a request's work
@@ -182,6 +202,9 @@ public:
 
     // Answers one request as the server does (also used by the tests without sockets).
     void Handle(const net::HttpServerRequest& request, net::HttpServerReply& reply);
+    // The cap of a request's body and the headers of its refusal, from its head: the
+    // route's own cap where it has one.
+    net::HttpBodyRule BodyRule(const net::HttpServerRequest& head) const;
 
 private:
     // Answers a cross-origin preflight for a route that declares none (true when it did).

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -102,14 +103,15 @@ void AddressOf(int fd, bool peer, std::string& ip, int& port) {
     ip = text;
 }
 
-// The plain-http connection as the library reads and writes it: buffered reads that
-// fail once the request's deadline has passed and nothing more has arrived, once the
-// head grows beyond its bound, or once a line read byte by byte (the library reads
-// request, header, chunk-size and trailer lines so) grows beyond its bound.
+// The plain-http connection as the library reads and writes it: buffered reads (the
+// bytes read ahead while the head arrived come first) that fail once the request's
+// deadline has passed and nothing more has arrived, once the head grows beyond its
+// bound, or once a line read byte by byte (the library reads request, header,
+// chunk-size and trailer lines so) grows beyond its bound.
 class ConnectionStream final : public httplib::Stream {
 public:
-    ConnectionStream(int fd, const HttpServerLimits& limits, std::function<bool()> stopping)
-        : m_fd(fd), m_limits(limits), m_stopping(std::move(stopping)) {}
+    ConnectionStream(int fd, const HttpServerLimits& limits, std::function<bool()> stopping, QByteArray readAhead)
+        : m_fd(fd), m_limits(limits), m_stopping(std::move(stopping)), m_buffer(std::move(readAhead)) {}
 
     // A new request starts: its head is counted afresh and must arrive by `deadline`.
     void BeginRequest(std::optional<SteadyClock::time_point> deadline) {
@@ -122,11 +124,13 @@ public:
     void EndOfHead() { m_inHead = false; }
     bool Failed() const { return m_failed; }
     bool DeadlinePassed() const { return m_deadline && SteadyClock::now() >= *m_deadline; }
-    bool HasBuffered() const { return m_offset < m_length; }
-
-    // Waits up to `limit` for the first byte of a request (or takes one already there).
-    bool WaitForRequest(SteadyClock::time_point limit) {
-        return HasBuffered() || WaitFor(m_fd, POLLIN, limit, m_stopping);
+    bool HasBuffered() const { return m_offset < m_buffer.size(); }
+    // The bytes read but not yet taken (the start of the next request).
+    QByteArray TakeBuffered() {
+        QByteArray rest = m_buffer.mid(m_offset);
+        m_buffer.clear();
+        m_offset = 0;
+        return rest;
     }
 
     bool is_readable() const override {
@@ -143,17 +147,18 @@ public:
         if (size == 0) return 0;
         if (!HasBuffered()) {
             if (!is_readable()) return Fail();
+            m_buffer.resize(kReadBytes);
             ssize_t received;
             do {
-                received = ::recv(m_fd, m_buffer, sizeof m_buffer, 0);
+                received = ::recv(m_fd, m_buffer.data(), size_t(m_buffer.size()), 0);
             } while (received < 0 && errno == EINTR);
+            m_buffer.resize(std::max<qsizetype>(received, 0));
+            m_offset = 0;
             if (received < 0) return Fail();
             if (received == 0) return 0;  // the client closed its side
-            m_offset = 0;
-            m_length = qsizetype(received);
         }
-        const qsizetype n = std::min<qsizetype>(qsizetype(size), m_length - m_offset);
-        std::memcpy(ptr, m_buffer + m_offset, size_t(n));
+        const qsizetype n = std::min<qsizetype>(qsizetype(size), m_buffer.size() - m_offset);
+        std::memcpy(ptr, m_buffer.constData() + m_offset, size_t(n));
         m_offset += n;
         if (m_inHead && (m_headBytes += n) > kMaxHeadBytes) return Fail();
         if (size == 1) {
@@ -195,6 +200,8 @@ public:
     }
 
 private:
+    static constexpr qsizetype kReadBytes = 16384;
+
     ssize_t Fail() {
         m_failed = true;
         return -1;
@@ -215,9 +222,8 @@ private:
     bool m_failed = false;
     qsizetype m_headBytes = 0;
     int m_lineBytes = 0;
-    char m_buffer[16384];
+    QByteArray m_buffer;
     qsizetype m_offset = 0;
-    qsizetype m_length = 0;
 };
 
 // What the handlers of a plain-http connection tell its loop, on the connection's thread.
@@ -226,133 +232,363 @@ struct ConnectionState {
     bool handled = false;     // a handler took the request
     bool closeAfter = false;  // the connection ends after this answer
     bool unread = false;      // bytes of the request were left unread
+    // When the handler got the request whole (its body read): the reading ends there.
+    std::optional<SteadyClock::time_point> bodyRead;
 };
 thread_local ConnectionState* t_connection = nullptr;
-// When the connection that the thread is about to serve was accepted.
-thread_local std::optional<SteadyClock::time_point> t_acceptedAt;
 
-// The connection threads. A new connection goes to the thread that has been idle the
-// shortest time: each thread allocates from an arena of its own, and that thread's has
-// already grown to the answers it built, where another's would have to grow again page
-// by page (a browser reconnects every few requests, and each answer of the report server
-// is megabytes of text). Each connection learns when it was accepted: one that waited
-// for a thread has used up that part of its deadline. Stopping runs the connections
-// still queued, then ends.
+// A plain-http connection between its requests. It waits for the head of its next
+// request without a connection thread; the times are those its bounds count from.
+struct Connection {
+    explicit Connection(int socket, SteadyClock::time_point now)
+        : fd(socket), acceptedAt(now), waitSince(now), lastByteAt(now), requestStart(now) {}
+    ~Connection() {
+        if (fd < 0) return;
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    int fd;
+    QByteArray pending;  // read, not yet taken by a request
+    SteadyClock::time_point acceptedAt;
+    SteadyClock::time_point waitSince;   // the wait for the next request began
+    SteadyClock::time_point lastByteAt;  // the last byte of the head arrived
+    // The request's deadline counts from here: the acceptance for the first request,
+    // the first byte for later ones (none yet: the connection is idle).
+    std::optional<SteadyClock::time_point> requestStart;
+    SteadyClock::duration readTime{};  // spent waiting for and reading its requests so far
+    size_t served = 0;
+    qsizetype scanned = 0;  // `pending` was searched for the head's end up to here
+    int lineBytes = 0;      // of the line being read
+};
+
+enum class HeadState { Complete, Partial, Refused };
+
+// Searches what arrived since the last search for the empty line that ends the head,
+// keeping the bounds of the head and of each of its lines.
+HeadState ScanHead(Connection& c) {
+    const char* bytes = c.pending.constData();
+    for (qsizetype i = c.scanned; i < c.pending.size(); ++i) {
+        if (bytes[i] != '\n') {
+            ++c.lineBytes;
+            continue;
+        }
+        // A line of nothing or of a CR alone ends the head.
+        if (c.lineBytes == 0 || (c.lineBytes == 1 && bytes[i - 1] == '\r')) {
+            c.scanned = i + 1;
+            return HeadState::Complete;
+        }
+        c.lineBytes = 0;
+    }
+    c.scanned = c.pending.size();
+    if (c.lineBytes > kMaxLineBytes || c.pending.size() > kMaxHeadBytes) return HeadState::Refused;
+    return HeadState::Partial;
+}
+
+// Reads what the connection has sent, without waiting.
+HeadState ReadAhead(Connection& c, SteadyClock::time_point now) {
+    for (;;) {
+        char chunk[16384];
+        const ssize_t received = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (received < 0 && errno == EINTR) continue;
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return HeadState::Partial;
+        if (received <= 0) return HeadState::Refused;  // closed or failed
+        if (!c.requestStart) c.requestStart = now;
+        c.lastByteAt = now;
+        c.pending.append(chunk, qsizetype(received));
+        const HeadState state = ScanHead(c);
+        if (state != HeadState::Partial) return state;
+    }
+}
+
+// The time by which the connection's next head must be complete (or begun, while it is
+// idle), whichever bound comes first.
+SteadyClock::time_point HeadLimit(const Connection& c, const HttpServerLimits& limits) {
+    SteadyClock::time_point limit = SteadyClock::time_point::max();
+    if (c.pending.isEmpty())  // idle: its first byte within the keep-alive time
+        limit = std::min(limit, c.waitSince + std::chrono::seconds(std::max(limits.keepAliveTimeoutSec, 0)));
+    else  // no read waits longer than the read time-out
+        limit = std::min(limit, c.lastByteAt + std::chrono::milliseconds(limits.readTimeoutMs));
+    if (limits.requestTimeoutMs > 0 && c.requestStart)
+        limit = std::min(limit, *c.requestStart + std::chrono::milliseconds(limits.requestTimeoutMs));
+    if (limits.connectionReadTimeMs > 0)
+        limit = std::min(limit, c.waitSince + std::chrono::milliseconds(limits.connectionReadTimeMs) - c.readTime);
+    return limit;
+}
+
+class BoundedServer;
+class ConnectionPool;
+// The pool whose accept loop is handing over a new connection (on that loop's thread).
+thread_local ConnectionPool* t_acceptingPool = nullptr;
+
+// The connection threads, and for a bounded server the thread that reads the heads of
+// all connections waiting for their next request: only a connection whose head is
+// complete is given to a connection thread, so a client that sends slowly or keeps its
+// connection idle holds no thread. At most kMaxWaitingConnections wait at once; beyond
+// that the one waiting longest ends.
+//
+// A job goes to the thread that has been idle the shortest time: each thread allocates
+// from an arena of its own, and that thread's has already grown to the answers it
+// built, where another's would have to grow again page by page (a browser reconnects
+// every few requests, and each answer of the report server is megabytes of text).
+// Stopping ends the waiting connections and runs the jobs still queued (a bounded
+// server's close their connections unanswered), then ends.
 class ConnectionPool final : public httplib::TaskQueue {
 public:
-    explicit ConnectionPool(size_t threads) {
-        for (size_t i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
-    }
+    static constexpr size_t kMaxWaitingConnections = 256;
+
+    ConnectionPool(size_t threads, BoundedServer* server, const HttpServerLimits& limits);
     ~ConnectionPool() override { shutdown(); }
 
-    void enqueue(std::function<void()> fn) override {
-        std::lock_guard lock(m_mutex);
-        m_jobs.push_back({std::move(fn), SteadyClock::now()});
-        WakeOne();
-    }
+    void enqueue(std::function<void()> fn) override;
+    void shutdown() override;
 
-    void shutdown() override {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping) return;
-            m_stopping = true;
-            while (!m_idle.empty()) WakeOne();
-        }
-        for (std::thread& thread : m_threads) thread.join();
-    }
+    // The connection waits for the head of its next request (a new one, or one a
+    // thread has answered and keeps open).
+    void Wait(std::shared_ptr<Connection> connection);
 
 private:
-    struct Job {
-        std::function<void()> fn;
-        SteadyClock::time_point acceptedAt;
-    };
     struct Idle {
         std::condition_variable wake;
         bool woken = false;
     };
 
+    void Run(std::function<void()> fn);
     // The most recently idle thread takes the next job.
-    void WakeOne() {
-        if (m_idle.empty()) return;
-        Idle* idle = m_idle.back();
-        m_idle.pop_back();
-        idle->woken = true;
-        idle->wake.notify_one();
-    }
+    void WakeOne();
+    void Work();
+    void ReadHeads();
+    void Serve(std::shared_ptr<Connection> connection);
 
-    void Work() {
-        Idle self;
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            if (!m_jobs.empty()) {
-                Job job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-                lock.unlock();
-                t_acceptedAt = job.acceptedAt;
-                job.fn();
-                t_acceptedAt.reset();
-                lock.lock();
-                continue;
-            }
-            if (m_stopping) return;
-            self.woken = false;
-            m_idle.push_back(&self);
-            self.wake.wait(lock, [&] { return self.woken; });
-        }
-    }
-
+    BoundedServer* m_server;
+    HttpServerLimits m_limits;
     std::mutex m_mutex;
-    std::deque<Job> m_jobs;
+    std::deque<std::function<void()>> m_jobs;
     std::vector<Idle*> m_idle;  // the most recently idle last
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
+
+    // The head reader's: connections handed to it, and its wake-up.
+    std::mutex m_waitMutex;
+    std::vector<std::shared_ptr<Connection>> m_arriving;
+    bool m_readerStopping = false;
+    int m_wake = -1;
+    std::thread m_reader;
 };
 
-// The plain-http server: the library parses and routes, this class runs each connection
-// (its requests one after the other, within their deadlines and bounds) and closes it.
+// The plain-http server: the library parses and routes, this class serves each request
+// whose head has arrived (within its deadline and bounds) and closes or keeps its
+// connection.
 class BoundedServer final : public httplib::Server {
 public:
-    explicit BoundedServer(const HttpServerLimits& limits) : m_limits(limits) {}
+    explicit BoundedServer(const HttpServerLimits& limits) : m_limits(limits) {
+        set_keep_alive_max_count(size_t(std::max(limits.maxRequestsPerConnection, 1)));
+    }
     // A backlog for a burst of connections (the library listens with 5).
     void WidenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+    bool Stopping() const { return svr_sock_ == INVALID_SOCKET; }
 
-private:
-    bool process_and_close_socket(socket_t sock) override {
-        const SteadyClock::time_point acceptedAt = t_acceptedAt.value_or(SteadyClock::now());
-        ConnectionStream stream(sock, m_limits, [this] { return svr_sock_ == INVALID_SOCKET; });
+    // Serves the request whose head the connection holds; the connection back when it
+    // stays open for another request.
+    std::shared_ptr<Connection> Serve(std::shared_ptr<Connection> c) {
+        if (Stopping()) return nullptr;
+        ConnectionStream stream(c->fd, m_limits, [this] { return Stopping(); }, std::exchange(c->pending, {}));
         ConnectionState state;
         state.stream = &stream;
         t_connection = &state;
-        const auto keepAlive = std::chrono::seconds(std::max(m_limits.keepAliveTimeoutSec, 0));
-        const auto timeout = std::chrono::milliseconds(m_limits.requestTimeoutMs);
-        bool ok = false;
-        for (size_t left = keep_alive_max_count_, served = 0; left > 0 && svr_sock_ != INVALID_SOCKET;
-             --left, ++served) {
-            // The first request counts its deadline from the acceptance, later ones from
-            // their first byte, which must come within the keep-alive time-out.
-            std::optional<SteadyClock::time_point> deadline;
-            if (served == 0) {
-                if (m_limits.requestTimeoutMs > 0) deadline = acceptedAt + timeout;
-                const SteadyClock::time_point idleLimit = SteadyClock::now() + keepAlive;
-                if (!stream.WaitForRequest(deadline ? std::min(idleLimit, *deadline) : idleLimit)) break;
-            } else {
-                if (!stream.WaitForRequest(SteadyClock::now() + keepAlive)) break;
-                if (m_limits.requestTimeoutMs > 0) deadline = SteadyClock::now() + timeout;
-            }
-            stream.BeginRequest(deadline);
-            state.handled = false;
-            bool closed = false;
-            ok = process_request(stream, left == 1, closed, nullptr);
-            // A request no handler took (it could not be read or parsed) ends the connection.
-            if (!ok || closed || !state.handled || state.closeAfter || stream.Failed()) break;
+        // The request's deadline, and what is left of the connection's reading time.
+        const SteadyClock::time_point began = SteadyClock::now();
+        std::optional<SteadyClock::time_point> deadline;
+        if (m_limits.requestTimeoutMs > 0 && c->requestStart)
+            deadline = *c->requestStart + std::chrono::milliseconds(m_limits.requestTimeoutMs);
+        if (m_limits.connectionReadTimeMs > 0) {
+            const SteadyClock::time_point left =
+                began + std::chrono::milliseconds(m_limits.connectionReadTimeMs) - c->readTime;
+            deadline = deadline ? std::min(*deadline, left) : left;
         }
+        stream.BeginRequest(deadline);
+        const bool last = c->served + 1 >= keep_alive_max_count_;
+        bool closed = false;
+        const bool ok = process_request(stream, last, closed, nullptr);
         t_connection = nullptr;
-        stream.Close(state.unread);
-        return ok;
+        const SteadyClock::time_point now = SteadyClock::now();
+        c->readTime += state.bodyRead.value_or(now) - began;
+        // A request no handler took (it could not be read or parsed) ends the connection.
+        if (!ok || closed || last || !state.handled || state.closeAfter || stream.Failed() || Stopping()) {
+            stream.Close(state.unread);
+            c->fd = -1;
+            return nullptr;
+        }
+        c->pending = stream.TakeBuffered();
+        c->scanned = 0;
+        c->lineBytes = 0;
+        ++c->served;
+        c->waitSince = now;
+        c->lastByteAt = now;
+        c->requestStart.reset();
+        if (!c->pending.isEmpty()) c->requestStart = now;
+        return c;
+    }
+
+private:
+    // Called by the library's accept loop for each new connection, on its thread,
+    // through the pool's enqueue: the connection waits for its first head.
+    bool process_and_close_socket(socket_t sock) override {
+        if (ConnectionPool* pool = t_acceptingPool) {
+            pool->Wait(std::make_shared<Connection>(sock, SteadyClock::now()));
+            return true;
+        }
+        ::close(sock);
+        return false;
     }
 
     HttpServerLimits m_limits;
 };
+
+ConnectionPool::ConnectionPool(size_t threads, BoundedServer* server, const HttpServerLimits& limits)
+    : m_server(server), m_limits(limits) {
+    for (size_t i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
+    if (m_server) {
+        m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        m_reader = std::thread([this] { ReadHeads(); });
+    }
+}
+
+void ConnectionPool::enqueue(std::function<void()> fn) {
+    if (!m_server) return Run(std::move(fn));
+    // The library's job serves the new connection (BoundedServer::process_and_close_socket):
+    // run here, it hands the connection to the head reader at once.
+    t_acceptingPool = this;
+    fn();
+    t_acceptingPool = nullptr;
+}
+
+void ConnectionPool::Run(std::function<void()> fn) {
+    std::lock_guard lock(m_mutex);
+    m_jobs.push_back(std::move(fn));
+    WakeOne();
+}
+
+void ConnectionPool::shutdown() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping) return;
+        m_stopping = true;
+        while (!m_idle.empty()) WakeOne();
+    }
+    if (m_reader.joinable()) {
+        {
+            std::lock_guard lock(m_waitMutex);
+            m_readerStopping = true;
+        }
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof one);
+        m_reader.join();
+    }
+    for (std::thread& thread : m_threads) thread.join();
+    if (m_wake >= 0) ::close(m_wake);
+    m_wake = -1;
+}
+
+void ConnectionPool::Wait(std::shared_ptr<Connection> connection) {
+    // A head already there (sent right behind the last request) is served at once.
+    if (!connection->pending.isEmpty()) {
+        const HeadState state = ScanHead(*connection);
+        if (state == HeadState::Refused) return;
+        if (state == HeadState::Complete) return Run([this, connection] { Serve(connection); });
+    }
+    {
+        std::lock_guard lock(m_waitMutex);
+        if (m_readerStopping) return;  // the connection closes
+        m_arriving.push_back(std::move(connection));
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof one);
+}
+
+void ConnectionPool::Serve(std::shared_ptr<Connection> connection) {
+    if (std::shared_ptr<Connection> next = m_server->Serve(std::move(connection))) Wait(std::move(next));
+}
+
+void ConnectionPool::WakeOne() {
+    if (m_idle.empty()) return;
+    Idle* idle = m_idle.back();
+    m_idle.pop_back();
+    idle->woken = true;
+    idle->wake.notify_one();
+}
+
+void ConnectionPool::Work() {
+    Idle self;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (!m_jobs.empty()) {
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;  // a connection it held closes here, outside the lock
+            lock.lock();
+            continue;
+        }
+        if (m_stopping) return;
+        self.woken = false;
+        m_idle.push_back(&self);
+        self.wake.wait(lock, [&] { return self.woken; });
+    }
+}
+
+// The head reader: waits on every waiting connection at once, reads what arrives,
+// gives each connection whose head is complete to a connection thread, and ends the
+// connections whose bounds have passed.
+void ConnectionPool::ReadHeads() {
+    std::deque<std::shared_ptr<Connection>> waiting;  // the longest waiting first
+    std::vector<pollfd> fds;
+    for (;;) {
+        {
+            std::lock_guard lock(m_waitMutex);
+            if (m_readerStopping) break;
+            for (std::shared_ptr<Connection>& c : m_arriving) waiting.push_back(std::move(c));
+            m_arriving.clear();
+        }
+        while (waiting.size() > kMaxWaitingConnections) waiting.pop_front();
+        SteadyClock::time_point now = SteadyClock::now();
+        SteadyClock::time_point next = now + kWaitSlice;
+        fds.assign(1, pollfd{m_wake, POLLIN, 0});
+        for (const std::shared_ptr<Connection>& c : waiting) {
+            next = std::min(next, HeadLimit(*c, m_limits));
+            fds.push_back(pollfd{c->fd, short(POLLIN), 0});
+        }
+        const int ready = ::poll(fds.data(), nfds_t(fds.size()), now >= next ? 0 : Milliseconds(next - now));
+        if (ready < 0 && errno != EINTR) std::this_thread::sleep_for(kWaitSlice);  // the bounds still pass
+        if (fds[0].revents) {
+            uint64_t count;
+            [[maybe_unused]] const ssize_t read = ::read(m_wake, &count, sizeof count);
+        }
+        now = SteadyClock::now();
+        std::deque<std::shared_ptr<Connection>> still;
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            std::shared_ptr<Connection>& c = waiting[i];
+            if (ready > 0 && fds[i + 1].revents) {
+                const HeadState state = ReadAhead(*c, now);
+                if (state == HeadState::Refused) continue;  // it closes
+                if (state == HeadState::Complete) {
+                    c->readTime += now - c->waitSince;
+                    Run([this, c] { Serve(c); });
+                    continue;
+                }
+            }
+            if (now >= HeadLimit(*c, m_limits)) continue;  // too slow: it closes
+            still.push_back(std::move(c));
+        }
+        waiting.swap(still);
+    }
+    // The waiting connections close; none arrives any more.
+    std::lock_guard lock(m_waitMutex);
+    m_arriving.clear();
+}
 
 // The connection's socket, for the handler's question whether the client is still there.
 int SocketOf(const httplib::Request& req) {
@@ -379,6 +615,7 @@ void WriteReply(const HttpServerReply& reply, httplib::Response& res) {
 }
 
 void Answer(const HttpHandler& handler, const HttpServerRequest& request, httplib::Response& res) {
+    if (t_connection) t_connection->bodyRead = SteadyClock::now();
     HttpServerReply reply;
     try {
         handler(request, reply);
@@ -389,26 +626,30 @@ void Answer(const HttpHandler& handler, const HttpServerRequest& request, httpli
     WriteReply(reply, res);
 }
 
-// A request whose body was not taken: answered, and its connection closed, since the
-// rest of the body would otherwise be read as the next request.
-void RefuseBody(int status, const char* text, httplib::Response& res) {
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// A request whose body was not taken: answered, with `headers` besides, and its
+// connection closed, since the rest of the body would otherwise be read as the next
+// request.
+void RefuseBody(int status, const char* text, const HeaderList& headers, httplib::Response& res) {
     HttpServerReply reply;
     reply.status = status;
     reply.body = text;
+    reply.headers = headers;
     reply.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
     WriteReply(reply, res);
     if (t_connection) t_connection->unread = true;
 }
 
 // Reads the body into the request, counting it as it arrives: at most `maxBody` bytes
-// (0: any number), announced or sent in chunks. False when the request was refused
-// (the answer is set).
+// (0: any number), announced or sent in chunks; a body beyond it is refused with
+// `tooLargeHeaders`. False when the request was refused (the answer is set).
 bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader, qint64 maxBody,
-              HttpServerRequest& request, httplib::Response& res) {
+              const HeaderList& tooLargeHeaders, HttpServerRequest& request, httplib::Response& res) {
     const QByteArray encoding = Bytes(req.get_header_value("Transfer-Encoding")).trimmed();
     const bool chunked = encoding.compare("chunked", Qt::CaseInsensitive) == 0;
     if (!encoding.isEmpty() && !chunked) {
-        RefuseBody(400, "Bad Request", res);  // a framing the library cannot read
+        RefuseBody(400, "Bad Request", {}, res);  // a framing the library cannot read
         return false;
     }
     qint64 length = 0;
@@ -418,11 +659,11 @@ bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader,
         bool valid = false;
         length = Bytes(req.get_header_value("Content-Length")).trimmed().toLongLong(&valid);
         if (!valid || length < 0) {
-            RefuseBody(400, "Bad Request", res);
+            RefuseBody(400, "Bad Request", {}, res);
             return false;
         }
         if (maxBody > 0 && length > maxBody) {
-            RefuseBody(413, "Payload Too Large", res);
+            RefuseBody(413, "Payload Too Large", tooLargeHeaders, res);
             return false;
         }
         if (length == 0) return true;
@@ -462,11 +703,11 @@ bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader,
     }
     if (read) return true;
     if (tooLarge)
-        RefuseBody(413, "Payload Too Large", res);
+        RefuseBody(413, "Payload Too Large", tooLargeHeaders, res);
     else if (t_connection && t_connection->stream->DeadlinePassed())
-        RefuseBody(408, "Request Timeout", res);
+        RefuseBody(408, "Request Timeout", {}, res);
     else
-        RefuseBody(400, "Bad Request", res);
+        RefuseBody(400, "Bad Request", {}, res);
     return false;
 }
 
@@ -518,6 +759,7 @@ bool HttpServerRequest::HasQuery(const QString& name) const {
 
 struct HttpServer::Impl {
     HttpHandler handler;
+    HttpBodyRuleFor bodyRule;
     PemKeys tls;
     HttpServerLimits limits;
     std::unique_ptr<httplib::Server> server;
@@ -531,6 +773,8 @@ HttpServer::HttpServer(HttpHandler handler) : m_impl(std::make_unique<Impl>()) {
 HttpServer::~HttpServer() { Stop(); }
 
 void HttpServer::SetLimits(const HttpServerLimits& limits) { m_impl->limits = limits; }
+
+void HttpServer::SetBodyRule(HttpBodyRuleFor rule) { m_impl->bodyRule = std::move(rule); }
 
 void HttpServer::UseTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem) {
     BIO* certBio = BIO_new_mem_buf(certificatePem.constData(), int(certificatePem.size()));
@@ -569,12 +813,16 @@ int HttpServer::Listen(const QString& host, int port) {
         Answer(handler, request, res);
     };
     httplib::Server::HandlerWithContentReader withBody =
-        [handler = d.handler, maxBody = limits.maxBodyBytes](const httplib::Request& req, httplib::Response& res,
-                                                             const httplib::ContentReader& reader) {
+        [handler = d.handler, bodyRule = d.bodyRule, maxBody = limits.maxBodyBytes](
+            const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
             TakeRequest();
             HttpServerRequest request = ToRequest(req);
             request.socketDescriptor = SocketOf(req);
-            if (ReadBody(req, reader, maxBody, request, res)) Answer(handler, request, res);
+            // The request's own cap, chosen from its head, where it is below the server's.
+            const HttpBodyRule rule = bodyRule ? bodyRule(request) : HttpBodyRule{};
+            const bool own = rule.maxBytes > 0 && (maxBody <= 0 || rule.maxBytes < maxBody);
+            const HeaderList refusal = own ? rule.refusalHeaders : HeaderList{};
+            if (ReadBody(req, reader, own ? rule.maxBytes : maxBody, refusal, request, res)) Answer(handler, request, res);
         };
     const std::string everything = ".*";
     d.server->Get(everything, withoutBody);
@@ -596,7 +844,9 @@ int HttpServer::Listen(const QString& host, int port) {
     d.server->set_read_timeout(std::chrono::milliseconds(limits.readTimeoutMs));
     d.server->set_write_timeout(std::chrono::milliseconds(limits.writeTimeoutMs));
     const size_t threads = limits.threadCount > 0 ? size_t(limits.threadCount) : size_t(CPPHTTPLIB_THREAD_POOL_COUNT);
-    d.server->new_task_queue = [threads] { return new ConnectionPool(threads); };
+    d.server->new_task_queue = [threads, bounded = dynamic_cast<BoundedServer*>(d.server.get()), limits] {
+        return new ConnectionPool(threads, bounded, limits);
+    };
 
     const std::string address = host.toStdString();
     m_port = port == 0 ? d.server->bind_to_any_port(address) : (d.server->bind_to_port(address, port) ? port : -1);

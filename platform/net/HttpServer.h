@@ -76,6 +76,12 @@ struct HttpServerLimits {
     int writeTimeoutMs = 5000;
     int keepAliveTimeoutSec = 1;  // an idle kept-alive connection closes after this
     int threadCount = 0;          // connection threads; 0: the library's default
+    // A kept-alive connection ends after this many requests (its last answer says so).
+    int maxRequestsPerConnection = 5;
+    // The time a connection may spend waiting for and reading its requests (the idle time
+    // before each, its head and its body), summed over all its requests; once it is used
+    // up the connection ends (a body still arriving is answered 408). 0: no bound.
+    int connectionReadTimeMs = 0;
 };
 
 // Whatever the limits, a request head holds at most 64 KiB and no line of it (nor a
@@ -83,8 +89,26 @@ struct HttpServerLimits {
 // connection, so no line can grow the server's memory. A reply that carries
 // "Connection: close" closes the connection after it is sent.
 //
-// The deadline, the head and line bounds and the closing apply to plain http; a server
-// with TLS (test servers only) keeps the library's per-read time-outs for its heads.
+// A plain-http connection waits for each request's head without a connection thread:
+// one thread reads the heads of all waiting connections as their bytes arrive, and only
+// a complete head takes a connection thread. A client that sends its head slowly, or
+// keeps its connection idle, holds no thread, and the requests of others are answered
+// beside it. At most 256 connections wait so at once; beyond that the one that has
+// waited longest ends.
+//
+// The deadline, the head and line bounds, the connection bounds and the closing apply
+// to plain http; a server with TLS (test servers only) keeps the library's per-read
+// time-outs for its heads.
+
+// The cap of one request's body, chosen from its head (the request without its body):
+// where it is below the server's cap (0: none of its own), a body beyond it is refused
+// as one beyond the server's cap (413, as it arrives), and that refusal carries
+// `refusalHeaders` besides.
+struct HttpBodyRule {
+    qint64 maxBytes = 0;
+    QList<QPair<QByteArray, QByteArray>> refusalHeaders;
+};
+using HttpBodyRuleFor = std::function<HttpBodyRule(const HttpServerRequest& head)>;
 
 class HttpServer {
 public:
@@ -99,6 +123,9 @@ public:
     void UseTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem);
     // Applies to the next Listen.
     void SetLimits(const HttpServerLimits& limits);
+    // The cap of each request's body (methods with a body), called on the connection's
+    // thread once its head has arrived; applies to the next Listen.
+    void SetBodyRule(HttpBodyRuleFor rule);
     // Starts listening; port 0 picks a free port. Returns the port. Raises
     // EHttpServerError when the address cannot be bound.
     int Listen(const QString& host = QStringLiteral("127.0.0.1"), int port = 0);

@@ -33,9 +33,13 @@ struct WebViewOptions {
     // The name of the folder of the view's cache and storage, below the platform's
     // data folder; views of one name share them.
     QString cacheFolderName;
-    // Pages loaded from files may read other files and reach addresses other than
-    // files (the loopback report server).
+    // Pages loaded from files may read other files. Without it a page loaded from a
+    // file reads no file but its own; either way it may refer to outside addresses.
     bool localFileAccess = true;
+    // The page the program loads from a file talks to the local report server: the
+    // requests of that page's own top-level frame carry the server's secret (never
+    // those of its frames of other origins, nor of a page it leads to).
+    bool localServerAccess = false;
 };
 
 // The platform's web view.

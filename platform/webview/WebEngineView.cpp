@@ -31,14 +31,64 @@ bool IsLoopbackHost(const QString& host) {
     return !parsed.isNull() && parsed.isLoopback();
 }
 
-// Adds the secret header to the requests for the local server.
-class WebEngineViewFactory::Interceptor : public QWebEngineUrlRequestInterceptor {
+namespace {
+
+// The file a document address names: a local file without a query, the fragment aside;
+// empty for any other address.
+QString FileOf(const QUrl& url) {
+    if (!url.isLocalFile() || url.hasQuery()) return {};
+    return QDir::cleanPath(url.toLocalFile());
+}
+
+// The page of a view. It knows whether its top-level document is still the file the
+// program loaded into it: the program's own load of that file makes it so, any other
+// navigation of the top-level frame (a link, a script, a form, a reload, a redirect,
+// history) ends it. Navigations within the document (its fragment, pushState) keep it.
+class ProgramPage : public QWebEnginePage {
 public:
-    explicit Interceptor(const LocalServerAccess& access) : m_access(access) {}
+    ProgramPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+    // The program loads the file into the page.
+    void ProgramLoads(const QString& path) {
+        m_expected = QDir::cleanPath(path);
+        m_own.clear();
+    }
+    // The program loads something else into the page.
+    void ProgramLeaves() {
+        m_expected.clear();
+        m_own.clear();
+    }
+    // The file of the top-level document the program loaded; empty once the page has
+    // gone elsewhere, or while the program's load has not begun.
+    const QString& OwnDocument() const { return m_own; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (!isMainFrame) return true;
+        const QString file = FileOf(url);
+        if (type == NavigationTypeTyped && !m_expected.isEmpty() && file == m_expected) {
+            m_own = file;
+            m_expected.clear();
+        } else {
+            m_own.clear();
+        }
+        return true;
+    }
+
+private:
+    QString m_expected;
+    QString m_own;
+};
+
+// Adds the local server's secret to the requests of the page's own document for that
+// server (the report page's view alone has one).
+class LocalServerSecret : public QWebEngineUrlRequestInterceptor {
+public:
+    LocalServerSecret(const LocalServerAccess& access, const ProgramPage& page) : m_access(access), m_page(page) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         if (m_access.headerName.isEmpty() || !m_access.port || !m_access.secret) return;
-        if (!FromFilePage(info)) return;
+        if (!FromOwnDocument(info)) return;
         const QUrl url = info.requestUrl();
         const int port = m_access.port();
         if (port <= 0 || url.scheme() != QLatin1String("http") || url.port(80) != port || !IsLoopbackHost(url.host()))
@@ -48,32 +98,55 @@ public:
     }
 
 private:
-    // The request comes from a page the program loaded from a file (a frame of a web
-    // site inside such a page, or a web page the view was led to, does not).
-    static bool FromFilePage(const QWebEngineUrlRequestInfo& info) {
-        if (info.firstPartyUrl().scheme() != QLatin1String("file")) return false;
-        const QString initiator = info.initiator().scheme();
-        return initiator != QLatin1String("http") && initiator != QLatin1String("https");
+    // The request comes from the top-level document the program loaded from its file:
+    // the page still shows it (its address, a fragment aside, is that file's), the
+    // request's initiator has that document's origin (a file; a sandboxed, srcdoc or
+    // data: frame has an opaque one, a web site's frame and its blob: frames the
+    // site's), and it loads no frame or page.
+    bool FromOwnDocument(const QWebEngineUrlRequestInfo& info) const {
+        const QString& own = m_page.OwnDocument();
+        if (own.isEmpty() || FileOf(info.firstPartyUrl()) != own) return false;
+        if (info.initiator().scheme() != QLatin1String("file")) return false;
+        switch (info.resourceType()) {
+        case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+        case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+        case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadMainFrame:
+        case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
+            return false;
+        default:
+            return true;
+        }
     }
 
     const LocalServerAccess& m_access;
+    const ProgramPage& m_page;
 };
-
-namespace {
 
 class WebEngineView : public ui::IWebView {
 public:
-    explicit WebEngineView(QWebEngineProfile* profile) : m_view(new QWebEngineView()) {
+    WebEngineView(QWebEngineProfile* profile, const ui::WebViewOptions& options, const LocalServerAccess& access)
+        : m_view(new QWebEngineView()) {
         m_view->setAttribute(Qt::WA_DontShowOnScreen, false);
-        m_view->setPage(new QWebEnginePage(profile, m_view));
+        m_page = new ProgramPage(profile, m_view);
+        // Pages from files read other files only when the options say so; outside
+        // addresses they may always refer to (QtWebEngine blocks every one otherwise).
+        QWebEngineSettings* settings = m_page->settings();
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, options.localFileAccess);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        if (options.localServerAccess) {
+            m_secret = std::make_unique<LocalServerSecret>(access, *m_page);
+            m_page->setUrlRequestInterceptor(m_secret.get());
+        }
+        m_view->setPage(m_page);
         m_view->hide();
         QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [this](bool ok) {
             if (OnLoadFinished) OnLoadFinished(ok);
         });
     }
     ~WebEngineView() override {
-        // The page goes with the view, before the profile the factory keeps. A window
-        // that went first took the view with it (its child).
+        // The page goes with the view, before the profile the factory keeps and before
+        // the page's interceptor. A window that went first took the view with it (its
+        // child).
         delete m_view.data();
     }
 
@@ -88,10 +161,14 @@ public:
         if (m_view->isVisible() != visible) m_view->setVisible(visible);
     }
     void LoadFile(const QString& path) override {
-        if (m_view) m_view->load(QUrl::fromLocalFile(path));
+        if (!m_view) return;
+        m_page->ProgramLoads(path);
+        m_view->load(QUrl::fromLocalFile(path));
     }
     void LoadEmpty() override {
-        if (m_view) m_view->load(QUrl(QStringLiteral("about:blank")));
+        if (!m_view) return;
+        m_page->ProgramLeaves();
+        m_view->load(QUrl(QStringLiteral("about:blank")));
     }
     void Stop() override {
         if (m_view) m_view->stop();
@@ -105,19 +182,18 @@ public:
     QImage Grab() override { return m_view ? m_view->grab().toImage() : QImage(); }
 
 private:
+    std::unique_ptr<LocalServerSecret> m_secret;
     // Null once the window it was placed in has gone (and deleted it as its child).
     QPointer<QWebEngineView> m_view;
+    ProgramPage* m_page = nullptr;  // the view's child
 };
 
 }  // namespace
 
 WebEngineViewFactory::WebEngineViewFactory(LocalServerAccess access, QString storageRoot)
-    : m_access(std::move(access)), m_storageRoot(std::move(storageRoot)), m_interceptor(std::make_unique<Interceptor>(m_access)) {}
+    : m_access(std::move(access)), m_storageRoot(std::move(storageRoot)) {}
 
-WebEngineViewFactory::~WebEngineViewFactory() {
-    for (auto& [name, profile] : m_profiles) profile->setUrlRequestInterceptor(nullptr);
-    m_profiles.clear();
-}
+WebEngineViewFactory::~WebEngineViewFactory() { m_profiles.clear(); }
 
 QWebEngineProfile* WebEngineViewFactory::Profile(const ui::WebViewOptions& options) {
     auto found = m_profiles.find(options.cacheFolderName);
@@ -130,17 +206,13 @@ QWebEngineProfile* WebEngineViewFactory::Profile(const ui::WebViewOptions& optio
         profile->setPersistentStoragePath(folder);
         profile->setCachePath(folder);
     }
-    profile->setUrlRequestInterceptor(m_interceptor.get());
-    QWebEngineSettings* settings = profile->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, options.localFileAccess);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, options.localFileAccess);
     QWebEngineProfile* raw = profile.get();
     m_profiles.emplace(options.cacheFolderName, std::move(profile));
     return raw;
 }
 
 std::unique_ptr<ui::IWebView> WebEngineViewFactory::CreateWebView(const ui::WebViewOptions& options) {
-    return std::make_unique<WebEngineView>(Profile(options));
+    return std::make_unique<WebEngineView>(Profile(options), options, m_access);
 }
 
 }  // namespace webview

@@ -1,14 +1,21 @@
 #pragma once
 // The web views of the program: QtWebEngine views (QWebEngineView) as native children
 // of the window, behind ui::WebBrowser. Views of one cache folder name share one
-// profile, whose cache and storage lie in that folder. Pages loaded from files may read
-// files and reach other addresses (the report server on the loopback interface).
+// profile, whose cache and storage lie in that folder. A page loaded from a file may
+// refer to outside addresses; it reads other files only when its view's options allow
+// local file access.
 //
-// Every request that a page loaded from a file sends to the local server (http, a
-// loopback host, the server's port) carries the server's secret of this start in a
-// header, added below the page by a request interceptor: the page cannot read or
-// change it, and a page of any other origin (a web site the view was led to, a frame
-// of one) neither gets it nor can learn it. Main thread only.
+// The report page talks to the local server (http, a loopback host, the server's
+// port) with the server's secret of this start, added below the page by a request
+// interceptor of its view alone (options.localServerAccess), so the page can neither
+// read nor change it. The secret goes only to requests of the top-level document the
+// program loaded from its file into that view, and of that document's own origin: not
+// to a frame of another origin inside it (a web site, or a sandboxed, srcdoc, data: or
+// blob: frame of one, whose origin is opaque or the site's), not to navigations, and
+// no longer once the page has gone to another address (by navigation, reload or
+// redirect) until the program loads its file again. A frame of the document's own
+// origin cannot be told from the document and can call the document's own functions
+// anyway. Main thread only.
 
 #include "platform/ui/WebBrowser.h"
 
@@ -52,14 +59,11 @@ public:
     // Views must be freed before the factory.
     std::unique_ptr<ui::IWebView> CreateWebView(const ui::WebViewOptions& options) override;
 
-    class Interceptor;
-
 private:
     QWebEngineProfile* Profile(const ui::WebViewOptions& options);
 
     LocalServerAccess m_access;
     QString m_storageRoot;
-    std::unique_ptr<Interceptor> m_interceptor;
     std::map<QString, std::unique_ptr<QWebEngineProfile>> m_profiles;
 };
 

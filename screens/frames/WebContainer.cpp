@@ -68,7 +68,7 @@ QString ScriptResourceText(const QString& name) {
 }
 
 TKelvaneWebContainer::TKelvaneWebContainer(ui::Component* owner, const QString& cacheFolderName)
-    : ui::WebBrowser(owner, ui::WebViewOptions{cacheFolderName, true}) {}
+    : ui::WebBrowser(owner, ui::WebViewOptions{cacheFolderName, false, false}) {}
 
 QString TKelvaneWebContainer::BaseLinks() const {
     return QStringLiteral("<meta charset=\"utf-8\">\n"

@@ -28,8 +28,9 @@ QString ScriptResourceText(const QString& name);
 
 class TKelvaneWebContainer : public ui::WebBrowser {
 public:
-    // A web view whose cache lies in `cacheFolderName`; pages may read local files and
-    // reach the loopback report server.
+    // A web view whose cache lies in `cacheFolderName`. Its pages (HTML from the program
+    // or the file, as the server sent it) read no local file and never talk to the
+    // report server with its secret; they may refer to outside addresses.
     TKelvaneWebContainer(ui::Component* owner, const QString& cacheFolderName);
     QString ClassName() const override { return QStringLiteral("TKelvaneWebContainer"); }
 

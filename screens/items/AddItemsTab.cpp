@@ -474,6 +474,12 @@ void TControllerListViewDisplay::SetAddItemMode(TAddItemMode mode) {
 
 void TControllerListViewDisplay::DoAddAdditionalItemClick() {
     const bool on = !modeAddItemAddAdditionalRecommendation;
+    // A measure lands in the area of the field: without one the user is told, and the
+    // area field stays open to choose or create it.
+    if (on && view.edtAddAdrea->GetText().isEmpty()) {
+        ui::Dialogs::ShowMessage(QString::fromLatin1(kAddMeasureNeedsArea));
+        return;
+    }
     view.btnAddAdditionalItem->SetText(on ? QStringLiteral("Cancel") : QStringLiteral("Add Measure"));
     for (ui::Control* control : std::initializer_list<ui::Control*>{
              view.lvAddItemsInArea, view.edtAddAdrea, view.btnAddAreaMore, view.NavigationHeader1->btnLeft})

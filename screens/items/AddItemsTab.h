@@ -131,6 +131,10 @@ private:
     uint64_t generation = 1;
 };
 
+// What the add-items tab says when a measure is to be added without an area: the
+// measure needs one, and the tab stays usable to choose or create it.
+inline constexpr const char* kAddMeasureNeedsArea = "Please choose or create an area before adding a measure.";
+
 // The request to open the item info pop-up for an item just added, when the count
 // dialog has closed: a TSubControllerItemInfoDTO (ItemInfoDTO.h).
 

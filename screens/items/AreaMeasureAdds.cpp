@@ -401,6 +401,10 @@ void TControllerListViewDisplay::DoAddMeasureCountDone() {
     }
     case TAddItemMode::aiModeRecommendAdditional: {
         if (areaName.isEmpty() || !file) {
+            // Nothing is added; the user is told and gets the tab back to choose or
+            // create the area (the add-measure mode locks the area field).
+            if (areaName.isEmpty()) ui::Dialogs::ShowMessage(QString::fromLatin1(kAddMeasureNeedsArea));
+            resetAddMeasureControls();
             CloseItemCountDialogDeferred();
             break;
         }

@@ -13,14 +13,18 @@
 #include "engine/proposal/FundingSources.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/ReplacementOptions.h"
+#include "model/ClassMappings.h"
 #include "model/FileInfo.h"
-#include "model/ObjectCloner.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "model/objectgraph/AreaItemTransport.h"
 #include "model/programlibrary/ValueLists.h"
 #include "platform/log/Log.h"
+#include "platform/orm/MappingExplorer.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
@@ -33,6 +37,7 @@
 #include "screens/items/ItemNotes.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -46,6 +51,35 @@ constexpr float kItemInfoSpacerHeight = 550;
 const QString kItemInfoRecommendedHeader = QStringLiteral("Recommended Measure: ");
 // The header of an associated item's panel, spelled as the system has always shown it.
 const QString kItemInfoAdditionalHeader = QStringLiteral("Additonal Measure: ");
+
+// The item's own bookkeeping, which the pop-up itself writes (the rehash, the history
+// of its changes) or which no editor offers: not a change the user made.
+const QStringList kItemInfoBookkeeping = {QStringLiteral("FAreaItemHashID"), QStringLiteral("FLastModifiedDate"),
+                                          QStringLiteral("FHistory"), QStringLiteral("FConfiguration"),
+                                          QStringLiteral("FAreaItemID")};
+// What each copy keeps of its own: how many there are and how long they run, what
+// happened to it (its history, in an installation file the installed state), where it
+// is, what it costs, and its notes.
+const QStringList kItemInfoNeverCarried = {QStringLiteral("FItemCount"),
+                                           QStringLiteral("FOperating_Schedule"),
+                                           QStringLiteral("FOperating_ScheduleInPeak"),
+                                           QStringLiteral("FHistory"),
+                                           QStringLiteral("FArea"),
+                                           QStringLiteral("FMaterialCost"),
+                                           QStringLiteral("FLaborCost"),
+                                           QStringLiteral("FMaintenanceCostPerYear"),
+                                           QStringLiteral("FOtherCosts"),
+                                           QStringLiteral("FUnitMaterialCost"),
+                                           QStringLiteral("FUnitLaborCost"),
+                                           QStringLiteral("FNotes")};
+
+bool ItemInfoNamed(const QStringList& names, const QString& member) {
+    return std::any_of(names.begin(), names.end(), [&](const QString& name) { return rtl::SameText(name, member); });
+}
+
+const orm::TMappingExplorer& ItemInfoExplorer(const orm::TObjectManager* manager) {
+    return manager ? manager->Explorer() : orm::TMappingExplorer::Default();
+}
 
 TKelvaneButton* ItemInfoButton(ui::Component* owner, ui::Control* parent, const QString& name, ui::AlignLayout align,
                                const QString& caption, float width) {
@@ -309,6 +343,7 @@ void TSubControllerItemInfo::PresentSteps() {
     AddScrollSpacer();
     ApplyDynamicUIConfiguration();
     ShowExplanation();
+    TakeShownValues();
 }
 
 void TSubControllerItemInfo::FindObject() {
@@ -624,7 +659,7 @@ void TSubControllerItemInfo::ShowNameUsedError() {
 
 bool TSubControllerItemInfo::CheckName() {
     if (!areaItemObject) return true;
-    application.UpdateHash(areaItemObject, true, true);
+    RehashIfChanged();
     if (!IsNameUsedInArea(areaItemObject, areaItemObject->Area())) return true;
     ShowNameUsedError();
     return false;
@@ -656,30 +691,44 @@ void TSubControllerItemInfo::RunCloseHooks() {
             hooks.HandleOnItemInfoClose(file, area, panel->areaItem, nullptr, panel->transformation, panel->measureID);
 }
 
-void TSubControllerItemInfo::WriteBackRecommendations() {
+bool TSubControllerItemInfo::WriteBackRecommendations() {
     TMeasuresEngine* engine = dto.measureEngine;
-    if (!engine) return;
-    const auto writeAction = [&](TSubControllerRecommendationObject& panel, TIBF_AreaItem* item) {
+    if (!engine) return false;
+    bool wrote = false;
+    const auto writeBack = [&](TSubControllerRecommendationObject& panel, TIBF_AreaItem* item) {
+        // A recommendation the area had, unchanged here, stays as its measure has it.
+        if (panel.shown && SerializeToBase64(item) == panel.shown->text) return;
+        application.UpdateHash(item, true, false);
         TransformationV1* t = engine->GetTransformation(panel.measureID, panel.transFormationID);
         if (!t || !t->actionV1) return;
-        t->actionV1->unitInstallationCost = item->LaborCost().ValueOrDefault(0);
-        t->actionV1->unitItemCost = item->MaterialCost().ValueOrDefault(0);
-        t->actionV1->unitMaintenanceItemCost = item->MaintenanceCostPerYear().ValueOrDefault(0);
+        const auto cost = [&](double& into, const rtl::Nullable<double>& value, const rtl::Nullable<double>* shown) {
+            if (!shown || *shown != value) into = value.ValueOrDefault(0);
+        };
+        const TSubControllerRecommendationObject::TShown* shown = panel.shown ? &*panel.shown : nullptr;
+        cost(t->actionV1->unitInstallationCost, item->LaborCost(), shown ? &shown->labor : nullptr);
+        cost(t->actionV1->unitItemCost, item->MaterialCost(), shown ? &shown->material : nullptr);
+        cost(t->actionV1->unitMaintenanceItemCost, item->MaintenanceCostPerYear(),
+             shown ? &shown->maintenance : nullptr);
         t->actionV1->jsonObject = SerializeToBase64(item);
+        wrote = true;
     };
     if (replacementItem)
-        if (TIBF_AreaItem* item = replacementItem->Item()) {
-            application.UpdateHash(item, true, false);
-            writeAction(*replacementItem, item);
-        }
+        if (TIBF_AreaItem* item = replacementItem->Item()) writeBack(*replacementItem, item);
     for (const auto& panel : associatedItems) {
         TIBF_AreaItem* item = panel->Item();
         if (!item) continue;
-        application.UpdateHash(item, true, false);
-        if (panel->transformation && panel->transformation->filter)
-            panel->transformation->filter->filterHash = areaItemObject->AreaItemHashID();
-        writeAction(*panel, item);
+        writeBack(*panel, item);
+        // The filter follows the existing item's hash: for an item made here, and for
+        // one the area had when that hash changed here.
+        const QString hash = areaItemObject->AreaItemHashID();
+        if (panel->shown && hash == originalHash) continue;
+        Filter* filter = panel->transformation ? panel->transformation->filter.get() : nullptr;
+        if (filter && filter->filterHash != hash) {
+            filter->filterHash = hash;
+            wrote = true;
+        }
     }
+    return wrote;
 }
 
 void TSubControllerItemInfo::Done() {
@@ -698,12 +747,15 @@ void TSubControllerItemInfo::Done() {
     }
 
     RunCloseHooks();
-    application.UpdateAreaItemHistoryPropertyChanges(areaItemObject);
-    WriteBackRecommendations();
-    if (dto.measureEngine) dto.measureEngine->UpdateFile();
+    // A look (nothing changed here) leaves the item, its history and the file's
+    // changed mark as they were.
+    if (ChangedHere()) application.UpdateAreaItemHistoryPropertyChanges(areaItemObject);
+    // The measures go into the file when they changed here (a look leaves them).
+    if (WriteBackRecommendations()) measuresChanged = true;
+    if (dto.measureEngine && measuresChanged) dto.measureEngine->UpdateFile();
 
     if (dto.aiWithOptions) {
-        application.UpdateHash(areaItemObject, true, true);
+        RehashIfChanged();
         const QString newHash = areaItemObject->AreaItemHashID();
         if (dto.aiWithOptions->itemHash == newHash) {
             CloseSteps();
@@ -726,7 +778,7 @@ void TSubControllerItemInfo::Done() {
         return;
     }
 
-    application.UpdateHash(areaItemObject, true, true);
+    RehashIfChanged();
     if (IsNameUsedInArea(areaItemObject, areaItemObject->Area())) {
         ShowNameUsedError();
         return;
@@ -776,17 +828,82 @@ void TSubControllerItemInfo::DoAllAreasDialogClose(int result) {
     CloseSteps();
 }
 
+void TSubControllerItemInfo::TakeShownValues() {
+    shownValues.clear();
+    if (!areaItemObject) return;
+    const orm::TMappingExplorer& explorer = ItemInfoExplorer(application.ObjectManager());
+    for (const orm::TRttiOptimization* member : explorer.GetClassStateMembers(meta::ClassOf(areaItemObject))) {
+        // Values only: the area, the organisation and the controlled items are not
+        // edited here.
+        if (member->Kind() != orm::MemberKind::Value || ItemInfoNamed(kItemInfoBookkeeping, member->MemberName()))
+            continue;
+        shownValues.emplace_back(member, explorer.GetValue(areaItemObject, member));
+    }
+    // The recommendations the area already had, as shown.
+    std::vector<TSubControllerRecommendationObject*> panels{replacementItem.get()};
+    for (const auto& panel : associatedItems) panels.push_back(panel.get());
+    for (TSubControllerRecommendationObject* panel : panels)
+        if (TIBF_AreaItem* item = panel ? panel->Item() : nullptr)
+            panel->shown = TSubControllerRecommendationObject::TShown{
+                SerializeToBase64(item), item->LaborCost(), item->MaterialCost(), item->MaintenanceCostPerYear()};
+}
+
+std::vector<const orm::TRttiOptimization*> TSubControllerItemInfo::ChangedSinceShown() const {
+    std::vector<const orm::TRttiOptimization*> changed;
+    if (!areaItemObject) return changed;
+    const orm::TMappingExplorer& explorer = ItemInfoExplorer(application.ObjectManager());
+    for (const auto& [member, value] : shownValues)
+        if (explorer.GetValue(areaItemObject, member) != value) changed.push_back(member);
+    return changed;
+}
+
+bool TSubControllerItemInfo::ChangedHere() {
+    // Once changed, always: a value changed and changed back has been rehashed.
+    if (!changedHere && areaItemObject) changedHere = !ChangedSinceShown().empty();
+    return changedHere;
+}
+
+void TSubControllerItemInfo::RehashIfChanged() {
+    if (ChangedHere()) application.UpdateHash(areaItemObject, true, true);
+}
+
+std::vector<const orm::TRttiOptimization*> TSubControllerItemInfo::CarriedMembers() const {
+    std::vector<const orm::TRttiOptimization*> carried = ChangedSinceShown();
+    // What the hash is made of: the class mapping's hashed columns, the class
+    // identifier and the name.
+    const TAreaItemClassMappingAccessor accessor(areaItemObject->ClassIdentifier());
+    std::vector<const meta::FieldInfo*> hashed;
+    if (accessor.IsValidMapping())
+        for (const meta::PropertyInfo* column : accessor.Mapping()->HashedColumns())
+            if (column->Field()) hashed.push_back(column->Field());
+    const orm::TMappingExplorer& explorer = ItemInfoExplorer(application.ObjectManager());
+    for (const orm::TRttiOptimization* member : explorer.GetClassStateMembers(meta::ClassOf(areaItemObject))) {
+        if (member->Kind() != orm::MemberKind::Value) continue;
+        const bool inHash = std::find(hashed.begin(), hashed.end(), member->Field()) != hashed.end() ||
+                            rtl::SameText(member->MemberName(), QStringLiteral("FName")) ||
+                            rtl::SameText(member->MemberName(), QStringLiteral("FClassIdentifier"));
+        if (inHash && std::find(carried.begin(), carried.end(), member) == carried.end()) carried.push_back(member);
+    }
+    carried.erase(std::remove_if(carried.begin(), carried.end(),
+                                 [](const orm::TRttiOptimization* member) {
+                                     return ItemInfoNamed(kItemInfoNeverCarried, member->MemberName()) ||
+                                            ItemInfoNamed(kItemInfoBookkeeping, member->MemberName());
+                                 }),
+                  carried.end());
+    return carried;
+}
+
 void TSubControllerItemInfo::CopyInto(const std::vector<TIBF_AreaItem*>& items) {
+    const std::vector<const orm::TRttiOptimization*> carried = CarriedMembers();
     orm::TObjectManager* manager = application.ObjectManager();
-    QStringList excluded{QStringLiteral("Notes")};
+    const orm::TMappingExplorer& explorer = ItemInfoExplorer(manager);
     for (TIBF_AreaItem* item : items) {
         if (!item || item == areaItemObject) continue;
-        TIBF_Area* area = item->Area();
-        if (manager) {
-            QStringList exceptions = excluded;
-            TObjectCloner::CopyContent(*manager, areaItemObject, item, &exceptions);
+        {
+            std::unique_lock<std::recursive_mutex> lock;
+            if (manager) lock = std::unique_lock(manager->Connection().Mutex());
+            for (const orm::TRttiOptimization* member : carried) explorer.CopyValue(areaItemObject, item, member);
         }
-        item->SetArea(area);
         application.UpdateHash(item, true, true);
     }
 }

@@ -11,7 +11,13 @@
 // history and the recommendations into the measures, and, when the edit changed the
 // item's hash, carries the change into the item's copies in other areas (after asking
 // "Do you want to make this change in all areas?"), its notes and the measure filters.
-// Then OnClose; the opener persists what was changed and releases the pop-up.
+// A copy takes what the user changed here and what the hash is made of; it keeps its
+// count, operating schedules, history, area, costs and notes. Then OnClose; the opener
+// persists what was changed and releases the pop-up.
+//
+// A look changes nothing: the item is rehashed (which stamps it and marks the file
+// changed) only once it changed here, and a recommendation the area already had is
+// written back only when it changed here, with only the costs that changed.
 //
 // A panel's editors are enabled only when the lock rule allows it: an area item of a
 // file that is not done, generic (MustBeChanged), not under a read-only measure, and
@@ -24,6 +30,7 @@
 // Main thread only.
 
 #include "casefile/AreaItemLookup.h"
+#include "platform/meta/Value.h"
 #include "screens/frames/SubController.h"
 #include "screens/items/ItemInfoDTO.h"
 
@@ -31,6 +38,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TKOApplication;
@@ -49,6 +57,9 @@ class TransformationV1;
 class Measure;
 class TFundingSourceHelper;
 class JSONDynamicUIConfiguration;
+namespace orm {
+class TRttiOptimization;
+}
 namespace listview {
 class TKOListView;
 class TKOListViewItem;
@@ -119,6 +130,13 @@ public:
     ui::Layout* layoutGeneratedContent = nullptr;  // header and editors; in the scroll box
     ui::Control* headerControl = nullptr;
     TransformationV1* transformation = nullptr;  // in the engine's measures
+    // A recommendation the area already had, as it was shown: Done writes it back
+    // only when it changed here, and of its costs only those that changed.
+    struct TShown {
+        QString text;
+        rtl::Nullable<double> labor, material, maintenance;
+    };
+    std::optional<TShown> shown;
 
 private:
     std::unique_ptr<TIBF_AreaItem> ownedItem;
@@ -181,10 +199,15 @@ public:
     void FillRecommendationList();
     void DoRecommendationButtonClick(listview::TKOListViewItem* row, const QString& objectName);
 
-    // The name check of the note, recommendation and Done actions: the item rehashed,
-    // then false with the error dialog when another item of its area in the current
-    // stage has the same name and class. Always true for building or client info.
+    // The name check of the note, recommendation and Done actions: the item rehashed
+    // when it changed since the pop-up was shown, then false with the error dialog
+    // when another item of its area in the current stage has the same name and class.
+    // Always true for building or client info.
     bool CheckName();
+
+    // The existing item's members that changed since the pop-up was shown (its own
+    // bookkeeping left aside: hash, dates, history, configuration).
+    std::vector<const orm::TRttiOptimization*> ChangedSinceShown() const;
 
     // The notes section (null before Present).
     TItemNotes* Notes() const { return itemNotes.get(); }
@@ -217,7 +240,17 @@ private:
     void AskAllAreas();
     void ApplyChangesToAllAreas();
     void ApplyChangesToAffectedItems();
+    // Carries into each copy what the user changed here and what the item's hash is
+    // made of; the copy keeps its count, schedules, history, area, costs and notes.
     void CopyInto(const std::vector<TIBF_AreaItem*>& items);
+    std::vector<const orm::TRttiOptimization*> CarriedMembers() const;
+    // The item's members once the pop-up is shown.
+    void TakeShownValues();
+    // Whether the item changed since shown (or did so before).
+    bool ChangedHere();
+    // Rehashes the item with the file's changed mark, only when it changed here: a
+    // look changes nothing.
+    void RehashIfChanged();
     // The notes and the measure filters of the item's earlier hashes (the one it opened
     // with, and the one Done moved them to before a rename) go to `newHash`.
     void RekeyNotes(const QString& newHash);
@@ -225,7 +258,9 @@ private:
     void CloseSteps();
     void ReleaseNoteGrids();
     void RunCloseHooks();
-    void WriteBackRecommendations();
+    // Writes the recommendations' items and costs into their transformations; true
+    // when it wrote anything.
+    bool WriteBackRecommendations();
     // The file's dynamic UI configuration (defaults without state row or text).
     std::unique_ptr<JSONDynamicUIConfiguration> DynamicUIConfiguration() const;
     // A missing transformation, action or target counts as not read-only.
@@ -270,6 +305,12 @@ private:
     std::vector<TBOSearchItem> shownEntries;
     // The hash Done moved the notes and filters to before the all-areas question.
     QString movedToHash;
+    // The existing item's compared members with their values once shown.
+    std::vector<std::pair<const orm::TRttiOptimization*, meta::TValue>> shownValues;
+    bool changedHere = false;
+    // The measures were changed here (a recommendation made, replaced or removed):
+    // Done writes them into the file.
+    bool measuresChanged = false;
 };
 
 class TControllerListViewDisplay;

@@ -286,6 +286,7 @@ void TSubControllerItemInfo::ReplaceRecommendationDialogClosed(int result, const
         std::unique_ptr<TIBF_AreaItem> item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(text);
         if (!item) return;
         replacementItem->TakeItem(std::move(item));
+        replacementItem->shown.reset();  // a new recommendation, written back whole
         application.UpdateHash(replacementItem->Item(), false, true);
         AppendReplacement(*replacementItem);
         ShowRecommendationPanel(RecreateObjectEditor(
@@ -316,6 +317,7 @@ Measure* TSubControllerItemInfo::GetRecommendationMeasure() {
         return nullptr;
     }
     const QString id = engine->AddMeasure(templates.measures.front()->items.First(), false);
+    measuresChanged = true;
     Measure* measure = engine->GetMeasure(id);
     // The handling the engine gives every measure it reads, so that the next
     // recommendation of this pop-up finds this measure instead of copying another.
@@ -328,6 +330,7 @@ void TSubControllerItemInfo::AppendReplacement(TSubControllerRecommendationObjec
     TIBF_AreaItem* item = panel.Item();
     Measure* measure = GetRecommendationMeasure();
     if (!engine || !item || !measure) return;
+    measuresChanged = true;
     const QString text = SerializeAreaItemToBase64(item);
     application.UpdateHash(areaItemObject, false, true);
     const QString transformationID = engine->AppendExchangeItem(areaItemObject->AreaItemHashID(), text, measure->id);
@@ -359,6 +362,7 @@ void TSubControllerItemInfo::NewAssociatedItem(const QString& text) {
     TMeasuresEngine* engine = dto.measureEngine;
     Measure* measure = GetRecommendationMeasure();
     if (!engine || !measure) return;
+    measuresChanged = true;
     const QString transformationID =
         engine->AppendAssociateItemToExistingItem(areaItemObject->AreaItemHashID(), text, measure->id);
     engine->AppendAreaTargetCount(transformationID, measure->id, CompareIDText(areaItemObject->Area()), 1);
@@ -377,6 +381,7 @@ void TSubControllerItemInfo::NewAssociatedItem(const QString& text) {
 void TSubControllerItemInfo::RemoveRecommendation(TSubControllerRecommendationObject& panel) {
     TMeasuresEngine* engine = dto.measureEngine;
     if (!engine) return;
+    measuresChanged = true;
     const QString areaID = CompareIDText(areaItemObject->Area());
     const auto deleteEmptied = [engine](const QString& measureID) {
         if (Measure* measure = engine->GetMeasure(measureID))

@@ -200,7 +200,12 @@ void TSubControllerRecommendedInfo::FillView() {
 
     generatedViewController = std::make_unique<TDefaultViewController>(dto.doNotEvaluateExpressions,
                                                                        frame.layNotes->rectNote);
-    if (application) application->UpdateHash(shownItem.get(), true, true);
+    // Showing the item is no change to the file: its hash is brought up to date as
+    // part of reading it.
+    if (application) {
+        ChangeTrackingSuppression reading(TChangeTrackingReason::Deserializing);
+        application->UpdateHash(shownItem.get(), true, false);
+    }
     oldHash = shownItem->AreaItemHashID();
     frame.lblTitle->SetText(QString::fromLatin1(kTitleFormat).arg(shownItem->Name()));
 
@@ -225,6 +230,13 @@ void TSubControllerRecommendedInfo::FillView() {
         frame.lblExplanation->SetFontColor(kSpecificColor);
     }
     BindNotes();
+    shownText = SerializeToBase64(shownItem.get());
+    shownCosts = CostsOf(*shownItem);
+    shownNotes = notes ? notes->ToJSONString() : QString();
+}
+
+TSubControllerRecommendedInfo::TCosts TSubControllerRecommendedInfo::CostsOf(const TIBF_AreaItem& item) {
+    return {item.LaborCost(), item.MaterialCost(), item.MaintenanceCostPerYear()};
 }
 
 void TSubControllerRecommendedInfo::ShowEditors() {
@@ -292,26 +304,39 @@ void TSubControllerRecommendedInfo::Done() {
     IApplicationServices* application = Application();
     TIBF_File* file = application ? application->CurrentFile() : nullptr;
     auto* item = dynamic_cast<TIBF_AreaItem*>(generatedViewController ? generatedViewController->GetBO() : nullptr);
+    bool changed = false;
     if (item) {
         TransformationV1* transformation = Transformation();
         if (!dto.doNotEvaluateExpressions)
             ItemHooks().HandleOnItemInfoClose(file, nullptr, item, dto.existingItem, transformation, dto.measureID);
-        if (application) {
-            application->UpdateHash(item, true, false);
-            application->MarkCurrentFileAsChanged();
+        // A look (nothing changed) hands the item back as it came and marks nothing.
+        if (SerializeToBase64(item) != shownText) {
+            changed = true;
+            if (application) application->UpdateHash(item, true, false);
+            dto.jsonString = SerializeToBase64(item);
+            // Only a cost the user could and did change goes into the action: the
+            // others stay as the measure has them.
+            const TCosts costs = CostsOf(*item);
+            if (editorsEnabled && !dto.isFlattened && transformation && transformation->actionV1) {
+                TransformationActionV1& action = *transformation->actionV1;
+                if (costs.labor != shownCosts.labor) action.unitInstallationCost = costs.labor.ValueOrDefault(0);
+                if (costs.material != shownCosts.material) action.unitItemCost = costs.material.ValueOrDefault(0);
+                if (costs.maintenance != shownCosts.maintenance)
+                    action.unitMaintenanceItemCost = costs.maintenance.ValueOrDefault(0);
+            }
+            dto.isHashChanged = oldHash != item->AreaItemHashID();
         }
-        dto.jsonString = SerializeToBase64(item);
-        if (!dto.isFlattened && transformation && transformation->actionV1) {
-            TransformationActionV1& action = *transformation->actionV1;
-            action.unitInstallationCost = item->LaborCost().ValueOrDefault(0);
-            action.unitItemCost = item->MaterialCost().ValueOrDefault(0);
-            action.unitMaintenanceItemCost = item->MaintenanceCostPerYear().ValueOrDefault(0);
-        }
-        dto.isHashChanged = oldHash != item->AreaItemHashID();
     }
     if (generatedViewController) generatedViewController->FreeView();
     generatedViewController.reset();
-    if (!dto.isFlattened && notes) dto.note = notes->ToJSONString();
+    if (!dto.isFlattened && notes) {
+        const QString noteText = notes->ToJSONString();
+        if (noteText != shownNotes) {
+            changed = true;
+            dto.note = noteText;
+        }
+    }
+    if (changed && application) application->MarkCurrentFileAsChanged();
     if (itemNotes) {
         itemNotes->StoreSavedNotes();
         itemNotes->Release();

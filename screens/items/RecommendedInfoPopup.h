@@ -4,7 +4,10 @@
 // recommendation's notes with the saved notes and the note dialog, and Done, which
 // hands the edited item, its notes and whether its content hash changed back to the
 // opener. It writes nothing into the measures itself except the item's unit costs
-// into the transformation's action; the opener stores the rest.
+// into the transformation's action, and of those only the ones the user changed in
+// enabled editors; the opener stores the rest. A look (Done with nothing changed)
+// hands back the item and the notes as they came and leaves the file's changed mark
+// as it was.
 //
 // The editors are locked (disabled) unless the item is generic (MustBeChanged), the
 // current file is not read-only and the transformation's first area target is not
@@ -20,6 +23,7 @@
 // and the generator's message) takes its overlay and frame off the host before the
 // error reaches the opener.
 
+#include "platform/rtl/Nullable.h"
 #include "screens/frames/SubController.h"
 
 #include <QString>
@@ -47,7 +51,8 @@ class VertScrollBox;
 
 struct TSubControllerRecommendedInfoDTO {
     // In: the recommended item as Base64 transport text; out: the edited item in the
-    // same form (empty when no item could be read: write nothing then).
+    // same form (unchanged when nothing was changed; empty when no item could be
+    // read: write nothing then).
     QString jsonString;
     TMeasuresEngine* measureEngine = nullptr;  // the opener's; may be null; not owned
     QString measureID;
@@ -122,9 +127,22 @@ private:
     // Detaches and frees the overlay with the frame (a Present that failed).
     void RemoveFromHost();
 
+    // The unit costs of the item: labour, material, maintenance.
+    struct TCosts {
+        rtl::Nullable<double> labor;
+        rtl::Nullable<double> material;
+        rtl::Nullable<double> maintenance;
+    };
+    static TCosts CostsOf(const TIBF_AreaItem& item);
+
     std::unique_ptr<TDefaultViewController> generatedViewController;
     std::unique_ptr<TIBF_AreaItem> shownItem;
     QString oldHash;
+    // The item, its costs and its notes once shown: Done hands back and writes only
+    // what changed since.
+    QString shownText;
+    TCosts shownCosts;
+    QString shownNotes;
     std::unique_ptr<JSONNotes> notes;
     std::unique_ptr<TRecommendationNotesStore> notesStore;
     std::unique_ptr<TItemNotes> itemNotes;

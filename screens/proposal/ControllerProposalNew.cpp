@@ -152,6 +152,8 @@ void TControllerProposalNew::PrepareView() {
 
     ui::WebViewOptions options;
     options.cacheFolderName = QStringLiteral("EdgeCache_Proposal");
+    // The report page talks to the report server with its secret.
+    options.localServerAccess = true;
     webCostAndSavings = new ui::WebBrowser(&view, options);
     webCostAndSavings->SetName(QStringLiteral("webCostAndSavings"));
     webCostAndSavings->SetAlign(ui::AlignLayout::Client);

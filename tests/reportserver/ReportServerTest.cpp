@@ -198,14 +198,44 @@ namespace {
 
 constexpr qint64 kAttackBodyCap = 4 * 1024 * 1024;
 
+// What the storing routes change, to see that a refused request changed nothing.
+struct StoredState {
+    QStringList costs;
+    QStringList incentives;
+    QString label;
+    QString recommended;
+    bool globals = false;
+    int saves = 0;
+    int hashes = 0;
+    bool operator==(const StoredState&) const = default;
+};
+
 class AttackTest : public ReportServerTest {
 protected:
+    StoredState Stored() {
+        StoredState state;
+        Proposal* proposal = PublishedProposal();
+        for (const AdditionalCostItem* cost : proposal->additionalCosts)
+            state.costs << cost->title + u'/' + QString::number(cost->cost);
+        for (const ManualIncentive* incentive : proposal->additionalProposalIncentives)
+            state.incentives << incentive->title + u'/' + incentive->comment;
+        state.label = item->S100_1().ValueOrDefault();
+        state.recommended = host.published.Current()
+                                ->measureEngine->GetTransformation(QStringLiteral("M1"), QStringLiteral("T1"))
+                                ->actionV1->jsonObject;
+        state.globals = file->GlobalScriptProperties().HasValue();
+        state.saves = app.saveAnchorCalls;
+        state.hashes = app.updateHashCalls;
+        return state;
+    }
+
     void SetUp() override {
         ReportServerTest::SetUp();
         server.reset();
         TReportRESTServer::TLimits limits;
         limits.maxBodyBytes = kAttackBodyCap;
         limits.requestTimeoutMs = 1000;
+        limits.connectionReadTimeMs = 1000;
         limits.handOffTimeoutMs = 1000;
         server = std::make_unique<TReportRESTServer>(&host, 0, limits);
         server->StartServer();
@@ -215,20 +245,61 @@ protected:
 
 // `connections` hostile clients at once, each running `hostile` on a thread of its own;
 // beside them normal requests that need no main thread, which must be answered while
-// the main thread answers hand-offs, or, with `mainThreadBusy`, while it does not; then
-// `expect` on each hostile answer and `after` once all are done.
+// the main thread answers hand-offs, or, with `mainThreadBusy`, while it does not (with
+// `normalWithinMs`, each within that time); then `expect` on each hostile answer and
+// `after` once all are done.
 struct Attack {
-    const char* name;
+    std::string name;
     int connections;
     std::function<RawHttpAnswer()> hostile;
     std::function<void(const RawHttpAnswer&)> expect;
     bool mainThreadBusy = false;
     std::function<void()> after = {};
+    int normalWithinMs = 0;
 };
 
 bool Refused(const RawHttpAnswer& answer) { return answer.status == 0 || answer.status == 400; }
 
+// A route that stores what it is sent into the open project, its cap, and a body for it
+// of exactly `size` bytes (valid for the route: without the cap it would be stored).
+struct StoringRoute {
+    const char* name;
+    QByteArray method;
+    QByteArray target;
+    qint64 cap;
+    std::function<QByteArray(qint64 size)> body;
+};
+
+// `prefix`, then "x" up to `size` bytes in all with `suffix`.
+QByteArray Filled(const QByteArray& prefix, qint64 size, const QByteArray& suffix) {
+    return prefix + QByteArray(qsizetype(std::max<qint64>(size - prefix.size() - suffix.size(), 0)), 'x') + suffix;
+}
+
+std::vector<StoringRoute> StoringRoutes() {
+    return {
+        {"new cost item", "PUT", "/report/additionalCostItems", kMaxProposalItemBytes,
+         [](qint64 n) { return Filled(R"({"title":")", n, R"(","cost":1,"marginPercent":1})"); }},
+        {"changed cost item", "POST", "/report/additionalCostItems", kMaxProposalItemBytes,
+         [](qint64 n) { return Filled(R"({"id":")" + kCostItemID.toUtf8() + R"(","title":")", n, R"(","cost":1})"); }},
+        {"new incentive", "PUT", "/report/ManualIncentive", kMaxProposalItemBytes,
+         [](qint64 n) { return Filled(R"({"title":"t","comment":")", n, R"(","amount":1})"); }},
+        {"changed incentive", "POST", "/report/ManualIncentive", kMaxProposalItemBytes,
+         [](qint64 n) { return Filled(R"({"id":")" + kIncentiveID.toUtf8() + R"(","comment":")", n, R"(","amount":1})"); }},
+        {"existing item property", "POST", "/report/existingItemProperty", kMaxItemPropertyBytes,
+         [](qint64 n) { return Filled(R"({"id":")" + kItemID.toUtf8() + R"(","name":"Label","value":")", n, R"("})"); }},
+        {"recommended item property", "POST", "/report/recommendedItemProperty", kMaxItemPropertyBytes,
+         [](qint64 n) { return Filled(R"({"measureID":"M1","transformationID":"T1","name":"Label","value":")", n, R"("})"); }},
+        {"global properties", "POST", "/report/globals", kMaxGlobalPropertiesBytes,
+         [](qint64 n) { return Filled(R"({"items":[{"name":"Site","value":")", n, R"("}]})"); }},
+    };
+}
+
+QByteArray StoringRequest(int port, const StoringRoute& route, const QByteArray& body) {
+    return BuildRequest(port, route.method, route.target, {"Content-Type: application/json", "Accept: application/json"}, body);
+}
+
 }  // namespace
+
 
 TEST_F(AttackTest, EachIsRefusedWhileNormalRequestsBesideAndAfterItAreAnswered) {
     const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port);
@@ -236,7 +307,7 @@ TEST_F(AttackTest, EachIsRefusedWhileNormalRequestsBesideAndAfterItAreAnswered) 
     const QByteArray bigGlobals = R"({"items":[{"name":"Site","value":")" +
                                   QByteArray(kMaxGlobalPropertiesBytes, 'x') + R"("}]})";
     std::atomic<int64_t> heapGrowth{0};
-    const std::vector<Attack> attacks = {
+    std::vector<Attack> attacks = {
         {"a chunked body beyond the cap", 1,
          [&] {
              const int64_t before = testsupport::HeapBytesInUse();
@@ -309,9 +380,45 @@ TEST_F(AttackTest, EachIsRefusedWhileNormalRequestsBesideAndAfterItAreAnswered) 
              app.saveAnchorCalls = 0;
          }},
     };
+    // Kept-alive clients that spread the head of every request over most of the request
+    // deadline, as many as the server has threads: each connection ends once it has used
+    // that time in all, and none holds a thread while it sends, so the normal requests
+    // beside them are answered within the deadline.
+    const QByteArray keptAlive = "GET /report/resultProjections HTTP/1.1\r\n" + host + "\r\nAccept: */*\r\n\r\n";
+    attacks.push_back({"16 kept-alive clients sending each request's head over 0.7 s", 16,
+                       [&] { return SendKeptAliveSlowly(port, keptAlive, 5, 700); },
+                       [](const RawHttpAnswer& a) {
+                           EXPECT_EQ(a.status, 200);
+                           EXPECT_EQ(a.raw.count("HTTP/1.1 "), 1) << "the connection took request after request";
+                       },
+                       false, {}, 1000});
+    // Over-long bodies on each route that stores into the open project: refused, nothing
+    // stored, and a chunked body held no further than the route's cap.
+    for (const StoringRoute& route : StoringRoutes()) {
+        attacks.push_back({std::string(route.name) + ": 4 bodies one byte beyond its cap", 4,
+                           [this, route] { return SendRaw(port, StoringRequest(port, route, route.body(route.cap + 1)), 20000); },
+                           [](const RawHttpAnswer& a) { EXPECT_EQ(a.status, 413); }});
+        auto growth = std::make_shared<std::atomic<int64_t>>(0);
+        attacks.push_back(
+            {std::string(route.name) + ": a chunked body far beyond its cap", 1,
+             [this, route, growth] {
+                 const int64_t before = testsupport::HeapBytesInUse();
+                 int64_t most = before;
+                 const RawHttpAnswer answer = SendChunksUntilAnswered(
+                     port, route.method + " " + route.target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                               "\r\nContent-Type: application/json\r\nAccept: application/json\r\n"
+                               "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n",
+                     16 * 1024, 2 * kAttackBodyCap, [&] { most = std::max(most, testsupport::HeapBytesInUse()); });
+                 *growth = most - before;
+                 return answer;
+             },
+             [](const RawHttpAnswer& a) { EXPECT_EQ(a.status, 413); }, false,
+             [route, growth] { EXPECT_LT(*growth, route.cap + 2 * 1024 * 1024) << "the body was held beyond the route's cap"; }});
+    }
     for (const Attack& attack : attacks) {
         SCOPED_TRACE(attack.name);
         app.currentFileCalls = 0;
+        const StoredState stored = Stored();
         std::vector<std::future<RawHttpAnswer>> hostile;
         for (int i = 0; i < attack.connections; ++i)
             hostile.push_back(std::async(std::launch::async, attack.hostile));
@@ -327,10 +434,17 @@ TEST_F(AttackTest, EachIsRefusedWhileNormalRequestsBesideAndAfterItAreAnswered) 
         pumpUntil([] { return false; }, std::chrono::steady_clock::now() + std::chrono::milliseconds(300),
                   !attack.mainThreadBusy);
         std::vector<std::future<RawHttpAnswer>> normal;
-        for (int i = 0; i < 7; ++i)
-            normal.push_back(std::async(std::launch::async, [this] {
-                return SendRaw(port, BuildRequest(port, "GET", "/report/resultProjections", {"Accept: */*"}, {}), 10000);
+        std::vector<std::shared_ptr<std::atomic<int64_t>>> tookMs;
+        for (int i = 0; i < 7; ++i) {
+            tookMs.push_back(std::make_shared<std::atomic<int64_t>>(0));
+            normal.push_back(std::async(std::launch::async, [this, took = tookMs.back()] {
+                const auto start = std::chrono::steady_clock::now();
+                RawHttpAnswer answer =
+                    SendRaw(port, BuildRequest(port, "GET", "/report/resultProjections", {"Accept: */*"}, {}), 10000);
+                *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+                return answer;
             }));
+        }
         auto allReady = [](std::vector<std::future<RawHttpAnswer>>& futures) {
             return std::all_of(futures.begin(), futures.end(), [](std::future<RawHttpAnswer>& f) {
                 return f.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
@@ -339,9 +453,13 @@ TEST_F(AttackTest, EachIsRefusedWhileNormalRequestsBesideAndAfterItAreAnswered) 
         // A generous deadline: against a hang, not a speed figure.
         pumpUntil([&] { return allReady(normal); }, std::chrono::steady_clock::now() + std::chrono::seconds(10),
                   !attack.mainThreadBusy);
-        for (auto& answer : normal) {
-            ASSERT_EQ(answer.wait_for(std::chrono::seconds(15)), std::future_status::ready);
-            EXPECT_EQ(answer.get().status, 200) << "a normal request beside the attack was not answered";
+        for (size_t i = 0; i < normal.size(); ++i) {
+            ASSERT_EQ(normal[i].wait_for(std::chrono::seconds(15)), std::future_status::ready);
+            EXPECT_EQ(normal[i].get().status, 200) << "a normal request beside the attack was not answered";
+            // A functional bound, far above what a request takes: not a speed figure.
+            if (attack.normalWithinMs) {
+                EXPECT_LT(*tookMs[i], attack.normalWithinMs) << "answered only after the deadline";
+            }
         }
         // A busy main thread stays busy: the hostile requests must end without it.
         if (attack.mainThreadBusy)
@@ -349,9 +467,25 @@ TEST_F(AttackTest, EachIsRefusedWhileNormalRequestsBesideAndAfterItAreAnswered) 
         pumpUntil([&] { return allReady(hostile); }, std::chrono::steady_clock::now() + std::chrono::seconds(30), true);
         for (auto& answer : hostile) attack.expect(answer.get());
         rtl::MainThread::CheckSynchronize();
+        EXPECT_EQ(Stored(), stored) << "a hostile request stored something";
         if (attack.after) attack.after();
         // And after it a request that needs the main thread.
         EXPECT_EQ(Call("GET", "/report/user", {"Accept: */*"}).status, 200);
+    }
+}
+
+// Each storing route takes a body up to its cap and stores it; one byte more is refused
+// before anything is stored.
+TEST_F(AttackTest, EachStoringRouteTakesABodyUpToItsCapAndNotOneByteMore) {
+    for (const StoringRoute& route : StoringRoutes()) {
+        SCOPED_TRACE(route.name);
+        const StoredState before = Stored();
+        const RawHttpAnswer over = Send(StoringRequest(port, route, route.body(route.cap + 1)), 20000);
+        EXPECT_EQ(over.status, 413);
+        EXPECT_EQ(Stored(), before);
+        const RawHttpAnswer within = Send(StoringRequest(port, route, route.body(route.cap)), 20000);
+        EXPECT_EQ(within.status, 200) << within.body.toStdString();
+        EXPECT_NE(Stored(), before) << "a body within the cap was not stored";
     }
 }
 

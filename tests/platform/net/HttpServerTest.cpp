@@ -11,8 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -273,4 +275,85 @@ TEST(HttpServerTest, AHandlerSeesWhetherItsClientIsStillThere) {
     server.Stop();
     EXPECT_EQ(stillThere, 1);
     EXPECT_EQ(gone, 1);
+}
+
+// A connection waits for its head without a thread: clients that have sent part of a
+// head, or keep their connection idle after an answer, hold none, and the request of
+// another client is answered while they are all still connected.
+TEST(HttpServerTest, SlowAndIdleConnectionsHoldNoThread) {
+    HttpServerLimits limits;
+    limits.threadCount = 2;
+    limits.readTimeoutMs = 5000;
+    limits.keepAliveTimeoutSec = 5;  // no deadline: only these would end them
+    HttpServer server([](const HttpServerRequest&, HttpServerReply& reply) { reply.body = "ok"; });
+    server.SetLimits(limits);
+    const int port = server.Listen();
+    std::vector<std::unique_ptr<RawConnection>> waiting;
+    for (int i = 0; i < 2 * limits.threadCount; ++i) {
+        waiting.push_back(std::make_unique<RawConnection>(port));
+        if (i % 2 == 0) {
+            ASSERT_TRUE(waiting.back()->Send("GET /slow HTTP/1.1\r\nHost: x\r\n"));  // half a head
+        } else {
+            ASSERT_TRUE(waiting.back()->Send("GET /idle HTTP/1.1\r\nHost: x\r\n\r\n"));  // answered, then idle
+            EXPECT_EQ(StatusOf(waiting.back()->ReadAnswer(10000)), 200);
+        }
+    }
+    RawConnection normal(port);
+    ASSERT_TRUE(normal.Send("GET /normal HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(StatusOf(normal.ReadAnswer(10000)), 200);
+    for (const std::unique_ptr<RawConnection>& connection : waiting)
+        EXPECT_FALSE(connection->WaitClosed(0)) << "the answer waited for a slow or idle connection to end";
+}
+
+// A request's own cap on its body, chosen from its head where it is below the server's,
+// refuses a body beyond it as it arrives (with the rule's headers); the server's cap
+// holds for the others.
+TEST(HttpServerTest, ARequestsOwnBodyCapIsChosenFromItsHead) {
+    std::mutex mutex;
+    QList<qsizetype> seen;
+    HttpServer server([&](const HttpServerRequest& request, HttpServerReply& reply) {
+        std::lock_guard lock(mutex);
+        seen << request.body.size();
+        reply.body = "ok";
+    });
+    HttpServerLimits limits;
+    limits.maxBodyBytes = 1000;
+    server.SetLimits(limits);
+    server.SetBodyRule([](const HttpServerRequest& head) {
+        HttpBodyRule rule;
+        if (head.path == QLatin1String("/small")) {
+            rule.maxBytes = 10;
+            rule.refusalHeaders = {qMakePair(QByteArray("X-Refused"), QByteArray("small"))};
+        }
+        if (head.path == QLatin1String("/large")) rule.maxBytes = 5000;  // above the server's: the server's holds
+        return rule;
+    });
+    const int port = server.Listen();
+    const struct {
+        const char* name;
+        QByteArray request;
+        int status;
+        QByteArray refusalHeader;
+    } cases[] = {
+        {"within its cap", "POST /small HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n0123456789", 200, {}},
+        {"announced beyond its cap", "POST /small HTTP/1.1\r\nHost: x\r\nContent-Length: 11\r\n\r\n0123456789a", 413, "small"},
+        {"chunked beyond its cap", "POST /small HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n6\r\n012345\r\n0\r\n\r\n",
+         413, "small"},
+        {"no cap of its own", "POST /other HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n" + QByteArray(1000, 'o'), 200, {}},
+        {"a cap above the server's", "POST /large HTTP/1.1\r\nHost: x\r\nContent-Length: 1001\r\n\r\n" + QByteArray(1001, 'l'), 413, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex);
+            seen.clear();
+        }
+        RawConnection client(port);
+        ASSERT_TRUE(client.Send(c.request));
+        const QByteArray answer = client.ReadAnswer(10000);
+        EXPECT_EQ(StatusOf(answer), c.status) << answer.toStdString();
+        EXPECT_EQ(answer.contains("X-Refused: small"), !c.refusalHeader.isEmpty()) << answer.toStdString();
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(seen.size(), c.status == 200 ? 1 : 0);
+    }
 }

@@ -1,15 +1,20 @@
 // The QtWebEngine view behind the control tree's web browser: a step page written by
 // the web container is loaded from its file, its scripts answer through script (the
 // pinned versions), its body is the step's HTML, and a grab of the view goes to the
-// screenshots folder. The secret header goes to the local server only, and only from
-// pages loaded from files; the report server answers such a page and refuses the same
-// request without the header or from a page of another origin. The proposal
+// screenshots folder. A step page reads no local file and gets no secret; its outside
+// references load. The secret header goes to the local server only, and only from the
+// report page's own document: not from frames of other origins inside it (sandboxed
+// srcdoc, data: and blob: frames of a web site's frame), nor from pages it leads to;
+// the report server answers the report page and refuses those. The proposal
 // workspace's report page, written to tempReport.html by the workspace, reads its
-// totals from the workspace's report server in the workspace's own view.
+// totals from the workspace's report server in the workspace's own view and adds a
+// cost item there.
 
 #include "app/ApplicationObject.h"
 #include "app/RestServiceModel.h"
+#include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalResults.h"
+#include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationFolders.h"
 #include "platform/log/Log.h"
 #include "platform/net/HttpServer.h"
@@ -27,14 +32,19 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QUrlQuery>
 #include <QWidget>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <QHash>
 #include <mutex>
 
 namespace {
@@ -115,8 +125,9 @@ public:
 };
 
 // A local server that answers every request with JSON (readable from any origin) and
-// records each request's path, origin and secret header. "/page.html" is a page that
-// runs `pageScript`.
+// records each request's path, query, origin and secret header. "/page.html" is a page
+// that runs `pageScript`, other pages are set by path; "/img.png" is a picture of one
+// pixel and "/redirect" sends the browser to "/redirected.html".
 class RecordingServer {
 public:
     struct Seen {
@@ -124,6 +135,7 @@ public:
         QByteArray origin;
         bool hasSecret = false;
         QByteArray secret;
+        QString query;
     };
 
     RecordingServer() : m_server([this](const net::HttpServerRequest& request, net::HttpServerReply& reply) {
@@ -133,9 +145,11 @@ public:
     }
     int Port() const { return m_port; }
     QString Url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
-    void SetPageScript(const QString& script) {
+    void SetPageScript(const QString& script) { SetPage(QStringLiteral("/page.html"), script); }
+    // A page at `path` that runs `script`.
+    void SetPage(const QString& path, const QString& script) {
         std::lock_guard lock(m_mutex);
-        m_pageScript = script;
+        m_pages[path] = script;
     }
     QList<Seen> Requests() const {
         std::lock_guard lock(m_mutex);
@@ -148,6 +162,16 @@ public:
             if (s.path == path) found << s;
         return found;
     }
+    // Waits until each path has had a request.
+    bool WaitFor(const QStringList& paths) const {
+        return testsupport::PumpUntil(
+            [&] {
+                for (const QString& path : paths)
+                    if (RequestsFor(path).isEmpty()) return false;
+                return true;
+            },
+            60000);
+    }
 
 private:
     void Handle(const net::HttpServerRequest& request, net::HttpServerReply& reply) {
@@ -158,10 +182,26 @@ private:
             reply.status = 204;
             return;
         }
-        m_seen.append({request.path, request.Header("Origin"), request.HasHeader(kSecretHeader), request.Header(kSecretHeader)});
-        if (request.path == QLatin1String("/page.html")) {
+        const qsizetype mark = request.target.indexOf('?');
+        m_seen.append({request.path, request.Header("Origin"), request.HasHeader(kSecretHeader), request.Header(kSecretHeader),
+                       mark < 0 ? QString() : QString::fromUtf8(request.target.mid(mark + 1))});
+        if (m_pages.contains(request.path)) {
             reply.contentType = "text/html";
-            reply.body = "<!DOCTYPE html><html><body><script>" + m_pageScript.toUtf8() + "</script></body></html>";
+            reply.body = "<!DOCTYPE html><html><body><script>" + m_pages.value(request.path).toUtf8() + "</script></body></html>";
+            return;
+        }
+        if (request.path == QLatin1String("/img.png")) {
+            QImage pixel(1, 1, QImage::Format_RGB32);
+            pixel.fill(Qt::red);
+            QBuffer png(&reply.body);
+            png.open(QIODevice::WriteOnly);
+            pixel.save(&png, "PNG");
+            reply.contentType = "image/png";
+            return;
+        }
+        if (request.path == QLatin1String("/redirect")) {
+            reply.status = 302;
+            reply.headers.append(qMakePair(QByteArray("Location"), QByteArray("/redirected.html")));
             return;
         }
         reply.contentType = "application/json";
@@ -170,9 +210,102 @@ private:
 
     mutable std::mutex m_mutex;
     QList<Seen> m_seen;
-    QString m_pageScript;
+    QHash<QString, QString> m_pages;
     net::HttpServer m_server;
     int m_port = 0;
+};
+
+// The script of a web site's page that makes frames inside itself: a sandboxed srcdoc
+// frame, a data: frame and a blob: frame.
+// Each frame, and the site's page itself, asks `target` (its "{name}" replaced by the
+// frame's name) and reports the outcome to `report` as "?name=<name>&result=<status or
+// refused>". The names are the ones of kFrameNames.
+const QStringList kFrameNames = {QStringLiteral("srcdoc"), QStringLiteral("data"), QStringLiteral("blob"),
+                                 QStringLiteral("site-frame")};
+
+QString FramesScript(const QString& target, const QString& report) {
+    return QStringLiteral(R"(
+var TARGET = '%1', REPORT = '%2';
+function ask(name) {
+  return 'fetch(' + JSON.stringify(TARGET.replace('{name}', name)) + ', {headers: {Accept: "application/json"}})' +
+    '.then(function (r) { return String(r.status); }, function () { return "refused"; })' +
+    '.then(function (s) { new Image().src = ' + JSON.stringify(REPORT + '?name=' + name + '&result=') + ' + s; });';
+}
+function doc(name) { return '<script>' + ask(name) + '<\/script>'; }
+function frame(setup) { var f = document.createElement('iframe'); setup(f); document.body.appendChild(f); }
+frame(function (f) { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = doc('srcdoc'); });
+frame(function (f) { f.src = 'data:text/html,' + encodeURIComponent(doc('data')); });
+frame(function (f) { f.src = URL.createObjectURL(new Blob([doc('blob')], {type: 'text/html'})); });
+eval(ask('site-frame'));
+)").arg(target, report);
+}
+
+// The outcomes the frames reported to `reports` (name: result), once all have come.
+QHash<QString, QString> FrameOutcomes(const RecordingServer& reports) {
+    QHash<QString, QString> outcomes;
+    testsupport::PumpUntil(
+        [&] {
+            for (const RecordingServer::Seen& seen : reports.RequestsFor(QStringLiteral("/done"))) {
+                const QUrlQuery query(seen.query);
+                outcomes.insert(query.queryItemValue(QStringLiteral("name")), query.queryItemValue(QStringLiteral("result")));
+            }
+            return outcomes.size() >= kFrameNames.size();
+        },
+        60000);
+    return outcomes;
+}
+
+// A window with the report page's web view (local file access, the local server's
+// secret), as the analysis tab has it. The page is written to a file of its own folder
+// (a name with a space) and loaded from there, as the workspace loads the report.
+class ReportWindow {
+public:
+    explicit ReportWindow(const QString& cacheName) {
+        form.SetSize(600, 500);
+        host = std::make_unique<ui::WindowHost>(form);
+        ui::WebViewOptions options;
+        options.cacheFolderName = cacheName;
+        options.localFileAccess = true;
+        options.localServerAccess = true;
+        browser = new ui::WebBrowser(&form, options);
+        browser->SetAlign(ui::AlignLayout::Client);
+        browser->SetParent(&form);
+        browser->OnLoadFinished = [this](bool success) {
+            ++loads;
+            ok = success;
+        };
+        host->Show();
+    }
+    ~ReportWindow() { delete browser; }
+    QString PageFile() const { return folder.File(QStringLiteral("report page.html")); }
+    // Writes the page and loads it as the program does; waits for the load's end.
+    bool Load(const QString& html) {
+        QFile file(PageFile());
+        if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0) return false;
+        file.close();
+        return LoadAgain();
+    }
+    // Loads the page's file again as the program does.
+    bool LoadAgain() {
+        const int before = loads;
+        browser->LoadFromFile(PageFile());
+        return NextLoad(before);
+    }
+    // Waits for the next load (a navigation the page made).
+    bool NextLoad(int before) { return testsupport::PumpUntil([&] { return loads > before; }, 60000) && ok; }
+    // Runs the script in the page and waits for the load it leads to.
+    bool Navigate(const QString& script) {
+        const int before = loads;
+        Evaluate(*browser, script + QStringLiteral("; true"));
+        return NextLoad(before);
+    }
+
+    testsupport::TempFolder folder;
+    ui::Form form;
+    std::unique_ptr<ui::WindowHost> host;
+    ui::WebBrowser* browser = nullptr;
+    int loads = 0;
+    bool ok = false;
 };
 
 // A report server host with no published model.
@@ -225,66 +358,159 @@ TEST(WebEngineView, StepPageFromItsFileCarriesThePinnedScripts) {
     EXPECT_TRUE(grab.save(QStringLiteral(KELVANE_SCREENSHOT_DIR) + QStringLiteral("/webview_step_page.png")));
 }
 
-// The interceptor adds the secret to what a page loaded from a file sends to the local
-// server's port, and to nothing else: not to another server, not to what a page of
-// another origin sends to the local server.
-TEST(WebEngineView, TheSecretGoesToTheLocalServerFromPagesLoadedFromFilesOnly) {
+// A step page (the step's HTML, as the program or the file has it) reads no local file,
+// and what it sends to the local server carries no secret; the pictures and data it
+// refers to on other servers load as before.
+TEST(WebEngineView, AStepPageReadsNoFileAndGetsNoSecretItsOutsideReferencesLoad) {
     RecordingServer local;
-    RecordingServer other;
+    RecordingServer site;
     const int localPort = local.Port();
     webview::WebEngineViewFactory factory(
         webview::LocalServerAccess{kSecretHeader, [localPort] { return localPort; }, [] { return QByteArray("s3cr3t"); }},
         QString());
     ui::WebViewFactoryScope scope(&factory);
-    other.SetPageScript(AskScript({{QStringLiteral("web"), local.Url(QStringLiteral("/from-web"))}}));
-
-    PageWindow window(QStringLiteral("EdgeCache_Secret"),
-                      QStringLiteral("<script>") +
-                          AskScript({{QStringLiteral("local"), local.Url(QStringLiteral("/from-file"))},
-                                     {QStringLiteral("other"), other.Url(QStringLiteral("/from-file"))}}) +
-                          QStringLiteral("</script>"));
+    testsupport::TempFolder folder;
+    const QString privateFile = folder.File(QStringLiteral("private.txt"));
+    {
+        QFile file(privateFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ACCOUNT-PASSWORD");
+    }
+    const QString fileUrl = QUrl::fromLocalFile(privateFile).toString();
+    const QString body =
+        QStringLiteral("<img id=\"logo\" src=\"%1\"><script>\n").arg(site.Url(QStringLiteral("/img.png"))) +
+        AskScript({{QStringLiteral("local"), local.Url(QStringLiteral("/from-step"))},
+                   {QStringLiteral("site"), site.Url(QStringLiteral("/data"))}}) +
+        QStringLiteral(R"(
+var x = new XMLHttpRequest();
+try { x.open('GET', '%1', false); x.send(); window.answers.xhr = x.status + ' ' + x.responseText; }
+catch (e) { window.answers.xhr = 'blocked'; }
+fetch('%1').then(function (r) { return r.text(); })
+  .then(function (t) { window.answers.fetch = t; }, function () { window.answers.fetch = 'blocked'; })
+  .then(function () { new Image().src = '%2?xhr=' + encodeURIComponent(window.answers.xhr) + '&fetch=' + encodeURIComponent(window.answers.fetch); });
+</script>)").arg(fileUrl, site.Url(QStringLiteral("/leak")));
+    PageWindow window(QStringLiteral("EdgeCache_AuditStep"), body);
+    EXPECT_FALSE(window.container->LocalFileAccess());
     ASSERT_TRUE(window.Load());
-    const QJsonObject answers = Answers(*window.container, 2);
-    EXPECT_EQ(answers.value(QStringLiteral("local")).toString(), QStringLiteral("200 {\"path\": \"/from-file\"}"));
-    EXPECT_EQ(answers.value(QStringLiteral("other")).toString(), QStringLiteral("200 {\"path\": \"/from-file\"}"));
-    ASSERT_EQ(local.RequestsFor(QStringLiteral("/from-file")).size(), 1);
-    const RecordingServer::Seen fromFile = local.RequestsFor(QStringLiteral("/from-file")).first();
-    // A page that may read files has the origin "file://" (with file access off it
-    // would be "null", and could not show the photos next to it either).
-    EXPECT_EQ(fromFile.origin, QByteArray("file://"));
-    EXPECT_EQ(fromFile.secret, QByteArray("s3cr3t"));
-    ASSERT_EQ(other.RequestsFor(QStringLiteral("/from-file")).size(), 1);
-    EXPECT_FALSE(other.RequestsFor(QStringLiteral("/from-file")).first().hasSecret) << "another port gets no secret";
+    const QJsonObject answers = Answers(*window.container, 4);
+    EXPECT_EQ(answers.value(QStringLiteral("xhr")).toString(), QStringLiteral("blocked"));
+    EXPECT_EQ(answers.value(QStringLiteral("fetch")).toString(), QStringLiteral("blocked"));
+    ASSERT_TRUE(site.WaitFor({QStringLiteral("/leak")}));
+    EXPECT_FALSE(site.RequestsFor(QStringLiteral("/leak")).first().query.contains(QStringLiteral("ACCOUNT")));
 
-    // The page goes to a page of another origin, which asks the local server.
-    const int before = window.loads;
-    Evaluate(*window.container, QStringLiteral("location.href = '%1'; true").arg(other.Url(QStringLiteral("/page.html"))));
-    ASSERT_TRUE(window.NextLoad(before));
-    const QJsonObject webAnswers = Answers(*window.container, 1);
-    EXPECT_EQ(webAnswers.value(QStringLiteral("web")).toString(), QStringLiteral("200 {\"path\": \"/from-web\"}"));
-    ASSERT_EQ(local.RequestsFor(QStringLiteral("/from-web")).size(), 1);
-    const RecordingServer::Seen fromWeb = local.RequestsFor(QStringLiteral("/from-web")).first();
-    EXPECT_EQ(fromWeb.origin, QStringLiteral("http://127.0.0.1:%1").arg(other.Port()).toLatin1());
-    EXPECT_FALSE(fromWeb.hasSecret) << "a page that is no file gets no secret";
+    ASSERT_EQ(local.RequestsFor(QStringLiteral("/from-step")).size(), 1);
+    const RecordingServer::Seen fromStep = local.RequestsFor(QStringLiteral("/from-step")).first();
+    EXPECT_FALSE(fromStep.hasSecret) << "a step page got the report server's secret";
+    EXPECT_EQ(fromStep.origin, QByteArray("null"));
+    // Outside references as before: data from another server, and its picture.
+    EXPECT_EQ(answers.value(QStringLiteral("site")).toString(), QStringLiteral("200 {\"path\": \"/data\"}"));
+    EXPECT_EQ(answers.value(QStringLiteral("local")).toString(), QStringLiteral("200 {\"path\": \"/from-step\"}"));
+    EXPECT_EQ(Evaluate(*window.container, QStringLiteral("document.getElementById('logo').naturalWidth")).toInt(), 1);
 }
 
-// The report server itself: a page loaded from a file in the view reads JSON from it
-// (its origin accepted through the header the view adds); the same page in a
-// view without the secret, and a page of another origin, are refused before any route.
-TEST(WebEngineView, APageFromAFileReadsTheReportServerOthersAreRefused) {
+// The report page's view adds the secret to what the page the program loaded from its
+// file sends to the local server's port, and to nothing else: not to another server,
+// not to the frames of another origin inside the page (a web site's frame, and the
+// sandboxed srcdoc, data: and blob: frames it makes), not to a page the report page
+// goes to (a web page, one reached by a redirect, another file, itself reloaded) until
+// the program loads the report again. Moves within the page keep it.
+TEST(WebEngineView, TheSecretGoesOnlyToTheReportPagesOwnDocument) {
+    RecordingServer local;
+    RecordingServer site;
+    const int localPort = local.Port();
+    webview::WebEngineViewFactory factory(
+        webview::LocalServerAccess{kSecretHeader, [localPort] { return localPort; }, [] { return QByteArray("s3cr3t"); }},
+        QString());
+    ui::WebViewFactoryScope scope(&factory);
+    site.SetPage(QStringLiteral("/frames.html"), FramesScript(local.Url(QStringLiteral("/{name}")), site.Url(QStringLiteral("/done"))));
+    site.SetPageScript(AskScript({{QStringLiteral("web"), local.Url(QStringLiteral("/navigated"))}}));
+    site.SetPage(QStringLiteral("/redirected.html"), AskScript({{QStringLiteral("web"), local.Url(QStringLiteral("/redirected"))}}));
+
+    ReportWindow window(QStringLiteral("EdgeCache_Secret"));
+    const QString report = QStringLiteral("<script>") +
+                           AskScript({{QStringLiteral("local"), local.Url(QStringLiteral("/from-report"))},
+                                      {QStringLiteral("other"), site.Url(QStringLiteral("/from-report"))}}) +
+                           QStringLiteral("</script><iframe src=\"%1\"></iframe>").arg(site.Url(QStringLiteral("/frames.html")));
+    ASSERT_TRUE(window.Load(report));
+    const QJsonObject answers = Answers(*window.browser, 2);
+    EXPECT_EQ(answers.value(QStringLiteral("local")).toString(), QStringLiteral("200 {\"path\": \"/from-report\"}"));
+    EXPECT_EQ(answers.value(QStringLiteral("other")).toString(), QStringLiteral("200 {\"path\": \"/from-report\"}"));
+    ASSERT_EQ(local.RequestsFor(QStringLiteral("/from-report")).size(), 1);
+    const RecordingServer::Seen fromReport = local.RequestsFor(QStringLiteral("/from-report")).first();
+    // A page that may read files has the origin "file://" (with file access off it
+    // would be "null", as a sandboxed frame's).
+    EXPECT_EQ(fromReport.origin, QByteArray("file://"));
+    EXPECT_EQ(fromReport.secret, QByteArray("s3cr3t"));
+    ASSERT_EQ(site.RequestsFor(QStringLiteral("/from-report")).size(), 1);
+    EXPECT_FALSE(site.RequestsFor(QStringLiteral("/from-report")).first().hasSecret) << "another port gets no secret";
+
+    QStringList framePaths;
+    for (const QString& name : kFrameNames) framePaths << u'/' + name;
+    ASSERT_TRUE(local.WaitFor(framePaths));
+    for (const QString& path : framePaths) {
+        SCOPED_TRACE(path.toStdString());
+        for (const RecordingServer::Seen& seen : local.RequestsFor(path)) EXPECT_FALSE(seen.hasSecret);
+    }
+    EXPECT_EQ(local.RequestsFor(QStringLiteral("/srcdoc")).first().origin, QByteArray("null"));
+    EXPECT_EQ(local.RequestsFor(QStringLiteral("/data")).first().origin, QByteArray("null"));
+
+    // A move within the page keeps its document, and the secret.
+    Evaluate(*window.browser, QStringLiteral("location.hash = '#part'; history.pushState({}, '', '#more'); ") +
+                                  AskScript({{QStringLiteral("moved"), local.Url(QStringLiteral("/after-move"))}}) +
+                                  QStringLiteral("; true"));
+    ASSERT_TRUE(local.WaitFor({QStringLiteral("/after-move")}));
+    EXPECT_TRUE(local.RequestsFor(QStringLiteral("/after-move")).first().hasSecret);
+
+    // Pages the report page goes to; after each the program loads the report again.
+    const QString otherFile = window.folder.File(QStringLiteral("other.html"));
+    {
+        QFile file(otherFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("<script>" + AskScript({{QStringLiteral("file"), local.Url(QStringLiteral("/other-file"))}}) + "</script>").toUtf8());
+    }
+    const struct {
+        const char* name;
+        QString script;
+        QString path;  // what the page reached asks the local server
+    } leads[] = {
+        {"a web page", QStringLiteral("location.href = '%1'").arg(site.Url(QStringLiteral("/page.html"))), QStringLiteral("/navigated")},
+        {"a redirect", QStringLiteral("location.href = '%1'").arg(site.Url(QStringLiteral("/redirect"))), QStringLiteral("/redirected")},
+        {"another file", QStringLiteral("location.href = '%1'").arg(QUrl::fromLocalFile(otherFile).toString()), QStringLiteral("/other-file")},
+        {"itself reloaded", QStringLiteral("location.reload()"), QStringLiteral("/from-report")},
+    };
+    for (const auto& lead : leads) {
+        SCOPED_TRACE(lead.name);
+        const qsizetype before = local.RequestsFor(lead.path).size();
+        ASSERT_TRUE(window.Navigate(lead.script));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return local.RequestsFor(lead.path).size() > before; }, 60000));
+        EXPECT_FALSE(local.RequestsFor(lead.path).last().hasSecret) << "a page reached by navigation got the secret";
+        // The program's own load gives the report its secret back.
+        const qsizetype reports = local.RequestsFor(QStringLiteral("/from-report")).size();
+        ASSERT_TRUE(window.LoadAgain());
+        ASSERT_TRUE(testsupport::PumpUntil(
+            [&] { return local.RequestsFor(QStringLiteral("/from-report")).size() > reports; }, 60000));
+        EXPECT_TRUE(local.RequestsFor(QStringLiteral("/from-report")).last().hasSecret);
+    }
+}
+
+// The report server itself: the report page reads JSON from it (its origin accepted
+// through the header the view adds); the frames of a web site inside it, a page it goes
+// to, the same page in a view without the secret, and a page of another origin are
+// refused before any route.
+TEST(WebEngineView, TheReportPageReadsTheReportServerFramesAndOtherPagesAreRefused) {
     NoModelHost host;
     TReportRESTServer server(&host, 0);
     server.StartServer();
-    if (ReportServerSecret(server).isEmpty()) {
-        server.StopServer();
-        GTEST_SKIP() << "this report server draws no secret";
-    }
     const QString fileUrl = QStringLiteral("http://127.0.0.1:%1/report/file").arg(server.Port());
     const QString body = QStringLiteral("<script>") + AskScript({{QStringLiteral("file"), fileUrl}}) + QStringLiteral("</script>");
     testsupport::LogCapture log;
     const auto refusals = [&](const QString& origin) {
         return log.LinesWith(QStringLiteral("Report server refused a request from origin ") + origin).size();
     };
+    RecordingServer site;
+    const QString siteOrigin = QStringLiteral("http://127.0.0.1:%1").arg(site.Port());
+    site.SetPage(QStringLiteral("/frames.html"), FramesScript(fileUrl, site.Url(QStringLiteral("/done"))));
+    site.SetPageScript(AskScript({{QStringLiteral("file"), fileUrl}}));
 
     {
         webview::WebEngineViewFactory factory(
@@ -293,40 +519,53 @@ TEST(WebEngineView, APageFromAFileReadsTheReportServerOthersAreRefused) {
                                        [&server] { return ReportServerSecret(server); }},
             QString());
         ui::WebViewFactoryScope scope(&factory);
-        PageWindow window(QStringLiteral("EdgeCache_Report"), body);
-        ASSERT_TRUE(window.Load());
-        Answers(*window.container, 1);
+        ReportWindow window(QStringLiteral("EdgeCache_Report"));
+        ASSERT_TRUE(window.Load(body));
+        Answers(*window.browser, 1);
         // The route answered the page's request. (Whether the page may read the no-model
         // answer is the route's cross-origin header, which that answer does not carry.)
         EXPECT_GT(host.asked.load(), 0);
         EXPECT_EQ(refusals(QStringLiteral("file://")), 0);
+
+        // A web site's frame inside the page, and the frames it makes.
+        const int asked = host.asked.load();
+        Evaluate(*window.browser, QStringLiteral("var f = document.createElement('iframe'); f.src = '%1'; "
+                                                 "document.body.appendChild(f); true")
+                                      .arg(site.Url(QStringLiteral("/frames.html"))));
+        const QHash<QString, QString> outcomes = FrameOutcomes(site);
+        for (const QString& name : kFrameNames)
+            EXPECT_EQ(outcomes.value(name), QStringLiteral("refused")) << name.toStdString();
+        EXPECT_GE(refusals(QStringLiteral("null")), 2) << "the sandboxed srcdoc and the data: frame";
+        EXPECT_GE(refusals(siteOrigin), 2) << "the site's frame and its blob: frame";
+        EXPECT_EQ(host.asked.load(), asked) << "a frame's request reached a route";
+
+        // A page the report page goes to: another file, a web page.
+        const QString otherFile = window.folder.File(QStringLiteral("other.html"));
+        {
+            QFile file(otherFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(body.toUtf8());
+        }
+        ASSERT_TRUE(window.Navigate(QStringLiteral("location.href = '%1'").arg(QUrl::fromLocalFile(otherFile).toString())));
+        EXPECT_EQ(Answers(*window.browser, 1).value(QStringLiteral("file")).toString(), QStringLiteral("refused"));
+        EXPECT_GE(refusals(QStringLiteral("file://")), 1);
+        const qsizetype siteRefusals = refusals(siteOrigin);
+        ASSERT_TRUE(window.Navigate(QStringLiteral("location.href = '%1'").arg(site.Url(QStringLiteral("/page.html")))));
+        EXPECT_EQ(Answers(*window.browser, 1).value(QStringLiteral("file")).toString(), QStringLiteral("refused"));
+        EXPECT_GT(refusals(siteOrigin), siteRefusals);
+        EXPECT_EQ(host.asked.load(), asked);
     }
     {
         webview::WebEngineViewFactory factory(webview::LocalServerAccess{}, QString());
         ui::WebViewFactoryScope scope(&factory);
-        PageWindow window(QStringLiteral("EdgeCache_NoSecret"), body);
-        ASSERT_TRUE(window.Load());
+        ReportWindow window(QStringLiteral("EdgeCache_NoSecret"));
+        const qsizetype before = refusals(QStringLiteral("file://"));
+        ASSERT_TRUE(window.Load(body));
         const int asked = host.asked.load();
-        EXPECT_EQ(Answers(*window.container, 1).value(QStringLiteral("file")).toString(), QStringLiteral("refused"));
+        EXPECT_EQ(Answers(*window.browser, 1).value(QStringLiteral("file")).toString(), QStringLiteral("refused"));
         // The engine may send a refused request again; each one is refused.
-        EXPECT_GE(refusals(QStringLiteral("file://")), 1);
+        EXPECT_GT(refusals(QStringLiteral("file://")), before);
         EXPECT_EQ(host.asked.load(), asked);
-    }
-    {
-        RecordingServer other;
-        other.SetPageScript(AskScript({{QStringLiteral("file"), fileUrl}}));
-        webview::WebEngineViewFactory factory(
-            webview::LocalServerAccess{ReportServerSecretHeader<TReportRESTServer>(),
-                                       [&server] { return server.Port(); }, [&server] { return ReportServerSecret(server); }},
-            QString());
-        ui::WebViewFactoryScope scope(&factory);
-        PageWindow window(QStringLiteral("EdgeCache_OtherOrigin"), QString());
-        ASSERT_TRUE(window.Load());
-        const int before = window.loads;
-        Evaluate(*window.container, QStringLiteral("location.href = '%1'; true").arg(other.Url(QStringLiteral("/page.html"))));
-        ASSERT_TRUE(window.NextLoad(before));
-        EXPECT_EQ(Answers(*window.container, 1).value(QStringLiteral("file")).toString(), QStringLiteral("refused"));
-        EXPECT_EQ(refusals(QStringLiteral("http://127.0.0.1:%1").arg(other.Port())), 1);
     }
     server.StopServer();
 }
@@ -354,8 +593,16 @@ TEST_F(WorkspaceReportInWebEngine, TheReportPageReadsItsTotalsFromTheWorkspacesS
 <style>body { font-family: "DejaVu Sans", sans-serif; margin: 24px; } td { padding: 4px 12px; border-bottom: 1px solid #ccc; }</style>
 </head><body><h1>Cost saving analysis</h1><h2 id="proposal">loading</h2>
 <table><tr><td>Material</td><td id="material"></td></tr><tr><td>Installation</td><td id="installation"></td></tr>
-<tr><td>Total</td><td id="total"></td></tr></table>
+<tr><td>Total</td><td id="total"></td></tr></table><p>Additional costs: <span id="costs"></span></p>
 <script>
+const base = "http://127.0.0.1:%1/report";
+fetch(base + "/additionalCostItems", {method: "PUT", body: JSON.stringify({title: "Crane", cost: 1200, marginPercent: 15}),
+                                      headers: {"Content-Type": "application/json", "Accept": "application/json"}})
+  .then(r => r.json())
+  .then(() => fetch(base + "/proposal", {headers: {"Accept": "application/json"}}))
+  .then(r => r.json())
+  .then(p => { document.getElementById("costs").textContent = p.additionalCosts.map(c => c.title + " $" + c.cost).join(", "); })
+  .catch(e => { document.getElementById("costs").textContent = "failed: " + e; });
 fetch("http://127.0.0.1:%1/report/resultProjections").then(r => r.json()).then(p => {
   const f = p.fileProjection;
   document.getElementById("proposal").textContent = p.proposalName;
@@ -400,6 +647,20 @@ fetch("http://127.0.0.1:%1/report/resultProjections").then(r => r.json()).then(p
         << "the page shows " << text(QStringLiteral("proposal")).toStdString() << " / " << text(QStringLiteral("total")).toStdString();
     EXPECT_EQ(text(QStringLiteral("proposal")), QStringLiteral("Proposal 1"));
     EXPECT_EQ(total, QStringLiteral("$420.00")) << "two LED lamps at the prices $150 and $60";
+    // The page changes the proposal: the cost item it added is in the published engine's
+    // proposal, and the page read it back.
+    EXPECT_TRUE(Pump([&] { return text(QStringLiteral("costs")) == QStringLiteral("Crane $1200"); }, 60000))
+        << "the page shows " << text(QStringLiteral("costs")).toStdString();
+    {
+        const std::shared_ptr<TRESTServiceModel> model = app->currentRESTData();
+        ASSERT_TRUE(model && model->measureEngine);
+        TRESTServiceModelLock lock(*model);
+        const Proposal* proposal = model->measureEngine->GetProposal(projections->proposalID);
+        ASSERT_TRUE(proposal);
+        ASSERT_EQ(proposal->additionalCosts.Count(), 1);
+        EXPECT_EQ(proposal->additionalCosts[0]->title, QStringLiteral("Crane"));
+        EXPECT_EQ(proposal->additionalCosts[0]->marginPercent, 15);
+    }
 
     Pump([] { return false; }, 500);  // let it paint
     const QImage grab = browser.View()->Grab();

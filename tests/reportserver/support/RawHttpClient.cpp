@@ -180,3 +180,26 @@ RawHttpAnswer SendChunksUntilAnswered(int port, const QByteArray& head, int chun
     ::close(fd);
     return Parse(received);
 }
+
+RawHttpAnswer SendKeptAliveSlowly(int port, const QByteArray& request, int count, int spreadMs) {
+    const int fd = Connect(port);
+    if (fd < 0) return {};
+    constexpr int kPieces = 8;
+    QByteArray received;
+    for (int i = 0; i < count; ++i) {
+        bool open = true;
+        for (int piece = 0; piece < kPieces && open; ++piece) {
+            const qsizetype from = request.size() * piece / kPieces;
+            const qsizetype to = request.size() * (piece + 1) / kPieces;
+            open = SendAll(fd, request.constData() + from, to - from);
+            if (piece + 1 < kPieces) std::this_thread::sleep_for(std::chrono::milliseconds(spreadMs / kPieces));
+        }
+        const QByteArray answer = open ? ReadAnswer(fd, 10000) : QByteArray();
+        if (answer.isEmpty()) break;
+        received += answer;
+    }
+    ::close(fd);
+    RawHttpAnswer first = Parse(received);
+    first.raw = received;
+    return first;
+}

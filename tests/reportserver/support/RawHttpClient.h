@@ -38,6 +38,12 @@ RawHttpAnswer SendDripping(int port, const QByteArray& head, const QByteArray& d
 RawHttpAnswer SendChunksUntilAnswered(int port, const QByteArray& head, int chunkSize, qint64 maxBytes,
                                       const std::function<void()>& sample);
 
+// Sends `request` up to `count` times on one kept-alive connection, the bytes of each
+// spread evenly over `spreadMs`, reading each answer before the next request; stops when
+// the server closes the connection or gives no answer. The first answer, with `raw`
+// holding every answer received.
+RawHttpAnswer SendKeptAliveSlowly(int port, const QByteArray& request, int count, int spreadMs);
+
 // A request with Host 127.0.0.1:port and "Connection: close", the extra header lines
 // ("Name: value") and a Content-Length when there is a body.
 QByteArray BuildRequest(int port, const QByteArray& method, const QByteArray& target, const QList<QByteArray>& headers,

@@ -218,6 +218,39 @@ TEST_F(AddItemsTab, TheAddMeasureToggleLocksTheAreaAndEachModeHasItsPrompt) {
     Leave();
 }
 
+TEST_F(AddItemsTab, AddMeasureWithoutAnAreaSaysSoAndLeavesTheTabUsable) {
+    testsupport::StoredFile file = KitchenFile(0);
+    OpenAddTab(file.file);
+    TListViewDisplay& s = S();
+    ASSERT_TRUE(s.edtAddAdrea->GetText().isEmpty());
+
+    Tap(s.btnAddAdditionalItem);
+    EXPECT_TRUE(Settle());
+    ASSERT_FALSE(dialogs.Records().empty());
+    EXPECT_EQ(dialogs.Records().back().text,
+              QStringLiteral("Please choose or create an area before adding a measure."));
+    Drain();
+    // Still in add-existing: the area can be chosen and the screen left.
+    EXPECT_EQ(s.btnAddAdditionalItem->GetText(), QStringLiteral("Add Measure"));
+    EXPECT_FALSE(Controller().modeAddItemAddAdditionalRecommendation);
+    EXPECT_EQ(Controller().addItemModeData.mode, TAddItemMode::aiModeAddExisting);
+    for (ui::Control* control : std::initializer_list<ui::Control*>{s.lvAddItemsInArea, s.edtAddAdrea,
+                                                                    s.btnAddAreaMore, s.NavigationHeader1->btnLeft})
+        EXPECT_TRUE(control->Enabled()) << control->Name().toStdString();
+    EXPECT_TRUE(s.btnAddItemsBack->Visible());
+    EXPECT_TRUE(s.btnAddItemsBack->Enabled());
+    Screenshot(QStringLiteral("AddItemsTab_AddMeasureWithoutArea"));
+
+    // With the area chosen the measure can be added.
+    TypeArea(QStringLiteral("Kitchen"));
+    Tap(s.btnAddAdditionalItem);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(s.btnAddAdditionalItem->GetText(), QStringLiteral("Cancel"));
+    Tap(s.btnAddAdditionalItem);
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
 struct AreaRowCase {
     const char* text;
     const char* det1;

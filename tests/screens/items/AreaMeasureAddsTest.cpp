@@ -7,6 +7,7 @@
 // tables set the pick as the search leaves it and tap Done of the count dialog.
 
 #include "app/ApplicationObject.h"
+#include "app/NavigationHeader.h"
 #include "controls/listview/ListView.h"
 #include "controls/listview/MultiDetailObjects.h"
 #include "documents/MeasuresAndProposals.h"
@@ -536,17 +537,22 @@ TEST_F(AreaMeasureAdds, TheAreaFieldDecidesWhetherAdditionalAndAssociatedAddsHap
     OpenKitchen(file);
     TControllerListViewDisplay& c = Controller();
 
-    // The additional mode without area: nothing added, the tab's controls stay.
+    // The additional mode whose area field went empty: nothing added, the user told,
+    // and the tab back in add-existing with the area field and the way out open.
     Tap(S().btnAddAdditionalItem);
     Settle();
     ASSERT_EQ(S().btnAddAdditionalItem->GetText(), QStringLiteral("Cancel"));
     S().edtAddAdrea->SetText(QString());
+    const qsizetype shown = dialogs.Texts().size();
     Land(Mode::aiModeRecommendAdditional, Catalogue(LedKit, QStringLiteral("Lamp")), QStringLiteral("1"));
     EXPECT_TRUE(CustomMeasures().empty());
-    EXPECT_EQ(S().btnAddAdditionalItem->GetText(), QStringLiteral("Cancel"));
-    EXPECT_TRUE(c.modeAddItemAddAdditionalRecommendation);
-    Tap(S().btnAddAdditionalItem);
-    Settle();
+    EXPECT_EQ(MessagesSince(shown),
+              QStringList{QStringLiteral("Please choose or create an area before adding a measure.")});
+    EXPECT_EQ(S().btnAddAdditionalItem->GetText(), QStringLiteral("Add Measure"));
+    EXPECT_FALSE(c.modeAddItemAddAdditionalRecommendation);
+    EXPECT_TRUE(S().edtAddAdrea->Enabled());
+    EXPECT_TRUE(S().NavigationHeader1->btnLeft->Enabled());
+    EXPECT_TRUE(S().btnAddItemsBack->Enabled());
 
     // The associated mode on an area no area has: nothing added, the controls reset.
     TypeArea(QStringLiteral("Garage"));

@@ -13,14 +13,19 @@
 #include "controls/listview/ListView.h"
 #include "documents/AreaItemNotes.h"
 #include "documents/DynamicUIConfiguration.h"
+#include "documents/HistoryDocuments.h"
 #include "documents/MeasuresAndProposals.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/ReplacementOptions.h"
 #include "model/ClassMappings.h"
+#include "model/ContentHash.h"
 #include "model/FileInfo.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
+#include "model/Settings.h"
 #include "model/objectgraph/AreaItemTransport.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/ScrollBox.h"
@@ -606,6 +611,335 @@ INSTANTIATE_TEST_SUITE_P(
         name.remove(QRegularExpression(QStringLiteral("[^A-Za-z]")));
         return name.toStdString();
     });
+
+// ---- a look, read back from the store -------------------------------------------------------------
+
+// Stores the file as a synchronisation leaves it: every recommendation's new item with
+// its own content hash, the measures as the engine writes them, the file not marked
+// changed. Opening and leaving the item list then change nothing in it.
+void StoreItemInfoFileSettled(TKOApplication& application, const testsupport::StoredFile& made) {
+    il::EditMeasures(made.file, [](TMeasures& measures, Proposals&) {
+        for (Measure* measure : measures.items)
+            for (TransformationV1* t : measure->transformations) {
+                if (!t->actionV1 || t->actionV1->jsonObject.isEmpty()) continue;
+                auto item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(t->actionV1->jsonObject);
+                if (!item) continue;
+                item->SetAreaItemHashID(GetObjectMD5Hash(*item));
+                t->actionV1->jsonObject = SerializeAreaItemToBase64(item.get());
+            }
+    });
+    TMeasuresEngine engine;
+    engine.SetFile(made.file);
+    engine.UpdateFile();
+    if (made.state) made.state->SetIsModified(false);
+    il::Store(application);
+}
+
+// Opening the item info and closing it without a change (Done or the grey layer, by
+// hash or from an options row whose replacement and accessory come along as panels)
+// leaves the file as it was: still new, not marked changed, not stamped, the item's
+// history and the recommendations' costs as stored.
+TEST_F(ItemInfo, ALookLeavesTheFileAsItWas) {
+    const struct {
+        const char* what;
+        bool optionsRow;
+        bool overlay;
+    } cases[] = {
+        {"by hash, Done", false, false}, {"by hash, grey layer", false, true}, {"options row, Done", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Made made = MakeFile();
+        const QString kitchen = il::AreaID(made.file.areas[0]);
+        const QString hash = made.kitchen->AreaItemHashID();
+        // The replacement and its accessory cost what their measure says, not what
+        // their items say (they have no costs).
+        il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
+            Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
+            TransformationV1* replacement =
+                il::Exchange(*m, QStringLiteral("T-1"), hash, QStringLiteral("LED retrofit"), {{kitchen}});
+            TransformationV1* accessory =
+                il::Accessory(*m, QStringLiteral("T-2"), QStringLiteral("T-1"), QStringLiteral("Sensor"), {{kitchen}});
+            for (TransformationV1* t : {replacement, accessory}) {
+                t->actionV1->unitItemCost = 99;
+                t->actionV1->unitInstallationCost = 7;
+                t->actionV1->unitMaintenanceItemCost = 3;
+            }
+        });
+        StoreItemInfoFileSettled(*app, made.file);
+        const rtl::TGUID fileID = made.file.file->ID;
+        const rtl::TGUID stateID = made.file.state->ID;
+        const rtl::TGUID itemID = made.kitchen->ID;
+        const rtl::TDateTime stamped = made.file.file->LastModifiedDate();
+        const QString history = made.kitchen->History().ValueOrDefault();
+        const QString measuresText = made.file.file->FileMeasures().ValueOrDefault();
+        ASSERT_EQ(made.file.file->FileState(), TEnumFileState::New);
+        clock.Advance(60 * 60 * 1000);  // a stamp would show
+        Open(made.file.file);
+
+        std::unique_ptr<TAreaItemsAndOptions> options;
+        TSubControllerItemInfo* popup = nullptr;
+        if (c.optionsRow) {
+            options = Controller().measureEngine->CollectItemsAndReplacementOptionsForArea(kitchen, false, QString(),
+                                                                                          QString());
+            const TAreaItemWithOptions* row = nullptr;
+            for (const auto& item : options->itemsAndOptions)
+                if (item->areaItem == made.kitchen) row = item.get();
+            ASSERT_NE(row, nullptr);
+            popup = Show([&](TSubControllerItemInfoDTO& dto) { dto.aiWithOptions = row; });
+            ASSERT_TRUE(popup->replacementItem);
+            ASSERT_EQ(popup->associatedItems.size(), 1u);
+        } else {
+            popup = ShowByHash(made.kitchen, {kitchen, il::AreaID(made.file.areas[1])});
+        }
+        // The saved notes are looked at too.
+        Tap(popup->Frame()->layNotes->btnAddSavedNote);
+        Tap(popup->Frame()->layNotes->btnCancel);
+        if (c.overlay) {
+            const ui::RectF frame = popup->View()->AbsoluteRect();
+            TapAt(QPointF(frame.left / 2, (frame.top + frame.bottom) / 2));
+        } else {
+            Tap(popup->Frame()->btnDone);
+        }
+        EXPECT_EQ(closes, 1);
+        closes = 0;
+        EXPECT_TRUE(dialogs.Records().empty());
+        EXPECT_TRUE(Settle());
+        Leave();
+
+        orm::TObjectManager store(
+            std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        TIBF_File* file = store.Find<TIBF_File>(fileID);
+        ASSERT_NE(file, nullptr);
+        ASSERT_NE(file, made.file.file);
+        EXPECT_EQ(file->FileState(), TEnumFileState::New);
+        EXPECT_EQ(file->LastModifiedDate(), stamped);
+        EXPECT_EQ(file->FileMeasures().ValueOrDefault(), measuresText);
+        const TKOFileState* state = store.Find<TKOFileState>(stateID);
+        ASSERT_NE(state, nullptr);
+        EXPECT_FALSE(state->IsModified().ValueOrDefault(false));
+        const TIBF_AreaItem* item = store.Find<TIBF_AreaItem>(itemID);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->History().ValueOrDefault(), history);
+        TMeasuresEngine stored;
+        ASSERT_TRUE(stored.SetFile(file));
+        for (const QString& id : {QStringLiteral("T-1"), QStringLiteral("T-2")}) {
+            const TransformationV1* t = stored.GetTransformation(QStringLiteral("M-1"), id);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->actionV1->unitItemCost, 99.0);
+            EXPECT_EQ(t->actionV1->unitInstallationCost, 7.0);
+            EXPECT_EQ(t->actionV1->unitMaintenanceItemCost, 3.0);
+        }
+    }
+}
+
+// A replacement the area had, edited in its panel: its item and the one cost changed
+// go into its transformation; the other costs stay as the measure has them, and the
+// accessory nobody touched stays as it was.
+TEST_F(ItemInfo, AnEditedReplacementWritesItsItemAndOnlyTheCostThatChanged) {
+    Made made = MakeFile();
+    const QString kitchen = il::AreaID(made.file.areas[0]);
+    const QString hash = made.kitchen->AreaItemHashID();
+    QString accessoryText;
+    il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
+        Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
+        TransformationV1* replacement =
+            il::Exchange(*m, QStringLiteral("T-1"), hash, QStringLiteral("LED retrofit"), {{kitchen}});
+        TIBF_AreaItem item;
+        item.SetName(QStringLiteral("LED retrofit"));
+        item.SetClassIdentifier(QStringLiteral("Lamp"));
+        item.SetMustBeChanged(true);
+        item.SetMaterialCost(20.0);
+        item.SetLaborCost(5.0);
+        replacement->actionV1->jsonObject = SerializeAreaItemToBase64(&item);
+        TransformationV1* accessory =
+            il::Accessory(*m, QStringLiteral("T-2"), QStringLiteral("T-1"), QStringLiteral("Sensor"), {{kitchen}});
+        for (TransformationV1* t : {replacement, accessory}) {
+            t->actionV1->unitItemCost = 99;
+            t->actionV1->unitInstallationCost = 7;
+            t->actionV1->unitMaintenanceItemCost = 3;
+        }
+    });
+    StoreItemInfoFileSettled(*app, made.file);
+    const rtl::TGUID fileID = made.file.file->ID;
+    Open(made.file.file);
+    accessoryText = Controller().measureEngine->GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-2"))
+                        ->actionV1->jsonObject;
+    const auto options =
+        Controller().measureEngine->CollectItemsAndReplacementOptionsForArea(kitchen, false, QString(), QString());
+    const TAreaItemWithOptions* row = nullptr;
+    for (const auto& item : options->itemsAndOptions)
+        if (item->areaItem == made.kitchen) row = item.get();
+    ASSERT_NE(row, nullptr);
+    TSubControllerItemInfo* popup = Show([&](TSubControllerItemInfoDTO& dto) { dto.aiWithOptions = row; });
+    ASSERT_TRUE(popup->replacementItem);
+    ASSERT_TRUE(popup->replacementItem->layoutGeneratedContent->Enabled());
+    ui::Control* materialCost = EditorOf(*popup->replacementItem, QStringLiteral("Material Cost"));
+    ASSERT_NE(materialCost, nullptr);
+    // Scrolled down to the replacement's cost, as a user does.
+    ui::VertScrollBox* scroll = popup->Frame()->VertScrollBox1;
+    const float below = materialCost->LocalToAbsolute({0, 0}).y - scroll->LocalToAbsolute({0, 0}).y;
+    scroll->SetViewportPosition({0, scroll->ViewportPosition().y + below - 100});
+    host->Flush();
+    TypeInto(materialCost, QStringLiteral("25"));
+    Key(Qt::Key_Return);
+    ASSERT_EQ(popup->replacementItem->Item()->MaterialCost().ValueOrDefault(0), 25.0);
+    Tap(popup->Frame()->btnDone);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(Settle());
+    Leave();
+
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    TIBF_File* file = store.Find<TIBF_File>(fileID);
+    ASSERT_NE(file, nullptr);
+    TMeasuresEngine stored;
+    ASSERT_TRUE(stored.SetFile(file));
+    const TransformationV1* replacement = stored.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1"));
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_EQ(replacement->actionV1->unitItemCost, 25.0);
+    EXPECT_EQ(replacement->actionV1->unitInstallationCost, 7.0);
+    EXPECT_EQ(replacement->actionV1->unitMaintenanceItemCost, 3.0);
+    const auto item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(replacement->actionV1->jsonObject);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->MaterialCost().ValueOrDefault(0), 25.0);
+    const TransformationV1* accessory = stored.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-2"));
+    ASSERT_NE(accessory, nullptr);
+    EXPECT_EQ(accessory->actionV1->unitItemCost, 99.0);
+    EXPECT_EQ(accessory->actionV1->jsonObject, accessoryText);
+}
+
+// ---- what a change carries into the copies, read back from the store -------------------------------
+
+// What each copy has of its own: count, schedules, costs, remarks (not hashed) and its
+// history, with a stage entry of its own.
+struct CopyOwn {
+    int count;
+    double hours, peak;
+    double material, labor, other;
+    const char* remarks;
+    JSONModel_AreaItemHistoryItemState state;
+};
+
+QString CopyHistory(const CopyOwn& own, const QString& entryID) {
+    JSONModel_AreaItemHistoryItems history;
+    history.itemState = JSONModel_AreaItemObjectState::iosActive;
+    auto* stage = new JSONModel_AreaItemHistoryStage();
+    stage->id = entryID;
+    stage->stageID = 1;
+    stage->state = own.state;
+    stage->userID = QStringLiteral("installer-") + entryID;
+    history.stages.Add(stage);
+    return JSONModel_AreaItemHistoryItems::ToString(&history);
+}
+
+TEST_F(ItemInfo, ACopyTakesTheChangeAndTheHashAndKeepsItsCountSchedulesHistoryAndCosts) {
+    using State = JSONModel_AreaItemHistoryItemState;
+    const CopyOwn own[] = {
+        {4, 2000, 200, 20, 5, 1.5, "Kitchen remark", State::hisInstalled},
+        {10, 1000, 100, 30, 6, 2.5, "Office remark", State::hisNotInstalled},
+        {7, 3000, 300, 40, 7, 3.5, "Hall remark", State::hisInstallFailed},
+    };
+    const struct {
+        const char* what;
+        int kind;
+        ui::TModalResult answer;
+        bool areaNameRule;
+        QString name;  // of the edited item and of each copy that takes the change
+    } cases[] = {
+        {"site assessment, Yes, area-name rule", 0, ui::mrYes, true, QStringLiteral("Lamp X")},
+        {"site assessment, Yes", 0, ui::mrYes, false, QStringLiteral("Lamp X")},
+        {"site assessment, No, area-name rule", 0, ui::mrNo, true, QStringLiteral("Lamp X in Kitchen")},
+        {"site assessment, No", 0, ui::mrNo, false, QStringLiteral("Lamp X")},
+        {"installation, Yes, area-name rule", 5, ui::mrYes, true, QStringLiteral("Lamp X")},
+        {"installation, Yes", 5, ui::mrYes, false, QStringLiteral("Lamp X")},
+        {"installation, No, area-name rule", 5, ui::mrNo, true, QStringLiteral("Lamp X in Kitchen")},
+        {"installation, No", 5, ui::mrNo, false, QStringLiteral("Lamp X")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::StoredFile made =
+            files->File(QStringLiteral("Carry"))
+                .Kind(c.kind)
+                .Stage(1)
+                .Area(QStringLiteral("Kitchen"), 1)
+                .Area(QStringLiteral("Office"), 1)
+                .Area(QStringLiteral("Hall"), 1)
+                .DynamicUI([&](JSONDynamicUIConfiguration& ui) {
+                    ui.isAddAreaNameToAreaItemNameDisabled = !c.areaNameRule;
+                })
+                .Save();
+        std::vector<rtl::TGUID> ids;
+        QStringList histories;
+        for (size_t i = 0; i < 3; ++i) {
+            TIBF_AreaItem* item = made.items[i];
+            item->SetName(QStringLiteral("Lamp A"));
+            item->SetClassIdentifier(QStringLiteral("Lamp"));
+            item->SetMustBeChanged(true);
+            item->SetS100_1(QStringLiteral("T8"));
+            item->SetF1(40.0);
+            item->SetS100_2(QString::fromLatin1(own[i].remarks));
+            item->SetItemCount(own[i].count);
+            item->SetOperating_Schedule(own[i].hours);
+            item->SetOperating_ScheduleInPeak(own[i].peak);
+            item->SetMaterialCost(own[i].material);
+            item->SetLaborCost(own[i].labor);
+            item->SetMaintenanceCostPerYear(own[i].other);
+            item->SetHistory(CopyHistory(own[i], QStringLiteral("entry-%1").arg(i)));
+            app->UpdateHash(item, true, false);
+            ids.push_back(item->ID);
+            histories << item->History().ValueOrDefault();
+        }
+        il::Store(*app);
+        const QString oldHash = made.items[0]->AreaItemHashID();
+        ASSERT_EQ(made.items[1]->AreaItemHashID(), oldHash);
+        ASSERT_EQ(made.items[2]->AreaItemHashID(), oldHash);
+        Open(made.file);
+
+        // Opened by hash over Kitchen and Office; Hall holds a copy too.
+        TSubControllerItemInfo* popup =
+            ShowByHash(made.items[0], {il::AreaID(made.areas[0]), il::AreaID(made.areas[1])});
+        TypeInto(EditorOf(*popup->existingItem, QStringLiteral("Name")), QStringLiteral("Lamp X"));
+        TypeInto(EditorOf(*popup->existingItem, QStringLiteral("Remarks")), QStringLiteral("Dusty"));
+        Tap(popup->Frame()->btnDone);
+        ASSERT_EQ(dialogs.PendingCount(), 1);
+        dialogs.AnswerPending(c.answer);
+        Drain();
+        EXPECT_TRUE(Settle());
+        Leave();
+
+        orm::TObjectManager store(
+            std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        const TIBF_AreaItem* edited = store.Find<TIBF_AreaItem>(ids[0]);
+        ASSERT_NE(edited, nullptr);
+        ASSERT_NE(edited, made.items[0]);
+        const QString newHash = edited->AreaItemHashID();
+        EXPECT_NE(newHash, oldHash);
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const TIBF_AreaItem* item = store.Find<TIBF_AreaItem>(ids[i]);
+            ASSERT_NE(item, nullptr);
+            // Yes: every copy; No: the copies of the listed areas.
+            const bool takes = i < 2 || c.answer == ui::mrYes;
+            EXPECT_EQ(item->Name(), takes ? c.name : QStringLiteral("Lamp A"));
+            EXPECT_EQ(item->S100_2().ValueOrDefault(),
+                      takes ? QStringLiteral("Dusty") : QString::fromLatin1(own[i].remarks));
+            EXPECT_EQ(item->AreaItemHashID(), takes ? newHash : oldHash);
+            EXPECT_EQ(item->S100_1().ValueOrDefault(), QStringLiteral("T8"));
+            EXPECT_EQ(item->F1().ValueOrDefault(0), 40.0);
+            EXPECT_EQ(item->ItemCount().ValueOrDefault(0), own[i].count);
+            EXPECT_EQ(item->Operating_Schedule().ValueOrDefault(0), own[i].hours);
+            EXPECT_EQ(item->Operating_ScheduleInPeak().ValueOrDefault(0), own[i].peak);
+            EXPECT_EQ(item->MaterialCost().ValueOrDefault(0), own[i].material);
+            EXPECT_EQ(item->LaborCost().ValueOrDefault(0), own[i].labor);
+            EXPECT_EQ(item->MaintenanceCostPerYear().ValueOrDefault(0), own[i].other);
+            ASSERT_NE(item->Area(), nullptr);
+            EXPECT_EQ(item->Area()->ID, made.areas[i]->ID);
+            // The edited item's history records the change; each copy keeps its own.
+            if (i > 0) {
+                EXPECT_EQ(item->History().ValueOrDefault(), histories[int(i)]);
+            }
+        }
+    }
+}
 
 // ---- recommendations ----------------------------------------------------------------------------
 

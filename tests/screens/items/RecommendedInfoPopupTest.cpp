@@ -13,6 +13,7 @@
 #include "documents/MeasuresAndProposals.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ClassMappings.h"
+#include "model/ContentHash.h"
 #include "model/FileInfo.h"
 #include "model/LocalDatabase.h"
 #include "model/ProgramLibrary.h"
@@ -20,11 +21,13 @@
 #include "model/Settings.h"
 #include "model/objectgraph/AreaItemTransport.h"
 #include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/TextControl.h"
+#include "screens/frames/MoreMenuEntry.h"
 #include "screens/items/DefaultViewController.h"
 #include "screens/items/DetailViewEditorAdapter.h"
 #include "screens/items/DetailViewLayoutGenerator.h"
@@ -47,6 +50,7 @@ struct LampSpec {
     QString name;
     bool generic = true;
     QString classIdentifier = QStringLiteral("Lamp");
+    bool withCosts = true;
 };
 
 class RecommendedInfo : public il::PopupFixture {
@@ -63,10 +67,10 @@ protected:
         const QString area = il::AreaID(made.areas[0]);
         il::EditMeasures(made.file, [&](TMeasures& measures, Proposals&) {
             Measure* measure = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
-            il::Exchange(*measure, QStringLiteral("T-1"), QStringLiteral("H-OLD"), LampText({QStringLiteral("Spare")}),
-                         {{area}});
-            il::Exchange(*measure, QStringLiteral("T-RO"), QStringLiteral("H-OLD"), LampText({QStringLiteral("Spare")}),
-                         {{area, 1, false, true}});
+            WithActionCosts(il::Exchange(*measure, QStringLiteral("T-1"), QStringLiteral("H-OLD"),
+                                         LampText({QStringLiteral("Spare")}), {{area}}));
+            WithActionCosts(il::Exchange(*measure, QStringLiteral("T-RO"), QStringLiteral("H-OLD"),
+                                         LampText({QStringLiteral("Spare")}), {{area, 1, false, true}}));
         });
         il::Store(*app);
         Open(made.file);
@@ -116,16 +120,28 @@ protected:
         AreaItemClassMappings().Initialize(*app->ObjectManager());
     }
 
+    // The lamp costs 20 material, 5 labour and 1.5 other costs a year (no costs at
+    // all without `withCosts`).
     static QString LampText(const LampSpec& spec) {
         TIBF_AreaItem item;
         item.SetName(spec.name);
         item.SetClassIdentifier(spec.classIdentifier);
         item.SetMustBeChanged(spec.generic);
         item.SetF1(40.0);
-        item.SetLaborCost(5.0);
-        item.SetMaterialCost(20.0);
-        item.SetMaintenanceCostPerYear(1.5);
+        if (spec.withCosts) {
+            item.SetLaborCost(5.0);
+            item.SetMaterialCost(20.0);
+            item.SetMaintenanceCostPerYear(1.5);
+        }
         return SerializeAreaItemToBase64(&item);
+    }
+    // The measure's own unit costs, which differ from the item's: 99 item, 7
+    // installation, 3 maintenance.
+    static TransformationV1* WithActionCosts(TransformationV1* transformation) {
+        transformation->actionV1->unitItemCost = 99;
+        transformation->actionV1->unitInstallationCost = 7;
+        transformation->actionV1->unitMaintenanceItemCost = 3;
+        return transformation;
     }
 
     // The pop-up for a lamp of T-1 (unless `fill` changes the request).
@@ -246,10 +262,11 @@ TEST_F(RecommendedInfo, AGenericItemIsEditedAndGoesBackWithItsNotesCostsAndHashC
     EXPECT_TRUE(result.isHashChanged);
     EXPECT_EQ(NoteTexts(result.note),
               QStringList({"Existing remark", "Seal the " + kRecInfoDoublePrime + "gap" + kRecInfoDoublePrime}));
-    // The item's costs went into the transformation's action.
+    // The cost the user changed went into the transformation's action; the others
+    // stay as the measure has them.
     EXPECT_EQ(Action().unitInstallationCost, 12.5);
-    EXPECT_EQ(Action().unitItemCost, 20.0);
-    EXPECT_EQ(Action().unitMaintenanceItemCost, 1.5);
+    EXPECT_EQ(Action().unitItemCost, 99.0);
+    EXPECT_EQ(Action().unitMaintenanceItemCost, 3.0);
     EXPECT_EQ(HookNames().last(), FakeItemHooks::Name(FakeItemHooks::THook::ItemInfoClose));
     EXPECT_EQ(Held(), nullptr);  // released by the opener
 }
@@ -263,19 +280,28 @@ TEST_F(RecommendedInfo, OnlyAHashRelevantChangeSetsIsHashChanged) {
         bool hashChanged;
         double labor;
     } cases[] = {
-        {"nothing", "", "", "", false, 5.0},
-        {"a cost", "Financial", "Labor Cost", "7", false, 7.0},
-        {"the watts", "General", "Watts", "18", true, 5.0},
+        {"nothing", "", "", "", false, 7.0},
+        {"a cost", "Financial", "Labor Cost", "8", false, 8.0},
+        {"the watts", "General", "Watts", "18", true, 8.0},
     };
+    TKOFileState* state = GetFileState(made.file);
+    ASSERT_NE(state, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ShowInfo({QStringLiteral("Generic lamp")});
+        // The item comes without a content hash: showing it rehashes it, which is no
+        // change to the file.
+        const QString text = LampText({QStringLiteral("Generic lamp")});
+        ShowInfo({QStringLiteral("Generic lamp")},
+                 [&](TSubControllerRecommendedInfoDTO&) { state->SetIsModified(false); });
         if (*c.property)
             TypeIntoProperty(QString::fromLatin1(c.group), QString::fromLatin1(c.property), QString::fromLatin1(c.text));
         TapDone();
+        EXPECT_EQ(state->IsModified().ValueOrDefault(false), *c.property != 0);
+        // A look hands the item back as it came.
+        EXPECT_EQ(result.jsonString == text, *c.property == 0);
         EXPECT_EQ(result.isHashChanged, c.hashChanged);
         EXPECT_EQ(Action().unitInstallationCost, c.labor);
-        EXPECT_EQ(Action().unitItemCost, 20.0);
+        EXPECT_EQ(Action().unitItemCost, 99.0);
     }
 }
 
@@ -353,7 +379,7 @@ TEST_F(RecommendedInfo, AFlattenedRecommendationShowsItsOriginalNoteAndReturnsNo
     EXPECT_EQ(result.note, QStringLiteral("kept as it is"));
     EXPECT_EQ(ReturnedItem()->LaborCost().ValueOrDefault(0), 9.0);
     // Nor are the costs written for a flattened recommendation.
-    EXPECT_EQ(Action().unitInstallationCost, 0.0);
+    EXPECT_EQ(Action().unitInstallationCost, 7.0);
 }
 
 TEST_F(RecommendedInfo, WithoutAReadableItemTheFrameSaysSoAndDoneOnlyCloses) {
@@ -377,7 +403,7 @@ TEST_F(RecommendedInfo, WithoutAReadableItemTheFrameSaysSoAndDoneOnlyCloses) {
         EXPECT_EQ(result.note, QStringLiteral("untouched"));
         EXPECT_FALSE(result.isHashChanged);
         EXPECT_TRUE(hooks.calls.empty());
-        EXPECT_EQ(Action().unitInstallationCost, 0.0);
+        EXPECT_EQ(Action().unitInstallationCost, 7.0);
     }
 }
 
@@ -417,6 +443,137 @@ TEST_F(RecommendedInfo, TheItemListOpensItAndAFailedPresentLeavesNothingBehind) 
     EXPECT_TRUE(Settle());
     EXPECT_EQ(Held(), nullptr);
     EXPECT_EQ(closed, 1);
+}
+
+// ---- a look through the item list, read back from the store -------------------------------------
+
+// Stores the file as a synchronisation leaves it: every recommendation's new item with
+// its own content hash, the measures as the engine writes them, the file not marked
+// changed. Opening and leaving the item list then change nothing in it.
+void StoreRecommendedInfoFileSettled(TKOApplication& application, const testsupport::StoredFile& made) {
+    il::EditMeasures(made.file, [](TMeasures& measures, Proposals&) {
+        for (Measure* measure : measures.items)
+            for (TransformationV1* t : measure->transformations) {
+                if (!t->actionV1 || t->actionV1->jsonObject.isEmpty()) continue;
+                auto item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(t->actionV1->jsonObject);
+                if (!item) continue;
+                item->SetAreaItemHashID(GetObjectMD5Hash(*item));
+                t->actionV1->jsonObject = SerializeAreaItemToBase64(item.get());
+            }
+    });
+    TMeasuresEngine engine;
+    engine.SetFile(made.file);
+    engine.UpdateFile();
+    if (made.state) made.state->SetIsModified(false);
+    il::Store(application);
+}
+
+// One recommendation of a file of its own, opened from the all-items tab's row menu,
+// Done with or without an edit, the item list left; a second store manager reads what
+// reached the file.
+TEST_F(RecommendedInfo, ALookWritesNoCostsAndLeavesTheFilesChangedMarkAlone) {
+    Leave();
+    // A program with recommendations: the all-items tab lists them.
+    TIBF_Program* program = files->AddProgram(QStringLiteral("Recommending"));
+    const struct {
+        const char* what;
+        LampSpec lamp;
+        bool readOnlyTarget;
+        const char* laborTyped;  // empty: Done without an edit
+        bool overlay;            // Done by a tap on the grey layer
+        double item, installation, maintenance;
+        bool changed;
+    } cases[] = {
+        {"locked by a read-only measure", {QStringLiteral("Panel kit")}, true, "", false, 99, 7, 3, false},
+        {"specific", {QStringLiteral("Panel kit"), false}, false, "", true, 99, 7, 3, false},
+        {"generic without costs", {QStringLiteral("Panel kit"), true, QStringLiteral("Lamp"), false}, false, "", false,
+         99, 7, 3, false},
+        {"edited cost", {QStringLiteral("Panel kit")}, false, "12", false, 99, 12, 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::StoredFile look =
+            files->File(QStringLiteral("Look")).Kind(0).Program(program).Stage(1).Area(QStringLiteral("Kitchen"), 1)
+                .Save();
+        il::SetItem(look.items[0], QStringLiteral("Old lamp"), QStringLiteral("H-OLD"));
+        look.items[0]->SetClassIdentifier(QStringLiteral("Lamp"));
+        const QString area = il::AreaID(look.areas[0]);
+        const QString text = LampText(c.lamp);
+        // The item's text as the settled file holds it.
+        const auto StoredText = [](TIBF_File* file) {
+            TMeasuresEngine engine;
+            engine.SetFile(file);
+            return engine.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1"))->actionV1->jsonObject;
+        };
+        il::EditMeasures(look.file, [&](TMeasures& measures, Proposals&) {
+            Measure* measure = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
+            TransformationV1* t = WithActionCosts(il::Exchange(*measure, QStringLiteral("T-1"), QStringLiteral("H-OLD"),
+                                                               QStringLiteral("Panel kit"),
+                                                               {{area, 1, false, c.readOnlyTarget}}));
+            t->actionV1->jsonObject = text;
+        });
+        StoreRecommendedInfoFileSettled(*app, look);
+        const QString settledText = StoredText(look.file);
+        const rtl::TGUID fileID = look.file->ID;
+        const rtl::TGUID stateID = look.state->ID;
+        const rtl::TDateTime stamped = look.file->LastModifiedDate();
+        ASSERT_EQ(look.file->FileState(), TEnumFileState::New);
+        clock.Advance(60 * 60 * 1000);  // a stamp would show
+
+        Open(look.file);
+        TListViewDisplay& s = Screen();
+        if (s.swAllShowArea->IsChecked()) Tap(s.swAllShowArea);
+        if (s.swAllShowExisting->IsChecked()) Tap(s.swAllShowExisting);
+        if (!s.swAllShowRecommended->IsChecked()) Tap(s.swAllShowRecommended);
+        const int row = int(RowTexts().indexOf(QStringLiteral("Panel kit")));
+        ASSERT_GE(row, 0) << RowTexts().join(QStringLiteral(", ")).toStdString();
+        ASSERT_TRUE(clickRowButton(AllItems(), row, QStringLiteral("ButtonMiddleRight")));
+        ASSERT_TRUE(SettleList(AllItems()));
+        TfrmMoreMenuEntry* entry = nullptr;
+        for (ui::Control* child : s.layMoreMenuItems->Controls())
+            if (auto* e = dynamic_cast<TfrmMoreMenuEntry*>(child);
+                e && e->lblTitle->GetText() == QStringLiteral("Recommended Info"))
+                entry = e;
+        ASSERT_NE(entry, nullptr);
+        Tap(entry->rectBackground);
+        popup = dynamic_cast<TSubControllerRecommendedInfo*>(Held());
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->EditorsEnabled(), !c.readOnlyTarget && c.lamp.generic);
+        if (*c.laborTyped)
+            TypeIntoProperty(QStringLiteral("Financial"), QStringLiteral("Labor Cost"),
+                             QString::fromLatin1(c.laborTyped));
+        if (c.overlay)
+            TapOverlay(*popup);
+        else
+            Tap(popup->Frame()->btnDone);
+        Drain();
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Held(), nullptr);
+        Leave();
+
+        orm::TObjectManager store(
+            std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        TIBF_File* file = store.Find<TIBF_File>(fileID);
+        ASSERT_NE(file, nullptr);
+        ASSERT_NE(file, look.file);
+        TMeasuresEngine stored;
+        ASSERT_TRUE(stored.SetFile(file));
+        const TransformationV1* t = stored.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1"));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->actionV1->unitItemCost, c.item);
+        EXPECT_EQ(t->actionV1->unitInstallationCost, c.installation);
+        EXPECT_EQ(t->actionV1->unitMaintenanceItemCost, c.maintenance);
+        if (!c.changed) {
+            EXPECT_EQ(t->actionV1->jsonObject, settledText);
+        }
+        const TKOFileState* state = store.Find<TKOFileState>(stateID);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->IsModified().ValueOrDefault(false), c.changed);
+        EXPECT_EQ(file->FileState(), c.changed ? TEnumFileState::InProgress : TEnumFileState::New);
+        if (!c.changed) {
+            EXPECT_EQ(file->LastModifiedDate(), stamped);
+        }
+    }
 }
 
 }  // namespace
