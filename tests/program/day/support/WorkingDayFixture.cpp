@@ -15,6 +15,11 @@
 #include "sync/SyncJob.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
@@ -57,12 +62,39 @@ void WorkingDayFixture::RegisterScreens(TScreenRegistry& registry, TKOApplicatio
     registry = ProgramScreens(application, *reportServers);
 }
 
+bool WorkingDayFixture::ReportPortIsFree() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (probe < 0) return false;
+    const int on = 1;
+    ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(TReportRESTServer::kDefaultPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    return free;
+}
+
 void WorkingDayFixture::SetUp() {
+    // The report page addresses the report server's own port. Another program may hold
+    // it for a while (a test of another checkout): the day waits for it, then fails in
+    // CI and is skipped elsewhere, naming the port.
+    QElapsedTimer waited;
+    waited.start();
+    while (!ReportPortIsFree() && waited.elapsed() < kReportPortWaitMs) testsupport::PumpUntil([] { return false; }, 200);
+    if (!ReportPortIsFree()) {
+        const QString message = QStringLiteral("the report server's port %1 is held by another program; the day needs it")
+                                    .arg(TReportRESTServer::kDefaultPort);
+        if (!qEnvironmentVariableIsEmpty("CI")) FAIL() << message.toStdString();
+        GTEST_SKIP() << message.toStdString();
+    }
     ScreenFixture::SetUp();
     day = std::make_unique<fakeserver::DayFixture>(*server);
 }
 
 void WorkingDayFixture::TearDown() {
+    if (!app) return;  // skipped before anything was made
     ScreenFixture::TearDown();
     reportServers.reset();
 }

@@ -93,6 +93,10 @@ protected:
     void SecondStart();
 
     fakeserver::DayFixture& Day() { return *day; }
+    // How long SetUp waits for the report server's port to be free.
+    static constexpr int kReportPortWaitMs = 120000;
+    // Nothing listens on the report server's port of this machine's loopback interface.
+    static bool ReportPortIsFree();
     ui::Control* FormRoot() const;
     // Visits the shown controls under `root`, the topmost first (children from the
     // last to the first, each before its parent), until `visit` returns true.
