@@ -57,6 +57,11 @@
 #include "model/LocalDatabase.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/rtl/DateTime.h"
+#include "screens/items/InstallerTimesPopup.h"
+#include "screens/items/InspectionPopup.h"
+#include "screens/items/MaterialListPopup.h"
+#include "screens/case/UploadFilePopup.h"
+#include "platform/ui/Grid.h"
 #include "sync/SyncJob.h"
 #include <QDir>
 #include <QFile>
@@ -268,6 +273,58 @@ protected:
         ASSERT_TRUE(Type(popup.PdfView()->memTextEditor, text));
         ASSERT_TRUE(TapOn(popup.PdfView()->btnCommitSignature));
         ASSERT_FALSE(popup.PdfView()->layTextEditor->Visible());
+    }
+    // A tap in the middle of a grid's cell, through the window.
+    void TapCell(ui::Grid* grid, int col, int row) {
+        grid->ScrollToRow(row);
+        const ui::RectF cell = grid->CellRect(col, row);
+        const ui::PointF at = grid->LocalToAbsolute(ui::PointF((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+        TapAt(QPointF(at.x, at.y));
+    }
+    // The item list's add-items tab on the area of that name.
+    void OpenAreaOnTheItemList(const QString& area) {
+        ASSERT_TRUE(TapOn(Overview().btnInventory));
+        ASSERT_TRUE(WaitForScreen(TViewEnum::ListViewDisplay));
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(TapOn(ItemList().btnAllItemsAdd));
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(Type(ItemList().edtAddAdrea, area));
+        ASSERT_TRUE(Settle());
+        // The area picked in the drop-down that follows the typing.
+        ui::ListBox& areas = *ItemList().lbAreas;
+        if (areas.ParentedVisible()) {
+            const int index = areas.IndexOfText(area);
+            ASSERT_GE(index, 0);
+            ASSERT_TRUE(TapOn(areas.ItemByIndex(index)));
+            ASSERT_TRUE(Settle());
+        }
+        ASSERT_FALSE(areas.ParentedVisible());
+    }
+    // The rows of a list, "text" each.
+    static QStringList RowTexts(listview::TKOListView* list) {
+        QStringList texts;
+        for (int i = 0; i < list->Items().Count(); ++i) texts << screentest::ProbeRow(*list, i).Text;
+        return texts;
+    }
+    // "Upload File" on the overview: the file goes to the fake server; the project list
+    // follows when the server took it.
+    void UploadFromTheOverview() {
+        TControllerCaseData& overview = Overview().CaseDataController();
+        // The connectivity probe asks the server's own host. (The default probe host,
+        // a public one, is not reachable where the tests run: that is being mended with
+        // the probe; until then the test names the fake server's address.)
+        overview.uploadConnection.probeTarget.defaultHost = QStringLiteral("127.0.0.1");
+        overview.uploadConnection.probeTarget.port = server->Port();
+        overview.uploadConnection.probeTarget.configFile.clear();
+        ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnUploadFile));
+        auto* upload = dynamic_cast<TSubControllerUploadFile*>(overview.tempSubController.get());
+        ASSERT_NE(upload, nullptr);
+        ASSERT_TRUE(Pump([&] { return upload->view->btnDone->Enabled(); }, 120000));
+        Shot(QStringLiteral("DayUpload"));
+        EXPECT_FALSE(upload->view->memStatus->GetText().contains(QStringLiteral("rror"))) << upload->view->memStatus->GetText().toStdString();
+        ASSERT_TRUE(TapOn(upload->view->btnDone));
+        ASSERT_TRUE(Advance([&] { return Current() == TViewEnum::Home && !app->PresentationController().IsSwitchPending(); }));
+        ASSERT_TRUE(Settle());
     }
     TCaseData& Overview() { return *Frame<TCaseData>(TViewEnum::CaseData); }
     TListViewDisplay& ItemList() { return *Frame<TListViewDisplay>(TViewEnum::ListViewDisplay); }
@@ -691,6 +748,163 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     EXPECT_TRUE(storedAgreement->pdfAnnotationItems[3]->isCheckmarked);
     EXPECT_TRUE(PdfText(ReadFile(QDir(GetPhotoFolder()).filePath(storedAgreement->pages[0]))).contains(QStringLiteral("Maria Lopez")));
     EXPECT_TRUE(storedDocuments->documents[2]->isSigned);
+}
+
+// ---- the installer's pass over the installation file ------------------------------------
+
+TEST_F(WorkingDay, TheInstallersPass) {
+    SetZone("America/New_York");
+    SignInOnTheWelcomeScreen();
+    SynchroniseFromTheList(&TSynchronize::btnGetPhotos);
+    OpenFile(QStringLiteral("Northside Dental"));
+    ASSERT_TRUE(Settle());
+    Shot(QStringLiteral("DayInstallationOverview"));
+
+    // A tick on an installed measure in the waiting room; its installer times.
+    OpenAreaOnTheItemList(QStringLiteral("Waiting Room"));
+    TListViewDisplay& items = ItemList();
+    Shot(QStringLiteral("DayInstallationArea"));
+    const QStringList rows = RowTexts(items.lvAddItemsInArea);
+    const int led = RowOf(items.lvAddItemsInArea, QStringLiteral("LED Tube 4ft 15W"));
+    ASSERT_GE(led, 0) << rows.join(u'|').toStdString();
+    ASSERT_TRUE(clickRowButton(items.lvAddItemsInArea, led, QStringLiteral("Checkbox")));
+    ASSERT_TRUE(SettleList(items.lvAddItemsInArea));
+    auto* times = dynamic_cast<TSubControllerInstallerTimes*>(items.ListController().tempSubControllerUsesARC.get());
+    ASSERT_NE(times, nullptr) << ShownTexts().toStdString();
+    ASSERT_GE(times->Frame()->sgItems->RowCount(), 1);
+    TapCell(times->Frame()->sgItems, 1, 0);
+    ASSERT_TRUE(times->Frame()->rectEditor->Visible());
+    ASSERT_TRUE(Type(times->Frame()->edtEditHours, QStringLiteral("1.5")));
+    ASSERT_TRUE(TapOn(times->Frame()->btnEditOk));
+    Shot(QStringLiteral("DayInstallerTimes"));
+    ASSERT_TRUE(TapOn(times->Frame()->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(items.ListController().tempSubControllerUsesARC, nullptr);
+    ASSERT_TRUE(TapOn(items.btnAddItemsBack));
+    ASSERT_TRUE(Settle());
+    Back(items.NavigationHeader1, TViewEnum::CaseData);
+
+    // The material list: a material ticked, another with a lost quantity.
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnMaterialList));
+    ASSERT_TRUE(Settle());
+    auto* materials = Find<TSubViewMaterialList>();
+    ASSERT_NE(materials, nullptr) << ShownTexts().toStdString();
+    ASSERT_EQ(materials->sgItems->RowCount(), 2);
+    TapCell(materials->sgItems, TSubViewMaterialList::scCheck, 0);
+    EXPECT_EQ(materials->sgItems->Cells(TSubViewMaterialList::scCheck, 0), QStringLiteral("True"));
+    TapCell(materials->sgItems, TSubViewMaterialList::scQty, 1);
+    ASSERT_TRUE(materials->rectDetail->Visible());
+    ASSERT_TRUE(Type(materials->EdtDetailQuantityUsed, QStringLiteral("1")));
+    ASSERT_TRUE(Type(materials->EdtDetailReason, QStringLiteral("crushed in the van")));
+    ASSERT_TRUE(Type(materials->EdtDetailLostQuantity, QStringLiteral("1")));
+    ASSERT_TRUE(TapOn(materials->btnCloseDetail));
+    ASSERT_FALSE(materials->rectDetail->Visible()) << dialogs.Texts().join(u'\n').toStdString();
+    Shot(QStringLiteral("DayMaterialList"));
+    ASSERT_TRUE(TapOn(materials->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+
+    UploadFromTheOverview();
+
+    // The fake server holds the tick with its time record and the lost material.
+    const std::unique_ptr<json::Node> received = Day().ReceivedFile(DayFixture::InstallationID());
+    ASSERT_NE(received, nullptr);
+    const json::Object* file = received->AsObject();
+    const std::unique_ptr<json::Node> measures = json::Parse(DayFixture::DecodeBase64Member(*file, QStringLiteral("FileMeasures")));
+    const json::Object* waitingRoom = EntityWith(*received, QStringLiteral("IBF_Area"), u"Name", QStringLiteral("Waiting Room"));
+    ASSERT_NE(waitingRoom, nullptr);
+    int ticked = 0;
+    if (const json::Array* list = ArrayOf(measures.get(), u"items"))
+        for (const auto& measure : list->Items())
+            if (const json::Array* transformations = ArrayOf(measure.get(), u"transformations"))
+                for (const auto& t : transformations->Items()) {
+                    const json::Object* action = t->AsObject()->Find(u"actionV1")->AsObject();
+                    for (const json::Object* target : ElementsWith(action, u"targets", u"areaCompareID", MemberText(waitingRoom, u"CompareID"))) {
+                        if (MemberNumber(target, u"availableIndicator") != 1) continue;
+                        ++ticked;
+                        EXPECT_FALSE(MemberText(target, u"installationDateTime").isEmpty());
+                        // The signed-in installer's hours; the other installer's record stays at 0.
+                        const std::vector<const json::Object*> mine =
+                            ElementsWith(target, u"timeRecords", u"userID", QString::fromLatin1(testsupport::FakeServer::UserID));
+                        ASSERT_EQ(mine.size(), 1u) << MemberText(target, u"timeRecords").toStdString();
+                        EXPECT_EQ(MemberNumber(mine[0], u"duration"), 1.5);
+                    }
+                }
+    EXPECT_EQ(ticked, 1);
+    const std::unique_ptr<json::Node> history = Document(file, u"History");
+    bool lost = false;
+    if (const json::Array* stagesSent = ArrayOf(history.get(), u"stages"))
+        for (const auto& stage : stagesSent->Items()) {
+            const json::Object* lostMaterial = stage->AsObject()->Find(u"lostMaterial") ? stage->AsObject()->Find(u"lostMaterial")->AsObject() : nullptr;
+            for (const json::Object* entry : ElementsWith(lostMaterial, u"items", u"name", QStringLiteral("Lamp disposal box"))) {
+                lost = true;
+                EXPECT_EQ(MemberText(entry, u"reason"), QStringLiteral("crushed in the van"));
+                EXPECT_EQ(MemberNumber(entry, u"quantity"), 1);
+            }
+        }
+    EXPECT_TRUE(lost) << MemberText(file, u"History").toStdString();
+}
+
+// ---- the inspector's pass over the inspection file ------------------------------------------
+
+TEST_F(WorkingDay, TheInspectorsPass) {
+    SetZone("America/New_York");
+    SignInOnTheWelcomeScreen();
+    SynchroniseFromTheList(&TSynchronize::btnGetPhotos);
+    OpenFile(QStringLiteral("Lakeview Public Library"));
+    ASSERT_TRUE(Settle());
+    Shot(QStringLiteral("DayInspectionOverview"));
+
+    // The inspection state of the installed tubes in the reading room.
+    OpenAreaOnTheItemList(QStringLiteral("Reading Room"));
+    TListViewDisplay& items = ItemList();
+    Shot(QStringLiteral("DayInspectionArea"));
+    const QStringList rows = RowTexts(items.lvAddItemsInArea);
+    const int led = RowOf(items.lvAddItemsInArea, QStringLiteral("LED Tube 4ft 18W"));
+    ASSERT_GE(led, 0) << rows.join(u'|').toStdString();
+    ASSERT_TRUE(clickRowButton(items.lvAddItemsInArea, led, QStringLiteral("Checkbox")));
+    ASSERT_TRUE(SettleList(items.lvAddItemsInArea));
+    auto* inspection = dynamic_cast<TSubControllerInspectionState*>(items.ListController().tempSubControllerUsesARC.get());
+    ASSERT_NE(inspection, nullptr) << ShownTexts().toStdString();
+    TSubViewFrmInspectionState& state = *inspection->Frame();
+    const QStringList states = state.lbStates->Texts();
+    const int passed = int(states.indexOf(QStringLiteral("Passed")));
+    ASSERT_GE(passed, 0) << states.join(u'|').toStdString();
+    ASSERT_TRUE(TapOn(state.lbStates->ItemByIndex(passed)));
+    ASSERT_TRUE(TapOn(state.btnAddNote));
+    ASSERT_TRUE(Type(state.memNote, QStringLiteral("All tubes lit, no flicker")));
+    ASSERT_TRUE(TapOn(state.btnAddNote));
+    Shot(QStringLiteral("DayInspectionState"));
+    ASSERT_TRUE(TapOn(state.btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(items.ListController().tempSubControllerUsesARC, nullptr);
+    ASSERT_TRUE(TapOn(items.btnAddItemsBack));
+    ASSERT_TRUE(Settle());
+    Back(items.NavigationHeader1, TViewEnum::CaseData);
+
+    UploadFromTheOverview();
+
+    const std::unique_ptr<json::Node> received = Day().ReceivedFile(DayFixture::InspectionID());
+    ASSERT_NE(received, nullptr);
+    const std::unique_ptr<json::Node> measures =
+        json::Parse(DayFixture::DecodeBase64Member(*received->AsObject(), QStringLiteral("FileMeasures")));
+    const json::Object* readingRoom = EntityWith(*received, QStringLiteral("IBF_Area"), u"Name", QStringLiteral("Reading Room"));
+    ASSERT_NE(readingRoom, nullptr);
+    int inspected = 0;
+    if (const json::Array* list = ArrayOf(measures.get(), u"items"))
+        for (const auto& measure : list->Items())
+            if (const json::Array* transformations = ArrayOf(measure.get(), u"transformations"))
+                for (const auto& t : transformations->Items()) {
+                    const json::Object* action = t->AsObject()->Find(u"actionV1")->AsObject();
+                    for (const json::Object* target :
+                         ElementsWith(action, u"targets", u"areaCompareID", MemberText(readingRoom, u"CompareID"))) {
+                        if (MemberText(target, u"inspectionState") != QLatin1String("Passed")) continue;
+                        ++inspected;
+                        EXPECT_FALSE(MemberText(target, u"inspectionDate").isEmpty());
+                        EXPECT_TRUE(MemberText(action, u"note").contains(QStringLiteral("All tubes lit, no flicker")));
+                    }
+                }
+    EXPECT_EQ(inspected, 1);
 }
 
 }  // namespace
