@@ -63,8 +63,10 @@
 #include "screens/case/UploadFilePopup.h"
 #include "platform/ui/Grid.h"
 #include "sync/SyncJob.h"
+#include "tests/support/LogCapture.h"
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 #include "tests/program/day/support/WorkingDayFixture.h"
@@ -326,8 +328,16 @@ protected:
         ASSERT_TRUE(Advance([&] { return Current() == TViewEnum::Home && !app->PresentationController().IsSwitchPending(); }));
         ASSERT_TRUE(Settle());
     }
+    // The log of the day holds no exception and no script error.
+    void ExpectNoFailureLogged() {
+        static const QRegularExpression failure(QStringLiteral("\\[EXCEPT\\]|\\[SCRIPT ERROR\\]"));
+        const QStringList lines = log.Lines().filter(failure);
+        EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+    }
     TCaseData& Overview() { return *Frame<TCaseData>(TViewEnum::CaseData); }
     TListViewDisplay& ItemList() { return *Frame<TListViewDisplay>(TViewEnum::ListViewDisplay); }
+
+    testsupport::LogCapture log;
 };
 
 TEST_F(WorkingDay, TheAuditorsDay) {
@@ -748,6 +758,7 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     EXPECT_TRUE(storedAgreement->pdfAnnotationItems[3]->isCheckmarked);
     EXPECT_TRUE(PdfText(ReadFile(QDir(GetPhotoFolder()).filePath(storedAgreement->pages[0]))).contains(QStringLiteral("Maria Lopez")));
     EXPECT_TRUE(storedDocuments->documents[2]->isSigned);
+    ExpectNoFailureLogged();
 }
 
 // ---- the installer's pass over the installation file ------------------------------------
@@ -842,7 +853,7 @@ TEST_F(WorkingDay, TheInstallersPass) {
                 EXPECT_EQ(MemberNumber(entry, u"quantity"), 1);
             }
         }
-    EXPECT_TRUE(lost) << MemberText(file, u"History").toStdString();
+    EXPECT_TRUE(lost) << MemberText(file, u"History").toStdString();    ExpectNoFailureLogged();
 }
 
 // ---- the inspector's pass over the inspection file ------------------------------------------
@@ -904,7 +915,7 @@ TEST_F(WorkingDay, TheInspectorsPass) {
                         EXPECT_TRUE(MemberText(action, u"note").contains(QStringLiteral("All tubes lit, no flicker")));
                     }
                 }
-    EXPECT_EQ(inspected, 1);
+    EXPECT_EQ(inspected, 1);    ExpectNoFailureLogged();
 }
 
 }  // namespace

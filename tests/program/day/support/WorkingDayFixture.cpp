@@ -76,14 +76,21 @@ bool WorkingDayFixture::ReportPortIsFree() {
     return free;
 }
 
+bool WorkingDayFixture::WaitForReportPort() {
+    QElapsedTimer waited;
+    waited.start();
+    while (!ReportPortIsFree()) {
+        if (waited.elapsed() > kReportPortWaitMs) return false;
+        testsupport::PumpUntil([] { return false; }, 200);
+    }
+    return true;
+}
+
 void WorkingDayFixture::SetUp() {
     // The report page addresses the report server's own port. Another program may hold
     // it for a while (a test of another checkout): the day waits for it, then fails in
     // CI and is skipped elsewhere, naming the port.
-    QElapsedTimer waited;
-    waited.start();
-    while (!ReportPortIsFree() && waited.elapsed() < kReportPortWaitMs) testsupport::PumpUntil([] { return false; }, 200);
-    if (!ReportPortIsFree()) {
+    if (!WaitForReportPort()) {
         const QString message = QStringLiteral("the report server's port %1 is held by another program; the day needs it")
                                     .arg(TReportRESTServer::kDefaultPort);
         if (!qEnvironmentVariableIsEmpty("CI")) FAIL() << message.toStdString();
@@ -212,6 +219,9 @@ void WorkingDayFixture::SecondStart() {
     reportServers.reset();
     app.reset();
     Drain();
+    // The program has let its report server's port go (another program of this
+    // machine may hold it for a while: waited for).
+    EXPECT_TRUE(WaitForReportPort()) << "the port " << TReportRESTServer::kDefaultPort << " is still taken after the end";
     // The next start on the same documents folder.
     app = std::make_unique<TKOApplication>();
     screens = TScreenRegistry();
