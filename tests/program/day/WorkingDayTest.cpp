@@ -1,356 +1,131 @@
 // A working day done through the program's window as a user does it, against the fake
-// server's fuller fixture over loopback, on a real store in a fresh documents folder.
+// server's fuller fixture over loopback, on a real store in a fresh documents folder:
+//  - the auditor signs in, fetches the documents, and on the site assessment sets the
+//    assessment date, names the client, fills a building field, adds a utility, creates
+//    an area with catalogue items, edits one in item info and recommends a replacement,
+//    takes a photo and writes a note, draws a marker that names an area, applies a
+//    margin in the proposal workspace, lets the report page in the web view sign and
+//    file its PDF, fills and saves the fillable agreement, opens the exit checklist,
+//    marks the file done and synchronises; the fake server holds each change, the
+//    photo and the documents, field by field, and a second start shows the day;
+//  - the installer ticks a measure with its installer times, keeps the material list
+//    and uploads the installation file;
+//  - the inspector rates a measure with a note and uploads the inspection file.
+// Not through the window: the photo comes from the device layer's take-photo fake (no
+// camera); the report page signs its canvas by its own script when it is first shown
+// (as the fixture's template does), not by a drawn stroke; the upload's connectivity
+// probe is pointed at the fake server (UploadFromTheOverview says why).
 
 #include "app/ApplicationObject.h"
-#include "model/ProjectFile.h"
+#include "app/NavigationHeader.h"
 #include "app/PresentationController.h"
 #include "app/StyledButtons.h"
+#include "controls/common/VectorPaintBox.h"
 #include "controls/listview/ListView.h"
+#include "documents/HistoryDocuments.h"
+#include "documents/PDFAnnotations.h"
+#include "documents/SignableDocuments.h"
+#include "model/ApplicationFolders.h"
+#include "model/LocalDatabase.h"
+#include "model/ProjectFile.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/json/JsonParser.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/DateTimeEdit.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
-#include "screens/account/SynchronizeScreen.h"
-#include "screens/account/WelcomeScreen.h"
-#include "screens/case/CaseDataScreen.h"
-#include "screens/case/HomeScreen.h"
-#include "screens/case/SideBarHome.h"
-#include "platform/ui/DateTimeEdit.h"
-#include "platform/ui/ComboBox.h"
-#include "platform/ui/ListBox.h"
 #include "platform/ui/TabControl.h"
+#include "platform/ui/WebBrowser.h"
+#include "screens/account/CaseCompleteScreen.h"
+#include "screens/account/SynchronizeScreen.h"
+#include "screens/case/CaseDataScreen.h"
+#include "screens/case/FileNotesPopup.h"
+#include "screens/documents/AttachmentsScreen.h"
+#include "screens/documents/DocumentPopup.h"
+#include "screens/documents/PdfDocumentPopup.h"
+#include "screens/documents/SignableDocumentList.h"
+#include "screens/drawings/DrawingsScreen.h"
+#include "screens/frames/CaseSidebars.h"
 #include "screens/frames/ItemCount.h"
 #include "screens/frames/SubController.h"
 #include "screens/items/AreaInfoPopup.h"
+#include "screens/items/DefaultViewController.h"
+#include "screens/items/ExitChecklistPopup.h"
+#include "screens/items/InspectionPopup.h"
+#include "screens/items/InstallerTimesPopup.h"
 #include "screens/items/ItemInfoPopup.h"
 #include "screens/items/ItemListController.h"
 #include "screens/items/ItemListView.h"
+#include "screens/items/ItemNotes.h"
+#include "screens/items/MaterialListPopup.h"
+#include "screens/photos/PhotoPopups.h"
+#include "screens/proposal/ControllerProposalNew.h"
+#include "screens/proposal/ProposalViewNew.h"
 #include "screens/records/BuildingInfoScreen.h"
 #include "screens/records/ClientInfoScreen.h"
 #include "screens/records/UtilityEditorPopup.h"
-#include "screens/items/DefaultViewController.h"
-#include "screens/items/DetailViewEditorAdapter.h"
-#include "screens/items/DetailViewLayoutGenerator.h"
-#include "app/NavigationHeader.h"
-#include "screens/items/ItemNotes.h"
-#include "screens/case/FileNotesPopup.h"
-#include "screens/photos/PhotoPopups.h"
-#include "screens/frames/CaseSidebars.h"
-#include "platform/ui/Memo.h"
-#include "screens/drawings/DrawingsScreen.h"
-#include "controls/common/VectorPaintBox.h"
-#include "screens/proposal/ProposalViewNew.h"
-#include "screens/proposal/ControllerProposalNew.h"
-#include "screens/documents/DocumentPopup.h"
-#include "screens/documents/SignableDocumentList.h"
-#include "documents/SignableDocuments.h"
-#include "platform/ui/WebBrowser.h"
-#include "screens/documents/AttachmentsScreen.h"
-#include "screens/documents/PdfDocumentPopup.h"
-#include "platform/json/JsonParser.h"
-#include "platform/pdf/PdfDocument.h"
-#include "screens/items/ExitChecklistPopup.h"
-#include "screens/account/CaseCompleteScreen.h"
-#include "casefile/FileStates.h"
-#include "documents/HistoryDocuments.h"
-#include "documents/PDFAnnotations.h"
-#include "model/ApplicationFolders.h"
-#include "model/LocalDatabase.h"
-#include "platform/json/JsonBinding.h"
-#include "platform/rtl/DateTime.h"
-#include "screens/items/InstallerTimesPopup.h"
-#include "screens/items/InspectionPopup.h"
-#include "screens/items/MaterialListPopup.h"
-#include "screens/case/UploadFilePopup.h"
-#include "platform/ui/Grid.h"
-#include "sync/SyncJob.h"
-#include "tests/support/LogCapture.h"
+#include "tests/program/day/support/ReceivedGraph.h"
+#include "tests/program/day/support/WorkingDayFixture.h"
+
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-#include <QProcess>
-#include <QTemporaryDir>
-#include "tests/program/day/support/WorkingDayFixture.h"
-#include "tests/support/RowProbe.h"
 
 namespace {
 
+using namespace daytest;
 using fakeserver::DayFixture;
 
-// ---- reading what the fake server received -------------------------------------------------
-
-QString TextOf(const json::Node* node) { return node && !node->IsNull() ? node->ValueText() : QString(); }
-QString MemberText(const json::Object* object, const char16_t* name) { return TextOf(object ? object->Find(name) : nullptr); }
-double MemberNumber(const json::Object* object, const char16_t* name) { return MemberText(object, name).toDouble(); }
-
-// The entities of a type anywhere in an object graph (back references not followed).
-void CollectEntities(const json::Node& node, const QString& typeName, std::vector<const json::Object*>& found) {
-    if (const json::Object* object = node.AsObject()) {
-        if (MemberText(object, u"$typename") == typeName) found.push_back(object);
-        for (const json::Object::Pair& pair : object->Pairs()) CollectEntities(*pair.value, typeName, found);
-    } else if (const json::Array* array = node.AsArray()) {
-        for (const auto& element : array->Items()) CollectEntities(*element, typeName, found);
-    }
-}
-// The entity of the type whose member `member` is `value`, or null.
-const json::Object* EntityWith(const json::Node& graph, const QString& typeName, const char16_t* member, const QString& value) {
-    std::vector<const json::Object*> all;
-    CollectEntities(graph, typeName, all);
-    for (const json::Object* object : all)
-        if (MemberText(object, member) == value) return object;
-    return nullptr;
-}
-// A member holding a JSON document as text, parsed (an empty object when empty).
-std::unique_ptr<json::Node> Document(const json::Object* entity, const char16_t* member) {
-    const QString text = MemberText(entity, member);
-    return json::Parse(text.isEmpty() ? QStringLiteral("{}") : text);
-}
-const json::Array* ArrayOf(const json::Node* node, const char16_t* member) {
-    const json::Object* object = node ? node->AsObject() : nullptr;
-    const json::Node* found = object ? object->Find(member) : nullptr;
-    return found ? found->AsArray() : nullptr;
-}
-// The elements of an array member whose `key` is `value`.
-std::vector<const json::Object*> ElementsWith(const json::Node* node, const char16_t* member, const char16_t* key,
-                                             const QString& value) {
-    std::vector<const json::Object*> found;
-    if (const json::Array* array = ArrayOf(node, member))
-        for (const auto& element : array->Items())
-            if (const json::Object* object = element->AsObject(); object && MemberText(object, key) == value)
-                found.push_back(object);
-    return found;
-}
-// The number of pages of a PDF's bytes as the PDF layer reads them (0: unreadable).
-int PdfPages(const QByteArray& bytes) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("document.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return 0;
-    file.write(bytes);
-    file.close();
-    try {
-        return pdf::Document::Open(path)->PageCount();
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-// What pdftotext reads from a PDF's bytes.
-QString PdfText(const QByteArray& bytes) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("document.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return QString();
-    file.write(bytes);
-    file.close();
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!tool.waitForFinished(60000)) return QString();
-    return QString::fromUtf8(tool.readAllStandardOutput());
-}
-
-class WorkingDay : public daytest::WorkingDayFixture {
+class WorkingDay : public WorkingDayFixture {
 protected:
-    // The welcome screen: the fake server's address, user name and password typed,
-    // "Finalize Account Setup", the first synchronisation, then the project list.
-    void SignInOnTheWelcomeScreen() {
-        Start();
-        ASSERT_EQ(Current(), TViewEnum::Welcome);
-        TWelcome& welcome = *Frame<TWelcome>(TViewEnum::Welcome);
-        TypeInto(welcome.edtURL, server->Address());
-        TypeInto(welcome.edtUsername, QString::fromLatin1(testsupport::FakeServer::UserName));
-        TypeInto(welcome.edtPassword, QString::fromLatin1(testsupport::FakeServer::Password));
-        ASSERT_TRUE(TapOn(welcome.btnFinalizeAccountSetup));
-        ASSERT_TRUE(Pump([&] { return !welcome.WelcomeController().IsSynchronizing(); }, 120000));
-        ASSERT_TRUE(Pump([] { return !TKVESyncThread::HasActiveWorker(); }));
-        ASSERT_TRUE(WaitForScreen(TViewEnum::Home));
-    }
+    // The auditor's day, step by step.
+    void SetTheAssessmentDate();
+    void NameTheClient();
+    void FillTheBuildingAndAddAUtility();
+    void AddAnAreaWithItems();
+    void EditTheItemAndRecommendAReplacement();
+    void TakeAPhotoAndWriteANote();
+    void DrawAMarkerThatNamesAnArea();
+    void ApplyAMarginAndFileTheReport();
+    void FillTheServiceAgreement();
+    void OpenTheExitChecklist();
+    void MarkTheFileDoneAndSynchronise();
+    void ExpectTheServerHoldsTheAuditorsDay();
+    void ExpectTheSecondStartShowsTheDay();
 
-    // The synchronisation screen from the project list's sidebar; `button` runs a job,
-    // waited for; "Close" goes back to the list.
-    void SynchroniseFromTheList(TKelvaneButton* TSynchronize::*button) {
-        ASSERT_EQ(Current(), TViewEnum::Home);
-        ASSERT_TRUE(TapOn(Frame<THome>(TViewEnum::Home)->SideBarHome1->btnSync));
-        ASSERT_TRUE(WaitForScreen(TViewEnum::Synchronize));
-        TSynchronize& sync = *Frame<TSynchronize>(TViewEnum::Synchronize);
-        ASSERT_TRUE(TapOn(sync.*button));
-        ASSERT_TRUE(Pump([&] { return sync.SynchronizeController().syncThread == nullptr; }, 120000));
-        ASSERT_TRUE(Pump([] { return !TKVESyncThread::HasActiveWorker(); }));
-        EXPECT_EQ(sync.lblComplete->GetText(), QStringLiteral("Sync Complete")) << sync.memLog->GetText().toStdString();
-        ASSERT_TRUE(TapOn(sync.btnClose));
-        ASSERT_TRUE(WaitForScreen(TViewEnum::Home));
-    }
-
-    // Opens the file of the project list's row that shows `company`.
-    void OpenFile(const QString& company) {
-        ASSERT_EQ(Current(), TViewEnum::Home);
-        listview::TKOListView* list = Frame<THome>(TViewEnum::Home)->KOListView1;
-        int row = -1;
-        for (int i = 0; i < list->Items().Count(); ++i)
-            if (screentest::ProbeRow(*list, i).Text == company) row = i;
-        ASSERT_GE(row, 0) << company.toStdString() << " is not in the list";
-        ASSERT_TRUE(clickRowButton(list, row, QStringLiteral("ButtonRight")));
-        ASSERT_TRUE(WaitForScreen(TViewEnum::CaseData));
-    }
-
-    // Picks the entry with that text in a drop-down list, through the window.
-    ::testing::AssertionResult Pick(ui::ComboBox* box, const QString& text) {
-        ::testing::AssertionResult tapped = TapOn(box);
-        if (!tapped) return tapped;
-        if (!box->DroppedDown()) return ::testing::AssertionFailure() << "the list did not drop down";
-        const int index = box->Items().IndexOf(text);
-        if (index < 0) return ::testing::AssertionFailure() << text.toStdString() << " is not offered: "
-                                                            << box->Items().ToStringList().join(u'|').toStdString();
-        return TapOn(box->ListBox()->ItemByIndex(index));
-    }
-    // The back button of a screen's navigation header, then the screen before.
-    void Back(TNavigationHeader* header, TViewEnum to) {
-        ASSERT_TRUE(TapOn(header->btnLeft));
-        ASSERT_TRUE(WaitForScreen(to));
-        ASSERT_TRUE(Settle());
-    }
-    // The generated editor of a property on a screen or pop-up.
-    static ui::Control* EditorOf(TDefaultViewController& editors, const QString& property) {
-        TDetailViewBOEditorAdapter* adapter = editors.LayoutGenerator().GetBOEditorAdapter();
-        TBOEditorAdpaterItem* item = adapter ? adapter->FindByPropertyName(property) : nullptr;
-        return item ? item->editor : nullptr;
-    }
-    // The note dialog over the form: the text typed, then Done.
-    void WriteNote(const QString& text) {
-        auto* memo = Find<ui::Memo>([](ui::Memo* m) { return m->Name() == QLatin1String("memoNoteDialog"); });
-        ASSERT_NE(memo, nullptr) << "no note dialog";
-        ASSERT_TRUE(Type(memo, text));
-        ASSERT_TRUE(TapText(QStringLiteral("Done"), Ancestor<ui::Rectangle>(memo)));
-        ASSERT_TRUE(Drain());
-    }
-    // The row of a list that shows `text`, the last one when `last`; -1 when none.
-    static int RowOf(listview::TKOListView* list, const QString& text, bool last = false) {
-        int found = -1;
-        for (int i = 0; i < list->Items().Count(); ++i)
-            if (screentest::ProbeRow(*list, i).Text == text) {
-                found = i;
-                if (!last) break;
-            }
-        return found;
-    }
-    // What the report page's status line says ("filed" once it sent everything).
-    QString ReportStatus(TProposalViewNew& proposal) {
-        ui::WebBrowser* browser = proposal.ProposalController().webCostAndSavings;
-        if (!browser || !browser->View()) return QStringLiteral("no web view");
-        QString status;
-        bool done = false;
-        browser->RunJavaScript(QStringLiteral("(document.getElementById('status') || {}).textContent || ''"),
-                               [&](const QVariant& result) {
-                                   status = result.toString();
-                                   done = true;
-                               });
-        Pump([&] { return done; }, 30000);
-        return status;
-    }
-    // Taps the PDF field named `name` on the shown page of the PDF pop-up, through the
-    // window; false when the page has no such field.
-    bool TapPdfField(TSubControllerPDF& popup, const QString& name) {
-        TPdfView& view = *popup.PdfView()->FPdfView;
-        const int page = view.PageNumber() - 1;
-        for (const pdf::Annotation& annotation : popup.Pdf()->Annotations(page)) {
-            const std::unique_ptr<json::Node> description = json::Parse(annotation.AuthorText);
-            const json::Object* object = description ? description->AsObject() : nullptr;
-            const json::Node* named = object ? object->Find(u"name") : nullptr;
-            if (!named || named->ValueText() != name) continue;
-            const pdf::PageRect& r = annotation.Rectangle;
-            const QPointF local = popup.Pdf()->Geometry(page).PageToDevice(
-                QSizeF(view.Width(), view.Height()), QPointF((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
-            const ui::PointF at = view.LocalToAbsolute(ui::PointF(float(local.x()), float(local.y())));
-            TapAt(QPointF(at.x, at.y));
-            return true;
-        }
-        return false;
-    }
-    // A text field of the PDF pop-up filled through its editor.
-    void FillPdfText(TSubControllerPDF& popup, const QString& field, const QString& text) {
-        ASSERT_TRUE(TapPdfField(popup, field)) << field.toStdString();
-        ASSERT_TRUE(popup.PdfView()->layTextEditor->Visible()) << field.toStdString();
-        ASSERT_TRUE(Type(popup.PdfView()->memTextEditor, text));
-        ASSERT_TRUE(TapOn(popup.PdfView()->btnCommitSignature));
-        ASSERT_FALSE(popup.PdfView()->layTextEditor->Visible());
-    }
-    // A tap in the middle of a grid's cell, through the window.
-    void TapCell(ui::Grid* grid, int col, int row) {
-        grid->ScrollToRow(row);
-        const ui::RectF cell = grid->CellRect(col, row);
-        const ui::PointF at = grid->LocalToAbsolute(ui::PointF((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
-        TapAt(QPointF(at.x, at.y));
-    }
-    // The item list's add-items tab on the area of that name.
-    void OpenAreaOnTheItemList(const QString& area) {
-        ASSERT_TRUE(TapOn(Overview().btnInventory));
-        ASSERT_TRUE(WaitForScreen(TViewEnum::ListViewDisplay));
-        ASSERT_TRUE(Settle());
-        ASSERT_TRUE(TapOn(ItemList().btnAllItemsAdd));
-        ASSERT_TRUE(Settle());
-        ASSERT_TRUE(Type(ItemList().edtAddAdrea, area));
-        ASSERT_TRUE(Settle());
-        // The area picked in the drop-down that follows the typing.
-        ui::ListBox& areas = *ItemList().lbAreas;
-        if (areas.ParentedVisible()) {
-            const int index = areas.IndexOfText(area);
-            ASSERT_GE(index, 0);
-            ASSERT_TRUE(TapOn(areas.ItemByIndex(index)));
-            ASSERT_TRUE(Settle());
-        }
-        ASSERT_FALSE(areas.ParentedVisible());
-    }
-    // The rows of a list, "text" each.
-    static QStringList RowTexts(listview::TKOListView* list) {
-        QStringList texts;
-        for (int i = 0; i < list->Items().Count(); ++i) texts << screentest::ProbeRow(*list, i).Text;
-        return texts;
-    }
-    // "Upload File" on the overview: the file goes to the fake server; the project list
-    // follows when the server took it.
-    void UploadFromTheOverview() {
-        TControllerCaseData& overview = Overview().CaseDataController();
-        // The connectivity probe asks the server's own host. (The default probe host,
-        // a public one, is not reachable where the tests run: that is being mended with
-        // the probe; until then the test names the fake server's address.)
-        overview.uploadConnection.probeTarget.defaultHost = QStringLiteral("127.0.0.1");
-        overview.uploadConnection.probeTarget.port = server->Port();
-        overview.uploadConnection.probeTarget.configFile.clear();
-        ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnUploadFile));
-        auto* upload = dynamic_cast<TSubControllerUploadFile*>(overview.tempSubController.get());
-        ASSERT_NE(upload, nullptr);
-        ASSERT_TRUE(Pump([&] { return upload->view->btnDone->Enabled(); }, 120000));
-        Shot(QStringLiteral("DayUpload"));
-        EXPECT_FALSE(upload->view->memStatus->GetText().contains(QStringLiteral("rror"))) << upload->view->memStatus->GetText().toStdString();
-        ASSERT_TRUE(TapOn(upload->view->btnDone));
-        ASSERT_TRUE(Advance([&] { return Current() == TViewEnum::Home && !app->PresentationController().IsSwitchPending(); }));
-        ASSERT_TRUE(Settle());
-    }
-    // The log of the day holds no exception and no script error.
-    void ExpectNoFailureLogged() {
-        static const QRegularExpression failure(QStringLiteral("\\[EXCEPT\\]|\\[SCRIPT ERROR\\]"));
-        const QStringList lines = log.Lines().filter(failure);
-        EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
-    }
-    TCaseData& Overview() { return *Frame<TCaseData>(TViewEnum::CaseData); }
-    TListViewDisplay& ItemList() { return *Frame<TListViewDisplay>(TViewEnum::ListViewDisplay); }
-
-    testsupport::LogCapture log;
+    // The name of the photo taken, as the file's photo note names it.
+    QString photoName;
 };
 
 TEST_F(WorkingDay, TheAuditorsDay) {
     SetZone("America/New_York");
-    SignInOnTheWelcomeScreen();
+    ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
     // The first synchronisation brings the files without their documents: the file's
     // steps show "Get Photos and Documents" on the synchronisation screen.
-    SynchroniseFromTheList(&TSynchronize::btnGetPhotos);
-    OpenFile(QStringLiteral("Harbor Street Bakery"));
-    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnGetPhotos));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery")));
     Shot(QStringLiteral("DayOverview"));
+    ASSERT_NO_FATAL_FAILURE(SetTheAssessmentDate());
+    ASSERT_NO_FATAL_FAILURE(NameTheClient());
+    ASSERT_NO_FATAL_FAILURE(FillTheBuildingAndAddAUtility());
+    ASSERT_NO_FATAL_FAILURE(AddAnAreaWithItems());
+    ASSERT_NO_FATAL_FAILURE(EditTheItemAndRecommendAReplacement());
+    ASSERT_NO_FATAL_FAILURE(TakeAPhotoAndWriteANote());
+    ASSERT_NO_FATAL_FAILURE(DrawAMarkerThatNamesAnArea());
+    ASSERT_NO_FATAL_FAILURE(ApplyAMarginAndFileTheReport());
+    ASSERT_NO_FATAL_FAILURE(FillTheServiceAgreement());
+    ASSERT_NO_FATAL_FAILURE(OpenTheExitChecklist());
+    ASSERT_NO_FATAL_FAILURE(MarkTheFileDoneAndSynchronise());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheServerHoldsTheAuditorsDay());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheSecondStartShowsTheDay());
+    ExpectNoFailureLogged();
+}
 
-    // ---- the assessment date: a week later, stepped in the date field's picker
+// The assessment date a week later, stepped in the date field with its keys.
+void WorkingDay::SetTheAssessmentDate() {
     ASSERT_TRUE(TapText(QStringLiteral("Assessment Date")));
     auto* date = Find<ui::DateEdit>();
     ASSERT_NE(date, nullptr) << ShownTexts().toStdString();
@@ -361,8 +136,10 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     EXPECT_EQ(pickedDate, QStringLiteral("6/10/2025"));
     ASSERT_TRUE(TapText(QStringLiteral("Done"), Ancestor<TSubViewFrame>(date)));
     ASSERT_TRUE(Settle());
+}
 
-    // ---- the client named, on the client info
+// The client renamed in its generated editor on the client info.
+void WorkingDay::NameTheClient() {
     ASSERT_TRUE(TapOn(Overview().btnClientInfo));
     ASSERT_TRUE(WaitForScreen(TViewEnum::ClientInfo));
     ASSERT_TRUE(Settle());
@@ -372,10 +149,12 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     ASSERT_TRUE(Type(company, QStringLiteral("Harbor Street Bakery and Cafe"), true));
     ASSERT_TRUE(Settle());
     Shot(QStringLiteral("DayClientInfo"));
-    Back(client.NavigationHeader1, TViewEnum::CaseData);
+    ASSERT_NO_FATAL_FAILURE(Back(client.NavigationHeader1, TViewEnum::CaseData));
     EXPECT_EQ(Overview().lblTitle->GetText(), QStringLiteral("Harbor Street Bakery and Cafe"));
+}
 
-    // ---- a building field and a utility, on the building info
+// A building field on the building info, and a gas utility added there.
+void WorkingDay::FillTheBuildingAndAddAUtility() {
     ASSERT_TRUE(TapOn(Overview().btnBuildingInfo));
     ASSERT_TRUE(WaitForScreen(TViewEnum::BuildingInfo));
     ASSERT_TRUE(Settle());
@@ -396,9 +175,12 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     ASSERT_TRUE(Type(utilityView.edtFuelUnit, QStringLiteral("therm"), true));
     ASSERT_TRUE(TapOn(utilityView.btnDone));
     ASSERT_TRUE(Settle());
-    Back(building.NavigationHeader1, TViewEnum::CaseData);
+    ASSERT_NO_FATAL_FAILURE(Back(building.NavigationHeader1, TViewEnum::CaseData));
+}
 
-    // ---- an area with catalogue items, on the item list's add-items tab
+// A new area on the item list's add-items tab and a generic catalogue item with its count in it; the
+// item info opens for the item.
+void WorkingDay::AddAnAreaWithItems() {
     ASSERT_TRUE(TapOn(Overview().btnInventory));
     ASSERT_TRUE(WaitForScreen(TViewEnum::ListViewDisplay));
     ASSERT_TRUE(Settle());
@@ -431,8 +213,11 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     ASSERT_TRUE(TapOn(count->btnDone));
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Drain());
+}
 
-    // ---- item info: a field edited, a replacement recommended, a note
+// Item info: a field edited, the same-class replacement recommended, a note; back to the overview.
+void WorkingDay::EditTheItemAndRecommendAReplacement() {
+    TListViewDisplay& items = ItemList();
     auto* info = dynamic_cast<TSubControllerItemInfo*>(items.ListController().tempSubControllerUsesARC.get());
     ASSERT_NE(info, nullptr) << ShownTexts().toStdString();
     ASSERT_NE(info->existingItem, nullptr);
@@ -447,7 +232,7 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     ASSERT_NE(info->replacementItem, nullptr);
     EXPECT_EQ(info->replacementItem->Item()->Name(), QStringLiteral("T8 Fluorescent 4ft 25W"));
     ASSERT_TRUE(TapOn(info->Frame()->layNotes->btnAddNote));
-    WriteNote(QStringLiteral("Ballast hums in the back office"));
+    ASSERT_NO_FATAL_FAILURE(WriteNote(QStringLiteral("Ballast hums in the back office")));
     ASSERT_TRUE(Settle());
     Shot(QStringLiteral("DayItemInfo"));
     ASSERT_TRUE(TapOn(info->Frame()->btnDone));
@@ -456,9 +241,11 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     ASSERT_EQ(items.ListController().tempSubControllerUsesARC, nullptr);
     ASSERT_TRUE(TapOn(items.btnAddItemsBack));
     ASSERT_TRUE(Settle());
-    Back(items.NavigationHeader1, TViewEnum::CaseData);
+    ASSERT_NO_FATAL_FAILURE(Back(items.NavigationHeader1, TViewEnum::CaseData));
+}
 
-    // ---- a photo and a text note of the file, from the overview's sidebar
+// A photo and a text note of the file, from the overview's sidebar.
+void WorkingDay::TakeAPhotoAndWriteANote() {
     QImage photo(1600, 1200, QImage::Format_RGB32);
     photo.fill(QColor(180, 120, 60));
     takePhoto.SetPhoto(photo);
@@ -479,13 +266,15 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     auto* notes = Find<TSubViewFrmAreaItemNotes>();
     ASSERT_NE(notes, nullptr) << ShownTexts().toStdString();
     ASSERT_TRUE(TapOn(notes->btnAddNote));
-    WriteNote(QStringLiteral("Roof hatch key is with the manager"));
+    ASSERT_NO_FATAL_FAILURE(WriteNote(QStringLiteral("Roof hatch key is with the manager")));
     ASSERT_TRUE(TapOn(notes->btnDone));
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Drain());
     Shot(QStringLiteral("DayOverviewAfterNotes"));
+}
 
-    // ---- a marker on the drawing that names a new area
+// A marker on the drawing that names a new area (made when the screen is left).
+void WorkingDay::DrawAMarkerThatNamesAnArea() {
     ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnOrphanChecklist));
     ASSERT_TRUE(WaitForScreen(TViewEnum::Drawings));
     ASSERT_TRUE(Settle());
@@ -505,9 +294,13 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     ASSERT_TRUE(Settle());
     ASSERT_EQ(drawings.fDrawBox->LinkAreaEntries().size(), markers + 1);
     Shot(QStringLiteral("DayDrawing"));
-    Back(drawings.NavigationHeader1, TViewEnum::CaseData);
+    ASSERT_NO_FATAL_FAILURE(Back(drawings.NavigationHeader1, TViewEnum::CaseData));
+}
 
-    // ---- the proposal workspace: a margin applied to the prices
+// The proposal workspace: a margin applied to the prices; then the report page in the web view, which
+// reads the workspace's report server, signs, and sends its PDF and page images back (the page images
+// open the image document pop-up over the report, whose Done files them).
+void WorkingDay::ApplyAMarginAndFileTheReport() {
     ASSERT_TRUE(TapOn(Overview().btnProposals));
     ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
     ASSERT_TRUE(Settle());
@@ -521,7 +314,6 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     ASSERT_TRUE(Settle());
     Shot(QStringLiteral("DayProposal"));
 
-    // ---- the report page in the web view: it reads the workspace's report server,
     // signs, and sends its PDF and page images back; the page images open the image
     // document pop-up over the report, whose Done files them.
     {
@@ -548,9 +340,11 @@ TEST_F(WorkingDay, TheAuditorsDay) {
         for (const TSignableDocument* document : documents->documents) names << document->name;
         EXPECT_EQ(names, (QStringList{"Service Agreement", "Site Sketch", "Cost Saving Analysis", "Cost Saving Analysis Pages"}));
     }
-    Back(proposal.NavigationHeader1, TViewEnum::CaseData);
+    ASSERT_NO_FATAL_FAILURE(Back(proposal.NavigationHeader1, TViewEnum::CaseData));
+}
 
-    // ---- the fillable service agreement, filled and saved in the PDF pop-up
+// The fillable service agreement filled and saved in the PDF pop-up of the documents screen.
+void WorkingDay::FillTheServiceAgreement() {
     ASSERT_TRUE(TapOn(Overview().btnDocuments));
     ASSERT_TRUE(WaitForScreen(TViewEnum::Attachments));
     ASSERT_TRUE(Settle());
@@ -562,21 +356,23 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     auto* pdfPopup = dynamic_cast<TPdfDocumentCasePopup*>(attachments.AttachmentsController().tempSubController.get());
     ASSERT_NE(pdfPopup, nullptr) << ShownTexts().toStdString();
     TSubControllerPDF& agreement = *pdfPopup->Popup();
-    FillPdfText(agreement, QStringLiteral("Customer Name"), QStringLiteral("Maria Lopez"));
-    FillPdfText(agreement, QStringLiteral("Date"), QStringLiteral("6/10/2025"));
-    FillPdfText(agreement, QStringLiteral("Customer Signature"), QStringLiteral("M. Lopez"));
+    ASSERT_NO_FATAL_FAILURE(FillPdfText(agreement, QStringLiteral("Customer Name"), QStringLiteral("Maria Lopez")));
+    ASSERT_NO_FATAL_FAILURE(FillPdfText(agreement, QStringLiteral("Date"), QStringLiteral("6/10/2025")));
+    ASSERT_NO_FATAL_FAILURE(FillPdfText(agreement, QStringLiteral("Customer Signature"), QStringLiteral("M. Lopez")));
     Shot(QStringLiteral("DayPdfPopup"));
     ASSERT_TRUE(TapOn(agreement.PdfView()->btnNext));
     ASSERT_TRUE(TapPdfField(agreement, QStringLiteral("Terms Accepted")));
-    FillPdfText(agreement, QStringLiteral("Remarks"), QStringLiteral("Work on Mondays only"));
+    ASSERT_NO_FATAL_FAILURE(FillPdfText(agreement, QStringLiteral("Remarks"), QStringLiteral("Work on Mondays only")));
     Shot(QStringLiteral("DayPdfPopupPage2"));
     ASSERT_TRUE(TapOn(agreement.PdfView()->btnDone));
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Drain());
     ASSERT_EQ(attachments.AttachmentsController().tempSubController, nullptr);
-    Back(attachments.NavigationHeader1, TViewEnum::CaseData);
+    ASSERT_NO_FATAL_FAILURE(Back(attachments.NavigationHeader1, TViewEnum::CaseData));
+}
 
-    // ---- the exit checklist of the item list
+// The exit checklist of the item list.
+void WorkingDay::OpenTheExitChecklist() {
     ASSERT_TRUE(TapOn(Overview().btnInventory));
     ASSERT_TRUE(WaitForScreen(TViewEnum::ListViewDisplay));
     ASSERT_TRUE(Settle());
@@ -588,9 +384,11 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     ASSERT_TRUE(TapOn(checklist->btnDone));
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Drain());
-    Back(ItemList().NavigationHeader1, TViewEnum::CaseData);
+    ASSERT_NO_FATAL_FAILURE(Back(ItemList().NavigationHeader1, TViewEnum::CaseData));
+}
 
-    // ---- the file marked done, then synchronised from the project list
+// The file marked done, then "Sync All" from the project list.
+void WorkingDay::MarkTheFileDoneAndSynchronise() {
     ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnCaseComplete));
     ASSERT_TRUE(WaitForScreen(TViewEnum::CaseComplete));
     ASSERT_TRUE(TapOn(Frame<TCaseComplete>(TViewEnum::CaseComplete)->btnConfirm));
@@ -598,10 +396,13 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     ASSERT_TRUE(Settle());
     if (Current() == TViewEnum::CaseData) Back(Overview().NavigationHeader1, TViewEnum::Home);
     ASSERT_EQ(Current(), TViewEnum::Home);
-    SynchroniseFromTheList(&TSynchronize::btnSyncAll);
+    ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnSyncAll));
     Shot(QStringLiteral("DayHomeAfterSync"));
+}
 
-    // ---- what the fake server holds: the file uploaded once, marked done, with each
+// What the fake server holds: the file uploaded once, marked done, with each change of the day; its
+// photo and documents.
+void WorkingDay::ExpectTheServerHoldsTheAuditorsDay() {
     // change of the day; its photo and documents
     const QString fileID = QString(DayFixture::SiteAssessmentID()).remove(u'{').remove(u'}');
     const QList<DayFixture::ReceivedUpload> uploads = Day().ReceivedFiles();
@@ -685,7 +486,7 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     const json::Array* photoNotes = ArrayOf(fileNotes.get(), u"photoNotes");
     ASSERT_TRUE(photoNotes && photoNotes->Count() == 2);
     const QString photoPath = MemberText(photoNotes->At(1)->AsObject(), u"photoPath");
-    const QString photoName = photoPath.mid(photoPath.indexOf(QStringLiteral("://")) + 3);
+    photoName = photoPath.mid(photoPath.indexOf(QStringLiteral("://")) + 3);
     const QMap<QString, QByteArray> photosReceived = Day().ReceivedPhotos();
     ASSERT_TRUE(photosReceived.contains(photoName)) << photoPath.toStdString();
     const QImage photoSent = QImage::fromData(photosReceived.value(photoName));
@@ -710,24 +511,46 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     const std::vector<const json::Object*> signedFlag = ElementsWith(globals.get(), u"items", u"name", QStringLiteral("ReportSigned"));
     ASSERT_EQ(signedFlag.size(), 1u);
     EXPECT_EQ(MemberText(signedFlag[0], u"value"), QStringLiteral("true"));
+}
 
-    // ---- a second start on the same documents folder: the file as the server served
+// A second start on the same documents folder: the file as the server served it back, done, with
+// everything of the day; read through the screens and a second store manager.
+void WorkingDay::ExpectTheSecondStartShowsTheDay() {
     // it back, done, with everything of the day
     SecondStart();
     ASSERT_TRUE(WaitForScreen(TViewEnum::Home));
     ASSERT_TRUE(Settle());
-    OpenFile(QStringLiteral("Harbor Street Bakery and Cafe"));
-    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery and Cafe")));
     Shot(QStringLiteral("DaySecondStartOverview"));
     EXPECT_EQ(Overview().NavigationHeader1->lblSubSubTitle->GetText(), QStringLiteral("DONE"));
     EXPECT_EQ(Overview().lblTitle->GetText(), QStringLiteral("Harbor Street Bakery and Cafe"));
     EXPECT_EQ(Overview().lblDocuments->GetText(), QStringLiteral("Documents (4)"));
+    // The client info and the building info show what was typed.
+    ASSERT_TRUE(TapOn(Overview().btnClientInfo));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::ClientInfo));
+    ASSERT_TRUE(Settle());
+    TClientInfo& client = *Frame<TClientInfo>(TViewEnum::ClientInfo);
+    auto* company = dynamic_cast<ui::Edit*>(EditorOf(*client.ClientController().generatedViewController, QStringLiteral("Company")));
+    ASSERT_NE(company, nullptr);
+    EXPECT_EQ(company->GetText(), QStringLiteral("Harbor Street Bakery and Cafe"));
+    ASSERT_NO_FATAL_FAILURE(Back(client.NavigationHeader1, TViewEnum::CaseData));
+    ASSERT_TRUE(TapOn(Overview().btnBuildingInfo));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::BuildingInfo));
+    ASSERT_TRUE(Settle());
+    TBuildingInfo& building = *Frame<TBuildingInfo>(TViewEnum::BuildingInfo);
+    auto* yearBuilt =
+        dynamic_cast<ui::Edit*>(EditorOf(*building.BuildingController().generatedViewController, QStringLiteral("Year Built")));
+    ASSERT_NE(yearBuilt, nullptr);
+    EXPECT_EQ(yearBuilt->GetText(), QStringLiteral("1962"));
+    EXPECT_TRUE(RowTexts(building.lvUtilities).join(u'|').contains(QStringLiteral("Bay State Gas")))
+        << RowTexts(building.lvUtilities).join(u'|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(Back(building.NavigationHeader1, TViewEnum::CaseData));
     // The item list shows the new area's item and the area the marker made.
     ASSERT_TRUE(TapOn(Overview().btnInventory));
     ASSERT_TRUE(WaitForScreen(TViewEnum::ListViewDisplay));
     ASSERT_TRUE(Settle());
     EXPECT_GE(RowOf(ItemList().lvAllItems, QStringLiteral("T8 Fluorescent 4ft 32W in Back Office")), 0);
-    Back(ItemList().NavigationHeader1, TViewEnum::CaseData);
+    ASSERT_NO_FATAL_FAILURE(Back(ItemList().NavigationHeader1, TViewEnum::CaseData));
 
     // Read through a second store manager on the same database.
     TLocalDatabase second;
@@ -758,21 +581,19 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     EXPECT_TRUE(storedAgreement->pdfAnnotationItems[3]->isCheckmarked);
     EXPECT_TRUE(PdfText(ReadFile(QDir(GetPhotoFolder()).filePath(storedAgreement->pages[0]))).contains(QStringLiteral("Maria Lopez")));
     EXPECT_TRUE(storedDocuments->documents[2]->isSigned);
-    ExpectNoFailureLogged();
 }
 
 // ---- the installer's pass over the installation file ------------------------------------
 
 TEST_F(WorkingDay, TheInstallersPass) {
     SetZone("America/New_York");
-    SignInOnTheWelcomeScreen();
-    SynchroniseFromTheList(&TSynchronize::btnGetPhotos);
-    OpenFile(QStringLiteral("Northside Dental"));
-    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
+    ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnGetPhotos));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Northside Dental")));
     Shot(QStringLiteral("DayInstallationOverview"));
 
     // A tick on an installed measure in the waiting room; its installer times.
-    OpenAreaOnTheItemList(QStringLiteral("Waiting Room"));
+    ASSERT_NO_FATAL_FAILURE(OpenAreaOnTheItemList(QStringLiteral("Waiting Room")));
     TListViewDisplay& items = ItemList();
     Shot(QStringLiteral("DayInstallationArea"));
     const QStringList rows = RowTexts(items.lvAddItemsInArea);
@@ -793,7 +614,7 @@ TEST_F(WorkingDay, TheInstallersPass) {
     ASSERT_EQ(items.ListController().tempSubControllerUsesARC, nullptr);
     ASSERT_TRUE(TapOn(items.btnAddItemsBack));
     ASSERT_TRUE(Settle());
-    Back(items.NavigationHeader1, TViewEnum::CaseData);
+    ASSERT_NO_FATAL_FAILURE(Back(items.NavigationHeader1, TViewEnum::CaseData));
 
     // The material list: a material ticked, another with a lost quantity.
     ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnMaterialList));
@@ -815,7 +636,7 @@ TEST_F(WorkingDay, TheInstallersPass) {
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Drain());
 
-    UploadFromTheOverview();
+    ASSERT_NO_FATAL_FAILURE(UploadFromTheOverview());
 
     // The fake server holds the tick with its time record and the lost material.
     const std::unique_ptr<json::Node> received = Day().ReceivedFile(DayFixture::InstallationID());
@@ -825,22 +646,16 @@ TEST_F(WorkingDay, TheInstallersPass) {
     const json::Object* waitingRoom = EntityWith(*received, QStringLiteral("IBF_Area"), u"Name", QStringLiteral("Waiting Room"));
     ASSERT_NE(waitingRoom, nullptr);
     int ticked = 0;
-    if (const json::Array* list = ArrayOf(measures.get(), u"items"))
-        for (const auto& measure : list->Items())
-            if (const json::Array* transformations = ArrayOf(measure.get(), u"transformations"))
-                for (const auto& t : transformations->Items()) {
-                    const json::Object* action = t->AsObject()->Find(u"actionV1")->AsObject();
-                    for (const json::Object* target : ElementsWith(action, u"targets", u"areaCompareID", MemberText(waitingRoom, u"CompareID"))) {
-                        if (MemberNumber(target, u"availableIndicator") != 1) continue;
-                        ++ticked;
-                        EXPECT_FALSE(MemberText(target, u"installationDateTime").isEmpty());
-                        // The signed-in installer's hours; the other installer's record stays at 0.
-                        const std::vector<const json::Object*> mine =
-                            ElementsWith(target, u"timeRecords", u"userID", QString::fromLatin1(testsupport::FakeServer::UserID));
-                        ASSERT_EQ(mine.size(), 1u) << MemberText(target, u"timeRecords").toStdString();
-                        EXPECT_EQ(MemberNumber(mine[0], u"duration"), 1.5);
-                    }
-                }
+    for (const TargetOfAction& t : TargetsIn(*measures, MemberText(waitingRoom, u"CompareID"))) {
+        if (MemberNumber(t.target, u"availableIndicator") != 1) continue;
+        ++ticked;
+        EXPECT_FALSE(MemberText(t.target, u"installationDateTime").isEmpty());
+        // The signed-in installer's hours; the other installer's record stays at 0.
+        const std::vector<const json::Object*> mine =
+            ElementsWith(t.target, u"timeRecords", u"userID", QString::fromLatin1(testsupport::FakeServer::UserID));
+        ASSERT_EQ(mine.size(), 1u) << MemberText(t.target, u"timeRecords").toStdString();
+        EXPECT_EQ(MemberNumber(mine[0], u"duration"), 1.5);
+    }
     EXPECT_EQ(ticked, 1);
     const std::unique_ptr<json::Node> history = Document(file, u"History");
     bool lost = false;
@@ -853,21 +668,21 @@ TEST_F(WorkingDay, TheInstallersPass) {
                 EXPECT_EQ(MemberNumber(entry, u"quantity"), 1);
             }
         }
-    EXPECT_TRUE(lost) << MemberText(file, u"History").toStdString();    ExpectNoFailureLogged();
+    EXPECT_TRUE(lost) << MemberText(file, u"History").toStdString();
+    ExpectNoFailureLogged();
 }
 
 // ---- the inspector's pass over the inspection file ------------------------------------------
 
 TEST_F(WorkingDay, TheInspectorsPass) {
     SetZone("America/New_York");
-    SignInOnTheWelcomeScreen();
-    SynchroniseFromTheList(&TSynchronize::btnGetPhotos);
-    OpenFile(QStringLiteral("Lakeview Public Library"));
-    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
+    ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnGetPhotos));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Lakeview Public Library")));
     Shot(QStringLiteral("DayInspectionOverview"));
 
     // The inspection state of the installed tubes in the reading room.
-    OpenAreaOnTheItemList(QStringLiteral("Reading Room"));
+    ASSERT_NO_FATAL_FAILURE(OpenAreaOnTheItemList(QStringLiteral("Reading Room")));
     TListViewDisplay& items = ItemList();
     Shot(QStringLiteral("DayInspectionArea"));
     const QStringList rows = RowTexts(items.lvAddItemsInArea);
@@ -891,9 +706,9 @@ TEST_F(WorkingDay, TheInspectorsPass) {
     ASSERT_EQ(items.ListController().tempSubControllerUsesARC, nullptr);
     ASSERT_TRUE(TapOn(items.btnAddItemsBack));
     ASSERT_TRUE(Settle());
-    Back(items.NavigationHeader1, TViewEnum::CaseData);
+    ASSERT_NO_FATAL_FAILURE(Back(items.NavigationHeader1, TViewEnum::CaseData));
 
-    UploadFromTheOverview();
+    ASSERT_NO_FATAL_FAILURE(UploadFromTheOverview());
 
     const std::unique_ptr<json::Node> received = Day().ReceivedFile(DayFixture::InspectionID());
     ASSERT_NE(received, nullptr);
@@ -902,20 +717,14 @@ TEST_F(WorkingDay, TheInspectorsPass) {
     const json::Object* readingRoom = EntityWith(*received, QStringLiteral("IBF_Area"), u"Name", QStringLiteral("Reading Room"));
     ASSERT_NE(readingRoom, nullptr);
     int inspected = 0;
-    if (const json::Array* list = ArrayOf(measures.get(), u"items"))
-        for (const auto& measure : list->Items())
-            if (const json::Array* transformations = ArrayOf(measure.get(), u"transformations"))
-                for (const auto& t : transformations->Items()) {
-                    const json::Object* action = t->AsObject()->Find(u"actionV1")->AsObject();
-                    for (const json::Object* target :
-                         ElementsWith(action, u"targets", u"areaCompareID", MemberText(readingRoom, u"CompareID"))) {
-                        if (MemberText(target, u"inspectionState") != QLatin1String("Passed")) continue;
-                        ++inspected;
-                        EXPECT_FALSE(MemberText(target, u"inspectionDate").isEmpty());
-                        EXPECT_TRUE(MemberText(action, u"note").contains(QStringLiteral("All tubes lit, no flicker")));
-                    }
-                }
-    EXPECT_EQ(inspected, 1);    ExpectNoFailureLogged();
+    for (const TargetOfAction& t : TargetsIn(*measures, MemberText(readingRoom, u"CompareID"))) {
+        if (MemberText(t.target, u"inspectionState") != QLatin1String("Passed")) continue;
+        ++inspected;
+        EXPECT_FALSE(MemberText(t.target, u"inspectionDate").isEmpty());
+        EXPECT_TRUE(MemberText(t.action, u"note").contains(QStringLiteral("All tubes lit, no flicker")));
+    }
+    EXPECT_EQ(inspected, 1);
+    ExpectNoFailureLogged();
 }
 
 }  // namespace

@@ -1,28 +1,50 @@
 #include "tests/program/day/support/WorkingDayFixture.h"
 
 #include "app/MainForm.h"
+#include "app/NavigationHeader.h"
 #include "app/PresentationController.h"
 #include "app/RttiWarmUp.h"
-#include "reportserver/ReportServerRegistration.h"
-#include "sync/SyncRegistration.h"
-#include "model/ApplicationFolders.h"
+#include "app/StyledButtons.h"
+#include "controls/listview/ListView.h"
+#include "platform/json/JsonParser.h"
 #include "platform/log/WorkerThread.h"
-#include "platform/rtl/Files.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
 #include "program/ProgramScreens.h"
+#include "reportserver/ReportServerRegistration.h"
+#include "screens/account/SynchronizeScreen.h"
+#include "screens/account/WelcomeScreen.h"
+#include "screens/case/CaseDataScreen.h"
+#include "screens/case/HomeScreen.h"
+#include "screens/case/SideBarHome.h"
+#include "screens/case/UploadFilePopup.h"
+#include "screens/documents/PdfDocumentPopup.h"
+#include "screens/frames/CaseSidebars.h"
+#include "screens/items/DefaultViewController.h"
+#include "screens/items/DetailViewEditorAdapter.h"
+#include "screens/items/DetailViewLayoutGenerator.h"
+#include "screens/items/ItemListView.h"
+#include "screens/proposal/ControllerProposalNew.h"
+#include "screens/proposal/ProposalViewNew.h"
 #include "sync/SyncJob.h"
+#include "sync/SyncRegistration.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
+#include "tests/support/RowProbe.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QRegularExpression>
 
 namespace daytest {
 
@@ -33,7 +55,6 @@ QString TextOf(const ui::Control* control) {
     if (const auto* text = dynamic_cast<const ui::Text*>(control)) return text->GetText();
     return QString();
 }
-
 
 void CollectBrowsers(ui::Control* root, std::vector<ui::WebBrowser*>& browsers) {
     if (!root->Visible()) return;
@@ -135,6 +156,41 @@ QString WorkingDayFixture::ShownTexts(ui::Control* root) const {
     return texts.join(u'\n');
 }
 
+::testing::AssertionResult WorkingDayFixture::Pick(ui::ComboBox* box, const QString& text) {
+    ::testing::AssertionResult tapped = TapOn(box);
+    if (!tapped) return tapped;
+    if (!box->DroppedDown()) return ::testing::AssertionFailure() << "the list did not drop down";
+    const int index = box->Items().IndexOf(text);
+    if (index < 0)
+        return ::testing::AssertionFailure() << text.toStdString() << " is not offered: "
+                                             << box->Items().ToStringList().join(u'|').toStdString();
+    return TapOn(box->ListBox()->ItemByIndex(index));
+}
+
+void WorkingDayFixture::TapCell(ui::Grid* grid, int col, int row) {
+    grid->ScrollToRow(row);
+    const ui::RectF cell = grid->CellRect(col, row);
+    const ui::PointF at = grid->LocalToAbsolute(ui::PointF((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    TapAt(QPointF(at.x, at.y));
+}
+
+QStringList WorkingDayFixture::RowTexts(listview::TKOListView* list) {
+    QStringList texts;
+    for (int i = 0; i < list->Items().Count(); ++i) texts << screentest::ProbeRow(*list, i).Text;
+    return texts;
+}
+
+int WorkingDayFixture::RowOf(listview::TKOListView* list, const QString& text, bool last) {
+    const QStringList texts = RowTexts(list);
+    return int(last ? texts.lastIndexOf(text) : texts.indexOf(text));
+}
+
+ui::Control* WorkingDayFixture::EditorOf(TDefaultViewController& editors, const QString& property) {
+    TDetailViewBOEditorAdapter* adapter = editors.LayoutGenerator().GetBOEditorAdapter();
+    TBOEditorAdpaterItem* item = adapter ? adapter->FindByPropertyName(property) : nullptr;
+    return item ? item->editor : nullptr;
+}
+
 ::testing::AssertionResult WorkingDayFixture::Type(ui::Control* field, const QString& text, bool enter) {
     ::testing::AssertionResult tapped = TapOn(field);
     if (!tapped) return tapped;
@@ -208,6 +264,150 @@ QImage WorkingDayFixture::Shot(const QString& name) {
     window.save(uitest::ScreenshotDir() + u'/' + name + QStringLiteral(".png"));
     return window;
 }
+
+// ---- the screens' walks --------------------------------------------------------------------
+
+void WorkingDayFixture::SignInOnTheWelcomeScreen() {
+    Start();
+    ASSERT_EQ(Current(), TViewEnum::Welcome);
+    TWelcome& welcome = *Frame<TWelcome>(TViewEnum::Welcome);
+    ASSERT_TRUE(Type(welcome.edtURL, server->Address()));
+    ASSERT_TRUE(Type(welcome.edtUsername, QString::fromLatin1(testsupport::FakeServer::UserName)));
+    ASSERT_TRUE(Type(welcome.edtPassword, QString::fromLatin1(testsupport::FakeServer::Password)));
+    ASSERT_TRUE(TapOn(welcome.btnFinalizeAccountSetup));
+    ASSERT_TRUE(Pump([&] { return !welcome.WelcomeController().IsSynchronizing(); }, 120000));
+    ASSERT_TRUE(Pump([] { return !TKVESyncThread::HasActiveWorker(); }));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Home));
+}
+
+void WorkingDayFixture::SynchroniseFromTheList(TKelvaneButton* TSynchronize::*button) {
+    ASSERT_EQ(Current(), TViewEnum::Home);
+    ASSERT_TRUE(TapOn(Frame<THome>(TViewEnum::Home)->SideBarHome1->btnSync));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Synchronize));
+    TSynchronize& sync = *Frame<TSynchronize>(TViewEnum::Synchronize);
+    ASSERT_TRUE(TapOn(sync.*button));
+    ASSERT_TRUE(Pump([&] { return sync.SynchronizeController().syncThread == nullptr; }, 120000));
+    ASSERT_TRUE(Pump([] { return !TKVESyncThread::HasActiveWorker(); }));
+    EXPECT_EQ(sync.lblComplete->GetText(), QStringLiteral("Sync Complete")) << sync.memLog->GetText().toStdString();
+    ASSERT_TRUE(TapOn(sync.btnClose));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Home));
+}
+
+void WorkingDayFixture::OpenFile(const QString& company) {
+    ASSERT_EQ(Current(), TViewEnum::Home);
+    listview::TKOListView* list = Frame<THome>(TViewEnum::Home)->KOListView1;
+    const int row = RowOf(list, company);
+    ASSERT_GE(row, 0) << company.toStdString() << " is not in the list: " << RowTexts(list).join(u'|').toStdString();
+    ASSERT_TRUE(clickRowButton(list, row, QStringLiteral("ButtonRight")));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::CaseData));
+    // The to-do list is evaluated and filled on the overview's timer.
+    ASSERT_TRUE(Settle());
+}
+
+void WorkingDayFixture::Back(TNavigationHeader* header, TViewEnum to) {
+    ASSERT_TRUE(TapOn(header->btnLeft));
+    ASSERT_TRUE(WaitForScreen(to));
+    ASSERT_TRUE(Settle());
+}
+
+void WorkingDayFixture::WriteNote(const QString& text) {
+    auto* memo = Find<ui::Memo>([](ui::Memo* m) { return m->Name() == QLatin1String("memoNoteDialog"); });
+    ASSERT_NE(memo, nullptr) << "no note dialog";
+    ASSERT_TRUE(Type(memo, text));
+    ASSERT_TRUE(TapText(QStringLiteral("Done"), Ancestor<ui::Rectangle>(memo)));
+    ASSERT_TRUE(Drain());
+}
+
+void WorkingDayFixture::OpenAreaOnTheItemList(const QString& area) {
+    ASSERT_TRUE(TapOn(Overview().btnInventory));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::ListViewDisplay));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(TapOn(ItemList().btnAllItemsAdd));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Type(ItemList().edtAddAdrea, area));
+    ASSERT_TRUE(Settle());
+    // The area picked in the drop-down that follows the typing.
+    ui::ListBox& areas = *ItemList().lbAreas;
+    if (areas.ParentedVisible()) {
+        const int index = areas.IndexOfText(area);
+        ASSERT_GE(index, 0);
+        ASSERT_TRUE(TapOn(areas.ItemByIndex(index)));
+        ASSERT_TRUE(Settle());
+    }
+    ASSERT_FALSE(areas.ParentedVisible());
+}
+
+QString WorkingDayFixture::ReportStatus(TProposalViewNew& proposal) {
+    ui::WebBrowser* browser = proposal.ProposalController().webCostAndSavings;
+    if (!browser || !browser->View()) return QStringLiteral("no web view");
+    QString status;
+    bool done = false;
+    browser->RunJavaScript(QStringLiteral("(document.getElementById('status') || {}).textContent || ''"),
+                           [&](const QVariant& result) {
+                               status = result.toString();
+                               done = true;
+                           });
+    Pump([&] { return done; }, 30000);
+    return status;
+}
+
+bool WorkingDayFixture::TapPdfField(TSubControllerPDF& popup, const QString& name) {
+    TPdfView& view = *popup.PdfView()->FPdfView;
+    const int page = view.PageNumber() - 1;
+    for (const pdf::Annotation& annotation : popup.Pdf()->Annotations(page)) {
+        const std::unique_ptr<json::Node> description = json::Parse(annotation.AuthorText);
+        const json::Object* object = description ? description->AsObject() : nullptr;
+        const json::Node* named = object ? object->Find(u"name") : nullptr;
+        if (!named || named->ValueText() != name) continue;
+        const pdf::PageRect& r = annotation.Rectangle;
+        const QPointF local = popup.Pdf()->Geometry(page).PageToDevice(
+            QSizeF(view.Width(), view.Height()), QPointF((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        const ui::PointF at = view.LocalToAbsolute(ui::PointF(float(local.x()), float(local.y())));
+        TapAt(QPointF(at.x, at.y));
+        return true;
+    }
+    return false;
+}
+
+void WorkingDayFixture::FillPdfText(TSubControllerPDF& popup, const QString& field, const QString& text) {
+    ASSERT_TRUE(TapPdfField(popup, field)) << field.toStdString();
+    ASSERT_TRUE(popup.PdfView()->layTextEditor->Visible()) << field.toStdString();
+    ASSERT_TRUE(Type(popup.PdfView()->memTextEditor, text));
+    ASSERT_TRUE(TapOn(popup.PdfView()->btnCommitSignature));
+    ASSERT_FALSE(popup.PdfView()->layTextEditor->Visible());
+}
+
+void WorkingDayFixture::UploadFromTheOverview() {
+    TControllerCaseData& overview = Overview().CaseDataController();
+    // The connectivity probe asks the server's own host. The default probe host (a
+    // public one) is not reachable where the tests run; until the probe takes the
+    // service address's host, the test names the fake server's.
+    overview.uploadConnection.probeTarget.defaultHost = QStringLiteral("127.0.0.1");
+    overview.uploadConnection.probeTarget.port = server->Port();
+    overview.uploadConnection.probeTarget.configFile.clear();
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnUploadFile));
+    auto* upload = dynamic_cast<TSubControllerUploadFile*>(overview.tempSubController.get());
+    ASSERT_NE(upload, nullptr);
+    ASSERT_TRUE(Pump([&] { return upload->view->btnDone->Enabled(); }, 120000));
+    Shot(QStringLiteral("DayUpload"));
+    EXPECT_FALSE(upload->view->memStatus->GetText().contains(QStringLiteral("rror")))
+        << upload->view->memStatus->GetText().toStdString();
+    ASSERT_TRUE(TapOn(upload->view->btnDone));
+    ASSERT_TRUE(Advance([&] { return Current() == TViewEnum::Home && !app->PresentationController().IsSwitchPending(); }));
+    ASSERT_TRUE(Settle());
+}
+
+void WorkingDayFixture::ExpectNoFailureLogged() {
+    static const QRegularExpression failure(QStringLiteral("\\[EXCEPT\\]|\\[SCRIPT ERROR\\]"));
+    const QStringList lines = log.Lines().filter(failure);
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+}
+
+TCaseData& WorkingDayFixture::Overview() const { return *Frame<TCaseData>(TViewEnum::CaseData); }
+
+TListViewDisplay& WorkingDayFixture::ItemList() const { return *Frame<TListViewDisplay>(TViewEnum::ListViewDisplay); }
+
+// ---- starts -----------------------------------------------------------------------------------
 
 void WorkingDayFixture::SecondStart() {
     // The program ends: the screens stop their work, the jobs finish, everything goes.
