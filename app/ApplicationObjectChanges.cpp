@@ -60,6 +60,19 @@ bool HasReadableStage(const TIBF_File* file) {
     }
 }
 
+// Runs one history update of a hash update. A configuration or history that cannot
+// be read keeps its stored text and gets no entry (logged): the stamp and the save
+// that follow still happen, so a screen that stamps on leaving can always be left.
+template <class Update>
+void UpdateHistoryKeepingUnreadable(const QString& what, const rtl::TGUID& id, Update&& update) {
+    try {
+        update();
+    } catch (const rtl::Exception& e) {
+        LogFormat(ltExcept, QStringLiteral("UpdateHash: the history of %s %s is left as stored, it cannot be read: %s"),
+                  {what, id.ToString(), e.Message()});
+    }
+}
+
 QString ValueText(const meta::TValue& value) {
     try {
         return value.AsString();
@@ -122,18 +135,22 @@ void TKOApplication::UpdateHash(rtl::TObject* obj, bool force, bool markFileChan
             area->SetLastModifiedDate(now);
             if (TIBF_File* file = area->_File()) file->SetLastModifiedDate(now);
         }
-        UpdateAreaHistory(area);
-        if (area) UpdateFileHistory(area->_File());
+        if (area) {
+            UpdateHistoryKeepingUnreadable(QStringLiteral("area"), area->ID, [&] { UpdateAreaHistory(area); });
+            if (TIBF_File* file = area->_File())
+                UpdateHistoryKeepingUnreadable(QStringLiteral("file"), file->ID, [&] { UpdateFileHistory(file); });
+        }
     } else if (auto* area = dynamic_cast<TIBF_Area*>(obj)) {
         area->SetLastModifiedDate(now);
         if (TIBF_File* file = area->_File()) file->SetLastModifiedDate(now);
         const rtl::Nullable<rtl::TGUID> compareID = area->CompareID();
         if (!compareID.HasValue() || compareID.Value().IsEmpty()) area->SetCompareID(rtl::TGUID::NewGuid());
-        UpdateAreaHistory(area);
-        UpdateFileHistory(area->_File());
+        UpdateHistoryKeepingUnreadable(QStringLiteral("area"), area->ID, [&] { UpdateAreaHistory(area); });
+        if (TIBF_File* file = area->_File())
+            UpdateHistoryKeepingUnreadable(QStringLiteral("file"), file->ID, [&] { UpdateFileHistory(file); });
     } else if (auto* file = dynamic_cast<TIBF_File*>(obj)) {
         file->SetLastModifiedDate(now);
-        UpdateFileHistory(file);
+        UpdateHistoryKeepingUnreadable(QStringLiteral("file"), file->ID, [&] { UpdateFileHistory(file); });
     }
     if (auto* bo = dynamic_cast<TBOBaseObject*>(obj)) bo->OnSaving();
     else TObjectHelper::TryCallParameterlessMethod(obj, u"OnSaving");

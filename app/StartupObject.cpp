@@ -89,7 +89,16 @@ void TStartupObject::StartWorkingAction() {
             ValueListClassMappings().Initialize(*manager);
             AreaItemClassMappings().Initialize(*manager);
             application.RehashFiles();
-            application.PresentationController().PresentView(TViewEnum::Home);
+            TPresentationController& screens = application.PresentationController();
+            if (settings->Password().isEmpty() && screens.IsRegistered(TViewEnum::Account)) {
+                // The password was not kept from the last start (no keyring on this
+                // desktop): it is asked for on the account screen before anything
+                // talks to the server; going back leads to the project list.
+                LogMessage(ltInfo, QStringLiteral("No password kept on this device: the account screen asks for it"));
+                screens.PresentViewWithInsert(TViewEnum::Account, TViewEnum::Home);
+            } else {
+                screens.PresentView(TViewEnum::Home);
+            }
         } else {
             application.PresentationController().PresentView(TViewEnum::Welcome);
         }

@@ -30,6 +30,8 @@ void TKOSettings::SetPassword(const QString& value) {
     FIBLITE_Password.clear();
 }
 
+bool TKOSettings::IsPasswordKept() const { return device::SecureStore().KeepsAcrossStarts(kSettingsPasswordKey); }
+
 void TKOSettings::MoveSecretsToSecureStore() {
     if (FIBLITE_Password.isEmpty()) return;
     const QString pending = FIBLITE_Password;

@@ -178,6 +178,15 @@ void TKVESyncThread::DoConnect() { isSuccess = RequestToken(); }
 bool TKVESyncThread::RequestToken() {
     int code = 0;
     bool ok = false;
+    if (pwd.isEmpty()) {
+        // No password on this device (it was not kept from the last start): the server
+        // is not asked, and the user is told to type it again. The account's mark
+        // stays as it was: nothing says the stored user name is wrong.
+        errorString = QString::fromLatin1(NoPasswordText);
+        isConnected = false;
+        LogMessage(ltInfo, QStringLiteral("Token request not sent: no password"));
+        return false;
+    }
     {
         TStopwatch network(FTimings.network);
         ok = tokenObj->GetToken(username, pwd, code, errorString);

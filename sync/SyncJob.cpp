@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -413,7 +414,6 @@ TKVEProbeTarget TKVESyncThread::DefaultProbeTarget() {
     const qsizetype macOS = folder.indexOf(QLatin1String("/MacOS"));
     if (macOS >= 0) folder.remove(macOS, 6);
     target.configFile = QDir(folder).filePath(QStringLiteral("Resources/Startup/config.xml"));
-    target.defaultHost = QString::fromLatin1(DefaultProbeHost);
     return target;
 }
 
@@ -436,7 +436,20 @@ bool TKVESyncThread::IsGenerallyConnected(const QString& url, const QString& use
     } else {
         LogMessage(ltInfo, QStringLiteral("Config file does not exist!"));
     }
-    if (!CanConnect(host.trimmed(), target.port, target.connectTimeoutMs)) {
+    if (pwd.isEmpty()) {
+        // Nothing to ask the server with: the password must be typed again first.
+        message = QString::fromLatin1(NoPasswordText);
+        return false;
+    }
+    host = host.trimmed();
+    int port = target.port;
+    if (host.isEmpty()) {
+        // No host named: the server itself is the probe.
+        const QUrl service(url.trimmed());
+        host = service.host();
+        port = service.port(service.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+    }
+    if (!CanConnect(host, port, target.connectTimeoutMs)) {
         message = QStringLiteral("No internet connection.");
         return false;
     }

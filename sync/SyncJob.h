@@ -14,6 +14,8 @@
 //    event's flag is true only when the stage finished and succeeded. Retries are
 //    told by progress events; a retry's token request is never reported as the
 //    stage's result.
+//  - Without a password no token request is sent: the request fails with
+//    NoPasswordText (the server could only refuse an empty one).
 //  - A failed stage is run again up to maxRetryCount times. Before each retry the
 //    job pauses (RetryPauseMs: 0.5 s, doubling, at most 8 s, on the timer service,
 //    so a cancel ends the pause at once) and then asks for a new token; when that
@@ -106,12 +108,18 @@ using TNotifyStage = std::function<void(rtl::TObject* sender, TKVESyncStage last
 // Progress: (job, current stage, message, success flag).
 using TNotifyProgressEvent = std::function<void(rtl::TObject* sender, TKVESyncStage currentStage, const QString& amessage, bool isFailed)>;
 
-// Where the connectivity probe connects and how long it waits.
+// Where the connectivity probe connects and how long it waits. A host named by the
+// ini file's "testurl" (else by defaultHost) is probed on `port`; with neither, the
+// probe connects to the service address's own host and port, so a server reachable
+// where no public host is (a site or company network, this machine) counts as
+// connected.
 struct TKVEProbeTarget {
-    // The ini file whose key "testurl" in section "user" names the host; empty or
-    // missing means the default host.
+    // The ini file whose key "testurl" in section "user" names the host; empty,
+    // missing or without the key: defaultHost.
     QString configFile;
+    // The host probed when the ini file names none; empty: the service address's.
     QString defaultHost;
+    // The port of a named host.
     int port = 80;
     int connectTimeoutMs = 2000;
     // The time-out of the token request that follows a successful connection.
@@ -135,7 +143,10 @@ struct TKVESyncTimings {
 
 class TKVESyncThread : public rtl::TObject {
 public:
-    static constexpr const char* DefaultProbeHost = "www.google.com";
+    // The error of a token request that has no password to send (a desktop that does
+    // not keep it between starts): no request is made.
+    static constexpr const char* NoPasswordText =
+        "The password must be entered again: enter it on the Account screen and tap \"Update Password\".";
 
     // The job on the server address, user name and password (never logged).
     // `services` (not owned) is the application's side of the connection and of the
@@ -163,14 +174,17 @@ public:
 
     // A job still runs (its completion handler has not run yet).
     static bool HasActiveWorker();
-    // The connectivity probe: a TCP connection to the probe host, then a token
-    // request on the server address. False with "No internet connection." when the
-    // host cannot be reached, else the token request's result and error text.
+    // The connectivity probe: a TCP connection to the probe host (the service
+    // address's own host and port unless the target names one), then a token request
+    // on the server address. False with "No internet connection." when the host
+    // cannot be reached, else the token request's result and error text; without a
+    // password false with NoPasswordText and nothing sent.
     static bool IsGenerallyConnected(const QString& url, const QString& username, const QString& pwd, QString& message);
     static bool IsGenerallyConnected(const QString& url, const QString& username, const QString& pwd, QString& message,
                                      const TKVEProbeTarget& target);
-    // The probe's target from the application package's Resources/Startup/config.xml
-    // beside the executable, port 80.
+    // The probe's target: the "testurl" of the application package's
+    // Resources/Startup/config.xml beside the executable (port 80), else the service
+    // address's own host and port.
     static TKVEProbeTarget DefaultProbeTarget();
 
     // ---- properties -----------------------------------------------------------

@@ -415,8 +415,11 @@ struct TCustomJsonDeserializer::Staging {
     };
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
     static constexpr uint32_t kMemberBits = 24;
+    // The pairs of one object: their positions must fit the member bits.
+    static constexpr size_t kMaxPairs = size_t(1) << kMemberBits;
 
-    // The operation in the top byte of `head`, the member's number below it.
+    // The operation in the top byte of `head`, the member's number below it (for
+    // Nulls, the position of the first pair).
     struct Step {
         uint32_t head;
         uint32_t arg;
@@ -568,6 +571,13 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::StageObject(Staging& stag
         scope = ownScope.get();
     }
 
+    // A step holds a pair's position in the bits below its operation: an object with
+    // more pairs than those bits can number is not read.
+    if (pairs.size() > Staging::kMaxPairs)
+        Incompatible(QStringLiteral("%1 object with %2 pairs: an object holds at most %3")
+                         .arg(typeName)
+                         .arg(qulonglong(pairs.size()))
+                         .arg(qulonglong(Staging::kMaxPairs)));
     ObjectKey key{NormalizedTypeName(typeName), TextOf(idNode)};
     // An object the reader has not met needs the lookup.
     if (!OnFindObject && !FObjectMap.contains(key)) Incompatible(QStringLiteral("OnFindObject not assigned"));
@@ -826,7 +836,8 @@ rtl::TObject* TCustomJsonDeserializer::Apply(Staging& staging, const Read& root)
     const size_t count = staging.steps.size();
     for (size_t i = 0; i < count; ++i) {
         const Staging::Step step = staging.steps[i];
-        const Member* member = FMemberList[step.member()];
+        // A Nulls step holds a pair's position where the others hold a member number.
+        const Member* member = step.op() == Op::Nulls ? nullptr : FMemberList[step.member()];
         Staging::Slot* owner = owners.empty() ? nullptr : &staging.slots[owners.back()];
         switch (step.op()) {
         case Op::Object: {

@@ -25,6 +25,8 @@
 //  - An object supplied for a class is only filled when it is of that class; an
 //    entity is only assigned to a member or list of a class it belongs to (another
 //    is logged as "invalid value type" and left out).
+//  - Keys that match no member are passed over wherever they stand; an entity object
+//    of more than 2^24 pairs is a format error (its pairs are numbered in 24 bits).
 //  - Change tracking is suppressed on the reading thread for the duration of every
 //    FromJson (isDeserializing() is true there, and only there), also on error.
 //

@@ -96,6 +96,11 @@ void SecretServiceStore::Remove(const QString& key) {
     m_overrides.remove(key);
 }
 
+bool SecretServiceStore::KeepsAcrossStarts(const QString& key) const {
+    std::lock_guard lock(m_mutex);
+    return !m_overrides.contains(key);
+}
+
 bool SecretServiceStore::IsServiceAvailable() {
     GError* error = nullptr;
     gchar* secret = secret_password_lookup_sync(&kSchema, nullptr, &error, "application", "KelvaneOne.probe", "key",

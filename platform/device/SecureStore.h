@@ -3,7 +3,9 @@
 // password) are kept instead of the database, a plain file or a log. On the
 // desktop it is the Secret Service (SecretServiceStore); where none is running, a
 // secret is kept in memory for the run only (MemorySecureStore) and asked for
-// again at the next start. Tests install a MemorySecureStore through the interface.
+// again at the next start: KeepsAcrossStarts tells which. Tests install a
+// MemorySecureStore through the interface (one that stands in for a keyring says it
+// keeps its secrets, and the test hands the same object to the next start).
 //
 // Implementations never write a secret anywhere else and never put one into an
 // error message.
@@ -26,18 +28,30 @@ public:
     virtual void Set(const QString& key, const QString& value) = 0;
     // Forgets the secret under `key` (nothing when there is none).
     virtual void Remove(const QString& key) = 0;
+    // True when what is kept under `key` now is still there at the next start of
+    // the program; false when it lives for this run only.
+    virtual bool KeepsAcrossStarts(const QString& key) const = 0;
 };
 
-// Secrets in memory, for this run only. Thread-safe.
+// How long a MemorySecureStore's secrets are said to last.
+enum class SecretLifetime {
+    Run,     // this run only: the store of a desktop without a Secret Service
+    Device,  // across starts: a test's stand-in for a keyring
+};
+
+// Secrets in memory. Thread-safe.
 class MemorySecureStore : public ISecureStore {
 public:
+    explicit MemorySecureStore(SecretLifetime lifetime = SecretLifetime::Run) : m_lifetime(lifetime) {}
     std::optional<QString> Get(const QString& key) override;
     void Set(const QString& key, const QString& value) override;
     void Remove(const QString& key) override;
+    bool KeepsAcrossStarts(const QString&) const override { return m_lifetime == SecretLifetime::Device; }
     // Number of secrets held (tests).
     int Count() const;
 
 private:
+    const SecretLifetime m_lifetime;
     mutable std::mutex m_mutex;
     QHash<QString, QString> m_values;
 };
@@ -59,6 +73,8 @@ public:
     std::optional<QString> Get(const QString& key) override;
     void Set(const QString& key, const QString& value) override;
     void Remove(const QString& key) override;
+    // False for a key whose last change the service failed to take (kept in memory).
+    bool KeepsAcrossStarts(const QString& key) const override;
 
     // True when a Secret Service answers on the session bus (a lookup succeeds).
     static bool IsServiceAvailable();
@@ -68,7 +84,7 @@ private:
 
     const QString m_application;
     const SecureStoreErrorHandler m_onError;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     // What the service failed to take in this run (a value, or nothing for a failed
     // removal); it wins over what the service holds.
     QHash<QString, std::optional<QString>> m_overrides;

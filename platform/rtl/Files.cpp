@@ -82,7 +82,16 @@ TTextFileContent ReadTextFileContent(const QString& path, qint64 maxSize) {
     // The size of a plain file tells at once; other files (a pipe, a device) show it
     // by reading one byte beyond the limit.
     if (file.size() > maxSize) throw tooLarge();
-    const QByteArray bytes = file.read(maxSize + 1);
+    // Room for what the file holds and one byte more, then in steps while more comes
+    // (a file that grows meanwhile, or one that does not tell its size), never beyond
+    // the limit and one byte: a file of a few bytes takes no room for the limit.
+    QByteArray bytes;
+    for (qint64 room = qMin(file.size(), maxSize) + 1; bytes.size() <= maxSize;
+         room = qMin<qint64>(maxSize + 1 - bytes.size(), qint64(1) << 16)) {
+        const QByteArray chunk = file.read(room);
+        if (chunk.isEmpty()) break;
+        bytes += chunk;
+    }
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
     if (bytes.size() > maxSize) throw tooLarge();

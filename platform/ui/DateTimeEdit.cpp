@@ -45,7 +45,7 @@ void CustomDateTimeEdit::SetFormat(const QString& format) {
 }
 
 QString CustomDateTimeEdit::Text() const {
-    if (m_empty) return QString();
+    if (IsEmpty()) return QString();
     return rtl::FormatDateTime(m_format.isEmpty() ? DefaultFormat() : m_format, m_value);
 }
 
@@ -100,8 +100,16 @@ void CustomDateTimeEdit::KeyDown(int& key, QChar& keyChar, ShiftState shift) {
     StyledControl::KeyDown(key, keyChar, shift);
     bool handled = true;
     switch (key) {
-    case vk::Up: SetDateTime(Step(m_value, 1, shift)); break;
-    case vk::Down: SetDateTime(Step(m_value, -1, shift)); break;
+    case vk::Up:
+    case vk::Down:
+        if (IsEmpty()) {
+            // The first step of an empty field shows where stepping starts (and ends the
+            // empty state, the value kept or not).
+            SetDateTime(EmptyStart());
+        } else {
+            SetDateTime(Step(m_value, key == vk::Up ? 1 : -1, shift));
+        }
+        break;
     case vk::Return:
     case vk::Space: OpenPicker(); break;
     case vk::Escape:
@@ -143,8 +151,12 @@ DateEdit::DateEdit(Component* owner) : CustomDateTimeEdit(owner) { SetDateTime(r
 
 void DateEdit::SetDate(rtl::TDateTime date) { SetDateTime(rtl::DateOf(date) + rtl::TimeOf(DateTime())); }
 
+rtl::TDateTime DateEdit::EmptyStart() const { return rtl::Date() + rtl::TimeOf(DateTime()); }
+
 SizeF DateEdit::BuildPicker(Control* panel) {
-    auto* calendar = new internal::CalendarView(panel, DateTime());
+    // An empty date opens at today's month with no day picked.
+    auto* calendar = IsEmpty() ? new internal::CalendarView(panel, rtl::Date(), false)
+                               : new internal::CalendarView(panel, DateTime());
     calendar->SetAlign(AlignLayout::Client);
     calendar->OnPick = [this](rtl::TDateTime day) {
         ClosePicker();

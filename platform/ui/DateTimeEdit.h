@@ -11,7 +11,14 @@
 // Empty state: a field marked empty (IsEmpty) shows no text, keeps its value and
 // stays empty until a value is set (a pick, a key, code): that value ends the empty
 // state, and OnChange fires for it even when it equals the value kept. Marking the
-// field empty, or not, fires nothing.
+// field empty, or not, fires nothing. A date field whose value is the empty date (0,
+// 30 December 1899) is empty as well. An empty date field's picker opens at today's
+// month (no day selected) and its first Up or Down gives today, as the platforms'
+// pickers do.
+//
+// The calendar reaches other years in a few taps: a tap on its title shows twelve
+// years at a time (the arrows page by twelve), a tap on a year shows that year's
+// month.
 
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Style.h"
@@ -30,7 +37,7 @@ public:
 
     rtl::TDateTime DateTime() const { return m_value; }
     void SetDateTime(rtl::TDateTime value);
-    bool IsEmpty() const { return m_empty; }
+    bool IsEmpty() const { return m_empty || IsEmptyValue(m_value); }
     void SetIsEmpty(bool empty);
     // The display format (FormatDateTime patterns); empty: the kind's default.
     const QString& Format() const { return m_format; }
@@ -61,6 +68,10 @@ protected:
     virtual SizeF BuildPicker(Control* panel) = 0;
     // Up or Down (with the shift state): the stepped value.
     virtual rtl::TDateTime Step(rtl::TDateTime value, int direction, ShiftState shift) const = 0;
+    // The value an empty field shows as empty although it holds it.
+    virtual bool IsEmptyValue(rtl::TDateTime) const { return false; }
+    // The value the first key on an empty field gives.
+    virtual rtl::TDateTime EmptyStart() const { return m_value; }
     void DoEnter() override;
     void DoExit() override;
     virtual void DrawContent(Canvas& canvas);
@@ -88,6 +99,9 @@ protected:
     QString DefaultFormat() const override { return QStringLiteral("ddddd"); }
     SizeF BuildPicker(Control* panel) override;
     rtl::TDateTime Step(rtl::TDateTime value, int direction, ShiftState shift) const override;
+    bool IsEmptyValue(rtl::TDateTime value) const override { return value == 0; }
+    // Today, with the time of day kept.
+    rtl::TDateTime EmptyStart() const override;
 };
 
 class TimeEdit : public CustomDateTimeEdit {

@@ -119,6 +119,11 @@ void TControllerAccount::AfterEnterView() {
     TKOSettings* settings = application.StartupObject().Settings();
     view.memStatus->SetText(settings ? settings->LastSyncLog().ValueOrDefault() : QString());
     PrepareLogoutJob();
+    // The password was not kept from the last start: the user is asked to type it.
+    if (settings && !settings->Username().isEmpty() && settings->Password().isEmpty()) {
+        view.edtPassword->SetFocus();
+        ui::Dialogs::ShowMessage(QString::fromLatin1(kPasswordNeededMessage));
+    }
 }
 
 void TControllerAccount::PrepareLogoutJob() {
@@ -182,6 +187,9 @@ void TControllerAccount::UpdatePassword() {
     TKOSettings* settings = application.StartupObject().Settings();
     if (!settings) return;
     settings->SetPassword(view.edtPassword->GetText());
+    // The logout job prepared on entering carries the password it was made with: a
+    // job not started yet is made again with the new one.
+    if (syncThread && !jobStarted) PrepareLogoutJob();
     ui::Dialogs::ShowMessage(QStringLiteral("Your password has been updated."));
 }
 

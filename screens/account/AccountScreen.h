@@ -7,6 +7,8 @@
 // only when the job's file upload finally succeeded and left no file on the device
 // unsent; it then keeps only the service URL and presents the welcome screen.
 // Passwords go to the secure store; none reaches the log or the stored sync log.
+// Entered without a password (one not kept from the last start, on a desktop
+// without a Secret Service) it asks for it; the start-up opens it then.
 
 #include "app/ScreenRegistry.h"
 #include "app/ViewControllerBase.h"
@@ -33,6 +35,8 @@ class Timer;
 class TControllerAccount : public TViewControllerBaseImpl {
 public:
     static constexpr const char* kWaitMessage = "Processing...\r\nThis may take a few moments.";
+    static constexpr const char* kPasswordNeededMessage =
+        "This device does not keep your password between starts. Enter it and tap \"Update Password\".";
 
     TControllerAccount(TKOApplication& application, TAccount& view);
     ~TControllerAccount() override;

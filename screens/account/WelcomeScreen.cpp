@@ -129,12 +129,14 @@ void TControllerWelcome::BeforeEnterView() {
     view.edtPassword->SetText(settings ? settings->Password() : QString());
     view.edtURL->SetText(settings ? settings->PortalURL() : QString());
     SetInputsEnabled(true);
+    toldPasswordNotKept = false;
 }
 
 void TControllerWelcome::AfterEnterView() {
     if (IAreaItemLookup* lookup = application.AreaItemLookup()) lookup->TerminateThread();
     TKOSettings* settings = application.StartupObject().Settings();
-    if (settings && settings->IsUserAndPasswordCorrect()) {
+    // Without a password (not kept from the last start) the user types it first.
+    if (settings && settings->IsUserAndPasswordCorrect() && !settings->Password().isEmpty()) {
         StartInitialSync();
     } else {
         view.rectProgressPanel->SetVisible(false);
@@ -203,6 +205,11 @@ void TControllerWelcome::FinalizeAccountSetup() {
     settings->SetPassword(password);
     settings->SetPortalURL(url);
     settings->SetUsername(user);
+    if (!settings->IsPasswordKept() && !toldPasswordNotKept) {
+        // Told once per sign-in, not at each attempt.
+        toldPasswordNotKept = true;
+        ui::Dialogs::ShowMessage(QString::fromLatin1(kPasswordNotKeptMessage));
+    }
     // Stored before the job runs: the job's worker reads the settings row afresh.
     SaveSettingsAndFlush(application);
     view.ToolHeaderSimple1->lblUserName->SetText(user);

@@ -12,7 +12,10 @@
 //
 // The service URL must be an https address; http is taken only for a server on this
 // device (a loopback host). The password goes to the secure store through the
-// settings row and is never logged or written into the log text.
+// settings row and is never logged or written into the log text. Where the secure
+// store keeps it for this run only (a desktop without a Secret Service) the user is
+// told so once when signing in; a screen entered without a password waits for it
+// instead of synchronising.
 
 #include "app/ScreenRegistry.h"
 #include "app/ViewControllerBase.h"
@@ -38,6 +41,10 @@ class Timer;
 
 class TControllerWelcome : public TViewControllerBaseImpl {
 public:
+    static constexpr const char* kPasswordNotKeptMessage =
+        "This device cannot keep your password: no Secret Service (keyring) is running. "
+        "It will be asked for at the next start.";
+
     TControllerWelcome(TKOApplication& application, TWelcome& view);
     ~TControllerWelcome() override;
 
@@ -86,6 +93,7 @@ private:
     TKOApplication& application;
     TWelcome& view;
     bool closing = false;
+    bool toldPasswordNotKept = false;
 };
 
 class TWelcome : public TScreenFrame {

@@ -157,6 +157,27 @@ double Seconds(rtl::TDateTime from, rtl::TDateTime to) { return (to - from) * 86
 
 bool TControllerCaseData::UsesProgramAuditScripts(const TIBF_File* file) { return ProgramScripts(file) != nullptr; }
 
+TControllerCaseData::TToDoItemCounts TControllerCaseData::CountToDoItems(TIBF_File* file) {
+    TToDoItemCounts counts;
+    if (!file || !file->ToDo()) return counts;
+    // The rows FillAuditStepList makes of the to-do items, in either mode.
+    const bool programBased = UsesProgramAuditScripts(file);
+    for (const TAuditStepSortObject& entry : FileBasedEntries(file)) {
+        bool completed = false;
+        if (entry.isSimpleTodo) {
+            completed = entry.item->Completed();
+        } else {
+            if (programBased) continue;  // the program's steps stand in their place
+            const std::unique_ptr<JSONAuditStepStateData> state = ItemState(entry.item);
+            if (!state->isVisible) continue;
+            completed = state->isCompleted;
+        }
+        ++counts.shown;
+        if (completed) ++counts.completed;
+    }
+    return counts;
+}
+
 ui::TAlphaColor TControllerCaseData::GetAuditStepRowColor(bool isStep, bool isProgramBased, bool completed, bool enabled) {
     if (completed) return 0xFFD6EFD5;
     if (isStep || isProgramBased) return enabled ? 0xFFFFFFFF : 0x80CCCCCC;

@@ -566,6 +566,8 @@ void TControllerCaseData::DoDeferredClose() {
     NoteUnsavedChanges();
     EvaluateAuditStepEnabledCompleted();
     FillAuditStepList();
+    // What the pop-up added or removed (notes, photos, documents) shows in the counts.
+    if (application.CurrentFile()) FillCounts();
     HideWaitMessage();
 }
 

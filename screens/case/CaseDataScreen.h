@@ -110,6 +110,14 @@ public:
     void AddToDoItem();
     // The program's scripts are the list (else the file's to-dos).
     static bool UsesProgramAuditScripts(const TIBF_File* file);
+    // The file's to-do items among the rows the to-do list shows, and how many of
+    // them are completed: the plain to-dos, and the file's own steps (visible ones)
+    // when the program brings no steps. The program's steps are not among them.
+    struct TToDoItemCounts {
+        int shown = 0;
+        int completed = 0;
+    };
+    static TToDoItemCounts CountToDoItems(TIBF_File* file);
     static ui::TAlphaColor GetAuditStepRowColor(bool isStep, bool isProgramBased, bool completed, bool enabled);
 
     // The dynamic configuration of the file's state row applied to the controls.

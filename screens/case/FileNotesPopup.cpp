@@ -14,6 +14,7 @@
 #include "platform/ui/TextControl.h"
 #include "screens/frames/FrameParts.h"
 #include "screens/frames/NoteGlyphs.h"
+#include "screens/frames/DateTexts.h"
 
 #include <algorithm>
 
@@ -48,7 +49,7 @@ ColumnType* AddFileNotesColumn(ui::Component* owner, ui::Grid* grid, const QStri
 }
 
 // The short date of a stored UTC time, on the device's calendar.
-QString ShortLocalDate(rtl::TDateTime utc) { return rtl::DateToStr(rtl::UtcToLocal(utc)); }
+QString ShortLocalDate(rtl::TDateTime utc) { return frames::LocalDateText(QStringLiteral("ddddd"), utc); }
 
 TIBF_File* FileNotesCurrentFile() { return Application() ? Application()->CurrentFile() : nullptr; }
 

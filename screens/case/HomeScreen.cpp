@@ -28,11 +28,13 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/TextControl.h"
 #include "platform/ui/Timer.h"
+#include "screens/case/CaseDataScreen.h"
 #include "screens/case/SideBarHome.h"
 #include "screens/frames/FrameParts.h"
 #include "screens/frames/OpenViewUrl.h"
 #include "screens/frames/SearchInfoHeader.h"
 #include "screens/frames/ToolHeaderSimple.h"
+#include "screens/frames/DateTexts.h"
 
 #include <algorithm>
 #include <limits>
@@ -322,7 +324,7 @@ TProjectChip TControllerHome::TypeChip(const TIBF_File* file) {
     case TEnumFileType::ConsolidatedSiteAssessmentData:
     case TEnumFileType::SiteAssessmentDataNoTransformations:
         type = QStringLiteral("Site Assessment File,") + QString(24, u' ') + QStringLiteral("Date: ") +
-               rtl::DateTimeToStr(rtl::UtcToLocal(date));
+               frames::LocalDateText(QStringLiteral("c"), date);
         break;
     case TEnumFileType::ProposalData:
     case TEnumFileType::ConsolidatedProposalData:
@@ -347,8 +349,13 @@ QString TControllerHome::GetProjectSummaryText(TIBF_File* file) const {
             if (slot.size() >= 2) text += QStringLiteral("(") + slot + QStringLiteral(")    ");
         }
     }
-    const int32_t visible = SummaryCount(file, "to-do steps", [&] { return GetVisibleAuditStepCount(file); });
-    const int32_t completed = SummaryCount(file, "completed steps", [&] { return GetCompletedAuditStepCount(file); });
+    // The program's steps (their states in the file) and the file's to-do items the
+    // overview lists with them, so that a to-do completed there shows here.
+    const TControllerCaseData::TToDoItemCounts todos = TControllerCaseData::CountToDoItems(file);
+    const int32_t visible =
+        SummaryCount(file, "to-do steps", [&] { return GetVisibleAuditStepCount(file); }) + todos.shown;
+    const int32_t completed =
+        SummaryCount(file, "completed steps", [&] { return GetCompletedAuditStepCount(file); }) + todos.completed;
     text += QStringLiteral("ToDo: (%1) Completed: (%2)").arg(visible).arg(completed);
     const int32_t items = SummaryCount(file, "items", [&] { return application.GetAreaItemExistingCount(file); });
     if (items >= 1) text += QStringLiteral("      Items: (%1)").arg(items);
@@ -424,8 +431,9 @@ void TControllerHome::FillProjectList() {
     for (const TItemLookupEntry& entry : itemLookup.FilteredList()) AddRow(static_cast<TIBF_File*>(entry.object));
     const TKOSettings* settings = application.SettingsObject();
     const rtl::TDateTime lastSync = settings ? settings->LastSync() : 0;
-    view.SideBarHome1->lblLastSyncDate->SetText(rtl::FormatDateTime(QStringLiteral("ddddd"), lastSync));
-    view.SideBarHome1->lblLastSyncTime->SetText(rtl::FormatDateTime(QStringLiteral("tt"), lastSync));
+    // Never synchronised: no date under "Last Sync".
+    view.SideBarHome1->lblLastSyncDate->SetText(frames::DateText(QStringLiteral("ddddd"), lastSync));
+    view.SideBarHome1->lblLastSyncTime->SetText(frames::DateText(QStringLiteral("tt"), lastSync));
     list->EndUpdate();
 }
 

@@ -22,6 +22,7 @@
 #include "screens/case/NotePopups.h"
 #include "screens/frames/FrameParts.h"
 #include "screens/frames/SearchHeader.h"
+#include "screens/frames/DateTexts.h"
 
 #include <unordered_set>
 #include <vector>
@@ -235,7 +236,7 @@ QString TControllerNotesSummary::DetailText(const TControllerNotesSummaryDTO& en
         return QStringLiteral("On recommended item: %1").arg(entry.areaItemName);
     // The date of the stored UTC time on the device's calendar.
     return QStringLiteral("On item: %1, last update: %2")
-        .arg(entry.areaItemName, rtl::DateToStr(rtl::UtcToLocal(entry.lastChangedTime)));
+        .arg(entry.areaItemName, frames::LocalDateText(QStringLiteral("ddddd"), entry.lastChangedTime));
 }
 
 TKOListViewItem* TControllerNotesSummary::AddRow(TControllerNotesSummaryDTO& entry) {

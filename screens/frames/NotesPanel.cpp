@@ -18,6 +18,7 @@
 #include "platform/ui/TextControl.h"
 #include "screens/frames/FrameParts.h"
 #include "screens/frames/NoteGlyphs.h"
+#include "screens/frames/DateTexts.h"
 
 #include <algorithm>
 
@@ -294,9 +295,9 @@ void TNotesPanelController::RefreshNotesGrid() {
     for (int row = 0; row < count; ++row) {
         const JSONNote* note = notes->Notes[count - row - 1];
         if (!note) continue;  // a null element of a stored list
-        grid.SetCells(0, row,
-                      rtl::FormatDateTime(settings.dateFormat, rtl::UtcToLocal(note->lastChangedDateTime)) +
-                          QStringLiteral(" (") + note->userName + QStringLiteral(")"));
+        const QString when = frames::LocalDateText(settings.dateFormat, note->lastChangedDateTime);
+        grid.SetCells(0, row, (when.isEmpty() ? QString() : when + u' ') + QStringLiteral("(") + note->userName +
+                                  QStringLiteral(")"));
         grid.SetCells(1, row, note->text);
         grid.SetCells(2, row, QStringLiteral("1"));
         grid.SetCells(3, row, QStringLiteral("0"));

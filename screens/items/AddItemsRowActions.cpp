@@ -477,5 +477,6 @@ rtl::TDateTime TControllerListViewDisplay::GetAreaItemStageDate(const TIBF_AreaI
     if (!item) return 0;
     const std::unique_ptr<JSONModel_AreaItemHistoryItems> history = RowActionReadHistory(*item);
     if (!history) return 0;
-    return rtl::UtcToLocal(history->GetEnsuredStage(application.GetLastFileStageID())->lastChanged);
+    const rtl::TDateTime utc = history->GetEnsuredStage(application.GetLastFileStageID())->lastChanged;
+    return utc == 0 ? 0 : rtl::UtcToLocal(utc);  // no date stays no date
 }

@@ -29,6 +29,14 @@ void ShowPickers(ui::DateEdit& date, ui::TimeEdit& time, rtl::TDateTime value) {
     time.SetDateTime(value);
 }
 
+// No date set yet: both pickers empty (the date picker opens at today); a day picked
+// comes with midnight unless a time is picked too.
+void ShowEmptyPickers(ui::DateEdit& date, ui::TimeEdit& time) {
+    date.SetDateTime(0);
+    time.SetDateTime(0);
+    time.SetIsEmpty(true);
+}
+
 ui::DateEdit* AddDatePicker(ui::Component* owner, ui::Control* parent, const QString& name, float x, float y,
                             float width) {
     auto* edit = new ui::DateEdit(owner);
@@ -101,7 +109,8 @@ TSubViewFrame* TSubControllerInstallationDateTime::CreateView(ui::Component* own
 void TSubControllerInstallationDateTime::FillView() {
     TSubViewFrmInstallationDateTime& frame = *Frame();
     frame.lblTitle->SetText(QStringLiteral("Installation Date/Time for ") + dto->caption);
-    ShowPickers(*frame.DEInstallationDate, *frame.TEInstallationTime, dto->installationDateTime);
+    if (dto->installationDateTime == 0) ShowEmptyPickers(*frame.DEInstallationDate, *frame.TEInstallationTime);
+    else ShowPickers(*frame.DEInstallationDate, *frame.TEInstallationTime, dto->installationDateTime);
     frame.btnDone->OnClick = [this](rtl::TObject*) { Done(); };
     frame.btnCancel->OnClick = [this](rtl::TObject*) { Cancel(); };
     frame.btnNow->OnClick = [this](rtl::TObject*) { SetNow(); };
@@ -114,8 +123,9 @@ void TSubControllerInstallationDateTime::SetNow() {
 void TSubControllerInstallationDateTime::Done() {
     TSubViewFrmInstallationDateTime& frame = *Frame();
     DisableForClosing({frame.btnDone});
-    dto->doChange = true;
-    dto->installationDateTime = PickedDateTime(*frame.DEInstallationDate, *frame.TEInstallationTime);
+    // A date left empty changes nothing.
+    dto->doChange = !frame.DEInstallationDate->IsEmpty();
+    if (dto->doChange) dto->installationDateTime = PickedDateTime(*frame.DEInstallationDate, *frame.TEInstallationTime);
     Close();
 }
 
@@ -137,7 +147,9 @@ TSubViewFrame* TSubControllerAssessmentDateTime::CreateView(ui::Component* owner
 
 void TSubControllerAssessmentDateTime::FillView() {
     TSubViewFrmFileAssessmentDateTime& frame = *Frame();
-    ShowPickers(*frame.DateEdit1, *frame.TimeEdit1, rtl::UtcToLocal(dto->assessmentDateTime));
+    // No assessment date (0): empty pickers, not 30 December 1899 in local time.
+    if (dto->assessmentDateTime == 0) ShowEmptyPickers(*frame.DateEdit1, *frame.TimeEdit1);
+    else ShowPickers(*frame.DateEdit1, *frame.TimeEdit1, rtl::UtcToLocal(dto->assessmentDateTime));
     frame.btnDone->OnClick = [this](rtl::TObject*) { Done(); };
 }
 
@@ -149,6 +161,11 @@ void TSubControllerAssessmentDateTime::Done() {
         return;
     }
     TSubViewFrmFileAssessmentDateTime& frame = *Frame();
+    if (frame.DateEdit1->IsEmpty()) {
+        // No date picked: the file keeps having none.
+        Close();
+        return;
+    }
     const rtl::TDateTime local = PickedDateTime(*frame.DateEdit1, *frame.TimeEdit1);
     rtl::TDateTime utc = 0;
     if (!TryLocalTimeToUtc(local, utc)) {

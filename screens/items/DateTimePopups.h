@@ -17,6 +17,10 @@
 // stays open. It is found by converting to UTC and back.
 // A configuration that is stored but does not read is not written over: Done says so
 // and stores nothing; the grey layer closes the pop-up.
+//
+// No date yet (0): both show empty pickers (the date picker opens at today), and Done
+// with the date still empty stores nothing (doChange false; the assessment date stays
+// 0). A date picked without a time comes with midnight.
 
 #include "platform/rtl/DateTime.h"
 #include "screens/frames/SubController.h"

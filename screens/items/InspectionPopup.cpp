@@ -18,6 +18,7 @@
 #include "screens/frames/FrameParts.h"
 #include "screens/frames/NullEntry.h"
 #include "screens/items/PopupParts.h"
+#include "screens/frames/DateTexts.h"
 
 #include <QRegularExpression>
 
@@ -200,7 +201,7 @@ void TSubControllerInspectionState::ShowNotes() {
     for (int i = notes->Notes.Count() - 1; i >= 0; --i) {
         const JSONNote* note = notes->Notes[i];
         if (frames::NullEntry(note, QStringLiteral("Inspection state: notes of the transformation"))) continue;
-        lines << QStringLiteral("%1 by %2:").arg(rtl::FormatDateTime(QStringLiteral("c"), rtl::UtcToLocal(note->lastChangedDateTime)),
+        lines << QStringLiteral("%1 by %2:").arg(frames::LocalDateText(QStringLiteral("c"), note->lastChangedDateTime),
                                                  note->userName);
         lines << note->text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     }

@@ -20,6 +20,7 @@
 #include "platform/ui/TextControl.h"
 #include "screens/frames/NullEntry.h"
 #include "screens/items/PopupParts.h"
+#include "screens/frames/DateTexts.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ void TSubControllerInstallerTimes::FillGrid() {
         grid.SetCells(kColName, row, DisplayName(record.userID));
         grid.SetCells(kColHours, row, rtl::FormatFloat(QStringLiteral("0.00"), record.duration));
         grid.SetCells(kColMinutes, row, rtl::FormatFloat(QStringLiteral("0"), record.durationMinutes));
-        grid.SetCells(kColDate, row, rtl::FormatDateTime(QStringLiteral("ddddd"), record.date));
+        grid.SetCells(kColDate, row, frames::DateText(QStringLiteral("ddddd"), record.date));
     }
 }
 

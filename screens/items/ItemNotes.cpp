@@ -21,6 +21,7 @@
 #include "screens/frames/FrameParts.h"
 #include "screens/frames/NoteGlyphs.h"
 #include "screens/frames/NotesPanel.h"
+#include "screens/frames/DateTexts.h"
 
 #include <algorithm>
 
@@ -283,7 +284,7 @@ void TItemNotes::FillNotesGrid() {
     for (int row = 0; row < int(notes.size()); ++row) {
         const TItemNoteEntry& note = notes[size_t(row)];
         // The stored time as it is (not converted to local time).
-        const QString when = rtl::DateTimeToStr(note.lastChangedDateTime);
+        const QString when = frames::DateText(QStringLiteral("c"), note.lastChangedDateTime);
         grid.SetCells(0, row, note.userName.isEmpty() ? when : note.userName + QStringLiteral(" (") + when + u')');
         grid.SetCells(1, row, note.text);
         grid.SetCells(2, row, QString::number(frames::ngPencil));

@@ -20,6 +20,7 @@
 #include "screens/frames/FrameParts.h"
 #include "screens/frames/NoteDialog.h"
 #include "screens/frames/NoteGlyphs.h"
+#include "screens/frames/DateTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,7 +234,7 @@ void TPhotosPopup::WireGrid() {
             value = saved && HonoursReadOnly() && note->isReadOnly ? QStringLiteral("(RO) ") + note->text : note->text;
             break;
         case 2:
-            if (saved && HonoursReadOnly()) value = rtl::DateTimeToStr(rtl::UtcToLocal(note->lastChangedDateTime));
+            if (saved && HonoursReadOnly()) value = frames::LocalDateText(QStringLiteral("c"), note->lastChangedDateTime);
             break;
         case 3:
             if (saved && HonoursReadOnly() && note->isReadOnly) value = QStringLiteral("X");

@@ -136,6 +136,52 @@ TEST_F(ChangeTracking, TheAnchorSaveStoresEverythingReachableInOneTransaction) {
     EXPECT_NE(Sql(QStringLiteral("SELECT HISTORY FROM IBF_FILE")), QString());
 }
 
+// A history or configuration that cannot be read keeps its text and gets no entry;
+// the stamps and the save still happen, so the screens that stamp on leaving can
+// always be left.
+TEST_F(ChangeTracking, AnUnreadableHistoryKeepsItsTextAndTheStampStillHappens) {
+    const QString unreadable = QStringLiteral("{\"stages\":[");
+    const struct {
+        const char* name;
+        std::function<void(TIBF_File*, TIBF_Area*)> damage;
+        const char* table;
+        const char* column;
+    } cases[] = {
+        {"file history", [&](TIBF_File* f, TIBF_Area*) { f->SetHistory(unreadable); }, "IBF_FILE", "HISTORY"},
+        {"file configuration", [&](TIBF_File* f, TIBF_Area*) { f->SetConfiguration(unreadable); }, "IBF_FILE",
+         "CONFIGURATION"},
+        {"area history", [&](TIBF_File*, TIBF_Area* a) { a->SetHistory(unreadable); }, "IBF_AREA", "HISTORY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoredFile damaged = AddFile(1, 1, TEnumFileState::New, kStageTwo);
+        app->SetCurrentFile(damaged.file);
+        c.damage(damaged.file, damaged.areas[0]);
+        app->SaveAnchor();
+        const QString keyColumn = QLatin1String(c.table) == QLatin1String("IBF_FILE") ? QStringLiteral("IBF_File_ID")
+                                                                                    : QStringLiteral("IBF_Area_ID");
+        const rtl::TGUID id = QLatin1String(c.table) == QLatin1String("IBF_FILE") ? damaged.file->ID : damaged.areas[0]->ID;
+        const QString stampsBefore =
+            Sql(QStringLiteral("SELECT LAST_MODIFIED_DATE FROM IBF_AREA_ITEM WHERE IBF_AreaItem_ID = '%1'")
+                    .arg(damaged.items[0]->ID.ToString()));
+
+        testsupport::LogCapture log;
+        EXPECT_NO_THROW(app->UpdateHash(damaged.items[0], true, true));
+        EXPECT_NO_THROW(app->SaveAnchor());
+
+        EXPECT_EQ(Sql(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4'")
+                          .arg(QLatin1String(c.column), QLatin1String(c.table), keyColumn, id.ToString())),
+                  unreadable);
+        EXPECT_NE(Sql(QStringLiteral("SELECT LAST_MODIFIED_DATE FROM IBF_AREA_ITEM WHERE IBF_AreaItem_ID = '%1'")
+                          .arg(damaged.items[0]->ID.ToString())),
+                  stampsBefore);
+        EXPECT_EQ(Sql(QStringLiteral("SELECT FILE_STATE FROM IBF_FILE WHERE IBF_File_ID = '%1'")
+                          .arg(damaged.file->ID.ToString())),
+                  QStringLiteral("1"));
+        EXPECT_FALSE(log.LinesWith(QStringLiteral("is left as stored, it cannot be read")).isEmpty());
+    }
+}
+
 TEST_F(ChangeTracking, AFileWithoutStagesGetsStageOneWithItsFileType) {
     StoredFile plain = AddFile(1, 1, TEnumFileState::InProgress);
     app->SetCurrentFile(plain.file);

@@ -159,4 +159,29 @@ TEST_F(LaterStart, ASetUpAccountWithoutAnchorRowGetsAnEmptyOneAndTheHomeScreen) 
     EXPECT_EQ(app->PresentationController().History(), QList<TViewEnum>{TViewEnum::None});
 }
 
+// A set-up account whose password the secure store did not keep from the last start
+// (a store in memory, as on a desktop without a Secret Service): the account screen
+// asks for it first, with the home screen behind it. With the password kept, the
+// home screen as always.
+TEST_F(LaterStart, ASetUpAccountWithoutItsPasswordShowsTheAccountScreenOverHome) {
+    SignIn();
+    secrets.Remove(kPasswordKey);
+    for (const bool kept : {false, true}) {
+        if (kept) secrets.Set(kPasswordKey, QStringLiteral("kept"));
+        Restart();
+        TViewControllerBaseImpl account;
+        app->PresentationController().RegisterViewController(TViewEnum::Account, &account);
+        testsupport::LogCapture log;
+        app->Startup();
+        const TPresentationController& screens = app->PresentationController();
+        EXPECT_EQ(screens.GetCurrentView(), kept ? TViewEnum::Home : TViewEnum::Account) << kept;
+        EXPECT_EQ(screens.History(), kept ? QList<TViewEnum>{TViewEnum::None}
+                                          : (QList<TViewEnum>{TViewEnum::None, TViewEnum::Home}))
+            << kept;
+        EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("No password kept on this device")).size(), kept ? 0 : 1);
+        app.reset();  // before the account controller goes
+    }
+    SetUp();
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,6 +121,37 @@ TEST_F(ObjectGraphBase64TransportTest, NumbersWithoutJsonFormAreRepairedOnlyBefo
         EXPECT_EQ(item->Name(), QString::fromUtf8(c.name)) << c.members;
         EXPECT_TRUE(log.InfoMessages().isEmpty()) << c.members;
     }
+}
+
+// Unknown keys take positions like the others: a null after thousands of them reaches
+// its own member (the reader once looked a null's position up as a member number).
+TEST_F(ObjectGraphBase64TransportTest, AnItemWithThousandsOfUnknownKeysReadsWithItsNulls) {
+    QString json = QStringLiteral("{\"$typename\":\"IBF_AreaItem\",\"$id\":1,\"ID\":\"{22222222-0000-4000-8000-000000000001}\",");
+    for (int n = 0; n < 5000; ++n) json += QStringLiteral("\"a%1\":1,").arg(n);
+    json += QStringLiteral("\"Operating_Schedule\":null,\"Operating_ScheduleInPeak\":null,\"Name\":\"after\",\"F1\":2.5}");
+    ASSERT_GT(json.size(), 49000);
+    std::unique_ptr<TIBF_AreaItem> item = Decode(Base64(json));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->Operating_Schedule().HasValue());
+    EXPECT_FALSE(item->Operating_ScheduleInPeak().HasValue());
+    EXPECT_EQ(item->Name(), QStringLiteral("after"));
+    EXPECT_EQ(item->F1(), rtl::Nullable<double>(2.5));
+}
+
+// The input the object-graph fuzz target found the fault with (fuzz/model/corpus): an
+// item of 279 pairs, keys given twice, nulls to the end.
+TEST_F(ObjectGraphBase64TransportTest, TheFuzzFindingReadsWithEachNullOnItsOwnMember) {
+    QFile file(QStringLiteral(OBJECT_GRAPH_CORPUS_DIR "/nulls_after_many_pairs.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::unique_ptr<TIBF_AreaItem> item = Decode(rtl::EncodeBase64(file.readAll()));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->UnitLaborCost().HasValue());  // the last pair
+    EXPECT_EQ(item->UnitMaterialCost(), rtl::Nullable<double>(5E-5));
+    EXPECT_FALSE(item->IsExistingAndRecommended().HasValue());
+    EXPECT_EQ(item->MustBeChanged(), rtl::Nullable<bool>(true));
+    EXPECT_FALSE(item->S100_45().HasValue());  // null after a value given earlier
+    EXPECT_TRUE(item->S100_46().HasValue());
+    EXPECT_EQ(item->DeemedSavingOther(), rtl::Nullable<double>(2.5));
 }
 
 TEST_F(ObjectGraphBase64TransportTest, TextsThatAreNoBase64OfJsonGiveNothingAndOneLine) {

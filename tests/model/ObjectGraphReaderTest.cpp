@@ -183,6 +183,42 @@ TEST_F(ObjectGraphReaderTest, NullsReachTheMembersOfTheirOwnKeys) {
     }
 }
 
+// Keys that match no member take positions in the object like any other: however many
+// stand before, between or after the nulls, each null reaches the member of its own key.
+TEST_F(ObjectGraphReaderTest, NullsAmongThousandsOfUnknownKeysReachTheirOwnMembers) {
+    auto unknown = [](int from, int count) {
+        QString keys;
+        for (int n = from; n < from + count; ++n) keys += QStringLiteral("'a%1':1,").arg(n);
+        return keys;
+    };
+    struct Case {
+        QString pairs;         // of the second read, before the closing brace
+        const char* expected;  // Name, AreaCount, Width, Height, Depth
+    };
+    const Case cases[] = {
+        {unknown(0, 5000) + QStringLiteral("'Width':null,'Height':7,'Depth':null"), "n 1 <null> 7 <null>"},
+        {QStringLiteral("'Width':null,") + unknown(0, 3000) + QStringLiteral("'Depth':null,") + unknown(3000, 3000) +
+             QStringLiteral("'AreaCount':null,'Name':'m'"),
+         "m <null> <null> 3 <null>"},
+        {unknown(0, 4000) + QStringLiteral("'Height':null,'AreaCount':null,") + unknown(4000, 10) +
+             QStringLiteral("'Width':5"),
+         "n <null> 5 <null> 4"},
+    };
+    for (const Case& c : cases) {
+        const QString head = QStringLiteral("{'$typename':'IBF_Area','$id':1,'ID':'%1',").arg(kArea1);
+        auto* area = dynamic_cast<TIBF_Area*>(
+            Read(Doc((head + QStringLiteral("'Name':'n','AreaCount':1,'Width':2,'Height':3,'Depth':4}")).toUtf8().constData()),
+                 "TIBF_Area"));
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(Read(Doc((head + c.pairs + QLatin1Char('}')).toUtf8().constData()), "TIBF_Area"), area);
+        EXPECT_EQ(QStringList({area->Name(), Show(area->AreaCount()), Show(area->Width()), Show(area->Height()),
+                               Show(area->Depth())})
+                      .join(QLatin1Char(' ')),
+                  QString::fromLatin1(c.expected))
+            << c.pairs.left(40).toStdString();
+    }
+}
+
 TEST_F(ObjectGraphReaderTest, KeysMatchFieldsPropertiesAndTheUnderscoreForms) {
     auto* area = dynamic_cast<TIBF_Area*>(Read(Doc(R"({'$typename':'IBF_Area','$id':1,'ID':'%1',
         'File':{'$typename':'IBF_File','$id':2,'ID':'%2'},'name':'lower case key','Tags':'t1','SquareFeet':9,

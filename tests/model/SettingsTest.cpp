@@ -420,6 +420,7 @@ TEST_F(SettingsEntitiesTest, PasswordLivesInTheSecureStore) {
     EXPECT_EQ(store.Get(kPasswordKey), secret);
     EXPECT_EQ(FieldValue(&settings, "FIBLITE_Password").AsString(), QString());
     EXPECT_EQ(settings.Password(), secret);
+    EXPECT_FALSE(settings.IsPasswordKept()) << "a store in memory keeps it for the run only";
 
     std::unique_ptr<TKOSettings> loaded = CopyRow(settings);
     EXPECT_EQ(FieldValue(loaded.get(), "FIBLITE_Password").AsString(), QString());

@@ -84,6 +84,23 @@ void ScreenFixture::TearDown() {
     Drain();
 }
 
+void ScreenFixture::Restart() {
+    Pump([] { return !TKVESyncThread::HasActiveWorker() && TWorkerThread::RunningCount() == 0; }, 30000);
+    Drain();
+    form->FormClose();
+    rtl::TimerService& timers = rtl::TimerService::Instance();
+    for (rtl::TimerId id : ArmedTimers()) timers.Stop(id);
+    host.reset();
+    form.reset();
+    app.reset();
+    Drain();
+    screens = TScreenRegistry();
+    app = std::make_unique<TKOApplication>();
+    RegisterScreens(screens, *app);
+    form = std::make_unique<TViewMain>(*app, screens);
+    host = std::make_unique<ui::WindowHost>(*form);
+}
+
 void ScreenFixture::Start() {
     host->Show();
     clock.Advance(TViewMain::kStartupDelayMs);

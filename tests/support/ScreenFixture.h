@@ -66,6 +66,12 @@ protected:
 
     // Shows the window and runs the start-up (one second after showing).
     void Start();
+    // Ends this start of the program as the program ends (the screens closed, the
+    // window, the form and the application object gone, jobs finished) and makes the
+    // next start on the same documents folder and fake server: a new application
+    // object, its screens and window. The secure store is whatever the test has
+    // installed by then. Start() shows it.
+    void Restart();
     // A tap in the middle of the control, through the window.
     void Tap(ui::Control* control);
     // A press and a release at a point of the window (logical points).

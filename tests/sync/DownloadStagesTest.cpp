@@ -8,6 +8,7 @@
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "casefile/FileStates.h"
@@ -404,6 +405,46 @@ TEST_F(DownloadStagesTest, AFileThatCannotBeReadIsSkippedAndTheOthersAreStored) 
     EXPECT_EQ(app->ObjectManager()->FindAll<TIBF_File>().Count(), 1);
     EXPECT_EQ(app->ObjectManager()->Find<TIBF_Area>(rtl::TGUID::FromString(Id(3))), nullptr);
     EXPECT_EQ(app->Database().SQLiteAdapter()->QueryText(QStringLiteral("SELECT COUNT(*) FROM IBF_AREA")), QStringLiteral("1"));
+}
+
+// A file whose root object holds thousands of keys no member has, and then a null:
+// the null reaches its own member (the reader once read past its member list there),
+// and the files beside it are stored as well.
+TEST_F(DownloadStagesTest, AFileWithThousandsOfUnknownKeysIsStoredWithItsNulls) {
+    Assign({QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")});
+    const FileSeed seed(Id(2), QStringLiteral("Firm 2"), FileSeed::Mark::Unchanged);
+    {
+        TIBF_File* local = SeedFile(*app, seed);
+        auto lock = app->Lock();
+        local->SetDefault_Operating_Schedule(4000.0);
+        app->ObjectManager()->Flush();
+    }
+    QByteArray text = FileGraphText(seed);
+    const QByteArray ownPair = "\"Default_Operating_Schedule\":null,";
+    ASSERT_TRUE(text.contains(ownPair));
+    text.replace(ownPair, "");
+    QByteArray unknown;
+    for (int n = 0; n < 5000; ++n) unknown += "\"a" + QByteArray::number(n) + "\":1,";
+    const QByteArray head = "\"$selfcontained\":true,";
+    ASSERT_TRUE(text.contains(head));
+    text.replace(head, head + unknown + ownPair);
+    server->SetFileText(Id(2), text);
+
+    const JobResult r = Run({kvessConnect, kvessGetFiles, kvessPostDownloadActivities});
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
+    QStringList local = LocalFileIDs();
+    local.sort();
+    EXPECT_EQ(local, QStringList({Id(1), Id(2), Id(3)}));
+    // Read back through a manager of its own.
+    auto lock = app->Lock();
+    orm::TObjectManager fresh(app->Database().Connection());
+    const TIBF_File* file = fresh.Find<TIBF_File>(rtl::TGUID::FromString(Id(2)));
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->Default_Operating_Schedule().HasValue());
+    EXPECT_EQ(file->FileID(), QStringLiteral("F-Firm 2"));
+    ASSERT_NE(file->ClientInfo(), nullptr);
+    EXPECT_EQ(file->ClientInfo()->Company(), QStringLiteral("Firm 2"));
+    for (const QString& other : {Id(1), Id(3)}) EXPECT_NE(fresh.Find<TIBF_File>(rtl::TGUID::FromString(other)), nullptr);
 }
 
 TEST_F(DownloadStagesTest, ALocalFileWithChangesTheServerHasNotAcceptedIsNotOverwritten) {

@@ -260,6 +260,44 @@ TEST_F(SyncJobTest, AWrongPasswordIsNotRetried) {
     EXPECT_FALSE(app->Settings()->IsUserAndPasswordCorrect());
 }
 
+// A job without a password (not kept from the last start) asks the server nothing,
+// neither the connect stage nor a stage's retry, and says the password must be typed
+// again; the account's mark is left as it was. The probe does the same.
+TEST_F(SyncJobTest, WithoutAPasswordNoTokenRequestIsSent) {
+    {
+        auto lock = app->Lock();
+        app->Settings()->SetIsUserAndPasswordCorrect(true);
+    }
+    for (const std::vector<TKVESyncStage>& stages :
+         {std::vector<TKVESyncStage>{kvessConnect, kvessDisConnect}, std::vector<TKVESyncStage>{kvessGetUser}}) {
+        LogCapture log;
+        JobResult r;
+        auto* job = new TKVESyncThread(server->Address(), QString::fromLatin1(FakeServer::UserName), QString(), app.get());
+        job->firstRetryPauseMs = 0;
+        job->maxRetryCount = 2;
+        Start(job, stages, r);
+        ASSERT_TRUE(Wait(r));
+        EXPECT_EQ(r.errorString, QString::fromLatin1(TKVESyncThread::NoPasswordText));
+        EXPECT_EQ(r.outcome, TKVEJobOutcome::Failed);
+        EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Token request not sent: no password")).size(),
+                  stages.front() == kvessConnect ? 1 : 3)
+            << "the stage and its two retries";
+    }
+    EXPECT_EQ(server->Count(), 0) << "nothing reached the server";
+    {
+        auto lock = app->Lock();
+        EXPECT_TRUE(app->Settings()->IsUserAndPasswordCorrect());
+    }
+    TKVEProbeTarget target;
+    target.defaultHost = QStringLiteral("127.0.0.1");
+    target.port = server->Port();
+    QString message;
+    EXPECT_FALSE(TKVESyncThread::IsGenerallyConnected(server->Address(), QString::fromLatin1(FakeServer::UserName),
+                                                      QString(), message, target));
+    EXPECT_EQ(message, QString::fromLatin1(TKVESyncThread::NoPasswordText));
+    EXPECT_EQ(server->Count(), 0);
+}
+
 TEST_F(SyncJobTest, CancellingInTheMiddleOfTheUploadKeepsEveryLocalFile) {
     for (int i = 0; i < 5; ++i)
         SeedFile(*app, {QStringLiteral("{E0000000-0000-4000-8000-00000000000%1}").arg(i), QStringLiteral("Firm %1").arg(i)});
@@ -343,6 +381,8 @@ TEST_F(SyncJobTest, AnExceptionEndsTheJobWithItsMessage) {
 }
 
 TEST_F(SyncJobTest, TheProbeConnectsToItsHostThenAsksForAToken) {
+    // The application's own target names no host: the server is the probe.
+    EXPECT_EQ(TKVESyncThread::DefaultProbeTarget().defaultHost, QString());
     // A port nobody listens on: bound, then closed again.
     const int sock = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -360,6 +400,12 @@ TEST_F(SyncJobTest, TheProbeConnectsToItsHostThenAsksForAToken) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[user]\ntesturl=127.0.0.1\n");
     file.close();
+    // A package config.xml that names no probe host.
+    const QString configWithoutHost = folder.File(QStringLiteral("other.xml"));
+    QFile other(configWithoutHost);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[user]\nurl=https://elsewhere.invalid\n");
+    other.close();
 
     struct Case {
         const char* label;
@@ -370,17 +416,30 @@ TEST_F(SyncJobTest, TheProbeConnectsToItsHostThenAsksForAToken) {
         bool connected;
         QString message;
         QString logLine;
+        // The service address; empty: the fake server's.
+        QString url;
     };
     const QString good = QString::fromLatin1(FakeServer::Password);
+    const QString closedServer = QStringLiteral("http://127.0.0.1:%1").arg(closedPort);
     const Case cases[] = {
         {"nothing listens", QString(), QStringLiteral("127.0.0.1"), closedPort, good, false,
-         QStringLiteral("No internet connection."), QStringLiteral("Config file does not exist!")},
+         QStringLiteral("No internet connection."), QStringLiteral("Config file does not exist!"), QString()},
         {"connected", QString(), QStringLiteral("127.0.0.1"), server->Port(), good, true, QString(),
-         QStringLiteral("Config file does not exist!")},
+         QStringLiteral("Config file does not exist!"), QString()},
         {"wrong password", QString(), QStringLiteral("127.0.0.1"), server->Port(), QStringLiteral("nope"), false,
-         QStringLiteral("Kelvane Cloud Authentication Failed! (username/password) was incorrect!"), QString()},
+         QStringLiteral("Kelvane Cloud Authentication Failed! (username/password) was incorrect!"), QString(), QString()},
         {"host from the package's config.xml", config, QStringLiteral("host.invalid"), server->Port(), good, true, QString(),
-         QStringLiteral("testurl: 127.0.0.1")},
+         QStringLiteral("testurl: 127.0.0.1"), QString()},
+        // Without a named host the server itself is probed, on its own port (port 80
+        // is not asked: nothing listens there on this machine).
+        {"no host named: the service address's host and port", QString(), QString(), 80, good, true, QString(),
+         QStringLiteral("Config file does not exist!"), QString()},
+        {"a config.xml without testurl: the service address", configWithoutHost, QString(), 80, good, true, QString(),
+         QString(), QString()},
+        {"no host named and the server down", QString(), QString(), 80, good, false,
+         QStringLiteral("No internet connection."), QString(), closedServer},
+        {"a service address without a host", QString(), QString(), 80, good, false,
+         QStringLiteral("No internet connection."), QString(), QStringLiteral("not an address")},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -391,7 +450,8 @@ TEST_F(SyncJobTest, TheProbeConnectsToItsHostThenAsksForAToken) {
         target.connectTimeoutMs = 500;
         target.tokenTimeoutMs = TimeoutMs;
         QString message = QStringLiteral("stale");
-        EXPECT_EQ(TKVESyncThread::IsGenerallyConnected(server->Address(), QString::fromLatin1(FakeServer::UserName), c.password,
+        const QString url = c.url.isEmpty() ? server->Address() : c.url;
+        EXPECT_EQ(TKVESyncThread::IsGenerallyConnected(url, QString::fromLatin1(FakeServer::UserName), c.password,
                                                        message, target),
                   c.connected)
             << c.label;

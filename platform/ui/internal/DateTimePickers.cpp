@@ -4,6 +4,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/internal/ControlLook.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -26,7 +27,8 @@ rtl::TDateTime AtMinute(rtl::TDateTime value) {
 
 // --- CalendarView
 
-CalendarView::CalendarView(Component* owner, rtl::TDateTime selected) : Control(owner), m_selected(rtl::DateOf(selected)) {
+CalendarView::CalendarView(Component* owner, rtl::TDateTime selected, bool hasSelection)
+    : Control(owner), m_selected(rtl::DateOf(selected)), m_hasSelection(hasSelection) {
     int d;
     rtl::DecodeDate(m_selected, m_year, m_month, d);
     SetSize(7 * 38, TitleHeight + NamesHeight + kWeeks * 34);
@@ -43,6 +45,13 @@ void CalendarView::ShowMonth(int year, int month) {
     }
     m_year = year;
     m_month = month;
+    m_showYears = false;
+    Repaint();
+}
+
+void CalendarView::ShowYears(int firstYear) {
+    m_firstYear = std::max(1, firstYear);
+    m_showYears = true;
     Repaint();
 }
 
@@ -63,12 +72,33 @@ RectF CalendarView::DayRect(int day) const {
     return CellRect(index);
 }
 
+RectF CalendarView::YearRect(int year) const {
+    if (!m_showYears || year < m_firstYear || year >= m_firstYear + YearsShown) return {};
+    // Three columns of four rows below the title.
+    const int index = year - m_firstYear;
+    const float w = Width() / 3, h = (Height() - TitleHeight) / 4;
+    return RectF::FromSize(float(index % 3) * w, TitleHeight + float(index / 3) * h, w, h);
+}
+
 RectF CalendarView::PreviousRect() const { return {0, 0, 40, TitleHeight}; }
 RectF CalendarView::NextRect() const { return {Width() - 40, 0, Width(), TitleHeight}; }
+RectF CalendarView::TitleRect() const { return {40, 0, Width() - 40, TitleHeight}; }
 
 void CalendarView::MouseUp(MouseButton button, ShiftState shift, float x, float y) {
     Control::MouseUp(button, shift, x, y);
     const PointF p{x, y};
+    if (m_showYears) {
+        if (PreviousRect().Contains(p)) ShowYears(m_firstYear - YearsShown);
+        else if (NextRect().Contains(p)) ShowYears(m_firstYear + YearsShown);
+        else if (TitleRect().Contains(p)) ShowMonth(m_year, m_month);  // back to the days
+        else
+            for (int year = m_firstYear; year < m_firstYear + YearsShown; ++year)
+                if (YearRect(year).Contains(p)) {
+                    ShowMonth(year, m_month);
+                    break;
+                }
+        return;
+    }
     if (PreviousRect().Contains(p)) {
         ShowMonth(m_year, m_month - 1);
         return;
@@ -77,9 +107,15 @@ void CalendarView::MouseUp(MouseButton button, ShiftState shift, float x, float 
         ShowMonth(m_year, m_month + 1);
         return;
     }
+    if (TitleRect().Contains(p)) {
+        // The page of twelve years that holds the year shown, that year in its middle row.
+        ShowYears(m_year - 4);
+        return;
+    }
     for (int i = 0; i < 7 * kWeeks; ++i) {
         if (!CellRect(i).Contains(p)) continue;
         m_selected = FirstCell() + i;
+        m_hasSelection = true;
         Repaint();
         if (OnPick) OnPick(m_selected);
         return;
@@ -89,12 +125,29 @@ void CalendarView::MouseUp(MouseButton button, ShiftState shift, float x, float 
 void CalendarView::Paint(Canvas& canvas) {
     const float opacity = AbsoluteOpacity();
     const rtl::TFormatSettings& fs = rtl::FormatSettings();
-    const QString title = (m_month - 1 < fs.LongMonthNames.size() ? fs.LongMonthNames[m_month - 1] : QString::number(m_month)) +
-                          QLatin1Char(' ') + QString::number(m_year);
-    canvas.FillText({40, 0, Width() - 40, TitleHeight}, title, false, opacity, kTitleFont, Colors::Black, TextAlign::Center,
-                    TextAlign::Center);
     look::DrawSideArrow(canvas, PreviousRect(), true, look::Accent, opacity);
     look::DrawSideArrow(canvas, NextRect(), false, look::Accent, opacity);
+    const int thisYear = [] {
+        int y, m, d;
+        rtl::DecodeDate(rtl::Date(), y, m, d);
+        return y;
+    }();
+    if (m_showYears) {
+        const QString title = QStringLiteral("%1 \u2013 %2").arg(m_firstYear).arg(m_firstYear + YearsShown - 1);
+        canvas.FillText(TitleRect(), title, false, opacity, kTitleFont, look::Accent, TextAlign::Center, TextAlign::Center);
+        for (int year = m_firstYear; year < m_firstYear + YearsShown; ++year) {
+            const RectF cell = YearRect(year);
+            const bool shown = year == m_year;
+            if (shown) canvas.FillRect(cell.Inflate(-10, -12), 14, 14, AllCorners, opacity, Brush::Solid(look::Accent));
+            const TAlphaColor color = shown ? Colors::White : year == thisYear ? look::Accent : Colors::Black;
+            canvas.FillText(cell, QString::number(year), false, opacity, kDayFont, color, TextAlign::Center,
+                            TextAlign::Center);
+        }
+        return;
+    }
+    const QString title = (m_month - 1 < fs.LongMonthNames.size() ? fs.LongMonthNames[m_month - 1] : QString::number(m_month)) +
+                          QLatin1Char(' ') + QString::number(m_year);
+    canvas.FillText(TitleRect(), title, false, opacity, kTitleFont, look::Accent, TextAlign::Center, TextAlign::Center);
     const float w = Width() / 7;
     for (int i = 0; i < 7; ++i) {
         const QString name = i < fs.ShortDayNames.size() ? fs.ShortDayNames[i] : QString();
@@ -108,7 +161,7 @@ void CalendarView::Paint(Canvas& canvas) {
         int y, m, d;
         rtl::DecodeDate(day, y, m, d);
         const RectF cell = CellRect(i);
-        const bool selected = std::lround(day) == std::lround(m_selected);
+        const bool selected = m_hasSelection && std::lround(day) == std::lround(m_selected);
         if (selected) canvas.FillEllipse(look::CenteredSquare(cell, 30), opacity, Brush::Solid(look::Accent));
         TAlphaColor color = m == m_month ? Colors::Black : 0xFFB8B8BD;
         if (selected) color = Colors::White;

@@ -62,6 +62,10 @@ TEST(MemorySecureStoreTest, KeepsSecretsByKey) {
     store.Set(QStringLiteral("empty"), QString());
     ASSERT_TRUE(store.Get(QStringLiteral("empty")).has_value());
     EXPECT_TRUE(store.Get(QStringLiteral("empty"))->isEmpty());
+    // The store of a desktop without a Secret Service keeps nothing past the run; a
+    // test's stand-in for a keyring says it does.
+    EXPECT_FALSE(store.KeepsAcrossStarts(QStringLiteral("Key")));
+    EXPECT_TRUE(MemorySecureStore(device::SecretLifetime::Device).KeepsAcrossStarts(QStringLiteral("Key")));
 }
 
 TEST(MemorySecureStoreTest, SharedBetweenThreads) {
@@ -124,6 +128,8 @@ TEST(SecretServiceStoreTest, WithoutServiceKeepsChangesForTheRunAndReportsWithou
         << errors[1].toStdString();
     EXPECT_EQ(store.Get(QStringLiteral("TKOSettings.Password")), secret);
     EXPECT_EQ(errors.size(), 2);  // answered from memory: the service is not asked again
+    EXPECT_FALSE(store.KeepsAcrossStarts(QStringLiteral("TKOSettings.Password"))) << "held for the run only";
+    EXPECT_TRUE(store.KeepsAcrossStarts(QStringLiteral("other"))) << "nothing failed for that key";
 
     // A refused removal still removes it for this run.
     store.Remove(QStringLiteral("TKOSettings.Password"));
@@ -142,6 +148,7 @@ TEST(SecretServiceStoreTest, SystemStoreFallsBackToMemory) {
     std::unique_ptr<ISecureStore> store = device::CreateSystemSecureStore(QStringLiteral("KelvaneOne.Test"));
     ASSERT_NE(store, nullptr);
     EXPECT_NE(dynamic_cast<MemorySecureStore*>(store.get()), nullptr);
+    EXPECT_FALSE(store->KeepsAcrossStarts(QStringLiteral("TKOSettings.Password")));
     ExpectStoreSemantics(*store, QString());
 }
 
@@ -155,6 +162,7 @@ TEST(SecretServiceLive, DISABLED_InPrivateSession) {
         SecretServiceStore store(QStringLiteral("KelvaneOne.Test"), onError);
         ExpectStoreSemantics(store, QStringLiteral("live."));
         store.Set(QStringLiteral("kept"), QStringLiteral("p\u00E4ss"));
+        EXPECT_TRUE(store.KeepsAcrossStarts(QStringLiteral("kept")));
     }
     // Another store object (as after a restart) reads what the service holds.
     SecretServiceStore again(QStringLiteral("KelvaneOne.Test"), onError);

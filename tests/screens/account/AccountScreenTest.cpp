@@ -14,18 +14,22 @@
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/TextControl.h"
 #include "platform/ui/Timer.h"
 #include "screens/account/AccountScreen.h"
+#include "screens/account/SynchronizeScreen.h"
 #include "screens/account/WelcomeScreen.h"
 #include "tests/screens/account/support/AccountScreensFixture.h"
 #include "tests/support/HandedOutObjects.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 namespace {
 
 using accounttest::AccountScreensFixture;
+using testsupport::LoggedRequest;
 
 class AccountScreen : public AccountScreensFixture {
 protected:
@@ -114,6 +118,34 @@ TEST_F(AccountScreen, UpdatePasswordStoresTheNewPasswordInTheSecureStore) {
     EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("Your password has been updated.")});
     EXPECT_EQ(Settings()->Password(), QStringLiteral("newsecret"));
     EXPECT_EQ(secrets.Get(QStringLiteral("TKOSettings.Password")).value_or(QString()), QStringLiteral("newsecret"));
+}
+
+// The password typed at the start's prompt is the one the logout's upload sends: the
+// job prepared on entering the screen is made again with it.
+TEST_F(AccountScreen, APasswordTypedAtTheStartsPromptIsTheOneTheLogoutSends) {
+    SignIn();
+    Settings()->SetPassword(QString());  // not kept from the last start
+    Start();
+    ASSERT_EQ(Current(), TViewEnum::Account);
+    EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(TControllerAccount::kPasswordNeededMessage)});
+    Controller().probeTarget.defaultHost = QStringLiteral("127.0.0.1");
+    Controller().probeTarget.port = server->Port();
+    Controller().probeTarget.configFile.clear();
+    TypeInto(View().edtPassword, QString::fromLatin1(testsupport::FakeServer::Password));
+    Tap(View().btnChangePassword);
+    server->ClearLog();
+    dialogs.Script({ui::mrOk});
+    Tap(View().btnLogout);
+    ASSERT_TRUE(Pump([this] { return Controller().syncThread && !View().btnLogout->Enabled(); }, 5000));
+    ASSERT_TRUE(Pump([this] { return !TKVESyncThread::HasActiveWorker() && Controller().syncThread == nullptr; }));
+    clock.Advance(100);
+    EXPECT_TRUE(View().memStatus->Lines().contains(QStringLiteral("Synchronization done.")))
+        << View().memStatus->GetText().toStdString();
+    EXPECT_EQ(Current(), TViewEnum::Welcome);
+    // The probe's token request and the job's, each with the typed password.
+    const QList<LoggedRequest> tokens = server->RequestsTo("POST", QStringLiteral("Tokens/Token"));
+    ASSERT_EQ(tokens.size(), 2);
+    for (const LoggedRequest& request : tokens) EXPECT_TRUE(request.body.contains("\"passWord\":\"secret\""));
 }
 
 TEST_F(AccountScreen, LogoutWhileTheServerCannotBeReachedDeletesNothing) {
@@ -317,5 +349,149 @@ const LogoutCase kLogouts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, AccountLogout, ::testing::ValuesIn(kLogouts),
                          [](const ::testing::TestParamInfo<LogoutCase>& info) { return std::string(info.param.name); });
+
+// ---- the password across two starts ------------------------------------------------------
+
+// One case of the table: the secure store of the desktop, what the user types when a
+// password is asked for at the second start (null: nothing, the user goes on), and
+// what follows.
+struct StartsCase {
+    const char* name;
+    device::SecretLifetime lifetime;  // Device: a Secret Service; Run: none
+    const char* typed;                // at the second start's password prompt
+    TViewEnum secondScreen;           // the first screen of the second start
+    int tokenRequests;                // the second start's synchronisation sends (connect, user)
+    const char* syncText;             // a line the synchronisation's log holds
+    bool completed;                   // it ends with "Sync Complete"
+};
+
+void PrintTo(const StartsCase& c, std::ostream* os) { *os << c.name; }
+
+const StartsCase kStarts[] = {
+    {"SecretServiceKeepsIt", device::SecretLifetime::Device, nullptr, TViewEnum::Home, 2, "Connected to server : ", true},
+    {"NoSecretServiceAskedAgain", device::SecretLifetime::Run, "secret", TViewEnum::Account, 2, "Connected to server : ",
+     true},
+    {"NoSecretServiceNothingTyped", device::SecretLifetime::Run, nullptr, TViewEnum::Account, 0,
+     TKVESyncThread::NoPasswordText, false},
+    {"NoSecretServiceWrongPasswordTyped", device::SecretLifetime::Run, "wrong", TViewEnum::Account, 1,
+     "Kelvane Cloud Authentication Failed! (username/password) was incorrect!", false},
+};
+
+class PasswordAcrossStarts : public AccountScreensFixture, public ::testing::WithParamInterface<StartsCase> {
+protected:
+    // The bytes of every file under the documents folder that hold `text` (UTF-8 or
+    // UTF-16), by path.
+    QStringList FilesHolding(const QString& text) const {
+        QStringList found;
+        QDirIterator it(documents->Path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QByteArray bytes = file.readAll();
+            const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            if (bytes.contains(text.toUtf8()) || bytes.contains(utf16)) found << path;
+        }
+        return found;
+    }
+    int Told(const char* message) const { return int(dialogs.Texts().count(QString::fromLatin1(message))); }
+    int TokenRequests() const { return int(server->RequestsTo("POST", QStringLiteral("Tokens/Token")).size()); }
+};
+
+// First start: sign in on the welcome screen (a wrong password first, then the right
+// one); second start on the same documents folder: the password kept, or asked for on
+// the account screen before anything talks to the server; then "Sync All".
+TEST_P(PasswordAcrossStarts, TheSecondStartHasThePasswordOrAsksForIt) {
+    const StartsCase& c = GetParam();
+    const QString password = QString::fromLatin1(testsupport::FakeServer::Password);
+    device::MemorySecureStore firstStore(c.lifetime);
+    auto firstScope = std::make_unique<device::SecureStoreScope>(&firstStore);
+
+    Start();
+    ASSERT_EQ(Current(), TViewEnum::Welcome);
+    TWelcome& welcome = *WelcomeFrame();
+    TypeInto(welcome.edtURL, server->Address());
+    TypeInto(welcome.edtUsername, QString::fromLatin1(testsupport::FakeServer::UserName));
+    TypeInto(welcome.edtPassword, QStringLiteral("nope"));
+    Tap(welcome.btnFinalizeAccountSetup);
+    ASSERT_TRUE(Pump([&] { return !welcome.WelcomeController().IsSynchronizing(); }));
+    EXPECT_EQ(welcome.lblStep2->GetText(),
+              QStringLiteral("Failed: No Connection Kelvane Cloud Authentication Failed! (username/password) was "
+                             "incorrect!\r\nTry again or contact support."));
+    TypeInto(welcome.edtPassword, password);
+    Tap(welcome.btnFinalizeAccountSetup);
+    ASSERT_TRUE(Pump([&] { return !welcome.WelcomeController().IsSynchronizing(); }));
+    ASSERT_EQ(welcome.lblStep2->GetText(), QStringLiteral("Done..."));
+    clock.Advance(500);
+    ASSERT_EQ(Current(), TViewEnum::Home);
+    // Told once, when signing in, that the password will be asked for again; not at
+    // the second attempt.
+    EXPECT_EQ(Told(TControllerWelcome::kPasswordNotKeptMessage), c.lifetime == device::SecretLifetime::Run ? 1 : 0);
+    EXPECT_EQ(TokenRequests(), 3) << "the wrong password, then the connect and the user stages";
+
+    // The second start: the keyring still holds the password; a store in memory went
+    // with the program.
+    std::unique_ptr<device::MemorySecureStore> secondStore;
+    device::ISecureStore* store = &firstStore;
+    if (c.lifetime == device::SecretLifetime::Run) {
+        secondStore = std::make_unique<device::MemorySecureStore>(device::SecretLifetime::Run);
+        store = secondStore.get();
+    }
+    Restart();
+    firstScope.reset();
+    firstScope = std::make_unique<device::SecureStoreScope>(store);
+    server->ClearLog();
+    const int toldBefore = int(dialogs.Texts().size());
+    Start();
+    ASSERT_EQ(Current(), c.secondScreen);
+    EXPECT_EQ(server->Count(), 0) << "nothing talks to the server at the start";
+    if (c.secondScreen == TViewEnum::Account) {
+        TAccount& account = *AccountFrame();
+        EXPECT_EQ(dialogs.Texts().mid(toldBefore), QStringList{QString::fromLatin1(TControllerAccount::kPasswordNeededMessage)});
+        EXPECT_EQ(account.edtPassword->GetText(), QString());
+        EXPECT_EQ(account.edtUsername->GetText(), QStringLiteral("auditor"));
+        EXPECT_EQ(app->PresentationController().History().last(), TViewEnum::Home) << "going back leads home";
+        Screenshot(QStringLiteral("AccountPasswordAskedAtStart_") + QString::fromLatin1(c.name));
+        if (c.typed) {
+            TypeInto(account.edtPassword, QString::fromLatin1(c.typed));
+            Tap(account.btnChangePassword);
+            EXPECT_EQ(dialogs.Texts().last(), QStringLiteral("Your password has been updated."));
+        }
+        Tap(account.btnLeft);
+        clock.Advance(20);  // the deferred switch's two ticks
+        ASSERT_EQ(Current(), TViewEnum::Home);
+    } else {
+        EXPECT_EQ(int(dialogs.Texts().size()), toldBefore) << "nothing asked";
+    }
+    EXPECT_EQ(Told(TControllerWelcome::kPasswordNotKeptMessage), c.lifetime == device::SecretLifetime::Run ? 1 : 0)
+        << "not told again";
+
+    // The home screen here is a stand-in without buttons: the synchronisation screen
+    // is presented as its Sync button would.
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Synchronize));
+    TSynchronize& sync = *SynchronizeFrame();
+    Tap(sync.btnSyncAll);
+    ASSERT_TRUE(Pump([&] { return sync.SynchronizeController().syncThread == nullptr; }) &&
+                Pump([] { return !TKVESyncThread::HasActiveWorker(); }));
+    EXPECT_EQ(TokenRequests(), c.tokenRequests);
+    for (const LoggedRequest& request : server->RequestsTo("POST", QStringLiteral("Tokens/Token")))
+        EXPECT_FALSE(request.body.contains("\"passWord\":\"\"")) << "an empty password is never sent";
+    const QString log = sync.memLog->GetText();
+    EXPECT_TRUE(log.contains(QString::fromLatin1(c.syncText))) << log.toStdString();
+    EXPECT_EQ(sync.lblComplete->GetText(), c.completed ? QStringLiteral("Sync Complete") : QStringLiteral("Sync Failed"));
+    Screenshot(QStringLiteral("AccountPasswordSync_") + QString::fromLatin1(c.name));
+
+    // The password is written in the clear nowhere on the device: not in the store,
+    // the log files or the stored sync logs.
+    EXPECT_EQ(FilesHolding(password), QStringList());
+    EXPECT_EQ(FilesHolding(QStringLiteral("nope")), QStringList());
+    Tap(sync.btnClose);
+    clock.Advance(20);
+    // The store is gone before the test's stores are.
+    Restart();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PasswordAcrossStarts, ::testing::ValuesIn(kStarts),
+                         [](const ::testing::TestParamInfo<StartsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -365,4 +365,31 @@ TEST_F(WelcomeScreen, ConfirmedCredentialsStartTheSynchronisationAtOnceAndTheLog
     EXPECT_EQ(Current(), TViewEnum::Home);
 }
 
+// Confirmed credentials whose password was not kept from the last start (no Secret
+// Service): the screen waits for it instead of sending an empty one, and the typed
+// password finishes the setup.
+TEST_F(WelcomeScreen, ConfirmedCredentialsWithoutAPasswordWaitForItToBeTyped) {
+    TKOSettings* settings = SignIn();
+    settings->SyncState()->SetIsFirstSyncDone(false);
+    settings->SyncState()->SetIsFilesDownloaded(false);
+    settings->SetPassword(QString());
+    app->ObjectManager()->SaveOrUpdate(settings);
+    app->ObjectManager()->Flush();
+    Start();
+    ASSERT_EQ(Current(), TViewEnum::Welcome);
+    EXPECT_FALSE(View().WelcomeController().IsSynchronizing());
+    EXPECT_FALSE(View().rectProgressPanel->Visible());
+    EXPECT_EQ(View().edtUsername->GetText(), QStringLiteral("auditor"));
+    EXPECT_EQ(View().edtPassword->GetText(), QString());
+    EXPECT_EQ(server->Count(), 0);
+    TypeInto(View().edtPassword, QString::fromLatin1(FakeServer::Password));
+    Tap(View().btnFinalizeAccountSetup);
+    // The store of this test keeps the password for the run only: told once.
+    EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(TControllerWelcome::kPasswordNotKeptMessage)});
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(View().lblStep2->GetText(), QStringLiteral("Done..."));
+    clock.Advance(500);
+    EXPECT_EQ(Current(), TViewEnum::Home);
+}
+
 }  // namespace

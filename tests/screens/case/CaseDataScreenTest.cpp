@@ -297,6 +297,58 @@ TEST_F(Overview, UnmarkingAndLeavingSaves) {
     EXPECT_EQ(Home()->SideBarHome1->lblBadgeText->GetText(), QStringLiteral("0"));
 }
 
+// The project list's "ToDo: (n) Completed: (n)" counts the to-dos the overview shows
+// (the program's steps, the file's steps and plain to-dos) and is current after one is
+// completed on the overview and the user goes back to the list; the completion is in
+// the store (read back through a second manager).
+TEST_F(Overview, TheProjectListsToDoCountsFollowAToDoCompletedOnTheOverview) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Acme")).Stage(1, 0).Save().file;
+    AddToDo(file, rtl::Nullable<bool>(false), QStringLiteral("Check attic"));
+    AddToDo(file, rtl::Nullable<bool>(false), QStringLiteral("Call back"));
+    AddToDo(file, rtl::Nullable<bool>(true), QStringLiteral("Walk through"), StateText(true, true));
+    AddToDo(file, rtl::Nullable<bool>(true), QStringLiteral("Hidden step"), StateText(true, false, false));
+    Start();
+    const auto summary = [this] {
+        const std::vector<RowProbe> rows = Rows();
+        return rows.empty() ? QString() : rows[0].TextBottom;
+    };
+    EXPECT_EQ(summary(), QStringLiteral("ToDo: (3) Completed: (1)"));
+
+    ASSERT_TRUE(clickRowButton(List(), 0, QStringLiteral("ButtonRight")));  // View Project
+    EXPECT_TRUE(SettleList(List()));
+    EXPECT_TRUE(Settle());
+    ASSERT_EQ(Current(), TViewEnum::CaseData);
+    ASSERT_EQ(StepTexts().size(), 3);
+    // The first plain to-do's Edit, its Completed ticked, Done.
+    int row = -1;
+    const std::vector<RowProbe> steps = StepRows();
+    for (int i = 0; i < int(steps.size()); ++i)
+        if (steps[size_t(i)].Det1 == QStringLiteral("Check attic")) row = i;
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(clickRowButton(View()->lvAuditSteps, row, kStepRight));
+    EXPECT_TRUE(SettleList(View()->lvAuditSteps));
+    auto* popup = dynamic_cast<TSubControllerAuditStepInfo*>(Ctl().tempSubController.get());
+    ASSERT_NE(popup, nullptr);
+    Tap(popup->view->chbCompleted);
+    Tap(popup->view->btnDone);
+    EXPECT_TRUE(Settle());
+
+    Tap(View()->NavigationHeader1->btnLeft);
+    EXPECT_TRUE(Settle());
+    ASSERT_EQ(Current(), TViewEnum::Home);
+    EXPECT_EQ(summary(), QStringLiteral("ToDo: (3) Completed: (2)"));
+    Screenshot(QStringLiteral("CaseHomeToDoCounts"));
+
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    const TIBF_File* stored = store.Find<TIBF_File>(file->ID);
+    ASSERT_NE(stored, nullptr);
+    int completed = 0;
+    for (const TIBF_ToDo* todo : *stored->ToDo())
+        if (todo && todo->Completed()) ++completed;
+    EXPECT_EQ(completed, 1);
+}
+
 // Leaving stamps the file (date, history, a new file in progress) only after a change
 // made on the screen: a look, with or without the program's steps evaluated, and a
 // to-do opened and closed unchanged leave the stored file as it was; a to-do added,

@@ -449,6 +449,24 @@ TEST_F(HomeScreen, TheSidebarLeadsToTheAccountAndTheSynchronisation) {
     EXPECT_EQ(Current(), TViewEnum::Home);
 }
 
+// Never synchronised and a file without an assessment date: no 12/30/1899 anywhere,
+// "Last Sync" stands over nothing and the file's chip says the date is not assigned.
+TEST_F(HomeScreen, EmptyDatesShowAsEmpty) {
+    SignInOnly();
+    app->SettingsObject()->SetLastSync(0);
+    files->File(QStringLiteral("Acme Bakery")).Stage(1, 0).Save();
+    Start();
+    ASSERT_EQ(RowTexts().size(), 1);
+    EXPECT_EQ(Home()->SideBarHome1->lblLastSyncDate->GetText(), QString());
+    EXPECT_EQ(Home()->SideBarHome1->lblLastSyncTime->GetText(), QString());
+    const screentest::RowProbe row = Rows()[0];
+    QStringList texts{row.Text, row.Detail, row.Det1, row.Det2, row.TextBottom};
+    for (const screentest::TagProbe& tag : row.Tags) texts << tag.Text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("  Site Assessment Date: not assigned"))) << texts.join(u'|').toStdString();
+    for (const QString& text : texts) EXPECT_FALSE(text.contains(QStringLiteral("1899"))) << text.toStdString();
+    Screenshot(QStringLiteral("CaseHomeEmptyDates"));
+}
+
 TEST_F(HomeScreen, ScreenshotsOfTheListAndOfNoProjects) {
     SignInOnly();
     app->SettingsObject()->SetLastSync(rtl::EncodeDateTime(2024, 3, 4, 16, 5, 0, 0));

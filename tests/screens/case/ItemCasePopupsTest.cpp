@@ -11,6 +11,8 @@
 #include "documents/MeasuresAndProposals.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ProjectFile.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "platform/ui/DateTimeEdit.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/TextControl.h"
@@ -93,22 +95,59 @@ TEST_F(ItemCasePopups, TheMaterialListOpensFromTheSidebarAndStoresTheStage) {
     EXPECT_TRUE(made.file->History().ValueOrDefault(QString()).contains(QStringLiteral("\"lostMaterial\":{\"items\":[]}")));
 }
 
+// A file without an assessment date (0) shows empty pickers, not 30 December 1899, and
+// Done then stores nothing; a date picked (today, the date picker's start) and a time
+// are stored in UTC. Read back through a second manager on the store.
 TEST_F(ItemCasePopups, TheAssessmentDateIsShownAndStoredThroughTheOverview) {
     SetZone("Etc/GMT-2");
     OpenInstallationFile();
+    const auto storedDate = [this] {
+        orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        const TIBF_File* stored = store.Find<TIBF_File>(made.file->ID);
+        EXPECT_NE(stored, nullptr);
+        const std::unique_ptr<JSONModel_FileConfigItems> configuration =
+            JSONModel_FileConfigItems::FromString(stored ? stored->Configuration().ValueOrDefault(QString()) : QString());
+        return configuration && configuration->GetLast() ? configuration->GetLast()->assessmentDateTime : -1.0;
+    };
+    ASSERT_EQ(storedDate(), 0.0);
+
     Tap(View()->btnCallClient);
     TSubViewFrmFileAssessmentDateTime* date = Shown<TSubViewFrmFileAssessmentDateTime>();
     ASSERT_NE(date, nullptr);
-    Tap(date->TimeEdit1);
-    Key(Qt::Key_Escape);
-    Key(Qt::Key_Up, QString(), Qt::ShiftModifier);  // an hour later
-    const rtl::TDateTime picked = rtl::DateOf(date->DateEdit1->DateTime()) + rtl::TimeOf(date->TimeEdit1->DateTime());
+    EXPECT_TRUE(date->DateEdit1->IsEmpty());
+    EXPECT_EQ(date->DateEdit1->Text(), QString());
+    EXPECT_EQ(date->TimeEdit1->Text(), QString());
+    Screenshot(QStringLiteral("OverviewAssessmentDateEmpty"));
     Tap(date->btnDone);
     EXPECT_TRUE(Settle());
     EXPECT_EQ(Ctl().tempSubController, nullptr);
-    std::unique_ptr<JSONModel_FileConfigItems> configuration =
-        JSONModel_FileConfigItems::FromString(made.file->Configuration().ValueOrDefault(QString()));
-    EXPECT_EQ(rtl::DateTimeToIso(configuration->GetLast()->assessmentDateTime), rtl::DateTimeToIso(rtl::IncHour(picked, -2)));
+    EXPECT_EQ(storedDate(), 0.0) << "a date left empty stores nothing";
+
+    Tap(View()->btnCallClient);
+    date = Shown<TSubViewFrmFileAssessmentDateTime>();
+    ASSERT_NE(date, nullptr);
+    Tap(date->DateEdit1);
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_Up);  // the first step of an empty date: today
+    EXPECT_EQ(date->DateEdit1->Date(), rtl::Date());
+    Tap(date->TimeEdit1);
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_Up, QString(), Qt::ShiftModifier);  // the first step: midnight
+    Key(Qt::Key_Up, QString(), Qt::ShiftModifier);  // an hour later
+    const rtl::TDateTime picked = rtl::DateOf(date->DateEdit1->DateTime()) + rtl::TimeOf(date->TimeEdit1->DateTime());
+    EXPECT_EQ(rtl::DateTimeToIso(picked), rtl::DateTimeToIso(rtl::Date() + rtl::EncodeTime(1, 0, 0, 0)));
+    Tap(date->btnDone);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Ctl().tempSubController, nullptr);
+    EXPECT_EQ(rtl::DateTimeToIso(storedDate()), rtl::DateTimeToIso(rtl::IncHour(picked, -2)));
+
+    // Shown again in local time.
+    Tap(View()->btnCallClient);
+    date = Shown<TSubViewFrmFileAssessmentDateTime>();
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->DateEdit1->Text(), rtl::DateToStr(rtl::Date()));
+    Tap(date->btnDone);
+    EXPECT_TRUE(Settle());
 }
 
 TEST_F(ItemCasePopups, TheSelfSustainedInspectionWritesTheMeasuresIntoTheFile) {

@@ -15,11 +15,16 @@
 #include "documents/ProposalDocuments.h"
 #include "model/ProjectFile.h"
 #include "model/objectgraph/AreaItemTransport.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/TextControl.h"
+#include "screens/case/CaseDataScreen.h"
+#include "screens/case/FileNotesPopup.h"
 #include "screens/case/NotePopups.h"
+#include "screens/frames/CaseSidebars.h"
 #include "screens/case/NotesSummaryScreen.h"
 #include "screens/frames/SearchHeader.h"
 #include "tests/support/MeasureBuilders.h"
@@ -244,6 +249,63 @@ TEST_F(NotesSummaryScreen, AKeptChangeRereadsTheNotesAndShowsThemAllWhileTheSear
     Tap(TextPopup()->NoteView()->btnCancel);
     Settle();
     EXPECT_EQ(SummaryTexts(), QStringList{QStringLiteral("Door sticks")});
+}
+
+// The overview's "Notes Summary (n)" is current after a file note is added through
+// its Text Notes pop-up, and after the notes summary is opened from it and left again;
+// the note is in the store (read back through a second manager).
+TEST_F(NotesSummaryScreen, TheOverviewsNoteCountFollowsAFileNoteAddedThroughTextNotes) {
+    StartWithFile();
+    app->SetCurrentFile(file);
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::CaseData));
+    clock.Advance(TControllerCaseData::kTimerMs);
+    TCaseData* overview = Frame<TCaseData>(TViewEnum::CaseData);
+    ASSERT_NE(overview, nullptr);
+    EXPECT_EQ(overview->lblNotes->GetText(), QStringLiteral("Notes Summary (0)"));
+
+    // What is shown over the form: the first control of the type, or of the name.
+    const auto shown = [this](const std::function<bool(ui::Control*)>& match) -> ui::Control* {
+        std::vector<ui::Control*> pending{form.get()};
+        while (!pending.empty()) {
+            ui::Control* c = pending.back();
+            pending.pop_back();
+            if (c->ParentedVisible() && match(c)) return c;
+            pending.insert(pending.end(), c->Controls().begin(), c->Controls().end());
+        }
+        return nullptr;
+    };
+    const auto named = [&](const char* name) {
+        return shown([name](ui::Control* c) { return c->Name() == QLatin1String(name); });
+    };
+    Tap(overview->SideBarCaseData1->btnNotesAndMeasures);
+    auto* notes = static_cast<TSubViewFrmAreaItemNotes*>(
+        shown([](ui::Control* c) { return dynamic_cast<TSubViewFrmAreaItemNotes*>(c) != nullptr; }));
+    ASSERT_NE(notes, nullptr);
+    Tap(notes->btnAddNote);
+    ui::Control* memo = named("memoNoteDialog");
+    ASSERT_NE(memo, nullptr);
+    TypeInto(memo, QStringLiteral("Meter in the basement"));
+    Tap(named("btnNoteDialogDone"));
+    Drain();
+    Tap(notes->btnDone);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(overview->CaseDataController().tempSubController, nullptr);
+    EXPECT_EQ(overview->lblNotes->GetText(), QStringLiteral("Notes Summary (1)")) << "after the pop-up";
+
+    Tap(overview->lblNotes);
+    EXPECT_TRUE(Settle());
+    ASSERT_EQ(Current(), TViewEnum::MeasuresAndNotes);
+    EXPECT_EQ(SummaryTexts(), QStringList{QStringLiteral("Meter in the basement")});
+    Tap(Summary()->NavigationHeader1->btnLeft);
+    EXPECT_TRUE(Settle());
+    ASSERT_EQ(Current(), TViewEnum::CaseData);
+    EXPECT_EQ(overview->lblNotes->GetText(), QStringLiteral("Notes Summary (1)")) << "back from the notes summary";
+    Screenshot(QStringLiteral("CaseOverviewNotesCount"));
+
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    const TIBF_File* stored = store.Find<TIBF_File>(file->ID);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->FileNotes().ValueOrDefault(QString()).contains(QStringLiteral("Meter in the basement")));
 }
 
 TEST_F(NotesSummaryScreen, TheBackButtonGoesBackToTheScreenBefore) {

@@ -180,6 +180,28 @@ TEST_F(UploadFile, AFileTheServerTakesIsGoneAndTheProjectListFollows) {
     EXPECT_TRUE(Settle());
 }
 
+// The overview's own probe target names no host: with the server reachable and no
+// public host (as on this machine), the probe connects to the server itself and the
+// upload runs.
+TEST_F(UploadFile, WithoutAPublicHostTheProbeReachesTheServerItselfAndTheUploadRuns) {
+    TIBF_File* file = OpenUploadable();
+    const rtl::TGUID id = file->ID;
+    Connect(server->Port());
+    Ctl().uploadConnection.probeTarget = TKVESyncThread::DefaultProbeTarget();
+    TSubControllerUploadFile* popup = TapUpload();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->view->memStatus->Lines().contains(QStringLiteral("No internet connection.")))
+        << popup->view->memStatus->GetText().toStdString();
+    ASSERT_NE(popup->syncThread, nullptr) << "the job runs";
+    ASSERT_TRUE(RunToEnd(popup));
+    EXPECT_TRUE(record.errors.isEmpty()) << record.errors.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(server->RequestsTo("POST", QStringLiteral("Files/PostOrPutFile")).size(), 1);
+    EXPECT_EQ(app->ObjectManager()->Find<TIBF_File>(id), nullptr) << "the server took the file";
+    TapDone(popup);
+    EXPECT_EQ(Current(), TViewEnum::Home);
+    EXPECT_TRUE(Settle());
+}
+
 // The server refuses the file (locked): it stays with its state, is read again as a new
 // object with the same id, and Done enters the overview again, which publishes a model
 // on the new object. Report requests sent all the while get the file or the no-model

@@ -188,4 +188,35 @@ TEST_F(DateTimePopups, AConfigurationThatDoesNotReadIsNotWrittenOver) {
     file->SetConfiguration(QString());  // leaving the item list reads it
 }
 
+// No installation date yet (0): empty pickers, not 30 December 1899; Done with the date
+// left empty changes nothing, and a date then picked (today, the first step) comes
+// with midnight when no time was picked.
+TEST_F(DateTimePopups, InstallationWithoutADateShowsEmptyPickersAndStoresNothingUntilOneIsPicked) {
+    SetZone("Etc/GMT-2");
+    OpenFile(true, 0);
+    for (const bool pick : {false, true}) {
+        SCOPED_TRACE(pick ? "picked" : "left empty");
+        TSubControllerInstallationDateTimeDTO result;
+        auto made = std::make_unique<TSubControllerInstallationDateTime>();
+        made->dto->installationDateTime = 0;
+        made->dto->caption = QStringLiteral("LED lamp kit");
+        TSubControllerInstallationDateTime* popup = Show<TSubControllerInstallationDateTime>(
+            std::move(made), [&result](TSubControllerInstallationDateTime& p) { result = *p.dto; });
+        TSubViewFrmInstallationDateTime& f = *popup->Frame();
+        EXPECT_EQ(f.DEInstallationDate->Text(), QString());
+        EXPECT_EQ(f.TEInstallationTime->Text(), QString());
+        if (pick) {
+            Tap(f.DEInstallationDate);
+            Key(Qt::Key_Escape);
+            Key(Qt::Key_Up);
+        } else {
+            Screenshot(QStringLiteral("ItemInstallationDateTimeEmpty"));
+        }
+        Tap(f.btnDone);
+        EXPECT_EQ(result.doChange, pick);
+        EXPECT_EQ(result.installationDateTime, pick ? rtl::Date() : 0.0);
+        EXPECT_TRUE(Settle());
+    }
+}
+
 }  // namespace

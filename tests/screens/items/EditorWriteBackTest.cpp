@@ -4,6 +4,7 @@
 // screen typed into through the window host's key events.
 
 #include "model/DynamicVisibility.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/ComboEdit.h"
@@ -374,6 +375,44 @@ TEST_F(RenderedScreenTest, TypingIntoTheGeneratedScreenWritesIntoTheItem) {
     EXPECT_FALSE(uitest::InkBox(shot, QRectF(0, 0, 768, 100), 0xFFFFFFFF).isEmpty());
     const QImage shot2 = uitest::RenderAndSave(*form, QStringLiteral("DetailScreenFixtureLight@2x"), 2);
     EXPECT_EQ(shot2.width(), 768 * 2);
+}
+
+// A stored 0 (the empty date) shows as an empty date editor, not 12/30/1899; its
+// picker opened and closed, and the screen refreshed, store nothing (the 0 stays 0);
+// a date picked through the keys (the first step of an empty date: today) is stored.
+// Read back through a second manager on the file's store.
+TEST_F(RenderedScreenTest, AnEmptyDateShowsEmptyAndIsNotWrittenUntilPicked) {
+    item->SetLastModifiedDate(0);
+    fileStore->manager->SaveOrUpdate(item);
+    fileStore->manager->Flush();
+    const auto stored = [this] {
+        fileStore->manager->SaveOrUpdate(item);
+        fileStore->manager->Flush();
+        std::unique_ptr<orm::TObjectManager> again = fileStore->NewManager();
+        const TIBF_AreaItem* read = again->Find<TIBF_AreaItem>(item->ID);
+        EXPECT_NE(read, nullptr);
+        return read ? double(read->LastModifiedDate()) : -1.0;
+    };
+    Generate();
+    host = std::make_unique<ui::WindowHost>(*form);
+    host->Show();
+    auto* date = Editor<ui::DateEdit>("Installed");
+    ASSERT_TRUE(date);
+    EXPECT_TRUE(date->IsEmpty());
+    EXPECT_EQ(date->Text(), QString());
+    uitest::RenderAndSave(*form, QStringLiteral("DetailScreenEmptyDate"));
+    Click(date);
+    EXPECT_TRUE(date->IsPickerOpened());
+    Key(Qt::Key_Escape);
+    clock.Advance(10);
+    generator->UpdateLayout(item, layoutParent);
+    clock.Advance(10);
+    EXPECT_TRUE(date->IsEmpty());
+    EXPECT_EQ(stored(), 0.0);
+
+    Key(Qt::Key_Up);
+    EXPECT_EQ(date->Text(), rtl::DateToStr(rtl::Date()));
+    EXPECT_DOUBLE_EQ(stored(), rtl::Date() + 1.0 / 86400);
 }
 
 TEST_F(RenderedScreenTest, ReturnIntoACollapsedGroupExpandsIt) {

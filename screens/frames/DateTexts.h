@@ -1,0 +1,16 @@
+#pragma once
+// Dates as the screens show them. The empty date (0, 30 December 1899: a date never
+// set) shows as empty text, never as 12/30/1899.
+
+#include "platform/rtl/DateTime.h"
+
+#include <QString>
+
+namespace frames {
+
+// The value in the format (FormatDateTime patterns); empty for the empty date.
+QString DateText(const QString& format, rtl::TDateTime value);
+// A stored UTC time in the format on the device's clock; empty for the empty date.
+QString LocalDateText(const QString& format, rtl::TDateTime utc);
+
+}  // namespace frames
