@@ -13,8 +13,7 @@
 //  - the inspector rates a measure with a note and uploads the inspection file.
 // Not through the window: the photo comes from the device layer's take-photo fake (no
 // camera); the report page signs its canvas by its own script when it is first shown
-// (as the fixture's template does), not by a drawn stroke; the upload's connectivity
-// probe is pointed at the fake server (UploadFromTheOverview says why).
+// (as the fixture's template does), not by a drawn stroke.
 
 #include "app/ApplicationObject.h"
 #include "app/NavigationHeader.h"
@@ -70,6 +69,7 @@
 #include "screens/records/UtilityEditorPopup.h"
 #include "tests/program/day/support/ReceivedGraph.h"
 #include "tests/program/day/support/WorkingDayFixture.h"
+#include "tests/support/RowProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +78,9 @@ namespace {
 
 using namespace daytest;
 using fakeserver::DayFixture;
+
+// The glyph of a completed to-do's check box.
+const QString kCheckMark = QStringLiteral("U");
 
 class WorkingDay : public WorkingDayFixture {
 protected:
@@ -95,6 +98,8 @@ protected:
     void MarkTheFileDoneAndSynchronise();
     void ExpectTheServerHoldsTheAuditorsDay();
     void ExpectTheSecondStartShowsTheDay();
+    // The overview's to-do row of that title, as the to-do list shows it.
+    screentest::RowProbe ToDo(const QString& title);
 
     // The name of the photo taken, as the file's photo note names it.
     QString photoName;
@@ -225,6 +230,7 @@ void WorkingDay::EditTheItemAndRecommendAReplacement() {
     ASSERT_NE(wattage, nullptr);
     ASSERT_TRUE(Type(wattage, QStringLiteral("28"), true));
     ASSERT_TRUE(Settle());
+    Shot(QStringLiteral("DayItemInfoEditors"));
     // The one recommended catalogue item of the class becomes the replacement at once.
     ASSERT_TRUE(TapOn(info->Frame()->btnRecommend));
     ASSERT_TRUE(Settle());
@@ -314,8 +320,7 @@ void WorkingDay::ApplyAMarginAndFileTheReport() {
     ASSERT_TRUE(Settle());
     Shot(QStringLiteral("DayProposal"));
 
-    // signs, and sends its PDF and page images back; the page images open the image
-    // document pop-up over the report, whose Done files them.
+    // The report tab: the page loads, signs, and sends its PDF and page images back.
     {
         ui::TabControl* tabs = proposal.tcProposalView;
         const ui::RectF header = tabs->TabRect(2);
@@ -341,6 +346,14 @@ void WorkingDay::ApplyAMarginAndFileTheReport() {
         EXPECT_EQ(names, (QStringList{"Service Agreement", "Site Sketch", "Cost Saving Analysis", "Cost Saving Analysis Pages"}));
     }
     ASSERT_NO_FATAL_FAILURE(Back(proposal.NavigationHeader1, TViewEnum::CaseData));
+    EXPECT_EQ(ToDo(QStringLiteral("Proposal and Report")).CheckGlyph, kCheckMark) << "the report page set ReportSigned";
+}
+
+screentest::RowProbe WorkingDay::ToDo(const QString& title) {
+    listview::TKOListView* steps = Overview().lvAuditSteps;
+    const int row = RowOf(steps, title);
+    EXPECT_GE(row, 0) << RowTexts(steps).join(u'|').toStdString();
+    return row < 0 ? screentest::RowProbe() : screentest::ProbeRow(*steps, row);
 }
 
 // The fillable service agreement filled and saved in the PDF pop-up of the documents screen.
@@ -369,6 +382,10 @@ void WorkingDay::FillTheServiceAgreement() {
     ASSERT_TRUE(Drain());
     ASSERT_EQ(attachments.AttachmentsController().tempSubController, nullptr);
     ASSERT_NO_FATAL_FAILURE(Back(attachments.NavigationHeader1, TViewEnum::CaseData));
+    // The step's script reads the signature field of the saved agreement.
+    const screentest::RowProbe step = ToDo(QStringLiteral("Service Agreement"));
+    EXPECT_EQ(step.CheckGlyph, kCheckMark);
+    EXPECT_EQ(step.Det1, QStringLiteral("The service agreement is signed"));
 }
 
 // The exit checklist of the item list.
@@ -403,7 +420,6 @@ void WorkingDay::MarkTheFileDoneAndSynchronise() {
 // What the fake server holds: the file uploaded once, marked done, with each change of the day; its
 // photo and documents.
 void WorkingDay::ExpectTheServerHoldsTheAuditorsDay() {
-    // change of the day; its photo and documents
     const QString fileID = QString(DayFixture::SiteAssessmentID()).remove(u'{').remove(u'}');
     const QList<DayFixture::ReceivedUpload> uploads = Day().ReceivedFiles();
     ASSERT_EQ(uploads.size(), 1);
@@ -516,7 +532,6 @@ void WorkingDay::ExpectTheServerHoldsTheAuditorsDay() {
 // A second start on the same documents folder: the file as the server served it back, done, with
 // everything of the day; read through the screens and a second store manager.
 void WorkingDay::ExpectTheSecondStartShowsTheDay() {
-    // it back, done, with everything of the day
     SecondStart();
     ASSERT_TRUE(WaitForScreen(TViewEnum::Home));
     ASSERT_TRUE(Settle());

@@ -379,12 +379,9 @@ void WorkingDayFixture::FillPdfText(TSubControllerPDF& popup, const QString& fie
 
 void WorkingDayFixture::UploadFromTheOverview() {
     TControllerCaseData& overview = Overview().CaseDataController();
-    // The connectivity probe asks the server's own host. The default probe host (a
-    // public one) is not reachable where the tests run; until the probe takes the
-    // service address's host, the test names the fake server's.
-    overview.uploadConnection.probeTarget.defaultHost = QStringLiteral("127.0.0.1");
-    overview.uploadConnection.probeTarget.port = server->Port();
-    overview.uploadConnection.probeTarget.configFile.clear();
+    // The connectivity probe as the program has it: no testurl, so it connects to the
+    // fake server itself (no public host is reachable where the tests run).
+    ASSERT_TRUE(overview.uploadConnection.probeTarget.defaultHost.isEmpty());
     ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnUploadFile));
     auto* upload = dynamic_cast<TSubControllerUploadFile*>(overview.tempSubController.get());
     ASSERT_NE(upload, nullptr);

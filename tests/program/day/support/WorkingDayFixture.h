@@ -4,7 +4,7 @@
 // program's web views (QtWebEngine) adding its secret, the fake server with the fuller
 // fixture of a working day, the take-photo service, location and camera as fakes, over
 // the shared screen fixture (a real store in a fresh documents folder, recorded
-// dialogs, a fake clock, the secure store in memory). A second start makes the
+// dialogs, a fake clock, a keyring in memory). A second start makes the
 // application, the form and the window anew on the same documents folder.
 //
 // The user's hands: taps on controls and on list rows, typed text, the screens' timers
@@ -14,6 +14,7 @@
 #include "app/ViewEnum.h"
 #include "platform/device/Camera.h"
 #include "platform/device/Location.h"
+#include "platform/device/SecureStore.h"
 #include "platform/device/TakePhoto.h"
 #include "platform/ui/ApplicationEvents.h"
 #include "platform/ui/WebBrowser.h"
@@ -165,6 +166,10 @@ protected:
     static bool Walk(ui::Control* root, const std::function<bool(ui::Control*)>& visit);
 
     testsupport::LogCapture log;
+    // A desktop with a Secret Service: the password signed in with is there at the
+    // second start.
+    device::MemorySecureStore keyring{device::SecretLifetime::Device};
+    device::SecureStoreScope keyringScope{&keyring};
     std::unique_ptr<fakeserver::DayFixture> day;
     std::unique_ptr<TReportServerLink> reportServers;
     webview::WebEngineViewFactory webViews;
