@@ -37,11 +37,6 @@
 #include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/support/RowProbe.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QRegularExpression>
@@ -83,40 +78,10 @@ void WorkingDayFixture::RegisterScreens(TScreenRegistry& registry, TKOApplicatio
     registry = ProgramScreens(application, *reportServers);
 }
 
-bool WorkingDayFixture::ReportPortIsFree() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (probe < 0) return false;
-    const int on = 1;
-    ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(TReportRESTServer::kDefaultPort));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    return free;
-}
-
-bool WorkingDayFixture::WaitForReportPort() {
-    QElapsedTimer waited;
-    waited.start();
-    while (!ReportPortIsFree()) {
-        if (waited.elapsed() > kReportPortWaitMs) return false;
-        testsupport::PumpUntil([] { return false; }, 200);
-    }
-    return true;
-}
-
 void WorkingDayFixture::SetUp() {
     // The report page addresses the report server's own port. Another program may hold
-    // it for a while (a test of another checkout): the day waits for it, then fails in
-    // CI and is skipped elsewhere, naming the port.
-    if (!WaitForReportPort()) {
-        const QString message = QStringLiteral("the report server's port %1 is held by another program; the day needs it")
-                                    .arg(TReportRESTServer::kDefaultPort);
-        if (!qEnvironmentVariableIsEmpty("CI")) FAIL() << message.toStdString();
-        GTEST_SKIP() << message.toStdString();
-    }
+    // it for a while (a test of another checkout): the day waits for it.
+    KELVANE_NEED_FREE_PORT(TReportRESTServer::kDefaultPort, kReportPortWaitMs, QStringLiteral("the report page of the day"));
     ScreenFixture::SetUp();
     day = std::make_unique<fakeserver::DayFixture>(*server);
 }
@@ -418,7 +383,8 @@ void WorkingDayFixture::SecondStart() {
     Drain();
     // The program has let its report server's port go (another program of this
     // machine may hold it for a while: waited for).
-    EXPECT_TRUE(WaitForReportPort()) << "the port " << TReportRESTServer::kDefaultPort << " is still taken after the end";
+    EXPECT_EQ(testsupport::WaitForFreePort(TReportRESTServer::kDefaultPort, kReportPortWaitMs, QStringLiteral("the second start")),
+              QString());
     // The next start on the same documents folder.
     app = std::make_unique<TKOApplication>();
     screens = TScreenRegistry();

@@ -156,10 +156,6 @@ protected:
     fakeserver::DayFixture& Day() { return *day; }
     // How long SetUp waits for the report server's port to be free.
     static constexpr int kReportPortWaitMs = 120000;
-    // Nothing listens on the report server's port of this machine's loopback interface.
-    static bool ReportPortIsFree();
-    // Waits until it is (at most kReportPortWaitMs); false when it is still taken.
-    static bool WaitForReportPort();
     ui::Control* FormRoot() const;
     // Visits the shown controls under `root`, the topmost first (children from the
     // last to the first, each before its parent), until `visit` returns true.
