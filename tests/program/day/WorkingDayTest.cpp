@@ -313,6 +313,7 @@ void WorkingDay::ApplyAMarginAndFileTheReport() {
     TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
     ASSERT_TRUE(TapOn(proposal.btnEditPrice));
     ASSERT_TRUE(Settle());
+    EXPECT_EQ(proposal.edtTax->GetText(), QStringLiteral("6.25")) << "the program's default tax, in percent";
     ASSERT_TRUE(Type(proposal.edtMargin, QStringLiteral("25")));
     dialogs.Script({ui::mrYes});
     ASSERT_TRUE(TapOn(proposal.btnApplyMargin));
