@@ -34,15 +34,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Host.h"
 #include "platform/webview/WebEngineView.h"
+#include "program/ProgramScreens.h"
 #include "reportserver/ReportServerRegistration.h"
-#include "screens/account/AccountScreens.h"
-#include "screens/case/CaseScreens.h"
-#include "screens/documents/DocumentScreens.h"
-#include "screens/drawings/DrawingScreens.h"
-#include "screens/photos/PhotoScreens.h"
-#include "screens/items/ItemScreens.h"
-#include "screens/records/RecordScreens.h"
-#include "screens/proposal/ProposalScreens.h"
 #include "screens/proposal/ReportServerLink.h"
 #include "sync/SyncJob.h"
 #include "sync/SyncRegistration.h"
@@ -88,20 +81,6 @@ QString StoreCheckLine(const TStoreCheck& check, const QString& logFile) {
     line += check.Problems.first();
     if (check.Problems.size() > 1) line += QStringLiteral(" (and %1 more)").arg(check.Problems.size() - 1);
     return line + QStringLiteral(". Nothing was deleted or rebuilt; see the log %1").arg(logFile);
-}
-
-// The screens this program carries; the others are not registered yet.
-TScreenRegistry ProgramScreens(TKOApplication& application, TReportServerLink& reportServers) {
-    TScreenRegistry screens;
-    RegisterCaseScreens(screens, application);
-    RegisterProposalScreens(screens, application, reportServers);
-    RegisterAccountScreens(screens, application);
-    RegisterItemScreens(screens, application);
-    RegisterDocumentScreens(screens, application);
-    RegisterRecordScreens(screens, application);
-    RegisterDrawingScreens(screens, application);
-    RegisterPhotoScreens(screens, application);
-    return screens;
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ void TKOListItemActionButton::CalculateLocalRect(const RectF& destination, TKOLi
     LocalRect.bottom -= 3;
 }
 
-void TKOListItemActionButton::Render(ui::Canvas& canvas, int, TKOListItemDrawStates, int subPassNo) {
+void TKOListItemActionButton::Render(ui::Canvas& canvas, int, TKOListItemDrawStates states, int subPassNo) {
     if (subPassNo != 0 || !m_appearanceData || !InstanceData || !InstanceData->Visible) return;
     const TKOActionButtonAppearanceData& look = *m_appearanceData;
     const TKOActionButtonInstanceData& data = *InstanceData;
@@ -242,12 +242,28 @@ void TKOListItemActionButton::Render(ui::Canvas& canvas, int, TKOListItemDrawSta
 
     if (look.ShowText) {
         RectF box = glyphRect;
+        TAlphaColor color = data.IsOverrideTextColor ? data.TextColor : look.TextColor;
         if (look.TextPosition == TKOActionButtonTextPosition::center) box = r;
-        else if (look.TextPosition == TKOActionButtonTextPosition::bottom)
+        else if (look.TextPosition == TKOActionButtonTextPosition::bottom) {
             box = RectF(r.left, r.bottom, r.right, r.bottom + look.CTextHeightBottom);
-        draw(data.Text, look.Font, look.Font.Size(), data.IsOverrideTextColor ? data.TextColor : look.TextColor, look.TextAlign,
-             look.TextVertAlign, look.Trimming, look.WordWrap, box);
+            color = CaptionColor(color, states);
+        }
+        draw(data.Text, look.Font, look.Font.Size(), color, look.TextAlign, look.TextVertAlign, look.Trimming, look.WordWrap, box);
     }
+}
+
+TAlphaColor TKOListItemActionButton::CaptionColor(TAlphaColor color, TKOListItemDrawStates states) const {
+    // The caption under the button lies on the row's background: a colour too close
+    // to the background the row shows (a grey caption on the green of a selected row)
+    // gives way to black or white.
+    TKOListItem* row = Owner();
+    if (!row) return color;
+    for (int i = 0; i < row->Count(); ++i) {
+        const auto* background = dynamic_cast<const TKOListItemBackground*>(row->Objects().GetObject(i));
+        if (!background || !background->InstanceData) continue;
+        return ui::ReadableOn(color, ui::CompositeOver(background->ShownColor(states), ui::Colors::White));
+    }
+    return color;
 }
 
 TKOActionButtonObjectAppearance::TKOActionButtonObjectAppearance(bool isDefaultValues)
@@ -287,20 +303,25 @@ void TKOListItemBackground::CalculateLocalRect(const RectF& destination, TKOList
     }
 }
 
+TAlphaColor TKOListItemBackground::ShownColor(TKOListItemDrawStates states) const {
+    if (!InstanceData) return 0;
+    return SelectionShown(InstanceData->Color, InstanceData->SelectedColor, states);
+}
+
+TAlphaColor TKOListItemBackground::SelectionShown(TAlphaColor color, TAlphaColor selected,
+                                                  TKOListItemDrawStates states) const {
+    if (!states.Contains(TKOListItemDrawState::Selected)) return color;
+    IKOListViewController* controller = Controller();
+    const float a = controller ? controller->GetItemSelectionAlpha(Owner()) : 1;
+    if (a >= 1) return selected;
+    if (a > 0) return ui::BlendColor(color, selected, a);
+    return color;
+}
+
 void TKOListItemBackground::Render(ui::Canvas& canvas, int, TKOListItemDrawStates states, int subPassNo) {
     if (subPassNo != 0 || !m_appearanceData || !InstanceData) return;
-    TAlphaColor fill = InstanceData->Color, border = InstanceData->borderColor;
-    if (states.Contains(TKOListItemDrawState::Selected)) {
-        IKOListViewController* controller = Controller();
-        const float a = controller ? controller->GetItemSelectionAlpha(Owner()) : 1;
-        if (a >= 1) {
-            fill = InstanceData->SelectedColor;
-            border = InstanceData->borderSelectedColor;
-        } else if (a > 0) {
-            fill = ui::BlendColor(fill, InstanceData->SelectedColor, a);
-            border = ui::BlendColor(border, InstanceData->borderSelectedColor, a);
-        }
-    }
+    const TAlphaColor fill = ShownColor(states);
+    const TAlphaColor border = SelectionShown(InstanceData->borderColor, InstanceData->borderSelectedColor, states);
     const float opacity = GetAbsoluteOpacity();
     canvas.FillRect(LocalRect, 0, 0, 0, opacity, ui::Brush::Solid(fill));
     if (InstanceData->borderSides)

@@ -171,6 +171,9 @@ public:
     void SetData(const meta::TValue& value) override;
     void CalculateLocalRect(const RectF& destination, TKOListItemDrawStates states, float sceneScale) override;
     void Render(ui::Canvas& canvas, int drawItemIndex, TKOListItemDrawStates states, int subPassNo) override;
+    // The colour the caption under the button is drawn in: `color`, or black or white
+    // when `color` would not read on the background its row shows in these states.
+    TAlphaColor CaptionColor(TAlphaColor color, TKOListItemDrawStates states) const;
 
 private:
     std::unique_ptr<ui::TextLayout> m_layout;
@@ -218,8 +221,12 @@ public:
     // Spans the whole list width whatever the edit-mode offsets.
     void CalculateLocalRect(const RectF& destination, TKOListItemDrawStates states, float sceneScale) override;
     void Render(ui::Canvas& canvas, int drawItemIndex, TKOListItemDrawStates states, int subPassNo) override;
+    // The fill the row shows in these draw states: its colour, or toward the selected
+    // colour by the row's selection alpha when selected; 0 without instance data.
+    TAlphaColor ShownColor(TKOListItemDrawStates states) const;
 
 private:
+    TAlphaColor SelectionShown(TAlphaColor color, TAlphaColor selected, TKOListItemDrawStates states) const;
     TKOBackgroundAppearanceData* m_appearanceData = nullptr;
 };
 

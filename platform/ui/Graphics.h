@@ -36,6 +36,21 @@ TAlphaColor BlendColor(TAlphaColor from, TAlphaColor to, float amount);
 // "#AARRGGBB", as tests and logs show colours.
 QString ColorText(TAlphaColor c);
 
+// `top` laid over the opaque `below` by its alpha: an opaque colour.
+TAlphaColor CompositeOver(TAlphaColor top, TAlphaColor below);
+// The relative luminance of the colour's sRGB channels (alpha ignored): 0 for black,
+// 1 for white.
+double RelativeLuminance(TAlphaColor c);
+// How far apart two opaque colours are to the eye: (L1 + 0.05) / (L2 + 0.05) with the
+// lighter colour's luminance on top; from 1 (the same) to 21 (black and white).
+double ContrastRatio(TAlphaColor a, TAlphaColor b);
+// Small text reads at a ratio of 4.5, large or bold text (18 points, 14 bold) at 3.
+constexpr double kReadableContrast = 4.5;
+constexpr double kReadableLargeContrast = 3;
+// `text` when it contrasts with the opaque `background` by at least `minRatio`, else
+// black or white (whichever contrasts more) with the alpha of `text`.
+TAlphaColor ReadableOn(TAlphaColor text, TAlphaColor background, double minRatio = kReadableContrast);
+
 enum class BrushKind { None, Solid, Gradient };
 struct GradientStop {
     TAlphaColor color = Colors::Black;

@@ -78,6 +78,10 @@ TKelvaneButton* HeaderButton(ui::Component* owner, ui::Control* parent, const QS
     return button;
 }
 
+// The room an image button keeps for its caption under the glyphs (three lines of the
+// caption's 12 points).
+constexpr float kCaptionRoom = 36;
+
 TKelvaneImageButton* BoxButton(ui::Component* owner, ui::Control* parent, const QString& name, float x, float y,
                                const QString& glyph) {
     auto* button = new TKelvaneImageButton(owner);
@@ -92,6 +96,9 @@ TKelvaneImageButton* BoxButton(ui::Component* owner, ui::Control* parent, const 
     button->SetForegroundColor(0xFFFFFFFF);
     button->SetForegroundGlyphSize(22);
     button->SetBackgroundColor(0x00000000);
+    // No caption: the glyphs take the caption's room too, so they sit in the middle of
+    // the button, level with the box's label beside it.
+    button->SetGlyphMargins(ui::Bounds(0, 0, 0, -kCaptionRoom));
     button->SetParent(parent);
     return button;
 }
@@ -204,6 +211,9 @@ void TControllerCaseData::PrepareView() {
     TSideBarCaseData& sidebar = *view.SideBarCaseData1;
     view.btnCallClient->SetText(QStringLiteral("Assessment Date"));
     sidebar.btnOrphanChecklist->SetText(QStringLiteral("Drawings"));
+    // Renamed for the drawings, the button shows the drawings' glyph (the one their
+    // tiles show), not the sidebar's, which reads as "back" here.
+    sidebar.btnOrphanChecklist->SetForegoundGlyph(QStringLiteral("e"));
     sidebar.btnOrphanChecklist->SetVisible(true);
     sidebar.btnNotesAndMeasures->SetText(QStringLiteral("Text Notes"));
     sidebar.btnPhotoNotes->SetText(QStringLiteral("Photo Notes"));
@@ -220,7 +230,7 @@ void TControllerCaseData::PrepareView() {
         TGenericListViewSetupButtons{TGenericListViewSetupButton::Checkbox, TGenericListViewSetupButton::ActionButtonMiddleLeft,
                                      TGenericListViewSetupButton::ActionButtonMiddleRight,
                                      TGenericListViewSetupButton::ActionButtonRight},
-        false, true);
+        true, true);  // the left button of a step shows a glyph of the step, not a count
     view.lvAuditSteps->ItemAppearance().SetItemHeight(90);
     view.lvAuditSteps->ItemAppearance().SetItemEditHeight(90);
     view.lvAuditSteps->OnButtonClick = [this](rtl::TObject*, TKOListViewItem* item, TKOListItemSimpleControl* object) {
@@ -681,7 +691,7 @@ TCaseData::TCaseData(ui::Component* owner, TKOApplication& application) : TScree
     layOperatingSchedules->SetBounds(16, 64, 300, 52);
     layOperatingSchedules->SetParent(rectMiddlePart);
     btnOperatingSchedules =
-        BoxButton(this, layOperatingSchedules, QStringLiteral("btnOperatingSchedules"), 0, 4, QStringLiteral("t"));
+        BoxButton(this, layOperatingSchedules, QStringLiteral("btnOperatingSchedules"), 0, 4, QStringLiteral("D"));
     lblOperatingSchedules = OverviewText(this, layOperatingSchedules, QStringLiteral("lblOperatingSchedules"), 52, 2, 240,
                                          24, 15, 0xFF000000, true);
     lblOperatingScheduleDefault = OverviewText(this, layOperatingSchedules, QStringLiteral("lblOperatingScheduleDefault"),
@@ -701,11 +711,11 @@ TCaseData::TCaseData(ui::Component* owner, TKOApplication& application) : TScree
     Rectangle5->SetFillColor(0x00000000);
     Rectangle5->SetStrokeKind(ui::BrushKind::None);
     Rectangle5->SetParent(rectMiddlePart);
-    btnProposals = BoxButton(this, Rectangle5, QStringLiteral("btnProposals"), 0, 0, QStringLiteral("$"));
+    btnProposals = BoxButton(this, Rectangle5, QStringLiteral("btnProposals"), 0, 0, QStringLiteral("R"));
     lblProposals = OverviewText(this, Rectangle5, QStringLiteral("lblProposals"), 52, 0, 248, 44, 15, 0xFF000000, true);
     btnReadNotes = BoxButton(this, rectMiddlePart, QStringLiteral("btnReadNotes"), 326, 64, QStringLiteral("L"));
     lblNotes = OverviewText(this, rectMiddlePart, QStringLiteral("lblNotes"), 378, 64, 248, 44, 15, 0xFF000000, true);
-    btnDocuments = BoxButton(this, rectMiddlePart, QStringLiteral("btnDocuments"), 326, 118, QStringLiteral("B"));
+    btnDocuments = BoxButton(this, rectMiddlePart, QStringLiteral("btnDocuments"), 326, 118, QStringLiteral("W"));
     lblDocuments = OverviewText(this, rectMiddlePart, QStringLiteral("lblDocuments"), 378, 118, 248, 44, 15, 0xFF000000, true);
 
     // The to-do bar and list.

@@ -4,6 +4,7 @@
 #include "documents/SignableDocuments.h"
 #include "model/ApplicationServices.h"
 #include "platform/log/Log.h"
+#include "platform/ui/DesignText.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
 #include "screens/documents/DocumentPages.h"
@@ -131,7 +132,7 @@ void TSubControllerDocument::FillView() {
     frame.Realign();
 
     // The pen glyph (the form's "&&" is the escaped form of one ampersand).
-    frame.pPendraw->SetText(QStringLiteral("&"));
+    frame.pPendraw->SetText(ui::DesignText(QStringLiteral("&&")));
     frame.pPen->OnClick = [this](rtl::TObject*) { SetTool(TTool::fdPen); };
     frame.pMove->OnClick = [this](rtl::TObject*) { SetTool(TTool::fdMove); };
     frame.lblTitle->SetText(document ? document->name : QString());

@@ -17,6 +17,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Guid.h"
 #include "platform/ui/CalloutPanel.h"
+#include "platform/ui/DesignText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FlowLayout.h"
@@ -81,7 +82,7 @@ void TControllerDrawings::PrepareView() {
         if (link) AreaLinkClick(*link);
     };
     box.OnChanged = [this](rtl::TObject*) { UpdateToolButtons(); };
-    view.pPendraw->SetText(QStringLiteral("&"));
+    view.pPendraw->SetText(ui::DesignText(QStringLiteral("&&")));
     // The window can change its width: the tiles wrap again and the strip follows.
     view.fldrawings->OnResize = [this](rtl::TObject*) { FitDrawingTiles(); };
 

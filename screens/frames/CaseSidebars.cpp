@@ -1,6 +1,7 @@
 #include "screens/frames/CaseSidebars.h"
 
 #include "app/StyledButtons.h"
+#include "platform/ui/DesignText.h"
 #include "screens/frames/FrameParts.h"
 #include "screens/frames/SmallLogo.h"
 
@@ -42,6 +43,9 @@ TKelvaneImageButton* TCaseSidebarFrame::AddPlainTopButton(const QString& name, c
     button->SetSize(kWidth, kButtonHeight);
     button->SetMargins(ui::Bounds(0, 4, 0, 4));
     button->SetForegoundGlyph(glyph);
+    // The plain look keeps the button's light grey tile; its caption is dark, so it
+    // reads there (white would not).
+    button->SetTextColor(kPlainCaptionColor);
     return button;
 }
 
@@ -82,6 +86,6 @@ TSideBarAddRemove::TSideBarAddRemove(ui::Component* owner) : TCaseSidebarFrame(o
     btnRemove = AddStyledButton(QStringLiteral("btnRemove"), QStringLiteral("Delete"), QStringLiteral("O"));
     btnClone = AddStyledButton(QStringLiteral("btnClone"), QStringLiteral("Clone"), QStringLiteral("W"));
     btnClone->SetTextAlign(ui::TextAlign::Center);
-    btnNotesAndMeasures = AddStyledButton(QStringLiteral("btnNotesAndMeasures"), QStringLiteral("Notes & Measures"),
+    btnNotesAndMeasures = AddStyledButton(QStringLiteral("btnNotesAndMeasures"), ui::DesignText(QStringLiteral("Notes && Measures")),
                                           QStringLiteral("L"), true);
 }

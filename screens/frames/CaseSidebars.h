@@ -40,12 +40,16 @@ public:
     TSidebarColumn* layButtons = nullptr;
     TKelvaneLogoSmall* KelvaneLogoSmall1 = nullptr;
 
+    // The caption of a plain button, on its light grey tile.
+    static constexpr ui::TAlphaColor kPlainCaptionColor = 0xFF000000;
+
 protected:
     // A button in the sidebar button style with its front glyph, below the top buttons
     // added before it, or above the bottom ones.
     TKelvaneImageButton* AddStyledButton(const QString& name, const QString& caption, const QString& glyph,
                                          bool atBottom = false);
-    // A top button that keeps the image button's own look, with its front glyph.
+    // A top button that keeps the image button's own look (a light grey tile, the front
+    // glyph at 36) with a dark caption, with its front glyph.
     TKelvaneImageButton* AddPlainTopButton(const QString& name, const QString& caption, const QString& glyph);
 };
 

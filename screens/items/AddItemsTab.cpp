@@ -927,7 +927,11 @@ void WriteSearchRow(TKOListViewItem* row, const SearchRowLook& look, bool countV
     QString text = look.text;
     text.detach();
     row->SetText(text);
-    row->SetData(AddRowNames::Detail1, meta::TValue(QStringLiteral("%1 - (%2)").arg(look.kind, look.classIdentifier)));
+    // A row without a class (a recommendation of the file in the add-existing list)
+    // shows its kind alone rather than empty brackets.
+    row->SetData(AddRowNames::Detail1,
+                 meta::TValue(look.classIdentifier.isEmpty() ? look.kind
+                                                             : QStringLiteral("%1 - (%2)").arg(look.kind, look.classIdentifier)));
     row->SetData(AddRowNames::Detail2,
                  meta::TValue(look.generic ? QStringLiteral("Generic item, must be changed") : QString()));
     SetAddTabBackground(row, look.color);

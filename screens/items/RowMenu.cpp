@@ -13,6 +13,8 @@
 namespace {
 
 constexpr ui::TAlphaColor kMenuTitleColor = 0xFF009900;
+// The title reads in white on the green strip, as the screens' green headers do.
+constexpr ui::TAlphaColor kMenuTitleTextColor = 0xFFFFFFFF;
 constexpr ui::TAlphaColor kMenuEntryColor = 0xFFD6EFD5;
 
 }  // namespace
@@ -51,6 +53,7 @@ void TControllerListViewDisplay::ShowMoreMenu(const TMoreMenuEntries& entries) {
             frame->lblTitle->SetFontStyle(ui::FontBold);
             frame->lblTitle->SetMargins(ui::Bounds(20, 0, 0, 0));
             frame->lblTitle->SetFontSize(18);
+            frame->lblTitle->SetColor(kMenuTitleTextColor);
             frame->rectBackground->SetFillColor(kMenuTitleColor);
         } else {
             frame->lblIcon->SetVisible(true);

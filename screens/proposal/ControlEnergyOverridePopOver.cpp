@@ -13,6 +13,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/CalloutPanel.h"
+#include "platform/ui/DesignText.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/ScrollBox.h"
 #include "platform/ui/Shapes.h"
@@ -295,7 +296,7 @@ TPopOverrideControlEnergyReduction::TPopOverrideControlEnergyReduction(ui::Compo
     btnUpdateAndContinue->SetName(QStringLiteral("btnUpdateAndContinue"));
     btnUpdateAndContinue->SetAlign(ui::AlignLayout::Right);
     btnUpdateAndContinue->SetSize(180, 40);
-    btnUpdateAndContinue->SetText(QStringLiteral("Update & Continue"));
+    btnUpdateAndContinue->SetText(ui::DesignText(QStringLiteral("Update && Continue")));
     btnUpdateAndContinue->SetBackgroundColor(0xFF287D25);
     btnUpdateAndContinue->SetShowFill(true);
     btnUpdateAndContinue->SetFontColor(0xFFFFFFFF);

@@ -9,6 +9,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/DesignText.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/TextControl.h"
 
@@ -112,7 +113,7 @@ ui::ComboBox* PriceMethodSelector(ui::Component* owner, ui::Control* row, const 
     selector->SetAlign(ui::AlignLayout::Client);
     selector->SetMargins(ui::Bounds(0, 0, 6, 0));
     for (const char* item : {"Material && Labor", "Material Only", "Labor Only"})
-        selector->Items().Add(QString::fromLatin1(item));
+        selector->Items().Add(ui::DesignText(QString::fromLatin1(item)));
     selector->SetItemIndex(0);
     selector->SetParent(row);
     return selector;

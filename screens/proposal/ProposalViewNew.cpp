@@ -4,6 +4,7 @@
 #include "app/StyledButtons.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/DesignText.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Image.h"
@@ -151,7 +152,8 @@ ui::ComboBox* PriceMethodBox(ui::Component* owner, ui::Control* parent, const QS
     box->SetAlign(ui::AlignLayout::Left);
     box->SetWidth(170);
     box->SetMargins(ui::Bounds(0, 6, 6, 6));
-    for (const char* item : {"Material && Labor", "Material Only", "Labor Only"}) box->Items().Add(QString::fromLatin1(item));
+    for (const char* item : {"Material && Labor", "Material Only", "Labor Only"})
+        box->Items().Add(ui::DesignText(QString::fromLatin1(item)));
     box->SetItemIndex(0);
     PlaceAfterOthers(box, parent);
     box->SetParent(parent);

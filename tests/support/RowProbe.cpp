@@ -156,6 +156,41 @@ std::vector<RowProbe> ProbeRows(TKOCustomListView& list) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult ReadCaptionInk(const QImage& picture, float scale, TKOCustomListView& list, int row,
+                                          const QString& objectName, CaptionInk& read) {
+    if (row < 0 || row >= list.Items().Count()) return ::testing::AssertionFailure() << "no shown row " << row;
+    TKOListViewItem* item = list.Items()[row];
+    auto* button = item->HasObjects() ? dynamic_cast<TKOListItemActionButton*>(item->Objects().FindObject(objectName))
+                                      : nullptr;
+    if (!button || !button->AppearanceData())
+        return ::testing::AssertionFailure() << "row " << row << " has no action button " << objectName.toStdString();
+    // The caption's box: under the button, as high as the look says.
+    const ui::RectF r = button->LocalRect;
+    const ui::PointF topLeft = list.LocalToAbsolute(ui::PointF(r.left, r.bottom));
+    const ui::PointF bottomRight =
+        list.LocalToAbsolute(ui::PointF(r.right, r.bottom + button->AppearanceData()->CTextHeightBottom));
+    const QRect box =
+        QRectF(QPointF(topLeft.x, topLeft.y) * scale, QPointF(bottomRight.x, bottomRight.y) * scale).toAlignedRect();
+    if (box.isEmpty() || !picture.rect().contains(box))
+        return ::testing::AssertionFailure() << "the caption box of " << objectName.toStdString() << " lies outside the picture";
+    std::map<QRgb, int> counts;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) ++counts[picture.pixel(x, y) | 0xFF000000];
+    QRgb background = 0;
+    int most = -1;
+    for (const auto& [color, n] : counts) {
+        if (n <= most) continue;
+        most = n;
+        background = color;
+    }
+    QRgb ink = background;
+    for (const auto& [color, n] : counts)
+        if (ui::ContrastRatio(color, background) > ui::ContrastRatio(ink, background)) ink = color;
+    read.background = background;
+    read.ink = ink;
+    return ::testing::AssertionSuccess();
+}
+
 void PrintTo(const ButtonProbe& b, std::ostream* os) {
     *os << "{Visible " << b.Visible << ", \"" << b.Text.toStdString() << "\", glyphs \"" << b.BackgroundGlyph.toStdString()
         << "\"/\"" << b.ForegroundGlyph.toStdString() << "\", colours " << std::hex << b.BackgroundGlyphColor << '/'

@@ -14,6 +14,7 @@
 #include "controls/listview/ListViewItems.h"
 #include "platform/ui/Graphics.h"
 
+#include <QImage>
 #include <QString>
 #include <gtest/gtest.h>
 #include <map>
@@ -104,6 +105,21 @@ std::vector<RowProbe> ProbeRows(listview::TKOCustomListView& list);
 // object's middle.
 ::testing::AssertionResult clickRowButton(ui::WindowHost& host, listview::TKOCustomListView* list, int row,
                                           const QString& objectName);
+
+// The caption drawn under the button `objectName` of the shown row `row`, read from
+// `picture`, the form drawn at `scale` pixels per point after the row was painted
+// (ui::RenderForm at 3 draws the strokes of small text wide enough for their full
+// colour): the colour most of its box shows (the row's background) and the caption's
+// ink, the pixel that differs most from it.
+struct CaptionInk {
+    ui::TAlphaColor background = 0;
+    ui::TAlphaColor ink = 0;
+    double Contrast() const { return ui::ContrastRatio(ink, background); }
+};
+// Fails (with the reason) when the row or object is missing or its caption box lies
+// outside the picture.
+::testing::AssertionResult ReadCaptionInk(const QImage& picture, float scale, listview::TKOCustomListView& list,
+                                          int row, const QString& objectName, CaptionInk& read);
 
 void PrintTo(const ButtonProbe& button, std::ostream* os);
 void PrintTo(const TagProbe& tag, std::ostream* os);

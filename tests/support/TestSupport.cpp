@@ -8,6 +8,11 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <ctime>
 
 namespace testsupport {
@@ -52,6 +57,39 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
         QCoreApplication::processEvents();
     }
     return true;
+}
+
+bool InContinuousIntegration() { return !qEnvironmentVariableIsEmpty("CI"); }
+
+namespace {
+
+// Nothing listens on the port of the loopback interface: a socket of this process can
+// bind it (a connection of the last run still closing does not count).
+bool LoopbackPortIsFree(int port) {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (probe < 0) return false;
+    const int on = 1;
+    ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    return free;
+}
+
+}  // namespace
+
+QString WaitForFreePort(int port, int waitMs, const QString& needs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!LoopbackPortIsFree(port)) {
+        if (waited.elapsed() >= waitMs)
+            return QStringLiteral("port %1 of this machine is held by another program; %2 needs it free").arg(port).arg(needs);
+        PumpUntil([] { return false; }, 100);
+    }
+    return QString();
 }
 
 }  // namespace testsupport

@@ -60,4 +60,26 @@ private:
 // Runs the main thread's queued calls until `done` or `timeoutMs` elapse.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
+// The run is one of continuous integration: the CI environment variable is set and
+// not empty.
+bool InContinuousIntegration();
+// A test that needs a fixed port of the loopback interface (one that pages address by
+// number) waits up to `waitMs`, running the main thread's calls, until nothing holds
+// it. Empty when it is free; else what to tell, naming the port and what `needs` it.
+QString WaitForFreePort(int port, int waitMs, const QString& needs);
+
 }  // namespace testsupport
+
+// In a test body or SetUp: when another program holds the loopback port `port` for
+// longer than `waitMs`, the test is skipped, and in continuous integration it fails;
+// either way the message names the port.
+#define KELVANE_NEED_FREE_PORT(port, waitMs, needs)                                             \
+    do {                                                                                       \
+        const QString kelvaneHeldPort = ::testsupport::WaitForFreePort((port), (waitMs), (needs)); \
+        if (!kelvaneHeldPort.isEmpty()) {                                                      \
+            if (::testsupport::InContinuousIntegration()) {                                    \
+                FAIL() << kelvaneHeldPort.toStdString();                                       \
+            }                                                                                  \
+            GTEST_SKIP() << kelvaneHeldPort.toStdString();                                     \
+        }                                                                                      \
+    } while (false)

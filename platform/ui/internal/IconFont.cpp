@@ -1,8 +1,10 @@
 // The application's icon font: one drawing per letter, in a cell of 1 by 1 with the
-// baseline at the bottom. The letters and their roles are those the screens use
-// ("C" the circular background of a button, "#" a menu, "q" information, "$" remove,
-// "c" add, "U" done, "%" failed, "h" the background of a check box, "I" directions,
-// "O" and "t" delete, "Q" undo, ...). A letter without a drawing shows a square.
+// baseline at the bottom. A letter keeps one meaning wherever the screens show it, and
+// its drawing fits every one of those places ("C" the circular background of a
+// button, "#" a menu or more, "q" information, "$" remove or delete, "c" add, "U"
+// done, "%" failed, "h" the background of a check box, "B" open to edit, "r" view,
+// "w" a project file, "R" a proposal or report, "F" and "H" previous and next, "O" and
+// "t" delete, "Q" undo, ...). A letter without a drawing shows a square.
 
 #include "platform/ui/internal/QtConvert.h"
 
@@ -75,7 +77,6 @@ QPainterPath Build(QChar letter) {
         return Unite({Stroked(Polyline({{0.24, 0.3}, {0.76, 0.3}}), kLine), Stroked(Polyline({{0.24, 0.5}, {0.76, 0.5}}), kLine),
                       Stroked(Polyline({{0.24, 0.7}, {0.76, 0.7}}), kLine)});
     case 'q':                                                                 // information
-    case 'r':
         return Unite({Ring(0.5, 0.5, 0.38, 0.07), Circle(0.5, 0.32, 0.055), Stroked(Polyline({{0.5, 0.46}, {0.5, 0.7}}), kLine)});
     case 'F':                                                                 // previous
     case 'T': return Stroked(Polyline({{0.62, 0.22}, {0.34, 0.5}, {0.62, 0.78}}), 0.11);  // back
@@ -92,9 +93,22 @@ QPainterPath Build(QChar letter) {
         return Unite({page, Stroked(Polyline({{0.34, 0.36}, {0.66, 0.36}}), 0.06), Stroked(Polyline({{0.34, 0.5}, {0.66, 0.5}}), 0.06),
                       Stroked(Polyline({{0.34, 0.64}, {0.56, 0.64}}), 0.06)});
     }
-    case 'w':                                                                 // new file
-        return Unite({Stroked(RoundRect(0.22, 0.14, 0.5, 0.72, 0.05), 0.07), Stroked(Polyline({{0.66, 0.56}, {0.66, 0.86}}), 0.08),
-                      Stroked(Polyline({{0.51, 0.71}, {0.81, 0.71}}), 0.08)});
+    case 'w': {                                                               // project file: a folder
+        QPainterPath folder;
+        folder.moveTo(0.12, 0.24);
+        folder.lineTo(0.4, 0.24);
+        folder.lineTo(0.48, 0.34);
+        folder.lineTo(0.88, 0.34);
+        folder.lineTo(0.88, 0.8);
+        folder.lineTo(0.12, 0.8);
+        folder.closeSubpath();
+        return Unite({Stroked(folder, 0.07), Stroked(Polyline({{0.12, 0.44}, {0.88, 0.44}}), 0.06)});
+    }
+    case 'R': {                                                               // proposal, report: a page with a bar chart
+        QPainterPath page = Stroked(RoundRect(0.22, 0.12, 0.56, 0.76, 0.05), 0.07);
+        return Unite({page, RoundRect(0.32, 0.54, 0.09, 0.24, 0.01), RoundRect(0.455, 0.34, 0.09, 0.44, 0.01),
+                      RoundRect(0.59, 0.46, 0.09, 0.32, 0.01)});
+    }
     case 'z': {                                                               // photos
         QPainterPath body = Stroked(RoundRect(0.14, 0.3, 0.72, 0.5, 0.08), 0.07);
         return Unite({body, Ring(0.5, 0.55, 0.14, 0.07), RoundRect(0.36, 0.2, 0.28, 0.12, 0.03)});
@@ -128,7 +142,23 @@ QPainterPath Build(QChar letter) {
         const QPainterPath front = RoundRect(0.14, 0.26, 0.62, 0.62, 0.06);
         return Unite({Stroked(RoundRect(0.3, 0.1, 0.58, 0.58, 0.06), 0.06).subtracted(front), Stroked(front, 0.06)});
     }
-    case 'B': {                                                               // view: an eye
+    case 'B': {                                                               // open to edit: a page and a pencil
+        constexpr qreal k = std::numbers::sqrt2 / 2;
+        const QPointF tip(0.5, 0.84), along(k, -k), across(0.075 * k, 0.075 * k);  // up to the right; half the pencil's width
+        QPainterPath pencil;
+        pencil.moveTo(tip);
+        pencil.lineTo(tip + 0.12 * along + across);
+        pencil.lineTo(tip + 0.5 * along + across);
+        pencil.lineTo(tip + 0.5 * along - across);
+        pencil.lineTo(tip + 0.12 * along - across);
+        pencil.closeSubpath();
+        QPainterPath page = Unite({Stroked(RoundRect(0.16, 0.12, 0.5, 0.72, 0.05), 0.07),
+                                   Stroked(Polyline({{0.27, 0.34}, {0.55, 0.34}}), 0.06),
+                                   Stroked(Polyline({{0.27, 0.48}, {0.48, 0.48}}), 0.06)});
+        // The page gives way around the pencil, so the two read apart.
+        return Unite({page.subtracted(Stroked(pencil, 0.1)), pencil});
+    }
+    case 'r': {                                                               // view: an eye
         QPainterPath eye;
         eye.moveTo(0.1, 0.5);
         eye.quadTo(0.5, 0.12, 0.9, 0.5);

@@ -252,3 +252,64 @@ TEST_F(InAList, TheTagStripEndsAtItsWidthAndTheButtonThreePointsAboveTheRowBotto
 }
 
 }  // namespace
+
+namespace {
+
+// The caption under a button lies on its row's background: on the green of a selected
+// row a grey caption would not read, so it is drawn in the colour that reads there;
+// on the row's own colours it keeps the look's colour.
+TEST_F(InAList, TheCaptionUnderAButtonReadsOnTheBackgroundItsRowShows) {
+    auto& objects = *static_cast<lvtest::TDecoratedItemObjects*>(list.ItemAppearanceObjects().ItemObjects());
+    TKOActionButtonAppearanceData& look = objects.Action.AppearanceData();
+    look.ShowText = true;
+    look.TextPosition = TKOActionButtonTextPosition::bottom;
+    look.CTextHeightBottom = 16;
+    look.TextColor = 0xFF5F5F5F;
+
+    struct Case {
+        const char* what;
+        ui::TAlphaColor color, selected;
+        bool isSelected, overrides;
+        ui::TAlphaColor caption;
+    };
+    const Case cases[] = {
+        {"white row", 0xFFFFFFFF, 0xFF009900, false, false, 0xFF5F5F5F},
+        {"light green row", 0xFFD6EFD5, 0xFF009900, false, false, 0xFF5F5F5F},
+        {"half grey row over the list", 0x80CCCCCC, 0xFF009900, false, false, 0xFF5F5F5F},
+        {"selected green row", 0xFFFFFFFF, 0xFF009900, true, false, 0xFF000000},
+        {"selected dark row", 0xFFFFFFFF, 0xFF222222, true, false, 0xFFFFFFFF},
+        {"a row's own caption colour, unreadable on the selection", 0xFFFFFFFF, 0xFF009900, true, true, 0xFF000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TKOListViewItem* row = list.Items().Add();
+        auto background = std::make_unique<TKOBackgroundInstanceData>();
+        background->Color = c.color;
+        background->SelectedColor = c.selected;
+        row->SetData("Background", std::move(background));
+        auto button = std::make_unique<TKOActionButtonInstanceData>();
+        button->Visible = true;
+        button->Text = "Edit";
+        button->IsOverrideTextColor = c.overrides;
+        button->TextColor = 0xFF009900;
+        row->SetData("Action", std::move(button));
+        auto* action = dynamic_cast<TKOListItemActionButton*>(row->Objects().FindObject("Action"));
+        auto* ground = dynamic_cast<TKOListItemBackground*>(row->Objects().FindObject("Background"));
+        ASSERT_TRUE(action && ground);
+        action->LocalRect = RectF(100, 10, 160, 70);
+
+        ui::RecordingCanvas canvas;
+        const TKOListItemDrawStates states = c.isSelected ? TKOListItemDrawStates{TKOListItemDrawState::Selected}
+                                                          : TKOListItemDrawStates{};
+        action->Render(canvas, 0, states, 0);
+        const auto texts = canvas.CallsOf(CanvasCall::Kind::DrawTextLayout);
+        ASSERT_FALSE(texts.empty());
+        const ui::TAlphaColor drawn = texts.back().color;
+        EXPECT_EQ(ui::ColorText(drawn), ui::ColorText(c.caption));
+        const ui::TAlphaColor shown = ui::CompositeOver(ground->ShownColor(states), ui::Colors::White);
+        EXPECT_GE(ui::ContrastRatio(drawn, shown), ui::kReadableContrast)
+            << ui::ColorText(drawn).toStdString() << " on " << ui::ColorText(shown).toStdString();
+    }
+}
+
+}  // namespace

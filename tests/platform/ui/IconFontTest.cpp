@@ -31,20 +31,20 @@ struct ScreenGlyph {
 
 // Every letter the screens draw in the icon font, with the buttons or labels that show it.
 const ScreenGlyph kScreenGlyphs[] = {
-    {'C', "circle (back layer)"},     {'p', "tile (back layer)"},     {'h', "check box (back)"},
-    {'U', "done, ticked"},            {'%', "failed, cancel"},        {'0', "cross"},
-    {'1', "pencil"},                  {'2', "plus"},                  {'c', "add"},
-    {'$', "remove"},                  {'#', "more, menu"},            {'q', "info"},
-    {'r', "info, view"},              {'T', "back"},                  {'H', "forward, next"},
-    {'F', "previous"},                {'u', "search"},                {'(', "zoom to fit"},
-    {'L', "notes & measures"},        {'P', "note"},                  {'w', "new file, project"},
-    {'z', "photos"},                  {'D', "operating schedule"},    {'N', "qualification"},
-    {'Z', "recommend"},               {'M', "controlled items"},      {'v', "area count"},
-    {'B', "view, edit"},              {'a', "account"},               {'s', "sync"},
-    {'X', "move"},                    {'W', "document, material list, upload"}, {'I', "directions"},
-    {'o', "case complete"},           {'A', "measure qualifications"}, {'O', "delete"},
-    {'t', "delete drawing"},          {'[', "view (no tool)"},        {'e', "area, drawing"},
-    {'&', "pen"},                     {'Q', "undo"},
+    {'C', "circle (back layer)"},      {'p', "tile (back layer)"},        {'h', "check box (back)"},
+    {'U', "done, ticked"},             {'%', "failed, cancel"},           {'0', "cross"},
+    {'1', "pencil"},                   {'2', "plus"},                     {'c', "add"},
+    {'$', "remove, delete"},           {'#', "more, menu"},               {'q', "info"},
+    {'r', "view, recommended info"},   {'T', "back"},                     {'H', "forward, next, open"},
+    {'F', "previous"},                 {'u', "search"},                   {'(', "zoom to fit"},
+    {'L', "notes & measures"},         {'P', "note"},                     {'w', "project file: new, view"},
+    {'z', "photos"},                   {'D', "operating schedule"},       {'N', "qualification"},
+    {'Z', "recommend"},                {'M', "controlled items"},         {'v', "area count"},
+    {'B', "open to edit"},             {'a', "account"},                  {'s', "sync"},
+    {'X', "move"},                     {'W', "document, material list, upload"}, {'I', "directions"},
+    {'o', "case complete"},            {'A', "measure qualifications"},   {'O', "delete"},
+    {'t', "delete drawing"},           {'[', "view (no tool)"},           {'e', "area, drawing"},
+    {'&', "pen"},                      {'Q', "undo"},                     {'R', "proposals, report"},
 };
 
 // A letter no screen uses: it shows the square of a letter without a drawing.
@@ -106,13 +106,13 @@ TEST(IconFont, EveryDrawingStaysInsideItsCell) {
 // Letters that mean different things draw differently; those that share a meaning
 // may share a drawing.
 TEST(IconFont, NewPictogramsDifferFromTheOthers) {
-    const char shared[][2] = {{'F', 'T'}, {'O', 't'}, {'%', '0'}, {'c', '2'}, {'q', 'r'}, {'L', 'P'}};
+    const char shared[][2] = {{'F', 'T'}, {'O', 't'}, {'%', '0'}, {'c', '2'}, {'L', 'P'}};
     auto sharing = [&](char a, char b) {
         for (const auto& pair : shared)
             if ((pair[0] == a && pair[1] == b) || (pair[0] == b && pair[1] == a)) return true;
         return false;
     };
-    for (const char letter : {'I', 'o', 'A', 'O', 'F', '[', 'e', '&', 'Q', 't'}) {
+    for (const char letter : {'I', 'o', 'A', 'O', 'F', '[', 'e', '&', 'Q', 't', 'B', 'r', 'w', 'R'}) {
         const QImage drawn = Drawn(QLatin1Char(letter), 48);
         for (const ScreenGlyph& other : kScreenGlyphs) {
             if (other.letter == letter || sharing(letter, other.letter)) continue;

@@ -780,4 +780,110 @@ TEST_F(Overview, ScreenshotOfASiteAssessmentWithRowsOfEveryColour) {
     EXPECT_FALSE(image.isNull());
 }
 
+// The boxes' symbols say what each box holds (the schedules a clock, the proposals a
+// page with a chart, the documents a page), the drawings button the drawings' own
+// glyph; each symbol sits level with its label.
+TEST_F(Overview, BoxSymbolsFitTheirBoxesAndSitLevelWithTheirLabels) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Acme Bakery")).Area(QStringLiteral("Kitchen"), 3)
+                          .FileNotes(1, 1).SignableDocuments(2)
+                          .DynamicUI([](JSONDynamicUIConfiguration& c) {
+                              c.isDrawingsEnabled = true;
+                              c.isFileUploadButtonEnabled = true;
+                          })
+                          .Save().file;
+    Open(file);
+    TCaseData& v = *View();
+    const struct {
+        TKelvaneImageButton* button;
+        const char* glyph;
+        ui::Control* top;  // the label beside it (top and bottom lines)
+        ui::Control* bottom;
+    } boxes[] = {
+        {v.btnInventory, "c", v.lblItems, v.lblItems},
+        {v.btnOperatingSchedules, "D", v.lblOperatingSchedules, v.lblOperatingScheduleDefault},
+        {v.btnProposals, "R", v.lblProposals, v.lblProposals},
+        {v.btnReadNotes, "L", v.lblNotes, v.lblNotes},
+        {v.btnDocuments, "W", v.lblDocuments, v.lblDocuments},
+    };
+    Screenshot(QStringLiteral("overview_boxes"));
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.button->Name().toStdString());
+        EXPECT_EQ(box.button->ForegoundGlyph(), QString::fromLatin1(box.glyph));
+        ui::Text* glyph = box.button->ForegroundTextPart();
+        ASSERT_NE(glyph, nullptr);
+        const ui::RectF symbol = glyph->AbsoluteRect();
+        const float labelMiddle = (box.top->AbsoluteRect().top + box.bottom->AbsoluteRect().bottom) / 2;
+        EXPECT_NEAR((symbol.top + symbol.bottom) / 2, labelMiddle, 2);
+    }
+    EXPECT_EQ(Sidebar().btnOrphanChecklist->GetText(), QStringLiteral("Drawings"));
+    EXPECT_EQ(Sidebar().btnOrphanChecklist->ForegoundGlyph(), QStringLiteral("e"));
+    EXPECT_TRUE(Sidebar().btnOrphanChecklist->Visible());
+}
+
+// The sidebar's captions read on its grey, those of the buttons the sidebar leaves
+// plain (Material List, Upload File) included, in an installation file that shows them.
+TEST_F(Overview, SidebarCaptionsReadOnTheSidebar) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Acme Bakery")).Kind(5)
+                          .DynamicUI([](JSONDynamicUIConfiguration& c) {
+                              c.isDrawingsEnabled = true;
+                              c.isFileUploadButtonEnabled = true;
+                          })
+                          .Save().file;
+    Open(file);
+    Screenshot(QStringLiteral("overview_installation_sidebar"));
+    TSideBarCaseData& bar = Sidebar();
+    ASSERT_TRUE(bar.btnMaterialList->Visible());
+    ASSERT_TRUE(bar.btnUploadFile->Visible());
+    const ui::TAlphaColor grey = bar.rectBackground->Fill().color;
+    for (TKelvaneImageButton* b : {bar.btnCaseComplete, bar.btnMaterialList, bar.btnUploadFile, bar.btnOrphanChecklist,
+                                   bar.btnPhotoNotes, bar.btnNotesAndMeasures}) {
+        SCOPED_TRACE(b->Name().toStdString());
+        ASSERT_NE(b->CaptionPart(), nullptr);
+        const ui::TAlphaColor ink = b->CaptionPart()->Color();
+        const ui::TAlphaColor ground = ui::CompositeOver(b->BackgroundColor(), grey);
+        // As readable as the sidebar style's white captions on the grey.
+        EXPECT_GE(ui::ContrastRatio(ink, ground), ui::ContrastRatio(0xFFFFFFFF, grey))
+            << ui::ColorText(ink).toStdString() << " on " << ui::ColorText(ground).toStdString();
+    }
+}
+
+// On a selected (green) to-do row the captions under the row's buttons read on the
+// green; on the other rows they keep their grey.
+TEST_F(Overview, CaptionsUnderTheButtonsReadOnASelectedRow) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Acme Bakery")).Save().file;
+    AddToDo(file, rtl::Nullable<bool>(), QStringLiteral("Walk the building"), StateText(true, false));
+    AddToDo(file, rtl::Nullable<bool>(false), QStringLiteral("Call the owner"));
+    Open(file);
+    auto* list = View()->lvAuditSteps;
+    ASSERT_EQ(list->Items().Count(), 2);
+    host->Grab();
+    for (int row = 0; row < 2; ++row) {
+        const ui::RectF r = list->GetItemRect(row);
+        const ui::PointF title = list->LocalToAbsolute(ui::PointF(r.left + 200, r.top + 20));
+        TapAt(QPointF(title.x, title.y));
+        host->Grab();  // the list reports the change once it has painted it
+        ASSERT_TRUE(SettleList(list));
+        ASSERT_EQ(list->ItemIndex(), row);
+        Screenshot(QStringLiteral("overview_todo_selected_%1").arg(row));
+        const QImage sharp = ui::RenderForm(*form, 3);
+        for (int shown = 0; shown < 2; ++shown) {
+            for (const QString& name : {kStepRight, kStepMiddleRight, kStepMiddleLeft, QStringLiteral("Checkbox")}) {
+                const RowProbe probe = screentest::ProbeRow(*list, shown);
+                if (!probe.HasButton(name) || !probe.Button(name).Visible || probe.Button(name).Text.isEmpty()) continue;
+                SCOPED_TRACE(QStringLiteral("row %1 (%2 selected), %3").arg(shown).arg(row).arg(name).toStdString());
+                screentest::CaptionInk read;
+                ASSERT_TRUE(screentest::ReadCaptionInk(sharp, 3, *list, shown, name, read));
+                if (shown == row) {
+                    EXPECT_EQ(ui::ColorText(read.background), ui::ColorText(0xFF009900));
+                }
+                EXPECT_GE(read.Contrast(), ui::kReadableContrast)
+                    << ui::ColorText(read.ink).toStdString() << " on " << ui::ColorText(read.background).toStdString();
+            }
+        }
+    }
+}
+
 }  // namespace

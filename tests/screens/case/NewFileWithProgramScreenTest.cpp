@@ -87,6 +87,9 @@ TEST_F(NewFileSetup, OpensWithThe12HourScheduleAndTheFirstProgramsFundingSources
     EXPECT_EQ(view->lblDescription->GetText(),
               QStringLiteral("A program limits your available items to only those that fit the program's requirements."
                              "\r\n\r\nNote: Program cannot be changed after the file is created."));
+    // The form's own note, as it reads (two blanks where an ampersand stood).
+    EXPECT_EQ(view->Text6->GetText(),
+              QStringLiteral("You can add  change operating schedules at any time under Operating Schedules."));
     // The other program has no funding sources.
     view->cbProgram->SetItemIndex(1);
     EXPECT_EQ(FundingSourceTexts(), QStringList());

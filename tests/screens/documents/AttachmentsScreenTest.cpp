@@ -65,6 +65,7 @@ TEST_F(Attachments, CountsAndTheEmptyListTextFollowTheDocumentsAndTheSearch) {
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(Screen()->NavigationHeader1->lblTitle->GetText(), QStringLiteral("Documents"));
     EXPECT_EQ(Screen()->TSearchHeader1->lblAdditionalCount->GetText(), QString());
+    Screenshot(QStringLiteral("documents_screen_empty"));
 
     StoreDocuments({{QStringLiteral("Offer 2024"), {QStringLiteral("a.pdf")}, false, false, true}});
     Controller().Reload();

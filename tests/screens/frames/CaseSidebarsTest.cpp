@@ -61,7 +61,7 @@ const std::vector<CaseSidebar>& Cases() {
          {{"btnAdd", "Add", "c", true, true, false},
           {"btnRemove", "Delete", "O", true, true, false},
           {"btnClone", "Clone", "W", true, true, false},
-          {"btnNotesAndMeasures", "Notes & Measures", "L", true, true, true}}},
+          {"btnNotesAndMeasures", "Notes & Measures", "L", true, true, true}}},  // the form's "Notes && Measures"
     };
     return cases;
 }
@@ -107,6 +107,11 @@ TEST_F(CaseSidebars, HoldTheirButtonsAsTheTableSays) {
                 EXPECT_EQ(b->BackgroundColor(), 0x00000000u);
                 EXPECT_EQ(b->TextColor(), 0xFFFFFFFFu);
             }
+            // Every caption reads on what it is drawn on (the button's tile over the
+            // sidebar's grey) at least as well as the style's white captions on the grey.
+            const ui::TAlphaColor ground = ui::CompositeOver(b->BackgroundColor(), 0xFF777777);
+            EXPECT_GE(ui::ContrastRatio(b->TextColor(), ground), ui::ContrastRatio(0xFFFFFFFF, 0xFF777777))
+                << ui::ColorText(b->TextColor()).toStdString() << " on " << ui::ColorText(ground).toStdString();
         }
     }
     ui::Form own;

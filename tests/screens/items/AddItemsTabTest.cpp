@@ -364,6 +364,7 @@ TEST_F(AddItemsTab, SearchRowsListTheFileBeforeTheCatalogueWithTheirKindsAndColo
     TypeArea(QStringLiteral("Kitchen"));
 
     const std::vector<RowProbe> rows = SearchRows();
+    Screenshot(QStringLiteral("AddItemsTab_SearchRows"));
     struct Case {
         const char* text;
         const char* det1;
@@ -375,12 +376,12 @@ TEST_F(AddItemsTab, SearchRowsListTheFileBeforeTheCatalogueWithTheirKindsAndColo
         {"Old lamp", "Existing Project Item - (Lighting)", 0xFFFFFFFF, "1"},  // a count of 0 counts 1
         {"Exit sign", "Existing Project Item - (Lighting)", 0xFFFFFFFF, "1"},
         {"T8 lamp", "Existing Project Item - (Lighting)", 0xFFFFFFFF, "4"},
-        {"LED lamp kit", "Recommended Project Item - ()", 0xFFD6EFD5, "7"},
-        {"LED tube", "Recommended Project Item - ()", 0xFFD6EFD5, "4"},
-        {"LED panel", "Recommended Project Item - ()", 0xFFD6EFD5, "4"},
-        {"Lamp socket", "Recommended Project Item - ()", 0xFFD6EFD5, "4"},
-        {"Occupancy sensor", "Recommended Project Item - ()", 0xFFD6EFD5, "1"},
-        {"Battery pack", "Recommended Project Item - ()", 0xFFD6EFD5, "1"},
+        {"LED lamp kit", "Recommended Project Item", 0xFFD6EFD5, "7"},
+        {"LED tube", "Recommended Project Item", 0xFFD6EFD5, "4"},
+        {"LED panel", "Recommended Project Item", 0xFFD6EFD5, "4"},
+        {"Lamp socket", "Recommended Project Item", 0xFFD6EFD5, "4"},
+        {"Occupancy sensor", "Recommended Project Item", 0xFFD6EFD5, "1"},
+        {"Battery pack", "Recommended Project Item", 0xFFD6EFD5, "1"},
         {"T8 fluorescent tube 4ft", "Existing Catalog Item - (Lamp)", 0xFFFFFFFF, "0"},
     };
     ASSERT_GE(rows.size(), std::size(expected));

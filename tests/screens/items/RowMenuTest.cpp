@@ -73,6 +73,16 @@ TEST_F(RowMenu, EntriesAreStripsFromTheTopWithTitlesGreenAndActionsWithTheirIcon
         EXPECT_EQ(entry->lblTitle->Font().size, expected[i].size);
         EXPECT_EQ(entry->lblTitle->Font().IsBold(), expected[i].title);
         EXPECT_EQ(entry->rectBackground->Fill().color, expected[i].fill);
+        // Every title reads on its strip: the bold title (large text) on the green one,
+        // light on it as the titles of the screens' green headers are (a dark grey
+        // there all but disappears into the green).
+        EXPECT_GE(ui::ContrastRatio(entry->lblTitle->Color(), expected[i].fill),
+                  expected[i].title ? ui::kReadableLargeContrast : ui::kReadableContrast)
+            << ui::ColorText(entry->lblTitle->Color()).toStdString();
+        if (expected[i].title) {
+            EXPECT_GT(ui::RelativeLuminance(entry->lblTitle->Color()), ui::RelativeLuminance(expected[i].fill))
+                << ui::ColorText(entry->lblTitle->Color()).toStdString();
+        }
         EXPECT_EQ(entry->lblIcon->Visible(), !expected[i].title);
         if (expected[i].title) {
             EXPECT_EQ(entry->lblTitle->Margins().left, 20);

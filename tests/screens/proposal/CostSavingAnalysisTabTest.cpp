@@ -547,6 +547,8 @@ class ReportLoopInChromium : public AnalysisFixture {
 protected:
     // The port real report templates address.
     ReportLoopInChromium() { serverPort = TReportRESTServer::kDefaultPort; }
+    // How long the test waits for that port when another program holds it.
+    static constexpr int kPortWaitMs = 120000;
     void RegisterScreens(TScreenRegistry& registry, TKOApplication& application) override {
         AnalysisFixture::RegisterScreens(registry, application);
         RegisterCasePopup(TCasePopupKind::ImageDocument,
@@ -604,6 +606,9 @@ TEST_F(ReportLoopInChromium, TheReportPageReadsSignsAndSendsBackThroughTheWorksp
     if (browser.isEmpty())
         GTEST_SKIP() << "chromium is not installed (scripts/setup installs it): the report loop was not tried in a browser";
     ASSERT_FALSE(ScriptResourceText(QStringLiteral("KEL_HTML_2_PDF_JS")).isEmpty()) << "scripts/setup installs the packages";
+    // The port the templates address; another program (a test of another checkout) may
+    // hold it for a while.
+    KELVANE_NEED_FREE_PORT(serverPort, kPortWaitMs, QStringLiteral("the report loop"));
 
     // A utility logo as the synchronisation leaves them.
     QDir().mkpath(GetLogosFolder());

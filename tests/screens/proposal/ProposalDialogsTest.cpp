@@ -138,6 +138,11 @@ TEST_F(CostAndFilterDialogs, TheTaxFollowsThePricesInTheBoxesAndDoneReturnsThem)
     EXPECT_DOUBLE_EQ(Num(view.edtTaxMaterial), 8.8);
     EXPECT_DOUBLE_EQ(Num(view.edtTaxInstallation), 3.52);
     Screenshot(QStringLiteral("proposal_cost_dialog"));
+    // The form's "Material && Labor" shows one ampersand, in the list and in the field.
+    for (ui::ComboBox* selector : {view.cbMarginSelector, view.cbTaxSelector}) {
+        EXPECT_EQ(selector->Items().ToStringList(), QStringList({"Material & Labor", "Material Only", "Labor Only"}));
+        EXPECT_EQ(selector->SelectedText(), QStringLiteral("Material & Labor"));
+    }
     Tap(view.btnDone);
     EXPECT_EQ(closed, 1);
     const TSubControllerProposalItemCostDTO& dto = *costDialog->dto;

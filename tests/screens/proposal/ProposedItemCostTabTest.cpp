@@ -13,6 +13,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Host.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/NumberBox.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/TextControl.h"
@@ -164,7 +165,15 @@ TEST_F(ItemTab, AMarginThenATaxThroughThePriceEditor) {
     EXPECT_EQ(Ctl().CellText(Col::colPiPriceMaterial, 2), QStringLiteral("$6.00"));
     EXPECT_EQ(Ctl().CellText(Col::colPiPriceLabor, 2), QStringLiteral("$3.00"));
 
-    Pick(View()->cbTaxSelector, 0);  // Material && Labor
+    // The form's "Material && Labor" shows one ampersand in both selectors, in the open
+    // list as in the field.
+    Tap(View()->cbTaxSelector);
+    ASSERT_TRUE(View()->cbTaxSelector->DroppedDown());
+    Screenshot(QStringLiteral("proposal_tax_selector_open"));
+    Tap(View()->cbTaxSelector->ListBox()->ItemByIndex(0));
+    EXPECT_EQ(View()->cbTaxSelector->SelectedText(), QStringLiteral("Material & Labor"));
+    EXPECT_EQ(View()->cbMarginSelector->Items().ToStringList(),
+              QStringList({"Material & Labor", "Material Only", "Labor Only"}));
     Apply(View()->edtTax, QStringLiteral("10"), View()->btnApplyTax);
     EXPECT_EQ(LastDialog(), QString::fromLatin1(TControllerProposalNew::kTaxQuestion));
     // Taxes 12 and 5: the "Tax" column their sum, "Total" prices plus taxes.

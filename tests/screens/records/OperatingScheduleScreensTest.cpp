@@ -121,6 +121,18 @@ TEST_F(OperatingSchedules, SchedulesWithTheDefaultHoursAreMarkedAndOfferNoMakeDe
     TapRow(0, kMakeDefault);
     EXPECT_TRUE(dialogs.Texts().isEmpty());
     Screenshot(QStringLiteral("RecordsOperatingSchedules"));
+    const QImage sharp = ui::RenderForm(*form, 3);
+    // The tap selected the first row (green): its "Edit" reads there as on the others.
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        screentest::CaptionInk edit;
+        ASSERT_TRUE(screentest::ReadCaptionInk(sharp, 3, *List()->KOListView1, row, kEdit, edit));
+        if (row == 0) {
+            EXPECT_EQ(ui::ColorText(edit.background), ui::ColorText(0xFF009900));
+        }
+        EXPECT_GE(edit.Contrast(), ui::kReadableContrast)
+            << ui::ColorText(edit.ink).toStdString() << " on " << ui::ColorText(edit.background).toStdString();
+    }
     TapRow(1, kCheckbox);
     EXPECT_TRUE(List()->SideBarAddRemove1->btnRemove->Enabled());
     LeaveBy(*List()->NavigationHeader1);

@@ -1,5 +1,6 @@
 // Every kind of file: the customer signs the service agreement (a fillable PDF among the
-// file's documents). Completed once it is signed.
+// file's documents). Completed once it is signed: marked signed, or filled on the device
+// with the customer's name in its signature field (filling a PDF does not mark it signed).
 procedure HandleState;
 begin
   State.isEnabled := True;
@@ -8,6 +9,8 @@ begin
   State.leftButtonText := 'Documents';
   State.rightButtonText := 'Sign';
   State.isCompleted := TAVO.IsDocumentSigned('Service Agreement');
+  if not State.isCompleted and TAVO.IsPDFDocumentProcessed('Service Agreement') then
+    State.isCompleted := TAVO.GetPDFAnnotationObject('Service Agreement', 'Customer Signature').text <> '';
   if State.isCompleted then
     TAVO.SetAuditStepDetailText('The service agreement is signed')
   else

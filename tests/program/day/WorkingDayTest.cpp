@@ -1,0 +1,746 @@
+// A working day done through the program's window as a user does it, against the fake
+// server's fuller fixture over loopback, on a real store in a fresh documents folder:
+//  - the auditor signs in, fetches the documents, and on the site assessment sets the
+//    assessment date, names the client, fills a building field, adds a utility, creates
+//    an area with catalogue items, edits one in item info and recommends a replacement,
+//    takes a photo and writes a note, draws a marker that names an area, applies a
+//    margin in the proposal workspace, lets the report page in the web view sign and
+//    file its PDF, fills and saves the fillable agreement, opens the exit checklist,
+//    marks the file done and synchronises; the fake server holds each change, the
+//    photo and the documents, field by field, and a second start shows the day;
+//  - the installer ticks a measure with its installer times, keeps the material list
+//    and uploads the installation file;
+//  - the inspector rates a measure with a note and uploads the inspection file.
+// Not through the window: the photo comes from the device layer's take-photo fake (no
+// camera); the report page signs its canvas by its own script when it is first shown
+// (as the fixture's template does), not by a drawn stroke.
+
+#include "app/ApplicationObject.h"
+#include "app/NavigationHeader.h"
+#include "app/PresentationController.h"
+#include "app/StyledButtons.h"
+#include "controls/common/VectorPaintBox.h"
+#include "controls/listview/ListView.h"
+#include "documents/HistoryDocuments.h"
+#include "documents/PDFAnnotations.h"
+#include "documents/SignableDocuments.h"
+#include "model/ApplicationFolders.h"
+#include "model/LocalDatabase.h"
+#include "model/ProjectFile.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/json/JsonParser.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/DateTimeEdit.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/TabControl.h"
+#include "platform/ui/WebBrowser.h"
+#include "screens/account/CaseCompleteScreen.h"
+#include "screens/account/SynchronizeScreen.h"
+#include "screens/case/CaseDataScreen.h"
+#include "screens/case/FileNotesPopup.h"
+#include "screens/documents/AttachmentsScreen.h"
+#include "screens/documents/DocumentPopup.h"
+#include "screens/documents/PdfDocumentPopup.h"
+#include "screens/documents/SignableDocumentList.h"
+#include "screens/drawings/DrawingsScreen.h"
+#include "screens/frames/CaseSidebars.h"
+#include "screens/frames/ItemCount.h"
+#include "screens/frames/SubController.h"
+#include "screens/items/AreaInfoPopup.h"
+#include "screens/items/DefaultViewController.h"
+#include "screens/items/ExitChecklistPopup.h"
+#include "screens/items/InspectionPopup.h"
+#include "screens/items/InstallerTimesPopup.h"
+#include "screens/items/ItemInfoPopup.h"
+#include "screens/items/ItemListController.h"
+#include "screens/items/ItemListView.h"
+#include "screens/items/ItemNotes.h"
+#include "screens/items/MaterialListPopup.h"
+#include "screens/photos/PhotoPopups.h"
+#include "screens/proposal/ControllerProposalNew.h"
+#include "screens/proposal/ProposalViewNew.h"
+#include "screens/records/BuildingInfoScreen.h"
+#include "screens/records/ClientInfoScreen.h"
+#include "screens/records/UtilityEditorPopup.h"
+#include "tests/program/day/support/ReceivedGraph.h"
+#include "tests/program/day/support/WorkingDayFixture.h"
+#include "tests/support/RowProbe.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using namespace daytest;
+using fakeserver::DayFixture;
+
+// The glyph of a completed to-do's check box.
+const QString kCheckMark = QStringLiteral("U");
+
+class WorkingDay : public WorkingDayFixture {
+protected:
+    // The auditor's day, step by step.
+    void SetTheAssessmentDate();
+    void NameTheClient();
+    void FillTheBuildingAndAddAUtility();
+    void AddAnAreaWithItems();
+    void EditTheItemAndRecommendAReplacement();
+    void TakeAPhotoAndWriteANote();
+    void DrawAMarkerThatNamesAnArea();
+    void ApplyAMarginAndFileTheReport();
+    void FillTheServiceAgreement();
+    void OpenTheExitChecklist();
+    void MarkTheFileDoneAndSynchronise();
+    void ExpectTheServerHoldsTheAuditorsDay();
+    void ExpectTheSecondStartShowsTheDay();
+    // The overview's to-do row of that title, as the to-do list shows it.
+    screentest::RowProbe ToDo(const QString& title);
+
+    // The name of the photo taken, as the file's photo note names it.
+    QString photoName;
+};
+
+TEST_F(WorkingDay, TheAuditorsDay) {
+    SetZone("America/New_York");
+    ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
+    // The first synchronisation brings the files without their documents: the file's
+    // steps show "Get Photos and Documents" on the synchronisation screen.
+    ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnGetPhotos));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery")));
+    Shot(QStringLiteral("DayOverview"));
+    ASSERT_NO_FATAL_FAILURE(SetTheAssessmentDate());
+    ASSERT_NO_FATAL_FAILURE(NameTheClient());
+    ASSERT_NO_FATAL_FAILURE(FillTheBuildingAndAddAUtility());
+    ASSERT_NO_FATAL_FAILURE(AddAnAreaWithItems());
+    ASSERT_NO_FATAL_FAILURE(EditTheItemAndRecommendAReplacement());
+    ASSERT_NO_FATAL_FAILURE(TakeAPhotoAndWriteANote());
+    ASSERT_NO_FATAL_FAILURE(DrawAMarkerThatNamesAnArea());
+    ASSERT_NO_FATAL_FAILURE(ApplyAMarginAndFileTheReport());
+    ASSERT_NO_FATAL_FAILURE(FillTheServiceAgreement());
+    ASSERT_NO_FATAL_FAILURE(OpenTheExitChecklist());
+    ASSERT_NO_FATAL_FAILURE(MarkTheFileDoneAndSynchronise());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheServerHoldsTheAuditorsDay());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheSecondStartShowsTheDay());
+    ExpectNoFailureLogged();
+}
+
+// The assessment date a week later, stepped in the date field with its keys.
+void WorkingDay::SetTheAssessmentDate() {
+    ASSERT_TRUE(TapText(QStringLiteral("Assessment Date")));
+    auto* date = Find<ui::DateEdit>();
+    ASSERT_NE(date, nullptr) << ShownTexts().toStdString();
+    ASSERT_TRUE(TapOn(date));
+    Key(Qt::Key_Escape);
+    for (int day = 0; day < 7; ++day) Key(Qt::Key_Up);
+    const QString pickedDate = date->Text();
+    EXPECT_EQ(pickedDate, QStringLiteral("6/10/2025"));
+    ASSERT_TRUE(TapText(QStringLiteral("Done"), Ancestor<TSubViewFrame>(date)));
+    ASSERT_TRUE(Settle());
+}
+
+// The client renamed in its generated editor on the client info.
+void WorkingDay::NameTheClient() {
+    ASSERT_TRUE(TapOn(Overview().btnClientInfo));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::ClientInfo));
+    ASSERT_TRUE(Settle());
+    TClientInfo& client = *Frame<TClientInfo>(TViewEnum::ClientInfo);
+    ui::Control* company = EditorOf(*client.ClientController().generatedViewController, QStringLiteral("Company"));
+    ASSERT_NE(company, nullptr);
+    ASSERT_TRUE(Type(company, QStringLiteral("Harbor Street Bakery and Cafe"), true));
+    ASSERT_TRUE(Settle());
+    Shot(QStringLiteral("DayClientInfo"));
+    ASSERT_NO_FATAL_FAILURE(Back(client.NavigationHeader1, TViewEnum::CaseData));
+    EXPECT_EQ(Overview().lblTitle->GetText(), QStringLiteral("Harbor Street Bakery and Cafe"));
+}
+
+// A building field on the building info, and a gas utility added there.
+void WorkingDay::FillTheBuildingAndAddAUtility() {
+    ASSERT_TRUE(TapOn(Overview().btnBuildingInfo));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::BuildingInfo));
+    ASSERT_TRUE(Settle());
+    TBuildingInfo& building = *Frame<TBuildingInfo>(TViewEnum::BuildingInfo);
+    ui::Control* yearBuilt = EditorOf(*building.BuildingController().generatedViewController, QStringLiteral("Year Built"));
+    ASSERT_NE(yearBuilt, nullptr);
+    ASSERT_TRUE(Type(yearBuilt, QStringLiteral("1962"), true));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(TapOn(building.btnAddUtility));
+    TSubControllerEditUtility* utility = building.BuildingController().tempSubController.get();
+    ASSERT_NE(utility, nullptr);
+    TSubViewFrmEditUtility& utilityView = *utility->EditView();
+    ASSERT_TRUE(Pick(utilityView.cbVendor, QStringLiteral("Bay State Gas")));
+    ASSERT_TRUE(Type(utilityView.EdtAccount, QStringLiteral("BSG-77120"), true));
+    ASSERT_TRUE(Type(utilityView.EdtAnnualCost, QStringLiteral("2400"), true));
+    ASSERT_TRUE(Type(utilityView.EdtUnitCost, QStringLiteral("1.2"), true));
+    EXPECT_EQ(utilityView.edtAnnualUsage->GetText(), QStringLiteral("2000"));
+    ASSERT_TRUE(Type(utilityView.edtFuelUnit, QStringLiteral("therm"), true));
+    ASSERT_TRUE(TapOn(utilityView.btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(Back(building.NavigationHeader1, TViewEnum::CaseData));
+}
+
+// A new area on the item list's add-items tab and a generic catalogue item with its count in it; the
+// item info opens for the item.
+void WorkingDay::AddAnAreaWithItems() {
+    ASSERT_TRUE(TapOn(Overview().btnInventory));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::ListViewDisplay));
+    ASSERT_TRUE(Settle());
+    TListViewDisplay& items = ItemList();
+    ASSERT_TRUE(TapOn(items.btnAllItemsAdd));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(items.tcMode->ActiveTab(), items.taAddItems);
+    ASSERT_TRUE(Type(items.edtAddAdrea, QStringLiteral("Back Office")));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(TapOn(items.btnAddAreaMore));
+    auto* areaInfo = dynamic_cast<TSubControllerLVAreaInfo*>(items.ListController().tempSubControllerUsesARC.get());
+    ASSERT_NE(areaInfo, nullptr) << ShownTexts().toStdString();
+    ASSERT_TRUE(TapOn(areaInfo->Frame()->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(items.edtAddAdrea->GetText(), QStringLiteral("Back Office"));
+
+    // A generic catalogue item with its count; the item info opens for it.
+    ASSERT_TRUE(Type(items.edtAddSearchCatalog, QStringLiteral("T8")));
+    ASSERT_TRUE(Settle());
+    Shot(QStringLiteral("DayAddItems"));
+    const int t8 = RowOf(items.lvAddItemsSearch, QStringLiteral("T8 Fluorescent 4ft 32W"), true);
+    ASSERT_GE(t8, 0);
+    ASSERT_TRUE(clickRowButton(items.lvAddItemsSearch, t8, QStringLiteral("ButtonMiddleRight")));
+    ASSERT_TRUE(SettleList(items.lvAddItemsSearch));
+    TfrmItemCount* count = items.ListController().itemCountDialog.get();
+    ASSERT_NE(count, nullptr);
+    ASSERT_TRUE(Type(count->edtCount, QStringLiteral("6")));
+    ASSERT_TRUE(TapOn(count->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+}
+
+// Item info: a field edited, the same-class replacement recommended, a note; back to the overview.
+void WorkingDay::EditTheItemAndRecommendAReplacement() {
+    TListViewDisplay& items = ItemList();
+    auto* info = dynamic_cast<TSubControllerItemInfo*>(items.ListController().tempSubControllerUsesARC.get());
+    ASSERT_NE(info, nullptr) << ShownTexts().toStdString();
+    ASSERT_NE(info->existingItem, nullptr);
+    ui::Control* wattage = EditorOf(*info->existingItem->generatedViewController, QStringLiteral("Wattage"));
+    ASSERT_NE(wattage, nullptr);
+    ASSERT_TRUE(Type(wattage, QStringLiteral("28"), true));
+    ASSERT_TRUE(Settle());
+    Shot(QStringLiteral("DayItemInfoEditors"));
+    // The one recommended catalogue item of the class becomes the replacement at once.
+    ASSERT_TRUE(TapOn(info->Frame()->btnRecommend));
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join(u'\n').toStdString();
+    ASSERT_NE(info->replacementItem, nullptr);
+    EXPECT_EQ(info->replacementItem->Item()->Name(), QStringLiteral("T8 Fluorescent 4ft 25W"));
+    ASSERT_TRUE(TapOn(info->Frame()->layNotes->btnAddNote));
+    ASSERT_NO_FATAL_FAILURE(WriteNote(QStringLiteral("Ballast hums in the back office")));
+    ASSERT_TRUE(Settle());
+    Shot(QStringLiteral("DayItemInfo"));
+    ASSERT_TRUE(TapOn(info->Frame()->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    ASSERT_EQ(items.ListController().tempSubControllerUsesARC, nullptr);
+    ASSERT_TRUE(TapOn(items.btnAddItemsBack));
+    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(Back(items.NavigationHeader1, TViewEnum::CaseData));
+}
+
+// A photo and a text note of the file, from the overview's sidebar.
+void WorkingDay::TakeAPhotoAndWriteANote() {
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    photo.fill(QColor(180, 120, 60));
+    takePhoto.SetPhoto(photo);
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnPhotoNotes));
+    ASSERT_TRUE(Settle());
+    auto* photos = Find<TSubViewFrmAreaItemPhotos>();
+    ASSERT_NE(photos, nullptr) << ShownTexts().toStdString();
+    ASSERT_TRUE(TapOn(photos->btnTakePhoto));
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(takePhoto.Calls().size(), 1u);
+    Shot(QStringLiteral("DayPhotos"));
+    ASSERT_TRUE(TapOn(photos->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnNotesAndMeasures));
+    ASSERT_TRUE(Settle());
+    auto* notes = Find<TSubViewFrmAreaItemNotes>();
+    ASSERT_NE(notes, nullptr) << ShownTexts().toStdString();
+    ASSERT_TRUE(TapOn(notes->btnAddNote));
+    ASSERT_NO_FATAL_FAILURE(WriteNote(QStringLiteral("Roof hatch key is with the manager")));
+    ASSERT_TRUE(TapOn(notes->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    Shot(QStringLiteral("DayOverviewAfterNotes"));
+}
+
+// A marker on the drawing that names a new area (made when the screen is left).
+void WorkingDay::DrawAMarkerThatNamesAnArea() {
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnOrphanChecklist));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Drawings));
+    ASSERT_TRUE(Settle());
+    TDrawings& drawings = *Frame<TDrawings>(TViewEnum::Drawings);
+    ASSERT_TRUE(TapOn(drawings.pLinkArea));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(drawings.fDrawBox->FuncDraw(), TFunctionDraw::fdLinkArea);
+    const size_t markers = drawings.fDrawBox->LinkAreaEntries().size();
+    {
+        const ui::PointF at = drawings.fDrawBox->LocalToAbsolute(ui::PointF(420, 300));
+        TapAt(QPointF(at.x, at.y));
+    }
+    ASSERT_TRUE(drawings.rectItemSelection->Visible()) << ShownTexts().toStdString();
+    ASSERT_TRUE(Type(drawings.edtFilter, QStringLiteral("Loading Dock")));
+    ASSERT_TRUE(TapOn(drawings.btnOkArea));
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(drawings.fDrawBox->LinkAreaEntries().size(), markers + 1);
+    Shot(QStringLiteral("DayDrawing"));
+    ASSERT_NO_FATAL_FAILURE(Back(drawings.NavigationHeader1, TViewEnum::CaseData));
+}
+
+// The proposal workspace: a margin applied to the prices; then the report page in the web view, which
+// reads the workspace's report server, signs, and sends its PDF and page images back (the page images
+// open the image document pop-up over the report, whose Done files them).
+void WorkingDay::ApplyAMarginAndFileTheReport() {
+    ASSERT_TRUE(TapOn(Overview().btnProposals));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
+    ASSERT_TRUE(Settle());
+    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
+    ASSERT_TRUE(TapOn(proposal.btnEditPrice));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(proposal.edtTax->GetText(), QStringLiteral("6.25")) << "the program's default tax, in percent";
+    ASSERT_TRUE(Type(proposal.edtMargin, QStringLiteral("25")));
+    dialogs.Script({ui::mrYes});
+    ASSERT_TRUE(TapOn(proposal.btnApplyMargin));
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Settle());
+    Shot(QStringLiteral("DayProposal"));
+
+    // The report tab: the page loads, signs, and sends its PDF and page images back.
+    {
+        ui::TabControl* tabs = proposal.tcProposalView;
+        const ui::RectF header = tabs->TabRect(2);
+        const ui::RectF at = tabs->AbsoluteRect();
+        TapAt(QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2));
+        ASSERT_EQ(tabs->ActiveTab(), proposal.tabCostSavingAnalysis);
+    }
+    ASSERT_TRUE(Pump([&] { return Find<TSubViewFrmDocument>() != nullptr || ReportStatus(proposal).startsWith(u"failed"); },
+                     180000));
+    ASSERT_NE(Find<TSubViewFrmDocument>(), nullptr)
+        << "the report page did not send its page images: " << ReportStatus(proposal).toStdString();
+    TSubViewFrmDocument* pages = Find<TSubViewFrmDocument>();
+    ASSERT_TRUE(TapOn(pages->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Pump([&] { return ReportStatus(proposal) == QLatin1String("filed"); }, 60000)) << ReportStatus(proposal).toStdString();
+    Shot(QStringLiteral("DayReport"));
+    {
+        const std::unique_ptr<TSignableDocuments> documents = documentlist::Read(app->CurrentFile());
+        ASSERT_NE(documents, nullptr);
+        QStringList names;
+        for (const TSignableDocument* document : documents->documents) names << document->name;
+        EXPECT_EQ(names, (QStringList{"Service Agreement", "Site Sketch", "Cost Saving Analysis", "Cost Saving Analysis Pages"}));
+    }
+    ASSERT_NO_FATAL_FAILURE(Back(proposal.NavigationHeader1, TViewEnum::CaseData));
+    EXPECT_EQ(ToDo(QStringLiteral("Proposal and Report")).CheckGlyph, kCheckMark) << "the report page set ReportSigned";
+}
+
+screentest::RowProbe WorkingDay::ToDo(const QString& title) {
+    listview::TKOListView* steps = Overview().lvAuditSteps;
+    const int row = RowOf(steps, title);
+    EXPECT_GE(row, 0) << RowTexts(steps).join(u'|').toStdString();
+    return row < 0 ? screentest::RowProbe() : screentest::ProbeRow(*steps, row);
+}
+
+// The fillable service agreement filled and saved in the PDF pop-up of the documents screen.
+void WorkingDay::FillTheServiceAgreement() {
+    ASSERT_TRUE(TapOn(Overview().btnDocuments));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Attachments));
+    ASSERT_TRUE(Settle());
+    TAttachments& attachments = *Frame<TAttachments>(TViewEnum::Attachments);
+    const int agreementRow = RowOf(attachments.KOListView1, QStringLiteral("Service Agreement"));
+    ASSERT_GE(agreementRow, 0);
+    ASSERT_TRUE(clickRowButton(attachments.KOListView1, agreementRow, QStringLiteral("ButtonMiddleRight")));
+    ASSERT_TRUE(SettleList(attachments.KOListView1));
+    auto* pdfPopup = dynamic_cast<TPdfDocumentCasePopup*>(attachments.AttachmentsController().tempSubController.get());
+    ASSERT_NE(pdfPopup, nullptr) << ShownTexts().toStdString();
+    TSubControllerPDF& agreement = *pdfPopup->Popup();
+    ASSERT_NO_FATAL_FAILURE(FillPdfText(agreement, QStringLiteral("Customer Name"), QStringLiteral("Maria Lopez")));
+    ASSERT_NO_FATAL_FAILURE(FillPdfText(agreement, QStringLiteral("Date"), QStringLiteral("6/10/2025")));
+    ASSERT_NO_FATAL_FAILURE(FillPdfText(agreement, QStringLiteral("Customer Signature"), QStringLiteral("M. Lopez")));
+    Shot(QStringLiteral("DayPdfPopup"));
+    ASSERT_TRUE(TapOn(agreement.PdfView()->btnNext));
+    ASSERT_TRUE(TapPdfField(agreement, QStringLiteral("Terms Accepted")));
+    ASSERT_NO_FATAL_FAILURE(FillPdfText(agreement, QStringLiteral("Remarks"), QStringLiteral("Work on Mondays only")));
+    Shot(QStringLiteral("DayPdfPopupPage2"));
+    ASSERT_TRUE(TapOn(agreement.PdfView()->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    ASSERT_EQ(attachments.AttachmentsController().tempSubController, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Back(attachments.NavigationHeader1, TViewEnum::CaseData));
+    // The step's script reads the signature field of the saved agreement.
+    const screentest::RowProbe step = ToDo(QStringLiteral("Service Agreement"));
+    EXPECT_EQ(step.CheckGlyph, kCheckMark);
+    EXPECT_EQ(step.Det1, QStringLiteral("The service agreement is signed"));
+}
+
+// The exit checklist of the item list.
+void WorkingDay::OpenTheExitChecklist() {
+    ASSERT_TRUE(TapOn(Overview().btnInventory));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::ListViewDisplay));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(TapOn(ItemList().btnAllItemsChecklist));
+    ASSERT_TRUE(Settle());
+    auto* checklist = Find<TSubViewFrmExitChecklist>();
+    ASSERT_NE(checklist, nullptr) << ShownTexts().toStdString();
+    Shot(QStringLiteral("DayExitChecklist"));
+    ASSERT_TRUE(TapOn(checklist->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    ASSERT_NO_FATAL_FAILURE(Back(ItemList().NavigationHeader1, TViewEnum::CaseData));
+}
+
+// The file marked done, then "Sync All" from the project list.
+void WorkingDay::MarkTheFileDoneAndSynchronise() {
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnCaseComplete));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::CaseComplete));
+    ASSERT_TRUE(TapOn(Frame<TCaseComplete>(TViewEnum::CaseComplete)->btnConfirm));
+    ASSERT_TRUE(Advance([&] { return Current() != TViewEnum::CaseComplete && !app->PresentationController().IsSwitchPending(); }));
+    ASSERT_TRUE(Settle());
+    if (Current() == TViewEnum::CaseData) Back(Overview().NavigationHeader1, TViewEnum::Home);
+    ASSERT_EQ(Current(), TViewEnum::Home);
+    ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnSyncAll));
+    Shot(QStringLiteral("DayHomeAfterSync"));
+}
+
+// What the fake server holds: the file uploaded once, marked done, with each change of the day; its
+// photo and documents.
+void WorkingDay::ExpectTheServerHoldsTheAuditorsDay() {
+    const QString fileID = QString(DayFixture::SiteAssessmentID()).remove(u'{').remove(u'}');
+    const QList<DayFixture::ReceivedUpload> uploads = Day().ReceivedFiles();
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].route, QStringLiteral("Files/PostOrPutFile"));
+    EXPECT_EQ(uploads[0].id.toUpper(), fileID.toUpper());
+    EXPECT_TRUE(uploads[0].markAsDone);
+    const std::unique_ptr<json::Node> received = Day().ReceivedFile(DayFixture::SiteAssessmentID());
+    ASSERT_NE(received, nullptr);
+    const json::Object* file = received->AsObject();
+    // The assessment date and the client.
+    const std::unique_ptr<json::Node> configuration = Document(file, u"Configuration");
+    const json::Array* stages = ArrayOf(configuration.get(), u"stages");
+    ASSERT_TRUE(stages && stages->Count() > 0);
+    EXPECT_EQ(MemberText(stages->Items().back()->AsObject(), u"assessmentDateTime"), QStringLiteral("2025-06-10T13:30:00.000Z"));
+    const json::Object* clientSent =
+        DayFixture::FindEntity(*received, QStringLiteral("IBF_ClientInfo"), DayFixture::Guid(QStringLiteral("sa/client")));
+    ASSERT_NE(clientSent, nullptr);
+    EXPECT_EQ(MemberText(clientSent, u"Company"), QStringLiteral("Harbor Street Bakery and Cafe"));
+    EXPECT_EQ(MemberText(clientSent, u"S100_10"), QStringLiteral("CLR-2025-0417"));
+    // The building field and the new utility, beside the one the file had.
+    EXPECT_EQ(MemberText(file->Find(u"BuildingInfo")->AsObject(), u"YearBuilt"), QStringLiteral("1962"));
+    const json::Object* gas = EntityWith(*received, QStringLiteral("IBF_Utility"), u"Name", QStringLiteral("Bay State Gas"));
+    ASSERT_NE(gas, nullptr);
+    EXPECT_EQ(MemberText(gas, u"FuelType"), QStringLiteral("natural_gas"));
+    EXPECT_EQ(MemberText(gas, u"AccountNumber"), QStringLiteral("BSG-77120"));
+    EXPECT_EQ(MemberNumber(gas, u"Cost"), 2400);
+    EXPECT_EQ(MemberNumber(gas, u"Usage"), 2000);
+    EXPECT_EQ(MemberNumber(gas, u"UnitCost"), 1.2);
+    EXPECT_EQ(MemberText(gas, u"FuelUnit"), QStringLiteral("therm"));
+    EXPECT_NE(EntityWith(*received, QStringLiteral("IBF_Utility"), u"Name", QStringLiteral("City Power & Light")), nullptr);
+    // The new area with its item, edited in item info, and the area the marker named.
+    const json::Object* office = EntityWith(*received, QStringLiteral("IBF_Area"), u"Name", QStringLiteral("Back Office"));
+    ASSERT_NE(office, nullptr);
+    const json::Array* officeItems = ArrayOf(office, u"AreaItems");
+    ASSERT_TRUE(officeItems && officeItems->Count() == 1);
+    const json::Object* lamp = officeItems->At(0)->AsObject();
+    EXPECT_EQ(MemberText(lamp, u"Name"), QStringLiteral("T8 Fluorescent 4ft 32W in Back Office"));
+    EXPECT_EQ(MemberText(lamp, u"ClassIdentifier"), QStringLiteral("Fluorescent"));
+    EXPECT_EQ(MemberNumber(lamp, u"ItemCount"), 6);
+    EXPECT_EQ(MemberNumber(lamp, u"F1"), 28) << "the wattage typed in item info";
+    const QString lampHash = MemberText(lamp, u"AreaItemHashID");
+    EXPECT_FALSE(lampHash.isEmpty());
+    const json::Object* dock = EntityWith(*received, QStringLiteral("IBF_Area"), u"Name", QStringLiteral("Loading Dock"));
+    ASSERT_NE(dock, nullptr);
+    const std::unique_ptr<json::Node> drawingsSent = Document(file, u"FileDrawings");
+    const json::Array* drawingList = ArrayOf(drawingsSent.get(), u"drawings");
+    ASSERT_TRUE(drawingList && drawingList->Count() == 1);
+    EXPECT_EQ(ElementsWith(drawingList->At(0), u"areaLinks", u"areaCompareID", MemberText(dock, u"CompareID")).size(), 1u)
+        << "the marker links the area it created";
+    // The replacement recommended in item info, for the item's count, and the margin's
+    // prices in the proposal's copy of it.
+    const std::unique_ptr<json::Node> measures = json::Parse(DayFixture::DecodeBase64Member(*file, QStringLiteral("FileMeasures")));
+    int replacements = 0;
+    if (const json::Array* items = ArrayOf(measures.get(), u"items"))
+        for (const auto& measure : items->Items())
+            if (const json::Array* transformations = ArrayOf(measure.get(), u"transformations"))
+                for (const auto& t : transformations->Items()) {
+                    const json::Object* filter = t->AsObject()->Find(u"filter")->AsObject();
+                    if (MemberText(filter, u"filterHash") != lampHash) continue;
+                    ++replacements;
+                    const json::Object* action = t->AsObject()->Find(u"actionV1")->AsObject();
+                    EXPECT_EQ(MemberNumber(action, u"unitItemCost"), 4.1);
+                    const json::Array* targets = ArrayOf(action, u"targets");
+                    ASSERT_TRUE(targets && targets->Count() == 1);
+                    EXPECT_EQ(MemberText(targets->At(0)->AsObject(), u"areaCompareID"), MemberText(office, u"CompareID"));
+                    EXPECT_EQ(MemberNumber(targets->At(0)->AsObject(), u"count"), 6);
+                    if (MemberText(measure->AsObject(), u"usage") != QLatin1String("Collection")) {
+                        EXPECT_EQ(MemberNumber(action, u"unitItemPrice"), 4.1 * 1.25) << "the margin of 25 %";
+                        EXPECT_EQ(MemberNumber(action, u"unitInstallationPrice"), 3 * 1.25);
+                    }
+                }
+    EXPECT_EQ(replacements, 2) << "the collector measure and the proposal's copy";
+    // The notes: the item's, the file's text note and its photo, whose picture arrived.
+    const std::unique_ptr<json::Node> itemNotes = Document(file, u"AreaItemNotes");
+    const std::vector<const json::Object*> lampNotes = ElementsWith(itemNotes.get(), u"textNotes", u"hash", lampHash);
+    ASSERT_EQ(lampNotes.size(), 1u);
+    EXPECT_EQ(MemberText(lampNotes[0], u"text"), QStringLiteral("Ballast hums in the back office"));
+    const std::unique_ptr<json::Node> fileNotes = Document(file, u"FileNotes");
+    EXPECT_EQ(ElementsWith(fileNotes.get(), u"textNotes", u"text", QStringLiteral("Roof hatch key is with the manager")).size(), 1u);
+    const json::Array* photoNotes = ArrayOf(fileNotes.get(), u"photoNotes");
+    ASSERT_TRUE(photoNotes && photoNotes->Count() == 2);
+    const QString photoPath = MemberText(photoNotes->At(1)->AsObject(), u"photoPath");
+    photoName = photoPath.mid(photoPath.indexOf(QStringLiteral("://")) + 3);
+    const QMap<QString, QByteArray> photosReceived = Day().ReceivedPhotos();
+    ASSERT_TRUE(photosReceived.contains(photoName)) << photoPath.toStdString();
+    const QImage photoSent = QImage::fromData(photosReceived.value(photoName));
+    ASSERT_FALSE(photoSent.isNull());
+    EXPECT_TRUE(qAbs(QColor(photoSent.pixel(photoSent.width() / 2, photoSent.height() / 2)).red() - 180) < 8);
+    // The documents: the filled agreement, the signed report and its pages.
+    const QList<DayFixture::ReceivedDocument> documentsSent = Day().ReceivedDocuments(DayFixture::SiteAssessmentID());
+    ASSERT_EQ(documentsSent.size(), 4);
+    EXPECT_EQ(documentsSent[0].name, QStringLiteral("Service Agreement"));
+    ASSERT_EQ(documentsSent[0].bytes.size(), 1);
+    const QString agreementText = PdfText(documentsSent[0].bytes[0]);
+    for (const char* filled : {"Maria Lopez", "6/10/2025", "M. Lopez", "Work on Mondays only"})
+        EXPECT_TRUE(agreementText.contains(QLatin1String(filled))) << filled << " in\n" << agreementText.toStdString();
+    EXPECT_EQ(documentsSent[2].name, QStringLiteral("Cost Saving Analysis"));
+    EXPECT_TRUE(documentsSent[2].isPDF && documentsSent[2].isSigned);
+    ASSERT_EQ(documentsSent[2].bytes.size(), 1);
+    EXPECT_GE(PdfPages(documentsSent[2].bytes[0]), 1) << "html2pdf's picture of the report, readable";
+    EXPECT_EQ(documentsSent[3].name, QStringLiteral("Cost Saving Analysis Pages"));
+    ASSERT_EQ(documentsSent[3].bytes.size(), 2);
+    for (const QByteArray& page : documentsSent[3].bytes) EXPECT_FALSE(QImage::fromData(page).isNull());
+    const std::unique_ptr<json::Node> globals = Document(file, u"GlobalScriptProperties");
+    const std::vector<const json::Object*> signedFlag = ElementsWith(globals.get(), u"items", u"name", QStringLiteral("ReportSigned"));
+    ASSERT_EQ(signedFlag.size(), 1u);
+    EXPECT_EQ(MemberText(signedFlag[0], u"value"), QStringLiteral("true"));
+}
+
+// A second start on the same documents folder: the file as the server served it back, done, with
+// everything of the day; read through the screens and a second store manager.
+void WorkingDay::ExpectTheSecondStartShowsTheDay() {
+    SecondStart();
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Home));
+    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery and Cafe")));
+    Shot(QStringLiteral("DaySecondStartOverview"));
+    EXPECT_EQ(Overview().NavigationHeader1->lblSubSubTitle->GetText(), QStringLiteral("DONE"));
+    EXPECT_EQ(Overview().lblTitle->GetText(), QStringLiteral("Harbor Street Bakery and Cafe"));
+    EXPECT_EQ(Overview().lblDocuments->GetText(), QStringLiteral("Documents (4)"));
+    // The client info and the building info show what was typed.
+    ASSERT_TRUE(TapOn(Overview().btnClientInfo));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::ClientInfo));
+    ASSERT_TRUE(Settle());
+    TClientInfo& client = *Frame<TClientInfo>(TViewEnum::ClientInfo);
+    auto* company = dynamic_cast<ui::Edit*>(EditorOf(*client.ClientController().generatedViewController, QStringLiteral("Company")));
+    ASSERT_NE(company, nullptr);
+    EXPECT_EQ(company->GetText(), QStringLiteral("Harbor Street Bakery and Cafe"));
+    ASSERT_NO_FATAL_FAILURE(Back(client.NavigationHeader1, TViewEnum::CaseData));
+    ASSERT_TRUE(TapOn(Overview().btnBuildingInfo));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::BuildingInfo));
+    ASSERT_TRUE(Settle());
+    TBuildingInfo& building = *Frame<TBuildingInfo>(TViewEnum::BuildingInfo);
+    auto* yearBuilt =
+        dynamic_cast<ui::Edit*>(EditorOf(*building.BuildingController().generatedViewController, QStringLiteral("Year Built")));
+    ASSERT_NE(yearBuilt, nullptr);
+    EXPECT_EQ(yearBuilt->GetText(), QStringLiteral("1962"));
+    EXPECT_TRUE(RowTexts(building.lvUtilities).join(u'|').contains(QStringLiteral("Bay State Gas")))
+        << RowTexts(building.lvUtilities).join(u'|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(Back(building.NavigationHeader1, TViewEnum::CaseData));
+    // The item list shows the new area's item and the area the marker made.
+    ASSERT_TRUE(TapOn(Overview().btnInventory));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::ListViewDisplay));
+    ASSERT_TRUE(Settle());
+    EXPECT_GE(RowOf(ItemList().lvAllItems, QStringLiteral("T8 Fluorescent 4ft 32W in Back Office")), 0);
+    ASSERT_NO_FATAL_FAILURE(Back(ItemList().NavigationHeader1, TViewEnum::CaseData));
+
+    // Read through a second store manager on the same database.
+    TLocalDatabase second;
+    auto* stored = second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID()));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->FileState(), TEnumFileState::Done);
+    EXPECT_EQ(stored->ClientInfo()->Company(), QStringLiteral("Harbor Street Bakery and Cafe"));
+    EXPECT_EQ(stored->BuildingInfo()->YearBuilt().ValueOrDefault(0), 1962);
+    QStringList areas;
+    for (const TIBF_Area* area : *stored->Areas()) areas << area->Name();
+    EXPECT_TRUE(areas.contains(QStringLiteral("Back Office")) && areas.contains(QStringLiteral("Loading Dock"))) << areas.join(u',').toStdString();
+    QStringList vendors;
+    for (const TIBF_Utility* utility : *stored->Utilities()) vendors << utility->Name();
+    EXPECT_TRUE(vendors.contains(QStringLiteral("Bay State Gas")));
+    EXPECT_EQ(rtl::DateTimeToIso(JSONModel_FileConfigItems::FromString(stored->Configuration().ValueOrDefault())->GetLast()->assessmentDateTime),
+              QStringLiteral("2025-06-10T13:30:00.000Z"));
+    EXPECT_TRUE(stored->FileNotes().ValueOrDefault().contains(QStringLiteral("Roof hatch key is with the manager")));
+    EXPECT_TRUE(stored->AreaItemNotes().ValueOrDefault().contains(QStringLiteral("Ballast hums in the back office")));
+    EXPECT_TRUE(QFile::exists(QDir(GetPhotoFolder()).filePath(photoName))) << "the photo stays on the device";
+    const std::unique_ptr<TSignableDocuments> storedDocuments =
+        json::JsonToObject<TSignableDocuments>(QStringView(stored->SignableDocuments().ValueOrDefault()));
+    ASSERT_NE(storedDocuments, nullptr);
+    ASSERT_EQ(storedDocuments->documents.Count(), 4);
+    const TSignableDocument* storedAgreement = storedDocuments->documents[0];
+    QStringList fills;
+    for (const TJSONPDFAnnotation* item : storedAgreement->pdfAnnotationItems) fills << item->text;
+    EXPECT_EQ(fills, (QStringList{"Maria Lopez", "6/10/2025", "M. Lopez", "", "Work on Mondays only"}));
+    EXPECT_TRUE(storedAgreement->pdfAnnotationItems[3]->isCheckmarked);
+    EXPECT_TRUE(PdfText(ReadFile(QDir(GetPhotoFolder()).filePath(storedAgreement->pages[0]))).contains(QStringLiteral("Maria Lopez")));
+    EXPECT_TRUE(storedDocuments->documents[2]->isSigned);
+}
+
+// ---- the installer's pass over the installation file ------------------------------------
+
+TEST_F(WorkingDay, TheInstallersPass) {
+    SetZone("America/New_York");
+    ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
+    ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnGetPhotos));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Northside Dental")));
+    Shot(QStringLiteral("DayInstallationOverview"));
+
+    // A tick on an installed measure in the waiting room; its installer times.
+    ASSERT_NO_FATAL_FAILURE(OpenAreaOnTheItemList(QStringLiteral("Waiting Room")));
+    TListViewDisplay& items = ItemList();
+    Shot(QStringLiteral("DayInstallationArea"));
+    const QStringList rows = RowTexts(items.lvAddItemsInArea);
+    const int led = RowOf(items.lvAddItemsInArea, QStringLiteral("LED Tube 4ft 15W"));
+    ASSERT_GE(led, 0) << rows.join(u'|').toStdString();
+    ASSERT_TRUE(clickRowButton(items.lvAddItemsInArea, led, QStringLiteral("Checkbox")));
+    ASSERT_TRUE(SettleList(items.lvAddItemsInArea));
+    auto* times = dynamic_cast<TSubControllerInstallerTimes*>(items.ListController().tempSubControllerUsesARC.get());
+    ASSERT_NE(times, nullptr) << ShownTexts().toStdString();
+    ASSERT_GE(times->Frame()->sgItems->RowCount(), 1);
+    TapCell(times->Frame()->sgItems, 1, 0);
+    ASSERT_TRUE(times->Frame()->rectEditor->Visible());
+    ASSERT_TRUE(Type(times->Frame()->edtEditHours, QStringLiteral("1.5")));
+    ASSERT_TRUE(TapOn(times->Frame()->btnEditOk));
+    Shot(QStringLiteral("DayInstallerTimes"));
+    ASSERT_TRUE(TapOn(times->Frame()->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(items.ListController().tempSubControllerUsesARC, nullptr);
+    ASSERT_TRUE(TapOn(items.btnAddItemsBack));
+    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(Back(items.NavigationHeader1, TViewEnum::CaseData));
+
+    // The material list: a material ticked, another with a lost quantity.
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnMaterialList));
+    ASSERT_TRUE(Settle());
+    auto* materials = Find<TSubViewMaterialList>();
+    ASSERT_NE(materials, nullptr) << ShownTexts().toStdString();
+    ASSERT_EQ(materials->sgItems->RowCount(), 2);
+    TapCell(materials->sgItems, TSubViewMaterialList::scCheck, 0);
+    EXPECT_EQ(materials->sgItems->Cells(TSubViewMaterialList::scCheck, 0), QStringLiteral("True"));
+    TapCell(materials->sgItems, TSubViewMaterialList::scQty, 1);
+    ASSERT_TRUE(materials->rectDetail->Visible());
+    ASSERT_TRUE(Type(materials->EdtDetailQuantityUsed, QStringLiteral("1")));
+    ASSERT_TRUE(Type(materials->EdtDetailReason, QStringLiteral("crushed in the van")));
+    ASSERT_TRUE(Type(materials->EdtDetailLostQuantity, QStringLiteral("1")));
+    ASSERT_TRUE(TapOn(materials->btnCloseDetail));
+    ASSERT_FALSE(materials->rectDetail->Visible()) << dialogs.Texts().join(u'\n').toStdString();
+    Shot(QStringLiteral("DayMaterialList"));
+    ASSERT_TRUE(TapOn(materials->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+
+    ASSERT_NO_FATAL_FAILURE(UploadFromTheOverview());
+
+    // The fake server holds the tick with its time record and the lost material.
+    const std::unique_ptr<json::Node> received = Day().ReceivedFile(DayFixture::InstallationID());
+    ASSERT_NE(received, nullptr);
+    const json::Object* file = received->AsObject();
+    const std::unique_ptr<json::Node> measures = json::Parse(DayFixture::DecodeBase64Member(*file, QStringLiteral("FileMeasures")));
+    const json::Object* waitingRoom = EntityWith(*received, QStringLiteral("IBF_Area"), u"Name", QStringLiteral("Waiting Room"));
+    ASSERT_NE(waitingRoom, nullptr);
+    int ticked = 0;
+    for (const TargetOfAction& t : TargetsIn(*measures, MemberText(waitingRoom, u"CompareID"))) {
+        if (MemberNumber(t.target, u"availableIndicator") != 1) continue;
+        ++ticked;
+        EXPECT_FALSE(MemberText(t.target, u"installationDateTime").isEmpty());
+        // The signed-in installer's hours; the other installer's record stays at 0.
+        const std::vector<const json::Object*> mine =
+            ElementsWith(t.target, u"timeRecords", u"userID", QString::fromLatin1(testsupport::FakeServer::UserID));
+        ASSERT_EQ(mine.size(), 1u) << MemberText(t.target, u"timeRecords").toStdString();
+        EXPECT_EQ(MemberNumber(mine[0], u"duration"), 1.5);
+    }
+    EXPECT_EQ(ticked, 1);
+    const std::unique_ptr<json::Node> history = Document(file, u"History");
+    bool lost = false;
+    if (const json::Array* stagesSent = ArrayOf(history.get(), u"stages"))
+        for (const auto& stage : stagesSent->Items()) {
+            const json::Object* lostMaterial = stage->AsObject()->Find(u"lostMaterial") ? stage->AsObject()->Find(u"lostMaterial")->AsObject() : nullptr;
+            for (const json::Object* entry : ElementsWith(lostMaterial, u"items", u"name", QStringLiteral("Lamp disposal box"))) {
+                lost = true;
+                EXPECT_EQ(MemberText(entry, u"reason"), QStringLiteral("crushed in the van"));
+                EXPECT_EQ(MemberNumber(entry, u"quantity"), 1);
+            }
+        }
+    EXPECT_TRUE(lost) << MemberText(file, u"History").toStdString();
+    ExpectNoFailureLogged();
+}
+
+// ---- the inspector's pass over the inspection file ------------------------------------------
+
+TEST_F(WorkingDay, TheInspectorsPass) {
+    SetZone("America/New_York");
+    ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
+    ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnGetPhotos));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Lakeview Public Library")));
+    Shot(QStringLiteral("DayInspectionOverview"));
+
+    // The inspection state of the installed tubes in the reading room.
+    ASSERT_NO_FATAL_FAILURE(OpenAreaOnTheItemList(QStringLiteral("Reading Room")));
+    TListViewDisplay& items = ItemList();
+    Shot(QStringLiteral("DayInspectionArea"));
+    const QStringList rows = RowTexts(items.lvAddItemsInArea);
+    const int led = RowOf(items.lvAddItemsInArea, QStringLiteral("LED Tube 4ft 18W"));
+    ASSERT_GE(led, 0) << rows.join(u'|').toStdString();
+    ASSERT_TRUE(clickRowButton(items.lvAddItemsInArea, led, QStringLiteral("Checkbox")));
+    ASSERT_TRUE(SettleList(items.lvAddItemsInArea));
+    auto* inspection = dynamic_cast<TSubControllerInspectionState*>(items.ListController().tempSubControllerUsesARC.get());
+    ASSERT_NE(inspection, nullptr) << ShownTexts().toStdString();
+    TSubViewFrmInspectionState& state = *inspection->Frame();
+    const QStringList states = state.lbStates->Texts();
+    const int passed = int(states.indexOf(QStringLiteral("Passed")));
+    ASSERT_GE(passed, 0) << states.join(u'|').toStdString();
+    ASSERT_TRUE(TapOn(state.lbStates->ItemByIndex(passed)));
+    ASSERT_TRUE(TapOn(state.btnAddNote));
+    ASSERT_TRUE(Type(state.memNote, QStringLiteral("All tubes lit, no flicker")));
+    ASSERT_TRUE(TapOn(state.btnAddNote));
+    Shot(QStringLiteral("DayInspectionState"));
+    ASSERT_TRUE(TapOn(state.btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(items.ListController().tempSubControllerUsesARC, nullptr);
+    ASSERT_TRUE(TapOn(items.btnAddItemsBack));
+    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(Back(items.NavigationHeader1, TViewEnum::CaseData));
+
+    ASSERT_NO_FATAL_FAILURE(UploadFromTheOverview());
+
+    const std::unique_ptr<json::Node> received = Day().ReceivedFile(DayFixture::InspectionID());
+    ASSERT_NE(received, nullptr);
+    const std::unique_ptr<json::Node> measures =
+        json::Parse(DayFixture::DecodeBase64Member(*received->AsObject(), QStringLiteral("FileMeasures")));
+    const json::Object* readingRoom = EntityWith(*received, QStringLiteral("IBF_Area"), u"Name", QStringLiteral("Reading Room"));
+    ASSERT_NE(readingRoom, nullptr);
+    int inspected = 0;
+    for (const TargetOfAction& t : TargetsIn(*measures, MemberText(readingRoom, u"CompareID"))) {
+        if (MemberText(t.target, u"inspectionState") != QLatin1String("Passed")) continue;
+        ++inspected;
+        EXPECT_FALSE(MemberText(t.target, u"inspectionDate").isEmpty());
+        EXPECT_TRUE(MemberText(t.action, u"note").contains(QStringLiteral("All tubes lit, no flicker")));
+    }
+    EXPECT_EQ(inspected, 1);
+    ExpectNoFailureLogged();
+}
+
+}  // namespace
