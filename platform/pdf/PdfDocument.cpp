@@ -243,6 +243,17 @@ struct Document::Impl {
     }
 };
 
+QString UndrawableCharacters(const QString& text) {
+    QString replaced;
+    detail::EncodeWinAnsi(text, &replaced);
+    QString unique;
+    for (const char32_t c : replaced.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (!unique.contains(character)) unique += character;
+    }
+    return unique;
+}
+
 Document::Document(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
 Document::~Document() = default;
 

@@ -55,6 +55,11 @@ struct Annotation {
     QString AuthorText;    // /T, decoded to text; empty when missing
 };
 
+// The characters of `text` that AddText cannot draw in the standard fonts (it would draw
+// each of them as "?"), each once, in the order they first occur; empty when every
+// character can be drawn. Line breaks count as undrawable: AddText draws one line.
+QString UndrawableCharacters(const QString& text);
+
 class Document {
 public:
     // Opens the PDF file. Raises EPdfError when the file cannot be read, is not a PDF or

@@ -50,6 +50,7 @@ void TControllerCaseComplete::AfterEnterView() {
     view.lblTitle->SetText(client ? client->Company() : QString());
     view.memDetails->Clear();
     if (client) view.memDetails->SetLines(DetailLines(file));
+    view.FitDetails();
     view.lblIssues->SetColor(0xFFFFFFFF);
     view.lblIssues->SetText(QStringLiteral("No issues can be found. You are in the clear."));
 }
@@ -73,7 +74,7 @@ TCaseComplete::TCaseComplete(ui::Component* owner, TKOApplication& application) 
     area->SetStrokeKind(ui::BrushKind::None);
     area->SetParent(this);
 
-    auto* panel = new ui::Rectangle(this);
+    panel = new ui::Rectangle(this);
     panel->SetName(QStringLiteral("rectPanel"));
     panel->SetBounds(84, 60, 600, 470);
     panel->SetFillColor(0xFFFFFFFF);
@@ -99,6 +100,24 @@ TCaseComplete::TCaseComplete(ui::Component* owner, TKOApplication& application) 
 }
 
 TCaseComplete::~TCaseComplete() = default;
+
+void TCaseComplete::FitDetails() {
+    // The memo as tall as its lines (at least kMinDetailsHeight, at most the designed
+    // kMaxDetailsHeight, beyond which it scrolls); what is below it follows with the
+    // designed gaps: the second question, the buttons, the panel's end, the issues.
+    const float content = memDetails->ContentBounds().Height();
+    memDetails->SetHeight(std::clamp(content, kMinDetailsHeight, kMaxDetailsHeight));
+    const auto below = [](const ui::Control* control, float gap) {
+        return control->Position().y + control->Height() + gap;
+    };
+    lblQuestion2->SetPosition({lblQuestion2->Position().x, below(memDetails, 10)});
+    const float buttons = below(lblQuestion2, 30);
+    btnCancel->SetPosition({btnCancel->Position().x, buttons});
+    btnConfirm->SetPosition({btnConfirm->Position().x, buttons});
+    panel->SetHeight(below(btnConfirm, 28));
+    lblIssuesHeading->SetPosition({lblIssuesHeading->Position().x, below(panel, 30)});
+    lblIssues->SetPosition({lblIssues->Position().x, below(lblIssuesHeading, 6)});
+}
 
 TScreenFactory CaseCompleteScreen(TKOApplication& application) {
     return FrameFactory<TCaseComplete>(application);

@@ -17,6 +17,7 @@ class TControllerPartToolHeaderSimple;
 class TCaseComplete;
 namespace ui {
 class Memo;
+class Rectangle;
 class Text;
 }  // namespace ui
 
@@ -51,7 +52,14 @@ public:
     TViewControllerBaseImpl* Controller() override { return controller.get(); }
     TControllerCaseComplete& CaseCompleteController() const { return *controller; }
 
+    // The details memo's height: its lines' within these bounds.
+    static constexpr float kMinDetailsHeight = 40;
+    static constexpr float kMaxDetailsHeight = 220;
+    // Fits the memo to its lines and moves what is below it up or down with it.
+    void FitDetails();
+
     TToolHeaderSimple* ToolHeaderSimple1 = nullptr;
+    ui::Rectangle* panel = nullptr;
     ui::Text* lblQuestion1 = nullptr;
     ui::Text* lblTitle = nullptr;
     ui::Memo* memDetails = nullptr;

@@ -643,12 +643,19 @@ void TSubControllerPDF::TextEditorChanged() {
 void TSubControllerPDF::CommitText() {
     TSubViewFrmPDF& frame = *PdfView();
     if (!FPdf || currentAnnotationIndex < 0) return;
+    const QStringList lines = frame.memTextEditor->Lines();
+    // The standard fonts draw what they lack as "?": the user changes the text first,
+    // and nothing is drawn until then.
+    const QString undrawable = pdf::UndrawableCharacters(lines.join(QString()));
+    if (!undrawable.isEmpty()) {
+        ui::Dialogs::ShowMessage(UndrawableMessage(undrawable));
+        return;
+    }
     std::unique_ptr<TJSONPDFAnnotation> json = ReadAnnotationJson(currentAnnotation.AuthorText, 0);
     json->text = frame.memTextEditor->GetText();
     const QString font = json->textFont.isEmpty() ? QStringLiteral("helvetica") : json->textFont;
     const double size = json->textFontSize == 0 ? 10 : json->textFontSize;
     const pdf::PageRect& r = currentAnnotation.Rectangle;
-    const QStringList lines = frame.memTextEditor->Lines();
     for (int i = 0; i < lines.size(); ++i)
         FPdf->AddText(currentAnnotationPage, lines[i], font, size, r.Left, r.Top - (i + 1) * size, 0xFF000000, 0, json->name);
     json->linkedImageIndex = 1;
@@ -658,14 +665,29 @@ void TSubControllerPDF::CommitText() {
 
 void TSubControllerPDF::CancelText() { ResetEditingStrip(); }
 
+QString TSubControllerPDF::UndrawableMessage(const QString& characters) {
+    QStringList shown;
+    for (const char32_t c : characters.toUcs4()) {
+        // A control character (a tab) has no look of its own: its code is shown.
+        shown << (QChar::isPrint(c) ? QString::fromUcs4(&c, 1)
+                                    : QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
+    }
+    return rtl::Format(kUndrawableText, {shown.join(QLatin1Char(' '))});
+}
+
 QImage TSubControllerPDF::CrossBitmap(double width, double height) {
-    const int w = std::max(1, int(std::lround(width)));
-    const int h = std::max(1, int(std::lround(height)));
+    // Drawn at several pixels per point with a stroke of whole points, so the cross reads
+    // as solid black at any zoom (a one-pixel line at one pixel per point shows grey).
+    // A field of more than kCrossMaxPixels / kCrossPixelsPerPoint points gets fewer
+    // pixels per point: its cross is large enough without them.
+    const double scale = std::max(1.0, std::min(kCrossPixelsPerPoint, kCrossMaxPixels / std::max(width, height)));
+    const int w = std::max(1, int(std::lround(width * scale)));
+    const int h = std::max(1, int(std::lround(height * scale)));
     QImage bitmap(w, h, QImage::Format_ARGB32_Premultiplied);
     bitmap.fill(Qt::transparent);
     QPainter painter(&bitmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1));
+    painter.setPen(QPen(Qt::black, kCrossStrokeWidth * scale, Qt::SolidLine, Qt::RoundCap));
     const QPointF centre(w / 2.0, h / 2.0);
     const double r = (w + h) / 8.0;
     const auto at = [&](double degrees) {

@@ -148,6 +148,13 @@ public:
     static inline const QString kPrompt = QStringLiteral("Click on a signature field in the document to sign it.");
     static inline const QString kEnterText = QStringLiteral("Please enter the text");
     static inline const QString kSaveFailed = QStringLiteral("The document could not be saved: ");
+    // OK with characters the document's fonts cannot draw: the message names them.
+    static inline const QString kUndrawableText =
+        QStringLiteral("The document's font cannot draw these characters: %s\r\nPlease change the text and tap OK again.");
+    // The cross of a check-mark field: its stroke in points and its pixels per point.
+    static constexpr double kCrossStrokeWidth = 2;
+    static constexpr double kCrossPixelsPerPoint = 4;
+    static constexpr double kCrossMaxPixels = 1024;
 
     explicit TSubControllerPDF(TKOApplication& application);
     ~TSubControllerPDF() override;
@@ -179,8 +186,11 @@ public:
     void OpenEmailPanel();
     void SendEmail();
 
-    // The cross of a check-mark field of that size in page units.
+    // The cross of a check-mark field of that size in page units, drawn at
+    // kCrossPixelsPerPoint pixels per unit (fewer when the field is very large).
     static QImage CrossBitmap(double width, double height);
+    // What OK shows when the typed text holds characters that cannot be drawn.
+    static QString UndrawableMessage(const QString& characters);
 
     TSubViewFrmPDF* PdfView() const { return static_cast<TSubViewFrmPDF*>(view); }
     pdf::Document* Pdf() const { return FPdf.get(); }

@@ -83,6 +83,8 @@ void TControllerDrawings::PrepareView() {
     };
     box.OnChanged = [this](rtl::TObject*) { UpdateToolButtons(); };
     view.pPendraw->SetText(ui::DesignText(QStringLiteral("&&")));
+    // The window can change its width: the tiles wrap again and the strip follows.
+    view.fldrawings->OnResize = [this](rtl::TObject*) { FitDrawingTiles(); };
 
     BuildColorTable();
     BuildThicknessButtons();
@@ -194,6 +196,13 @@ void TControllerDrawings::RebuildDrawingTiles() {
     AddDrawingTile(QString::fromLatin1(kAddTileTag), QStringLiteral("Add new Drawing"));
     for (const TDrawingDTO* drawing : allDrawings->drawings) AddDrawingTile(drawing->id, drawing->title);
     flow.EndUpdate();
+    FitDrawingTiles();
+}
+
+void TControllerDrawings::FitDrawingTiles() {
+    // As many rows as the tiles take at the strip's width, which follows the window.
+    if (!allDrawings) return;
+    ui::FlowLayout& flow = *view.fldrawings;
     const int perRow = std::max(1, int(flow.Width() / (flow.VerticalGap() + kTileSize)));
     const int rows = int(std::ceil(double(allDrawings->drawings.Count() + 1) / perRow));
     flow.SetHeight((flow.HorizontalGap() + kTileSize) * float(rows));

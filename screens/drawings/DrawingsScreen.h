@@ -115,6 +115,8 @@ public:
 
     // --- drawings
     void RebuildDrawingTiles();
+    // The tile strip as tall as its rows of tiles at its present width.
+    void FitDrawingTiles();
     TDrawingTile* AddDrawingTile(const QString& tag, const QString& caption);
     void SelectDrawing(const QString& drawingID);
     void CreateAreasForLinks();

@@ -582,12 +582,23 @@ void TControllerListViewDisplay::DoAddItemsRemoveAssociatedToExisting() {
 
 void TControllerListViewDisplay::DoAreaItemsUpDownClick() {
     if (view.layAddItemsAreaItems->Height() == kRowActionListHeight) {
-        view.layAddItemsAreaItems->SetHeight(view.tcMode->Height() -
-                                             (view.rectAddItemSearchCatalogHeader->Height() + 200));
+        view.layAddItemsAreaItems->SetHeight(ExpandedAreaItemsHeight());
         view.btnUpDown->SetText(QStringLiteral("Up"));
     } else {
         view.layAddItemsAreaItems->SetHeight(kRowActionListHeight);
         view.btnUpDown->SetText(QStringLiteral("Down"));
     }
     application.PresentationController().ResetControlMover();
+}
+
+float TControllerListViewDisplay::ExpandedAreaItemsHeight() const {
+    return view.tcMode->Height() - (view.rectAddItemSearchCatalogHeader->Height() + 200);
+}
+
+void TControllerListViewDisplay::FitExpandedAreaItems() {
+    // Opened out (the button then reads "Up"), the rows keep what the search header and 200
+    // points leave of the tab as the window's height changes; at 280 they stay 280.
+    if (view.btnUpDown->GetText() != QStringLiteral("Up")) return;
+    if (view.layAddItemsAreaItems->Align() != ui::AlignLayout::Top) return;
+    view.layAddItemsAreaItems->SetHeight(ExpandedAreaItemsHeight());
 }

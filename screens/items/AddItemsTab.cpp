@@ -406,7 +406,12 @@ void TControllerListViewDisplay::DoAreaListItemClick() {
 void TControllerListViewDisplay::HideAreaList() { view.lbAreas->SetVisible(false); }
 
 void TControllerListViewDisplay::UpdateNoAreaText() {
-    if (view.edtAddAdrea->GetText().isEmpty()) {
+    // The message asks for an area to be created: it stands only while the file has none
+    // (with areas the field's drop-down offers them, over where the message would be).
+    bool hasArea = false;
+    if (const TIBF_File* file = application.CurrentFile())
+        for (const TIBF_Area* area : *file->Areas()) hasArea = hasArea || (area && IsAreaNotDeleted(area));
+    if (view.edtAddAdrea->GetText().isEmpty() && !hasArea) {
         view.lblNoArea->SetText(kNoAreaText);
         view.lblNoArea->SetVisible(true);
     } else {

@@ -121,7 +121,7 @@ void TControllerListViewDisplay::PrepareView() {
     TSearchHeader& search = *view.SearchHeader1;
     search.edtSearch->SetTextPrompt(QStringLiteral("Filter Items"));
     search.Rectangle1->SetFill(ui::Brush::Solid(0xFFFFFFFF));
-    search.Rectangle1->SetStroke(ui::Stroke::Solid(0xFF777777, 1));
+    search.Rectangle1->SetStroke(ui::Stroke::Solid(TListViewDisplay::kSearchBarLineColor, 1));
     search.OnChange = [this](rtl::TObject*) { DoAllItemsFilterChange(); };
     search.chbAdditional->SetVisible(false);
     search.chbAdditional->SetText(QStringLiteral("Group by area"));
@@ -190,6 +190,7 @@ void TControllerListViewDisplay::PrepareView() {
         DoAddItemsInAreaButtonClick(item, object ? object->Name() : QString());
     };
     view.btnUpDown->OnClick = [this](rtl::TObject*) { DoAreaItemsUpDownClick(); };
+    view.tcMode->OnResize = [this](rtl::TObject*) { FitExpandedAreaItems(); };
     view.lvAllItems->OnButtonClick = [this](rtl::TObject*, listview::TKOListViewItem* item,
                                             listview::TKOListItemSimpleControl* object) {
         DoAllItemsButtonClick(item, object ? object->Name() : QString());

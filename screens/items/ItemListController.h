@@ -332,6 +332,10 @@ public:
     void DoAddItemsRemoveAssociatedToExisting();
     // btnUpDown: the area's rows between 280 high and most of the tab.
     void DoAreaItemsUpDownClick();
+    // The rows' height opened out: the tab's less the search header's and 200.
+    float ExpandedAreaItemsHeight() const;
+    // Opened out, the rows follow the tab's height when the window's size changes.
+    void FitExpandedAreaItems();
 
     // The row whose count dialog is open.
     int addItemsCountRow = -1;

@@ -155,6 +155,16 @@ void TListViewDisplay::BuildAllItemsTab() {
     Layout5->SetAlign(ui::AlignLayout::Top);
     Layout5->SetBounds(0, kBarHeight, 768, kBarHeight);
     Layout5->SetParent(taAllItems);
+    // Behind the checklist button the bar goes on as the search header draws it (white,
+    // lines above and below), so the bar runs unbroken over the whole width.
+    rectSearchBar = new ui::Rectangle(this);
+    rectSearchBar->SetName(QStringLiteral("rectSearchBar"));
+    rectSearchBar->SetAlign(ui::AlignLayout::Contents);
+    rectSearchBar->SetFillColor(0xFFFFFFFF);
+    rectSearchBar->SetStroke(ui::Stroke::Solid(kSearchBarLineColor, 1));
+    rectSearchBar->SetSides(ui::SideTop | ui::SideBottom);
+    rectSearchBar->SetHitTest(false);
+    rectSearchBar->SetParent(Layout5);
     btnAllItemsChecklist = frames::AddButton(this, Layout5, QStringLiteral("btnAllItemsChecklist"),
                                              ui::AlignLayout::Left, QStringLiteral("Checklist"), 14);
     btnAllItemsChecklist->SetSize(73, 30);
@@ -211,6 +221,9 @@ void TListViewDisplay::BuildAddItemsTab() {
                                             QString());
     btnAddAreaMore->SetBounds(100001, 0, 30, 30);
     btnAddAreaMore->SetMargins(ui::Bounds(8, 0, 0, 0));
+    // Captionless: the glyphs take the whole button, beside the field, rather than
+    // what the caption strip (taller than the button) leaves above it.
+    btnAddAreaMore->SetGlyphMargins(ui::Bounds(0, 0, 0, -36));
     btnAddItemChecklist = frames::AddButton(this, Rectangle2, QStringLiteral("btnAddItemChecklist"),
                                             ui::AlignLayout::Right, QStringLiteral("Checklist"), 14);
     btnAddItemChecklist->SetBounds(200000, 0, 73, 30);

@@ -38,6 +38,9 @@ public:
     TViewControllerBaseImpl* Controller() override;
     TControllerListViewDisplay& ListController() const { return *controller; }
 
+    // The lines above and below the filter bar.
+    static constexpr ui::TAlphaColor kSearchBarLineColor = 0xFF777777;
+
     TNavigationHeader* NavigationHeader1 = nullptr;
     ui::TabControl* tcMode = nullptr;
 
@@ -54,6 +57,8 @@ public:
     ui::Switch* swAllShowRecommended = nullptr;
     ui::Text* lblInstallationProgress = nullptr;
     ui::Layout* Layout5 = nullptr;
+    // The filter bar's background over the whole width (behind the checklist button too).
+    ui::Rectangle* rectSearchBar = nullptr;
     TSearchHeader* SearchHeader1 = nullptr;
     TKelvaneButton* btnAllItemsChecklist = nullptr;
     TSearchInfoHeader* SearchInfoHeader1 = nullptr;

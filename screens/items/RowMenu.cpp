@@ -28,6 +28,15 @@ void TControllerListViewDisplay::ShowMoreMenu(const TMoreMenuEntries& entries) {
     ui::Layout& items = *view.layMoreMenuItems;
     items.DeleteChildren();
     view.rectMoreMenu->SetVisible(true);
+    // An opaque ground under the strips: their edges are drawn half covered, and what the
+    // grey layer lets through (the tab's round button) would show there as a sliver.
+    auto* ground = new ui::Rectangle(&items);
+    ground->SetName(QStringLiteral("rectMoreMenuGround"));
+    ground->SetAlign(ui::AlignLayout::Contents);
+    ground->SetFillColor(kMenuEntryColor);
+    ground->SetStrokeKind(ui::BrushKind::None);
+    ground->SetHitTest(false);
+    ground->SetParent(&items);
     float height = TfrmMoreMenuEntry::kHeight;
     for (size_t i = 0; i < entries.size(); ++i) {
         const TMoreMenuEntry& entry = entries[i];

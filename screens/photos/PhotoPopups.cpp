@@ -545,5 +545,8 @@ void TSubControllerAreaItemPhotos::StoreDocument(const QString& json) {
 void TSubControllerAreaItemPhotos::SizeColumns() {
     TSubViewFrmAreaItemPhotos& frame = *PhotosView();
     frame.GlyphColumn1->SetWidth(40);
-    frame.stringColumn0->SetWidth(423);
+    // The note takes the grid's width beside the glyph (423 at the least), as in the
+    // file photos pop-up: no empty column is left at its right.
+    frame.stringColumn0->SetWidth(
+        std::max(kMinNoteColumnWidth, frame.sgNotes->Width() - frame.GlyphColumn1->Width() - kNoteColumnMargin));
 }

@@ -210,6 +210,11 @@ public:
 
     std::unique_ptr<TSubControllerAreaItemPhotosDTO> dto;
 
+    // The note column: at least this wide, else the grid's width beside the glyph
+    // column less the margin.
+    static constexpr float kMinNoteColumnWidth = 423;
+    static constexpr float kNoteColumnMargin = 10;
+
 protected:
     QString Title() const override;
     QString StoredDocument() const override;

@@ -123,6 +123,9 @@ void TControllerProposalNew::PrepareView() {
         GridProposedItemCostCellAppearance(col, row, appearance);
     };
     for (ui::Grid* g : {view.sgProposedItems, view.sgAdditionalCosts, view.sgAdditionalSavings}) g->SetEditing(false);
+    // A window can change its size while the screen shows: the item tab is laid out again.
+    view.layFilters->OnResize = [this](rtl::TObject*) { LayoutFilters(); };
+    grid.OnResize = [this](rtl::TObject*) { LayoutColumns(); };
     PrepareAdditionalIncentivesAndCosts();
     view.tcProposalView->OnChange = [this](rtl::TObject*) { DoTabChange(); };
 
@@ -344,14 +347,7 @@ void TControllerProposalNew::BeforeEnterView() {
                 return AppEvent(event, context);
             });
 
-    // The two filters share what the "Edit Price" button leaves of the row.
-    const ui::Bounds padding = view.layFilters->Padding();
-    const ui::Bounds margins = view.btnEditPrice->Margins();
-    const float half = (view.layFilters->Width() - padding.left - padding.right - view.btnEditPrice->Width() -
-                        margins.left - margins.right) /
-                       2;
-    view.laySearchFilter->SetWidth(half);
-    view.layClassFilter->SetWidth(half);
+    LayoutFilters();
 
     if (!embeddedReportRESTServer) StartServer();
 }
@@ -393,11 +389,7 @@ void TControllerProposalNew::ApplyDynamicConfiguration() {
         view.tabProposedItemCost->SetTabVisible(true);
         view.tabCostSavingAnalysis->SetTabVisible(true);
         view.Rectangle1->SetVisible(true);
-        view.sgProposedItems->Columns(colPiProposedItem)->SetWidth(600);
-        for (int col = colPiPriceMaterial; col <= colPiCostTotal; ++col) {
-            view.sgProposedItems->Columns(col)->SetHeader(QString());
-            view.sgProposedItems->Columns(col)->SetWidth(0);
-        }
+        ApplySimpleItemColumns();
         view.lblPrice->SetVisible(false);
         view.lblCost->SetVisible(false);
         view.tabProposedItemCost->SetText(QStringLiteral("Proposals"));

@@ -174,6 +174,14 @@ public:
     void DoProposalItemCostClose();
     void ScaleColumnSizes();
     void PositionHeadlineLabels();
+    // The item tab laid out for its width: the two filters share the row beside "Edit
+    // Price" (LayoutFilters); the grids' columns are scaled (the simple item tab's widths
+    // kept) and the headline labels follow them (LayoutColumns). Run on entry and again
+    // whenever the window's size changes the row's or the grid's width.
+    void LayoutFilters();
+    void LayoutColumns();
+    // The simple item tab's column widths and headers.
+    void ApplySimpleItemColumns();
     // The text of a cell as the grid shows it.
     QString CellText(int col, int row);
 

@@ -538,6 +538,32 @@ void TControllerProposalNew::ScaleColumnSizes() {
     ScaleAdditionalColumnSizes();
 }
 
+void TControllerProposalNew::ApplySimpleItemColumns() {
+    ui::Grid& grid = *view.sgProposedItems;
+    grid.Columns(colPiProposedItem)->SetWidth(600);
+    for (int col = colPiPriceMaterial; col <= colPiCostTotal; ++col) {
+        grid.Columns(col)->SetHeader(QString());
+        grid.Columns(col)->SetWidth(0);
+    }
+}
+
+void TControllerProposalNew::LayoutFilters() {
+    // The two filters share what the "Edit Price" button leaves of the row.
+    const ui::Bounds padding = view.layFilters->Padding();
+    const ui::Bounds margins = view.btnEditPrice->Margins();
+    const float half = std::max(0.f, (view.layFilters->Width() - padding.left - padding.right -
+                                      view.btnEditPrice->Width() - margins.left - margins.right) /
+                                         2);
+    view.laySearchFilter->SetWidth(half);
+    view.layClassFilter->SetWidth(half);
+}
+
+void TControllerProposalNew::LayoutColumns() {
+    ScaleColumnSizes();
+    if (isProposalItemTabSimple) ApplySimpleItemColumns();
+    PositionHeadlineLabels();
+}
+
 void TControllerProposalNew::PositionHeadlineLabels() {
     ui::Grid& grid = *view.sgProposedItems;
     const auto left = [&](int col) {

@@ -227,6 +227,11 @@ TEST_F(PdfDocumentTest, TextIsDrawnInTheStandardEncodingWithUnknownCharactersAsQ
               1)
         << log.Lines().join(u'\n').toStdString();
     RenderWithPdftoppm(path, 0, 96, QStringLiteral("pdf_text_encoding"));
+
+    // What a caller asks before drawing: each character that would be "?", once, in order.
+    for (const auto& c : cases) EXPECT_EQ(pdf::UndrawableCharacters(c.typed), c.replaced) << c.typed.toStdString();
+    EXPECT_EQ(pdf::UndrawableCharacters(QStringLiteral("Łukasz Łódź Ł")), QStringLiteral("Łź"));
+    EXPECT_EQ(pdf::UndrawableCharacters(QStringLiteral("two\nlines")), QStringLiteral("\n"));
 }
 
 TEST_F(PdfDocumentTest, ACrossIsAddedAsATransparentImageAndCountedOnItsPage) {

@@ -94,6 +94,40 @@ TEST_F(CaseCompleteScreen, MarkProjectAsDoneMarksTheFileAndGoesBack) {
     EXPECT_TRUE(IsFileMarkedAsDone(file));
 }
 
+TEST_F(CaseCompleteScreen, TheDetailsBoxIsAsTallAsItsLinesAndThePanelFollows) {
+    TIBF_File* file = EnterFor(true);
+    TCaseComplete& v = View();
+    // Every line shows, and the box ends with them: no empty box below the file's id.
+    const auto expectFitted = [&](int lines) {
+        SCOPED_TRACE(lines);
+        EXPECT_EQ(v.memDetails->LineCount(), lines);
+        EXPECT_EQ(v.memDetails->Height(), v.memDetails->ContentBounds().Height());
+        EXPECT_LT(v.memDetails->Height(), TCaseComplete::kMaxDetailsHeight);
+        // What is below keeps its gaps: the question, the buttons, the panel's end, the
+        // issues under the panel.
+        const auto bottom = [](const ui::Control* c) { return c->Position().y + c->Height(); };
+        EXPECT_EQ(v.lblQuestion2->Position().y, bottom(v.memDetails) + 10);
+        EXPECT_EQ(v.btnConfirm->Position().y, bottom(v.lblQuestion2) + 30);
+        EXPECT_EQ(v.btnCancel->Position().y, v.btnConfirm->Position().y);
+        EXPECT_EQ(v.panel->Height(), bottom(v.btnConfirm) + 28);
+        EXPECT_EQ(v.lblIssuesHeading->Position().y, bottom(v.panel) + 30);
+    };
+    expectFitted(5);
+    const float fiveLines = v.memDetails->Height();
+    Screenshot(QStringLiteral("AccountCaseCompleteFitted"));
+
+    // The most a client gives: street, suite, city and zip, phone; the box grows.
+    file->ClientInfo()->SetSuiteOrUnit(QStringLiteral("Suite 200"));
+    file->ClientInfo()->SetZip(QStringLiteral("02110"));
+    file->ClientInfo()->SetPhoneCell(QStringLiteral("617-555-0100"));
+    Tap(v.btnCancel);
+    clock.Advance(20);
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::CaseComplete));
+    expectFitted(7);
+    EXPECT_GT(v.memDetails->Height(), fiveLines);
+    Screenshot(QStringLiteral("AccountCaseCompleteFullAddress"));
+}
+
 TEST_F(CaseCompleteScreen, ConfirmingAFileWithoutStateCreatesTheStateDone) {
     TIBF_File* file = EnterFor(false);
     ASSERT_EQ(GetFileState(file), nullptr);

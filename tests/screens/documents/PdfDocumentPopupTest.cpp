@@ -17,6 +17,7 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/DateTimeEdit.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Memo.h"
@@ -293,9 +294,104 @@ TEST_F(PdfPopup, CheckMarkFieldsTakeACrossOnce) {
     // The cross's middle is dark; the circle's red border is gone.
     EXPECT_GT(pdftest::DarkPixels(page, pdftest::PixelRect(geometry, page, pdf::PageRect{375, 575, 385, 565}), 160), 4);
     EXPECT_EQ(pdftest::RedPixels(page, pdftest::PixelRect(geometry, page, pdftest::kCircleRect)), 0);
+    // At 100 % (72 pixels per inch, a pixel a point) the arms are black, not grey: along
+    // both diagonals through the field's middle, over the arms (15 points from the middle
+    // of the 60 by 60 field, so 9 pixels either way), the darkest pixel of every 2 by 2
+    // block on the diagonal (the renderer may place the picture half a pixel off) is
+    // nearly black.
+    const QImage actual = pdftest::RenderWithPdftoppm(ContractPath(), 0, 72, QStringLiteral("pdf_popup_saved_cross_100"));
+    const QRect field = pdftest::PixelRect(geometry, actual, pdftest::kCircleRect);
+    const QPoint middle(field.left() + field.width() / 2, field.top() + field.height() / 2);
+    const auto darkestAround = [&](QPoint at) {
+        int value = 255;
+        for (const QPoint step : {QPoint(0, 0), QPoint(-1, 0), QPoint(0, -1), QPoint(-1, -1)}) {
+            const QRgb p = actual.pixel(at + step);
+            value = std::min(value, std::max({qRed(p), qGreen(p), qBlue(p)}));
+        }
+        return value;
+    };
+    int black = 0, onArms = 0, lightest = 0;
+    for (int d = -9; d <= 9; ++d) {
+        for (const QPoint at : {middle + QPoint(d, d), middle + QPoint(d, -d)}) {
+            const int value = darkestAround(at);
+            lightest = std::max(lightest, value);
+            ++onArms;
+            if (value <= 40) ++black;
+        }
+    }
+    EXPECT_EQ(black, onArms) << "the lightest is " << lightest;
     const auto annotations = pdftest::AnnotationsByQpdfJson(ContractPath(), 0);
     EXPECT_EQ(annotations[2].flags, 4 | pdf::afNoView);
     EXPECT_TRUE(annotations[2].author.contains(QStringLiteral(R"("linkedImageIndex":0,"isCheckmarked":true)")));
+}
+
+TEST(PdfCross, IsDrawnAtFourPixelsAPointWithASolidBlackMiddleAndClearCorners) {
+    const struct {
+        double width, height;
+        QSize pixels;
+    } cases[] = {
+        {60, 60, {240, 240}},
+        {12.4, 10, {50, 40}},
+        {600, 300, {1024, 512}},  // a very large field: the longer side at 1024 pixels
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QImage cross = TSubControllerPDF::CrossBitmap(c.width, c.height);
+        EXPECT_EQ(cross.size(), c.pixels);
+        const QRgb middle = cross.pixel(cross.width() / 2, cross.height() / 2);
+        EXPECT_EQ(qAlpha(middle), 255);
+        EXPECT_EQ(qGray(middle), 0);
+        EXPECT_EQ(qAlpha(cross.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(cross.pixel(cross.width() - 1, cross.height() - 1)), 0);
+    }
+}
+
+TEST_F(PdfPopup, OkWithCharactersTheFontCannotDrawNamesThemAndDrawsNothing) {
+    ASSERT_TRUE(pdftest::ToolsPresent());
+    TSubControllerPDF* popup = OpenContract(false);
+    ASSERT_TRUE(popup);
+    TSubViewFrmPDF& frame = *popup->PdfView();
+    testsupport::LogCapture log;
+
+    TapField(popup, pdftest::kTextRect);
+    ASSERT_TRUE(frame.layTextEditor->Visible());
+    TypeInto(frame.memTextEditor, QStringLiteral("Łukasz ✓ Łódź"));
+    Screenshot(QStringLiteral("pdf_popup_undrawable_text"));
+    Tap(frame.btnCommitSignature);
+    ASSERT_EQ(dialogs.Records().size(), 1u);
+    // Each character once, in the order typed; the Latin-1 "ó" is drawable.
+    EXPECT_EQ(dialogs.Records()[0].text,
+              QStringLiteral("The document's font cannot draw these characters: Ł ✓ ź\r\n"
+                             "Please change the text and tap OK again."));
+    // Still typing: nothing drawn, the field not filled, Done still waits.
+    EXPECT_TRUE(frame.layTextEditor->Visible());
+    EXPECT_FALSE(frame.btnDone->Enabled());
+    EXPECT_EQ(frame.memTextEditor->GetText(), QStringLiteral("Łukasz ✓ Łódź"));
+    EXPECT_FALSE(popup->Pdf()->GetAnnotation(0, 0).Flags & pdf::afNoView);
+    EXPECT_TRUE(popup->dto->document->pdfAnnotationItems[0]->text.isEmpty());
+    {
+        // The same OK with the message drawn over the window, as the user sees it.
+        ui::FormDialogs shown(host->GetForm());
+        ui::DialogServiceScope scope(shown);
+        Tap(frame.btnCommitSignature);
+        ASSERT_NE(shown.Current(), nullptr);
+        Screenshot(QStringLiteral("pdf_popup_undrawable_message"));
+        shown.Close(ui::mrOk);
+        Drain();
+    }
+    EXPECT_TRUE(frame.layTextEditor->Visible());
+
+    // Changed to what the font has, it is drawn.
+    TypeInto(frame.memTextEditor, QStringLiteral("Lukasz Lódz"));
+    Tap(frame.btnCommitSignature);
+    EXPECT_EQ(dialogs.Records().size(), 1u);
+    EXPECT_FALSE(frame.layTextEditor->Visible());
+    EXPECT_EQ(popup->dto->document->pdfAnnotationItems[0]->text, QStringLiteral("Lukasz Lódz"));
+    Tap(frame.btnDone);
+    Close();
+    EXPECT_TRUE(pdftest::TextOfPage(ContractPath(), 0).contains(QStringLiteral("Lukasz Lódz")));
+    EXPECT_TRUE(log.LinesWith(QStringLiteral("drawn as \"?\"")).isEmpty());
+    Drain();
 }
 
 TEST_F(PdfPopup, ZoomTogglesTheFitsAndTheWheelStaysWithinFourTimes) {

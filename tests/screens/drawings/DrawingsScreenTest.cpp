@@ -19,6 +19,7 @@
 #include "platform/rtl/Guid.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FlowLayout.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ScrollBox.h"
 #include "screens/case/CaseDataScreen.h"
@@ -31,6 +32,10 @@
 
 #include <algorithm>
 #include <map>
+
+#include <QApplication>
+#include <QWheelEvent>
+#include <QWidget>
 
 namespace {
 
@@ -191,6 +196,44 @@ TEST_F(Drawings, TheAddTileAddsNewDrawingsTheLastSelectedAndInView) {
     Screenshot(QStringLiteral("DrawingsTilesScrolled"));
     Leave();
     EXPECT_EQ(Stored()->drawings.Count(), 7);
+}
+
+TEST_F(Drawings, TheTileStripWrapsAgainWhenTheWindowChangesItsWidth) {
+    QStringList stored;
+    for (int i = 0; i < 5; ++i)
+        stored << Drawing(QStringLiteral("Floor %1").arg(i + 1), QStringLiteral("{0B5D6C1E-2F3A-4B5C-8D9E-0F1A2B3C4D6%1}").arg(i));
+    StartWith(Document(stored));
+    Open();
+    ASSERT_EQ(Tiles().size(), 6u);
+    EXPECT_EQ(View().fldrawings->Height(), 100);  // seven tiles a row
+    // Narrower: five a row, so the sixth tile starts a second row inside the strip, which
+    // the scroll box reaches.
+    host->Widget()->resize(520, 1024);
+    Drain();
+    EXPECT_EQ(View().fldrawings->Height(), 200);
+    const ui::RectF strip = View().fldrawings->AbsoluteRect();
+    const ui::RectF sixth = Tiles()[5]->AbsoluteRect();
+    EXPECT_GT(sixth.top, Tiles()[0]->AbsoluteRect().top);
+    EXPECT_LE(sixth.bottom, strip.bottom);
+    EXPECT_EQ(View().VertScrollBox1->ContentBounds().Height(), 200);
+    // The wheel over the strip brings the second row into view.
+    const ui::RectF box = View().VertScrollBox1->AbsoluteRect();
+    const QPointF at((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    for (int notch = 0; notch < 3; ++notch) {
+        QWheelEvent wheel(at, host->Widget()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(host->Widget(), &wheel);
+        Drain();
+    }
+    EXPECT_GT(View().VertScrollBox1->ViewportPosition().y, 0);
+    EXPECT_LE(Tiles()[5]->AbsoluteRect().bottom, box.bottom);
+    Screenshot(QStringLiteral("DrawingsTilesNarrowWindow"));
+    // Back to the designed width: one row again.
+    host->Widget()->resize(768, 1024);
+    Drain();
+    EXPECT_EQ(View().fldrawings->Height(), 100);
+    EXPECT_EQ(View().VertScrollBox1->ContentBounds().Height(), 100);
+    Leave();
 }
 
 TEST_F(Drawings, ARenameShowsOnItsTileAndStrokesStayWithTheirDrawing) {

@@ -22,6 +22,7 @@
 #include "platform/orm/ObjectManager.h"
 #include "platform/orm/SQLite.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/Timer.h"
 #include "screens/frames/AreaItemPhotos.h"
@@ -41,6 +42,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QWidget>
 
 namespace il = itemlisttest;
 
@@ -853,12 +855,28 @@ TEST_F(AddItemsRowActions, UpAndDownSplitTheTab) {
     ASSERT_EQ(v.layAddItemsAreaItems->Height(), 280);
     EXPECT_EQ(v.btnUpDown->GetText(), QStringLiteral("Down"));
     Tap(v.btnUpDown);
-    EXPECT_EQ(v.layAddItemsAreaItems->Height(),
-              v.tcMode->Height() - (v.rectAddItemSearchCatalogHeader->Height() + 200));
+    const auto openedOut = [&] { return v.tcMode->Height() - (v.rectAddItemSearchCatalogHeader->Height() + 200); };
+    EXPECT_EQ(v.layAddItemsAreaItems->Height(), openedOut());
     EXPECT_EQ(v.btnUpDown->GetText(), QStringLiteral("Up"));
+    // Opened out, the rows follow the window's height; the search keeps its 200 points.
+    const float designed = v.tcMode->Height();
+    for (const int height : {800, 1200}) {
+        SCOPED_TRACE(height);
+        host->Widget()->resize(768, height);
+        Drain();
+        EXPECT_EQ(v.tcMode->Height(), designed + float(height - 1024));
+        EXPECT_EQ(v.layAddItemsAreaItems->Height(), openedOut());
+    }
+    Screenshot(QStringLiteral("AddItemsTab_OpenedOutTallWindow"));
     Tap(v.btnUpDown);
     EXPECT_EQ(v.layAddItemsAreaItems->Height(), 280);
     EXPECT_EQ(v.btnUpDown->GetText(), QStringLiteral("Down"));
+    // At 280 they stay 280 whatever the window's height.
+    host->Widget()->resize(768, 900);
+    Drain();
+    EXPECT_EQ(v.layAddItemsAreaItems->Height(), 280);
+    host->Widget()->resize(768, 1024);
+    Drain();
     EXPECT_TRUE(Settle());
 }
 

@@ -115,10 +115,8 @@ TEST_F(AddItemsTab, TheAreaFieldSelectsIgnoringCaseAndItsDropDownFollowsTheText)
     OpenAddTab(file.file);
     TListViewDisplay& s = S();
 
-    // An empty field: the prompt to create an area.
-    EXPECT_TRUE(s.lblNoArea->Visible());
-    EXPECT_EQ(s.lblNoArea->GetText(), QStringLiteral("Please create an area.\r\nAdding area items without creating an "
-                                                     "area,\r\nis currently disabled in your program template."));
+    // An empty field in a file with areas: no prompt to create one (ItemListViewTest).
+    EXPECT_FALSE(s.lblNoArea->Visible());
 
     struct Case {
         const char* typed;

@@ -47,7 +47,9 @@ TEST_F(RowMenu, EntriesAreStripsFromTheTopWithTitlesGreenAndActionsWithTheirIcon
     c.ShowMoreMenu(entries);
 
     EXPECT_TRUE(v.rectMoreMenu->Visible());
-    ASSERT_EQ(v.layMoreMenuItems->ChildrenCount(), 3);
+    // The three strips over the menu's opaque ground.
+    ASSERT_EQ(v.layMoreMenuItems->ChildrenCount(), 4);
+    EXPECT_EQ(v.layMoreMenuItems->Children(0)->Name(), QStringLiteral("rectMoreMenuGround"));
     EXPECT_EQ(v.layMoreMenuItems->Height(), 3 * TfrmMoreMenuEntry::kHeight);
     const struct {
         bool title;
@@ -103,7 +105,7 @@ TEST_F(RowMenu, EntriesAreStripsFromTheTopWithTitlesGreenAndActionsWithTheirIcon
     c.AddMoreMenuEntry(second, false, QStringLiteral("D"), QStringLiteral("Change Operating Schedule"),
                        recorder("schedule"));
     c.ShowMoreMenu(second);
-    ASSERT_EQ(v.layMoreMenuItems->ChildrenCount(), 1);
+    ASSERT_EQ(v.layMoreMenuItems->ChildrenCount(), 2);  // the strip over the ground
     EXPECT_EQ(Entry(0)->lblTitle->GetText(), QStringLiteral("Change Operating Schedule"));
     EXPECT_EQ(v.layMoreMenuItems->Height(), TfrmMoreMenuEntry::kHeight);
     Tap(Entry(0));

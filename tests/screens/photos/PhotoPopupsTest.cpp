@@ -361,7 +361,12 @@ TEST_F(ItemPhotos, NewPhotosCarryTheItemAndTheLocationReadAsTheyAreTaken) {
         closed = 0;
         TSubControllerAreaItemPhotos* photos = OpenItemPhotos(QStringLiteral("HASH-1"));
         EXPECT_EQ(photos->PhotosView()->lblTitle->GetText(), QStringLiteral("Photos for LED Troffer"));
-        EXPECT_EQ(photos->PhotosView()->stringColumn0->Width(), 423);
+        // The note column fills the grid beside the glyph column: no empty column at its
+        // right (the frame is wider than the 423 points the column has at the least).
+        const TSubViewFrmAreaItemPhotos& view = *photos->PhotosView();
+        EXPECT_EQ(view.GlyphColumn1->Width(), 40);
+        EXPECT_GT(view.sgNotes->Width() - 50, TSubControllerAreaItemPhotos::kMinNoteColumnWidth);
+        EXPECT_EQ(view.stringColumn0->Width(), view.sgNotes->Width() - 50);
         TakePhoto(Picture(1200, 900, Qt::darkCyan));
         EXPECT_EQ(Captions(), QStringList{"New photo 1"});
         Tap(photos->PhotosView()->btnDone);

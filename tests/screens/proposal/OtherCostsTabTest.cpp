@@ -11,7 +11,9 @@
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ProjectFile.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/NumberBox.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/Timer.h"
@@ -20,6 +22,8 @@
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalViewNew.h"
 #include "tests/screens/proposal/support/ProposalFixture.h"
+
+#include <QWidget>
 
 using namespace proposaltest;
 
@@ -167,6 +171,29 @@ TEST_F(OtherCosts, TheRedMinusOfTheSecondOfThreeSavingsRemovesExactlyThatOne) {
     for (const ManualIncentive* item : engine.GetProposals()->items[0]->additionalProposalIncentives)
         stored << item->title;
     EXPECT_EQ(stored, QStringList({"Rebate A", "Rebate C"}));
+}
+
+TEST_F(OtherCosts, TheColumnsFollowTheWindowsWidthWhileTheTabShows) {
+    EnterTab(FileWith({{QStringLiteral("Permit"), 40}}, {{QStringLiteral("Rebate A"), 100}}));
+    // The glyph, title and amount columns take their fractions of the grids' width, which
+    // is the window's less the same margins at every width.
+    const float margins = float(host->GetForm().Width()) - Grid(false)->Width();
+    for (const int width : {1100, 600}) {
+        SCOPED_TRACE(width);
+        host->Widget()->resize(width, 1024);
+        Drain();
+        for (const bool savings : {false, true}) {
+            const ui::Grid& grid = *Grid(savings);
+            EXPECT_EQ(grid.Width(), float(width) - margins);
+            EXPECT_NEAR(grid.Columns(C::colAcGlyph)->Width(), 0.05f * grid.Width(), 0.01f);
+            EXPECT_NEAR(grid.Columns(C::colAcType)->Width(), 0.7f * grid.Width(), 0.01f);
+            EXPECT_NEAR(grid.Columns(C::colAcCost)->Width(), 0.24f * grid.Width(), 0.01f);
+        }
+        Screenshot(QStringLiteral("proposal_other_costs_width_%1").arg(width));
+    }
+    host->Widget()->resize(768, 1024);
+    Drain();
+    Leave();
 }
 
 TEST_F(OtherCosts, TheEmptyCellsOfTheLastRowDoNothing) {

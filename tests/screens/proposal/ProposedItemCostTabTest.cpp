@@ -10,7 +10,9 @@
 #include "model/ProjectFile.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/NumberBox.h"
 #include "platform/ui/TabControl.h"
@@ -19,6 +21,8 @@
 #include "screens/proposal/ProposalDialogs.h"
 #include "screens/proposal/ProposalViewNew.h"
 #include "tests/screens/proposal/support/ProposalFixture.h"
+
+#include <QWidget>
 
 using namespace proposaltest;
 
@@ -100,6 +104,48 @@ TEST_F(ItemTab, TheRowsOfEveryOptionWithTheirPrefixes) {
     EXPECT_EQ(Column(Col::colPiCheckbox), QStringList({"2", "", "", "2"}));
     EXPECT_EQ(RowText(0), QStringLiteral("LED Lamp | 2 | $0.00 | $50.00 | $0.00 | $50.00 | $100.00 | $40.00 | $140.00"));
     EXPECT_TRUE(View()->lblAmbiguous->GetText().isEmpty());
+    Leave();
+}
+
+TEST_F(ItemTab, TheTabIsLaidOutAgainWhenTheWindowChangesItsWidth) {
+    Enter(LampFile());
+    TProposalViewNew& v = *View();
+    ui::Grid& grid = *v.sgProposedItems;
+    const auto right = [](const ui::Control* c) { return c->AbsoluteRect().right; };
+    const auto left = [](const ui::Control* c) { return c->AbsoluteRect().left; };
+    // The filters share the row beside "Edit Price" without covering it, the columns are
+    // the designed fractions of the grid's width, the labels stand over their columns.
+    const auto expectLaidOut = [&](float formWidth) {
+        SCOPED_TRACE(formWidth);
+        ASSERT_EQ(host->GetForm().Width(), formWidth);
+        EXPECT_EQ(v.layFilters->Width(), formWidth);
+        EXPECT_EQ(v.laySearchFilter->Width(), v.layClassFilter->Width());
+        EXPECT_NEAR(right(v.btnChangeClassTypeFilter) + 2 * 4, left(v.btnEditPrice), 0.5f);
+        EXPECT_LE(right(v.edtFilterClassType), left(v.btnChangeClassTypeFilter));
+        EXPECT_LE(right(v.edtSearch), left(v.edtFilterClassType));
+        EXPECT_NEAR(right(v.btnEditPrice) + 4 + v.layFilters->Padding().right, formWidth, 0.5f);
+        EXPECT_NEAR(grid.Columns(Col::colPiProposedItem)->Width(), 0.3f * grid.Width(), 0.01f);
+        EXPECT_NEAR(grid.Columns(Col::colPiCostTotal)->Width(), 0.082f * grid.Width(), 0.01f);
+        float priceLabor = grid.Position().x, costLabor = grid.Position().x;
+        for (int col = 0; col < Col::colPiPriceLabor; ++col) priceLabor += grid.Columns(col)->Width();
+        for (int col = 0; col < Col::colPiCostLabor; ++col) costLabor += grid.Columns(col)->Width();
+        EXPECT_NEAR(v.lblPrice->Position().x, priceLabor, 0.01f);
+        EXPECT_NEAR(v.lblCost->Position().x, costLabor, 0.01f);
+    };
+    expectLaidOut(768);
+    const float firstGridWidth = grid.Width();
+
+    // The window resized as a user drags its edge: narrower, then wider.
+    for (const int width : {600, 1100}) {
+        host->Widget()->resize(width, 1024);
+        Drain();
+        expectLaidOut(float(width));
+        EXPECT_NE(grid.Width(), firstGridWidth);
+        Screenshot(QStringLiteral("proposal_items_width_%1").arg(width));
+    }
+    host->Widget()->resize(768, 1024);
+    Drain();
+    expectLaidOut(768);
     Leave();
 }
 
