@@ -12,6 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QCryptographicHash>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -165,8 +166,7 @@ void AppendMappedValues(HashBytes& bytes, const TIBF_AreaItem& item, const TArea
     // are blocks of their own, which an item not read lately has out of the cache.
     // First where each value is (and its block requested), then where each text's
     // characters are (requested), then the bytes in mapping order.
-    thread_local std::vector<ColumnRead> reads;
-    reads.clear();
+    QVarLengthArray<ColumnRead, 64> reads;
     // Skipped columns are not read, so no lazy member of the item loads.
     for (const meta::PropertyInfo* column : accessor.Mapping()->HashedColumns()) {
         // A mapping of another target entity names that entity's columns, which an
