@@ -29,10 +29,14 @@
 #include "screens/documents/MemoFocus.h"
 #include "screens/documents/MultipleEmailPopup.h"
 #include "sync/EmailModel.h"
+#include "sync/SyncRegistration.h"
 #include "tests/screens/documents/support/DocumentsFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <iterator>
 
 using namespace documentstest;
 using namespace documentemail;
@@ -78,6 +82,74 @@ TEST(EmailSummary, CountsAndApproximateSizeInMegabytes) {
         {1, 1048576, "Select Documents to Send   (1 selected / Approximate Email size: 1.4 MB)"},
     };
     for (const Case& c : cases) EXPECT_EQ(SelectionSummary(c.count, c.bytes), QString::fromUtf8(c.text));
+}
+
+// A file of `size` bytes of a fixed pattern, in `folder`.
+QString PatternFile(const QTemporaryDir& folder, const QString& name, qsizetype size) {
+    QByteArray content(size, Qt::Uninitialized);
+    for (qsizetype k = 0; k < size; ++k) content[k] = char((k * 37 + 11) % 256);
+    const QString path = QDir(folder.path()).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return path;
+}
+
+// The request body the server receives for the message.
+QByteArray SentBody(const TKVEModel_Email& message) {
+    RegisterSyncTypes();
+    return json::ObjectToJsonString(&message).toUtf8();
+}
+
+TEST(EmailMessage, TheSentMessageIsTheFilesInBase64LinesAtEverySize) {
+    QTemporaryDir folder;
+    // Around the Base64 groups (3 bytes), the lines (57 bytes) and the steps the files
+    // are read in (4,096 lines).
+    const qsizetype sizes[] = {0, 1, 2, 3, 4, 56, 57, 58, 113, 114, 115, 57 * 4096 - 1, 57 * 4096, 57 * 4096 + 1,
+                               3 * 57 * 4096 + 5};
+    std::vector<TEmailDocument> documents;
+    TKVEModel_Email expected;
+    expected.sendTo = QStringLiteral("a@x.org");
+    expected.subject = QStringLiteral("Offer");
+    expected.body = QStringLiteral("Hello");
+    for (const qsizetype size : sizes) {
+        const QString name = QStringLiteral("Document %1").arg(size);
+        const QString path = PatternFile(folder, QStringLiteral("%1.pdf").arg(size), size);
+        documents.push_back({name, path});
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        // The whole file read and encoded at once.
+        expected.AddAttachment(QStringLiteral("application/pdf"), name + QStringLiteral(".pdf"), rtl::EncodeBase64(file.readAll()));
+    }
+    QString unreadable;
+    const std::unique_ptr<TKVEModel_Email> message =
+        BuildEmail(QStringLiteral("a@x.org"), QStringLiteral("Offer"), QStringLiteral("Hello"), documents, unreadable);
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(unreadable.isEmpty());
+    ASSERT_EQ(message->attachments.Count(), int(std::size(sizes)));
+    for (int i = 0; i < message->attachments.Count(); ++i)
+        EXPECT_EQ(message->attachments[i]->attachment, expected.attachments[i]->attachment) << sizes[i];
+    EXPECT_EQ(SentBody(*message), SentBody(expected));
+
+    // A small one as the server receives it.
+    const std::unique_ptr<TKVEModel_Email> small = BuildEmail(
+        QStringLiteral("a@x.org"), QStringLiteral("Offer"), QStringLiteral("Hello"),
+        {{QStringLiteral("Small"), PatternFile(folder, QStringLiteral("small.pdf"), 60)}}, unreadable);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(SentBody(*small),
+              QByteArray(R"({"sendTo":"a@x.org","subject":"Offer","body":"Hello","attachments":[{"attachment":)"
+                         R"("CzBVep/E6Q4zWH2ix+wRNluApcrvFDleg6jN8hc8YYar0PUaP2SJrtP4HUJnjLHW+yBFao+02f4j\r\nSG2S",)"
+                         R"("attachmentType":"application/pdf","attachmentFilename":"Small.pdf"}]})"));
+}
+
+TEST(EmailMessage, AnUnreadableFileIsNamedAndNoMessageIsMade) {
+    QTemporaryDir folder;
+    const QString present = PatternFile(folder, QStringLiteral("present.pdf"), 100);
+    const QString missing = QDir(folder.path()).filePath(QStringLiteral("missing.pdf"));
+    QString unreadable;
+    EXPECT_FALSE(BuildEmail(QStringLiteral("a@x.org"), QStringLiteral("Offer"), QStringLiteral("Hello"),
+                            {{QStringLiteral("Present"), present}, {QStringLiteral("Missing"), missing}}, unreadable));
+    EXPECT_EQ(unreadable, missing);
 }
 
 class MultipleEmail : public DocumentsFixture {
