@@ -264,15 +264,21 @@ std::optional<Result> RunChild(const QStringList& arguments) {
     return r;
 }
 
+// The budget of opening at a file of that many items: 300 ms for a typical file, 1 s
+// for a large one.
+double BudgetSeconds(int items) { return items <= 2000 ? 0.3 : 1.0; }
+
 int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder) {
     struct Row {
         int items;
         double open, rssMb;
         int detailRows, measureRows;
     };
-    std::vector<Row> rows;
+    const auto documentsOf = [&folder](int items) {
+        return QDir(folder).filePath(QStringLiteral("items-%1").arg(items));
+    };
     for (int items : sizes) {
-        const QString documents = QDir(folder).filePath(QStringLiteral("items-%1").arg(items));
+        const QString documents = documentsOf(items);
         if (!QFileInfo::exists(documents + QStringLiteral("/TAVO/KelvaneOne.sdb"))) {
             std::fprintf(stderr, "bench_exit_checklist: building the file of %d items in %s\n", items,
                          qPrintable(documents));
@@ -280,30 +286,36 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
                     {QStringLiteral("--build=") + documents, QStringLiteral("--items=%1").arg(items)}))
                 return 1;
         }
-        std::vector<double> open, rss;
-        Result last;
-        for (int r = 0; r < repetitions; ++r) {
+    }
+    // The sizes take turns, so that a change in the machine's load falls on both.
+    std::vector<std::vector<double>> open(sizes.size()), rss(sizes.size());
+    std::vector<Result> last(sizes.size());
+    for (int r = 0; r < repetitions; ++r) {
+        for (size_t s = 0; s < sizes.size(); ++s) {
             const std::optional<Result> m =
-                RunChild({QStringLiteral("--measure"), QStringLiteral("--documents=") + documents});
+                RunChild({QStringLiteral("--measure"), QStringLiteral("--documents=") + documentsOf(sizes[s])});
             if (!m) return 1;
             std::fprintf(stderr,
                          "  %6d items #%d: open %.1f ms, %d missing detail rows, %d measure rows, max RSS %.1f MB\n",
-                         items, r + 1, m->open * 1e3, m->detailRows, m->measureRows, m->maxRssKb / 1024.0);
-            open.push_back(m->open);
-            rss.push_back(m->maxRssKb / 1024.0);
-            last = *m;
+                         sizes[s], r + 1, m->open * 1e3, m->detailRows, m->measureRows, m->maxRssKb / 1024.0);
+            open[s].push_back(m->open);
+            rss[s].push_back(m->maxRssKb / 1024.0);
+            last[s] = *m;
         }
-        rows.push_back({items, Median(open), Median(rss), last.detailRows, last.measureRows});
     }
+    std::vector<Row> rows;
+    for (size_t s = 0; s < sizes.size(); ++s)
+        rows.push_back({sizes[s], Median(open[s]), Median(rss[s]), last[s].detailRows, last[s].measureRows});
 
-    std::printf("\nMedians of %d fresh processes per size: opening the exit checklist (%d measure templates)\n"
-                "up to the first painted frame, peak memory\n\n",
+    std::printf("\nMedians of %d fresh processes per size, the sizes taking turns: opening the exit checklist\n"
+                "(%d measure templates) up to the first painted frame, peak memory\n\n",
                 repetitions, kTemplates);
-    std::printf("%8s | %12s | %12s | %9s | %8s | %8s\n", "items", "detail rows", "measure rows", "open ms", "us/item",
-                "RSS MB");
+    std::printf("%8s | %12s | %12s | %9s | %8s | %8s | %9s | %5s\n", "items", "detail rows", "measure rows", "open ms",
+                "us/item", "RSS MB", "budget ms", "holds");
     for (const Row& row : rows)
-        std::printf("%8d | %12d | %12d | %9.1f | %8.2f | %8.1f\n", row.items, row.detailRows, row.measureRows,
-                    row.open * 1e3, row.open * 1e6 / row.items, row.rssMb);
+        std::printf("%8d | %12d | %12d | %9.1f | %8.2f | %8.1f | %9.0f | %5s\n", row.items, row.detailRows,
+                    row.measureRows, row.open * 1e3, row.open * 1e6 / row.items, row.rssMb,
+                    BudgetSeconds(row.items) * 1e3, row.open <= BudgetSeconds(row.items) ? "yes" : "no");
     if (rows.size() >= 2)
         std::printf("\nOpening: time per item at %d items is %.2f times the time per item at %d items (flat: 1)\n",
                     rows.back().items,

@@ -246,50 +246,62 @@ std::optional<Result> RunChild(const QStringList& arguments) {
     return r;
 }
 
+// The budget of entering at a file of that many items: 200 ms for a typical file, 1 s
+// for a large one.
+double BudgetSeconds(int items) { return items <= 2000 ? 0.2 : 1.0; }
+
 int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder) {
     struct Row {
         int items;
         double load, enter, rssMb;
         int rows, entries;
     };
-    std::vector<Row> rows;
-    std::optional<Result> keys;
+    const auto documentsOf = [&folder](int items) {
+        return QDir(folder).filePath(QStringLiteral("items-%1").arg(items));
+    };
     for (int items : sizes) {
-        const QString documents = QDir(folder).filePath(QStringLiteral("items-%1").arg(items));
+        const QString documents = documentsOf(items);
         if (!QFileInfo::exists(documents + QStringLiteral("/TAVO/CSV/searchIndex.csv"))) {
             std::fprintf(stderr, "bench_item_list: building the file of %d items in %s\n", items, qPrintable(documents));
             if (!benchsupport::RunBuilderChild(
                     {QStringLiteral("--build=") + documents, QStringLiteral("--items=%1").arg(items)}))
                 return 1;
         }
-        std::vector<double> load, enter, rss;
-        Result last;
-        for (int r = 0; r < repetitions; ++r) {
+    }
+    // The sizes take turns, so that a change in the machine's load falls on both.
+    std::vector<std::vector<double>> load(sizes.size()), enter(sizes.size()), rss(sizes.size());
+    std::vector<Result> last(sizes.size());
+    for (int r = 0; r < repetitions; ++r) {
+        for (size_t s = 0; s < sizes.size(); ++s) {
             const std::optional<Result> m =
-                RunChild({QStringLiteral("--measure=enter"), QStringLiteral("--documents=") + documents});
+                RunChild({QStringLiteral("--measure=enter"), QStringLiteral("--documents=") + documentsOf(sizes[s])});
             if (!m) return 1;
             std::fprintf(stderr, "  %6d items #%d: load %.1f ms, enter %.1f ms, %d rows of %d entries, max RSS %.1f MB\n",
-                         items, r + 1, m->load * 1e3, m->enter * 1e3, m->rows, m->entries, m->maxRssKb / 1024.0);
-            load.push_back(m->load);
-            enter.push_back(m->enter);
-            rss.push_back(m->maxRssKb / 1024.0);
-            last = *m;
-        }
-        rows.push_back({items, Median(load), Median(enter), Median(rss), last.rows, last.entries});
-        if (items == sizes.back()) {
-            keys = RunChild({QStringLiteral("--measure=keystroke"), QStringLiteral("--documents=") + documents});
-            if (!keys) return 1;
+                         sizes[s], r + 1, m->load * 1e3, m->enter * 1e3, m->rows, m->entries, m->maxRssKb / 1024.0);
+            load[s].push_back(m->load);
+            enter[s].push_back(m->enter);
+            rss[s].push_back(m->maxRssKb / 1024.0);
+            last[s] = *m;
         }
     }
+    std::vector<Row> rows;
+    for (size_t s = 0; s < sizes.size(); ++s)
+        rows.push_back({sizes[s], Median(load[s]), Median(enter[s]), Median(rss[s]), last[s].rows, last[s].entries});
+    std::optional<Result> keys;
+    if (!sizes.empty()) {
+        keys = RunChild({QStringLiteral("--measure=keystroke"), QStringLiteral("--documents=") + documentsOf(sizes.back())});
+        if (!keys) return 1;
+    }
 
-    std::printf("\nMedians of %d fresh processes per size: the file's load (areas and items from the store),\n"
-                "entering the screen up to the first painted frame, peak memory\n\n",
+    std::printf("\nMedians of %d fresh processes per size, the sizes taking turns: the file's load (areas and\n"
+                "items from the store), entering the screen up to the first painted frame, peak memory\n\n",
                 repetitions);
-    std::printf("%8s | %8s | %8s | %9s | %9s | %8s | %8s\n", "items", "rows", "entries", "load ms", "enter ms",
-                "us/item", "RSS MB");
+    std::printf("%8s | %8s | %8s | %9s | %9s | %8s | %8s | %9s | %5s\n", "items", "rows", "entries", "load ms",
+                "enter ms", "us/item", "RSS MB", "budget ms", "holds");
     for (const Row& row : rows)
-        std::printf("%8d | %8d | %8d | %9.1f | %9.1f | %8.2f | %8.1f\n", row.items, row.rows, row.entries,
-                    row.load * 1e3, row.enter * 1e3, row.enter * 1e6 / row.items, row.rssMb);
+        std::printf("%8d | %8d | %8d | %9.1f | %9.1f | %8.2f | %8.1f | %9.0f | %5s\n", row.items, row.rows,
+                    row.entries, row.load * 1e3, row.enter * 1e3, row.enter * 1e6 / row.items, row.rssMb,
+                    BudgetSeconds(row.items) * 1e3, row.enter <= BudgetSeconds(row.items) ? "yes" : "no");
     if (rows.size() >= 2)
         std::printf("\nEntering: time per item at %d items is %.2f times the time per item at %d items (flat: 1)\n",
                     rows.back().items, (rows.back().enter / rows.back().items) / (rows.front().enter / rows.front().items),

@@ -219,10 +219,18 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
     std::printf("\nMedians of %d fresh processes per size: entering the screen, and removing the item that\n"
                 "occurs in every area after the confirmation (measures, copies, saves, the list rebuilt)\n\n",
                 repetitions);
-    std::printf("%8s | %8s | %9s | %11s | %10s\n", "areas", "removed", "enter ms", "removal ms", "ms/area");
-    for (const Row& row : rows)
-        std::printf("%8d | %8d | %9.1f | %11.1f | %10.3f\n", row.areas, row.removed, row.enter * 1e3,
-                    row.removal * 1e3, row.removal * 1e3 / row.areas);
+    // The budget of the removal holds at 1,000 areas (5,000 items): 200 ms.
+    constexpr double kBudgetSeconds = 0.2;
+    std::printf("%8s | %8s | %9s | %11s | %10s | %9s | %5s\n", "areas", "removed", "enter ms", "removal ms", "ms/area",
+                "budget ms", "holds");
+    for (const Row& row : rows) {
+        std::printf("%8d | %8d | %9.1f | %11.1f | %10.3f", row.areas, row.removed, row.enter * 1e3, row.removal * 1e3,
+                    row.removal * 1e3 / row.areas);
+        if (row.areas == 1000)
+            std::printf(" | %9.0f | %5s\n", kBudgetSeconds * 1e3, row.removal <= kBudgetSeconds ? "yes" : "no");
+        else
+            std::printf(" | %9s | %5s\n", "-", "-");
+    }
     if (rows.size() >= 2)
         std::printf("\nRemoval: time per area at %d areas is %.2f times the time per area at %d areas (flat: 1)\n",
                     rows.back().areas,

@@ -14,7 +14,9 @@
 #include "documents/HistoryDocuments.h"
 #include "casefile/StageHelpers.h"
 
+#include <QHash>
 #include <functional>
+#include <utility>
 
 std::unique_ptr<IMeasureConditionEngine> NewMeasureConditionEngine() {
     const IApplicationServices* app = Application();
@@ -97,21 +99,46 @@ struct Levels {
     void Qualify() { level1 = level2 = result = true; }
 };
 
+using AreaAndItem = std::pair<TIBF_Area*, TIBF_AreaItem*>;
+
+// The items of a file by the class identifier a class scope matches (letter case
+// folded as SameText folds it), each class's items in file order, area by area. A list
+// of measures is qualified against the whole file with one index: a class scope then
+// visits only the items it can apply to instead of every item of the file.
+class ItemsByClass {
+public:
+    explicit ItemsByClass(const TIBF_File* file) {
+        for (TIBF_Area* a : AreasOf(file))
+            for (TIBF_AreaItem* i : ItemsOf(a)) byClass[rtl::AsciiLowerCase(i->ClassIdentifier())].emplace_back(a, i);
+    }
+    const std::vector<AreaAndItem>& Of(const QString& scope) const {
+        static const std::vector<AreaAndItem> none;
+        const auto found = byClass.constFind(rtl::AsciiLowerCase(scope));
+        return found == byClass.constEnd() ? none : found.value();
+    }
+
+private:
+    QHash<QString, std::vector<AreaAndItem>> byClass;
+};
+
 }  // namespace
 
 // ---- pre- and post-conditions --------------------------------------------------------------
 
-bool TMeasuresEngine::IsMeasureQualified(const Measure* theMeasure, IMeasureConditionEngine& exengine,
-                                         bool& level1Qualification, bool& level2Qualification, TIBF_Area* testArea,
-                                         TIBF_AreaItem* testAreaItem, bool usePostQualification) const {
+namespace {
+
+// IsMeasureQualified over the file; with `byClass` (the file's items indexed), a class
+// scope over the whole file visits only the items of its class, in the same order.
+Levels QualifyMeasure(const TIBF_File* fileRef, const Measure* theMeasure, IMeasureConditionEngine& exengine,
+                      TIBF_Area* testArea, TIBF_AreaItem* testAreaItem, bool usePostQualification,
+                      const ItemsByClass* byClass) {
     Levels q;
-    level1Qualification = level2Qualification = false;
-    if (!theMeasure) return false;
+    if (!theMeasure) return q;
     const Expression* tree =
         usePostQualification ? theMeasure->postConditionParseTree.get() : theMeasure->preConditionParseTree.get();
     const QString& scope = usePostQualification ? theMeasure->postConditionScope : theMeasure->preConditionScope;
     const auto holds = [&](TIBF_Area* a, TIBF_AreaItem* i) { return exengine.ConditionHolds(tree, a, i); };
-    const auto areas = [this]() { return AreasOf(fileRef); };
+    const auto areas = [fileRef]() { return AreasOf(fileRef); };
     // Each item of the area (every area without one) that `take` accepts, until `visit` succeeds.
     const auto forItems = [&](TIBF_Area* only, const std::function<bool(TIBF_AreaItem*)>& take,
                               const std::function<bool(TIBF_Area*, TIBF_AreaItem*)>& visit) {
@@ -139,16 +166,20 @@ bool TMeasuresEngine::IsMeasureQualified(const Measure* theMeasure, IMeasureCond
             break;
         case TMeasureScopeKind::classIdentifier: {
             const auto matches = [&scope](TIBF_AreaItem* i) { return ClassMatches(i->ClassIdentifier(), scope); };
+            const auto visit = [&](TIBF_Area* a, TIBF_AreaItem* i) {
+                q.level1 = true;
+                if (!tree || holds(a, i)) q.Qualify();
+                return q.result;
+            };
             if (testAreaItem) {
                 if (!matches(testAreaItem)) break;
                 q.level1 = true;
                 if (!tree || holds(testArea ? testArea : testAreaItem->Area(), testAreaItem)) q.Qualify();
+            } else if (byClass && !testArea) {
+                for (const auto& [a, i] : byClass->Of(scope))
+                    if (visit(a, i)) break;
             } else {
-                forItems(testArea, matches, [&](TIBF_Area* a, TIBF_AreaItem* i) {
-                    q.level1 = true;
-                    if (!tree || holds(a, i)) q.Qualify();
-                    return q.result;
-                });
+                forItems(testArea, matches, visit);
             }
             break;
         }
@@ -171,6 +202,16 @@ bool TMeasuresEngine::IsMeasureQualified(const Measure* theMeasure, IMeasureCond
             }
             break;
     }
+    return q;
+}
+
+}  // namespace
+
+bool TMeasuresEngine::IsMeasureQualified(const Measure* theMeasure, IMeasureConditionEngine& exengine,
+                                         bool& level1Qualification, bool& level2Qualification, TIBF_Area* testArea,
+                                         TIBF_AreaItem* testAreaItem, bool usePostQualification) const {
+    const Levels q =
+        QualifyMeasure(fileRef, theMeasure, exengine, testArea, testAreaItem, usePostQualification, nullptr);
     level1Qualification = q.level1;
     level2Qualification = q.level2;
     return q.result;
@@ -272,20 +313,18 @@ bool TMeasuresEngine::IsMeasurePostQualified(const Measure* theMeasure, bool& le
 
 namespace {
 
-void CheckEach(const TMeasuresEngine& engine, const std::vector<Measure*>& testMeasures,
+void CheckEach(const TIBF_File* fileRef, const std::vector<Measure*>& testMeasures,
                IMeasureConditionEngine& exengine, TIBF_Area* testArea, TIBF_AreaItem* testItem,
-               std::vector<Measure*>& qualifiedMeasures,
+               const ItemsByClass* byClass, std::vector<Measure*>& qualifiedMeasures,
                std::vector<std::unique_ptr<TMeasureQualificationResult>>& qualificationResults) {
     for (Measure* m : testMeasures) {
         if (!m) continue;
         auto result = std::make_unique<TMeasureQualificationResult>();
         result->measureID = m->id;
-        bool level1 = false;
-        bool level2 = false;
-        if (engine.IsMeasureQualified(m, exengine, level1, level2, testArea, testItem, false))
-            qualifiedMeasures.push_back(m);
-        result->level1Qualified = level1;
-        result->level2Qualified = level2;
+        const Levels q = QualifyMeasure(fileRef, m, exengine, testArea, testItem, false, byClass);
+        if (q.result) qualifiedMeasures.push_back(m);
+        result->level1Qualified = q.level1;
+        result->level2Qualified = q.level2;
         qualificationResults.push_back(std::move(result));
     }
 }
@@ -299,7 +338,8 @@ void TMeasuresEngine::GetListOfPrequalifiedMeasures(
     qualificationResults.clear();
     const std::unique_ptr<IMeasureConditionEngine> exengine = ConditionEngine("GetListOfPrequalifiedMeasures");
     exengine->SetupCompleteData(fileRef);
-    CheckEach(*this, testMeasures, *exengine, nullptr, nullptr, qualifiedMeasures, qualificationResults);
+    const ItemsByClass byClass(fileRef);
+    CheckEach(fileRef, testMeasures, *exengine, nullptr, nullptr, &byClass, qualifiedMeasures, qualificationResults);
 }
 
 void TMeasuresEngine::GetListOfPrequalifiedMeasuresForSpecificAreaItem(
@@ -312,7 +352,7 @@ void TMeasuresEngine::GetListOfPrequalifiedMeasuresForSpecificAreaItem(
     const std::unique_ptr<IMeasureConditionEngine> exengine =
         ConditionEngine("GetListOfPrequalifiedMeasuresForSpecificAreaItem");
     exengine->SetupSpecificBOItemData(fileRef, testItem, testArea);
-    CheckEach(*this, testMeasures, *exengine, testArea, testItem, qualifiedMeasures, qualificationResults);
+    CheckEach(fileRef, testMeasures, *exengine, testArea, testItem, nullptr, qualifiedMeasures, qualificationResults);
 }
 
 void TMeasuresEngine::GetListOfPrequalifiedMeasuresForSpecificArea(const std::vector<Measure*>& testMeasures,

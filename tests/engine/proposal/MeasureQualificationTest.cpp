@@ -160,6 +160,54 @@ TEST_F(MeasureQualificationTest, ListsOfQualifiedMeasures) {
     EXPECT_EQ(IDs(qualified), (std::vector<QString>{QStringLiteral("no tree"), QStringLiteral("area")}));
 }
 
+// The whole file's list gives for every measure what checking it alone gives, and a
+// class scope evaluates its condition on the items of its class only, in file order.
+TEST_F(MeasureQualificationTest, TheFilesListAgreesWithEachMeasureCheckedAlone) {
+    TIBF_AreaItem* atticLamp = AddItem(attic, QStringLiteral("Attic lamp"), QStringLiteral("HASH-C"), 1,
+                                       QStringLiteral("LAMP"));
+    AddItem(attic, QStringLiteral("Unknown"), QStringLiteral("HASH-D"), 1, QString());
+    const char* const scopes[] = {"Lamp", "lamp", "FAN", "Fridge", "", "scopeFile", "scopeArea"};
+    for (const char* scope : scopes)
+        for (bool tree : {false, true})
+            Conditioned(QString::fromLatin1(scope) + (tree ? QStringLiteral(" tree") : QStringLiteral(" bare")),
+                        QString::fromLatin1(scope), tree);
+    Bind();
+    std::vector<Measure*> all;
+    for (Measure* m : engine.GetMeasures()->items) all.push_back(m);
+    // The condition holds for the attic's lamp only; each evaluation is recorded.
+    std::vector<const TIBF_AreaItem*> asked;
+    engines.rule = [&](const Expression*, TIBF_Area*, TIBF_AreaItem* item) {
+        asked.push_back(item);
+        return item == atticLamp;
+    };
+
+    std::vector<Measure*> qualified;
+    std::vector<std::unique_ptr<TMeasureQualificationResult>> results;
+    engine.GetListOfPrequalifiedMeasures(all, qualified, results);
+    ASSERT_EQ(results.size(), all.size());
+    std::vector<QString> alone;
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i]->id.toStdString());
+        const Check check = Qualify(all[i], nullptr, nullptr);
+        EXPECT_EQ(results[i]->measureID, all[i]->id);
+        EXPECT_EQ(results[i]->level1Qualified, check.level1);
+        EXPECT_EQ(results[i]->level2Qualified, check.level2);
+        if (check.result) alone.push_back(all[i]->id);
+    }
+    EXPECT_EQ(IDs(qualified), alone);
+    EXPECT_EQ(alone, (std::vector<QString>{QStringLiteral("Lamp bare"), QStringLiteral("Lamp tree"),
+                                           QStringLiteral("lamp bare"), QStringLiteral("lamp tree"),
+                                           QStringLiteral("FAN bare"), QStringLiteral(" bare"),
+                                           QStringLiteral(" tree"), QStringLiteral("scopeFile bare"),
+                                           QStringLiteral("scopeArea bare")}));
+    // A class scope with a condition: the lamps in file order until one holds.
+    Measure* lampTree = all[1];
+    ASSERT_EQ(lampTree->id, QStringLiteral("Lamp tree"));
+    asked.clear();
+    engine.GetListOfPrequalifiedMeasures({lampTree}, qualified, results);
+    EXPECT_EQ(asked, (std::vector<const TIBF_AreaItem*>{lampA, lampB, atticLamp}));
+}
+
 TEST_F(MeasureQualificationTest, PostConditionsLookAtTheNewItemsOfTheModifiedInventory) {
     Measure* m = NewMeasure(measures, QStringLiteral("m1"));
     Transform(*m, QStringLiteral("t1"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 1}},

@@ -497,6 +497,135 @@ TEST_F(ExitChecklist, QualificationRowsTellHowEachMeasureQualifies) {
     Leave();
 }
 
+// Many measures over several classes, letter cases and conditions, with measures
+// whose class no item has and items of no measure: every row tells exactly how its
+// measure qualifies, the first matching item failing and a later one holding included.
+TEST_F(ExitChecklist, QualificationRowsOverManyClassesAndConditions) {
+    StartWithMappings();
+    const auto spec = [](const char* id, const char* preScope, const QString& preTree, const char* postScope,
+                         const QString& postTree) {
+        const QString name = QString::fromLatin1(id);
+        return il::TemplateSpec{QStringLiteral("T-") + name, QStringLiteral("Measure ") + name,
+                                QStringLiteral("C-") + name, QStringLiteral("Type ") + name,
+                                QString::fromLatin1(preScope), preTree, QString::fromLatin1(postScope), postTree};
+    };
+    const std::vector<il::TemplateSpec> templates = {
+        spec("01", "Lamp", QString(), "Lamp", QString()),
+        spec("02", "LAMP", il::WattsAbove(10), "Lamp", il::WattsAbove(10)),
+        spec("03", "lamp", il::WattsAbove(100), "lamp", il::WattsAbove(100)),
+        spec("04", "Fan", QString(), "Fan", QString()),
+        spec("05", "Fan", il::WattsAbove(0), "Fan", il::WattsAbove(0)),
+        spec("06", "Fridge", QString(), "Fridge", QString()),
+        spec("07", "Fridge", il::WattsAbove(0), "Fridge", il::WattsAbove(0)),
+        spec("08", "", il::WattsAbove(30), "", il::WattsAbove(30)),
+        spec("09", "", il::WattsAbove(1000), "", il::WattsAbove(1000)),
+        spec("10", "scopeFile", QString(), "scopeFile", QString()),
+        spec("11", "scopeArea", il::WattsAbove(0), "scopeArea", il::WattsAbove(0)),
+        spec("12", "Pump", il::WattsAbove(0), "Lamp", il::WattsAbove(10)),
+        spec("13", "Lamp", il::WattsAbove(40), "Lamp", il::WattsAbove(60)),
+        spec("14", "pump", QString(), "Pump", QString()),
+    };
+    TIBF_Program* program = ChecklistProgram(templates);
+    // Kitchen: a 5 W lamp, a fan, an item of no class; Office: a 20 W lamp, a pump;
+    // Attic (counted twice): a 50 W lamp and a freezer, a class no measure names.
+    testsupport::StoredFile file = files->File(QStringLiteral("Acme"))
+                                       .Kind(0)
+                                       .Program(program)
+                                       .Stage(1)
+                                       .Area(QStringLiteral("Kitchen"), 3)
+                                       .Area(QStringLiteral("Office"), 2)
+                                       .Area(QStringLiteral("Attic"), 2, 2)
+                                       .Save();
+    il::SetItem(file.items[0], QStringLiteral("T8 lamp"), QStringLiteral("H-T8"), 2);
+    MakeLamp(file.items[0], 5);
+    il::SetItem(file.items[1], QStringLiteral("Ceiling fan"), QStringLiteral("H-FAN"), 1);
+    file.items[1]->SetClassIdentifier(QStringLiteral("FAN"));
+    il::SetItem(file.items[2], QStringLiteral("Unknown"), QStringLiteral("H-NONE"), 1);
+    file.items[2]->SetClassIdentifier(QString());
+    il::SetItem(file.items[3], QStringLiteral("LED lamp"), QStringLiteral("H-LED"), 1);
+    MakeLamp(file.items[3], 20);
+    il::SetItem(file.items[4], QStringLiteral("Pool pump"), QStringLiteral("H-PUMP"), 1);
+    file.items[4]->SetClassIdentifier(QStringLiteral("Pump"));
+    il::SetItem(file.items[5], QStringLiteral("Flood lamp"), QStringLiteral("H-FLOOD"), 1);
+    MakeLamp(file.items[5], 50);
+    il::SetItem(file.items[6], QStringLiteral("Chest freezer"), QStringLiteral("H-FREEZER"), 1);
+    file.items[6]->SetClassIdentifier(QStringLiteral("Freezer"));
+    // Three of the measures are in the file and change the inventory: new lamps of
+    // 15 W and 70 W in the kitchen.
+    il::EditMeasures(file.file, [&](TMeasures& measures, Proposals&) {
+        const std::pair<const char*, double> changes[] = {{"T-02", 15}, {"T-12", 70}, {"T-13", 70}};
+        for (const auto& [id, watts] : changes) {
+            Measure* m = NewMeasure(measures, QString::fromLatin1(id), QStringLiteral("Collection"));
+            TransformationV1* t = il::Exchange(*m, QStringLiteral("X-") + m->id, QStringLiteral("H-T8"),
+                                               QStringLiteral("unused"), {{il::AreaID(file.areas[0]), 1}});
+            t->actionV1->jsonObject = il::LampText(QStringLiteral("New lamp"), QStringLiteral("N-") + m->id, watts);
+            for (AreaTarget* target : t->actionV1->targets) target->usedInProposal = true;
+        }
+    });
+    il::Store(*app);
+    Open(file.file);
+    TSubControllerExitCheckList* checklist = OpenChecklist();
+    ASSERT_NE(checklist, nullptr);
+    TSubViewFrmExitChecklist& frame = *checklist->Frame();
+    EXPECT_EQ(checklist->MissingBuildingObjects(), (QStringList{QStringLiteral("Fridge")}));
+    ShowTab(frame.TIQualificationDetails);
+
+    struct Row {
+        const char* title;
+        const char* det1;
+        const char* det2;
+        ui::TAlphaColor glyph;
+    };
+    const Row expected[] = {
+        {"Measure 01", "C-01 / Qualified items are present in the file.",
+         "Type 01 / there are no matching (Lamp) recommended items in the File.", 0x80009900},
+        {"Measure 02", "C-02 / Qualified items are present in the file.",
+         "Type 02 / Measure is post qualified.", 0x80009900},
+        {"Measure 03", "C-03 / applicable items are present in File but precondition does not match.",
+         "Type 03 / applicable recommended items are present in File but postcondition does not match.", 0xFF009900},
+        {"Measure 04", "C-04 / Qualified items are present in the file.",
+         "Type 04 / there are no matching (Fan) recommended items in the File.", 0x80009900},
+        {"Measure 05", "C-05 / applicable items are present in File but precondition does not match.",
+         "Type 05 / there are no matching (Fan) recommended items in the File.", 0xFF009900},
+        {"Measure 06", "C-06 / there are no matching (Fridge) items in the File.",
+         "Type 06 / there are no matching (Fridge) recommended items in the File.", 0xFF000000},
+        {"Measure 07", "C-07 / there are no matching (Fridge) items in the File.",
+         "Type 07 / there are no matching (Fridge) recommended items in the File.", 0xFF000000},
+        {"Measure 08", "C-08 / Qualified items are present in the file.",
+         "Type 08 / there are no matching () recommended items in the File.", 0x80009900},
+        {"Measure 09", "C-09 / applicable items are present in File but precondition does not match.",
+         "Type 09 / there are no matching () recommended items in the File.", 0xFF009900},
+        {"Measure 10", "C-10 / Qualified items are present in the file.",
+         "Type 10 / Measure is post qualified.", 0x80009900},
+        {"Measure 11", "C-11 / there are no matching (scopeArea) items in the File.",
+         "Type 11 / there are no matching (scopeArea) recommended items in the File.", 0xFF000000},
+        {"Measure 12", "C-12 / applicable items are present in File but precondition does not match.",
+         "Type 12 / Measure is not pre qualified.", 0xFF009900},
+        {"Measure 13", "C-13 / Qualified items are present in the file.",
+         "Type 13 / applicable recommended items are present in File but postcondition does not match.", 0x80009900},
+        {"Measure 14", "C-14 / Qualified items are present in the file.",
+         "Type 14 / there are no matching (Pump) recommended items in the File.", 0x80009900},
+    };
+    const std::vector<RowProbe> rows = MeasureRows();
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_EQ(rows[i].Text, QString::fromLatin1(expected[i].title));
+        EXPECT_EQ(rows[i].Det1, QString::fromLatin1(expected[i].det1));
+        EXPECT_EQ(rows[i].Det2, QString::fromLatin1(expected[i].det2));
+        EXPECT_EQ(rows[i].Button(QStringLiteral("ButtonLeft")).ForegroundGlyphColor, expected[i].glyph);
+    }
+
+    Tap(frame.chbApplicableMeasuresOnly);
+    ASSERT_TRUE(frame.chbApplicableMeasuresOnly->IsChecked());
+    EXPECT_EQ(Texts(MeasureRows()),
+              (QStringList{QStringLiteral("Measure 01"), QStringLiteral("Measure 02"), QStringLiteral("Measure 04"),
+                           QStringLiteral("Measure 08"), QStringLiteral("Measure 10"), QStringLiteral("Measure 13"),
+                           QStringLiteral("Measure 14")}));
+    CloseChecklist();
+    Leave();
+}
+
 // "Show only qualified Measures" lists the pre-qualified measures by title; the search
 // matches title, code or type, word by word.
 TEST_F(ExitChecklist, QualifiedOnlyAndTheSearchNarrowTheMeasures) {
