@@ -94,7 +94,6 @@ void TDecodedAreaItems::Keep(const QString& text, const std::shared_ptr<const js
 }
 
 std::shared_ptr<const TIBF_AreaItem> TDecodedAreaItems::View(const QString& text) {
-    if (text.isEmpty()) return nullptr;
     {
         std::lock_guard lock(d->mutex);
         const auto found = d->entries.find(text);
@@ -114,7 +113,6 @@ std::shared_ptr<const TIBF_AreaItem> TDecodedAreaItems::View(const QString& text
 }
 
 std::unique_ptr<TIBF_AreaItem> TDecodedAreaItems::Copy(const QString& text) {
-    if (text.isEmpty()) return nullptr;
     const std::shared_ptr<const json::Node> document = Document(text);
     return document ? TDeSerializeStringToAreaItem::ReadAreaItem(*document) : nullptr;
 }

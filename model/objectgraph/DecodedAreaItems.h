@@ -31,7 +31,7 @@ public:
     static TDecodedAreaItems& Shared();
 
     // The item the text reads to, to be read only (it stays valid while held, also
-    // after the store lets it go); null when the text is empty or reads to nothing.
+    // after the store lets it go); null when the text reads to nothing.
     // Errors as DeSerializeStringToAreaItem.
     std::shared_ptr<const TIBF_AreaItem> View(const QString& text);
     // A new item as DeSerializeStringToAreaItem gives it, owned by the caller.

@@ -163,21 +163,21 @@ TEST_F(DecodedAreaItemsTest, AFullStoreLetsTheLeastRecentlyUsedTextsGo) {
     EXPECT_EQ(small.Decodes(), 2);
 }
 
-// Texts that hold no item are not kept: each call gives null (and logs as a plain
-// decode does); an empty text is nothing to decode.
+// Texts that hold no item are not kept: each call gives null and logs as a plain
+// decode does.
 TEST_F(DecodedAreaItemsTest, TextsWithoutAnItemAreNotKept) {
     TDecodedAreaItems store;
-    const QString notJson = rtl::EncodeBase64(QByteArrayLiteral("{not json"));
-    for (int round = 0; round < 2; ++round) {
-        testsupport::LogCapture log;
-        EXPECT_EQ(store.View(notJson), nullptr);
-        EXPECT_EQ(store.Copy(notJson), nullptr);
-        EXPECT_EQ(log.InfoMessages().size(), 2);
-        EXPECT_EQ(store.View(QString()), nullptr);
-        EXPECT_EQ(store.Copy(QString()), nullptr);
+    const QString texts[] = {rtl::EncodeBase64(QByteArrayLiteral("{not json")), QStringLiteral("not Base64!"), QString()};
+    for (const QString& text : texts) {
+        for (int round = 0; round < 2; ++round) {
+            testsupport::LogCapture log;
+            EXPECT_EQ(store.View(text), nullptr) << text.toStdString();
+            EXPECT_EQ(store.Copy(text), nullptr) << text.toStdString();
+            EXPECT_EQ(log.InfoMessages().size(), 2) << text.toStdString();
+        }
     }
     EXPECT_EQ(store.Count(), 0);
-    EXPECT_EQ(store.Decodes(), 4);
+    EXPECT_EQ(store.Decodes(), 12);
 }
 
 // Two threads read the same texts through one store that is too small for them, so
