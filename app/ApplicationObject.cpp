@@ -15,6 +15,7 @@
 #include "model/ProgramLibrary.h"
 #include "model/programlibrary/ValueLists.h"
 #include "model/Settings.h"
+#include "model/objectgraph/DecodedAreaItems.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Bitmap.h"
@@ -113,7 +114,8 @@ void TKOApplication::SetCurrentProgram(TIBF_Program* program) {
 }
 
 void TKOApplication::SetCurrentFile(TIBF_File* file) {
-    FcurrentFile.store(file);
+    // The items decoded for the file that closes are not needed by the next.
+    if (FcurrentFile.exchange(file) != file) TDecodedAreaItems::Shared().Clear();
     if (file) {
         SetCurrentProgram(file->_Program());
         FLastStageID = GetFileStageID(file);

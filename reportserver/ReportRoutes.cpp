@@ -8,6 +8,7 @@
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "model/objectgraph/AreaItemTransport.h"
+#include "model/objectgraph/DecodedAreaItems.h"
 #include "model/objectgraph/ObjectGraphWriter.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
@@ -600,7 +601,8 @@ void TRestfulReportComponent::ApplyRecommendedItemProperty(TItemPropertyChange& 
                       QStringLiteral("transformation %1 has no action data").arg(change.transformationID));
     std::unique_ptr<TIBF_AreaItem> item;
     try {
-        item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(transformation->actionV1->jsonObject);
+        // A copy: the value is set on it before it is written back.
+        item = TDecodedAreaItems::Shared().Copy(transformation->actionV1->jsonObject);
     } catch (const std::exception&) {
         item.reset();
     }

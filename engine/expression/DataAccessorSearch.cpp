@@ -14,7 +14,7 @@
 #include "model/ApplicationServices.h"
 #include "model/ClassMappings.h"
 #include "model/ProjectFile.h"
-#include "model/objectgraph/AreaItemTransport.h"
+#include "model/objectgraph/DecodedAreaItems.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -59,13 +59,25 @@ int32_t StageState(const TIBF_AreaItem* item, int32_t stageID) {
     }
 }
 
+// The item a transformation would install, to be read only: the one kept for its
+// transport text; null when there is none or it does not read.
+std::shared_ptr<const TIBF_AreaItem> ViewRecommendedItem(const TransformationV1* transformation) {
+    const TransformationActionV1* action = transformation ? transformation->actionV1.get() : nullptr;
+    if (!action || action->jsonObject.isEmpty()) return nullptr;
+    try {
+        return TDecodedAreaItems::Shared().View(action->jsonObject);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<TIBF_AreaItem> ReadRecommendedItem(const TransformationV1* transformation) {
     const TransformationActionV1* action = transformation ? transformation->actionV1.get() : nullptr;
     if (!action || action->jsonObject.isEmpty()) return nullptr;
     try {
-        return TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(action->jsonObject);
+        return TDecodedAreaItems::Shared().Copy(action->jsonObject);
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -95,7 +107,7 @@ rtl::Variant TDataAccessor::SearchGlobal(const QString& classIdentifier, const Q
         measures.SetFile(File());
         for (const Measure* measure : measures.GetCollectorMeasures()) {
             for (const TransformationV1* transformation : measure->transformations) {
-                const std::unique_ptr<TIBF_AreaItem> item = ReadRecommendedItem(transformation);
+                const std::shared_ptr<const TIBF_AreaItem> item = ViewRecommendedItem(transformation);
                 if (item && item->ClassIdentifier() == classIdentifier)
                     values.push_back(ValueToVariant(*accessor, item.get(), false));
             }
@@ -123,7 +135,7 @@ rtl::Variant TDataAccessor::SearchGlobalRecommendedItemIDS(const QString& classI
     measures.SetFile(File());
     for (const Measure* measure : measures.GetCollectorMeasures()) {
         for (const TransformationV1* transformation : measure->transformations) {
-            const std::unique_ptr<TIBF_AreaItem> item = ReadRecommendedItem(transformation);
+            const std::shared_ptr<const TIBF_AreaItem> item = ViewRecommendedItem(transformation);
             if (!item || item->ClassIdentifier() != classIdentifier) continue;
             measureIDs << measure->id;
             transformationIDs << transformation->id;
@@ -187,7 +199,7 @@ rtl::Variant TDataAccessor::GetPropertyGlobalRecommended(const QString& measureI
                     return rtl::Variant(target->count);
         }
     }
-    const std::unique_ptr<TIBF_AreaItem> item = ReadRecommendedItem(transformation);
+    const std::shared_ptr<const TIBF_AreaItem> item = ViewRecommendedItem(transformation);
     if (!item) {
         LogFormat(ltScriptError,
                   QStringLiteral("Expression Engine GetPropertyGlobalRecommended: cannot deserialize property %s for "
@@ -289,7 +301,7 @@ TDataAccessorBulkResult* TDataAccessor::RetrieveGlobalPropertiesRecommendedAndEx
             if (!transformation || !transformation->filter ||
                 rtl::AsciiLowerCase(transformation->filter->classIdentifier) != lowerClass)
                 continue;
-            const std::unique_ptr<TIBF_AreaItem> recommended = ReadRecommendedItem(transformation);
+            const std::shared_ptr<const TIBF_AreaItem> recommended = ViewRecommendedItem(transformation);
             if (!recommended) continue;
             const TransformationActionV1* action = transformation->actionV1.get();
             const bool isExchange = transformation->operation == QLatin1String("exchange");

@@ -15,6 +15,7 @@
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "model/objectgraph/AreaItemTransport.h"
+#include "model/objectgraph/DecodedAreaItems.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
 #include "platform/meta/Registry.h"
@@ -39,15 +40,28 @@ namespace proposal_detail {
 
 QString NewIDText() { return rtl::TGUID::NewGuid().ToString(); }
 
-std::unique_ptr<TIBF_AreaItem> ReadTransportItem(const QString& text, const char* operation) {
+namespace {
+
+template <class Read>
+auto ReadLogged(const QString& text, const char* operation, Read read) -> decltype(read(text)) {
     if (text.isEmpty()) return nullptr;
     try {
-        return TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(text);
+        return read(text);
     } catch (const rtl::Exception& e) {
         LogFormat(ltExcept, QStringLiteral("TMeasuresEngine.%s: the item of a transformation is not readable: %s"),
                   {QString::fromLatin1(operation), e.Message()});
         return nullptr;
     }
+}
+
+}  // namespace
+
+std::unique_ptr<TIBF_AreaItem> ReadTransportItem(const QString& text, const char* operation) {
+    return ReadLogged(text, operation, [](const QString& t) { return TDecodedAreaItems::Shared().Copy(t); });
+}
+
+std::shared_ptr<const TIBF_AreaItem> ViewTransportItem(const QString& text, const char* operation) {
+    return ReadLogged(text, operation, [](const QString& t) { return TDecodedAreaItems::Shared().View(t); });
 }
 
 bool IsFirstTargetDeleted(const TransformationV1* transformation) {
@@ -390,7 +404,7 @@ std::vector<TRecommendedNoteInfo> TMeasuresEngine::GetRecommendedNotes() const {
             info.measureID = measure->id;
             info.transformationID = transformation->id;
             info.note = action.note;
-            if (const auto item = proposal_detail::ReadTransportItem(action.jsonObject, "GetRecommendedNotes"))
+            if (const auto item = proposal_detail::ViewTransportItem(action.jsonObject, "GetRecommendedNotes"))
                 info.recommendedItemName = item->Name();
             notes.push_back(std::move(info));
         }
@@ -764,7 +778,7 @@ bool TMeasuresEngine::IsMeasureConcurrentWithProposal(const QString& proposalID,
             if (!SharesLiveArea(*t->actionV1, *p->actionV1)) continue;
 
             QString itemName;
-            if (const auto item = proposal_detail::ReadTransportItem(t->actionV1->jsonObject,
+            if (const auto item = proposal_detail::ViewTransportItem(t->actionV1->jsonObject,
                                                                      "IsMeasureConcurrentWithProposal"))
                 itemName = item->Name();
             QString holderTitle;

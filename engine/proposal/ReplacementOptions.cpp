@@ -23,6 +23,7 @@
 #include <optional>
 
 using proposal_detail::ReadTransportItem;
+using proposal_detail::ViewTransportItem;
 
 namespace {
 
@@ -606,7 +607,8 @@ std::unique_ptr<TFileTransformationItems> TMeasuresEngine::CollectTransformation
         for (const AreaTarget* target : t.actionV1->targets)
             if (target && !target->isDeleted) total += int64_t(target->count) * collector.TargetAreaCount(*target);
         if (total <= 0) return;
-        const std::unique_ptr<TIBF_AreaItem> item = ReadTransportItem(t.actionV1->jsonObject, "CollectTransformationItemsForFile");
+        const std::shared_ptr<const TIBF_AreaItem> item =
+            ViewTransportItem(t.actionV1->jsonObject, "CollectTransformationItemsForFile");
         if (!item) return;
         auto entry = std::make_unique<TFileTransformationItem>();
         entry->title = item->Name();

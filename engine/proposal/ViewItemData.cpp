@@ -21,7 +21,7 @@
 #include <optional>
 
 using proposal_detail::ObjectDetailValues;
-using proposal_detail::ReadTransportItem;
+using proposal_detail::ViewTransportItem;
 
 namespace {
 
@@ -637,9 +637,9 @@ void TMeasuresEngine::CalculateUnresolvedMeasureItems(TFileVIDProjection& items,
         std::unique_ptr<TProposalViewItemData> made;
         if (!present.contains(t->id)) {
             const QString& operation = t->operation;
-            const std::unique_ptr<TIBF_AreaItem> n =
+            const std::shared_ptr<const TIBF_AreaItem> n =
                 (operation == QLatin1String("exchange") || operation == QLatin1String("add")) && t->actionV1
-                    ? ReadTransportItem(t->actionV1->jsonObject, "CalculateUnresolvedMeasureItems")
+                    ? ViewTransportItem(t->actionV1->jsonObject, "CalculateUnresolvedMeasureItems")
                     : nullptr;
             const QStringList details = n ? ObjectDetailValues(n.get()) : QStringList();
             if (operation == QLatin1String("exchange")) {

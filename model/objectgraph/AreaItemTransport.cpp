@@ -99,6 +99,11 @@ QString SerializeToBase64(rtl::TObject* object) {
 }
 
 std::unique_ptr<TIBF_AreaItem> TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(const QString& JSONString) {
+    const std::unique_ptr<json::Node> document = ParseTransportText(JSONString);
+    return document ? ReadAreaItem(*document) : nullptr;
+}
+
+std::unique_ptr<json::Node> TDeSerializeStringToAreaItem::ParseTransportText(const QString& JSONString) {
     QString text;
     try {
         text = QString::fromUtf8(rtl::DecodeBase64(JSONString));
@@ -107,15 +112,15 @@ std::unique_ptr<TIBF_AreaItem> TDeSerializeStringToAreaItem::DeSerializeStringTo
         return nullptr;
     }
     text = RepairNonFiniteNumbers(text);
-
-    std::unique_ptr<json::Node> document;
     try {
-        document = json::Parse(text);
+        return json::Parse(text);
     } catch (const json::EJsonParseError&) {
         LogParseFailure(text);
         return nullptr;
     }
+}
 
+std::unique_ptr<TIBF_AreaItem> TDeSerializeStringToAreaItem::ReadAreaItem(const json::Node& document) {
     // Every object the text names is made new; the reader frees none of them, so they
     // are kept here until the item is taken out.
     std::vector<std::unique_ptr<rtl::TObject>> made;
@@ -126,7 +131,8 @@ std::unique_ptr<TIBF_AreaItem> TDeSerializeStringToAreaItem::DeSerializeStringTo
         resolvedObject = made.back().get();
     };
     const meta::ClassInfo* itemClass = meta::Registry::Instance().FindClass(typeid(TIBF_AreaItem));
-    rtl::TObject* root = reader.FromJson(document.get(), itemClass);
+    // The reader only reads the nodes it is given.
+    rtl::TObject* root = reader.FromJson(const_cast<json::Node*>(&document), itemClass);
     if (!root) return nullptr;
     auto* item = dynamic_cast<TIBF_AreaItem*>(root);
     if (!item) throw EIncompatibleJsonValueType(QStringLiteral("(TIBF_AreaItem): Not an area item"));
@@ -140,3 +146,4 @@ std::unique_ptr<TIBF_AreaItem> TDeSerializeStringToAreaItem::DeSerializeStringTo
     if (result && !others.empty()) Detach(result.get(), others);
     return result;
 }
+

@@ -11,6 +11,9 @@
 namespace rtl {
 class TObject;
 }
+namespace json {
+class Node;
+}
 class TIBF_AreaItem;
 
 // The item without its links to its area, its organisation and its controlled items.
@@ -34,4 +37,11 @@ public:
     // item, raise (EIncompatibleJsonValueType and the reader's other errors), with
     // every object made so far freed.
     static std::unique_ptr<TIBF_AreaItem> DeSerializeStringToAreaItem(const QString& JSONString);
+
+    // The two halves of the above: the transport text decoded and parsed (null, with
+    // the information line, when it is no Base64 of JSON), and a new item read from
+    // such a parsed text (which is only read).
+    static std::unique_ptr<json::Node> ParseTransportText(const QString& JSONString);
+    static std::unique_ptr<TIBF_AreaItem> ReadAreaItem(const json::Node& document);
 };
+

@@ -13,6 +13,9 @@
 
 #include <deque>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
 #include <unordered_set>
 
 namespace {
@@ -123,7 +126,7 @@ private:
 }  // namespace
 
 // A member a key was matched to: a field or a property of the class or an ancestor.
-struct TCustomJsonDeserializer::Member {
+struct TCustomJsonDeserializer::MemberInfo {
     const meta::FieldInfo* field = nullptr;        // set for a field match
     const meta::PropertyInfo* property = nullptr;  // set for a property match
     QString name;
@@ -132,15 +135,79 @@ struct TCustomJsonDeserializer::Member {
     bool writable = false;
     bool base64 = false;
     bool identity = false;  // the entity's identifier field
-    uint32_t number = 0;    // its place in the reader's list of members (from 1)
 };
 
-// The members matched to the keys of one class: by key, and by the position of the
-// key in its object, since the objects of a class repeat their keys in one order.
+// A member as one reader numbers it: its place in the reader's list of members
+// (from 1), which the staged steps and layouts hold.
+struct TCustomJsonDeserializer::Member : MemberInfo {
+    uint32_t number = 0;
+};
+
+// The members matched to the keys of one class, by the position of the key in its
+// object, since the objects of a class repeat their keys in one order.
 struct TCustomJsonDeserializer::MemberTable {
-    QHash<QString, std::shared_ptr<Member>> byKey;
     std::vector<std::pair<QString, const Member*>> byPosition;
 };
+
+// The members matched to the keys of the classes of one mapping, shared by the
+// readers of every thread: looked up under a shared lock, added under an exclusive
+// one, never changed once added. One member is made per field or property, however
+// its keys are written. Keys are kept per class up to a limit, the keys that match
+// nothing apart, so that documents of made-up keys neither grow a table without
+// bound nor push the real keys out (a key beyond the limit is matched afresh each
+// time it is met).
+class TCustomJsonDeserializer::MemberCatalogue {
+public:
+    static constexpr qsizetype kMaxKeys = 4096;
+
+    const MemberInfo* Find(const TCustomJsonDeserializer& reader, const meta::ClassInfo* cls, const QString& key) {
+        {
+            std::shared_lock lock(m_mutex);
+            const auto table = m_classes.find(cls);
+            if (table != m_classes.end()) {
+                const auto found = table->second->byKey.constFind(key);
+                if (found != table->second->byKey.constEnd()) return *found;
+            }
+        }
+        std::unique_ptr<MemberInfo> resolved = reader.ResolveMember(cls, key);
+        std::unique_lock lock(m_mutex);
+        std::unique_ptr<ClassMembers>& table = m_classes[cls];
+        if (!table) table = std::make_unique<ClassMembers>();
+        const MemberInfo* member = nullptr;
+        if (resolved) {
+            std::unique_ptr<MemberInfo>& made = table->made[{resolved->field, resolved->property}];
+            if (!made) made = std::move(resolved);
+            member = made.get();
+        }
+        qsizetype& count = member ? table->matchedKeys : table->unmatchedKeys;
+        if (count < kMaxKeys && !table->byKey.contains(key)) {
+            table->byKey.insert(key, member);
+            ++count;
+        }
+        return member;
+    }
+
+private:
+    struct ClassMembers {
+        QHash<QString, const MemberInfo*> byKey;  // null: the key matches nothing
+        qsizetype matchedKeys = 0;
+        qsizetype unmatchedKeys = 0;
+        std::map<std::pair<const meta::FieldInfo*, const meta::PropertyInfo*>, std::unique_ptr<MemberInfo>> made;
+    };
+    std::shared_mutex m_mutex;
+    std::unordered_map<const meta::ClassInfo*, std::unique_ptr<ClassMembers>> m_classes;
+};
+
+namespace {
+
+// The Base64 text members a reader starts with.
+const QStringList& DefaultBase64Names() {
+    static const QStringList names{QStringLiteral("FileMeasures"), QStringLiteral("FileProposals"),
+                                   QStringLiteral("MeasureLibrary")};
+    return names;
+}
+
+}  // namespace
 
 // What a node of a document reads to: an object staged for the read (its slot; none
 // when it reads to nothing), or for a root list that list's class.
@@ -168,8 +235,8 @@ TCustomJsonDeserializer::TCustomJsonDeserializer(const orm::TMappingExplorer& AE
                                                  std::unique_ptr<TJsonSettings> ASettings)
     : FExplorer(&AExplorer), FSettings(ASettings ? std::move(ASettings) : std::make_unique<TJsonSettings>()) {
     FMemberList.push_back(nullptr);  // the number of no member
-    uuencodePropertyNames << QStringLiteral("FileMeasures") << QStringLiteral("FileProposals")
-                          << QStringLiteral("MeasureLibrary");
+    uuencodePropertyNames = DefaultBase64Names();
+    FSharesCatalogue = FExplorer == &orm::TMappingExplorer::Default();
     const QString* reserved[] = {&FSettings->TypeKey,      &FSettings->IdKey,        &FSettings->SelfContainedKey,
                                  &FSettings->RefKey,       &FSettings->ReferenceKey, &kIdKey};
     for (const QString* key : reserved) {
@@ -285,29 +352,57 @@ TCustomJsonDeserializer::MemberTable& TCustomJsonDeserializer::MembersOf(const m
     return *table;
 }
 
+// The explorers of the registry's mapping live for the whole run, so their members
+// are kept for the run, one catalogue per explorer (a new mapping, a new one).
+TCustomJsonDeserializer::MemberCatalogue& TCustomJsonDeserializer::Catalogue() {
+    if (FCatalogue) return *FCatalogue;
+    // The members depend on the Base64 names: a reader given others keeps its own.
+    if (FSharesCatalogue && uuencodePropertyNames == DefaultBase64Names()) {
+        static std::mutex mutex;
+        static std::unordered_map<const orm::TMappingExplorer*, std::unique_ptr<MemberCatalogue>> shared;
+        std::lock_guard lock(mutex);
+        std::unique_ptr<MemberCatalogue>& catalogue = shared[FExplorer];
+        if (!catalogue) catalogue = std::make_unique<MemberCatalogue>();
+        FCatalogue = catalogue.get();
+    } else {
+        FOwnCatalogue = std::make_unique<MemberCatalogue>();
+        FCatalogue = FOwnCatalogue.get();
+    }
+    return *FCatalogue;
+}
+
+const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::LocalMember(const MemberInfo* info) {
+    if (!info) return nullptr;
+    const auto found = FLocalByInfo.find(info);
+    if (found != FLocalByInfo.end()) return found->second;
+    auto member = std::make_unique<Member>();
+    static_cast<MemberInfo&>(*member) = *info;
+    member->number = uint32_t(FMemberList.size());
+    FMemberList.push_back(member.get());
+    FLocalByInfo.emplace(info, member.get());
+    FLocalMembers.push_back(std::move(member));
+    return FLocalMembers.back().get();
+}
+
 const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::FindMember(const meta::ClassInfo* cls,
                                                                            const QString& key) {
-    return FindMember(MembersOf(cls), cls, key);
+    return LocalMember(Catalogue().Find(*this, cls, key));
 }
 
 const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::MemberAt(MemberTable& table, const meta::ClassInfo* cls,
                                                                          int position, const QString& key) {
     const size_t at = size_t(position);
     if (at < table.byPosition.size() && SameText(table.byPosition[at].first, key)) return table.byPosition[at].second;
-    const Member* member = FindMember(table, cls, key);
+    const Member* member = FindMember(cls, key);
     if (at >= table.byPosition.size()) table.byPosition.resize(at + 1);
     table.byPosition[at] = {key, member};
     return member;
 }
 
-const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::FindMember(MemberTable& table,
-                                                                           const meta::ClassInfo* cls,
-                                                                           const QString& key) {
-    auto found = table.byKey.constFind(key);
-    if (found != table.byKey.constEnd()) return found->get();
-
+std::unique_ptr<TCustomJsonDeserializer::MemberInfo> TCustomJsonDeserializer::ResolveMember(const meta::ClassInfo* cls,
+                                                                                           const QString& key) const {
     auto fromField = [&](const meta::FieldInfo* f) {
-        auto m = std::make_shared<Member>();
+        auto m = std::make_unique<MemberInfo>();
         m->field = f;
         m->name = f->Name();
         m->declared = f->FieldType();
@@ -315,14 +410,14 @@ const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::FindMember(Membe
         return m;
     };
     auto fromProperty = [&](const meta::PropertyInfo* p) {
-        auto m = std::make_shared<Member>();
+        auto m = std::make_unique<MemberInfo>();
         m->property = p;
         m->name = p->Name();
         m->declared = p->PropertyType();
         m->writable = p->IsWritable();
         return m;
     };
-    std::shared_ptr<Member> member;
+    std::unique_ptr<MemberInfo> member;
     const QString underscored = QLatin1Char('_') + key;
     if (const meta::FieldInfo* f = cls->FindField(key)) member = fromField(f);
     else if (const meta::PropertyInfo* p = cls->FindProperty(key)) member = fromProperty(p);
@@ -341,16 +436,13 @@ const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::FindMember(Membe
         member = through ? fromProperty(through) : fromField(mapped->Field());
     }
     if (member) {
-        member->number = uint32_t(FMemberList.size());
-        FMemberList.push_back(member.get());
         member->real = WithoutWrapper(member->declared);
         const orm::TClassMapping* mapping = FExplorer->Mapping().Find(cls);
         member->identity = member->field && mapping && member->field == mapping->IdMember()->Field();
         const QString plain = member->field ? TKelvaneCustomJsonSerializer::MemberKey(member->name) : member->name;
         member->base64 = uuencodePropertyNames.contains(plain, Qt::CaseSensitive);
     }
-    table.byKey.insert(key, member);
-    return member.get();
+    return member;
 }
 
 orm::ProxyInfo TCustomJsonDeserializer::ReadProxyInfo(const std::shared_ptr<json::IJsonValue>& node) {

@@ -128,15 +128,21 @@ protected:
     orm::ProxyInfo ReadProxyInfo(const std::shared_ptr<json::IJsonValue>& node);
 
 private:
+    struct MemberInfo;
     struct Member;
     struct MemberTable;
+    class MemberCatalogue;
     struct Read;
     struct IdTable;
     struct Staging;
 
     MemberTable& MembersOf(const meta::ClassInfo* cls);
     const Member* FindMember(const meta::ClassInfo* cls, const QString& key);
-    const Member* FindMember(MemberTable& table, const meta::ClassInfo* cls, const QString& key);
+    // The member a key of the class matches, resolved without any catalogue.
+    std::unique_ptr<MemberInfo> ResolveMember(const meta::ClassInfo* cls, const QString& key) const;
+    // This reader's numbered member for a member of the catalogue.
+    const Member* LocalMember(const MemberInfo* info);
+    MemberCatalogue& Catalogue();
     // The member of the key at `position` in an object of the class.
     const Member* MemberAt(MemberTable& table, const meta::ClassInfo* cls, int position, const QString& key);
     // The name may be a reserved key or "ID" (it starts as one of them does).
@@ -175,10 +181,19 @@ private:
     const QString& NormalizedTypeName(const QString& typeName);
     std::vector<rtl::TObject*> FEntities;
     std::vector<std::unique_ptr<TDeferredLoadItem>> FDeferredLoadItems;
-    // Lookups done once per class and key / type name.
+    // The members matched to keys: the catalogue shared by every reader of the
+    // registry's mapping (made once per class and key for the whole run), or this
+    // reader's own for another explorer or other Base64 members.
+    bool FSharesCatalogue = false;
+    MemberCatalogue* FCatalogue = nullptr;
+    std::unique_ptr<MemberCatalogue> FOwnCatalogue;
+    // Lookups done once per class and key position / type name.
     std::unordered_map<const meta::ClassInfo*, std::unique_ptr<MemberTable>> FMembers;
-    // Every member matched, by its number (0: none).
+    // This reader's numbering of the members it met: every member matched, by its
+    // number (0: none), and by the catalogue's member.
     std::vector<const Member*> FMemberList;
+    std::vector<std::unique_ptr<Member>> FLocalMembers;
+    std::unordered_map<const MemberInfo*, const Member*> FLocalByInfo;
     QHash<QString, const meta::ClassInfo*> FResolved;
 };
 

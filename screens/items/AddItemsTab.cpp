@@ -34,6 +34,7 @@
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/objectgraph/AreaItemTransport.h"
+#include "model/objectgraph/DecodedAreaItems.h"
 #include "model/programlibrary/CatalogueImport.h"
 #include "platform/log/Log.h"
 #include "platform/orm/ObjectManager.h"
@@ -135,12 +136,13 @@ int32_t SumOfTargets(const TransformationActionV1& action) {
     return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
-// The new item of a transformation's action; null (logged) when its text does not
-// read as an item.
-std::unique_ptr<TIBF_AreaItem> ReadTransformationItem(const Measure& measure, const TransformationV1& transformation) {
-    std::unique_ptr<TIBF_AreaItem> item;
+// The new item of a transformation's action, to be read only (the one kept for its
+// text); null (logged) when its text does not read as an item.
+std::shared_ptr<const TIBF_AreaItem> ReadTransformationItem(const Measure& measure,
+                                                           const TransformationV1& transformation) {
+    std::shared_ptr<const TIBF_AreaItem> item;
     try {
-        item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(transformation.actionV1->jsonObject);
+        item = TDecodedAreaItems::Shared().View(transformation.actionV1->jsonObject);
     } catch (const std::exception& e) {
         LogMessage(ltInfo, QStringLiteral("Add items: the item of measure %1, transformation %2 does not read: %3")
                                .arg(measure.id, transformation.id, rtl::MessageOf(e)));
@@ -711,7 +713,7 @@ void TControllerListViewDisplay::AddExistingFileRows(std::vector<std::shared_ptr
             if (!t || !t->filter || !t->actionV1 || t->actionV1->jsonObject.isEmpty()) continue;
             const auto& targets = t->actionV1->targets;
             if (!targets.IsEmpty() && targets[0] && targets[0]->isDeleted) continue;
-            const std::unique_ptr<TIBF_AreaItem> item = ReadTransformationItem(*measure, *t);
+            const std::shared_ptr<const TIBF_AreaItem> item = ReadTransformationItem(*measure, *t);
             if (!item || !ClassAllowed(classes, restricted, item->ClassIdentifier())) continue;
             TViewModelReplacementTableData* row =
                 replacements.AddOrMerge(item->Name(), true, false, false, SumOfTargets(*t->actionV1),
@@ -734,9 +736,9 @@ void TControllerListViewDisplay::AddAutomaticItemRows(std::vector<std::shared_pt
             for (AutomaticAreaItemReplacement* automatic :
                  measureEngine->GetAutomaticReplacementItems(measure, item, item ? nullptr : area)) {
                 if (!automatic) continue;
-                std::unique_ptr<TIBF_AreaItem> newItem;
+                std::shared_ptr<const TIBF_AreaItem> newItem;
                 try {
-                    newItem = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(automatic->jsonObject);
+                    newItem = TDecodedAreaItems::Shared().View(automatic->jsonObject);
                 } catch (const std::exception&) {
                 }
                 if (!newItem) continue;
@@ -797,7 +799,7 @@ void TControllerListViewDisplay::AddRecommendFileRows(std::vector<std::shared_pt
         for (TransformationV1* t : measure->transformations) {
             if (!t || !t->filter || !t->actionV1 || t->actionV1->jsonObject.isEmpty()) continue;
             if (t->filter->filterMode != QStringLiteral("hash") || t->filter->filterHash != hash) continue;
-            const std::unique_ptr<TIBF_AreaItem> item = ReadTransformationItem(*measure, *t);
+            const std::shared_ptr<const TIBF_AreaItem> item = ReadTransformationItem(*measure, *t);
             if (!item) continue;
             const TransformationActionV1& a = *t->actionV1;
             TViewModelReplacementTableData* row = replacements.AddOrMerge(
@@ -822,7 +824,7 @@ void TControllerListViewDisplay::AddRecommendFileRows(std::vector<std::shared_pt
         for (TransformationV1* t : measure->transformations) {
             if (!t || !t->filter || !t->actionV1 || t->actionV1->jsonObject.isEmpty()) continue;
             if (t->filter->filterHash == hash) continue;
-            const std::unique_ptr<TIBF_AreaItem> item = ReadTransformationItem(*measure, *t);
+            const std::shared_ptr<const TIBF_AreaItem> item = ReadTransformationItem(*measure, *t);
             if (!item || !classes.contains(item->ClassIdentifier().toLower())) continue;
             TViewModelReplacementTableData* row =
                 replacements.AddOrMerge(item->Name(), true, false, false, SumOfTargets(*t->actionV1),
@@ -880,7 +882,7 @@ void TControllerListViewDisplay::FillAdditionalMeasureLookup(TIBF_Area* area) {
         for (Measure* measure : measureEngine->GetCollectorMeasures())
             for (TransformationV1* t : measure->transformations) {
                 if (!t || !t->actionV1 || t->actionV1->jsonObject.isEmpty()) continue;
-                const std::unique_ptr<TIBF_AreaItem> item = ReadTransformationItem(*measure, *t);
+                const std::shared_ptr<const TIBF_AreaItem> item = ReadTransformationItem(*measure, *t);
                 if (!item) continue;
                 TViewModelReplacementTableData* row =
                     replacements.AddOrMerge(item->Name(), true, false, false, SumOfTargets(*t->actionV1),

@@ -32,6 +32,7 @@
 #include "engine/proposal/ReplacementOptions.h"
 #include "model/ProjectFile.h"
 #include "model/objectgraph/AreaItemTransport.h"
+#include "model/objectgraph/DecodedAreaItems.h"
 #include "model/programlibrary/CatalogueImport.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
@@ -67,10 +68,21 @@ TKOActionButtonInstanceData* RecommendButtonOf(TKOListViewItem* row) {
                : nullptr;
 }
 
-// An item read from its transport text; null (logged) when it does not read.
+// An item read from its transport text, the caller's to change; null (logged) when
+// it does not read.
 std::unique_ptr<TIBF_AreaItem> ReadRecommendedItem(const QString& text) {
     try {
-        return TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(text);
+        return TDecodedAreaItems::Shared().Copy(text);
+    } catch (const std::exception& e) {
+        LogMessage(ltInfo, QStringLiteral("Recommend: the new item does not read: %1").arg(rtl::MessageOf(e)));
+        return nullptr;
+    }
+}
+
+// The same, to be read only: the item kept for the text.
+std::shared_ptr<const TIBF_AreaItem> ViewRecommendedItem(const QString& text) {
+    try {
+        return TDecodedAreaItems::Shared().View(text);
     } catch (const std::exception& e) {
         LogMessage(ltInfo, QStringLiteral("Recommend: the new item does not read: %1").arg(rtl::MessageOf(e)));
         return nullptr;
@@ -465,7 +477,7 @@ void TControllerListViewDisplay::DoAddMeasureCountDone() {
 
     // A new item that is specific and complete needs no recommended info.
     if (automationDataRecommended) {
-        std::unique_ptr<TIBF_AreaItem> item = ReadRecommendedItem(automationDataRecommended->jsonString);
+        const std::shared_ptr<const TIBF_AreaItem> item = ViewRecommendedItem(automationDataRecommended->jsonString);
         if (!item) {
             automationDataRecommended.reset();
         } else if (!item->MustBeChanged().ValueOrDefault(false)) {

@@ -10,6 +10,7 @@
 #include "engine/expression/MeasureConditionEngines.h"
 #include "engine/proposal/MeasureQualification.h"
 #include "engine/proposal/MeasureTemplates.h"
+#include "model/objectgraph/DecodedAreaItems.h"
 #include "model/programlibrary/ValueLists.h"
 #include "platform/meta/Registry.h"
 #include "platform/ui/Button.h"
@@ -402,6 +403,23 @@ protected:
     }
     QStringList Read() const { return testsupport::ReadHandedOutObjects(*app); }
 };
+
+// The items decoded from transport texts while a file is open are kept while it
+// stays open and freed once another file, or none, is open.
+TEST_F(AccountObjects, TheItemsDecodedForAFileAreFreedWhenItCloses) {
+    SignIn(QStringLiteral("{0000000A-0000-0000-0000-000000000001}"), QStringLiteral("Ann Auditor"));
+    const WorkedFile first = Work(QStringLiteral("Lighting 2024"));
+    HandOver(first);
+    TDecodedAreaItems& store = TDecodedAreaItems::Shared();
+    const std::weak_ptr<const TIBF_AreaItem> kept = store.View(SerializeAreaItemToBase64(first.item));
+    ASSERT_FALSE(kept.expired());
+
+    app->SetCurrentFile(first.file);  // the same file again
+    EXPECT_FALSE(kept.expired());
+    app->SetCurrentFile(nullptr);
+    EXPECT_TRUE(kept.expired());
+    EXPECT_EQ(store.Count(), 0);
+}
 
 // The account's data are cleared and another user signs in: nothing of the first
 // user's store is held (reading what the application hands out touches no freed

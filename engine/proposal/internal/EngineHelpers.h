@@ -36,8 +36,12 @@ std::unique_ptr<T> CopyByJson(const T* object) {
 }
 
 // The area item of a transport text, owned by the caller; null for empty text and
-// for text that reads to no item (logged, naming `operation`).
+// for text that reads to no item (logged, naming `operation`). Read from the
+// decoded texts kept for the application (DecodedAreaItems.h).
 std::unique_ptr<TIBF_AreaItem> ReadTransportItem(const QString& text, const char* operation);
+// The same, to be read only: the item kept for the text, shared with every other
+// reader of it.
+std::shared_ptr<const TIBF_AreaItem> ViewTransportItem(const QString& text, const char* operation);
 
 // A target counts as deleted through its isDeleted mark; a transformation whose
 // first target is deleted counts as deleted.

@@ -27,7 +27,7 @@ public:
         const auto found = byText.constFind(text);
         if (found != byText.constEnd()) return found.value();
         TNewItemFacts facts;
-        if (const std::unique_ptr<TIBF_AreaItem> item = proposal_detail::ReadTransportItem(text, operation)) {
+        if (const std::shared_ptr<const TIBF_AreaItem> item = proposal_detail::ViewTransportItem(text, operation)) {
             const QStringList details = proposal_detail::ObjectDetailValues(item.get());
             facts.read = true;
             facts.name = item->Name();

@@ -1,0 +1,133 @@
+#include "model/objectgraph/DecodedAreaItems.h"
+
+#include "model/ProjectFile.h"
+#include "platform/json/Json.h"
+
+#include <QHash>
+#include <algorithm>
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <vector>
+
+struct TDecodedAreaItems::Entry {
+    std::shared_ptr<const json::Node> document;
+    bool viewRead = false;  // `view` is the item the document reads to (maybe none)
+    std::shared_ptr<const TIBF_AreaItem> view;
+    std::list<QString>::iterator use;  // its place in `uses`
+};
+
+struct TDecodedAreaItems::State {
+    int maxItems;
+    int64_t maxChars;
+    mutable std::mutex mutex;
+    QHash<QString, Entry> entries;
+    std::list<QString> uses;  // the texts kept, the most recently used first
+    int64_t chars = 0;
+    std::atomic<int64_t> decodes{0};
+
+    // Marks the entry used now.
+    void Touch(Entry& entry) { uses.splice(uses.begin(), uses, entry.use); }
+    // Lets the least recently used entries go until the store fits its bounds again.
+    // What they hold is handed to `freed`, to be freed outside the lock.
+    void Trim(std::vector<Entry>& freed) {
+        while (!uses.empty() && (entries.size() > maxItems || chars > maxChars)) {
+            const QString text = uses.back();
+            uses.pop_back();
+            chars -= text.size();
+            freed.push_back(entries.take(text));
+        }
+    }
+};
+
+TDecodedAreaItems::TDecodedAreaItems(int maxItems, int64_t maxChars) : d(std::make_unique<State>()) {
+    d->maxItems = std::max(maxItems, 1);
+    d->maxChars = std::max<int64_t>(maxChars, 1);
+}
+
+TDecodedAreaItems::~TDecodedAreaItems() = default;
+
+TDecodedAreaItems& TDecodedAreaItems::Shared() {
+    static TDecodedAreaItems store;
+    return store;
+}
+
+std::shared_ptr<const json::Node> TDecodedAreaItems::Document(const QString& text) {
+    {
+        std::lock_guard lock(d->mutex);
+        const auto found = d->entries.find(text);
+        if (found != d->entries.end()) {
+            d->Touch(*found);
+            return found->document;
+        }
+    }
+    // Decoded outside the lock: two threads may decode one text at once, and the
+    // first to finish keeps its document.
+    std::shared_ptr<const json::Node> document = TDeSerializeStringToAreaItem::ParseTransportText(text);
+    d->decodes.fetch_add(1, std::memory_order_relaxed);
+    if (document) Keep(text, document, nullptr);
+    return document;
+}
+
+void TDecodedAreaItems::Keep(const QString& text, const std::shared_ptr<const json::Node>& document,
+                             const std::shared_ptr<const TIBF_AreaItem>* view) {
+    std::vector<Entry> freed;  // freed after the lock is let go
+    std::lock_guard lock(d->mutex);
+    auto found = d->entries.find(text);
+    if (found == d->entries.end()) {
+        // A text longer than the store holds is not kept.
+        if (text.size() > d->maxChars) return;
+        d->uses.push_front(text);
+        d->chars += text.size();
+        Entry entry;
+        entry.document = document;
+        entry.use = d->uses.begin();
+        found = d->entries.insert(text, std::move(entry));
+    } else {
+        d->Touch(*found);
+    }
+    if (view && !found->viewRead) {
+        found->viewRead = true;
+        found->view = *view;
+    }
+    d->Trim(freed);
+}
+
+std::shared_ptr<const TIBF_AreaItem> TDecodedAreaItems::View(const QString& text) {
+    {
+        std::lock_guard lock(d->mutex);
+        const auto found = d->entries.find(text);
+        if (found != d->entries.end() && found->viewRead) {
+            d->Touch(*found);
+            return found->view;
+        }
+    }
+    const std::shared_ptr<const json::Node> document = Document(text);
+    if (!document) return nullptr;
+    std::shared_ptr<const TIBF_AreaItem> view = TDeSerializeStringToAreaItem::ReadAreaItem(*document);
+    Keep(text, document, &view);
+    // Another thread may have kept its view first: every caller gets that one.
+    std::lock_guard lock(d->mutex);
+    const auto found = d->entries.constFind(text);
+    return found != d->entries.constEnd() && found->viewRead ? found->view : view;
+}
+
+std::unique_ptr<TIBF_AreaItem> TDecodedAreaItems::Copy(const QString& text) {
+    const std::shared_ptr<const json::Node> document = Document(text);
+    return document ? TDeSerializeStringToAreaItem::ReadAreaItem(*document) : nullptr;
+}
+
+void TDecodedAreaItems::Clear() {
+    QHash<QString, Entry> freed;  // freed after the lock is let go
+    std::lock_guard lock(d->mutex);
+    freed.swap(d->entries);
+    d->uses.clear();
+    d->chars = 0;
+}
+
+int TDecodedAreaItems::Count() const {
+    std::lock_guard lock(d->mutex);
+    return int(d->entries.size());
+}
+
+int64_t TDecodedAreaItems::Decodes() const { return d->decodes.load(std::memory_order_relaxed); }

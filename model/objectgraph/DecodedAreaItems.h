@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/objectgraph/AreaItemTransport.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+// Decoded transport items kept while their text is unchanged, so that a text met
+// again (the templates of the open file's measures, asked for by every landing and
+// every check) is decoded and parsed once. Keyed by the whole text (its hash, then
+// the text compared): a changed text is another key and is decoded afresh, while
+// the entry of the text it replaced is no longer asked for and ages out (the
+// least recently used entries go first once the store is full). Clear frees them
+// all; the application clears the shared store when its open file changes.
+//
+// What the store holds is never handed out to be changed: View gives an item to
+// read only, shared by every caller of the same text; Copy gives a new item of the
+// caller's, read afresh from the kept parsed text, for callers that change it.
+// Texts that do not read (no Base64 of JSON) are not kept: each call logs and
+// gives null as DeSerializeStringToAreaItem does. Safe to use from any thread.
+class TDecodedAreaItems {
+public:
+    // At most `maxItems` texts, of at most `maxChars` characters together.
+    explicit TDecodedAreaItems(int maxItems = 1024, int64_t maxChars = int64_t(16) << 20);
+    ~TDecodedAreaItems();
+    TDecodedAreaItems(const TDecodedAreaItems&) = delete;
+    TDecodedAreaItems& operator=(const TDecodedAreaItems&) = delete;
+
+    // The store the application's callers share.
+    static TDecodedAreaItems& Shared();
+
+    // The item the text reads to, to be read only (it stays valid while held, also
+    // after the store lets it go); null when the text reads to nothing.
+    // Errors as DeSerializeStringToAreaItem.
+    std::shared_ptr<const TIBF_AreaItem> View(const QString& text);
+    // A new item as DeSerializeStringToAreaItem gives it, owned by the caller.
+    std::unique_ptr<TIBF_AreaItem> Copy(const QString& text);
+
+    // Frees every kept item (views still held stay valid until let go).
+    void Clear();
+    // The texts kept.
+    int Count() const;
+    // The texts decoded and parsed so far (a kept text is not decoded again).
+    int64_t Decodes() const;
+
+private:
+    struct Entry;
+    struct State;
+    // The parsed text, kept or decoded now and kept; null when it does not read.
+    std::shared_ptr<const json::Node> Document(const QString& text);
+    void Keep(const QString& text, const std::shared_ptr<const json::Node>& document,
+              const std::shared_ptr<const TIBF_AreaItem>* view);
+
+    std::unique_ptr<State> d;
+};
