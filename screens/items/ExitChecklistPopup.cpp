@@ -18,6 +18,7 @@
 #include "model/FileInfo.h"
 #include "model/ProjectFile.h"
 #include "model/objectgraph/AreaItemTransport.h"
+#include "model/objectgraph/DecodedAreaItems.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
@@ -351,9 +352,10 @@ void TSubControllerExitCheckList::CheckRecommendedItems() {
         // A transformation without an action has no item to check.
         if (!transformation || !transformation->actionV1) continue;
         const TransformationActionV1& action = *transformation->actionV1;
-        std::unique_ptr<TIBF_AreaItem> item;
+        // Only read: the decoded item kept for its text, shared with the other readers.
+        std::shared_ptr<const TIBF_AreaItem> item;
         try {
-            item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(action.jsonObject);
+            item = TDecodedAreaItems::Shared().View(action.jsonObject);
         } catch (const std::exception& e) {
             LogMessage(ltInfo, QStringLiteral("Check list: the item of measure %1, transformation %2 does not read: %3")
                                    .arg(entry->measureID, entry->transformationID, rtl::MessageOf(e)));
