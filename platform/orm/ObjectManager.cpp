@@ -95,6 +95,10 @@ struct Entry {
     // The object as it notes its changes; null for a class that does not (such
     // objects are compared by every flush).
     meta::TChangeTracked* tracker = nullptr;
+    // A lazy member of the object loads through a controller of someone else (a
+    // document reader's, another manager's): its load may change a column unmarked,
+    // so every flush compares the object.
+    bool foreignHolders = false;
     // Element identifiers of the unidirectional lists as last loaded or written,
     // by the list's UnidirectionalIndex; unset while the list was never loaded.
     std::vector<std::optional<std::vector<rtl::TGUID>>> lists;
@@ -218,6 +222,7 @@ public:
     // holds it (and fills the reference).
     bool NeedsWalkOfAll(const std::vector<Entry*>& held) const;
     bool BackReferenceEmpty(rtl::TObject* element, const TRttiOptimization& back) const;
+    bool HasForeignHolders(const Entry& e) const;
     // The test aid: raises when an object left out of the flush would have been written.
     void VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll) const;
     // Marks the held owners of unidirectional lists of the removed objects' classes:
@@ -264,6 +269,7 @@ public:
     QSet<const meta::FieldInfo*> backReferences;
     // The classes unidirectional lists hold.
     std::vector<const TClassMapping*> unidirectionalTargets;
+    QSet<const IProxyController*> ownControllers;
 };
 
 namespace {
@@ -303,6 +309,7 @@ void ManagerCore::Init() {
     controllers.reserve(mapping->Associations().size());
     for (const TAssociation* a : mapping->Associations()) {
         controllers.push_back(std::make_shared<ReferenceController>(weak_from_this(), mapping, a));
+        ownControllers.insert(controllers.back().get());
         if (!a->IsList()) continue;
         if (a->MappedBy()) {
             if (a->Cascade().Has(CascadeType::SaveUpdate)) backReferences.insert(a->MappedBy()->Field());
@@ -1080,8 +1087,19 @@ void ManagerCore::Commit(WriteSet& ws) {
 std::vector<Entry*> ManagerCore::MarkedEntries() const {
     std::vector<Entry*> marked;
     for (const auto& e : entries)
-        if (e && (!e->hasState || !e->tracker || e->tracker->IsMarkedChanged())) marked.push_back(e.get());
+        if (e && (!e->hasState || !e->tracker || e->foreignHolders || e->tracker->IsMarkedChanged()))
+            marked.push_back(e.get());
     return marked;
+}
+
+bool ManagerCore::HasForeignHolders(const Entry& e) const {
+    for (const TAssociation* a : e.map->Associations()) {
+        const TRttiOptimization& member = *a->Member();
+        if (!member.IsProxy()) continue;
+        const IProxyController* controller = HolderOf(e.obj, member)->Controller().get();
+        if (controller && !ownControllers.contains(controller)) return true;
+    }
+    return false;
 }
 
 bool ManagerCore::NeedsWalkOfAll(const std::vector<Entry*>& held) const {
@@ -1217,6 +1235,10 @@ void ManagerCore::Write(WriteSet& ws, std::vector<Entry*>* held, bool byMarks) {
         throw;
     }
     Commit(ws);
+    if (held)
+        for (Entry* e : *held) e->foreignHolders = HasForeignHolders(*e);
+    for (const auto& written : ws.newStates)
+        if (Entry* e = EntryOf(written.obj)) e->foreignHolders = HasForeignHolders(*e);
 }
 
 void ManagerCore::RemoveObject(Entry* root) {

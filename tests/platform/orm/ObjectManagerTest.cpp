@@ -883,6 +883,20 @@ void MarkEverything(orm::TObjectManager& manager) {
             if (meta::TChangeTracked* tracked = map->Class()->ChangeTracked(obj)) tracked->MarkChanged();
 }
 
+// Loads a reference to a fixed object, as a document reader's controller loads what
+// its stub names.
+class FixedLoad : public orm::IProxyController {
+public:
+    explicit FixedLoad(rtl::TObject* target) : m_target(target) {}
+    void Load(orm::ProxyBase& proxy) override {
+        proxy.AssignObject(m_target);
+        proxy.MarkLoaded();
+    }
+
+private:
+    rtl::TObject* m_target;
+};
+
 struct MarkCase {
     const char* name;
     bool changesStore;  // false: what the flush writes is what was stored before
@@ -949,6 +963,17 @@ const std::vector<MarkCase>& MarkCases() {
              m.Remove(g.other);  // an element of the user's transfer list
              m.Remove(g.Item(1, 1));
              g.Item(0, 0)->SetAreaItemHashID(QStringLiteral("after removal"));
+         }},
+        {"a lazy member loading through a controller of someone else", true,
+         [](orm::TObjectManager&, MarkGraph& g, auto& flush) {
+             auto* building = new TOrmBuilding();
+             building->SetAddress(QStringLiteral("loaded later"));
+             g.other->SetBuilding(building);
+             flush();
+             auto* holder = static_cast<orm::ProxyBase*>(meta::ClassOf(g.file)->FindField(u"FBuilding")->Address(g.file));
+             holder->SetController(std::make_shared<FixedLoad>(building));
+             flush();
+             EXPECT_EQ(g.file->Building(), building);  // loads: the reference changes unmarked
          }},
         {"a removed element taken back", true, [](orm::TObjectManager& m, MarkGraph& g, auto& flush) {
              m.Remove(g.other);
