@@ -1472,8 +1472,10 @@ void TObjectManager::Remove(rtl::TObject* obj) {
 
 void TObjectManager::Flush() {
     std::lock_guard lock(m_core->conn->Mutex());
-    WriteSet ws;
     std::vector<Entry*> marked = m_core->MarkedEntries();
+    // Nothing marked: nothing held changed and no new object is reachable from them.
+    if (marked.empty() && !VerifyChangeMarks()) return;
+    WriteSet ws;
     m_core->Write(ws, &marked, true);
 }
 
