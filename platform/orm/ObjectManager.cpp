@@ -213,8 +213,9 @@ public:
     // The state members (by index, identifier left out) whose values differ from the
     // recorded state of a held object with state, with their state values.
     void ChangedColumns(Entry* e, std::vector<size_t>& changed, std::vector<meta::TValue>& values) const;
-    // Entries a flush by change marks writes: marked, without recorded state, or of a
-    // class that notes no changes; in registration order.
+    // Entries a flush by change marks writes: marked, without recorded state, with
+    // lazy members loading through others' controllers, or of a class that notes no
+    // changes; in registration order.
     std::vector<Entry*> MarkedEntries() const;
     std::vector<Entry*> AllEntries() const;
     // A marked object's empty reference back to the owner of a list with save
