@@ -3,6 +3,8 @@
 #include "model/ApplicationServices.h"
 
 void TBOBaseObject::PropertyChanged(const QString& propertyName, bool changed) {
+    // Marked whatever `changed` says: a comparison of the stored form decides.
+    MarkChanged();
     if (changed) {
         IApplicationServices* app = Application();
         // Changes made by a synchronisation or an object-graph read on this thread

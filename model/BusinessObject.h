@@ -3,9 +3,10 @@
 // generated detail screens edit. It reports property changes (marking the current
 // project file modified and the bound editor item changed), links to the editor
 // adapter of the detail screen that edits it, and offers the hooks entity classes
-// override.
+// override. It notes its changes (platform/meta/ChangeReport.h): every setter marks
+// it, so that a flush of the store compares only the objects changed since.
 
-#include "platform/rtl/Object.h"
+#include "platform/meta/ChangeReport.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,7 +31,7 @@ public:
     bool isBOChanged = false;
 };
 
-class TBOBaseObject : public rtl::TObject {
+class TBOBaseObject : public meta::TChangeTracked {
 public:
     TBOBaseObject() = default;
     ~TBOBaseObject() override = default;
@@ -38,10 +39,10 @@ public:
     // Virtual operations, in slot order.
 
     // Called by every reporting setter, before it stores the value, with the
-    // property's declared name and whether the value differs. Marks the current file
-    // changed (unless the calling thread runs a synchronisation) and ORs `changed`
-    // into the bound editor item's flag. Never stores a value, never raises. Not
-    // overridden.
+    // property's declared name and whether the value differs. Marks the object
+    // changed for its store, marks the current file changed (unless the calling
+    // thread runs a synchronisation) and ORs `changed` into the bound editor item's
+    // flag. Never stores a value, never raises. Not overridden.
     virtual void PropertyChanged(const QString& propertyName, bool changed);
     // Run before the object is saved (the application object's hash update).
     virtual void OnSaving() {}

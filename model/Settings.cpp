@@ -27,6 +27,7 @@ QString TKOSettings::Password() const {
 void TKOSettings::SetPassword(const QString& value) {
     if (value.isEmpty()) device::SecureStore().Remove(kSettingsPasswordKey);
     else device::SecureStore().Set(kSettingsPasswordKey, value);
+    MarkChanged();  // the column empties
     FIBLITE_Password.clear();
 }
 
@@ -41,7 +42,10 @@ void TKOSettings::MoveSecretsToSecureStore() {
 void TKOSettings::OnLoaded() { MoveSecretsToSecureStore(); }
 void TKOSettings::OnSaving() { MoveSecretsToSecureStore(); }
 
-void TKOSettings::ClearID() { ID = rtl::TGUID::Empty(); }
+void TKOSettings::ClearID() {
+    MarkChanged();
+    ID = rtl::TGUID::Empty();
+}
 
 // ---- TKOUserData -------------------------------------------------------------------
 
@@ -54,12 +58,14 @@ rtl::Nullable<QString> TKOUserData::externalSystemUserPWD() const {
 void TKOUserData::SetexternalSystemUserPWD(const rtl::Nullable<QString>& value) {
     if (value.HasValue()) device::SecureStore().Set(kExternalSystemPasswordKey, value.Value());
     else device::SecureStore().Remove(kExternalSystemPasswordKey);
+    MarkChanged();  // the column empties
     FexternalSystemUserPWD = rtl::Nullable<QString>();
 }
 
 void TKOUserData::MoveSecretsToSecureStore() {
     if (!FexternalSystemUserPWD.HasValue()) return;
     if (FexternalSystemUserPWD.Value().isEmpty()) {
+        MarkChanged();
         FexternalSystemUserPWD = rtl::Nullable<QString>();  // an empty column value holds no secret
         return;
     }

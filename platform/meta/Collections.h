@@ -18,8 +18,34 @@ namespace meta {
 
 [[noreturn]] void RaiseListIndexError(int index, int count);
 
+// What every list shares: the object that holds it as stored content and is marked
+// changed by each change of the list (ChangeReport.h). A store names it for the lists
+// of the objects it records; other lists report to nobody.
+class TListBase : public rtl::TObject {
+public:
+    TChangeTracked* ChangeOwner() const { return m_changeOwner; }
+    // Answers the owner it had.
+    TChangeTracked* SetChangeOwner(TChangeTracked* owner) { return std::exchange(m_changeOwner, owner); }
+
+protected:
+    TListBase() = default;
+    // A copy is a list of its own, held by nobody yet; an assignment changes the list.
+    TListBase(const TListBase& other) : rtl::TObject(other) {}
+    TListBase& operator=(const TListBase& other) {
+        rtl::TObject::operator=(other);
+        ReportChange();
+        return *this;
+    }
+    void ReportChange() {
+        if (m_changeOwner) m_changeOwner->MarkChanged();
+    }
+
+private:
+    TChangeTracked* m_changeOwner = nullptr;
+};
+
 template <class T>
-class TList : public rtl::TObject {
+class TList : public TListBase {
 public:
     using value_type = T;
 
@@ -36,19 +62,26 @@ public:
     T GetItem(int index) const { Check(index); return m_items[size_t(index)]; }
     void SetItem(int index, T value) {
         Check(index);
+        ReportChange();
         T old = std::exchange(m_items[size_t(index)], std::move(value));
         Removed(old);
     }
     const T& First() const { return (*this)[0]; }
     const T& Last() const { return (*this)[Count() - 1]; }
 
-    int Add(T value) { m_items.push_back(std::move(value)); return Count() - 1; }
+    int Add(T value) {
+        ReportChange();
+        m_items.push_back(std::move(value));
+        return Count() - 1;
+    }
     void Insert(int index, T value) {
         if (index < 0 || index > Count()) RaiseListIndexError(index, Count());
+        ReportChange();
         m_items.insert(m_items.begin() + index, std::move(value));
     }
     void Delete(int index) {
         Check(index);
+        ReportChange();
         T old = std::move(m_items[size_t(index)]);
         m_items.erase(m_items.begin() + index);
         Removed(old);
@@ -65,6 +98,7 @@ public:
         return index;
     }
     void Clear() {
+        if (!m_items.empty()) ReportChange();
         std::vector<T> old;
         old.swap(m_items);
         for (T& item : old) Removed(item);
@@ -141,6 +175,9 @@ struct ListReflection {
     }
     static void Clear(rtl::TObject* list) { static_cast<L*>(list)->Clear(); }
     static rtl::TObject* Create() { return new L(); }
+    static TChangeTracked* SetChangeOwner(rtl::TObject* list, TChangeTracked* owner) {
+        return static_cast<L*>(list)->SetChangeOwner(owner);
+    }
 
     static TValue CountGetter(const rtl::TObject* list) { return TValue(int32_t(Count(list))); }
     static TValue InvokeGetItem(rtl::TObject* list, TValue* args) { return Get(list, args[0].AsInteger()); }
@@ -157,7 +194,7 @@ struct ListReflection {
         return TValue(int32_t(static_cast<L*>(list)->IndexOf(ListItemFromValue<E>(args[0]))));
     }
 
-    static constexpr ListOps kOps = {&Count, &Get, &Add, &Clear};
+    static constexpr ListOps kOps = {&Count, &Get, &Add, &Clear, &SetChangeOwner};
 };
 
 // Registers the list class L (TList<E> or TObjectList<E>) under `name` with the

@@ -58,9 +58,28 @@ bool FieldInfo::IsUnsetSlot(const rtl::TObject* obj) const {
     return m_readAddress && SparseSlots::IsUnset(m_readAddress(obj));
 }
 
+void FieldInfo::ReportWrite(rtl::TObject* obj) const {
+    if (m_parent)
+        if (TChangeTracked* tracked = m_parent->ChangeTracked(obj)) tracked->MarkChanged();
+}
+
 void FieldInfo::SetValue(rtl::TObject* obj, const TValue& value) const {
     if (m_stored) {
         // A null leaves a slot never written as it is: no storage for it.
+        if (m_readAddress && value.IsEmptyOrNull() && IsUnsetSlot(obj)) return;
+        ReportWrite(obj);
+        StoreValue(m_type, m_address(obj), value);
+        return;
+    }
+    if (!m_set) {
+        throw EPropertyError(QStringLiteral("Field %1 cannot be assigned").arg(m_name));
+    }
+    ReportWrite(obj);
+    m_set(obj, value);
+}
+
+void FieldInfo::SetUnreported(rtl::TObject* obj, const TValue& value) const {
+    if (m_stored) {
         if (m_readAddress && value.IsEmptyOrNull() && IsUnsetSlot(obj)) return;
         StoreValue(m_type, m_address(obj), value);
         return;
@@ -68,6 +87,13 @@ void FieldInfo::SetValue(rtl::TObject* obj, const TValue& value) const {
     if (!m_set) {
         throw EPropertyError(QStringLiteral("Field %1 cannot be assigned").arg(m_name));
     }
+    m_set(obj, value);
+}
+
+void PropertyInfo::SetValue(rtl::TObject* obj, const TValue& value) const {
+    if (!m_set) RaiseNotWritable();
+    if (m_parent)
+        if (TChangeTracked* tracked = m_parent->ChangeTracked(obj)) tracked->MarkChanged();
     m_set(obj, value);
 }
 
@@ -91,6 +117,12 @@ TValue MethodInfo::Invoke(rtl::TObject* obj, const std::vector<TValue>& args) co
     TValue result = m_invoke(obj, work.data());
     result.SetType(m_result);
     return result;
+}
+
+int8_t ClassInfo::LearnChangeTracked(rtl::TObject* obj) const {
+    const int8_t known = dynamic_cast<TChangeTracked*>(obj) ? 1 : 0;
+    m_changeTracked.store(known, std::memory_order_relaxed);
+    return known;
 }
 
 bool ClassInfo::InheritsFrom(const ClassInfo* other) const {

@@ -11,6 +11,7 @@
 // long as the process; callers hold plain pointers and never free them.
 
 #include "platform/meta/Attributes.h"
+#include "platform/meta/ChangeReport.h"
 #include "platform/meta/StoredValues.h"
 #include "platform/meta/Value.h"
 #include "platform/rtl/Exception.h"
@@ -19,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <atomic>
 #include <initializer_list>
 #include <typeindex>
 #include <unordered_map>
@@ -74,6 +76,9 @@ struct ListOps {
     TValue (*get)(const rtl::TObject* list, int index);  // raises rtl::EListError outside 0..count-1
     void (*add)(rtl::TObject* list, const TValue& item);
     void (*clear)(rtl::TObject* list);
+    // The object whose stored state includes the list's content: every later change
+    // of the content marks it changed (null: none). Answers the owner it had.
+    TChangeTracked* (*setChangeOwner)(rtl::TObject* list, TChangeTracked* owner);
 };
 
 // Anything that carries attributes.
@@ -158,14 +163,23 @@ public:
         v.SetType(m_type);
         return v;
     }
-    // Writes the field directly (no setter, no change report). Lazy members set the
-    // holder's value. Raises EPropertyError for fields that cannot be replaced (lists
-    // held by value: fill them through ListOperations instead).
+    // Writes the field directly (no setter), marking `obj` changed (ChangeReport.h).
+    // Lazy members set the holder's value. Raises EPropertyError for fields that
+    // cannot be replaced (lists held by value: fill them through ListOperations instead).
     void SetValue(rtl::TObject* obj, const TValue& value) const;
+    // SetValue without marking the object: for a store putting in what it read.
+    void SetUnreported(rtl::TObject* obj, const TValue& value) const;
     bool CanWrite() const { return m_stored || m_set != nullptr; }
     // Address of the field's storage in `obj` (for lazy members: the holder), to write
-    // to. A sparse field makes its slot here: read through StoredAddress instead.
-    void* Address(rtl::TObject* obj) const { return m_address(obj); }
+    // to; `obj` is marked changed. A sparse field makes its slot here: read through
+    // StoredAddress instead.
+    void* Address(rtl::TObject* obj) const {
+        ReportWrite(obj);
+        return m_address(obj);
+    }
+    // The same address without marking `obj`: to read a holder or the identifier, or
+    // for a store putting in what it read.
+    void* UnreportedAddress(rtl::TObject* obj) const { return m_address(obj); }
     // The field holds its value in the C++ type of its kind (platform/meta/StoredValues.h)
     // and is read and written through its address.
     bool IsStored() const { return m_stored; }
@@ -188,6 +202,7 @@ public:
 
 private:
     friend class Registry;
+    void ReportWrite(rtl::TObject* obj) const;
     const TypeInfo* m_type = nullptr;
     GetterFn m_get = nullptr;
     SetterFn m_set = nullptr;
@@ -222,10 +237,9 @@ public:
     const void* StoredAddress(const rtl::TObject* obj) const {
         return m_readsField ? m_field->StoredAddress(obj) : nullptr;
     }
-    void SetValue(rtl::TObject* obj, const TValue& value) const {
-        if (!m_set) RaiseNotWritable();
-        m_set(obj, value);
-    }
+    // Writes through the setter; `obj` is marked changed (ChangeReport.h) whatever
+    // the setter reports.
+    void SetValue(rtl::TObject* obj, const TValue& value) const;
 
 private:
     friend class Registry;
@@ -315,6 +329,19 @@ public:
     // Classes whose parent is exactly this class, in registration order.
     const std::vector<const ClassInfo*>& DirectSubclasses() const { return m_subclasses; }
 
+    // `obj` (of this class or a subclass) as the change-noting object it is, or null
+    // when the class does not note changes (ChangeReport.h). Known from the first
+    // object asked about: a class and its subclasses either all derive from
+    // TChangeTracked or none does.
+    TChangeTracked* ChangeTracked(rtl::TObject* obj) const {
+        int8_t known = m_changeTracked.load(std::memory_order_relaxed);
+        if (known < 0) {
+            if (!obj) return nullptr;
+            known = LearnChangeTracked(obj);
+        }
+        return known ? static_cast<TChangeTracked*>(obj) : nullptr;
+    }
+
 private:
     friend class Registry;
     ClassInfo() : m_cppType(typeid(void)) {}
@@ -330,6 +357,8 @@ private:
     NameMap<const PropertyInfo*> m_propertyMap;
     NameMap<const MethodInfo*> m_methodMap;
     std::vector<const ClassInfo*> m_subclasses;
+    int8_t LearnChangeTracked(rtl::TObject* obj) const;
+    mutable std::atomic<int8_t> m_changeTracked{-1};  // -1 not known yet
 };
 
 inline const ClassInfo* TypeInfo::AsClass() const {

@@ -225,7 +225,7 @@ private:
 
 // Reads the identifier of an object of a mapped class (no loading, no conversion).
 inline const rtl::TGUID& IdOf(const TClassMapping& mapping, const rtl::TObject* obj) {
-    return *static_cast<const rtl::TGUID*>(mapping.IdMember()->Field()->Address(const_cast<rtl::TObject*>(obj)));
+    return *static_cast<const rtl::TGUID*>(mapping.IdMember()->Field()->UnreportedAddress(const_cast<rtl::TObject*>(obj)));
 }
 
 }  // namespace orm

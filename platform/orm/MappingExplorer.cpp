@@ -6,6 +6,16 @@
 
 namespace orm {
 
+namespace {
+
+// A holder written in place: the registry's writes mark the object themselves.
+void ReportChangeOf(rtl::TObject* obj) {
+    if (const meta::ClassInfo* cls = meta::ClassOf(obj))
+        if (meta::TChangeTracked* tracked = cls->ChangeTracked(obj)) tracked->MarkChanged();
+}
+
+}  // namespace
+
 const TMappingExplorer& TMappingExplorer::Default() {
     static std::mutex mutex;
     static std::shared_ptr<const TMapping> mapping;
@@ -49,7 +59,7 @@ void TMappingExplorer::SetMemberValue(rtl::TObject* obj, const TRttiOptimization
 
 ProxyBase* TMappingExplorer::GetProxy(const rtl::TObject* obj, const TRttiOptimization* member) const {
     if (!member->IsProxy()) return nullptr;
-    return static_cast<ProxyBase*>(member->Field()->Address(const_cast<rtl::TObject*>(obj)));
+    return static_cast<ProxyBase*>(member->Field()->UnreportedAddress(const_cast<rtl::TObject*>(obj)));
 }
 
 meta::TValue TMappingExplorer::GetValue(const rtl::TObject* obj, const TRttiOptimization* member) const {
@@ -64,6 +74,7 @@ meta::TValue TMappingExplorer::GetValue(const rtl::TObject* obj, const TRttiOpti
 void TMappingExplorer::CopyValue(const rtl::TObject* source, rtl::TObject* target,
                                  const TRttiOptimization* member) const {
     if (ProxyBase* from = GetProxy(source, member)) {
+        ReportChangeOf(target);
         GetProxy(target, member)->AssignHolder(*from);
         return;
     }
@@ -110,6 +121,7 @@ void TMappingExplorer::SetProxyValue(rtl::TObject* obj, const TRttiOptimization*
         if (value && value != proxy->RawObject()) meta::TValue::RaiseInvalidCast();
         return;
     }
+    ReportChangeOf(obj);
     proxy->AssignObject(value);
     proxy->SetController(nullptr);
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -37,7 +38,48 @@ QString Describe(const TClassMapping& map, const rtl::TGUID& id) {
 }
 
 ProxyBase* HolderOf(rtl::TObject* obj, const TRttiOptimization& member) {
-    return static_cast<ProxyBase*>(member.Field()->Address(obj));
+    return static_cast<ProxyBase*>(member.Field()->UnreportedAddress(obj));
+}
+
+// The list operations of a list member (held by value or through a lazy holder).
+const meta::ListOps* ListOpsOf(const TRttiOptimization& member) {
+    return member.RealType() ? member.RealType()->ListOperations() : nullptr;
+}
+
+// Fills a list without marking its owner changed: what a load puts in is what is stored.
+class QuietList {
+public:
+    QuietList(rtl::TObject* list, const meta::ListOps* ops) : m_list(list), m_ops(ops) {
+        if (m_ops && m_ops->setChangeOwner) m_owner = m_ops->setChangeOwner(m_list, nullptr);
+    }
+    ~QuietList() {
+        if (m_ops && m_ops->setChangeOwner) m_ops->setChangeOwner(m_list, m_owner);
+    }
+    QuietList(const QuietList&) = delete;
+    QuietList& operator=(const QuietList&) = delete;
+
+private:
+    rtl::TObject* m_list;
+    const meta::ListOps* m_ops;
+    meta::TChangeTracked* m_owner = nullptr;
+};
+
+// The test aid of TObjectManager::SetVerifyChangeMarks.
+std::atomic<int> g_verifyChangeMarks{-1};  // -1: not read from the environment yet
+
+bool VerifyChangeMarks() {
+#ifdef NDEBUG
+    return false;
+#else
+    int on = g_verifyChangeMarks.load(std::memory_order_relaxed);
+    if (on < 0) {
+        on = qEnvironmentVariableIsSet("KELVANE_VERIFY_FLUSH") ? 1 : 0;
+        int expected = -1;
+        g_verifyChangeMarks.compare_exchange_strong(expected, on);
+        on = g_verifyChangeMarks.load(std::memory_order_relaxed);
+    }
+    return on == 1;
+#endif
 }
 
 }  // namespace
@@ -50,6 +92,13 @@ struct Entry {
     // The column values recorded when the object was loaded or last written.
     storage::RowState state;
     bool hasState = false;
+    // The object as it notes its changes; null for a class that does not (such
+    // objects are compared by every flush).
+    meta::TChangeTracked* tracker = nullptr;
+    // A lazy member of the object loads through a controller of someone else (a
+    // document reader's, another manager's): its load may change a column unmarked,
+    // so every flush compares the object.
+    bool foreignHolders = false;
     // Element identifiers of the unidirectional lists as last loaded or written,
     // by the list's UnidirectionalIndex; unset while the list was never loaded.
     std::vector<std::optional<std::vector<rtl::TGUID>>> lists;
@@ -88,6 +137,9 @@ struct WriteSet {
         std::vector<rtl::TGUID> ids;
     };
     std::vector<ListRecord> listRecords;
+    // Owners of unidirectional lists that held an element the write passed over (not
+    // saved, or removed): such an element may count later, so they stay marked.
+    std::vector<rtl::TObject*> keepMarked;
 };
 
 class ManagerCore : public std::enable_shared_from_this<ManagerCore> {
@@ -101,6 +153,8 @@ public:
     // ---- identity -------------------------------------------------------------------
     Entry* EntryOf(const rtl::TObject* obj) const { return byObject.value(obj, nullptr); }
     Entry* EntryOf(const TClassMapping& map, const rtl::TGUID& id) const { return byId.value({&map, id}, nullptr); }
+    // Registers the object; a class that notes changes gets the object's lists
+    // reporting to it (the object's mark itself is left as it is).
     Entry* Register(rtl::TObject* obj, const TClassMapping& map, const rtl::TGUID& id);
     void Unregister(Entry* entry);
     void Clear();
@@ -149,12 +203,32 @@ public:
     void FollowCascades(rtl::TObject* obj, const TClassMapping& map, WriteSet& ws);
     void PlanLists(rtl::TObject* owner, const TClassMapping& map, Entry* entry, WriteSet& ws);
     // `held`: the held objects whose changes the write includes (null: none, as for
-    // Save; all entries: Flush).
+    // Save; the marked ones: Flush).
     void ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held);
     void Revert(WriteSet& ws);
     void Commit(WriteSet& ws);
-    void Write(WriteSet& ws, const std::vector<Entry*>* held);
+    // `byMarks`: `held` are the objects marked changed (Flush), so that objects
+    // whose stored state their cascades change join them.
+    void Write(WriteSet& ws, std::vector<Entry*>* held, bool byMarks);
+    // The state members (by index, identifier left out) whose values differ from the
+    // recorded state of a held object with state, with their state values.
+    void ChangedColumns(Entry* e, std::vector<size_t>& changed, std::vector<meta::TValue>& values) const;
+    // Entries a flush by change marks writes: marked, without recorded state, with
+    // lazy members loading through others' controllers, or of a class that notes no
+    // changes; in registration order.
+    std::vector<Entry*> MarkedEntries() const;
     std::vector<Entry*> AllEntries() const;
+    // A marked object's empty reference back to the owner of a list with save
+    // cascade: only a walk of every held owner's lists finds whether one of them
+    // holds it (and fills the reference).
+    bool NeedsWalkOfAll(const std::vector<Entry*>& held) const;
+    bool BackReferenceEmpty(rtl::TObject* element, const TRttiOptimization& back) const;
+    bool HasForeignHolders(const Entry& e) const;
+    // The test aid: raises when an object left out of the flush would have been written.
+    void VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll) const;
+    // Marks the held owners of unidirectional lists of the removed objects' classes:
+    // their next flush writes their lists without the removed objects.
+    void MarkListOwnersOf(const std::vector<Entry*>& removedEntries);
     void Insert(rtl::TObject* obj, const TClassMapping& map, const State& state, WriteSet& ws);
     bool UpdateAll(const TClassMapping& map, const State& state);
     void UpdateLink(const TClassMapping& child, int foreignIndex, const rtl::TGUID& childId,
@@ -192,6 +266,11 @@ public:
     int graphLoadScopes = 0;
     int64_t rowsAheadChanges = 0;  // the connection's total changes when they were read
     std::vector<std::unique_ptr<ListRowsAhead>> rowsAhead;  // by association index
+    // The references that are the back reference of a list with save cascade.
+    QSet<const meta::FieldInfo*> backReferences;
+    // The classes unidirectional lists hold.
+    std::vector<const TClassMapping*> unidirectionalTargets;
+    QSet<const IProxyController*> ownControllers;
 };
 
 namespace {
@@ -229,8 +308,17 @@ void ManagerCore::Init() {
     classStatements.resize(mapping->Classes().size());
     listStatements.resize(mapping->Associations().size());
     controllers.reserve(mapping->Associations().size());
-    for (const TAssociation* a : mapping->Associations())
+    for (const TAssociation* a : mapping->Associations()) {
         controllers.push_back(std::make_shared<ReferenceController>(weak_from_this(), mapping, a));
+        ownControllers.insert(controllers.back().get());
+        if (!a->IsList()) continue;
+        if (a->MappedBy()) {
+            if (a->Cascade().Has(CascadeType::SaveUpdate)) backReferences.insert(a->MappedBy()->Field());
+        } else if (std::find(unidirectionalTargets.begin(), unidirectionalTargets.end(), a->Target()) ==
+                   unidirectionalTargets.end()) {
+            unidirectionalTargets.push_back(a->Target());
+        }
+    }
 }
 
 // ---- identity -------------------------------------------------------------------------
@@ -245,6 +333,17 @@ Entry* ManagerCore::Register(rtl::TObject* obj, const TClassMapping& map, const 
     entries.push_back(std::move(entry));
     byId.insert({&map, id}, raw);
     byObject.insert(obj, raw);
+    raw->tracker = map.Class()->ChangeTracked(obj);
+    if (raw->tracker) {
+        for (const TAssociation* a : map.Associations()) {
+            if (!a->IsList()) continue;
+            const TRttiOptimization& m = *a->Member();
+            const meta::ListOps* ops = ListOpsOf(m);
+            if (!ops || !ops->setChangeOwner) continue;
+            rtl::TObject* list = m.IsProxy() ? HolderOf(obj, m)->RawObject() : m.Field()->GetValue(obj).AsObject();
+            if (list) ops->setChangeOwner(list, raw->tracker);
+        }
+    }
     return raw;
 }
 
@@ -483,6 +582,7 @@ void ManagerCore::BuildRows(const TClassMapping& map, std::vector<rtl::TObject*>
         Entry* e = Register(obj.get(), map, IdOf(map, obj.get()));
         e->state = std::move(cells);
         e->hasState = true;
+        if (e->tracker) e->tracker->TakeChangeMark();
         result[index] = obj.release();
     }
     LoadEager(eager);
@@ -520,7 +620,7 @@ void ManagerCore::Apply(rtl::TObject* obj, const TClassMapping& map, const stora
                     if (!linked) p->SetController(nullptr);
                     else p->SetController(controllers[size_t(m.Association()->Index())], target);
                 } else {
-                    m.Field()->SetValue(obj, meta::TValue(static_cast<rtl::TObject*>(nullptr)));
+                    m.Field()->SetUnreported(obj, meta::TValue(static_cast<rtl::TObject*>(nullptr)));
                     if (linked) eager.emplace_back(obj, &m);
                 }
                 break;
@@ -533,6 +633,7 @@ void ManagerCore::Apply(rtl::TObject* obj, const TClassMapping& map, const stora
         const TRttiOptimization& m = *a->Member();
         if (m.IsProxy()) {
             ProxyBase* p = HolderOf(obj, m);
+            QuietList quiet(p->RawObject(), ListOpsOf(m));
             explorer.AsList(p->RawObject()).Clear();
             p->SetController(controllers[size_t(a->Index())], id);
         } else {
@@ -552,7 +653,7 @@ void ManagerCore::LoadEager(const std::vector<std::pair<rtl::TObject*, const TRt
             rtl::TGUID key;
             storage::ColumnGuid(owner->state, size_t(member->StateIndex()), key);
             rtl::TObject* target = FindObject(*a.Target(), key);
-            member->Field()->SetValue(obj, meta::TValue(target));
+            member->Field()->SetUnreported(obj, meta::TValue(target));
         }
     }
 }
@@ -583,8 +684,11 @@ void ManagerCore::FillList(rtl::TObject* owner, const TAssociation& a, const rtl
         children = LoadRows(child, st);
     }
     TListView view = TMappingExplorer::AsList(list);
-    view.Clear();
-    for (rtl::TObject* c : children) view.Add(c);
+    {
+        QuietList quiet(list, ListOpsOf(*a.Member()));
+        view.Clear();
+        for (rtl::TObject* c : children) view.Add(c);
+    }
     if (!a.MappedBy()) {
         // Record the elements when the list is the held owner's own.
         Entry* e = owner ? EntryOf(owner) : nullptr;
@@ -723,15 +827,7 @@ void ManagerCore::FollowCascades(rtl::TObject* obj, const TClassMapping& map, Wr
             if (const TRttiOptimization* back = a->MappedBy()) {
                 // A child put into the list without its reference to the owner would
                 // not be found in the list again: link it to this owner.
-                bool empty;
-                if (back->IsProxy()) {
-                    const ProxyBase* p = HolderOf(element, *back);
-                    empty = p->Controller() ? (p->IsLoaded() && !p->RawObject() && p->LoadKey().IsEmpty())
-                                            : !p->RawObject();
-                } else {
-                    empty = !back->Field()->GetValue(element).AsObject();
-                }
-                if (empty) {
+                if (BackReferenceEmpty(element, *back)) {
                     if (back->IsProxy()) {
                         ProxyBase* p = HolderOf(element, *back);
                         p->AssignObject(obj);
@@ -747,6 +843,14 @@ void ManagerCore::FollowCascades(rtl::TObject* obj, const TClassMapping& map, Wr
     }
 }
 
+bool ManagerCore::BackReferenceEmpty(rtl::TObject* element, const TRttiOptimization& back) const {
+    if (back.IsProxy()) {
+        const ProxyBase* p = HolderOf(element, back);
+        return p->Controller() ? (p->IsLoaded() && !p->RawObject() && p->LoadKey().IsEmpty()) : !p->RawObject();
+    }
+    return !back.Field()->GetValue(element).AsObject();
+}
+
 void ManagerCore::PlanLists(rtl::TObject* owner, const TClassMapping& map, Entry* entry, WriteSet& ws) {
     for (const TAssociation* a : map.UnidirectionalLists()) {
         rtl::TObject* list = ListObject(owner, *a->Member(), true);
@@ -755,14 +859,23 @@ void ManagerCore::PlanLists(rtl::TObject* owner, const TClassMapping& map, Entry
         TListView view = TMappingExplorer::AsList(list);
         WriteSet::ListRecord record{entry, owner, a, {}};
         record.ids.reserve(size_t(view.Count()));
+        bool passedOver = false;
         for (int i = 0; i < view.Count(); ++i) {
             rtl::TObject* element = view.Item(i);
-            if (!element || removedSet.contains(element)) continue;
+            if (!element) continue;
+            if (removedSet.contains(element)) {
+                passedOver = true;
+                continue;
+            }
             const rtl::TGUID& childId = IdOf(*a->Target(), element);
-            if (childId.IsEmpty()) continue;  // not saved: no cascade reached it
+            if (childId.IsEmpty()) {  // not saved: no cascade reached it
+                passedOver = true;
+                continue;
+            }
             record.ids.push_back(childId);
             if (ws.fresh.contains(element)) ws.links[element].emplace_back(a->ForeignColumnIndex(), ownerId);
         }
+        if (passedOver) ws.keepMarked.push_back(owner);
         ws.listRecords.push_back(std::move(record));
     }
 }
@@ -824,12 +937,18 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
         for (size_t i = 0; i < members.size(); ++i) builder.AddValue(*members[i], state[i]);
         return builder.Take();
     };
+    // New objects are recorded with what they hold now.
+    auto takeMark = [](rtl::TObject* obj, const TClassMapping& map) {
+        if (meta::TChangeTracked* tracked = map.Class()->ChangeTracked(obj)) tracked->TakeChangeMark();
+    };
     for (const auto& [obj, map] : ws.inserts) {
+        takeMark(obj, *map);
         State state = ComputeState(obj, *map, true);
         Insert(obj, *map, state, ws);
         ws.newStates.push_back({obj, state[0].AsGuid(), record(*map, state)});
     }
     for (const auto& [obj, map] : ws.upserts) {
+        takeMark(obj, *map);
         State state = ComputeState(obj, *map, true);
         if (!UpdateAll(*map, state)) {
             Insert(obj, *map, state, ws);
@@ -885,26 +1004,7 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
             ws.heldStates.emplace_back(e, record(*e->map, current));
             continue;
         }
-        changed.clear();
-        values.clear();
-        storage::RowStateReader recorded(e->state);
-        recorded.Skip();  // the identifier
-        for (size_t i = 1; i < members.size(); ++i) {
-            const TRttiOptimization& m = *members[i];
-            if (m.Kind() == MemberKind::Value && m.Field()->IsStored()) {
-                const int same = recorded.SameStored(m, m.Field()->StoredAddress(e->obj));
-                if (same == 1) continue;
-                if (same == 0) {
-                    changed.push_back(i);
-                    values.push_back(CellOf(e->obj, *e->map, i, true));
-                    continue;
-                }
-            }
-            meta::TValue value = CellOf(e->obj, *e->map, i, true);
-            if (recorded.Same(m, value)) continue;
-            changed.push_back(i);
-            values.push_back(std::move(value));
-        }
+        ChangedColumns(e, changed, values);
         if (changed.empty()) continue;
         const meta::TValue id(IdOf(*e->map, e->obj));
         Statement& st = UpdateStatement(*e->map, changed);
@@ -924,6 +1024,30 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
             }
         }
         ws.heldStates.emplace_back(e, builder.Take());
+    }
+}
+
+void ManagerCore::ChangedColumns(Entry* e, std::vector<size_t>& changed, std::vector<meta::TValue>& values) const {
+    changed.clear();
+    values.clear();
+    const auto& members = e->map->StateMembers();
+    storage::RowStateReader recorded(e->state);
+    recorded.Skip();  // the identifier
+    for (size_t i = 1; i < members.size(); ++i) {
+        const TRttiOptimization& m = *members[i];
+        if (m.Kind() == MemberKind::Value && m.Field()->IsStored()) {
+            const int same = recorded.SameStored(m, m.Field()->StoredAddress(e->obj));
+            if (same == 1) continue;
+            if (same == 0) {
+                changed.push_back(i);
+                values.push_back(CellOf(e->obj, *e->map, i, true));
+                continue;
+            }
+        }
+        meta::TValue value = CellOf(e->obj, *e->map, i, true);
+        if (recorded.Same(m, value)) continue;
+        changed.push_back(i);
+        values.push_back(std::move(value));
     }
 }
 
@@ -956,6 +1080,108 @@ void ManagerCore::Commit(WriteSet& ws) {
         Entry* owner = record.owner ? record.owner : EntryOf(record.ownerObject);
         if (owner) owner->ListRecord(*record.association) = std::move(record.ids);
     }
+    for (rtl::TObject* owner : ws.keepMarked)
+        if (Entry* e = EntryOf(owner))
+            if (e->tracker) e->tracker->MarkChanged();
+}
+
+std::vector<Entry*> ManagerCore::MarkedEntries() const {
+    std::vector<Entry*> marked;
+    for (const auto& e : entries)
+        if (e && (!e->hasState || !e->tracker || e->foreignHolders || e->tracker->IsMarkedChanged()))
+            marked.push_back(e.get());
+    return marked;
+}
+
+bool ManagerCore::HasForeignHolders(const Entry& e) const {
+    for (const TAssociation* a : e.map->Associations()) {
+        const TRttiOptimization& member = *a->Member();
+        if (!member.IsProxy()) continue;
+        const IProxyController* controller = HolderOf(e.obj, member)->Controller().get();
+        if (controller && !ownControllers.contains(controller)) return true;
+    }
+    return false;
+}
+
+bool ManagerCore::NeedsWalkOfAll(const std::vector<Entry*>& held) const {
+    if (backReferences.isEmpty()) return false;
+    for (Entry* e : held) {
+        for (const TAssociation* a : e->map->Associations()) {
+            if (a->IsList()) continue;
+            const TRttiOptimization& member = *a->Member();
+            if (backReferences.contains(member.Field()) && BackReferenceEmpty(e->obj, member)) return true;
+        }
+    }
+    return false;
+}
+
+void ManagerCore::MarkListOwnersOf(const std::vector<Entry*>& removedEntries) {
+    if (unidirectionalTargets.empty()) return;
+    bool any = false;
+    for (Entry* r : removedEntries)
+        for (const TClassMapping* target : unidirectionalTargets)
+            if (r->map->Class()->InheritsFrom(target->Class())) any = true;
+    if (!any) return;
+    for (const auto& e : entries) {
+        if (!e || !e->tracker || e->map->UnidirectionalLists().empty()) continue;
+        for (const TAssociation* a : e->map->UnidirectionalLists())
+            for (Entry* r : removedEntries)
+                if (r->map->Class()->InheritsFrom(a->Target()->Class())) e->tracker->MarkChanged();
+    }
+}
+
+void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll) const {
+    QSet<const Entry*> written;
+    for (Entry* e : held) written.insert(e);
+    auto fail = [](const Entry* e, const QString& what) {
+        throw EOrmException(QStringLiteral("A flush left out %1 %2, whose %3 changed without a change mark")
+                                .arg(e->map->Class()->Name(), GuidText(e->id), what));
+    };
+    // A target a save cascade would insert or update.
+    auto wouldVisit = [this](rtl::TObject* obj) { return obj && !byObject.contains(obj) && !removedSet.contains(obj); };
+    std::vector<size_t> changed;
+    std::vector<meta::TValue> values;
+    for (const auto& holder : entries) {
+        const Entry* e = holder.get();
+        if (!e || written.contains(e)) continue;
+        ChangedColumns(holder.get(), changed, values);
+        if (!changed.empty()) fail(e, e->map->StateMembers()[changed.front()]->MemberName());
+        for (const TAssociation* a : e->map->Associations()) {
+            const TRttiOptimization& member = *a->Member();
+            if (a->Cascade().Has(CascadeType::SaveUpdate)) {
+                if (!a->IsList()) {
+                    if (member.IsProxy() && !HolderOf(e->obj, member)->IsLoaded()) continue;
+                    if (wouldVisit(RawTarget(e->obj, member))) fail(e, member.MemberName());
+                    continue;
+                }
+                rtl::TObject* list = ListObject(e->obj, member, true);
+                if (!list) continue;
+                TListView view = TMappingExplorer::AsList(list);
+                for (int i = 0; i < view.Count(); ++i) {
+                    rtl::TObject* element = view.Item(i);
+                    if (wouldVisit(element)) fail(e, member.MemberName());
+                    if (!walkedAll && element && a->MappedBy() && BackReferenceEmpty(element, *a->MappedBy()))
+                        fail(e, member.MemberName());
+                }
+            }
+            if (!a->IsList() || a->MappedBy()) continue;
+            rtl::TObject* list = ListObject(e->obj, member, true);
+            if (!list) continue;
+            QSet<rtl::TGUID> now;
+            TListView view = TMappingExplorer::AsList(list);
+            for (int i = 0; i < view.Count(); ++i) {
+                rtl::TObject* element = view.Item(i);
+                if (!element) continue;
+                if (removedSet.contains(element) || IdOf(*a->Target(), element).IsEmpty()) fail(e, member.MemberName());
+                now.insert(IdOf(*a->Target(), element));
+            }
+            QSet<rtl::TGUID> was;
+            if (size_t(a->UnidirectionalIndex()) < e->lists.size())
+                if (const auto& recorded = e->lists[size_t(a->UnidirectionalIndex())])
+                    for (const rtl::TGUID& id : *recorded) was.insert(id);
+            if (now != was) fail(e, member.MemberName());
+        }
+    }
 }
 
 std::vector<Entry*> ManagerCore::AllEntries() const {
@@ -966,20 +1192,54 @@ std::vector<Entry*> ManagerCore::AllEntries() const {
     return all;
 }
 
-void ManagerCore::Write(WriteSet& ws, const std::vector<Entry*>* held) {
+void ManagerCore::Write(WriteSet& ws, std::vector<Entry*>* held, bool byMarks) {
     Transaction tx(*conn);
+    // The marks taken: put back when the write fails. Taken before the objects are
+    // read, so that a change made meanwhile marks them again.
+    std::vector<meta::TChangeTracked*> taken;
+    auto take = [&taken](Entry* e) {
+        if (e->tracker && e->tracker->TakeChangeMark()) taken.push_back(e->tracker);
+    };
     try {
         // New objects are registered only after the commit, so the held ones do not
         // change while their cascades are walked.
-        if (held)
-            for (Entry* e : *held) FollowCascades(e->obj, *e->map, ws);
+        if (held) {
+            for (Entry* e : *held) take(e);
+            const bool walkAll = byMarks && NeedsWalkOfAll(*held);
+            if (walkAll) {
+                for (Entry* e : AllEntries()) FollowCascades(e->obj, *e->map, ws);
+            } else {
+                for (Entry* e : *held) FollowCascades(e->obj, *e->map, ws);
+            }
+            if (byMarks) {
+                // Held children whose reference back to their owner the walk filled in.
+                QSet<Entry*> in;
+                for (Entry* e : *held) in.insert(e);
+                const size_t before = held->size();
+                for (const auto& [element, back] : ws.filledBackReferences) {
+                    Entry* child = EntryOf(element);
+                    if (!child || in.contains(child)) continue;
+                    in.insert(child);
+                    take(child);
+                    held->push_back(child);
+                }
+                if (held->size() != before)
+                    std::sort(held->begin(), held->end(), [](const Entry* a, const Entry* b) { return a->slot < b->slot; });
+                if (VerifyChangeMarks()) VerifyLeftOut(*held, walkAll);
+            }
+        }
         ExecuteWrites(ws, held);
         tx.Commit();
     } catch (...) {
         Revert(ws);
+        for (meta::TChangeTracked* t : taken) t->MarkChanged();
         throw;
     }
     Commit(ws);
+    if (held)
+        for (Entry* e : *held) e->foreignHolders = HasForeignHolders(*e);
+    for (const auto& written : ws.newStates)
+        if (Entry* e = EntryOf(written.obj)) e->foreignHolders = HasForeignHolders(*e);
 }
 
 void ManagerCore::RemoveObject(Entry* root) {
@@ -1054,12 +1314,13 @@ void ManagerCore::RemoveObject(Entry* root) {
                     p->AssignObject(nullptr);
                     p->SetController(nullptr);
                 } else {
-                    back->Field()->SetValue(child->obj, meta::TValue(static_cast<rtl::TObject*>(nullptr)));
+                    back->Field()->SetUnreported(child->obj, meta::TValue(static_cast<rtl::TObject*>(nullptr)));
                 }
             }
             child->state = storage::WithColumn(*child->map, child->state, index, meta::TValue::Null());
         }
     }
+    MarkListOwnersOf(order);
     for (Entry* e : order) {
         rtl::TObject* obj = e->obj;
         Unregister(e);
@@ -1131,6 +1392,7 @@ void TObjectManager::Refresh(rtl::TObject* obj) {
     e->state = std::move(cells);
     e->hasState = true;
     e->lists.clear();
+    if (e->tracker) e->tracker->TakeChangeMark();  // as stored now
     m_core->LoadEager(eager);
 }
 
@@ -1143,7 +1405,7 @@ void TObjectManager::Save(rtl::TObject* obj) {
                                     .arg(Describe(map, IdOf(map, obj))));
     WriteSet ws;
     m_core->Visit(obj, ws);
-    m_core->Write(ws, nullptr);
+    m_core->Write(ws, nullptr, false);
 }
 
 void TObjectManager::SaveWithId(rtl::TObject* obj) {
@@ -1156,7 +1418,7 @@ void TObjectManager::SaveWithId(rtl::TObject* obj) {
     WriteSet ws;
     ws.keepIds = true;
     m_core->Visit(obj, ws);
-    m_core->Write(ws, nullptr);
+    m_core->Write(ws, nullptr, false);
 }
 
 void TObjectManager::InsertWithIds(const std::vector<rtl::TObject*>& objects) {
@@ -1178,7 +1440,7 @@ void TObjectManager::InsertWithIds(const std::vector<rtl::TObject*>& objects) {
         ws.inserts.emplace_back(obj, &map);
         ws.fresh.insert(obj);
     }
-    m_core->Write(ws, nullptr);
+    m_core->Write(ws, nullptr, false);
 }
 
 void TObjectManager::SaveOrUpdate(rtl::TObject* obj) {
@@ -1211,10 +1473,14 @@ void TObjectManager::Remove(rtl::TObject* obj) {
 
 void TObjectManager::Flush() {
     std::lock_guard lock(m_core->conn->Mutex());
+    std::vector<Entry*> marked = m_core->MarkedEntries();
+    // Nothing marked: nothing held changed and no new object is reachable from them.
+    if (marked.empty() && !VerifyChangeMarks()) return;
     WriteSet ws;
-    const std::vector<Entry*> all = m_core->AllEntries();
-    m_core->Write(ws, &all);
+    m_core->Write(ws, &marked, true);
 }
+
+void TObjectManager::SetVerifyChangeMarks(bool on) { g_verifyChangeMarks.store(on ? 1 : 0, std::memory_order_relaxed); }
 
 void TObjectManager::Flush(const std::vector<rtl::TObject*>& objects) {
     std::lock_guard lock(m_core->conn->Mutex());
@@ -1229,7 +1495,7 @@ void TObjectManager::Flush(const std::vector<rtl::TObject*>& objects) {
         }
     }
     WriteSet ws;
-    m_core->Write(ws, &held);
+    m_core->Write(ws, &held, false);
 }
 
 void TObjectManager::Clear() {

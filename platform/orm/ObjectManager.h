@@ -8,6 +8,13 @@
 // - State: for every held object the column values recorded when it was loaded or
 //   last written; Flush writes the columns that differ, IsObjectChanged and
 //   GetItemChanges compare with it.
+// - Change marks: an object of a class that notes its changes (meta::TChangeTracked)
+//   is marked by its setters, the registry's writes and its lists' changes
+//   (platform/meta/ChangeReport.h). Flush compares and writes only marked objects,
+//   objects without recorded state and objects of classes that note nothing, so its
+//   cost follows what changed; what it stores is what comparing every held object
+//   would store. Code that writes a field of such an object in place, behind these,
+//   marks the object (MarkChanged).
 // - Lazy members load on first read through the manager that loaded the owner;
 //   eagerly fetched members load with the owner.
 // - Save inserts the object and every new object its save cascades reach, in one
@@ -109,6 +116,11 @@ public:
     void Remove(rtl::TObject* obj);
     // Writes every pending change in one transaction (see above).
     void Flush();
+    // Test aid, in debug builds only: every Flush also compares the held objects its
+    // change marks left out, and raises EOrmException (writing nothing) when one of
+    // them would have been written. Off unless set here or KELVANE_VERIFY_FLUSH is in
+    // the environment; release builds ignore both.
+    static void SetVerifyChangeMarks(bool on);
     // Flush limited to the given objects: their changed columns, the lists they own
     // and the new objects their save cascades reach, in one transaction. Objects the
     // manager does not hold are passed over. The cost follows the objects given,

@@ -3,9 +3,13 @@
 #include "model/ModelRegistration.h"
 #include "model/ProjectFile.h"
 #include "model/ReflectionHelpers.h"
+#include "model/Settings.h"
+#include "platform/device/SecureStore.h"
 #include "tests/support/FakeApplication.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -101,6 +105,60 @@ TEST(BOBaseObjectTest, WorksWithoutApplicationOrAdapter) {
     file.SetAdapter(nullptr);
     adapter.isBOChanged = true;
     EXPECT_FALSE(file.IsChanged());
+}
+
+// A flush compares only objects marked changed: every way a value of a business
+// object changes marks it, setters of every kind included.
+TEST(BOBaseObjectTest, EveryWayAValueChangesMarksTheObjectForItsStore) {
+    RegisterModelTypes();
+    device::MemorySecureStore secrets;
+    device::SecureStoreScope secretsScope(&secrets);
+    struct Case {
+        const char* label;
+        std::function<TBOBaseObject*()> make;
+        std::function<void(TBOBaseObject*)> change;
+    };
+    auto item = [] { return new TIBF_AreaItem(); };
+    auto area = [] { return new TIBF_Area(); };
+    const Case cases[] = {
+        {"reporting setter", area, [](TBOBaseObject* o) { static_cast<TIBF_Area*>(o)->SetName(QStringLiteral("n")); }},
+        {"reporting setter, same value", area, [](TBOBaseObject* o) { static_cast<TIBF_Area*>(o)->SetName(QString()); }},
+        {"silent setter", area, [](TBOBaseObject* o) { static_cast<TIBF_Area*>(o)->SetLastModifiedDate(2.5); }},
+        {"reporting sparse slot", item, [](TBOBaseObject* o) { static_cast<TIBF_AreaItem*>(o)->SetF1(1.5); }},
+        {"direct sparse slot", item, [](TBOBaseObject* o) { static_cast<TIBF_AreaItem*>(o)->SetB1(true); }},
+        {"silent slot bank", item,
+         [](TBOBaseObject* o) { static_cast<TIBF_AreaItem*>(o)->SetSExpressions1(QStringLiteral("1")); }},
+        {"document in a column", item,
+         [](TBOBaseObject* o) { static_cast<TIBF_AreaItem*>(o)->SetDynamicVisibilities(nullptr); }},
+        {"registry: property", item,
+         [](TBOBaseObject* o) { meta::ClassOf(o)->FindProperty(u"S100_7")->SetValue(o, meta::TValue(QStringLiteral("s"))); }},
+        {"registry: field", item,
+         [](TBOBaseObject* o) { meta::ClassOf(o)->FindField(u"FS100_7")->SetValue(o, meta::TValue(QStringLiteral("s"))); }},
+        {"registry: address", item,
+         [](TBOBaseObject* o) {
+             *static_cast<rtl::Nullable<double>*>(meta::ClassOf(o)->FindField(u"FF3")->Address(o)) = 3.0;
+         }},
+        {"password kept aside", [] { return new TKOSettings(); },
+         [](TBOBaseObject* o) { static_cast<TKOSettings*>(o)->SetPassword(QStringLiteral("secret")); }},
+        {"external password kept aside", [] { return new TKOUserData(); },
+         [](TBOBaseObject* o) {
+             static_cast<TKOUserData*>(o)->SetexternalSystemUserPWD(rtl::Nullable<QString>(QStringLiteral("p")));
+         }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TBOBaseObject> obj(c.make());
+        EXPECT_TRUE(obj->IsMarkedChanged()) << c.label;  // new: nothing recorded yet
+        obj->TakeChangeMark();
+        c.change(obj.get());
+        EXPECT_TRUE(obj->IsMarkedChanged()) << c.label;
+    }
+    // Reading marks nothing.
+    TIBF_AreaItem read;
+    read.TakeChangeMark();
+    (void)read.F1();
+    (void)meta::ClassOf(&read)->FindProperty(u"S100_7")->GetValue(&read);
+    (void)meta::ClassOf(&read)->FindField(u"FF3")->StoredAddress(&read);
+    EXPECT_FALSE(read.IsMarkedChanged());
 }
 
 TEST(BOBaseObjectTest, BaseHooksDoNothing) {

@@ -18,7 +18,7 @@ class SourceEmitter(EmitterBase):
         out.append("")
         out.append(f'#include "{self.prefix}/{f.base}.h"')
         out.append("")
-        includes = {"platform/meta/Registry.h"}
+        includes = {"platform/meta/ChangeReport.h", "platform/meta/Registry.h"}
         for inc in f.source_includes:
             includes.add(inc)
         needs_orm = False
@@ -83,6 +83,8 @@ class SourceEmitter(EmitterBase):
                 slots = f"FSparseSlots.{{}}<{t.element_cpp()}>({m.sparse_slot}"
                 if m.setter == "report":
                     o.append(f"    PropertyChanged({qs(m.prop)}, {slots.format('Get')}) != value);")
+                else:
+                    o.append("    meta::ReportChange(this);")
                 o.append(f"    {slots.format('Set')}, value);")
                 o.append("}")
                 continue
@@ -94,6 +96,9 @@ class SourceEmitter(EmitterBase):
                 else:
                     changed = f"{m.field} != value"
                 o.append(f"    PropertyChanged({qs(m.prop)}, {changed});")
+            else:
+                # Setters that report nothing still mark the object for its store.
+                o.append("    meta::ReportChange(this);")
             if t.kind == "lazy":
                 o.append(f"    {m.field}.Set(value);")
             elif t.kind == "class" and m.owned:

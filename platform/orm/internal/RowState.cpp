@@ -625,7 +625,7 @@ void RowStateReader::ApplyTo(rtl::TObject* obj, const TRttiOptimization& member)
         Next();
         return;
     }
-    void* address = member.Field()->Address(obj);
+    void* address = member.Field()->UnreportedAddress(obj);
     // The common storage types are written in place; others through the field's setter.
     switch (member.RealType()->Kind()) {
         case meta::TypeKind::String:
@@ -688,7 +688,7 @@ void RowStateReader::ApplyTo(rtl::TObject* obj, const TRttiOptimization& member)
         }
         default: break;
     }
-    member.Field()->SetValue(obj, Value(member));
+    member.Field()->SetUnreported(obj, Value(member));
 }
 
 size_t RowStateReader::SkipNulls(size_t most) {

@@ -6,9 +6,12 @@
 #include "tests/platform/orm/support/OrmTestFixture.h"
 
 #include "platform/orm/Exceptions.h"
+#include "platform/orm/MappingExplorer.h"
 #include "platform/orm/Proxy.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <functional>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <limits>
@@ -741,3 +744,364 @@ TEST_F(ObjectManagerTest, AWriteInsideAGraphLoadScopeIsSeenByTheListsLoadedAfter
 }
 
 }  // namespace
+
+// ---- change marks -------------------------------------------------------------------------
+
+namespace {
+
+// A stored graph as a flush test changes it: a file with two areas of two items, each
+// item with a controlled-item entry; a user whose transfer list holds a second file;
+// settings with one file state (an eagerly fetched list).
+struct MarkGraph {
+    rtl::TGUID fileId, otherId, userId, settingsId;
+    TOrmFile* file = nullptr;
+    TOrmFile* other = nullptr;
+    TOrmUser* user = nullptr;
+    TOrmSettings* settings = nullptr;
+    TOrmArea* Area(int i) const { return file->Areas()->GetItem(i); }
+    TIBF_AreaItem* Item(int area, int i) const { return Area(area)->AreaItems()->GetItem(i); }
+};
+
+MarkGraph StoreMarkGraph(orm::TObjectManager& manager) {
+    MarkGraph g;
+    auto* file = new TOrmFile();
+    file->SetTitle(QStringLiteral("f"));
+    auto* building = new TOrmBuilding();
+    building->SetAddress(QStringLiteral("street"));
+    file->SetBuilding(building);
+    for (int a = 0; a < 2; ++a) {
+        auto* area = new TOrmArea();
+        area->SetName(QStringLiteral("area %1").arg(a));
+        area->Set_File(file);
+        file->Areas()->Add(area);
+        for (int i = 0; i < 2; ++i) {
+            auto* item = new TIBF_AreaItem();
+            item->SetAreaItemHashID(QStringLiteral("hash %1.%2").arg(a).arg(i));
+            item->SetArea(area);
+            area->AreaItems()->Add(item);
+            auto* control = new TOrmControl();
+            control->SetControl(item);
+            item->ControlledItems()->Add(control);
+        }
+    }
+    manager.Save(file);
+    auto* user = new TOrmUser();
+    user->SetLogin(QStringLiteral("u"));
+    auto* other = new TOrmFile();
+    other->SetTitle(QStringLiteral("other"));
+    user->TransferFiles()->Add(other);
+    manager.Save(user);
+    auto* settings = new TOrmSettings();
+    auto* state = new TOrmFileState();
+    state->SetFileOid(file->ID);
+    settings->States()->Add(state);
+    manager.Save(settings);
+    g.fileId = file->ID;
+    g.otherId = other->ID;
+    g.userId = user->ID;
+    g.settingsId = settings->ID;
+    return g;
+}
+
+// The graph loaded by a manager that held nothing, every list read.
+MarkGraph LoadMarkGraph(orm::TObjectManager& manager, const MarkGraph& stored) {
+    MarkGraph g = stored;
+    g.file = manager.Find<TOrmFile>(stored.fileId);
+    g.other = manager.Find<TOrmFile>(stored.otherId);
+    g.user = manager.Find<TOrmUser>(stored.userId);
+    g.settings = manager.Find<TOrmSettings>(stored.settingsId);
+    for (TOrmArea* area : *g.file->Areas())
+        for (TIBF_AreaItem* item : *area->AreaItems()) item->ControlledItems()->Count();
+    g.user->TransferFiles()->Count();
+    g.file->Building();
+    return g;
+}
+
+// Every stored object read through a manager of its own, class by class in stored
+// order: its members, references and lists as identifiers. Identifiers become their
+// order of first appearance, so that stores whose objects got other identifiers
+// compare equal when they hold the same graph.
+QStringList ReadBack(const std::shared_ptr<orm::TSQLiteConnection>& connection) {
+    orm::TObjectManager reader(connection);
+    QStringList lines;
+    for (const orm::TClassMapping* map : reader.Mapping().Classes()) {
+        for (rtl::TObject* obj : reader.CreateCriteria(map->Class()).ListObjects()) {
+            if (meta::ClassOf(obj) != map->Class()) continue;  // listed under its own class
+            QString line = map->Class()->Name();
+            for (const orm::TRttiOptimization* m : map->Members()) {
+                const meta::TValue v = reader.Explorer().ForceLoad(obj, m);
+                QString text;
+                if (m->IsList()) {
+                    QStringList ids;
+                    orm::TListView view = orm::TMappingExplorer::AsList(v.AsObject());
+                    for (int i = 0; i < view.Count(); ++i) ids << reader.GetIdValue(view.Item(i)).AsString();
+                    text = QLatin1Char('[') + ids.join(u',') + QLatin1Char(']');
+                } else if (m->Kind() == orm::MemberKind::Reference) {
+                    text = v.AsObject() ? reader.GetIdValue(v.AsObject()).AsString() : QStringLiteral("null");
+                } else if (v.IsEmptyOrNull()) {
+                    text = QStringLiteral("null");
+                } else if (v.GetTag() == meta::TValue::Tag::Guid) {
+                    text = v.AsGuid().ToString();
+                } else if (v.GetTag() == meta::TValue::Tag::Bytes) {
+                    text = QString::fromLatin1(v.AsBytes().toHex());
+                } else if (v.GetTag() == meta::TValue::Tag::Double || v.GetTag() == meta::TValue::Tag::DateTime) {
+                    text = QString::number(v.AsDouble(), 'g', 17);
+                } else if (v.GetTag() == meta::TValue::Tag::Char) {
+                    text = QString::number(v.AsChar().unicode());
+                } else {
+                    text = v.AsString();
+                }
+                line += QLatin1Char(' ') + m->MemberName() + QLatin1Char('=') + text;
+            }
+            lines << line;
+        }
+    }
+    static const QRegularExpression guid(
+        QStringLiteral("\\{?[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\}?"));
+    QHash<QString, QString> names;
+    for (QString& line : lines) {
+        QString out;
+        qsizetype at = 0;
+        for (auto it = guid.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            QString id = match.captured().toUpper();
+            id.remove(u'{').remove(u'}');
+            if (!names.contains(id)) names.insert(id, QStringLiteral("#%1").arg(names.size() + 1));
+            out += line.mid(at, match.capturedStart() - at) + names.value(id);
+            at = match.capturedEnd();
+        }
+        line = out + line.mid(at);
+    }
+    return lines;
+}
+
+// Marks every held object: the flush then compares them all, as a flush without
+// change marks does.
+void MarkEverything(orm::TObjectManager& manager) {
+    for (const orm::TClassMapping* map : manager.Mapping().Classes())
+        for (rtl::TObject* obj : manager.CreateCriteria(map->Class()).ListObjects())
+            if (meta::TChangeTracked* tracked = map->Class()->ChangeTracked(obj)) tracked->MarkChanged();
+}
+
+// Loads a reference to a fixed object, as a document reader's controller loads what
+// its stub names.
+class FixedLoad : public orm::IProxyController {
+public:
+    explicit FixedLoad(rtl::TObject* target) : m_target(target) {}
+    void Load(orm::ProxyBase& proxy) override {
+        proxy.AssignObject(m_target);
+        proxy.MarkLoaded();
+    }
+
+private:
+    rtl::TObject* m_target;
+};
+
+struct MarkCase {
+    const char* name;
+    bool changesStore;  // false: what the flush writes is what was stored before
+    // `flush`: a flush in the middle of the change, made as the test's flush is made.
+    std::function<void(orm::TObjectManager&, MarkGraph&, const std::function<void()>& flush)> change;
+};
+
+const std::vector<MarkCase>& MarkCases() {
+    static const std::vector<MarkCase> cases = {
+        {"reporting setters", true, [](orm::TObjectManager&, MarkGraph& g, auto&) {
+             g.file->SetTitle(QStringLiteral("f2"));
+             g.Item(1, 0)->SetSExpressions1(QStringLiteral("x"));
+             g.Item(0, 1)->SetArea(g.Area(1));  // a reference
+         }},
+        {"silent setters", true, [](orm::TObjectManager&, MarkGraph& g, auto&) {
+             g.file->SetLastModifiedDate(45000.5);
+             g.Item(0, 0)->ControlledItems()->GetItem(0)->SetAreaItemLinkID(kServerId);
+         }},
+        {"registry writes: field, address, property", true, [](orm::TObjectManager&, MarkGraph& g, auto&) {
+             const meta::ClassInfo* cls = meta::ClassOf(g.file);
+             cls->FindField(QStringLiteral("FTitle"))->SetValue(g.file, meta::TValue(QStringLiteral("by field")));
+             *static_cast<int32_t*>(cls->FindField(QStringLiteral("FCount"))->Address(g.other)) = 9;
+             meta::ClassOf(g.user)->FindProperty(QStringLiteral("Login"))->SetValue(g.user, meta::TValue(QStringLiteral("p")));
+             auto* building = static_cast<orm::ProxyBase*>(cls->FindField(QStringLiteral("FBuilding"))->Address(g.other));
+             building->AssignObject(g.file->Building());
+             building->SetController(nullptr);
+         }},
+        {"explorer writes and a merged copy", true, [](orm::TObjectManager& m, MarkGraph& g, auto&) {
+             const orm::TRttiOptimization* fileOfArea =
+                 m.Mapping().Get(meta::ClassOf(g.Area(0))).FindMember(QStringLiteral("FFile"));
+             m.Explorer().SetProxyValue(g.Area(0), fileOfArea, g.other);
+             TOrmFile copy;
+             copy.ID = g.otherId;
+             copy.SetTitle(QStringLiteral("merged"));
+             m.Merge(&copy);
+         }},
+        {"new objects in lists and references", true, [](orm::TObjectManager&, MarkGraph& g, auto&) {
+             auto* area = new TOrmArea();  // no reference back: the flush links it
+             area->SetName(QStringLiteral("new area"));
+             g.file->Areas()->Add(area);
+             auto* item = new TIBF_AreaItem();
+             item->SetArea(g.Area(1));
+             g.Area(1)->AreaItems()->Add(item);
+             auto* transferred = new TOrmFile();
+             transferred->SetTitle(QStringLiteral("transferred"));
+             g.user->TransferFiles()->Add(transferred);
+             auto* state = new TOrmFileState();
+             g.settings->States()->Add(state);
+             auto* building = new TOrmBuilding();
+             g.other->SetBuilding(building);
+         }},
+        {"held objects moved between lists", true, [](orm::TObjectManager&, MarkGraph& g, auto&) {
+             g.user->TransferFiles()->Add(g.file);          // linked
+             g.user->TransferFiles()->Remove(g.other);      // unlinked
+             g.Area(1)->AreaItems()->Add(g.Item(0, 0));     // its reference still names area 0
+             g.file->Areas()->Delete(0);
+             g.settings->States()->Clear();
+         }},
+        {"a reference back to the owner emptied", false, [](orm::TObjectManager&, MarkGraph& g, auto&) {
+             // Still in its area's list: the flush links it to that area again.
+             g.Item(0, 1)->SetArea(nullptr);
+         }},
+        {"removals", true, [](orm::TObjectManager& m, MarkGraph& g, auto&) {
+             m.Remove(g.other);  // an element of the user's transfer list
+             m.Remove(g.Item(1, 1));
+             g.Item(0, 0)->SetAreaItemHashID(QStringLiteral("after removal"));
+         }},
+        {"a lazy member loading through a controller of someone else", true,
+         [](orm::TObjectManager&, MarkGraph& g, auto& flush) {
+             auto* building = new TOrmBuilding();
+             building->SetAddress(QStringLiteral("loaded later"));
+             g.other->SetBuilding(building);
+             flush();
+             auto* holder = static_cast<orm::ProxyBase*>(meta::ClassOf(g.file)->FindField(u"FBuilding")->Address(g.file));
+             holder->SetController(std::make_shared<FixedLoad>(building));
+             flush();
+             EXPECT_EQ(g.file->Building(), building);  // loads: the reference changes unmarked
+         }},
+        {"a removed element taken back", true, [](orm::TObjectManager& m, MarkGraph& g, auto& flush) {
+             m.Remove(g.other);
+             flush();
+             m.Update(g.other);
+         }},
+    };
+    return cases;
+}
+
+}  // namespace
+
+// What a flush by change marks stores, read back through another manager, is what a
+// flush that compares every held object stores, whatever way the objects changed.
+TEST_F(ObjectManagerTest, AFlushByChangeMarksStoresWhatComparingEveryObjectStores) {
+    for (const MarkCase& c : MarkCases()) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempStore marked, compared;
+        const MarkGraph markedIds = StoreMarkGraph(*marked.manager);
+        const MarkGraph comparedIds = StoreMarkGraph(*compared.manager);
+        marked.Reopen();
+        compared.Reopen();
+        MarkGraph a = LoadMarkGraph(*marked.manager, markedIds);
+        MarkGraph b = LoadMarkGraph(*compared.manager, comparedIds);
+        auto flushMarked = [&] { marked.manager->Flush(); };
+        auto flushAll = [&] {
+            MarkEverything(*compared.manager);
+            compared.manager->Flush();
+        };
+        c.change(*marked.manager, a, flushMarked);
+        c.change(*compared.manager, b, flushAll);
+        ASSERT_NO_THROW(flushMarked());
+        ASSERT_NO_THROW(flushAll());
+        EXPECT_EQ(ReadBack(marked.connection), ReadBack(compared.connection));
+        if (c.changesStore) {
+            EXPECT_NE(ReadBack(marked.connection), [&] {
+            testsupport::TempStore unchanged;
+            StoreMarkGraph(*unchanged.manager);
+            return ReadBack(unchanged.connection);
+        }());
+        }
+    }
+}
+
+// Sets the change-mark check for a test and puts back what the environment asks for.
+struct VerifyChangeMarks {
+    explicit VerifyChangeMarks(bool on) { orm::TObjectManager::SetVerifyChangeMarks(on); }
+    ~VerifyChangeMarks() { orm::TObjectManager::SetVerifyChangeMarks(qEnvironmentVariableIsSet("KELVANE_VERIFY_FLUSH")); }
+    VerifyChangeMarks(const VerifyChangeMarks&) = delete;
+    VerifyChangeMarks& operator=(const VerifyChangeMarks&) = delete;
+};
+
+TEST_F(ObjectManagerTest, LoadingMarksNothingAndAFlushPassesOverWhatNoMarkNamed) {
+    VerifyChangeMarks check(false);
+    const MarkGraph stored = StoreMarkGraph(*manager);
+    Reopen();
+    MarkGraph g = LoadMarkGraph(*manager, stored);
+    manager->Refresh(g.other);
+    for (const orm::TClassMapping* map : manager->Mapping().Classes())
+        for (rtl::TObject* obj : manager->CreateCriteria(map->Class()).ListObjects())
+            EXPECT_FALSE(map->Class()->ChangeTracked(obj)->IsMarkedChanged()) << map->Class()->Name().toStdString();
+
+    // Written in place behind the marks, as no code may: the flush does not look at it.
+    *static_cast<QString*>(meta::ClassOf(g.file)->FindField(u"FTitle")->UnreportedAddress(g.file)) =
+        QStringLiteral("behind");
+    g.other->SetTitle(QStringLiteral("marked"));
+    manager->Flush();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT group_concat(TITLE, ',') FROM (SELECT TITLE FROM ORM_FILE ORDER BY rowid)")),
+              QStringLiteral("f,marked"));
+    EXPECT_FALSE(g.other->IsMarkedChanged());
+    g.file->MarkChanged();
+    manager->Flush();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT TITLE FROM ORM_FILE ORDER BY rowid LIMIT 1")), QStringLiteral("behind"));
+}
+
+#ifndef NDEBUG
+// The test aid compares what the marks left out and refuses the flush that would miss a change.
+TEST_F(ObjectManagerTest, TheChangeMarkCheckRefusesAFlushThatWouldMissAChange) {
+    VerifyChangeMarks check(true);
+    const MarkGraph stored = StoreMarkGraph(*manager);
+    Reopen();
+    MarkGraph g = LoadMarkGraph(*manager, stored);
+    g.other->SetTitle(QStringLiteral("marked"));
+    manager->Flush();  // nothing missed
+    TIBF_AreaItem stray;  // refused with the flush: nobody takes it
+    const struct {
+        const char* label;
+        std::function<void()> behind;
+    } cases[] = {
+        {"a column", [&] { *static_cast<int32_t*>(meta::ClassOf(g.file)->FindField(u"FCount")->UnreportedAddress(g.file)) = 4; }},
+        {"a list", [&] { g.Area(0)->AreaItems()->SetChangeOwner(nullptr); g.Area(0)->AreaItems()->Add(&stray); }},
+        {"a unidirectional list", [&] { g.user->TransferFiles()->SetChangeOwner(nullptr); g.user->TransferFiles()->Delete(0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::TempStore store;
+        const MarkGraph ids = StoreMarkGraph(*store.manager);
+        store.Reopen();
+        g = LoadMarkGraph(*store.manager, ids);
+        const QStringList before = ReadBack(store.connection);
+        g.other->SetTitle(QStringLiteral("marked"));
+        c.behind();
+        EXPECT_THROW(store.manager->Flush(), orm::EOrmException);
+        EXPECT_EQ(ReadBack(store.connection), before);  // nothing written
+        EXPECT_TRUE(g.other->IsMarkedChanged());         // still to be written
+    }
+}
+#endif
+
+// A flush that fails leaves every mark it took: the next one writes what the first
+// would have written.
+TEST_F(ObjectManagerTest, AFailedFlushKeepsItsMarks) {
+    const MarkGraph stored = StoreMarkGraph(*manager);
+    Reopen();
+    MarkGraph g = LoadMarkGraph(*manager, stored);
+    g.file->SetTitle(QStringLiteral("kept"));
+    auto* info = new TOrmInfo();
+    auto* owner = new TOrmOrganization();  // no cascade saves it
+    info->SetOwner(owner);
+    g.file->SetInfo(info);
+    EXPECT_THROW(manager->Flush(), orm::ETransientObject);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM ORM_FILE WHERE TITLE = 'kept'")), QStringLiteral("0"));
+    EXPECT_TRUE(g.file->IsMarkedChanged());
+    manager->Save(owner);
+    manager->Flush();
+    auto reader = NewManager();
+    auto* read = reader->Find<TOrmFile>(g.fileId);
+    EXPECT_EQ(read->Title(), QStringLiteral("kept"));
+    ASSERT_NE(read->Info(), nullptr);
+    EXPECT_EQ(read->Info()->Owner()->ID, owner->ID);
+}
