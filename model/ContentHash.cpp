@@ -12,7 +12,6 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QCryptographicHash>
-#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -142,31 +141,8 @@ void AppendStoredHashValue(HashBytes& bytes, const meta::TypeInfo* type, const v
     AppendText(bytes, HashValueToText(type, meta::LoadStoredValue(type, at)));
 }
 
-// A hashed column and where its value is read: the stored member, or null when the
-// getter computes the value.
-struct ColumnRead {
-    const meta::PropertyInfo* column;
-    const void* at;
-};
-
-// The text held by a stored member of a text kind (plain or nullable), else null.
-const QString* StoredText(const meta::TypeInfo* type, const void* at) {
-    if (type->Kind() == meta::TypeKind::String) return static_cast<const QString*>(at);
-    if (type->Kind() == meta::TypeKind::Nullable && type->ElementType()->Kind() == meta::TypeKind::String) {
-        const auto& v = *static_cast<const rtl::Nullable<QString>*>(at);
-        return v.HasValue() ? &v.Value() : nullptr;
-    }
-    return nullptr;
-}
-
 void AppendMappedValues(HashBytes& bytes, const TIBF_AreaItem& item, const TAreaItemClassMappingAccessor& accessor) {
     const meta::ClassInfo* itemClass = meta::ClassOf(&item);
-    // The values are read in three passes so that the memory they live in is fetched
-    // all at once rather than one value after the other: an item's slots and texts
-    // are blocks of their own, which an item not read lately has out of the cache.
-    // First where each value is (and its block requested), then where each text's
-    // characters are (requested), then the bytes in mapping order.
-    QVarLengthArray<ColumnRead, 64> reads;
     // Skipped columns are not read, so no lazy member of the item loads.
     for (const meta::PropertyInfo* column : accessor.Mapping()->HashedColumns()) {
         // A mapping of another target entity names that entity's columns, which an
@@ -174,17 +150,8 @@ void AppendMappedValues(HashBytes& bytes, const TIBF_AreaItem& item, const TArea
         if (column->Parent() != itemClass && !itemClass->InheritsFrom(column->Parent())) continue;
         // Members read in place where the getter returns its field unchanged; computed
         // getters through the value they return.
-        const void* at = column->StoredAddress(&item);
-        if (at) __builtin_prefetch(at);
-        reads.push_back(ColumnRead{column, at});
-    }
-    for (const ColumnRead& read : reads) {
-        if (!read.at) continue;
-        if (const QString* text = StoredText(read.column->PropertyType(), read.at)) __builtin_prefetch(text->constData());
-    }
-    for (const ColumnRead& read : reads) {
-        if (read.at) AppendStoredHashValue(bytes, read.column->PropertyType(), read.at);
-        else AppendText(bytes, HashValueToText(read.column, read.column->GetValue(&item)));
+        if (const void* at = column->StoredAddress(&item)) AppendStoredHashValue(bytes, column->PropertyType(), at);
+        else AppendText(bytes, HashValueToText(column, column->GetValue(&item)));
     }
     AppendText(bytes, item.ClassIdentifier());
     AppendText(bytes, item.Name());
