@@ -25,6 +25,9 @@
 #include "tests/screens/items/support/ChecklistFixture.h"
 #include "tests/screens/items/support/ItemListFiles.h"
 
+#include <algorithm>
+#include <vector>
+
 using screentest::RowProbe;
 namespace il = itemlisttest;
 
@@ -126,6 +129,28 @@ protected:
         return screentest::ProbeRows(*Checklist()->Frame()->lvQualificationDetails);
     }
     QString InfoText() const { return Checklist()->Frame()->SearchInfoHeader1->lblText->GetText(); }
+
+    // A measure row as the qualification tab shows it: its title, both detail lines and
+    // the colour of its qualification glyph.
+    struct MeasureRow {
+        const char* title;
+        const char* det1;
+        const char* det2;
+        ui::TAlphaColor glyph;
+    };
+    // The measure rows shown, checked against `expected` in order.
+    std::vector<RowProbe> ExpectMeasureRows(const std::vector<MeasureRow>& expected) const {
+        std::vector<RowProbe> rows = MeasureRows();
+        EXPECT_EQ(rows.size(), expected.size());
+        for (size_t i = 0; i < std::min(rows.size(), expected.size()); ++i) {
+            SCOPED_TRACE(expected[i].title);
+            EXPECT_EQ(rows[i].Text, QString::fromLatin1(expected[i].title));
+            EXPECT_EQ(rows[i].Det1, QString::fromLatin1(expected[i].det1));
+            EXPECT_EQ(rows[i].Det2, QString::fromLatin1(expected[i].det2));
+            EXPECT_EQ(rows[i].Button(QStringLiteral("ButtonLeft")).ForegroundGlyphColor, expected[i].glyph);
+        }
+        return rows;
+    }
 
     // Closes the checklist with Done; the item list frees it 100 ms later.
     void CloseChecklist() {
@@ -452,13 +477,7 @@ TEST_F(ExitChecklist, QualificationRowsTellHowEachMeasureQualifies) {
     EXPECT_EQ(InfoText(), QStringLiteral("Displaying 6 items available for the selected program."));
     EXPECT_EQ(checklist->Frame()->edtSearch->TextPrompt(), QStringLiteral("Search Measures"));
 
-    struct Case {
-        const char* title;
-        const char* det1;
-        const char* det2;
-        ui::TAlphaColor glyph;
-    };
-    const Case expected[] = {
+    const std::vector<MeasureRow> expected = {
         {"A fan swap", "FAN-1 / there are no matching (Fan) items in the File.",
          "Fans / there are no matching (Fan) recommended items in the File.", 0xFF000000},
         {"B big lamps", "BIG-1 / applicable items are present in File but precondition does not match.",
@@ -472,13 +491,10 @@ TEST_F(ExitChecklist, QualificationRowsTellHowEachMeasureQualifies) {
         {"F not pre qualified", "NOTPRE-1 / there are no matching (Fan) items in the File.",
          "Retrofit / Measure is not pre qualified.", 0xFF000000},
     };
-    const std::vector<RowProbe> rows = MeasureRows();
-    ASSERT_EQ(rows.size(), std::size(expected));
+    const std::vector<RowProbe> rows = ExpectMeasureRows(expected);
+    ASSERT_EQ(rows.size(), expected.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(expected[i].title);
-        EXPECT_EQ(rows[i].Text, QString::fromLatin1(expected[i].title));
-        EXPECT_EQ(rows[i].Det1, QString::fromLatin1(expected[i].det1));
-        EXPECT_EQ(rows[i].Det2, QString::fromLatin1(expected[i].det2));
         EXPECT_EQ(rows[i].BackgroundColor(), 0xFFFFFFFFu);
         const screentest::ButtonProbe n = rows[i].Button(QStringLiteral("ButtonLeft"));
         EXPECT_TRUE(n.Visible);
@@ -486,7 +502,6 @@ TEST_F(ExitChecklist, QualificationRowsTellHowEachMeasureQualifies) {
         EXPECT_EQ(n.BackgroundGlyph, QString());
         EXPECT_EQ(n.ForegroundGlyph, QStringLiteral("N"));
         EXPECT_EQ(n.BackgroundGlyphColor, 0xFFEEEEEEu);
-        EXPECT_EQ(n.ForegroundGlyphColor, expected[i].glyph);
         const screentest::ButtonProbe details = rows[i].Button(QStringLiteral("ButtonRight"));
         EXPECT_EQ(details.Text, QStringLiteral("Details"));
         EXPECT_EQ(details.BackgroundGlyph, QStringLiteral("C"));
@@ -570,13 +585,7 @@ TEST_F(ExitChecklist, QualificationRowsOverManyClassesAndConditions) {
     EXPECT_EQ(checklist->MissingBuildingObjects(), (QStringList{QStringLiteral("Fridge")}));
     ShowTab(frame.TIQualificationDetails);
 
-    struct Row {
-        const char* title;
-        const char* det1;
-        const char* det2;
-        ui::TAlphaColor glyph;
-    };
-    const Row expected[] = {
+    const std::vector<MeasureRow> expected = {
         {"Measure 01", "C-01 / Qualified items are present in the file.",
          "Type 01 / there are no matching (Lamp) recommended items in the File.", 0x80009900},
         {"Measure 02", "C-02 / Qualified items are present in the file.",
@@ -606,15 +615,7 @@ TEST_F(ExitChecklist, QualificationRowsOverManyClassesAndConditions) {
         {"Measure 14", "C-14 / Qualified items are present in the file.",
          "Type 14 / there are no matching (Pump) recommended items in the File.", 0x80009900},
     };
-    const std::vector<RowProbe> rows = MeasureRows();
-    ASSERT_EQ(rows.size(), std::size(expected));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(expected[i].title);
-        EXPECT_EQ(rows[i].Text, QString::fromLatin1(expected[i].title));
-        EXPECT_EQ(rows[i].Det1, QString::fromLatin1(expected[i].det1));
-        EXPECT_EQ(rows[i].Det2, QString::fromLatin1(expected[i].det2));
-        EXPECT_EQ(rows[i].Button(QStringLiteral("ButtonLeft")).ForegroundGlyphColor, expected[i].glyph);
-    }
+    ExpectMeasureRows(expected);
 
     Tap(frame.chbApplicableMeasuresOnly);
     ASSERT_TRUE(frame.chbApplicableMeasuresOnly->IsChecked());
