@@ -58,29 +58,24 @@ bool FieldInfo::IsUnsetSlot(const rtl::TObject* obj) const {
     return m_readAddress && SparseSlots::IsUnset(m_readAddress(obj));
 }
 
-void FieldInfo::ReportWrite(rtl::TObject* obj) const {
-    if (m_parent)
-        if (TChangeTracked* tracked = m_parent->ChangeTracked(obj)) tracked->MarkChanged();
+// Marks `obj` changed when its class notes changes (ChangeReport.h).
+static void ReportWriteTo(const ClassInfo* parent, rtl::TObject* obj) {
+    if (parent)
+        if (TChangeTracked* tracked = parent->ChangeTracked(obj)) tracked->MarkChanged();
 }
 
+void FieldInfo::ReportWrite(rtl::TObject* obj) const { ReportWriteTo(m_parent, obj); }
+
 void FieldInfo::SetValue(rtl::TObject* obj, const TValue& value) const {
-    if (m_stored) {
-        // A null leaves a slot never written as it is: no storage for it.
-        if (m_readAddress && value.IsEmptyOrNull() && IsUnsetSlot(obj)) return;
-        ReportWrite(obj);
-        StoreValue(m_type, m_address(obj), value);
-        return;
-    }
-    if (!m_set) {
-        throw EPropertyError(QStringLiteral("Field %1 cannot be assigned").arg(m_name));
-    }
-    ReportWrite(obj);
-    m_set(obj, value);
+    // A null into a slot never written stores nothing, so it changes nothing.
+    if (CanWrite() && !(m_stored && value.IsEmptyOrNull() && IsUnsetSlot(obj))) ReportWrite(obj);
+    SetUnreported(obj, value);
 }
 
 void FieldInfo::SetUnreported(rtl::TObject* obj, const TValue& value) const {
     if (m_stored) {
-        if (m_readAddress && value.IsEmptyOrNull() && IsUnsetSlot(obj)) return;
+        // A null leaves a slot never written as it is: no storage for it.
+        if (value.IsEmptyOrNull() && IsUnsetSlot(obj)) return;
         StoreValue(m_type, m_address(obj), value);
         return;
     }
@@ -92,8 +87,7 @@ void FieldInfo::SetUnreported(rtl::TObject* obj, const TValue& value) const {
 
 void PropertyInfo::SetValue(rtl::TObject* obj, const TValue& value) const {
     if (!m_set) RaiseNotWritable();
-    if (m_parent)
-        if (TChangeTracked* tracked = m_parent->ChangeTracked(obj)) tracked->MarkChanged();
+    ReportWriteTo(m_parent, obj);
     m_set(obj, value);
 }
 

@@ -17,8 +17,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstdint>
-#include <vector>
 
 namespace documentemail {
 
@@ -76,72 +74,38 @@ QString EndText(TKVESyncStage stage) {
 
 namespace {
 
-// Bytes read per step: whole Base64 lines of 57 bytes (76 characters).
+// Bytes encoded per step: whole Base64 lines of 57 bytes, so that the encodings of
+// the steps joined by CR LF are the encoding of the whole file.
 constexpr qsizetype kLineBytes = 57;
-constexpr qsizetype kLineChars = 76;
 constexpr qsizetype kChunkBytes = kLineBytes * 4096;
 
 // Characters of `bytes` bytes in Base64 lines of 76 joined by CR LF.
 qsizetype EncodedLength(qint64 bytes) {
     const qint64 chars = (bytes + 2) / 3 * 4;
-    const qint64 lines = (chars + kLineChars - 1) / kLineChars;
+    const qint64 lines = (chars + 75) / 76;
     return qsizetype(chars + (lines > 1 ? 2 * (lines - 1) : 0));
 }
 
-// The file in Base64 lines of 76 characters joined by CR LF (rtl::EncodeBase64 of
-// its content), read in steps and encoded straight into the text, which is made
-// once at the file's size: no copy of the whole file or of its encoding is made.
-// Reading stops at the end of the file or at an error, as a read of it all does.
+// The file as rtl::EncodeBase64 of its content, read and encoded a step at a time
+// into one text made at the file's size: no copy of the whole file or of its
+// encoding is made. Reading stops at the end of the file or at an error, as a read
+// of it all does.
 QString EncodeFileBase64(QFile& file) {
-    static constexpr char16_t alphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     QString text;
-    qsizetype length = 0;
-    // A file that grows while it is read makes the text grow with it.
-    auto room = [&text, &length](qsizetype n) {
-        if (length + n > text.size()) text.resize(std::max(length + n, text.size() + text.size() / 2));
-        return reinterpret_cast<char16_t*>(text.data()) + length;
-    };
-    text.resize(EncodedLength(std::max<qint64>(file.size(), 0)));
-    std::vector<char> chunk(static_cast<size_t>(kChunkBytes));
-    bool firstLine = true;
+    text.reserve(EncodedLength(std::max<qint64>(file.size(), 0)));
     for (;;) {
-        // Fill the chunk, so that only the file's last line is shorter than 57 bytes.
-        qsizetype filled = 0;
-        while (filled < kChunkBytes) {
-            const qint64 got = file.read(chunk.data() + filled, kChunkBytes - filled);
-            if (got <= 0) break;
-            filled += qsizetype(got);
+        // Only the file's last step may be shorter than a whole number of lines.
+        QByteArray chunk = file.read(kChunkBytes);
+        while (!chunk.isEmpty() && chunk.size() < kChunkBytes) {
+            const QByteArray more = file.read(kChunkBytes - chunk.size());
+            if (more.isEmpty()) break;
+            chunk += more;
         }
-        const auto* in = reinterpret_cast<const uint8_t*>(chunk.data());
-        for (qsizetype at = 0; at < filled; at += kLineBytes) {
-            const qsizetype n = std::min(kLineBytes, filled - at);
-            char16_t* out = room((firstLine ? 0 : 2) + (n + 2) / 3 * 4);
-            if (!firstLine) {
-                *out++ = u'\r';
-                *out++ = u'\n';
-            }
-            firstLine = false;
-            const uint8_t* line = in + at;
-            qsizetype k = 0;
-            for (; k + 3 <= n; k += 3) {
-                const uint32_t v = uint32_t(line[k]) << 16 | uint32_t(line[k + 1]) << 8 | line[k + 2];
-                *out++ = alphabet[v >> 18];
-                *out++ = alphabet[(v >> 12) & 63];
-                *out++ = alphabet[(v >> 6) & 63];
-                *out++ = alphabet[v & 63];
-            }
-            if (k < n) {
-                const uint32_t v = uint32_t(line[k]) << 16 | (k + 1 < n ? uint32_t(line[k + 1]) << 8 : 0);
-                *out++ = alphabet[v >> 18];
-                *out++ = alphabet[(v >> 12) & 63];
-                *out++ = k + 1 < n ? alphabet[(v >> 6) & 63] : u'=';
-                *out++ = u'=';
-            }
-            length = qsizetype(out - reinterpret_cast<char16_t*>(text.data()));
-        }
-        if (filled < kChunkBytes) break;
+        if (chunk.isEmpty()) break;
+        if (!text.isEmpty()) text += QLatin1String("\r\n");
+        text += rtl::EncodeBase64(chunk);
+        if (chunk.size() < kChunkBytes) break;
     }
-    text.truncate(length);
     return text;
 }
 

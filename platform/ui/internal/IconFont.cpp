@@ -58,6 +58,21 @@ QPainterPath Unite(std::initializer_list<QPainterPath> parts) {
     return out;
 }
 
+// A pen or pencil pointing down to the left from `tip`, going up to the right: its
+// point ends `pointLength` along, its body `length`, `halfWidth` to each side.
+QPainterPath DiagonalPen(QPointF tip, qreal pointLength, qreal length, qreal halfWidth) {
+    constexpr qreal k = std::numbers::sqrt2 / 2;
+    const QPointF along(k, -k), across(halfWidth * k, halfWidth * k);
+    QPainterPath pen;
+    pen.moveTo(tip);
+    pen.lineTo(tip + pointLength * along + across);
+    pen.lineTo(tip + length * along + across);
+    pen.lineTo(tip + length * along - across);
+    pen.lineTo(tip + pointLength * along - across);
+    pen.closeSubpath();
+    return pen;
+}
+
 constexpr qreal kLine = 0.09;  // stroke width of line glyphs
 
 QPainterPath Build(QChar letter) {
@@ -143,15 +158,7 @@ QPainterPath Build(QChar letter) {
         return Unite({Stroked(RoundRect(0.3, 0.1, 0.58, 0.58, 0.06), 0.06).subtracted(front), Stroked(front, 0.06)});
     }
     case 'B': {                                                               // open to edit: a page and a pencil
-        constexpr qreal k = std::numbers::sqrt2 / 2;
-        const QPointF tip(0.5, 0.84), along(k, -k), across(0.075 * k, 0.075 * k);  // up to the right; half the pencil's width
-        QPainterPath pencil;
-        pencil.moveTo(tip);
-        pencil.lineTo(tip + 0.12 * along + across);
-        pencil.lineTo(tip + 0.5 * along + across);
-        pencil.lineTo(tip + 0.5 * along - across);
-        pencil.lineTo(tip + 0.12 * along - across);
-        pencil.closeSubpath();
+        const QPainterPath pencil = DiagonalPen(QPointF(0.5, 0.84), 0.12, 0.5, 0.075);
         QPainterPath page = Unite({Stroked(RoundRect(0.16, 0.12, 0.5, 0.72, 0.05), 0.07),
                                    Stroked(Polyline({{0.27, 0.34}, {0.55, 0.34}}), 0.06),
                                    Stroked(Polyline({{0.27, 0.48}, {0.48, 0.48}}), 0.06)});
@@ -261,15 +268,7 @@ QPainterPath Build(QChar letter) {
                       Stroked(Polyline({{0.14, 0.5}, {0.38, 0.5}}), 0.06)});
     }
     case '&': {                                                               // pen: a pen over a scribble
-        constexpr qreal k = std::numbers::sqrt2 / 2;
-        const QPointF tip(0.3, 0.66), along(k, -k), across(0.07 * k, 0.07 * k);  // up to the right; half the pen's width
-        QPainterPath pen;
-        pen.moveTo(tip);
-        pen.lineTo(tip + 0.13 * along + across);
-        pen.lineTo(tip + 0.6 * along + across);
-        pen.lineTo(tip + 0.6 * along - across);
-        pen.lineTo(tip + 0.13 * along - across);
-        pen.closeSubpath();
+        const QPainterPath pen = DiagonalPen(QPointF(0.3, 0.66), 0.13, 0.6, 0.07);
         QPainterPath scribble;
         scribble.moveTo(0.14, 0.84);
         scribble.cubicTo(0.26, 0.72, 0.34, 0.94, 0.48, 0.84);
