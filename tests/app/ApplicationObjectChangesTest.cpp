@@ -434,6 +434,7 @@ struct RemovalShape {
     int newlyCreated;        // the item new in this stage, -1 for none
     int unreadableArea;      // the area whose history cannot be read, -1 for none
 };
+void PrintTo(const RemovalShape& shape, std::ostream* os) { *os << shape.what; }
 
 class RemovalResult : public AppFixture,
                       protected testsupport::TimeZoneOverride,
