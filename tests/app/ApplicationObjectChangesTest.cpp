@@ -11,6 +11,7 @@
 #include "documents/HistoryDocuments.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/app/support/FakeAreaItemLookup.h"
+#include "tests/support/FakeItemHooks.h"
 #include "tests/support/StoreDump.h"
 #include "tests/support/LogCapture.h"
 
@@ -362,6 +363,42 @@ TEST_F(Removal, RemovingSeveralItemsTreatsEachAsOne) {
               QStringLiteral("1"));
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_AREA_ITEM WHERE IBF_AreaItem_ID = '%1'").arg(addedID)),
               QStringLiteral("0"));
+}
+
+// A failure on the way (here the before-deleting hook of the second item) leaves the
+// first removal in memory as it was done, its area's and the file's history included,
+// and nothing saved.
+TEST_F(Removal, AFailureOnTheWayKeepsTheEarlierRemovalsInMemoryUnsaved) {
+    class FailingOnSecond : public FakeItemHooks {
+    public:
+        TModifiedProperties HandleOnBeforeItemDeleting(TIBF_File* file, TIBF_Area* area, TBOBaseObject* item,
+                                                       TBOBaseObject* existing, const TransformationV1* transformation,
+                                                       const QString& measureID) override {
+            if (!calls.empty()) throw rtl::Exception(QStringLiteral("refused"));
+            return FakeItemHooks::HandleOnBeforeItemDeleting(file, area, item, existing, transformation, measureID);
+        }
+    } hooks;
+    app->SetItemHooks(&hooks);
+    clock.Advance(60000);
+    EXPECT_THROW(app->RemoveAreaItems(File(), {stored.items[0], stored.items[2]}), rtl::Exception);
+    app->SetItemHooks(nullptr);
+
+    const rtl::TDateTime now = rtl::NowUtc();
+    EXPECT_EQ(HistoryOf<JSONModel_AreaItemHistoryItems>(stored.items[0]->History())->itemState,
+              JSONModel_AreaItemObjectState::iosDeleted);
+    // Read without ensuring a stage (that would add one).
+    const auto firstArea = HistoryOf<JSONModel_AreaHistoryItems>(stored.areas[0]->History());
+    ASSERT_TRUE(firstArea && firstArea->stages.Count() == 1) << stored.areas[0]->History().ValueOrDefault().toStdString();
+    EXPECT_EQ(firstArea->stages[0]->stageID, 2);
+    EXPECT_EQ(firstArea->stages[0]->lastChanged, now);
+    const auto file = HistoryOf<JSONModel_FileHistoryItems>(File()->History());
+    ASSERT_TRUE(file && file->stages.Count() == 1) << File()->History().ValueOrDefault().toStdString();
+    EXPECT_EQ(file->stages[0]->stageID, 2);
+    EXPECT_EQ(file->stages[0]->lastChanged, now);
+    EXPECT_EQ(File()->FileState(), TEnumFileState::InProgress);
+    EXPECT_EQ(stored.items[2]->History(), rtl::Nullable<QString>());
+    EXPECT_EQ(stored.areas[1]->History(), rtl::Nullable<QString>());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_AREA WHERE HISTORY IS NOT NULL")), QStringLiteral("0"));
 }
 
 TEST_F(Removal, RehashingLogsAChangedHashOncePerGroupAndDropsDuplicateUtilities) {
