@@ -286,8 +286,13 @@ private:
     void UpdateFileHistory(TIBF_File* file);
     void UpdateAreaHistory(TIBF_Area* area);
     void RemoveDuplicateUtilities(TIBF_File* file);
-    // The history documents a rehash keeps read while it updates a file's hashes.
+    // The history documents kept read while many hash updates run (a rehash, a removal
+    // across areas).
     struct HistoryDocuments;
+    // Runs `work` with every hash update changing the kept history documents of the
+    // files and areas it touches; each is written back once when `work` is done (also
+    // when it fails). Inside another such run, that run's documents are used.
+    void KeepingHistoryDocuments(const std::function<void()>& work);
     // The rehash of one file: its item groups, areas and the file itself.
     void RehashGroups(TIBF_File* file, const TUniqueFileItems& groups, TMeasuresEngine& engine,
                       TAreaItemNoteHelper& notes);
@@ -306,9 +311,9 @@ private:
     IMainViewController* controllerMain = nullptr;
     TIBF_Program* FCurrentProgram = nullptr;
     IItemHooks* FItemHooks = nullptr;
-    // Set while RehashFiles updates a file (under the store's lock): the hash updates
+    // Set while KeepingHistoryDocuments runs (under the store's lock): the hash updates
     // then change the kept documents instead of reading and writing the texts.
-    HistoryDocuments* FRehashDocuments = nullptr;
+    HistoryDocuments* FKeptDocuments = nullptr;
     std::atomic<TIBF_File*> FcurrentFile{nullptr};
     int32_t FLastStageID = 0;
     TPublishedRESTData FPublishedRESTData;

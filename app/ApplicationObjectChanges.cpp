@@ -156,10 +156,10 @@ void TKOApplication::UpdateHash(rtl::TObject* obj, bool force, bool markFileChan
     else TObjectHelper::TryCallParameterlessMethod(obj, u"OnSaving");
 }
 
-// The configuration and history documents of the files and areas that a rehash
-// updates: each read from its text when first needed, changed in memory by every
-// hash update, and written back once when the file is done (also when the work
-// fails). Writing a document and reading it again gives the same document, so the
+// The configuration and history documents of the files and areas that a run of many
+// hash updates touches: each read from its text when first needed, changed in memory
+// by every hash update, and written back once when the run is done (also when the
+// work fails). Writing a document and reading it again gives the same document, so the
 // texts written back are those that reading and writing them at every update leaves.
 struct TKOApplication::HistoryDocuments {
     struct OfFile {
@@ -215,6 +215,24 @@ struct TKOApplication::HistoryDocuments {
     std::vector<TIBF_Area*> areaOrder;
 };
 
+void TKOApplication::KeepingHistoryDocuments(const std::function<void()>& work) {
+    if (FKeptDocuments) {
+        work();
+        return;
+    }
+    HistoryDocuments documents;
+    FKeptDocuments = &documents;
+    try {
+        work();
+    } catch (...) {
+        FKeptDocuments = nullptr;
+        documents.WriteBack();
+        throw;
+    }
+    FKeptDocuments = nullptr;
+    documents.WriteBack();
+}
+
 void TKOApplication::UpdateFileHistory(TIBF_File* file) {
     if (!file) return;
     // Both documents are read before either changes, so a text that cannot be read
@@ -224,9 +242,9 @@ void TKOApplication::UpdateFileHistory(TIBF_File* file) {
     JSONModel_FileConfigItems* configuration = nullptr;
     JSONModel_FileHistoryItems* history = nullptr;
     HistoryDocuments::OfFile* kept = nullptr;
-    if (FRehashDocuments) {
-        configuration = FRehashDocuments->Configuration(file);
-        kept = &FRehashDocuments->Of(file);
+    if (FKeptDocuments) {
+        configuration = FKeptDocuments->Configuration(file);
+        kept = &FKeptDocuments->Of(file);
         if (!kept->history) kept->history = ReadDocument<JSONModel_FileHistoryItems>(file->History());
         history = kept->history.get();
     } else {
@@ -264,10 +282,10 @@ void TKOApplication::UpdateAreaHistory(TIBF_Area* area) {
     JSONModel_AreaHistoryItems* history = nullptr;
     int32_t fileStage = 0;
     HistoryDocuments::OfArea* kept = nullptr;
-    if (FRehashDocuments) {
-        kept = &FRehashDocuments->Of(area);
+    if (FKeptDocuments) {
+        kept = &FKeptDocuments->Of(area);
         if (!kept->configuration) kept->configuration = ReadDocument<JSONModel_AreaConfigItems>(area->Configuration());
-        fileStage = FRehashDocuments->Configuration(file)->GetLastStageID();
+        fileStage = FKeptDocuments->Configuration(file)->GetLastStageID();
         if (!kept->history) kept->history = ReadDocument<JSONModel_AreaHistoryItems>(area->History());
         configuration = kept->configuration.get();
         history = kept->history.get();
@@ -381,18 +399,8 @@ void TKOApplication::RehashFiles() {
             engine.SetFile(file);
             TUniqueFileItems groups(file, true);
             // The file's and its areas' history documents are read once for the file's
-            // hash updates and written back when they are done (also when they fail).
-            HistoryDocuments documents;
-            FRehashDocuments = &documents;
-            try {
-                RehashGroups(file, groups, engine, notes);
-            } catch (...) {
-                FRehashDocuments = nullptr;
-                documents.WriteBack();
-                throw;
-            }
-            FRehashDocuments = nullptr;
-            documents.WriteBack();
+            // hash updates and written back when they are done.
+            KeepingHistoryDocuments([&] { RehashGroups(file, groups, engine, notes); });
         }
         // The lookup is paused already: the save does not go through the handshake again.
         SaveAnchorLocked();
@@ -554,29 +562,34 @@ void TKOApplication::RemoveAreaItems(TIBF_File* file, const std::vector<TIBF_Are
         RemoveControlLinks(file, [&itemIDs](const rtl::TGUID& id) { return itemIDs.count(id) > 0; });
         const int32_t stageID =
             file ? ReadDocument<JSONModel_FileConfigItems>(file->Configuration())->GetLastStageID() : 0;
-        for (TIBF_AreaItem* item : items) {
-            if (!item) continue;
-            std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
-                ReadDocument<JSONModel_AreaItemHistoryItems>(item->History());
-            JSONModel_AreaItemHistoryStage* stage = history->GetEnsuredStage(stageID);
-            TIBF_Area* area = item->Area();
-            ItemHooks()->HandleOnBeforeItemDeleting(file, area, item, nullptr, nullptr, QString());
-            if (history->itemState == JSONModel_AreaItemObjectState::iosNewlyCreated) {
-                if (area) area->AreaItems()->Remove(item);
-                TKelvaneObjectManager* manager = Manager();
-                if (manager && manager->IsAttached(item)) manager->Remove(item);
-            } else {
-                history->itemState = JSONModel_AreaItemObjectState::iosDeleted;
-                stage->state = JSONModel_AreaItemHistoryItemState::hisDeleted;
-                stage->lastChanged = rtl::Now();
-                stage->isDeleted = true;
-                stage->userID = GetUserID();
-                stage->fullName = GetUserFullname();
-                item->SetHistory(JSONModel_AreaItemHistoryItems::ToString(history.get()));
+        // Each copy stamps its area and file as its own removal would; the history
+        // documents of the areas and files are read once and written back once, not at
+        // each of the two hash updates of every copy.
+        KeepingHistoryDocuments([&] {
+            for (TIBF_AreaItem* item : items) {
+                if (!item) continue;
+                std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
+                    ReadDocument<JSONModel_AreaItemHistoryItems>(item->History());
+                JSONModel_AreaItemHistoryStage* stage = history->GetEnsuredStage(stageID);
+                TIBF_Area* area = item->Area();
+                ItemHooks()->HandleOnBeforeItemDeleting(file, area, item, nullptr, nullptr, QString());
+                if (history->itemState == JSONModel_AreaItemObjectState::iosNewlyCreated) {
+                    if (area) area->AreaItems()->Remove(item);
+                    TKelvaneObjectManager* manager = Manager();
+                    if (manager && manager->IsAttached(item)) manager->Remove(item);
+                } else {
+                    history->itemState = JSONModel_AreaItemObjectState::iosDeleted;
+                    stage->state = JSONModel_AreaItemHistoryItemState::hisDeleted;
+                    stage->lastChanged = rtl::Now();
+                    stage->isDeleted = true;
+                    stage->userID = GetUserID();
+                    stage->fullName = GetUserFullname();
+                    item->SetHistory(JSONModel_AreaItemHistoryItems::ToString(history.get()));
+                }
+                UpdateHash(area, true, true);
+                if (area) UpdateHash(area->_File(), true, true);
             }
-            UpdateHash(area, true, true);
-            if (area) UpdateHash(area->_File(), true, true);
-        }
+        });
     } catch (...) {
         ResumeLookup(paused);
         throw;

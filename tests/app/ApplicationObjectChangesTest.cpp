@@ -11,10 +11,12 @@
 #include "documents/HistoryDocuments.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/app/support/FakeAreaItemLookup.h"
+#include "tests/support/FakeItemHooks.h"
 #include "tests/support/StoreDump.h"
 #include "tests/support/LogCapture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <sqlite3.h>
 #include <future>
 #include <thread>
@@ -363,6 +365,42 @@ TEST_F(Removal, RemovingSeveralItemsTreatsEachAsOne) {
               QStringLiteral("0"));
 }
 
+// A failure on the way (here the before-deleting hook of the second item) leaves the
+// first removal in memory as it was done, its area's and the file's history included,
+// and nothing saved.
+TEST_F(Removal, AFailureOnTheWayKeepsTheEarlierRemovalsInMemoryUnsaved) {
+    class FailingOnSecond : public FakeItemHooks {
+    public:
+        TModifiedProperties HandleOnBeforeItemDeleting(TIBF_File* file, TIBF_Area* area, TBOBaseObject* item,
+                                                       TBOBaseObject* existing, const TransformationV1* transformation,
+                                                       const QString& measureID) override {
+            if (!calls.empty()) throw rtl::Exception(QStringLiteral("refused"));
+            return FakeItemHooks::HandleOnBeforeItemDeleting(file, area, item, existing, transformation, measureID);
+        }
+    } hooks;
+    app->SetItemHooks(&hooks);
+    clock.Advance(60000);
+    EXPECT_THROW(app->RemoveAreaItems(File(), {stored.items[0], stored.items[2]}), rtl::Exception);
+    app->SetItemHooks(nullptr);
+
+    const rtl::TDateTime now = rtl::NowUtc();
+    EXPECT_EQ(HistoryOf<JSONModel_AreaItemHistoryItems>(stored.items[0]->History())->itemState,
+              JSONModel_AreaItemObjectState::iosDeleted);
+    // Read without ensuring a stage (that would add one).
+    const auto firstArea = HistoryOf<JSONModel_AreaHistoryItems>(stored.areas[0]->History());
+    ASSERT_TRUE(firstArea && firstArea->stages.Count() == 1) << stored.areas[0]->History().ValueOrDefault().toStdString();
+    EXPECT_EQ(firstArea->stages[0]->stageID, 2);
+    EXPECT_EQ(firstArea->stages[0]->lastChanged, now);
+    const auto file = HistoryOf<JSONModel_FileHistoryItems>(File()->History());
+    ASSERT_TRUE(file && file->stages.Count() == 1) << File()->History().ValueOrDefault().toStdString();
+    EXPECT_EQ(file->stages[0]->stageID, 2);
+    EXPECT_EQ(file->stages[0]->lastChanged, now);
+    EXPECT_EQ(File()->FileState(), TEnumFileState::InProgress);
+    EXPECT_EQ(stored.items[2]->History(), rtl::Nullable<QString>());
+    EXPECT_EQ(stored.areas[1]->History(), rtl::Nullable<QString>());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_AREA WHERE HISTORY IS NOT NULL")), QStringLiteral("0"));
+}
+
 TEST_F(Removal, RehashingLogsAChangedHashOncePerGroupAndDropsDuplicateUtilities) {
     // Both items of the first area become equal and differ from what was stored.
     for (int i = 0; i < 2; ++i) {
@@ -416,6 +454,138 @@ TEST_F(Removal, RehashingReadsNumericFileTypesAndSkipsAFileWithAnUnreadableStage
     EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Rehash Files - ")),
               (QStringList{"Rehash Files - Start", "Rehash Files - Done"}));
 }
+
+// ---- removal across areas, row by row -----------------------------------------------------
+
+// What removing items from many areas at once leaves in the store, read back through a
+// second object manager, against the result recorded before
+// (support/RemovalGolden.txt; KELVANE_WRITE_REMOVAL_GOLDEN=1 writes it anew). Under a
+// fixed clock in a zone whose UTC differs from local time, on a file of five areas of
+// two items each: a copy in every area, two copies in one area, an item new in this
+// stage among uploaded ones, areas that already have history entries of an earlier
+// stage, an area whose history cannot be read, and a file without stages.
+struct RemovalShape {
+    const char* what;
+    bool withStages;         // the file's configuration names stages 1 and 2
+    std::vector<int> items;  // the items removed, in this order (area a holds 2a and 2a+1)
+    int newlyCreated;        // the item new in this stage, -1 for none
+    int unreadableArea;      // the area whose history cannot be read, -1 for none
+};
+void PrintTo(const RemovalShape& shape, std::ostream* os) { *os << shape.what; }
+
+class RemovalResult : public AppFixture,
+                      protected testsupport::TimeZoneOverride,
+                      public ::testing::WithParamInterface<RemovalShape> {
+protected:
+    void SetUp() override {
+        SetZone("America/New_York");
+        AppFixture::SetUp();
+        SaveLightingMapping();
+        SignIn();
+    }
+
+    // The file, its state row, areas and items as the store holds them, through a
+    // manager that has loaded nothing; GUIDs numbered in the order they first occur.
+    QStringList StoredRows(const rtl::TGUID& fileID) const {
+        orm::TObjectManager second(std::make_shared<orm::TSQLiteConnection>(Connection().FileName()));
+        QStringList rows;
+        const auto text = [](const rtl::Nullable<QString>& value) {
+            return value.HasValue() ? value.Value() : QStringLiteral("NULL");
+        };
+        const TIBF_File* file = second.Find<TIBF_File>(fileID);
+        if (!file) return {QStringLiteral("no file")};
+        rows << QStringLiteral("file: state=%1 modified=%2 history=%3 configuration=%4 measures=%5")
+                    .arg(int(file->FileState()))
+                    .arg(rtl::DateTimeToIso(file->LastModifiedDate()), text(file->History()),
+                         text(file->Configuration()), text(file->FileMeasures()));
+        for (const TKOFileState* state : second.FindAll<TKOFileState>())
+            if (state->FileOid().ValueOrDefault(rtl::TGUID::Empty()) == fileID)
+                rows << QStringLiteral("file state: modified=%1").arg(state->IsModified().ValueOrDefault(false));
+        for (const TIBF_Area* area : *file->Areas()) {
+            const rtl::Nullable<rtl::TGUID> compareID = area->CompareID();
+            rows << QStringLiteral("area %1: modified=%2 compareID=%3 history=%4 configuration=%5")
+                        .arg(area->Name(), rtl::DateTimeToIso(area->LastModifiedDate()),
+                             compareID.HasValue() ? compareID.Value().ToString() : QStringLiteral("NULL"),
+                             text(area->History()), text(area->Configuration()));
+            for (const TIBF_AreaItem* item : *area->AreaItems())
+                rows << QStringLiteral("  item %1: modified=%2 hash=%3 history=%4")
+                            .arg(item->Name(), rtl::DateTimeToIso(item->LastModifiedDate()), item->AreaItemHashID(),
+                                 text(item->History()));
+        }
+        static const QRegularExpression guid(
+            QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}"));
+        QHash<QString, int> numbers;
+        for (QString& row : rows) {
+            QString masked;
+            qsizetype from = 0;
+            for (QRegularExpressionMatchIterator it = guid.globalMatch(row); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                auto found = numbers.constFind(m.captured().toUpper());
+                if (found == numbers.constEnd()) found = numbers.insert(m.captured().toUpper(), int(numbers.size()) + 1);
+                masked += row.mid(from, m.capturedStart() - from) + QStringLiteral("G%1").arg(*found);
+                from = m.capturedEnd();
+            }
+            row = masked + row.mid(from);
+        }
+        return rows;
+    }
+};
+
+TEST_P(RemovalResult, StoresWhatItStoredBefore) {
+    const RemovalShape& c = GetParam();
+    StoredFile stored = AddFile(5, 2, TEnumFileState::New, c.withStages ? kStageTwo : QString());
+    app->SetCurrentFile(stored.file);
+    // Areas 3 and 4 were changed in stage 1; the file has a measure and a history entry.
+    for (int a : {3, 4})
+        stored.areas[size_t(a)]->SetHistory(QStringLiteral(
+            R"({"stages":[{"id":"{B0000000-0000-0000-0000-00000000000%1}","stageID":1,"state":"hisNoChangeArea",)"
+            R"("lastChanged":"2020-01-02T03:04:05.000Z","userID":"u0","fullName":"Earlier"}],"itemState":"iosActive"})")
+                                                .arg(a));
+    stored.file->SetHistory(QStringLiteral(
+        R"({"stages":[{"id":"{A0000000-0000-0000-0000-000000000001}","stageID":1,"lastChanged":"2020-01-02T03:04:05.000Z","userID":"u0","fullName":"Earlier"}]})"));
+    stored.file->SetFileMeasures(QStringLiteral(R"({"items":[{"id":"m1","title":"Retrofit"}]})"));
+    if (c.newlyCreated >= 0)
+        stored.items[size_t(c.newlyCreated)]->SetHistory(QStringLiteral(R"({"stages":[],"itemState":"iosNewlyCreated"})"));
+    if (c.unreadableArea >= 0) stored.areas[size_t(c.unreadableArea)]->SetHistory(QStringLiteral("{not a document"));
+    app->SaveAnchor();
+    clock.Advance(3600000);
+
+    std::vector<TIBF_AreaItem*> items;
+    for (int i : c.items) items.push_back(stored.items[size_t(i)]);
+    app->RemoveAreaItems(stored.file, items);
+
+    const QStringList rows = StoredRows(stored.file->ID);
+    const QString path = QStringLiteral("support/RemovalGolden.txt");
+    const QString header = QStringLiteral("== ") + QString::fromUtf8(c.what);
+    QFile in(path);
+    QStringList all;
+    if (in.open(QIODevice::ReadOnly)) all = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    in.close();
+    const qsizetype start = all.indexOf(header);
+    qsizetype end = start < 0 ? -1 : start + 1;
+    while (end >= 0 && end < all.size() && !all[end].startsWith(QStringLiteral("== "))) ++end;
+    if (qEnvironmentVariableIsSet("KELVANE_WRITE_REMOVAL_GOLDEN")) {
+        if (start >= 0) all.remove(start, end - start);
+        all << header << rows;
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write((all.join(u'\n') + u'\n').toUtf8());
+        GTEST_SKIP() << "written " << path.toStdString();
+    }
+    ASSERT_GE(start, 0) << "no recorded result for " << c.what << ":\n" << rows.join(u'\n').toStdString();
+    const QStringList expected = all.mid(start + 1, end - start - 1);
+    ASSERT_EQ(rows.size(), expected.size()) << rows.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << "row " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RemovalResult,
+    ::testing::Values(RemovalShape{"a_copy_in_every_area", true, {0, 2, 4, 6, 8}, -1, -1},
+                      RemovalShape{"two_copies_in_one_area", true, {2, 0, 3, 8}, -1, -1},
+                      RemovalShape{"a_new_item_among_uploaded_ones", true, {0, 3, 4, 9}, 3, -1},
+                      RemovalShape{"an_area_history_that_cannot_be_read", true, {0, 2, 4, 5}, -1, 1},
+                      RemovalShape{"a_file_without_stages", false, {0, 1, 2, 6, 7}, -1, -1}),
+    [](const ::testing::TestParamInfo<RemovalShape>& info) { return std::string(info.param.what); });
 
 // ---- the catalogue handshake -------------------------------------------------------------
 
