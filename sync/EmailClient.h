@@ -1,10 +1,16 @@
 #pragma once
 // TKVEEmails: sends an e-mail through the server.
 
+#include <QByteArray>
 #include <QString>
 
 class TKVEToken;
 class TKVEModel_Email;
+
+// The request body of the e-mail ("null" for none): its JSON text in UTF-8, written
+// once into a buffer taken at its final size. The attachments are the bulk of it, so
+// no other copy of the whole message is made on the way.
+QByteArray EmailRequestBody(const TKVEModel_Email* email);
 
 class TKVEEmails {
 public:

@@ -2,8 +2,10 @@
 // - a page turn in the image document pop-up with pages of 2048 by 2732 (the tablet's
 //   camera size): a stroke on the shown page, then ">" writes it (JPEG at quality 93
 //   of the full image) and reads and shows the next page; budget: under one second;
-// - the attachments of three PDF documents of 2.5, 10 and 40 MB each, read and encoded
-//   in Base64 lines: the time per megabyte must stay the same as the size grows.
+// - an e-mail with three PDF documents of 2.5, 10 and 40 MB each attached, from the
+//   files to the request body that is sent (read, encoded in Base64 lines, written
+//   as the JSON request body): what the user waits for before the upload starts. The
+//   time per megabyte must stay the same as the size grows.
 
 #include "documents/SignableDocuments.h"
 #include "platform/rtl/Files.h"
@@ -11,7 +13,9 @@
 #include "platform/ui/Form.h"
 #include "screens/documents/DocumentEmail.h"
 #include "screens/documents/DocumentPopup.h"
+#include "sync/EmailClient.h"
 #include "sync/EmailModel.h"
+#include "sync/SyncRegistration.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -23,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <map>
 #include <memory>
 
@@ -102,6 +107,12 @@ BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::map<int, double> attachmentSeconds;
 
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void BM_Attachments(benchmark::State& state) {
     const int tenthsOfMegabytes = int(state.range(0));
     const qint64 bytes = qint64(tenthsOfMegabytes) * 1024 * 1024 / 10;
@@ -116,18 +127,22 @@ void BM_Attachments(benchmark::State& state) {
         file.write(content);
         documents.push_back({QStringLiteral("Document %1").arg(i), path});
     }
-    qint64 encoded = 0;
+    qint64 sent = 0;
+    const long faultsBefore = MinorFaults();
     for (auto _ : state) {
         QString unreadable;
         std::unique_ptr<TKVEModel_Email> message = documentemail::BuildEmail(
             QStringLiteral("client@example.com"), QStringLiteral("Offer"), QStringLiteral("Hello"), documents, unreadable);
-        encoded = 0;
-        for (const TKVEModel_EmailAttachment* attachment : message->attachments) encoded += attachment->attachment.size();
-        benchmark::DoNotOptimize(message);
+        const QByteArray body = EmailRequestBody(message.get());
+        sent = body.size();
+        benchmark::DoNotOptimize(body.constData());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 3 * bytes);
     state.counters["MB_each"] = double(tenthsOfMegabytes) / 10;
-    state.counters["encoded_chars"] = double(encoded);
+    state.counters["body_bytes"] = double(sent);
+    // Pages of fresh memory taken per megabyte attached: they cost time of their own.
+    state.counters["faults_per_MB"] =
+        double(MinorFaults() - faultsBefore) / double(state.iterations()) / (3 * double(tenthsOfMegabytes) / 10);
 }
 BENCHMARK(BM_Attachments)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -148,6 +163,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication qapp(argc, argv);
     rtl::MainThread::Initialize();
+    RegisterSyncTypes();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SecondsReporter reporter;

@@ -300,7 +300,7 @@ struct ResolvedDependencies {
 
 }  // namespace
 
-std::vector<Measure*> TMeasuresEngine::DependencyOrder(const QStringList& measureIDs) const {
+std::vector<Measure*> TMeasuresEngine::DependencyOrder(const std::vector<QString>& measureIDs) const {
     std::vector<Measure*> result;
     if (!fileMeasures) return result;
 
@@ -377,7 +377,7 @@ std::vector<Measure*> TMeasuresEngine::DependencyOrder(const QStringList& measur
 }
 
 std::vector<Measure*> TMeasuresEngine::GetMeasureDependencyList(const QString& measureID) const {
-    return DependencyOrder(QStringList{measureID});
+    return DependencyOrder(std::vector<QString>{measureID});
 }
 
 int TMeasuresEngine::GetRecommendedNoteCount() const {
@@ -484,7 +484,9 @@ void TMeasuresEngine::DeleteProposal(const QString& id) {
 std::vector<Measure*> TMeasuresEngine::GetMeasuresForProposal(const QString& proposalID) const {
     const Proposal* proposal = GetProposal(proposalID);
     if (!proposal) return {};
-    return DependencyOrder(QStringList(proposal->measureIDs.Items().begin(), proposal->measureIDs.Items().end()));
+    // The ids are read where they are held: no copy of the list, whose every text
+    // would be touched again on a large file.
+    return DependencyOrder(proposal->measureIDs.Items());
 }
 
 void TMeasuresEngine::AddMeasureToProposal(const QString& proposalID, const QString& measureID) {
@@ -556,6 +558,16 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
             to.unitMaintenanceItemCost = from.unitMaintenanceItemCost;
             to.note = from.note;
             const QString ktID = kt->id;
+            // The clone's live transformation of that id, looked for again only after a
+            // change that can make another one the live one: a target appended or a
+            // target's deletion changed.
+            TransformationV1* live = nullptr;
+            bool liveKnown = false;
+            const auto liveTransformation = [&] {
+                if (!liveKnown) live = FindLiveTransformation(clone, ktID);
+                liveKnown = true;
+                return live;
+            };
             for (int i = from.targets.Count() - 1; i >= 0; --i) {
                 const AreaTarget* a = from.targets[i];
                 if (!a) continue;
@@ -568,11 +580,12 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
                 }
                 if (counted) {
                     counted->count = a->count;
-                } else if (TransformationV1* live = FindLiveTransformation(clone, ktID)) {
-                    AppendAreaTargetCount(live, a->areaCompareID, a->count);
+                } else if (TransformationV1* appendTo = liveTransformation()) {
+                    AppendAreaTargetCount(appendTo, a->areaCompareID, a->count);
+                    liveKnown = false;
                 }
-                TransformationV1* live = FindLiveTransformation(clone, ktID);
-                AreaTarget* b = live ? FindLiveTarget(live, a->areaCompareID) : nullptr;
+                TransformationV1* current = liveTransformation();
+                AreaTarget* b = current ? FindLiveTarget(current, a->areaCompareID) : nullptr;
                 if (!b) continue;
                 b->availableIndicator = a->availableIndicator;
                 b->installationDateTime = a->installationDateTime;
@@ -586,6 +599,7 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
                 b->timeRecords.Clear();
                 for (const JSONModel_TimeRecord* record : a->timeRecords)
                     b->timeRecords.Add(CopyByJson(record).release());
+                if (b->isDeleted != a->isDeleted) liveKnown = false;
                 b->isDeleted = a->isDeleted;
                 b->usedInProposal = true;
                 b->controlTargets.Clear();

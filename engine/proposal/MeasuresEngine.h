@@ -491,7 +491,7 @@ private:
                                                         const QString& itemJSON, bool withItem) const;
     QString AppendNewTransformation(std::unique_ptr<TransformationV1> transformation, const QString& measureID);
     // The measures of the ids with their dependencies, in dependency order.
-    std::vector<Measure*> DependencyOrder(const QStringList& measureIDs) const;
+    std::vector<Measure*> DependencyOrder(const std::vector<QString>& measureIDs) const;
     // GetTransformation and GetOccurence on a measure already found.
     static TransformationV1* FindLiveTransformation(const Measure* measure, const QString& transformationID);
     static AreaTarget* FindLiveTarget(const TransformationV1* transformation, const QString& areaID);

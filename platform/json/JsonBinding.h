@@ -37,6 +37,7 @@
 #include "platform/meta/Registry.h"
 #include "platform/rtl/Object.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -76,6 +77,10 @@ QString ObjectToJsonString(const rtl::TObject* object, qsizetype expectedLength)
 // it and its room fits `expectedLength` (a caller writing the same document again and
 // again hands in the text it replaced last time); otherwise into fresh room.
 void ObjectToJsonString(const rtl::TObject* object, qsizetype expectedLength, QString& text);
+// The UTF-8 bytes of ObjectToJsonString, written as the object's members are walked
+// straight into room for `expectedBytes` taken at once (a caller that knows the
+// length of the text, such as a request body's writer, writes it without a copy).
+QByteArray ObjectToJsonUtf8(const rtl::TObject* object, qsizetype expectedBytes);
 
 // ---- reading by the JSON-model convention -------------------------------------
 

@@ -99,6 +99,10 @@ QString ToJson(const Node& node, qsizetype expectedLength) {
     return text;
 }
 
+qsizetype QuotedUtf8Length(QStringView text) {
+    return qsizetype(detail::QuotedUtf8Length(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
+}
+
 QByteArray ToJsonUtf8(const Node& node) {
     QByteArray text;
     DocumentWriter<QByteArray, char>(text).Write(node);

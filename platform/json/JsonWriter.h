@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace json {
 
@@ -18,5 +19,7 @@ QString ToJson(const Node& node);
 // large document is not copied on its way as the buffer grows.
 QString ToJson(const Node& node, qsizetype expectedLength);
 QByteArray ToJsonUtf8(const Node& node);
+// The bytes a string takes in the UTF-8 text, its quotes included.
+qsizetype QuotedUtf8Length(QStringView text);
 
 }  // namespace json

@@ -189,6 +189,27 @@ private:
     std::optional<TNonFiniteNumberPolicy> m_policy;
 };
 
+// The same events written as compact UTF-8 text without a policy: byte for byte the
+// UTF-8 form of the tree the plain Converter builds, without the tree.
+class Utf8TextConverter final : public CompactTextConverter<QByteArray, char> {
+public:
+    explicit Utf8TextConverter(QByteArray& target) : CompactTextConverter(target) {}
+
+    // As the tree's number node: a text that is no JSON number raises.
+    void OnNumber(const QString& Data) override {
+        const Number number{QStringView(Data)};
+        Literal(number.Latin1Text().data(), number.Latin1Text().size());
+    }
+    void OnFloat(double value) override {
+        if (value == 0.0 && !std::signbit(value)) return Literal("0.0", 3);
+        OnNumber(MarshalFloatText(value));
+    }
+    void OnJsonValue(const Node& value) override {
+        const QByteArray text = ToJsonUtf8(value);
+        Literal(text.constData(), size_t(text.size()));
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<Node> TObjectToJson::ObjectToJsonValue(const ObjectWalk& AObject, TJsonOptions AOptions,
@@ -267,6 +288,15 @@ void ObjectToJsonString(const rtl::TObject* object, qsizetype expectedLength, QS
     converter.Reserve(size_t(room));
     ObjectFieldsWalk(object)(converter, JsonModelSettings());
     converter.Finish();
+}
+
+QByteArray ObjectToJsonUtf8(const rtl::TObject* object, qsizetype expectedBytes) {
+    QByteArray text;
+    Utf8TextConverter converter(text);
+    converter.Reserve(size_t(std::max<qsizetype>(expectedBytes, 256)));
+    ObjectFieldsWalk(object)(converter, JsonModelSettings());
+    converter.Finish();
+    return text;
 }
 
 QByteArray TObjectToJson::ObjectToJsonUtf8(const rtl::TObject* AObject, TNonFiniteNumberPolicy errorHandling,

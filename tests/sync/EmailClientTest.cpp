@@ -1,6 +1,7 @@
-// The e-mail client: the e-mail's body and the status texts built from the reply's
-// content.
+// The e-mail client: the e-mail's body (the message's JSON text for any texts it
+// carries) and the status texts built from the reply's content.
 
+#include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
 #include "platform/json/JsonWriter.h"
 #include "sync/EmailClient.h"
@@ -34,6 +35,39 @@ TEST_F(EmailClientTest, PutsTheEmail) {
     EXPECT_EQ(request.body, QByteArray(R"({"sendTo":"owner@example.com","subject":"Signed contract",)"
                                        R"("body":"Please find the contract attached.","attachments":[{"attachment":"JVBERi0x",)"
                                        R"("attachmentType":"application/pdf","attachmentFilename":"contract.pdf"}]})"));
+}
+
+// The body is written straight into bytes at its final size: it is the message's JSON
+// text in UTF-8 for every kind of text the message may carry, attachments of Base64
+// lines and of any other content, none or an empty one.
+TEST_F(EmailClientTest, TheBodyIsTheMessagesJsonTextInUtf8) {
+    const struct Case {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"empty", QString()},
+        {"Base64 lines", QStringLiteral("QUJD\r\nREVG\r\nR0g=")},
+        {"escapes", QStringLiteral("\"quoted\" back\\slash /\b\f\n\r\t \x01\x1f")},
+        {"non-ASCII", QString::fromUtf8("R\xC3\xB6hre \xE2\x82\xAC \xF0\x9F\x92\xA1")},
+        {"lone surrogates", QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00)},
+    };
+    TKVEEmails client(session.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKVEModel_Email message;
+        message.sendTo = QStringLiteral("owner@example.com");
+        message.subject = c.text;
+        message.body = c.text + c.text;
+        message.AddAttachment(QStringLiteral("application/pdf"), c.text + QStringLiteral(".pdf"), c.text);
+        message.AddAttachment(c.text, QStringLiteral("second.pdf"), QString(40000, u'A') + c.text);
+        QString error;
+        ASSERT_TRUE(client.PutEmail(&message, 0, error)) << error.toStdString();
+        EXPECT_EQ(server->Last().body, json::ObjectToJsonString(&message).toUtf8());
+    }
+    TKVEModel_Email bare;
+    QString error;
+    ASSERT_TRUE(client.PutEmail(&bare, 0, error));
+    EXPECT_EQ(server->Last().body, QByteArray(R"({"sendTo":"","subject":"","body":"","attachments":[]})"));
 }
 
 TEST_F(EmailClientTest, StatusTextsCarryTheReplysContent) {

@@ -197,4 +197,28 @@ void WriteString(Out& out, const char16_t* s, size_t n) {
     out.Put(CharT('"'));
 }
 
+// The bytes WriteString writes for the string in UTF-8, quotes included, counted
+// without writing it.
+inline size_t QuotedUtf8Length(const char16_t* s, size_t n) {
+    size_t length = 2;
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (IsPlainAscii(c)) {
+            ++length;
+        } else if (c < 0x20 || c == u'"' || c == u'\\') {
+            const bool shortEscape = c == u'"' || c == u'\\' || c == u'\b' || c == u'\f' || c == u'\n' ||
+                                     c == u'\r' || c == u'\t';
+            length += shortEscape ? 2 : 6;
+        } else if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(s[i + 1])) {
+            length += 4;
+            ++i;
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            length += 6;  // lone surrogate
+        } else {
+            length += c < 0x800 ? 2 : 3;
+        }
+    }
+    return length;
+}
+
 }  // namespace json::detail

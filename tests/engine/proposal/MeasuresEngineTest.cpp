@@ -685,6 +685,28 @@ TEST_F(MeasuresEngineEqualize, ADeletedTargetIsRevivedWhenTheCollectorCountsItAg
     EXPECT_EQ(cloneT1->actionV1->targets[1]->count, 3);
 }
 
+// The collector's targets are copied last to first; once the clone's first target is
+// deleted on the way, its transformation is no longer the live one, and the targets
+// that follow go to the live transformation of the same id (ignoring case), if any.
+TEST_F(MeasuresEngineEqualize, TargetsAfterTheCloneLosesItsLiveTransformationGoToTheNextLiveOne) {
+    auto& from = t1->actionV1->targets;
+    from.Insert(0, from.Extract(from[1]));  // the collector's order: Hall, Kitchen
+    from[1]->isDeleted = true;              // Kitchen retired: the clone's first target
+    from[0]->inspectionState = QStringLiteral("passed");
+    from[0]->count = 3;
+    TransformationV1* other = NewTransformation(*clone, QStringLiteral("T1"), QStringLiteral("exchange"),
+                                                QStringLiteral("h1"), {{kHall, 1}});
+
+    engine.EqualizeProposalMeasures(proposalID);
+    const auto& own = cloneT1->actionV1->targets;
+    ASSERT_EQ(TargetAreas(cloneT1), (std::vector<QString>{kKitchen, kHall}));
+    EXPECT_TRUE(own[0]->isDeleted);
+    EXPECT_EQ(own[1]->count, 3);                     // counted through the clone's own list
+    EXPECT_TRUE(own[1]->inspectionState.isEmpty());  // but no longer the live one
+    EXPECT_EQ(other->actionV1->targets[0]->inspectionState, QStringLiteral("passed"));
+    EXPECT_EQ(other->actionV1->targets[0]->count, 1);
+}
+
 TEST_F(MeasuresEngineEqualize, CopyProposalCostAndPricingGoesByCollector) {
     const QString second = engine.AddProposal(QStringLiteral("second"), QString());
     TransformationV1* secondT1 = engine.GetMeasure(engine.GetProposal(second)->measureIDs[0])->transformations[0];

@@ -138,9 +138,9 @@ TEST_F(JsonBinding, SpecialValueInAnArrayIsAnError) {
     }
 }
 
-// Written as the object is walked, without the tree, the text is the tree's text for
-// every kind of member and any room reserved beforehand; what the tree refuses, it
-// refuses too.
+// Written as the object is walked, without the tree, the text (and its UTF-8 bytes) is
+// the tree's text for every kind of member and any room reserved beforehand; what the
+// tree refuses, it refuses too.
 TEST_F(JsonBinding, TextWrittenWithoutTheTreeIsTheTreesText) {
     TJsonTestValues filled;
     FillValues(filled);
@@ -165,11 +165,13 @@ TEST_F(JsonBinding, TextWrittenWithoutTheTreeIsTheTreesText) {
         for (const qsizetype reserved : {qsizetype(0), qsizetype(5), tree.size()}) {
             SCOPED_TRACE(std::string(name) + ", reserved " + std::to_string(reserved));
             EXPECT_EQ(ObjectToJsonString(object, reserved), tree);
+            EXPECT_EQ(ObjectToJsonUtf8(object, reserved), tree.toUtf8());
         }
     }
     doc.ratios.Add(NaN);
     EXPECT_THROW(ObjectToJsonString(&doc), EConversionError);
     EXPECT_THROW(ObjectToJsonString(&doc, 0), EConversionError);
+    EXPECT_THROW(ObjectToJsonUtf8(&doc, 0), EConversionError);
 }
 
 TEST_F(JsonBinding, WritesNestedObjectsArraysKeysAndDefaults) {

@@ -127,6 +127,26 @@ TEST(JsonDocument, WriterEscapesWhatJsonRequiresAndLoneSurrogates) {
     EXPECT_EQ(Parse(ToJson(object))->AsObject()->Find(u"k\"ey")->AsString()->Value(), tricky);
 }
 
+// The length of a string in the UTF-8 text, counted without writing it, is what the
+// writer writes: around every escape, the three UTF-8 lengths, pairs and lone
+// surrogates (at the end too).
+TEST(JsonDocument, AStringsUtf8LengthIsWhatTheWriterWrites) {
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("plain ASCII / + ="),
+        QStringLiteral("\"\\\b\f\n\r\t\x01\x1f\x7f"),
+        QStringLiteral("AAAA\r\nBBBB\r\n"),
+        QString::fromUtf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 \xDF\xBF\xE0\xA0\x80"),
+        QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00),
+        QStringLiteral("ends high ") + QChar(0xDBFF),
+        QString(QChar(0xDC00)) + QChar(0xD800),
+    };
+    for (const QString& text : texts) {
+        const QByteArray written = ToJsonUtf8(String(text));
+        EXPECT_EQ(QuotedUtf8Length(text), written.size()) << written.toStdString();
+    }
+}
+
 struct BadInput {
     QByteArray text;
     const char* reason;  // part of the message
