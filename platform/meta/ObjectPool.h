@@ -16,7 +16,7 @@
 
 namespace meta {
 
-inline constexpr std::size_t kMinPooledSize = 1024;
+inline constexpr std::size_t kMinPooledSize = 512;
 
 void* AllocateObject(std::size_t size);
 void FreeObject(void* object, std::size_t size) noexcept;

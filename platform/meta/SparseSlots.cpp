@@ -1,5 +1,5 @@
-// Slots held only once set: a sorted index of the written slots, each value in a
-// block of its own so that it never moves.
+// Slots held only once set: a sorted index of the written slots, their values in
+// blocks that never move.
 
 #include "platform/meta/SparseSlots.h"
 
@@ -30,8 +30,14 @@ template <> const rtl::Nullable<bool>& SparseSlots::NullOf<bool>() { return kNul
 template <> const rtl::Nullable<rtl::TGUID>& SparseSlots::NullOf<rtl::TGUID>() { return kNullGuid; }
 
 SparseSlots::~SparseSlots() {
-    for (uint16_t i = 0; i < m_count; ++i) delete m_entries[i].value;
+    for (uint16_t i = 0; i < m_count; ++i)
+        if (m_entries[i].text) static_cast<rtl::Nullable<QString>*>(m_entries[i].value)->~Nullable();
     std::free(m_entries);
+    while (m_blocks) {
+        Block* previous = m_blocks->next;
+        std::free(m_blocks);
+        m_blocks = previous;
+    }
 }
 
 bool SparseSlots::IsUnset(const void* at) {
@@ -39,7 +45,7 @@ bool SparseSlots::IsUnset(const void* at) {
            at == &kNullInt64 || at == &kNullCurrency || at == &kNullGuid;
 }
 
-const SparseSlots::SlotBase* SparseSlots::Find(uint16_t slot) const {
+const void* SparseSlots::Find(uint16_t slot) const {
     // Few slots are written per object: a scan of the sorted index is the quickest.
     for (uint16_t i = 0; i < m_count; ++i) {
         if (m_entries[i].slot == slot) return m_entries[i].value;
@@ -48,28 +54,44 @@ const SparseSlots::SlotBase* SparseSlots::Find(uint16_t slot) const {
     return nullptr;
 }
 
-void SparseSlots::Insert(uint16_t slot, SlotBase* value) {
+void* SparseSlots::Make(uint16_t slot, size_t size, bool text) {
+    // An object that holds slots at all mostly holds several (an item's mapped
+    // properties): the index starts with room for eight, the values with a block of
+    // 128 bytes, each growing twofold.
+    constexpr uint16_t kFirstCapacity = 8;
+    constexpr uint32_t kFirstBlock = 128;
+    constexpr uint32_t kLargestBlock = 4096;
     if (m_count == m_capacity) {
-        const uint16_t capacity = m_capacity == 0 ? 2 : uint16_t(std::min<int>(m_capacity * 2, UINT16_MAX));
-        if (capacity == m_capacity) {
-            delete value;
-            throw std::bad_alloc();
-        }
+        const uint16_t capacity =
+            m_capacity == 0 ? kFirstCapacity : uint16_t(std::min<int>(m_capacity * 2, UINT16_MAX));
+        if (capacity == m_capacity) throw std::bad_alloc();
         auto* grown = static_cast<Entry*>(std::realloc(m_entries, sizeof(Entry) * capacity));
-        if (!grown) {
-            delete value;
-            throw std::bad_alloc();
-        }
+        if (!grown) throw std::bad_alloc();
         m_entries = grown;
         m_capacity = capacity;
     }
+    size = (size + kValueAlign - 1) / kValueAlign * kValueAlign;
+    Block* block = m_blocks;
+    if (!block || block->size - block->used < size) {
+        const uint32_t blockSize = std::max<uint32_t>(
+            block ? std::min(block->size * 2, kLargestBlock) : kFirstBlock, uint32_t(size));
+        void* raw = std::malloc(sizeof(Block) + blockSize);
+        if (!raw) throw std::bad_alloc();
+        static_assert(sizeof(Block) % kValueAlign == 0);
+        block = new (raw) Block{m_blocks, 0, blockSize};
+        m_blocks = block;
+    }
+    void* value = reinterpret_cast<char*>(block + 1) + block->used;
+    block->used += uint32_t(size);
+
     uint16_t at = m_count;
     while (at > 0 && m_entries[at - 1].slot > slot) {
         m_entries[at] = m_entries[at - 1];
         --at;
     }
-    m_entries[at] = Entry{slot, value};
+    m_entries[at] = Entry{slot, text, value};
     ++m_count;
+    return value;
 }
 
 }  // namespace meta
