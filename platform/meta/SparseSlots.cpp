@@ -46,7 +46,10 @@ bool SparseSlots::IsUnset(const void* at) {
 }
 
 const void* SparseSlots::Find(uint16_t slot) const {
-    // Few slots are written per object: a scan of the sorted index is the quickest.
+    // Slots past the last one held are the common case while an object is filled in
+    // slot order (a load); otherwise few slots are written per object, and a scan of
+    // the sorted index is the quickest.
+    if (m_count == 0 || m_entries[m_count - 1].slot < slot) return nullptr;
     for (uint16_t i = 0; i < m_count; ++i) {
         if (m_entries[i].slot == slot) return m_entries[i].value;
         if (m_entries[i].slot > slot) break;
