@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -143,6 +144,23 @@ TEST(SparseSlots, MixedValuesKeepTheirValuesAndAddressesAcrossManyWrites) {
     }
     // Slots 300 and on were never written.
     EXPECT_TRUE(SparseSlots::IsUnset(&slots.Get<QString>(300)));
+}
+
+TEST(SparseSlots, SlotsAcrossTheWholeNumberRangeKeepTheirValues) {
+    // Slot numbers at the edges of the index's words and far apart, written out of
+    // order; their neighbours stay unwritten.
+    SparseSlots slots;
+    const uint16_t written[] = {65535, 0, 63, 64, 1000, 127, 128, 255, 256};
+    for (uint16_t slot : written) slots.Set<int64_t>(slot, int64_t(slot) * 3 + 1);
+    EXPECT_EQ(slots.HeldCount(), int(std::size(written)));
+    for (uint16_t slot : written) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(slots.Get<int64_t>(slot), rtl::Nullable<int64_t>(int64_t(slot) * 3 + 1));
+    }
+    for (uint16_t slot : {1, 62, 65, 126, 129, 254, 257, 999, 1001, 4096, 65534}) {
+        SCOPED_TRACE(slot);
+        EXPECT_TRUE(SparseSlots::IsUnset(&slots.Get<int64_t>(uint16_t(slot))));
+    }
 }
 
 }  // namespace
