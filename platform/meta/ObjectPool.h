@@ -1,7 +1,8 @@
 #pragma once
-// Storage of large entity objects. An entity of the model holds hundreds of members
-// (kilobytes), and opening a project file builds tens of thousands of them at once;
-// from the general heap every fresh page they land on is faulted in on its own.
+// Storage of large entity objects. An entity of the model holds dozens to hundreds of
+// members (most of a kilobyte and more), and opening a project file builds tens of
+// thousands of them at once; from the general heap every fresh page they land on is
+// faulted in on its own.
 // Objects of one size share slabs of 2 MB, aligned so that the system can back them
 // with transparent huge pages (one fault per slab), used from the front as objects
 // are created and given back to the system when their last object is freed.
@@ -16,7 +17,7 @@
 
 namespace meta {
 
-inline constexpr std::size_t kMinPooledSize = 1024;
+inline constexpr std::size_t kMinPooledSize = 512;
 
 void* AllocateObject(std::size_t size);
 void FreeObject(void* object, std::size_t size) noexcept;

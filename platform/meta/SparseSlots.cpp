@@ -1,10 +1,11 @@
-// Slots held only once set: a sorted index of the written slots, each value in a
-// block of its own so that it never moves.
+// Slots held only once set: a sorted index of the written slots, their values in
+// blocks that never move.
 
 #include "platform/meta/SparseSlots.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace meta {
@@ -30,8 +31,15 @@ template <> const rtl::Nullable<bool>& SparseSlots::NullOf<bool>() { return kNul
 template <> const rtl::Nullable<rtl::TGUID>& SparseSlots::NullOf<rtl::TGUID>() { return kNullGuid; }
 
 SparseSlots::~SparseSlots() {
-    for (uint16_t i = 0; i < m_count; ++i) delete m_entries[i].value;
-    std::free(m_entries);
+    const uintptr_t* values = Values();
+    for (uint16_t i = 0; i < m_count; ++i)
+        if (values[i] & 1) reinterpret_cast<rtl::Nullable<QString>*>(values[i] & ~uintptr_t(1))->~Nullable();
+    std::free(m_index);
+    while (m_blocks) {
+        Block* previous = m_blocks->next;
+        std::free(m_blocks);
+        m_blocks = previous;
+    }
 }
 
 bool SparseSlots::IsUnset(const void* at) {
@@ -39,37 +47,69 @@ bool SparseSlots::IsUnset(const void* at) {
            at == &kNullInt64 || at == &kNullCurrency || at == &kNullGuid;
 }
 
-const SparseSlots::SlotBase* SparseSlots::Find(uint16_t slot) const {
-    // Few slots are written per object: a scan of the sorted index is the quickest.
-    for (uint16_t i = 0; i < m_count; ++i) {
-        if (m_entries[i].slot == slot) return m_entries[i].value;
-        if (m_entries[i].slot > slot) break;
+void SparseSlots::GrowIndex(uint16_t slot) {
+    // An object that holds slots at all mostly holds several (an item's mapped
+    // properties): the index starts with room for eight values and the first 256
+    // slot numbers, and its room for values grows twofold.
+    constexpr uint16_t kFirstCapacity = 8;
+    constexpr uint16_t kFirstWords = 4;
+    const uint16_t words = std::max<uint16_t>({m_words, kFirstWords, uint16_t(slot / 64u + 1)});
+    uint16_t capacity = m_capacity == 0 ? kFirstCapacity : m_capacity;
+    if (m_count == capacity) {
+        if (capacity == UINT16_MAX) throw std::bad_alloc();
+        capacity = uint16_t(std::min<int>(capacity * 2, UINT16_MAX));
     }
-    return nullptr;
+    static_assert(alignof(uintptr_t) <= alignof(uint64_t));
+    const size_t valuesOffset = ValuesOffset(words);
+    char* index = static_cast<char*>(std::malloc(valuesOffset + sizeof(uintptr_t) * capacity));
+    if (!index) throw std::bad_alloc();
+    auto* bits = reinterpret_cast<uint64_t*>(index);
+    auto* below = reinterpret_cast<uint16_t*>(index + sizeof(uint64_t) * words);
+    std::memset(bits, 0, sizeof(uint64_t) * words);
+    if (m_words) std::memcpy(bits, Bits(), sizeof(uint64_t) * m_words);
+    unsigned held = 0;
+    for (uint16_t w = 0; w < words; ++w) {
+        below[w] = uint16_t(held);
+        held += CountBits(bits[w]);
+    }
+    if (m_count) std::memcpy(index + valuesOffset, Values(), sizeof(uintptr_t) * m_count);
+    std::free(m_index);
+    m_index = index;
+    m_words = words;
+    m_capacity = capacity;
 }
 
-void SparseSlots::Insert(uint16_t slot, SlotBase* value) {
-    if (m_count == m_capacity) {
-        const uint16_t capacity = m_capacity == 0 ? 2 : uint16_t(std::min<int>(m_capacity * 2, UINT16_MAX));
-        if (capacity == m_capacity) {
-            delete value;
-            throw std::bad_alloc();
-        }
-        auto* grown = static_cast<Entry*>(std::realloc(m_entries, sizeof(Entry) * capacity));
-        if (!grown) {
-            delete value;
-            throw std::bad_alloc();
-        }
-        m_entries = grown;
-        m_capacity = capacity;
+void* SparseSlots::Make(uint16_t slot, size_t size, bool text) {
+    // The values take blocks of 128 bytes and more, each new one twice the last.
+    constexpr uint32_t kFirstBlock = 128;
+    constexpr uint32_t kLargestBlock = 4096;
+    if (m_count == m_capacity || slot / 64u >= m_words) GrowIndex(slot);
+    size = (size + kValueAlign - 1) / kValueAlign * kValueAlign;
+    Block* block = m_blocks;
+    if (!block || block->size - block->used < size) {
+        const uint32_t blockSize = std::max<uint32_t>(
+            block ? std::min(block->size * 2, kLargestBlock) : kFirstBlock, uint32_t(size));
+        void* raw = std::malloc(sizeof(Block) + blockSize);
+        if (!raw) throw std::bad_alloc();
+        static_assert(sizeof(Block) % kValueAlign == 0);
+        block = new (raw) Block{m_blocks, 0, blockSize};
+        m_blocks = block;
     }
-    uint16_t at = m_count;
-    while (at > 0 && m_entries[at - 1].slot > slot) {
-        m_entries[at] = m_entries[at - 1];
-        --at;
-    }
-    m_entries[at] = Entry{slot, value};
+    void* value = reinterpret_cast<char*>(block + 1) + block->used;
+    block->used += uint32_t(size);
+
+    const unsigned word = slot / 64u;
+    const uint64_t bit = uint64_t(1) << (slot % 64u);
+    uint64_t* bits = Bits();
+    uint16_t* below = Below();
+    uintptr_t* values = Values();
+    const unsigned at = below[word] + unsigned(CountBits(bits[word] & (bit - 1)));
+    std::memmove(values + at + 1, values + at, sizeof(uintptr_t) * (m_count - at));
+    values[at] = reinterpret_cast<uintptr_t>(value) | (text ? 1 : 0);
+    bits[word] |= bit;
+    for (unsigned w = word + 1; w < m_words; ++w) ++below[w];
     ++m_count;
+    return value;
 }
 
 }  // namespace meta

@@ -552,12 +552,14 @@ std::vector<rtl::TObject*> ManagerCore::LoadRows(const TClassMapping& map, State
     storage::RowStateBuilder builder;
     try {
         while (st.Step()) {
-            const meta::TValue idCell = storage::ReadCell(st, 0, *members[0]);
-            if (Entry* e = EntryOf(map, idCell.AsGuid())) {
+            rtl::TGUID id;
+            builder.AddGuidColumn(st, 0, *members[0], id);
+            if (Entry* e = EntryOf(map, id)) {
+                builder.Clear();
                 result.push_back(e->obj);
                 continue;
             }
-            builder.AddRow(st, members);
+            builder.AddRow(st, members, 1);
             pending.emplace_back(result.size(), builder.Take());
             result.push_back(nullptr);
         }
@@ -605,7 +607,7 @@ void ManagerCore::Apply(rtl::TObject* obj, const TClassMapping& map, const stora
         switch (m.Kind()) {
             case MemberKind::Id:
                 reader.Guid(id);
-                *static_cast<rtl::TGUID*>(m.Field()->Address(obj)) = id;
+                *static_cast<rtl::TGUID*>(m.Field()->UnreportedAddress(obj)) = id;
                 break;
             case MemberKind::Value:
                 if (fresh) reader.ApplyToNew(obj, m);

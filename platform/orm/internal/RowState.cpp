@@ -118,14 +118,28 @@ void RowStateBuilder::PutBytes(const char* data, size_t count) {
     m_buffer.append(data, count);
 }
 
-void RowStateBuilder::AddRow(const Statement& st, const std::vector<const TRttiOptimization*>& members) {
+void RowStateBuilder::AddRow(const Statement& st, const std::vector<const TRttiOptimization*>& members, int from) {
     const int count = int(members.size());
-    for (int i = 0; i < count; ++i) {
+    for (int i = from; i < count; ++i) {
         const TRttiOptimization& member = *members[size_t(i)];
         if (!st.IsNull(i)) AddStored(st, i, member);
         else if (member.IsNullableColumn()) PutNull();
         else PutTag(kEmpty);
     }
+}
+
+void RowStateBuilder::AddGuidColumn(const Statement& st, int column, const TRttiOptimization& member,
+                                    rtl::TGUID& out) {
+    out = rtl::TGUID();
+    int length = 0;
+    const char* text = st.IsNull(column) ? nullptr : st.ColumnUtf8(column, length);
+    if (length == 0) {
+        if (member.IsNullableColumn()) PutNull();
+        else PutTag(kEmpty);
+        return;
+    }
+    if (!ParseGuid(text, length, out)) InvalidStored(member, QString::fromUtf8(text, length));
+    PutGuid(out);
 }
 
 void RowStateBuilder::AddStored(const Statement& st, int column, const TRttiOptimization& member) {

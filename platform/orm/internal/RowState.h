@@ -45,7 +45,12 @@ public:
     }
     // The stored values of the statement's current row, the i-th column for the i-th
     // member. Raises EInvalidStoredValue as ReadCell does.
-    void AddRow(const Statement& statement, const std::vector<const TRttiOptimization*>& members);
+    // `from`: the first column to read, those before it put already.
+    void AddRow(const Statement& statement, const std::vector<const TRttiOptimization*>& members, int from = 0);
+    // A GUID column (the identifier) put as AddRow puts it, its value in `out` (the
+    // empty GUID for NULL or empty text), so that a reader needing the value parses
+    // the text once.
+    void AddGuidColumn(const Statement& statement, int column, const TRttiOptimization& member, rtl::TGUID& out);
     // A state value (references: the identifier, or null).
     void AddValue(const TRttiOptimization& member, const meta::TValue& value);
     // The reader's current column as it was recorded; the reader moves past it.

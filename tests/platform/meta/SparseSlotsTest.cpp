@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -63,6 +65,101 @@ TEST(SparseSlots, AddressesStayWhileOtherSlotsAreMade) {
     for (uint16_t slot = 0; slot < 100; ++slot) {
         EXPECT_EQ(&slots.Get<double>(slot), addresses[slot]);
         EXPECT_EQ(slots.Get<double>(slot), rtl::Nullable<double>(double(slot)));
+    }
+}
+
+TEST(SparseSlots, MixedValuesKeepTheirValuesAndAddressesAcrossManyWrites) {
+    // Values of every type, texts among them, written until many blocks of storage
+    // are full: each value stays where it was made, suitably aligned for its type,
+    // and the texts are freed with the slots (the address sanitizer sees a leak).
+    SparseSlots slots;
+    struct Made {
+        uint16_t slot;
+        int type;
+        const void* at;
+    };
+    std::vector<Made> made;
+    const QString longText = QStringLiteral("a text long enough to hold storage of its own, %1");
+    auto guidOf = [](uint16_t slot) {
+        rtl::TGUID g;
+        g.D1 = 0x1000u + slot;
+        return g;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const uint16_t slot = uint16_t((i * 101) % 300);
+        const int type = slot % 7;
+        const void* at = nullptr;
+        switch (type) {
+            case 0: at = &(slots.Ensure<QString>(slot) = longText.arg(slot)); break;
+            case 1: at = &(slots.Ensure<int32_t>(slot) = int32_t(slot) - 150); break;
+            case 2: at = &(slots.Ensure<int64_t>(slot) = int64_t(slot) << 40); break;
+            case 3: at = &(slots.Ensure<double>(slot) = slot / 4.0); break;
+            case 4: at = &(slots.Ensure<rtl::Currency>(slot) = rtl::Currency::FromScaled(slot * 3)); break;
+            case 5: at = &(slots.Ensure<bool>(slot) = slot % 2 == 0); break;
+            default: at = &(slots.Ensure<rtl::TGUID>(slot) = guidOf(slot)); break;
+        }
+        made.push_back({slot, type, at});
+    }
+    EXPECT_EQ(slots.HeldCount(), 300);
+    auto aligned = [](const void* at, size_t alignment) { return reinterpret_cast<uintptr_t>(at) % alignment == 0; };
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.slot);
+        switch (m.type) {
+            case 0:
+                EXPECT_EQ(&slots.Get<QString>(m.slot), m.at);
+                EXPECT_TRUE(aligned(m.at, alignof(rtl::Nullable<QString>)));
+                EXPECT_EQ(slots.Get<QString>(m.slot), rtl::Nullable<QString>(longText.arg(m.slot)));
+                break;
+            case 1:
+                EXPECT_EQ(&slots.Get<int32_t>(m.slot), m.at);
+                EXPECT_TRUE(aligned(m.at, alignof(rtl::Nullable<int32_t>)));
+                EXPECT_EQ(slots.Get<int32_t>(m.slot), rtl::Nullable<int32_t>(int32_t(m.slot) - 150));
+                break;
+            case 2:
+                EXPECT_EQ(&slots.Get<int64_t>(m.slot), m.at);
+                EXPECT_TRUE(aligned(m.at, alignof(rtl::Nullable<int64_t>)));
+                EXPECT_EQ(slots.Get<int64_t>(m.slot), rtl::Nullable<int64_t>(int64_t(m.slot) << 40));
+                break;
+            case 3:
+                EXPECT_EQ(&slots.Get<double>(m.slot), m.at);
+                EXPECT_TRUE(aligned(m.at, alignof(rtl::Nullable<double>)));
+                EXPECT_EQ(slots.Get<double>(m.slot), rtl::Nullable<double>(m.slot / 4.0));
+                break;
+            case 4:
+                EXPECT_EQ(&slots.Get<rtl::Currency>(m.slot), m.at);
+                EXPECT_TRUE(aligned(m.at, alignof(rtl::Nullable<rtl::Currency>)));
+                EXPECT_EQ(slots.Get<rtl::Currency>(m.slot),
+                          rtl::Nullable<rtl::Currency>(rtl::Currency::FromScaled(m.slot * 3)));
+                break;
+            case 5:
+                EXPECT_EQ(&slots.Get<bool>(m.slot), m.at);
+                EXPECT_EQ(slots.Get<bool>(m.slot), rtl::Nullable<bool>(m.slot % 2 == 0));
+                break;
+            default:
+                EXPECT_EQ(&slots.Get<rtl::TGUID>(m.slot), m.at);
+                EXPECT_TRUE(aligned(m.at, alignof(rtl::Nullable<rtl::TGUID>)));
+                EXPECT_EQ(slots.Get<rtl::TGUID>(m.slot), rtl::Nullable<rtl::TGUID>(guidOf(m.slot)));
+                break;
+        }
+    }
+    // Slots 300 and on were never written.
+    EXPECT_TRUE(SparseSlots::IsUnset(&slots.Get<QString>(300)));
+}
+
+TEST(SparseSlots, SlotsAcrossTheWholeNumberRangeKeepTheirValues) {
+    // Slot numbers at the edges of the index's words and far apart, written out of
+    // order; their neighbours stay unwritten.
+    SparseSlots slots;
+    const uint16_t written[] = {65535, 0, 63, 64, 1000, 127, 128, 255, 256};
+    for (uint16_t slot : written) slots.Set<int64_t>(slot, int64_t(slot) * 3 + 1);
+    EXPECT_EQ(slots.HeldCount(), int(std::size(written)));
+    for (uint16_t slot : written) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(slots.Get<int64_t>(slot), rtl::Nullable<int64_t>(int64_t(slot) * 3 + 1));
+    }
+    for (uint16_t slot : {1, 62, 65, 126, 129, 254, 257, 999, 1001, 4096, 65534}) {
+        SCOPED_TRACE(slot);
+        EXPECT_TRUE(SparseSlots::IsUnset(&slots.Get<int64_t>(uint16_t(slot))));
     }
 }
 

@@ -257,4 +257,49 @@ TEST_F(RowStateTest, ARefreshRecordsTheRowAgain) {
     EXPECT_EQ(changes[0].oldValue.AsString(), QStringLiteral("z\u00fcrich"));
 }
 
+// A row's identifier is read once, both to find an object already held and into the
+// row's state: each text form of a GUID the store accepts loads as that GUID, a row
+// already held gives the object held, and text that is no GUID raises.
+TEST_F(RowStateTest, RowIdentifiersLoadInEveryAcceptedFormAndTextThatIsNoGuidRaises) {
+    const rtl::TGUID expected = rtl::TGUID::FromString(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+    struct Case {
+        const char* stored;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"{6F9619FF-8B86-D011-B42D-00C04FC964FF}", true},
+        {"6f9619ff-8b86-d011-b42d-00c04fc964ff", true},
+        {"{6F9619FF-8B86-D011-B42D-00C04FC964F}", false},
+        {"not a guid", false},
+    };
+    auto* file = new TOrmFile();
+    file->SetTitle(QStringLiteral("f"));
+    auto* area = new TOrmArea();
+    area->SetName(QStringLiteral("a"));
+    area->Set_File(file);
+    file->Areas()->Add(area);
+    manager->Save(file);
+    const rtl::TGUID fileId = file->ID;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        connection->Execute(QStringLiteral("UPDATE ORM_AREA SET OrmArea_ID = '%1'").arg(QLatin1String(c.stored)));
+        Reopen();
+        auto* loaded = manager->Find<TOrmFile>(fileId);
+        ASSERT_NE(loaded, nullptr);
+        if (!c.valid) {
+            EXPECT_THROW(loaded->Areas()->Count(), orm::EInvalidStoredValue);
+            continue;
+        }
+        ASSERT_EQ(loaded->Areas()->Count(), 1);
+        TOrmArea* held = (*loaded->Areas())[0];
+        EXPECT_EQ(held->ID, expected);
+        EXPECT_EQ(held->Name(), QStringLiteral("a"));
+        EXPECT_EQ(manager->Find<TOrmArea>(expected), held);
+        const auto again = manager->CreateCriteria<TOrmArea>().List<TOrmArea>();
+        ASSERT_EQ(again.Count(), 1);
+        EXPECT_EQ(again[0], held);
+        EXPECT_FALSE(manager->HasChanges(held));
+    }
+}
+
 }  // namespace
