@@ -53,6 +53,8 @@ void TKOListViewItem::TListViewItemObjects::Clear() {
     m_appearance = nullptr;
     auto* row = static_cast<TKOListViewItem*>(Owner());
     row->m_flags.Exclude(TFlag::HasObjects);
+    // Cleared on purpose: the row is without objects until something asks for them.
+    row->m_madeObjects = true;
 }
 
 // --- TKOListViewItem
@@ -79,22 +81,35 @@ int TKOListViewItem::Index() {
     return m_index;
 }
 
+namespace {
+// A later text of the row replaces a value stored under the same object's name.
+void ForgetPending(std::vector<QString>& pending, const QString& key) {
+    if (pending.empty()) return;
+    pending.erase(std::remove(pending.begin(), pending.end(), key), pending.end());
+}
+}  // namespace
+
+// The texts and keyed values only reach objects that exist: a row without objects
+// makes them from its content when it is first painted, hit or asked for them.
 void TKOListViewItem::SetText(const QString& text) {
     m_text = text;
-    CreateObjects();
+    ForgetPending(m_pendingData, TObjectNames::Text);
+    if (!HasObjects()) return;
     if (TKOListItemText* o = Objects().TextObject()) o->SetText(text);
 }
 
 void TKOListViewItem::SetDetail(const QString& detail) {
     m_detail = detail;
-    CreateObjects();
+    ForgetPending(m_pendingData, TObjectNames::Detail);
+    if (!HasObjects()) return;
     if (TKOListItemText* o = Objects().DetailObject()) o->SetText(detail);
 }
 
 void TKOListViewItem::SetButtonText(const QString& text) {
     m_buttonText = text;
     m_flags.Include(TFlag::HasButtonText);
-    CreateObjects();
+    ForgetPending(m_pendingData, TObjectNames::TextButton);
+    if (!HasObjects()) return;
     if (TKOListItemTextButton* o = Objects().TextButton()) o->SetText(text);
 }
 
@@ -185,11 +200,30 @@ void TKOListViewItem::StoreData(const QString& key, const meta::TValue& value, s
     if (owned) m_ownedData[key] = std::move(owned);
     (*m_data)[key] = value;
 
-    CreateObjects();
+    // Objects made later are handed the value then.
+    if (!HasObjects()) {
+        ForgetPending(m_pendingData, key);
+        m_pendingData.push_back(key);
+        return;
+    }
+    DeliverData(key, value);
+}
+
+void TKOListViewItem::DeliverData(const QString& key, const meta::TValue& value) {
     bool handled = false;
     if (TKOItemAppearanceObjects* appearance = Objects().Appearance()) appearance->HandleItemData(this, key, value, handled);
     if (!handled)
         if (TKOListItemObject* o = Objects().FindObject(key)) o->SetData(value);
+}
+
+void TKOListViewItem::DeliverPendingData() {
+    m_madeObjects = true;
+    if (m_pendingData.empty()) return;
+    std::vector<QString> keys;
+    keys.swap(m_pendingData);
+    // A handler may store again: what it stores is delivered at once (the row has
+    // its objects now).
+    for (const QString& key : keys) DeliverData(key, GetData(key));
 }
 
 meta::TValue TKOListViewItem::GetData(const QString& key) const {

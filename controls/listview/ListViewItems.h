@@ -127,11 +127,17 @@ public:
     // Has the list view build the objects when the row has none.
     void CreateObjects() override;
     void ObjectDestroyed(TKOListItemObject* object) override;
+    // The row made objects, or had them cleared, at some time: what it holds now
+    // are its objects (none after a clear, until something asks for them).
+    bool MadeObjects() const { return m_madeObjects; }
 
 private:
     friend class TKOListViewItems;
     friend class TKOCustomListView;
     void StoreData(const QString& key, const meta::TValue& value, std::unique_ptr<rtl::TObject> owned);
+    // Hands the values stored before the objects existed to the objects just made.
+    void DeliverPendingData();
+    void DeliverData(const QString& key, const meta::TValue& value);
 
     int m_index = -1;
     TFlags m_flags;
@@ -146,6 +152,9 @@ private:
     std::unique_ptr<std::unordered_map<QString, meta::TValue>> m_data;
     std::unique_ptr<std::unordered_map<QString, std::unique_ptr<ui::Bitmap>>> m_dataBitmaps;
     std::unordered_map<QString, std::unique_ptr<rtl::TObject>> m_ownedData;
+    // Keys stored while the row had no objects, in the order of their last store.
+    std::vector<QString> m_pendingData;
+    bool m_madeObjects = false;
 };
 
 class TKOListViewItems {
