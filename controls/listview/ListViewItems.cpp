@@ -81,26 +81,18 @@ int TKOListViewItem::Index() {
     return m_index;
 }
 
-namespace {
-// A later text of the row replaces a value stored under the same object's name.
-void ForgetPending(std::vector<QString>& pending, const QString& key) {
-    if (pending.empty()) return;
-    pending.erase(std::remove(pending.begin(), pending.end(), key), pending.end());
-}
-}  // namespace
-
 // The texts and keyed values only reach objects that exist: a row without objects
 // makes them from its content when it is first painted, hit or asked for them.
 void TKOListViewItem::SetText(const QString& text) {
     m_text = text;
-    ForgetPending(m_pendingData, TObjectNames::Text);
+    m_pending &= uint8_t(~KeyedText);
     if (!HasObjects()) return;
     if (TKOListItemText* o = Objects().TextObject()) o->SetText(text);
 }
 
 void TKOListViewItem::SetDetail(const QString& detail) {
     m_detail = detail;
-    ForgetPending(m_pendingData, TObjectNames::Detail);
+    m_pending &= uint8_t(~KeyedDetail);
     if (!HasObjects()) return;
     if (TKOListItemText* o = Objects().DetailObject()) o->SetText(detail);
 }
@@ -108,7 +100,7 @@ void TKOListViewItem::SetDetail(const QString& detail) {
 void TKOListViewItem::SetButtonText(const QString& text) {
     m_buttonText = text;
     m_flags.Include(TFlag::HasButtonText);
-    ForgetPending(m_pendingData, TObjectNames::TextButton);
+    m_pending &= uint8_t(~KeyedButtonText);
     if (!HasObjects()) return;
     if (TKOListItemTextButton* o = Objects().TextButton()) o->SetText(text);
 }
@@ -202,8 +194,10 @@ void TKOListViewItem::StoreData(const QString& key, const meta::TValue& value, s
 
     // Objects made later are handed the value then.
     if (!HasObjects()) {
-        ForgetPending(m_pendingData, key);
-        m_pendingData.push_back(key);
+        m_pending |= PendingData;
+        if (key == TObjectNames::Text) m_pending |= KeyedText;
+        else if (key == TObjectNames::Detail) m_pending |= KeyedDetail;
+        else if (key == TObjectNames::TextButton) m_pending |= KeyedButtonText;
         return;
     }
     DeliverData(key, value);
@@ -218,12 +212,18 @@ void TKOListViewItem::DeliverData(const QString& key, const meta::TValue& value)
 
 void TKOListViewItem::DeliverPendingData() {
     m_madeObjects = true;
-    if (m_pendingData.empty()) return;
-    std::vector<QString> keys;
-    keys.swap(m_pendingData);
-    // A handler may store again: what it stores is delivered at once (the row has
-    // its objects now).
-    for (const QString& key : keys) DeliverData(key, GetData(key));
+    const uint8_t pending = m_pending;
+    m_pending = 0;
+    if (!(pending & PendingData) || !m_data) return;
+    // A handler may store again: what it stores is delivered at once (the row has its
+    // objects now), so the values are taken first.
+    std::vector<std::pair<QString, meta::TValue>> values(m_data->begin(), m_data->end());
+    for (const auto& [key, value] : values) {
+        if (key == TObjectNames::Text && !(pending & KeyedText)) continue;
+        if (key == TObjectNames::Detail && !(pending & KeyedDetail)) continue;
+        if (key == TObjectNames::TextButton && !(pending & KeyedButtonText)) continue;
+        DeliverData(key, value);
+    }
 }
 
 meta::TValue TKOListViewItem::GetData(const QString& key) const {

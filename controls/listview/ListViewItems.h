@@ -152,8 +152,11 @@ private:
     std::unique_ptr<std::unordered_map<QString, meta::TValue>> m_data;
     std::unique_ptr<std::unordered_map<QString, std::unique_ptr<ui::Bitmap>>> m_dataBitmaps;
     std::unordered_map<QString, std::unique_ptr<rtl::TObject>> m_ownedData;
-    // Keys stored while the row had no objects, in the order of their last store.
-    std::vector<QString> m_pendingData;
+    // Values stored while the row had no objects (TPending bits): the objects made
+    // are handed them. A value under a standard object's name counts only when it
+    // came after the row's own text of that object.
+    enum TPending : uint8_t { PendingData = 1, KeyedText = 2, KeyedDetail = 4, KeyedButtonText = 8 };
+    uint8_t m_pending = 0;
     bool m_madeObjects = false;
 };
 
