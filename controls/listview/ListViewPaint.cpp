@@ -148,7 +148,7 @@ RectF TKOCustomListView::GetStickyHeaderRect(int first, int header, const RectF&
 }
 
 void TKOCustomListView::DrawListItems(ui::Canvas& canvas, float opacity) {
-    // Rows make their objects when first drawn: only the visible ones below.
+    // Rows make their objects when first drawn: only the visible ones, below.
     m_items->ClearNewItems();
     UpdateHeightSums();
 
@@ -165,6 +165,8 @@ void TKOCustomListView::DrawListItems(ui::Canvas& canvas, float opacity) {
     const int state = canvas.SaveState();
     canvas.IntersectClipRect(clip);
     const auto [first, last] = VisibleRange();
+    // The visible rows make their objects first: a row shows its selection only with them.
+    for (int i = first; i <= last; ++i) m_items->GetItem(i)->CreateObjects();
     const bool sticky = m_listingService && m_listingService->GetHeaderBehaviors().Contains(THeaderBehavior::Sticky);
     const int header = sticky ? m_items->GetItem(first)->HeaderRef : -1;
     const RectF margins = GetFinalItemSpaces(false);

@@ -551,6 +551,17 @@ TEST_F(Layout, RowsMakeTheirObjectsWhenFirstPaintedWithTheLatestContent) {
     EXPECT_EQ(list.Items()[15]->Objects().DetailObject()->Text(), "Detail 15");
 }
 
+TEST_F(Layout, ASelectedRowShowsItsSelectionOnItsFirstPaint) {
+    Rows("rrrrrrrrrr");
+    list.SetItemIndexInternal(3, true, true);  // no cross-fade: only the row's state tells
+    ui::RecordingCanvas canvas;
+    list.PaintTree(canvas, ui::Matrix());
+    const auto fills = canvas.CallsOf(ui::CanvasCall::Kind::FillRect);
+    ASSERT_GE(fills.size(), 2u);
+    EXPECT_EQ(fills[1].brush.color, 0xFF0000FFu);
+    EXPECT_FLOAT_EQ(fills[1].rect.top, 3 * 44);
+}
+
 TEST_F(Layout, ARowNeverPaintedMakesItsObjectsWhenHit) {
     Rows("rrrrrrrrrrrrrrrrrrrr");
     QStringList clicks;
