@@ -87,6 +87,8 @@ public:
     virtual void UpdateSizes() {}
     // Creates or re-applies the row's objects.
     virtual void ResetObjects(TKOListViewItem*) {}
+    // ResetObjects gives a row that has none at least one object.
+    virtual bool MakesObjects() const { return false; }
     // The same, when edit mode is entered with a transition.
     virtual void ResetEditModeObjects(TKOListViewItem*) {}
     virtual int GetDefaultHeight() const { return 44; }
@@ -197,6 +199,7 @@ public:
 
     void ResetObjects(TKOListViewItem* item) override;
     void ResetEditModeObjects(TKOListViewItem* item) override;
+    bool MakesObjects() const override { return !GetObjects().empty(); }
     // The family whose rows' objects this layout may take over; null for none.
     virtual TItemAppearanceObjectsClass GetGroupClass() const { return nullptr; }
     // Registered for item-edit rows.

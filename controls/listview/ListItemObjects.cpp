@@ -51,6 +51,9 @@ void TKOListItemObject::SetOwner(TKOListItem* owner) {
         auto& list = m_owner->m_itemList;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
+    // An object added to a row that has not made its own objects yet comes after
+    // them, as it would had the row made them when its content was set.
+    if (owner) owner->CreateObjects();
     m_owner = owner;
     if (m_owner && std::find(m_owner->m_itemList.begin(), m_owner->m_itemList.end(), this) == m_owner->m_itemList.end())
         m_owner->m_itemList.push_back(this);
@@ -487,6 +490,7 @@ int TKOListItemObjects::Add(TKOListItemObject* object) {
 void TKOListItemObjects::Delete(int index) { delete GetObject(index); }
 
 TKOListItemObject* TKOListItemObjects::FindObject(const QString& name) const {
+    m_owner->CreateObjects();
     for (TKOListItemObject* o : m_owner->m_itemList)
         if (o && o->Name() == name) return o;
     return nullptr;
@@ -498,6 +502,7 @@ TKOListItemObject* TKOListItemObjects::ObjectByName(const QString& name) const {
 }
 
 TKOListItemObject* TKOListItemObjects::GetObject(int index) const {
+    m_owner->CreateObjects();
     if (index < 0 || index >= int(m_owner->m_itemList.size()))
         throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     return m_owner->m_itemList[size_t(index)];
@@ -561,6 +566,7 @@ void TKOListItem::EndUpdate() {
 }
 
 ui::Control* TKOListItem::ObjectAtPoint(PointF point) {
+    CreateObjects();
     for (TKOListItemObject* o : m_itemList)
         if (o && o->Visible())
             if (ui::Control* c = o->ObjectAtPoint(point)) return c;
@@ -568,6 +574,7 @@ ui::Control* TKOListItem::ObjectAtPoint(PointF point) {
 }
 
 bool TKOListItem::MouseDown(ui::MouseButton button, ui::ShiftState shift, PointF point) {
+    CreateObjects();
     const std::shared_ptr<bool> alive = m_alive;
     for (size_t i = 0; *alive && i < m_itemList.size(); ++i) {
         TKOListItemObject* o = m_itemList[i];
@@ -577,6 +584,7 @@ bool TKOListItem::MouseDown(ui::MouseButton button, ui::ShiftState shift, PointF
 }
 
 void TKOListItem::MouseMove(ui::ShiftState shift, PointF point) {
+    CreateObjects();
     const std::shared_ptr<bool> alive = m_alive;
     for (size_t i = 0; *alive && i < m_itemList.size(); ++i) {
         TKOListItemObject* o = m_itemList[i];
@@ -585,6 +593,7 @@ void TKOListItem::MouseMove(ui::ShiftState shift, PointF point) {
 }
 
 void TKOListItem::MouseUp(ui::MouseButton button, ui::ShiftState shift, PointF point) {
+    CreateObjects();
     const std::shared_ptr<bool> alive = m_alive;
     for (size_t i = 0; *alive && i < m_itemList.size(); ++i) {
         TKOListItemObject* o = m_itemList[i];
@@ -593,6 +602,7 @@ void TKOListItem::MouseUp(ui::MouseButton button, ui::ShiftState shift, PointF p
 }
 
 void TKOListItem::MouseSelect() {
+    CreateObjects();
     const std::shared_ptr<bool> alive = m_alive;
     for (size_t i = 0; *alive && i < m_itemList.size(); ++i) {
         TKOListItemObject* o = m_itemList[i];
@@ -601,6 +611,7 @@ void TKOListItem::MouseSelect() {
 }
 
 bool TKOListItem::HasClickOnSelectItems() {
+    CreateObjects();
     for (TKOListItemObject* o : m_itemList) {
         auto* glyph = dynamic_cast<TKOListItemGlyphButton*>(o);
         if (glyph && glyph->Visible() && glyph->ClickOnSelect()) return true;

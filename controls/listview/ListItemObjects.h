@@ -232,8 +232,9 @@ private:
     TKOAccessoryType m_accessoryType = TKOAccessoryType::More;
 };
 
-// The objects of a row, a view over the row's object list. Count asks the row to
-// create its objects first, so objects come into being on first use.
+// The objects of a row, a view over the row's object list. Count, FindObject and
+// GetObject ask the row to create its objects first, so objects come into being on
+// first use.
 class TKOListItemObjects {
 public:
     explicit TKOListItemObjects(TKOListItem* owner) : m_owner(owner) {}

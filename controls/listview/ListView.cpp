@@ -355,6 +355,8 @@ void TKOCustomListView::ResetObjects(TListItemPurposes purposes) {
     if (any)
         for (int i = 0; i < m_items->Count(); ++i) {
             TKOListViewItem* row = m_items->GetItem(i);
+            // A row that never made its objects makes them with the look of the time.
+            if (!row->HasObjects() && !row->MadeObjects()) continue;
             if (purposes.Empty() || purposes.Contains(row->Purpose())) ResetItemObjects(row);
         }
     MarkHeightsChanged();
@@ -388,7 +390,20 @@ void TKOCustomListView::ResetItemObjects(TKOListViewItem* item) {
     if (!handled) objects->ResetObjects(item);
     // From now on the row has its objects, until they are cleared.
     item->SetHasObjects();
+    item->DeliverPendingData();
+    if (!*alive) return;
     if (OnUpdateObjects) OnUpdateObjects(this, item);
+}
+
+bool TKOCustomListView::RowHasObjects(TKOListViewItem* item) {
+    // A row that had objects counts what it holds now; one that never made them
+    // counts what it will make.
+    if (item->HasObjects() || item->MadeObjects()) return item->Count() > 0;
+    // A handler may make the objects itself: only making them tells.
+    if (OnUpdatingObjects || m_resettingObjects) return item->Objects().Count() > 0;
+    TKOItemAppearanceProperties* properties = AppearanceFor(item);
+    TKOItemAppearanceObjects* objects = properties ? properties->Objects() : nullptr;
+    return objects && !IsNullAppearance(objects) && objects->MakesObjects();
 }
 
 // --- TKOListView

@@ -327,6 +327,8 @@ public:
     void ResetObjects(TListItemPurposes purposes);
     // Rebuilds one row's objects with the appearance of its purpose.
     void ResetItemObjects(TKOListViewItem* item);
+    // The row has objects, or gets some when it makes them (it makes none to answer).
+    bool RowHasObjects(TKOListViewItem* item);
     // Rows are being reset for a style change: objects take the style's values first.
     bool IsUpdatingStyleResources() const { return m_updateStyleResources; }
     // The appearance objects are going: rows forget them.

@@ -65,6 +65,7 @@ void TKOCustomListView::ResetEditModeObjects() {
         if (OnUpdatingObjects) OnUpdatingObjects(this, row, handled);
         if (!handled) objects->ResetEditModeObjects(row);
         row->SetHasObjects();
+        row->DeliverPendingData();
         if (OnUpdateObjects) OnUpdateObjects(this, row);
     }
     MarkHeightsChanged();

@@ -53,6 +53,8 @@ void TKOListViewItem::TListViewItemObjects::Clear() {
     m_appearance = nullptr;
     auto* row = static_cast<TKOListViewItem*>(Owner());
     row->m_flags.Exclude(TFlag::HasObjects);
+    // Cleared on purpose: the row is without objects until something asks for them.
+    row->m_madeObjects = true;
 }
 
 // --- TKOListViewItem
@@ -79,22 +81,27 @@ int TKOListViewItem::Index() {
     return m_index;
 }
 
+// The texts and keyed values only reach objects that exist: a row without objects
+// makes them from its content when it is first painted, hit or asked for them.
 void TKOListViewItem::SetText(const QString& text) {
     m_text = text;
-    CreateObjects();
+    m_pending &= uint8_t(~KeyedText);
+    if (!HasObjects()) return;
     if (TKOListItemText* o = Objects().TextObject()) o->SetText(text);
 }
 
 void TKOListViewItem::SetDetail(const QString& detail) {
     m_detail = detail;
-    CreateObjects();
+    m_pending &= uint8_t(~KeyedDetail);
+    if (!HasObjects()) return;
     if (TKOListItemText* o = Objects().DetailObject()) o->SetText(detail);
 }
 
 void TKOListViewItem::SetButtonText(const QString& text) {
     m_buttonText = text;
     m_flags.Include(TFlag::HasButtonText);
-    CreateObjects();
+    m_pending &= uint8_t(~KeyedButtonText);
+    if (!HasObjects()) return;
     if (TKOListItemTextButton* o = Objects().TextButton()) o->SetText(text);
 }
 
@@ -185,11 +192,38 @@ void TKOListViewItem::StoreData(const QString& key, const meta::TValue& value, s
     if (owned) m_ownedData[key] = std::move(owned);
     (*m_data)[key] = value;
 
-    CreateObjects();
+    // Objects made later are handed the value then.
+    if (!HasObjects()) {
+        m_pending |= PendingData;
+        if (key == TObjectNames::Text) m_pending |= KeyedText;
+        else if (key == TObjectNames::Detail) m_pending |= KeyedDetail;
+        else if (key == TObjectNames::TextButton) m_pending |= KeyedButtonText;
+        return;
+    }
+    DeliverData(key, value);
+}
+
+void TKOListViewItem::DeliverData(const QString& key, const meta::TValue& value) {
     bool handled = false;
     if (TKOItemAppearanceObjects* appearance = Objects().Appearance()) appearance->HandleItemData(this, key, value, handled);
     if (!handled)
         if (TKOListItemObject* o = Objects().FindObject(key)) o->SetData(value);
+}
+
+void TKOListViewItem::DeliverPendingData() {
+    m_madeObjects = true;
+    const uint8_t pending = m_pending;
+    m_pending = 0;
+    if (!(pending & PendingData) || !m_data) return;
+    // A handler may store again: what it stores is delivered at once (the row has its
+    // objects now), so the values are taken first.
+    std::vector<std::pair<QString, meta::TValue>> values(m_data->begin(), m_data->end());
+    for (const auto& [key, value] : values) {
+        if (key == TObjectNames::Text && !(pending & KeyedText)) continue;
+        if (key == TObjectNames::Detail && !(pending & KeyedDetail)) continue;
+        if (key == TObjectNames::TextButton && !(pending & KeyedButtonText)) continue;
+        DeliverData(key, value);
+    }
 }
 
 meta::TValue TKOListViewItem::GetData(const QString& key) const {

@@ -127,11 +127,17 @@ public:
     // Has the list view build the objects when the row has none.
     void CreateObjects() override;
     void ObjectDestroyed(TKOListItemObject* object) override;
+    // The row made objects, or had them cleared, at some time: what it holds now
+    // are its objects (none after a clear, until something asks for them).
+    bool MadeObjects() const { return m_madeObjects; }
 
 private:
     friend class TKOListViewItems;
     friend class TKOCustomListView;
     void StoreData(const QString& key, const meta::TValue& value, std::unique_ptr<rtl::TObject> owned);
+    // Hands the values stored before the objects existed to the objects just made.
+    void DeliverPendingData();
+    void DeliverData(const QString& key, const meta::TValue& value);
 
     int m_index = -1;
     TFlags m_flags;
@@ -146,6 +152,12 @@ private:
     std::unique_ptr<std::unordered_map<QString, meta::TValue>> m_data;
     std::unique_ptr<std::unordered_map<QString, std::unique_ptr<ui::Bitmap>>> m_dataBitmaps;
     std::unordered_map<QString, std::unique_ptr<rtl::TObject>> m_ownedData;
+    // Values stored while the row had no objects (TPending bits): the objects made
+    // are handed them. A value under a standard object's name counts only when it
+    // came after the row's own text of that object.
+    enum TPending : uint8_t { PendingData = 1, KeyedText = 2, KeyedDetail = 4, KeyedButtonText = 8 };
+    uint8_t m_pending = 0;
+    bool m_madeObjects = false;
 };
 
 class TKOListViewItems {

@@ -148,7 +148,7 @@ RectF TKOCustomListView::GetStickyHeaderRect(int first, int header, const RectF&
 }
 
 void TKOCustomListView::DrawListItems(ui::Canvas& canvas, float opacity) {
-    for (TKOListViewItem* row : m_items->NewItems()) row->CreateObjects();
+    // Rows make their objects when first drawn: only the visible ones, below.
     m_items->ClearNewItems();
     UpdateHeightSums();
 
@@ -165,6 +165,8 @@ void TKOCustomListView::DrawListItems(ui::Canvas& canvas, float opacity) {
     const int state = canvas.SaveState();
     canvas.IntersectClipRect(clip);
     const auto [first, last] = VisibleRange();
+    // The visible rows make their objects first: a row shows its selection only with them.
+    for (int i = first; i <= last; ++i) m_items->GetItem(i)->CreateObjects();
     const bool sticky = m_listingService && m_listingService->GetHeaderBehaviors().Contains(THeaderBehavior::Sticky);
     const int header = sticky ? m_items->GetItem(first)->HeaderRef : -1;
     const RectF margins = GetFinalItemSpaces(false);
@@ -218,6 +220,7 @@ void TKOCustomListView::DrawListItems(ui::Canvas& canvas, float opacity) {
         const RectF rect = GetStickyHeaderRect(first, header, local, 0);
         if (m_headerStyleImage) m_headerStyleImage->DrawToCanvas(canvas, rect, opacity);
         TKOListViewItem* row = m_items->GetItem(header);
+        row->CreateObjects();
         for (int j = 0; j < row->Count(); ++j)
             for (int pass = 0; pass < passCount; ++pass) {
                 TKOListItemObject* object = row->Objects().GetObject(j);

@@ -48,7 +48,7 @@ void TKOCustomListView::UpdateHeightSums() {
             break;
         case TKOListItemPurpose::None:
             // A regular row without objects ends the section.
-            if (row->Count() > 0) row->HeaderRef = header;
+            if (RowHasObjects(row)) row->HeaderRef = header;
             else header = -1;
             break;
         case TKOListItemPurpose::Footer: break;

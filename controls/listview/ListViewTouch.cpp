@@ -25,6 +25,7 @@ constexpr double HeldTapSeconds = 0.25;
 TKOListItemObject* TKOCustomListView::FindObjectAt(int index, PointF point) {
     if (index < 0 || index >= m_items->Count()) return nullptr;
     TKOListViewItem* row = m_items->GetItem(index);
+    row->CreateObjects();
     for (int i = 0; i < row->Count(); ++i) {
         TKOListItemObject* o = row->Objects().GetObject(i);
         const RectF& r = o->LocalRect;
@@ -82,7 +83,7 @@ void TKOCustomListView::MouseDown(ui::MouseButton button, ui::ShiftState shift, 
     } else {
         const int index = FindItemAbsoluteAt(int(m_scrollViewPos + y - (LocalRect().top + float(m_sideSpace))));
         TKOListViewItem* row = index >= 0 ? m_items->GetItem(index) : nullptr;
-        if (row && row->Count() > 0) {
+        if (row && row->Objects().Count() > 0) {
             if (row->MouseDown(button, shift, point)) {
                 if (!*alive) return;
                 m_mouseEventIndex = index;
@@ -228,7 +229,7 @@ void TKOCustomListView::MouseUp(ui::MouseButton button, ui::ShiftState shift, fl
             } else if (m_dragListMode == TInternalDragMode::None) {
                 const int index = FindItemAbsoluteAt(int(m_scrollViewPos + y - (LocalRect().top + float(m_sideSpace))));
                 TKOListViewItem* row = index >= 0 ? m_items->GetItem(index) : nullptr;
-                if (row && row->Purpose() == TKOListItemPurpose::None && row->Count() > 0) {
+                if (row && row->Purpose() == TKOListItemPurpose::None && row->Objects().Count() > 0) {
                     if (m_editMode || m_allowSelection) {
                         if (HasTouchTracking() && row->HasClickOnSelectItems()) m_itemIndex = -1;
                         SetNewItemIndexOnClick(index);
@@ -354,7 +355,7 @@ ui::Control* TKOCustomListView::ObjectAtPoint(PointF absolute) {
             const int index = FindItemAbsoluteAt(int(m_scrollViewPos + local.y - float(m_sideSpace)));
             if (index >= 0) {
                 TKOListViewItem* row = m_items->GetItem(index);
-                if (row->Count() > 0)
+                if (row->Objects().Count() > 0)
                     if (ui::Control* control = row->ObjectAtPoint(absolute)) return control;
             }
         }

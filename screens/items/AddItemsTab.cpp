@@ -56,6 +56,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <optional>
 
 using namespace listview;
 
@@ -701,12 +702,23 @@ void TControllerListViewDisplay::AddExistingFileRows(std::vector<std::shared_ptr
     groups = fileGroups;
     if (_isHideAlreadyUsedItems || !measureEngine) return;
 
+    QHash<QString, bool> deletedByText;
+    deletedByText.reserve(qsizetype(fileGroups->Items.size()));
+    const auto deleted = [&](const TIBF_AreaItem* item) {
+        if (!item) return false;
+        const QString text = item->History().ValueOrDefault();
+        const auto known = historyDeletedByText.constFind(text);
+        const bool result = known != historyDeletedByText.constEnd() ? *known : ItemHistoryDeleted(item);
+        deletedByText.insert(text, result);
+        return result;
+    };
     for (const auto& group : fileGroups->Items) {
         if (group->areaItems.empty()) continue;
         const TIBF_AreaItem* first = group->areaItems.front();
-        if (ItemHistoryDeleted(first) || !ClassAllowed(classes, restricted, first->ClassIdentifier())) continue;
+        if (deleted(first) || !ClassAllowed(classes, restricted, first->ClassIdentifier())) continue;
         rows.push_back(std::make_shared<TExistingFileItemRow>(group.get()));
     }
+    historyDeletedByText.swap(deletedByText);
     ReplacementRows replacements(rows);
     for (Measure* measure : measureEngine->GetCollectorMeasures()) {
         for (TransformationV1* t : measure->transformations) {
@@ -922,6 +934,7 @@ struct SearchRowLook {
     ui::TAlphaColor color = kAddTabWhite;
     QString buttonText;
     ui::TAlphaColor buttonBack = kAddTabButtonGrey;
+    bool operator==(const SearchRowLook&) const = default;
 };
 
 void WriteSearchRow(TKOListViewItem* row, const SearchRowLook& look, bool countVisible) {
@@ -948,10 +961,16 @@ void WriteSearchRow(TKOListViewItem* row, const SearchRowLook& look, bool countV
 
 }  // namespace
 
+struct TControllerListViewDisplay::TSearchRowLooks {
+    std::vector<std::optional<SearchRowLook>> looks;  // one per file row; none before it is written
+    bool countVisible = false;
+};
+
 void TControllerListViewDisplay::ForgetSearchRows() {
     TKOListView& list = *view.lvAddItemsSearch;
     list.Items().SetFilter(nullptr);
     list.ClearItems();
+    searchFileLooks.reset();
     searchFileRows.clear();
     searchCatalogueRows.clear();
     searchCatalogueItems.clear();
@@ -995,18 +1014,49 @@ void TControllerListViewDisplay::FillSearchList(bool recommend) {
     // The file rows, built again when the lookup's rows or the list's kind changed.
     const uint64_t generation = vmAddItem ? vmAddItem->Generation() : 0;
     const int catalogueCap = recommend ? kCatalogueRowsRecommend : kCatalogueRowsExisting;
-    if (searchRowsGeneration == 0 || generation != searchRowsGeneration || recommend != searchRowsRecommend ||
+    if (searchRowsGeneration == 0 || !searchFileLooks || recommend != searchRowsRecommend ||
         int(searchCatalogueRows.size()) != catalogueCap) {
         ForgetSearchRows();
+        searchFileLooks = std::make_shared<TSearchRowLooks>();
+        searchFileLooks->countVisible = countVisible;
         if (vmAddItem)
             for (const TItemLookupEntry& entry : vmAddItem->addItemSearchLookup.UnFilteredList()) {
                 TKOListViewItem* row = list.Items().Add();
-                WriteSearchRow(row, fileLook(entry.object), countVisible);
+                searchFileLooks->looks.push_back(fileLook(entry.object));
+                WriteSearchRow(row, *searchFileLooks->looks.back(), countVisible);
                 searchFileRows.push_back(row);
             }
         for (int i = 0; i < catalogueCap; ++i) searchCatalogueRows.push_back(list.Items().Add());
         searchRowsGeneration = generation == 0 ? 1 : generation;
         searchRowsRecommend = recommend;
+    } else if (generation != searchRowsGeneration) {
+        // The lookup's rows changed (an item landed, another area): the rows stay, the
+        // file rows are made as many as the lookup's and only those whose look changed
+        // are written again; the catalogue rows keep what they show.
+        list.Items().SetFilter(nullptr);
+        static const std::vector<TItemLookupEntry> kNoEntries;
+        const std::vector<TItemLookupEntry>& entries =
+            vmAddItem ? vmAddItem->addItemSearchLookup.UnFilteredList() : kNoEntries;
+        std::vector<std::optional<SearchRowLook>>& looks = searchFileLooks->looks;
+        const bool rewriteAll = searchFileLooks->countVisible != countVisible;
+        searchFileLooks->countVisible = countVisible;
+        while (searchFileRows.size() > entries.size()) {
+            list.Items().Delete(int(searchFileRows.size()) - 1);
+            searchFileRows.pop_back();
+            looks.pop_back();
+        }
+        while (searchFileRows.size() < entries.size()) {
+            // Before the catalogue rows; a new row is written below.
+            searchFileRows.push_back(list.Items().Insert(int(searchFileRows.size())));
+            looks.emplace_back();
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            SearchRowLook look = fileLook(entries[i].object);
+            if (!rewriteAll && looks[i] && look == *looks[i]) continue;
+            WriteSearchRow(searchFileRows[i], look, countVisible);
+            looks[i] = std::move(look);
+        }
+        searchRowsGeneration = generation == 0 ? 1 : generation;
     }
 
     // The catalogue rows of this search; a row that already shows its item is left.

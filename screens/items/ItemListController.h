@@ -544,6 +544,14 @@ public:
     std::vector<TSearchCatalogueRowKey> searchCatalogueItems;
     uint64_t searchRowsGeneration = 0;
     bool searchRowsRecommend = false;
+    // What each file row of the search list shows (a refill rewrites only the rows
+    // whose look changed).
+    struct TSearchRowLooks;
+    std::shared_ptr<TSearchRowLooks> searchFileLooks;
+    // Whether an item's history says it was deleted, by the history's text: the file
+    // rows of the search read each distinct text once, not on every refill. Holds the
+    // texts of the last refill only.
+    QHash<QString, bool> historyDeletedByText;
     // The additional-measure mode ("Add Measure" pressed).
     bool modeAddItemAddAdditionalRecommendation = false;
 

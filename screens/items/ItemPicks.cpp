@@ -496,11 +496,10 @@ void TControllerListViewDisplay::DoAddItemCountDone() {
     }
 
     if (added) {
+        // The file's measures, hash and save follow once, in FinishItemAdd, with the
+        // target counts the options below add.
         application.UpdateHash(added, true, true);
         application.UpdateHash(area, true, true);
-        if (measureEngine && measureEngine->FileRef() == file) measureEngine->UpdateFile();
-        application.UpdateHash(file, true, true);
-        application.SaveAnchor();
 
         if (origin == TViewModelNewItemOriginalType::newItemOriginalFromCatalog) {
             TValidation validation;

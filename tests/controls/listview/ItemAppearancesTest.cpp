@@ -143,6 +143,7 @@ TEST_F(Slots, ChangesInsideNestedUpdatesResetEachPurposeOnce) {
     list.SetHeaderAppearanceName("Other");
     lvtest::AddRows(list, 3);
     list.Items()[0]->SetPurpose(TKOListItemPurpose::Header);
+    for (TKOListViewItem* row : list.Items()) row->Objects().Count();  // made, as painting makes them
     std::map<TKOListItemPurpose, int> resets;
     list.OnUpdateObjects = [&resets](rtl::TObject*, TKOListViewItem* row) { ++resets[row->Purpose()]; };
 

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QWidget>
+#include <functional>
 
 using namespace listview;
 using ui::RectF;
@@ -517,6 +518,108 @@ TEST_F(Layout, PaintsOnlyTheVisibleRowsIndexMajor) {
     const auto clips = canvas.CallsOf(ui::CanvasCall::Kind::IntersectClipRect);
     ASSERT_FALSE(clips.empty());
     EXPECT_EQ(clips[0].rect, RectF(0, 0, 300, 440)) << "rows are clipped to the control";
+}
+
+// Rows make their objects only when they are first drawn, hit or asked for them, and
+// then show what was set last, whichever way it was set.
+TEST_F(Layout, RowsMakeTheirObjectsWhenFirstPaintedWithTheLatestContent) {
+    list.SetItemAppearanceName("ListItemRightDetail");
+    Rows("rrrrrrrrrrrrrrrrrrrr");
+    list.Items()[1]->SetText("Row 1 renamed");
+    list.Items()[2]->SetData(TKOListViewItem::TObjectNames::Detail, meta::TValue(QStringLiteral("keyed")));
+    list.Items()[3]->SetData(TKOListViewItem::TObjectNames::Detail, meta::TValue(QStringLiteral("keyed")));
+    list.Items()[3]->SetDetail("Detail 3b");
+    EXPECT_EQ(list.MaxKnownHeight(), 20 * 44) << "heights need no objects";
+    for (TKOListViewItem* row : list.Items()) EXPECT_FALSE(row->HasObjects());
+
+    ui::RecordingCanvas canvas;
+    list.PaintTree(canvas, ui::Matrix());
+    QStringList texts;
+    for (const ui::CanvasCall& c : canvas.CallsOf(ui::CanvasCall::Kind::DrawTextLayout)) texts << c.text;
+    QStringList expected;
+    // 440 high: rows 0 to 10 (from 440).
+    for (int i = 0; i <= 10; ++i) expected << (i == 1 ? QStringLiteral("Row 1 renamed") : QStringLiteral("Row %1").arg(i));
+    for (int i = 0; i <= 10; ++i)
+        expected << (i == 2 ? QStringLiteral("keyed") : i == 3 ? QStringLiteral("Detail 3b") : QStringLiteral("Detail %1").arg(i));
+    EXPECT_EQ(texts, expected);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(list.Items()[i]->HasObjects(), i <= 10) << "row " << i;
+
+    // Once made, the objects follow the row at once.
+    list.Items()[0]->SetText("Row 0 renamed");
+    EXPECT_EQ(list.Items()[0]->Objects().TextObject()->Text(), "Row 0 renamed");
+    // A row never drawn makes them when asked.
+    EXPECT_EQ(list.Items()[15]->Objects().DetailObject()->Text(), "Detail 15");
+}
+
+TEST_F(Layout, ASelectedRowShowsItsSelectionOnItsFirstPaint) {
+    Rows("rrrrrrrrrr");
+    list.SetItemIndexInternal(3, true, true);  // no cross-fade: only the row's state tells
+    ui::RecordingCanvas canvas;
+    list.PaintTree(canvas, ui::Matrix());
+    const auto fills = canvas.CallsOf(ui::CanvasCall::Kind::FillRect);
+    ASSERT_GE(fills.size(), 2u);
+    EXPECT_EQ(fills[1].brush.color, 0xFF0000FFu);
+    EXPECT_FLOAT_EQ(fills[1].rect.top, 3 * 44);
+}
+
+TEST_F(Layout, ARowNeverPaintedMakesItsObjectsWhenHit) {
+    Rows("rrrrrrrrrrrrrrrrrrrr");
+    QStringList clicks;
+    list.OnItemClick = [&clicks](rtl::TObject*, TKOListViewItem* row) { clicks << row->Text(); };
+    list.MouseDown(ui::MouseButton::Left, 0, 50, 3 * 44 + 10);
+    list.MouseUp(ui::MouseButton::Left, 0, 50, 3 * 44 + 10);
+    EXPECT_EQ(list.ItemIndex(), 3);
+    EXPECT_EQ(clicks, QStringList{"Row 3"});
+    EXPECT_TRUE(list.Items()[3]->HasObjects());
+    EXPECT_FALSE(list.Items()[4]->HasObjects()) << "only the row hit";
+}
+
+// Sections are worked out without making objects: a row that will make some belongs to
+// its header's section.
+TEST_F(Layout, SectionsOfRowsNotYetMadeFollowTheirHeaders) {
+    Rows("rhrrfhrr");
+    EXPECT_EQ(HeaderRefs(), (std::vector<int>{-1, 1, 1, 1, -1, 5, 5, 5}));
+    for (TKOListViewItem* row : list.Items()) EXPECT_FALSE(row->HasObjects());
+    // Regular rows of the null layout make no objects: they end their sections.
+    list.ClearItems();
+    list.SetItemAppearanceName("Null");
+    Rows("rhrrfhrr");
+    EXPECT_EQ(HeaderRefs(), (std::vector<int>{-1, 1, -1, -1, -1, 5, -1, -1}));
+}
+
+// Whatever was set last before the objects are made is what they show.
+TEST_F(Layout, TheLastSettingBeforeTheObjectsAreMadeWins) {
+    const QString& T = TKOListViewItem::TObjectNames::Text;
+    const QString& D = TKOListViewItem::TObjectNames::Detail;
+    struct Case {
+        const char* name;
+        std::function<void(TKOListViewItem&)> set;
+        const char* text;
+        const char* detail;
+    } cases[] = {
+        {"text twice", [](TKOListViewItem& r) { r.SetText("a"); r.SetText("b"); }, "b", ""},
+        {"keyed text, then text", [&](TKOListViewItem& r) { r.SetData(T, meta::TValue(QStringLiteral("k"))); r.SetText("t"); }, "t", ""},
+        {"text, then keyed text", [&](TKOListViewItem& r) { r.SetText("t"); r.SetData(T, meta::TValue(QStringLiteral("k"))); }, "k", ""},
+        {"detail, then keyed detail twice",
+         [&](TKOListViewItem& r) {
+             r.SetDetail("d");
+             r.SetData(D, meta::TValue(QStringLiteral("k1")));
+             r.SetData(D, meta::TValue(QStringLiteral("k2")));
+         },
+         "", "k2"},
+    };
+    list.SetItemAppearanceName("ListItemRightDetail");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.ClearItems();
+        TKOListViewItem* row = list.Items().Add();
+        c.set(*row);
+        EXPECT_FALSE(row->HasObjects());
+        ui::RecordingCanvas canvas;
+        list.PaintTree(canvas, ui::Matrix());
+        EXPECT_EQ(row->Objects().TextObject()->Text(), c.text);
+        EXPECT_EQ(row->Objects().DetailObject()->Text(), c.detail);
+    }
 }
 
 TEST_F(Layout, TheSelectionCoversTheSeparatorOnlyBeforeAHeaderOrTheEnd) {

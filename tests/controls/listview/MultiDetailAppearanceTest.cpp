@@ -30,6 +30,9 @@ protected:
     TKOListViewItem* AddRow(const QString& text) {
         TKOListViewItem* row = list.Items().Add();
         row->SetText(text);
+        // Rows make their objects (and the layout its sizes) when first used, as
+        // painting does.
+        row->Objects().Count();
         return row;
     }
     TKOListView list;

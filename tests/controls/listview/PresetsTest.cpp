@@ -104,6 +104,7 @@ TEST_F(Presets, SizeTheirObjectsFromTheUsableWidth) {
         TKOListViewItem* row = list.Items().Add();
         if (c.name == std::string("ListHeader")) row->SetPurpose(TKOListItemPurpose::Header);
         row->SetText("Text");
+        row->Objects().Count();  // the row makes its objects, as its first paint does
         EXPECT_NEAR(o.Text().InternalPlaceOffset().X(), c.textX, 1e-3);
         EXPECT_NEAR(o.Text().InternalWidth(), c.textW, 1e-3);
         EXPECT_NEAR(o.Text().InternalPlaceOffset().Y(), c.textY, 1e-3);
@@ -118,7 +119,9 @@ TEST_F(Presets, SizeTheirObjectsFromTheUsableWidth) {
 TEST_F(Presets, AHiddenImageLeavesTheTextWhereItIs) {
     list.SetItemAppearanceName("ImageListItem");
     Objects().Image().SetVisible(false);
-    list.Items().Add()->SetText("Text");
+    TKOListViewItem* row = list.Items().Add();
+    row->SetText("Text");
+    row->Objects().Count();  // the row makes its objects, as its first paint does
     EXPECT_EQ(Objects().Image().InternalPlaceOffset().X(), 0);
     EXPECT_EQ(Objects().Text().InternalPlaceOffset().X(), 0);
     EXPECT_EQ(Objects().Text().InternalWidth(), 372 - 37);

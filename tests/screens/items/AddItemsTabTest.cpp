@@ -429,6 +429,54 @@ TEST_F(AddItemsTab, SearchRowsListTheFileBeforeTheCatalogueWithTheirKindsAndColo
     Leave();
 }
 
+// A refill after a landing keeps the search rows it can: a new item of the file gets
+// its row, an item whose history now says it is deleted loses its row, the counts
+// follow, and every other row shows what it showed.
+TEST_F(AddItemsTab, ARefillAfterALandingFollowsTheFilesItems) {
+    testsupport::StoredFile file = KitchenFile(0);
+    OpenAddTab(file.file);
+    TypeArea(QStringLiteral("Kitchen"));
+    // The file rows as "text | det1 | det2 | background | used | button".
+    const auto fileRows = [&] {
+        const size_t count = Controller().vmAddItem->addItemSearchLookup.UnFilteredList().size();
+        QStringList out;
+        for (const RowProbe& r : SearchRows()) {
+            if (size_t(out.size()) == count) break;
+            out << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6")
+                       .arg(r.Text, r.Det1, r.Det2, QString::number(r.BackgroundColor(), 16),
+                            r.Button(kTabMiddleLeft).ForegroundGlyph, r.Button(kTabMiddleRight).Text);
+        }
+        return out;
+    };
+    const QStringList before = fileRows();
+    ASSERT_TRUE(before.contains(QStringLiteral("Thermostat | Existing Project Item - (Lighting) |  | ffffffff | 1 | This Area")));
+
+    // A catalogue item lands: the file gains an item, and a row for it.
+    const int tube = LastSearchRow(QStringLiteral("T8 fluorescent tube 4ft"));
+    ASSERT_GE(tube, 0);
+    ASSERT_TRUE(TapSearchButton(tube));
+    CountAndDone(QStringLiteral("1"));
+    Search(QString());
+    QStringList after = fileRows();
+    const QString newRow = QStringLiteral("T8 fluorescent tube 4ft | Existing Project Item - (Lamp) |  | ffffffff | 1 | This Area");
+    ASSERT_TRUE(after.contains(newRow)) << after.join("\n").toStdString();
+    after.removeOne(newRow);
+    EXPECT_EQ(after, before) << "the other rows as they were";
+
+    // The thermostat's history changes to deleted; the next landing (two more exit
+    // signs) drops its row and counts the exit signs.
+    il::SetItemState(file.items[3], QString(), 1, true);
+    ASSERT_TRUE(TapSearchButton(SearchRow(QStringLiteral("Exit sign"))));
+    CountAndDone(QStringLiteral("2"));
+    Search(QString());
+    const QStringList last = fileRows();
+    EXPECT_FALSE(last.join('\n').contains(QStringLiteral("Thermostat")));
+    EXPECT_TRUE(last.contains(QStringLiteral("Exit sign | Existing Project Item - (Lighting) |  | ffffffff | 3 | This Area")))
+        << last.join("\n").toStdString();
+    EXPECT_EQ(last.size(), before.size()) << "one row more, one less";
+    Leave();
+}
+
 TEST_F(AddItemsTab, ATransformationWhoseItemDoesNotReadIsSkippedWithALogLine) {
     testsupport::StoredFile file = KitchenFile(0);
     il::EditMeasures(file.file, [&](TMeasures& measures, Proposals&) {

@@ -14,6 +14,7 @@
 #include "documents/DynamicUIConfiguration.h"
 #include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalDocuments.h"
+#include "model/LocalDatabase.h"
 #include "model/ProjectFile.h"
 #include "platform/orm/ObjectManager.h"
 #include "platform/ui/Edit.h"
@@ -410,6 +411,24 @@ TEST_F(ItemPicks, TheMeasuresReplacingAFileItemFollowItIntoTheNewArea) {
                 targets << QStringLiteral("%1 x%2").arg(target->areaCompareID).arg(target->count);
             EXPECT_EQ(targets.contains(QStringLiteral("%1 x3").arg(garage)), !c.twoGroups) << targets.join(", ").toStdString();
         }
+        // The one save of the landing stored the item and the measures' new targets.
+        orm::TObjectManager again(app->Database()->Connection());
+        const TIBF_File* stored = again.Find<TIBF_File>(file.file->ID);
+        ASSERT_NE(stored, nullptr);
+        const std::unique_ptr<TMeasures> storedMeasures = ReadMeasuresDocument(stored->FileMeasures());
+        ASSERT_NE(storedMeasures, nullptr);
+        QStringList storedTargets;
+        for (const TransformationV1* t : storedMeasures->items[0]->transformations)
+            for (const AreaTarget* target : t->actionV1->targets)
+                storedTargets << QStringLiteral("%1 %2 x%3").arg(t->id, target->areaCompareID).arg(target->count);
+        EXPECT_EQ(storedTargets.contains(QStringLiteral("T-1 %1 x3").arg(garage)), !c.twoGroups)
+            << storedTargets.join(", ").toStdString();
+        QStringList storedGarage;
+        for (const TIBF_Area* area : *stored->Areas())
+            if (area->ID == file.areas[2]->ID)
+                for (const TIBF_AreaItem* item : *area->AreaItems())
+                    storedGarage << QStringLiteral("%1 x%2").arg(item->Name()).arg(item->ItemCount().ValueOrDefault(0));
+        EXPECT_EQ(storedGarage, QStringList{QStringLiteral("T8 lamp x3")});
         Leave();
     }
 }
