@@ -164,14 +164,74 @@ void TExpressionEngine::ClearObjectSets() {
     areaItemsData.clear();
 }
 
+namespace {
+
+bool IsDeletedItem(const TIBF_AreaItem* item) {
+    const std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
+        JSONModel_AreaItemHistoryItems::FromString(item->History().ValueOrDefault());
+    return history && history->itemState == JSONModel_AreaItemObjectState::iosDeleted;
+}
+
+}  // namespace
+
+void TExpressionEngine::RegisterCompleteData(TIBF_File* theFile) {
+    if (!theFile) return;
+    for (TIBF_Area* area : *theFile->Areas()) {
+        if (!area) continue;
+        areasData[IdentifierOf(area)].pending.push_back(area);
+        for (TIBF_AreaItem* item : *area->AreaItems()) {
+            if (!item) continue;
+            areaItemsData[IdentifierOf(item)].pending.push_back(item);
+        }
+    }
+}
+
+TVariableSet* TExpressionEngine::AreaSetFor(const rtl::TGUID& id) {
+    const auto found = areasData.find(id);
+    if (found == areasData.end()) return nullptr;
+    PreparedSet& prepared = found->second;
+    const std::vector<const TBOBaseObject*> pending = std::move(prepared.pending);
+    prepared.pending.clear();
+    for (const TBOBaseObject* object : pending) {
+        const auto* area = static_cast<const TIBF_Area*>(object);
+        if (!prepared.set) {
+            prepared.set = std::make_unique<TVariableSet>();
+            AreaCopy(area, *prepared.set);
+        } else {
+            identifierForDuplicatesNotAllowedException = QStringLiteral("Area");
+            ReportDuplicate(IdentifierText(area));
+        }
+    }
+    return prepared.set.get();
+}
+
+TVariableSet* TExpressionEngine::ItemSetFor(const rtl::TGUID& id) {
+    const auto found = areaItemsData.find(id);
+    if (found == areaItemsData.end()) return nullptr;
+    PreparedSet& prepared = found->second;
+    const std::vector<const TBOBaseObject*> pending = std::move(prepared.pending);
+    prepared.pending.clear();
+    for (const TBOBaseObject* object : pending) {
+        // Deleted items get no set; their history is read only now.
+        const auto* item = static_cast<const TIBF_AreaItem*>(object);
+        if (IsDeletedItem(item)) continue;
+        if (!prepared.set) {
+            prepared.set = std::make_unique<TVariableSet>();
+            ItemCopy(item, *prepared.set, QString());
+        } else {
+            identifierForDuplicatesNotAllowedException = item->GetClassIdentifier();
+            ReportDuplicate(IdentifierText(item));
+        }
+    }
+    return prepared.set.get();
+}
+
 // ---- evaluation on prepared and local sets ----------------------------------------------------
 
 TResult TExpressionEngine::CalculateExpression(const Expression* ex, const rtl::TObject* theArea,
                                                const rtl::TObject* theAreaItem) {
-    const auto area = theArea ? areasData.find(IdentifierOf(theArea)) : areasData.end();
-    const auto item = theAreaItem ? areaItemsData.find(IdentifierOf(theAreaItem)) : areaItemsData.end();
-    areaData = area == areasData.end() ? nullptr : area->second.get();
-    areaItemData = item == areaItemsData.end() ? nullptr : item->second.get();
+    areaData = theArea ? AreaSetFor(IdentifierOf(theArea)) : nullptr;
+    areaItemData = theAreaItem ? ItemSetFor(IdentifierOf(theAreaItem)) : nullptr;
     return Evaluate(ex);
 }
 
@@ -195,16 +255,12 @@ TResult TExpressionEngine::CalculateExpressionLocalData(const Expression* ex, co
     return Evaluate(ex);
 }
 
-const TVariableSet* TExpressionEngine::AreaSetOf(const rtl::TObject* area) const {
-    if (!area) return nullptr;
-    const auto it = areasData.find(IdentifierOf(area));
-    return it == areasData.end() ? nullptr : it->second.get();
+const TVariableSet* TExpressionEngine::AreaSetOf(const rtl::TObject* area) {
+    return area ? AreaSetFor(IdentifierOf(area)) : nullptr;
 }
 
-const TVariableSet* TExpressionEngine::ItemSetOf(const rtl::TObject* item) const {
-    if (!item) return nullptr;
-    const auto it = areaItemsData.find(IdentifierOf(item));
-    return it == areaItemsData.end() ? nullptr : it->second.get();
+const TVariableSet* TExpressionEngine::ItemSetOf(const rtl::TObject* item) {
+    return item ? ItemSetFor(IdentifierOf(item)) : nullptr;
 }
 
 // ---- set-ups -----------------------------------------------------------------------------------
@@ -270,23 +326,21 @@ void TExpressionEngine::SetupFileData(TIBF_File* theFile) {
 void TExpressionEngine::SetupCompleteData(TIBF_File* theFile) {
     ClearObjectSets();
     SetupFileData(theFile);
+    RegisterCompleteData(theFile);
+    // Every set made now, in file order: the sets hold the objects as they are now.
     if (!theFile) return;
     for (TIBF_Area* area : *theFile->Areas()) {
         if (!area) continue;
-        auto areaSet = std::make_unique<TVariableSet>();
-        AreaCopy(area, *areaSet);
-        if (!areasData.emplace(IdentifierOf(area), std::move(areaSet)).second) ReportDuplicate(IdentifierText(area));
-        for (TIBF_AreaItem* item : *area->AreaItems()) {
-            if (!item) continue;
-            const std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
-                JSONModel_AreaItemHistoryItems::FromString(item->History().ValueOrDefault());
-            if (history && history->itemState == JSONModel_AreaItemObjectState::iosDeleted) continue;
-            auto itemSet = std::make_unique<TVariableSet>();
-            ItemCopy(item, *itemSet, QString());
-            if (!areaItemsData.emplace(IdentifierOf(item), std::move(itemSet)).second)
-                ReportDuplicate(IdentifierText(item));
-        }
+        AreaSetFor(IdentifierOf(area));
+        for (TIBF_AreaItem* item : *area->AreaItems())
+            if (item) ItemSetFor(IdentifierOf(item));
     }
+}
+
+void TExpressionEngine::SetupCompleteDataOnDemand(TIBF_File* theFile) {
+    ClearObjectSets();
+    SetupFileData(theFile);
+    RegisterCompleteData(theFile);
 }
 
 void TExpressionEngine::SetupSpecificBOItemData(TIBF_File* theFile, const TBOBaseObject* theItem,
@@ -296,12 +350,12 @@ void TExpressionEngine::SetupSpecificBOItemData(TIBF_File* theFile, const TBOBas
     if (theArea) {
         auto areaSet = std::make_unique<TVariableSet>();
         AreaCopy(theArea, *areaSet);
-        areasData[IdentifierOf(theArea)] = std::move(areaSet);
+        areasData[IdentifierOf(theArea)].set = std::move(areaSet);
     }
     if (theItem) {
         auto itemSet = std::make_unique<TVariableSet>();
         ItemCopy(theItem, *itemSet, QString());
-        areaItemsData[IdentifierOf(theItem)] = std::move(itemSet);
+        areaItemsData[IdentifierOf(theItem)].set = std::move(itemSet);
     }
 }
 

@@ -25,7 +25,9 @@ public:
     virtual ~IMeasureConditionEngine() = default;
     // The file-level variables only (SetupFileData of the expression engine).
     virtual void SetupFileData(TIBF_File* theFile) = 0;
-    // The file-level variables and the data of every area and every item not deleted.
+    // The file-level variables and the data of every area and every item not deleted
+    // (an engine may read an object's data when a condition first reaches it: the
+    // file does not change while a qualification runs).
     virtual void SetupCompleteData(TIBF_File* theFile) = 0;
     // The file-level variables and the data of one item and its area.
     virtual void SetupSpecificBOItemData(TIBF_File* theFile, TIBF_AreaItem* theItem, TIBF_Area* theArea) = 0;
