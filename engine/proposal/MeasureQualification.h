@@ -12,8 +12,11 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class Expression;
+class Measure;
+class TMeasuresEngine;
 class TIBF_File;
 class TIBF_Area;
 class TIBF_AreaItem;
@@ -61,3 +64,12 @@ public:
 // or any other text as a class identifier.
 enum class TMeasureScopeKind { none, file, area, classIdentifier };
 TMeasureScopeKind ScopeFromString(const QString& scope);
+
+// The post-qualification of each measure in turn over the engine's whole file, as
+// the exit checklist shows it: the view item data initialised, then for each measure
+// its dependencies and itself applied on top of what came before
+// (CalculateViewItemDataForMeasureRecursively) and the measure checked as
+// IsMeasurePostQualified checks it; one result per measure, in order. The areas' new
+// items are collected once and again only after a measure was applied.
+std::vector<std::unique_ptr<TMeasureQualificationResult>> PostQualifyMeasuresInTurn(
+    TMeasuresEngine& engine, const std::vector<Measure*>& measures);
