@@ -18,6 +18,12 @@
 #include "platform/rtl/SysUtils.h"
 #include "documents/HistoryDocuments.h"
 
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
 namespace {
 
 TResult TextResult(const QString& text, bool isNull = false) {
@@ -79,10 +85,45 @@ bool IsExcludedAreaProperty(const QString& name) {
     return false;
 }
 
+// A property of an area class offered to expressions, with its variable's name.
+struct OfferedAreaProperty {
+    const meta::PropertyInfo* property;
+    QString variable;
+};
+
+// The properties of the class that areas offer, in declaration order; worked out
+// once per class (and again should the class's properties change).
+std::shared_ptr<const std::vector<OfferedAreaProperty>> OfferedAreaProperties(const meta::ClassInfo* areaClass) {
+    struct Offered {
+        size_t propertyCount = 0;
+        std::shared_ptr<const std::vector<OfferedAreaProperty>> properties;
+    };
+    static std::mutex mutex;
+    static std::unordered_map<const meta::ClassInfo*, Offered> byClass;
+    const std::vector<const meta::PropertyInfo*>& all = areaClass->Properties();
+    std::lock_guard lock(mutex);
+    Offered& offered = byClass[areaClass];
+    if (!offered.properties || offered.propertyCount != all.size()) {
+        auto properties = std::make_shared<std::vector<OfferedAreaProperty>>();
+        for (const meta::PropertyInfo* property : all) {
+            if (!property->IsReadable() || IsExcludedAreaProperty(property->Name())) continue;
+            if (!IsPropertyOfferedToExpressions(*property)) continue;
+            properties->push_back({property, QStringLiteral("Area.") + property->Name()});
+        }
+        offered.propertyCount = all.size();
+        offered.properties = std::move(properties);
+    }
+    return offered.properties;
+}
+
 }  // namespace
 
 rtl::TGUID TExpressionEngine::IdentifierOf(const rtl::TObject* object) {
     if (!object) return rtl::TGUID::Empty();
+    // Areas and items, asked for at every evaluation, are known without the registry.
+    const std::type_info& type = typeid(*object);
+    if (type == typeid(TIBF_AreaItem)) return static_cast<const TIBF_AreaItem*>(object)->ID;
+    if (type == typeid(TIBF_Area)) return static_cast<const TIBF_Area*>(object)->ID;
     const meta::FieldInfo* field = meta::ClassOf(object)->FindField(u"ID");
     if (!field || field->FieldType()->Kind() != meta::TypeKind::Guid) return rtl::TGUID::Empty();
     return field->GetValue(object).AsGuid();
@@ -147,12 +188,11 @@ void TExpressionEngine::AreaCopy(const TIBF_Area* area, TVariableSet& target) {
     target.clear();
     identifierForDuplicatesNotAllowedException = QStringLiteral("Area");
     if (!area) return;
-    for (const meta::PropertyInfo* property : meta::ClassOf(area)->Properties()) {
-        if (!property->IsReadable() || IsExcludedAreaProperty(property->Name())) continue;
-        if (!IsPropertyOfferedToExpressions(*property)) continue;
+    const std::shared_ptr<const std::vector<OfferedAreaProperty>> offered = OfferedAreaProperties(meta::ClassOf(area));
+    for (const OfferedAreaProperty& o : *offered) {
         TResult value;
-        if (ResultOfValue(property->PropertyType(), property->GetValue(area), value))
-            AddVariable(target, QStringLiteral("Area.") + property->Name(), value);
+        if (ResultOfValue(o.property->PropertyType(), o.property->GetValue(area), value))
+            AddVariable(target, o.variable, value);
     }
 }
 

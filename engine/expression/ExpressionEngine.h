@@ -23,6 +23,7 @@
 #include "engine/expression/ExpressionResult.h"
 #include "engine/expression/LookupTables.h"
 #include "engine/expression/ScriptHost.h"
+#include "engine/expression/VariableSet.h"
 #include "platform/rtl/Guid.h"
 
 #include <QHash>
@@ -50,8 +51,6 @@ namespace rtl {
 class TObject;
 }
 
-// Variable name -> value.
-using TVariableSet = QHash<QString, TResult>;
 
 class TExpressionEngine {
 public:
