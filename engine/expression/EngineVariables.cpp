@@ -174,14 +174,18 @@ void TExpressionEngine::ItemCopy(const TBOBaseObject* item, TVariableSet& target
         LogMessage(ltScriptError, QStringLiteral("Expression Engine: invalid class mapping for ") + item->GetClassIdentifier());
         return;
     }
+    // Without a prefix the sets of a class share the names' texts.
     for (int i = 0; i < mapping.PropertyCount(); ++i) {
         const TAreaItemPropertyMappingAccessor* accessor = mapping.GetPropertyAccessor(i);
         TResult value;
         if (ResultOfValue(accessor->RTTIProperty()->PropertyType(), accessor->GetValue(item), value))
-            AddVariable(target, prefix + accessor->Name(), value);
+            AddVariable(target, prefix.isEmpty() ? accessor->Name() : prefix + accessor->Name(), value);
     }
-    AddVariable(target, prefix + QStringLiteral("Internal.ClassIdentifier"), TextResult(item->GetClassIdentifier()));
-    AddVariable(target, prefix + QStringLiteral("Internal.AreaItemID"), TextResult(IdentifierText(item)));
+    static const QString classIdentifierName = QStringLiteral("Internal.ClassIdentifier");
+    static const QString itemIDName = QStringLiteral("Internal.AreaItemID");
+    AddVariable(target, prefix.isEmpty() ? classIdentifierName : prefix + classIdentifierName,
+                TextResult(item->GetClassIdentifier()));
+    AddVariable(target, prefix.isEmpty() ? itemIDName : prefix + itemIDName, TextResult(IdentifierText(item)));
 }
 
 void TExpressionEngine::AreaCopy(const TIBF_Area* area, TVariableSet& target) {
