@@ -51,7 +51,6 @@ namespace rtl {
 class TObject;
 }
 
-
 class TExpressionEngine {
 public:
     TExpressionEngine();
