@@ -206,6 +206,8 @@ void TExpressionEngine::ClearObjectSets() {
     if (areaItemData && areaItemData != FOwnItemData.get()) areaItemData = nullptr;
     areasData.clear();
     areaItemsData.clear();
+    areaSetByObject.clear();
+    itemSetByObject.clear();
 }
 
 namespace {
@@ -274,8 +276,17 @@ TVariableSet* TExpressionEngine::ItemSetFor(const rtl::TGUID& id) {
 
 TResult TExpressionEngine::CalculateExpression(const Expression* ex, const rtl::TObject* theArea,
                                                const rtl::TObject* theAreaItem) {
-    areaData = theArea ? AreaSetFor(IdentifierOf(theArea)) : nullptr;
-    areaItemData = theAreaItem ? ItemSetFor(IdentifierOf(theAreaItem)) : nullptr;
+    const auto setOf = [](const rtl::TObject* object, QHash<const rtl::TObject*, TVariableSet*>& byObject,
+                          auto&& find) -> TVariableSet* {
+        if (!object) return nullptr;
+        const auto known = byObject.constFind(object);
+        if (known != byObject.constEnd()) return known.value();
+        TVariableSet* set = find(IdentifierOf(object));
+        byObject.insert(object, set);
+        return set;
+    };
+    areaData = setOf(theArea, areaSetByObject, [this](const rtl::TGUID& id) { return AreaSetFor(id); });
+    areaItemData = setOf(theAreaItem, itemSetByObject, [this](const rtl::TGUID& id) { return ItemSetFor(id); });
     return Evaluate(ex);
 }
 

@@ -66,7 +66,9 @@ public:
 
     // Makes the prepared sets of the area and the item (found by their identifiers;
     // none or an object not prepared leaves the set absent) the current sets, then
-    // evaluates.
+    // evaluates. The set found for an object is remembered by the object until the
+    // sets are prepared again: the objects evaluated stay alive and keep their
+    // identifiers meanwhile.
     TResult CalculateExpression(const Expression* ex, const rtl::TObject* theArea, const rtl::TObject* theAreaItem);
     // Empties the per-object sets, evaluates with fresh sets built for the area and
     // the item, then drops them; the file-level sets stay as prepared.
@@ -337,6 +339,10 @@ private:
     };
     std::unordered_map<rtl::TGUID, PreparedSet> areasData;
     std::unordered_map<rtl::TGUID, PreparedSet> areaItemsData;
+    // The sets evaluations found for objects, by object: a qualification evaluates
+    // the same items again and again. Emptied with the sets.
+    QHash<const rtl::TObject*, TVariableSet*> areaSetByObject;
+    QHash<const rtl::TObject*, TVariableSet*> itemSetByObject;
     std::unique_ptr<TVariableSet> FOwnItemData;  // the item set of rule runs
     const TProgramLookupTables* programLookupTables = nullptr;
     QString identifierForDuplicatesNotAllowedException;

@@ -236,6 +236,25 @@ TEST_F(EngineVariables, SetsMadeOnDemandEqualTheCompleteSetUp) {
     // Another file's item was never prepared.
     TIBF_AreaItem* stranger = AddItem(AddArea(NewFile()));
     EXPECT_EQ(engine.ItemSetOf(stranger), nullptr);
+
+    // Each set-up starts afresh: an item changed in between is evaluated as it is now,
+    // one set up alone is found, one no longer prepared is not.
+    const auto holds = [&](const rtl::TObject* item) {
+        const TResult r = engine.CalculateExpression(watts.get(), area, item);
+        return r.dataType == TResultDatatype::rdtBoolean && r.valueBoolean;
+    };
+    lamp->SetF1(5.0);
+    engine.SetupCompleteDataOnDemand(file);
+    EXPECT_FALSE(holds(lamp));
+    stranger->SetF1(50.0);
+    EXPECT_FALSE(holds(stranger));
+    engine.SetupSpecificBOItemData(file, stranger, area);
+    EXPECT_TRUE(holds(stranger));
+    EXPECT_FALSE(holds(lamp));
+    lamp->SetF1(20.0);
+    engine.SetupCompleteData(file);
+    EXPECT_TRUE(holds(lamp));
+    EXPECT_FALSE(holds(stranger));
 }
 
 // Objects without an identifier share the empty one: the second is reported and
