@@ -18,6 +18,12 @@
 #include "platform/rtl/SysUtils.h"
 #include "documents/HistoryDocuments.h"
 
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
 namespace {
 
 TResult TextResult(const QString& text, bool isNull = false) {
@@ -79,10 +85,45 @@ bool IsExcludedAreaProperty(const QString& name) {
     return false;
 }
 
+// A property of an area class offered to expressions, with its variable's name.
+struct OfferedAreaProperty {
+    const meta::PropertyInfo* property;
+    QString variable;
+};
+
+// The properties of the class that areas offer, in declaration order; worked out
+// once per class (and again should the class's properties change).
+std::shared_ptr<const std::vector<OfferedAreaProperty>> OfferedAreaProperties(const meta::ClassInfo* areaClass) {
+    struct Offered {
+        size_t propertyCount = 0;
+        std::shared_ptr<const std::vector<OfferedAreaProperty>> properties;
+    };
+    static std::mutex mutex;
+    static std::unordered_map<const meta::ClassInfo*, Offered> byClass;
+    const std::vector<const meta::PropertyInfo*>& all = areaClass->Properties();
+    std::lock_guard lock(mutex);
+    Offered& offered = byClass[areaClass];
+    if (!offered.properties || offered.propertyCount != all.size()) {
+        auto properties = std::make_shared<std::vector<OfferedAreaProperty>>();
+        for (const meta::PropertyInfo* property : all) {
+            if (!property->IsReadable() || IsExcludedAreaProperty(property->Name())) continue;
+            if (!IsPropertyOfferedToExpressions(*property)) continue;
+            properties->push_back({property, QStringLiteral("Area.") + property->Name()});
+        }
+        offered.propertyCount = all.size();
+        offered.properties = std::move(properties);
+    }
+    return offered.properties;
+}
+
 }  // namespace
 
 rtl::TGUID TExpressionEngine::IdentifierOf(const rtl::TObject* object) {
     if (!object) return rtl::TGUID::Empty();
+    // Areas and items, asked for at every evaluation, are known without the registry.
+    const std::type_info& type = typeid(*object);
+    if (type == typeid(TIBF_AreaItem)) return static_cast<const TIBF_AreaItem*>(object)->ID;
+    if (type == typeid(TIBF_Area)) return static_cast<const TIBF_Area*>(object)->ID;
     const meta::FieldInfo* field = meta::ClassOf(object)->FindField(u"ID");
     if (!field || field->FieldType()->Kind() != meta::TypeKind::Guid) return rtl::TGUID::Empty();
     return field->GetValue(object).AsGuid();
@@ -133,26 +174,29 @@ void TExpressionEngine::ItemCopy(const TBOBaseObject* item, TVariableSet& target
         LogMessage(ltScriptError, QStringLiteral("Expression Engine: invalid class mapping for ") + item->GetClassIdentifier());
         return;
     }
+    // Without a prefix the sets of a class share the names' texts.
     for (int i = 0; i < mapping.PropertyCount(); ++i) {
         const TAreaItemPropertyMappingAccessor* accessor = mapping.GetPropertyAccessor(i);
         TResult value;
         if (ResultOfValue(accessor->RTTIProperty()->PropertyType(), accessor->GetValue(item), value))
-            AddVariable(target, prefix + accessor->Name(), value);
+            AddVariable(target, prefix.isEmpty() ? accessor->Name() : prefix + accessor->Name(), value);
     }
-    AddVariable(target, prefix + QStringLiteral("Internal.ClassIdentifier"), TextResult(item->GetClassIdentifier()));
-    AddVariable(target, prefix + QStringLiteral("Internal.AreaItemID"), TextResult(IdentifierText(item)));
+    static const QString classIdentifierName = QStringLiteral("Internal.ClassIdentifier");
+    static const QString itemIDName = QStringLiteral("Internal.AreaItemID");
+    AddVariable(target, prefix.isEmpty() ? classIdentifierName : prefix + classIdentifierName,
+                TextResult(item->GetClassIdentifier()));
+    AddVariable(target, prefix.isEmpty() ? itemIDName : prefix + itemIDName, TextResult(IdentifierText(item)));
 }
 
 void TExpressionEngine::AreaCopy(const TIBF_Area* area, TVariableSet& target) {
     target.clear();
     identifierForDuplicatesNotAllowedException = QStringLiteral("Area");
     if (!area) return;
-    for (const meta::PropertyInfo* property : meta::ClassOf(area)->Properties()) {
-        if (!property->IsReadable() || IsExcludedAreaProperty(property->Name())) continue;
-        if (!IsPropertyOfferedToExpressions(*property)) continue;
+    const std::shared_ptr<const std::vector<OfferedAreaProperty>> offered = OfferedAreaProperties(meta::ClassOf(area));
+    for (const OfferedAreaProperty& o : *offered) {
         TResult value;
-        if (ResultOfValue(property->PropertyType(), property->GetValue(area), value))
-            AddVariable(target, QStringLiteral("Area.") + property->Name(), value);
+        if (ResultOfValue(o.property->PropertyType(), o.property->GetValue(area), value))
+            AddVariable(target, o.variable, value);
     }
 }
 
@@ -162,16 +206,87 @@ void TExpressionEngine::ClearObjectSets() {
     if (areaItemData && areaItemData != FOwnItemData.get()) areaItemData = nullptr;
     areasData.clear();
     areaItemsData.clear();
+    areaSetByObject.clear();
+    itemSetByObject.clear();
+}
+
+namespace {
+
+bool IsDeletedItem(const TIBF_AreaItem* item) {
+    const std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
+        JSONModel_AreaItemHistoryItems::FromString(item->History().ValueOrDefault());
+    return history && history->itemState == JSONModel_AreaItemObjectState::iosDeleted;
+}
+
+}  // namespace
+
+void TExpressionEngine::RegisterCompleteData(TIBF_File* theFile) {
+    if (!theFile) return;
+    for (TIBF_Area* area : *theFile->Areas()) {
+        if (!area) continue;
+        areasData[IdentifierOf(area)].pending.push_back(area);
+        for (TIBF_AreaItem* item : *area->AreaItems()) {
+            if (!item) continue;
+            areaItemsData[IdentifierOf(item)].pending.push_back(item);
+        }
+    }
+}
+
+TVariableSet* TExpressionEngine::AreaSetFor(const rtl::TGUID& id) {
+    const auto found = areasData.find(id);
+    if (found == areasData.end()) return nullptr;
+    PreparedSet& prepared = found->second;
+    const std::vector<const TBOBaseObject*> pending = std::move(prepared.pending);
+    prepared.pending.clear();
+    for (const TBOBaseObject* object : pending) {
+        const auto* area = static_cast<const TIBF_Area*>(object);
+        if (!prepared.set) {
+            prepared.set = std::make_unique<TVariableSet>();
+            AreaCopy(area, *prepared.set);
+        } else {
+            identifierForDuplicatesNotAllowedException = QStringLiteral("Area");
+            ReportDuplicate(IdentifierText(area));
+        }
+    }
+    return prepared.set.get();
+}
+
+TVariableSet* TExpressionEngine::ItemSetFor(const rtl::TGUID& id) {
+    const auto found = areaItemsData.find(id);
+    if (found == areaItemsData.end()) return nullptr;
+    PreparedSet& prepared = found->second;
+    const std::vector<const TBOBaseObject*> pending = std::move(prepared.pending);
+    prepared.pending.clear();
+    for (const TBOBaseObject* object : pending) {
+        // Deleted items get no set; their history is read only now.
+        const auto* item = static_cast<const TIBF_AreaItem*>(object);
+        if (IsDeletedItem(item)) continue;
+        if (!prepared.set) {
+            prepared.set = std::make_unique<TVariableSet>();
+            ItemCopy(item, *prepared.set, QString());
+        } else {
+            identifierForDuplicatesNotAllowedException = item->GetClassIdentifier();
+            ReportDuplicate(IdentifierText(item));
+        }
+    }
+    return prepared.set.get();
 }
 
 // ---- evaluation on prepared and local sets ----------------------------------------------------
 
 TResult TExpressionEngine::CalculateExpression(const Expression* ex, const rtl::TObject* theArea,
                                                const rtl::TObject* theAreaItem) {
-    const auto area = theArea ? areasData.find(IdentifierOf(theArea)) : areasData.end();
-    const auto item = theAreaItem ? areaItemsData.find(IdentifierOf(theAreaItem)) : areaItemsData.end();
-    areaData = area == areasData.end() ? nullptr : area->second.get();
-    areaItemData = item == areaItemsData.end() ? nullptr : item->second.get();
+    const auto setOf = [](const rtl::TObject* object, QHash<const rtl::TObject*, TVariableSet*>& byObject,
+                          auto&& find) -> TVariableSet* {
+        if (!object) return nullptr;
+        const auto known = byObject.constFind(object);
+        if (known != byObject.constEnd()) return known.value();
+        TVariableSet* set = find(IdentifierOf(object));
+        byObject.insert(object, set);
+        return set;
+    };
+    areaData = setOf(theArea, areaSetByObject, [this](const rtl::TGUID& id) { return AreaSetFor(id); });
+    areaItemData = setOf(theAreaItem, itemSetByObject, [this](const rtl::TGUID& id) { return ItemSetFor(id); });
     return Evaluate(ex);
 }
 
@@ -195,16 +310,12 @@ TResult TExpressionEngine::CalculateExpressionLocalData(const Expression* ex, co
     return Evaluate(ex);
 }
 
-const TVariableSet* TExpressionEngine::AreaSetOf(const rtl::TObject* area) const {
-    if (!area) return nullptr;
-    const auto it = areasData.find(IdentifierOf(area));
-    return it == areasData.end() ? nullptr : it->second.get();
+const TVariableSet* TExpressionEngine::AreaSetOf(const rtl::TObject* area) {
+    return area ? AreaSetFor(IdentifierOf(area)) : nullptr;
 }
 
-const TVariableSet* TExpressionEngine::ItemSetOf(const rtl::TObject* item) const {
-    if (!item) return nullptr;
-    const auto it = areaItemsData.find(IdentifierOf(item));
-    return it == areaItemsData.end() ? nullptr : it->second.get();
+const TVariableSet* TExpressionEngine::ItemSetOf(const rtl::TObject* item) {
+    return item ? ItemSetFor(IdentifierOf(item)) : nullptr;
 }
 
 // ---- set-ups -----------------------------------------------------------------------------------
@@ -270,23 +381,21 @@ void TExpressionEngine::SetupFileData(TIBF_File* theFile) {
 void TExpressionEngine::SetupCompleteData(TIBF_File* theFile) {
     ClearObjectSets();
     SetupFileData(theFile);
+    RegisterCompleteData(theFile);
+    // Every set made now, in file order: the sets hold the objects as they are now.
     if (!theFile) return;
     for (TIBF_Area* area : *theFile->Areas()) {
         if (!area) continue;
-        auto areaSet = std::make_unique<TVariableSet>();
-        AreaCopy(area, *areaSet);
-        if (!areasData.emplace(IdentifierOf(area), std::move(areaSet)).second) ReportDuplicate(IdentifierText(area));
-        for (TIBF_AreaItem* item : *area->AreaItems()) {
-            if (!item) continue;
-            const std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
-                JSONModel_AreaItemHistoryItems::FromString(item->History().ValueOrDefault());
-            if (history && history->itemState == JSONModel_AreaItemObjectState::iosDeleted) continue;
-            auto itemSet = std::make_unique<TVariableSet>();
-            ItemCopy(item, *itemSet, QString());
-            if (!areaItemsData.emplace(IdentifierOf(item), std::move(itemSet)).second)
-                ReportDuplicate(IdentifierText(item));
-        }
+        AreaSetFor(IdentifierOf(area));
+        for (TIBF_AreaItem* item : *area->AreaItems())
+            if (item) ItemSetFor(IdentifierOf(item));
     }
+}
+
+void TExpressionEngine::SetupCompleteDataOnDemand(TIBF_File* theFile) {
+    ClearObjectSets();
+    SetupFileData(theFile);
+    RegisterCompleteData(theFile);
 }
 
 void TExpressionEngine::SetupSpecificBOItemData(TIBF_File* theFile, const TBOBaseObject* theItem,
@@ -296,12 +405,12 @@ void TExpressionEngine::SetupSpecificBOItemData(TIBF_File* theFile, const TBOBas
     if (theArea) {
         auto areaSet = std::make_unique<TVariableSet>();
         AreaCopy(theArea, *areaSet);
-        areasData[IdentifierOf(theArea)] = std::move(areaSet);
+        areasData[IdentifierOf(theArea)].set = std::move(areaSet);
     }
     if (theItem) {
         auto itemSet = std::make_unique<TVariableSet>();
         ItemCopy(theItem, *itemSet, QString());
-        areaItemsData[IdentifierOf(theItem)] = std::move(itemSet);
+        areaItemsData[IdentifierOf(theItem)].set = std::move(itemSet);
     }
 }
 

@@ -23,12 +23,14 @@
 #include "engine/expression/ExpressionResult.h"
 #include "engine/expression/LookupTables.h"
 #include "engine/expression/ScriptHost.h"
+#include "engine/expression/VariableSet.h"
 #include "platform/rtl/Guid.h"
 
 #include <QHash>
 #include <QString>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class AuditScriptExpression;
 class Expression;
@@ -49,9 +51,6 @@ namespace rtl {
 class TObject;
 }
 
-// Variable name -> value.
-using TVariableSet = QHash<QString, TResult>;
-
 class TExpressionEngine {
 public:
     TExpressionEngine();
@@ -67,7 +66,9 @@ public:
 
     // Makes the prepared sets of the area and the item (found by their identifiers;
     // none or an object not prepared leaves the set absent) the current sets, then
-    // evaluates.
+    // evaluates. The set found for an object is remembered by the object until the
+    // sets are prepared again: the objects evaluated stay alive and keep their
+    // identifiers meanwhile.
     TResult CalculateExpression(const Expression* ex, const rtl::TObject* theArea, const rtl::TObject* theAreaItem);
     // Empties the per-object sets, evaluates with fresh sets built for the area and
     // the item, then drops them; the file-level sets stay as prepared.
@@ -88,6 +89,13 @@ public:
     void SetupFileData(TIBF_File* theFile);
     // SetupFileData, then a set per area and per item not deleted.
     void SetupCompleteData(TIBF_File* theFile);
+    // SetupCompleteData with each area's and item's set made when it is first asked
+    // for (by an evaluation or AreaSetOf/ItemSetOf), from the object as it is then:
+    // for a caller that evaluates at once, over a file it does not change meanwhile,
+    // and reaches only some of its objects. The objects must live until their sets
+    // are made or the sets are emptied. A duplicate identifier is reported when its
+    // set is made.
+    void SetupCompleteDataOnDemand(TIBF_File* theFile);
     // Empties the per-object sets, SetupFileData, then the sets of the area and the
     // item only (deleted or not).
     void SetupSpecificBOItemData(TIBF_File* theFile, const TBOBaseObject* theItem, const TIBF_Area* theArea);
@@ -99,9 +107,10 @@ public:
     const TVariableSet& BuildingInfoData() const { return buildingInfoData; }
     const TVariableSet& ProjectInfoData() const { return projectInfoData; }
     const TVariableSet& UserData() const { return userData; }
-    // The prepared set of an object (by its identifier), or null.
-    const TVariableSet* AreaSetOf(const rtl::TObject* area) const;
-    const TVariableSet* ItemSetOf(const rtl::TObject* item) const;
+    // The prepared set of an object (by its identifier), or null; made now when it
+    // was prepared on demand.
+    const TVariableSet* AreaSetOf(const rtl::TObject* area);
+    const TVariableSet* ItemSetOf(const rtl::TObject* item);
     // The current sets, or null.
     const TVariableSet* CurrentAreaData() const { return areaData; }
     const TVariableSet* CurrentItemData() const { return areaItemData; }
@@ -281,6 +290,13 @@ private:
     void ItemCopy(const TBOBaseObject* item, TVariableSet& target, const QString& prefix);
     void AreaCopy(const TIBF_Area* area, TVariableSet& target);
     void ClearObjectSets();
+    // Every area and item of the file pending under its identifier; deleted items are
+    // passed over when their identifier's set is made.
+    void RegisterCompleteData(TIBF_File* theFile);
+    // The set of the identifier, made now from the first of its objects when it is
+    // still pending (the others are reported as duplicates); null for none.
+    TVariableSet* AreaSetFor(const rtl::TGUID& id);
+    TVariableSet* ItemSetFor(const rtl::TGUID& id);
     void EnsureUser();
     void PickLookupTables(const TIBF_File* theFile);
 
@@ -315,8 +331,18 @@ private:
     // Current sets: into areasData/areaItemsData, or scratch and own sets below.
     TVariableSet* areaData = nullptr;
     TVariableSet* areaItemData = nullptr;
-    std::unordered_map<rtl::TGUID, std::unique_ptr<TVariableSet>> areasData;
-    std::unordered_map<rtl::TGUID, std::unique_ptr<TVariableSet>> areaItemsData;
+    // The set of one identifier: made, or pending with the objects that carry the
+    // identifier, in file order, until it is first asked for.
+    struct PreparedSet {
+        std::unique_ptr<TVariableSet> set;
+        std::vector<const TBOBaseObject*> pending;
+    };
+    std::unordered_map<rtl::TGUID, PreparedSet> areasData;
+    std::unordered_map<rtl::TGUID, PreparedSet> areaItemsData;
+    // The sets evaluations found for objects, by object: a qualification evaluates
+    // the same items again and again. Emptied with the sets.
+    QHash<const rtl::TObject*, TVariableSet*> areaSetByObject;
+    QHash<const rtl::TObject*, TVariableSet*> itemSetByObject;
     std::unique_ptr<TVariableSet> FOwnItemData;  // the item set of rule runs
     const TProgramLookupTables* programLookupTables = nullptr;
     QString identifierForDuplicatesNotAllowedException;

@@ -12,7 +12,9 @@
 class ExpressionConditionEngine : public IMeasureConditionEngine {
 public:
     void SetupFileData(TIBF_File* theFile) override { engine.SetupFileData(theFile); }
-    void SetupCompleteData(TIBF_File* theFile) override { engine.SetupCompleteData(theFile); }
+    // A qualification evaluates at once and reaches only the items its scopes name:
+    // their sets are made when first evaluated.
+    void SetupCompleteData(TIBF_File* theFile) override { engine.SetupCompleteDataOnDemand(theFile); }
     void SetupSpecificBOItemData(TIBF_File* theFile, TIBF_AreaItem* theItem, TIBF_Area* theArea) override {
         engine.SetupSpecificBOItemData(theFile, theItem, theArea);
     }

@@ -217,36 +217,71 @@ bool TMeasuresEngine::IsMeasureQualified(const Measure* theMeasure, IMeasureCond
     return q.result;
 }
 
-bool TMeasuresEngine::IsMeasurePostQualified(const Measure* theMeasure, bool& level1Qualification,
-                                             bool& level2Qualification, TIBF_Area* testArea,
-                                             TIBF_AreaItem* testAreaItem) const {
+namespace {
+
+// The added and exchanged view items of the areas searched (the one area given, else
+// every area of the file), area by area in stored order, each with the new item its
+// transformation brings, read when first needed and kept while the view item data
+// stays as it was.
+class NewViewItems {
+public:
+    struct Entry {
+        const TProposalViewItemData* viewItem = nullptr;
+        std::unique_ptr<TIBF_AreaItem> item;
+        bool read = false;
+    };
+    struct OfArea {
+        TIBF_Area* area = nullptr;
+        std::vector<Entry> entries;
+    };
+
+    NewViewItems(const TMeasuresEngine& engine, TIBF_Area* only) : engine(engine), only(only) {}
+
+    // Areas without new items are left out: no check finds anything in them.
+    std::vector<OfArea>& Areas() {
+        if (collected) return areas;
+        collected = true;
+        for (TIBF_Area* a : AreasToSearch(engine.FileRef(), only)) {
+            const TProposalViewItemDataList* items = a ? engine.FindAreaViewItems(CompareIDText(a)) : nullptr;
+            if (!items) continue;
+            OfArea found{a, {}};
+            for (const auto& v : *items)
+                if (v->itemType == TProposalViewItemType::added || v->itemType == TProposalViewItemType::exchanged)
+                    found.entries.push_back(Entry{v.get(), nullptr, false});
+            if (!found.entries.empty()) areas.push_back(std::move(found));
+        }
+        return areas;
+    }
+    TIBF_AreaItem* ItemOf(Entry& entry) const {
+        if (!entry.read) {
+            entry.item = engine.GetTransformationNewItem(entry.viewItem);
+            entry.read = true;
+        }
+        return entry.item.get();
+    }
+
+private:
+    const TMeasuresEngine& engine;
+    TIBF_Area* const only;
+    bool collected = false;
+    std::vector<OfArea> areas;
+};
+
+// IsMeasurePostQualified over the engine's file, the new items taken from `newItems`.
+Levels PostQualifyMeasure(const TIBF_File* fileRef, const Measure* theMeasure, IMeasureConditionEngine& exengine,
+                          NewViewItems& newItems, TIBF_Area* testArea, TIBF_AreaItem* testAreaItem) {
     Levels q;
-    level1Qualification = level2Qualification = false;
-    if (!theMeasure) return false;
-    const std::unique_ptr<IMeasureConditionEngine> exengine = ConditionEngine("IsMeasurePostQualified");
-    exengine->SetupFileData(fileRef);
+    if (!theMeasure) return q;
     const Expression* tree = theMeasure->postConditionParseTree.get();
     const QString& scope = theMeasure->postConditionScope;
-    const auto holds = [&](TIBF_Area* a, TIBF_AreaItem* i) { return exengine->ConditionHoldsLocalData(tree, a, i); };
-    const auto areas = [this]() { return AreasOf(fileRef); };
-    // The added and exchanged view items of the area, in stored order.
-    const auto newViewItems = [this](TIBF_Area* a) {
-        std::vector<const TProposalViewItemData*> found;
-        const TProposalViewItemDataList* items = a ? FindAreaViewItems(CompareIDText(a)) : nullptr;
-        if (!items) return found;
-        for (const auto& v : *items)
-            if (v->itemType == TProposalViewItemType::added || v->itemType == TProposalViewItemType::exchanged)
-                found.push_back(v.get());
-        return found;
-    };
-    // Each new item of the area (every area without one) that `take` accepts, until
-    // `visit` succeeds; each new item is freed after its check.
-    const auto forNewItems = [&](TIBF_Area* only, const std::function<bool(TIBF_AreaItem*)>& take,
+    const auto holds = [&](TIBF_Area* a, TIBF_AreaItem* i) { return exengine.ConditionHoldsLocalData(tree, a, i); };
+    // Each new item that `take` accepts, until `visit` succeeds.
+    const auto forNewItems = [&](const std::function<bool(TIBF_AreaItem*)>& take,
                                  const std::function<bool(TIBF_Area*, TIBF_AreaItem*)>& visit) {
-        for (TIBF_Area* a : AreasToSearch(fileRef, only)) {
-            for (const TProposalViewItemData* v : newViewItems(a)) {
-                const std::unique_ptr<TIBF_AreaItem> n = GetTransformationNewItem(v);
-                if (n && take(n.get()) && visit(a, n.get())) return;
+        for (NewViewItems::OfArea& a : newItems.Areas()) {
+            for (NewViewItems::Entry& e : a.entries) {
+                TIBF_AreaItem* n = newItems.ItemOf(e);
+                if (n && take(n) && visit(a.area, n)) return;
             }
         }
     };
@@ -261,7 +296,7 @@ bool TMeasuresEngine::IsMeasurePostQualified(const Measure* theMeasure, bool& le
             } else if (testArea) {
                 if (holds(testArea, nullptr)) q.Qualify();
             } else {
-                for (TIBF_Area* a : areas())
+                for (TIBF_Area* a : AreasOf(fileRef))
                     if (holds(a, nullptr)) {
                         q.Qualify();
                         break;
@@ -276,13 +311,13 @@ bool TMeasuresEngine::IsMeasurePostQualified(const Measure* theMeasure, bool& le
                 if (!tree || holds(testArea ? testArea : testAreaItem->Area(), testAreaItem)) q.Qualify();
             } else if (!tree) {
                 // The view items' own class identifiers decide.
-                for (TIBF_Area* a : AreasToSearch(fileRef, testArea)) {
-                    for (const TProposalViewItemData* v : newViewItems(a))
-                        if (ClassMatches(v->ClassIdentifier, scope)) q.Qualify();
+                for (const NewViewItems::OfArea& a : newItems.Areas()) {
+                    for (const NewViewItems::Entry& e : a.entries)
+                        if (ClassMatches(e.viewItem->ClassIdentifier, scope)) q.Qualify();
                     if (q.result) break;
                 }
             } else {
-                forNewItems(testArea, matches, [&](TIBF_Area* a, TIBF_AreaItem* n) {
+                forNewItems(matches, [&](TIBF_Area* a, TIBF_AreaItem* n) {
                     q.level1 = true;
                     if (holds(a, n)) q.Qualify();
                     return q.result;
@@ -297,16 +332,55 @@ bool TMeasuresEngine::IsMeasurePostQualified(const Measure* theMeasure, bool& le
                 if (testArea && IsItemDeleted(testAreaItem)) break;
                 if (holds(testArea ? testArea : testAreaItem->Area(), testAreaItem)) q.Qualify();
             } else {
-                forNewItems(testArea, [](TIBF_AreaItem*) { return true; }, [&](TIBF_Area* a, TIBF_AreaItem* n) {
+                forNewItems([](TIBF_AreaItem*) { return true; }, [&](TIBF_Area* a, TIBF_AreaItem* n) {
                     if (holds(a, n)) q.Qualify();
                     return q.result;
                 });
             }
             break;
     }
+    return q;
+}
+
+}  // namespace
+
+bool TMeasuresEngine::IsMeasurePostQualified(const Measure* theMeasure, bool& level1Qualification,
+                                             bool& level2Qualification, TIBF_Area* testArea,
+                                             TIBF_AreaItem* testAreaItem) const {
+    level1Qualification = level2Qualification = false;
+    if (!theMeasure) return false;
+    const std::unique_ptr<IMeasureConditionEngine> exengine = ConditionEngine("IsMeasurePostQualified");
+    exengine->SetupFileData(fileRef);
+    NewViewItems newItems(*this, testArea);
+    const Levels q = PostQualifyMeasure(fileRef, theMeasure, *exengine, newItems, testArea, testAreaItem);
     level1Qualification = q.level1;
     level2Qualification = q.level2;
     return q.result;
+}
+
+std::vector<std::unique_ptr<TMeasureQualificationResult>> PostQualifyMeasuresInTurn(
+    TMeasuresEngine& engine, const std::vector<Measure*>& measures) {
+    std::vector<std::unique_ptr<TMeasureQualificationResult>> results;
+    engine.InitializeViewItemData();
+    const std::unique_ptr<IMeasureConditionEngine> exengine = ConditionEngine("IsMeasurePostQualified");
+    exengine->SetupFileData(engine.FileRef());
+    std::unique_ptr<NewViewItems> newItems;
+    size_t applied = 0;
+    for (Measure* measure : measures) {
+        auto result = std::make_unique<TMeasureQualificationResult>();
+        result->measureID = measure->id;
+        engine.CalculateViewItemDataForMeasureRecursively(measure->id);
+        // A measure applied changes the view item data: its new items are collected again.
+        if (!newItems || engine.AnalyzedMeasures().size() != applied) {
+            newItems = std::make_unique<NewViewItems>(engine, nullptr);
+            applied = engine.AnalyzedMeasures().size();
+        }
+        const Levels q = PostQualifyMeasure(engine.FileRef(), measure, *exengine, *newItems, nullptr, nullptr);
+        result->level1Qualified = q.level1;
+        result->level2Qualified = q.level2;
+        results.push_back(std::move(result));
+    }
+    return results;
 }
 
 // ---- lists of qualified measures -------------------------------------------------------------

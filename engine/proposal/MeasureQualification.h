@@ -12,8 +12,11 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class Expression;
+class Measure;
+class TMeasuresEngine;
 class TIBF_File;
 class TIBF_Area;
 class TIBF_AreaItem;
@@ -25,7 +28,9 @@ public:
     virtual ~IMeasureConditionEngine() = default;
     // The file-level variables only (SetupFileData of the expression engine).
     virtual void SetupFileData(TIBF_File* theFile) = 0;
-    // The file-level variables and the data of every area and every item not deleted.
+    // The file-level variables and the data of every area and every item not deleted
+    // (an engine may read an object's data when a condition first reaches it: the
+    // file does not change while a qualification runs).
     virtual void SetupCompleteData(TIBF_File* theFile) = 0;
     // The file-level variables and the data of one item and its area.
     virtual void SetupSpecificBOItemData(TIBF_File* theFile, TIBF_AreaItem* theItem, TIBF_Area* theArea) = 0;
@@ -59,3 +64,12 @@ public:
 // or any other text as a class identifier.
 enum class TMeasureScopeKind { none, file, area, classIdentifier };
 TMeasureScopeKind ScopeFromString(const QString& scope);
+
+// The post-qualification of each measure in turn over the engine's whole file, as
+// the exit checklist shows it: the view item data initialised, then for each measure
+// its dependencies and itself applied on top of what came before
+// (CalculateViewItemDataForMeasureRecursively) and the measure checked as
+// IsMeasurePostQualified checks it; one result per measure, in order. The areas' new
+// items are collected once and again only after a measure was applied.
+std::vector<std::unique_ptr<TMeasureQualificationResult>> PostQualifyMeasuresInTurn(
+    TMeasuresEngine& engine, const std::vector<Measure*>& measures);

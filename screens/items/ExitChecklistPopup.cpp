@@ -406,16 +406,7 @@ void TSubControllerExitCheckList::QualifyMeasures() {
             for (Measure* measure : set->items)
                 if (measure) programMeasures.push_back(measure);
     measureEngine->GetListOfPrequalifiedMeasures(programMeasures, qualifiedMeasures, preQualificationResults);
-    postQualificationResults.clear();
-    measureEngine->InitializeViewItemData();
-    for (Measure* measure : programMeasures) {
-        auto result = std::make_unique<TMeasureQualificationResult>();
-        result->measureID = measure->id;
-        measureEngine->CalculateViewItemDataForMeasureRecursively(measure->id);
-        measureEngine->IsMeasurePostQualified(measure, result->level1Qualified, result->level2Qualified, nullptr,
-                                              nullptr);
-        postQualificationResults.push_back(std::move(result));
-    }
+    postQualificationResults = PostQualifyMeasuresInTurn(*measureEngine, programMeasures);
 }
 
 void TSubControllerExitCheckList::InitializeMeasureLookup() {

@@ -192,19 +192,98 @@ TEST_F(EngineVariables, AreaAndItemSets) {
     EXPECT_EQ(engine.AreaSetOf(area), nullptr);
 }
 
+// The text of a set, variable by variable in name order, for comparing two sets.
+QString SetText(const TVariableSet* set) {
+    if (!set) return L("none");
+    QStringList lines;
+    for (const QString& name : SortedKeys(*set)) {
+        const TResult r = set->value(name);
+        lines << QStringLiteral("%1=%2/%3/%4/%5/%6")
+                     .arg(name)
+                     .arg(int(r.dataType))
+                     .arg(r.valueDouble)
+                     .arg(r.valueBoolean)
+                     .arg(r.valueString)
+                     .arg(r.isNull);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Sets made on demand hold what the complete set-up holds: the same variables for
+// the area and each item, none for the deleted item, whatever order they are asked
+// for in; evaluation makes the sets it reaches.
+TEST_F(EngineVariables, SetsMadeOnDemandEqualTheCompleteSetUp) {
+    TExpressionEngine complete;
+    complete.SetupCompleteData(file);
+    engine.SetupCompleteDataOnDemand(file);
+    const std::unique_ptr<Expression> watts = Op(L(">"), Var(L("Watts")), Lit(L("10")));
+    const TResult result = engine.CalculateExpression(watts.get(), area, lamp);
+    EXPECT_EQ(result.dataType, TResultDatatype::rdtBoolean);
+    EXPECT_TRUE(result.valueBoolean);
+    const struct {
+        const char* name;
+        const rtl::TObject* object;
+        bool isArea;
+    } cases[] = {{"unmapped", unmapped, false}, {"fan", fan, false}, {"deleted", deleted, false},
+                 {"lamp", lamp, false},         {"area", area, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TVariableSet* expected = c.isArea ? complete.AreaSetOf(c.object) : complete.ItemSetOf(c.object);
+        const TVariableSet* made = c.isArea ? engine.AreaSetOf(c.object) : engine.ItemSetOf(c.object);
+        EXPECT_EQ(SetText(made), SetText(expected));
+    }
+    EXPECT_EQ(engine.ItemSetOf(deleted), nullptr);
+    // Another file's item was never prepared.
+    TIBF_AreaItem* stranger = AddItem(AddArea(NewFile()));
+    EXPECT_EQ(engine.ItemSetOf(stranger), nullptr);
+
+    // Each set-up starts afresh: an item changed in between is evaluated as it is now,
+    // one set up alone is found, one no longer prepared is not.
+    const auto holds = [&](const rtl::TObject* item) {
+        const TResult r = engine.CalculateExpression(watts.get(), area, item);
+        return r.dataType == TResultDatatype::rdtBoolean && r.valueBoolean;
+    };
+    lamp->SetF1(5.0);
+    engine.SetupCompleteDataOnDemand(file);
+    EXPECT_FALSE(holds(lamp));
+    stranger->SetF1(50.0);
+    EXPECT_FALSE(holds(stranger));
+    engine.SetupSpecificBOItemData(file, stranger, area);
+    EXPECT_TRUE(holds(stranger));
+    EXPECT_FALSE(holds(lamp));
+    lamp->SetF1(20.0);
+    engine.SetupCompleteData(file);
+    EXPECT_TRUE(holds(lamp));
+    EXPECT_FALSE(holds(stranger));
+}
+
 // Objects without an identifier share the empty one: the second is reported and
-// keeps no set of its own.
+// keeps no set of its own; a deleted one takes no part. On demand, the report comes
+// when the set is made.
 TEST_F(EngineVariables, ObjectsWithoutIdentifierCollide) {
-    TIBF_File* other = NewFile();
-    TIBF_Area* a = AddArea(other);
-    TIBF_AreaItem* first = AddItem(a);
-    TIBF_AreaItem* second = AddItem(a);
-    first->ID = second->ID = rtl::TGUID::Empty();
-    first->SetF1(1.0);
-    second->SetF1(2.0);
-    engine.SetupCompleteData(other);
-    EXPECT_EQ(engine.ItemSetOf(second)->value(L("Watts")).valueDouble, 1.0);
-    EXPECT_EQ(app.messages, QStringList{L("Duplicates not allowed for property  in Lamp")});
+    for (const bool onDemand : {false, true}) {
+        SCOPED_TRACE(onDemand ? "on demand" : "complete");
+        app.messages.clear();
+        TExpressionEngine prepared;
+        TIBF_File* other = NewFile();
+        TIBF_Area* a = AddArea(other);
+        TIBF_AreaItem* gone = AddItem(a);
+        TIBF_AreaItem* first = AddItem(a);
+        TIBF_AreaItem* second = AddItem(a);
+        gone->ID = first->ID = second->ID = rtl::TGUID::Empty();
+        gone->SetHistory(L(R"({"stages":[],"itemState":"iosDeleted"})"));
+        gone->SetF1(0.5);
+        first->SetF1(1.0);
+        second->SetF1(2.0);
+        if (onDemand) {
+            prepared.SetupCompleteDataOnDemand(other);
+            EXPECT_TRUE(app.messages.isEmpty());
+        } else {
+            prepared.SetupCompleteData(other);
+        }
+        EXPECT_EQ(prepared.ItemSetOf(second)->value(L("Watts")).valueDouble, 1.0);
+        EXPECT_EQ(app.messages, QStringList{L("Duplicates not allowed for property  in Lamp")});
+    }
 }
 
 }  // namespace

@@ -240,6 +240,70 @@ TEST_F(MeasureQualificationTest, PostConditionsLookAtTheNewItemsOfTheModifiedInv
     EXPECT_EQ(post(none, hall, lampB), (Check{false, false, false}));
 }
 
+// Post-qualifying a list in turn gives for each measure what checking it alone gives
+// right after the measures before it and itself were applied: the new items follow
+// each measure that changes the inventory, also for a template that is no measure of
+// the file and so changes nothing itself.
+TEST_F(MeasureQualificationTest, PostQualifyingInTurnFollowsTheMeasuresApplied) {
+    // "exLamp" exchanges the kitchen's lamp for an LED, "exFan" its fan for a pump.
+    Measure* exLamp = NewMeasure(measures, QStringLiteral("exLamp"));
+    Transform(*exLamp, QStringLiteral("t1"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 1}})
+        ->actionV1->jsonObject = ItemText(QStringLiteral("LED"), QStringLiteral("Led"));
+    Measure* exFan = NewMeasure(measures, QStringLiteral("exFan"));
+    Transform(*exFan, QStringLiteral("t2"), QStringLiteral("exchange"), kFanHash, {{kKitchen, 1}})
+        ->actionV1->jsonObject = ItemText(QStringLiteral("Pump"), QStringLiteral("Pump"));
+    std::vector<std::unique_ptr<Measure>> templates;
+    const auto templateOf = [&](const QString& id, const QString& scope, bool withTree) {
+        auto m = std::make_unique<Measure>();
+        m->id = id;
+        m->postConditionScope = scope;
+        if (withTree) m->postConditionParseTree = std::make_unique<Expression>();
+        templates.push_back(std::move(m));
+        return templates.back().get();
+    };
+    Measure* ledTree = templateOf(QStringLiteral("led tree"), QStringLiteral("LED"), true);
+    Measure* ledBare = templateOf(QStringLiteral("led bare"), QStringLiteral("led"), false);
+    Measure* pumpTree = templateOf(QStringLiteral("pump tree"), QStringLiteral("Pump"), true);
+    Measure* pumpBare = templateOf(QStringLiteral("pump bare"), QStringLiteral("Pump"), false);
+    Measure* anyTree = templateOf(QStringLiteral("any tree"), QString(), true);
+    Measure* areaTree = templateOf(QStringLiteral("area tree"), QStringLiteral("scopeArea"), true);
+    Measure* fileBare = templateOf(QStringLiteral("file bare"), QStringLiteral("scopeFile"), false);
+    const std::vector<Measure*> inTurn = {ledTree, ledBare, anyTree, exLamp,  ledTree,  ledBare, pumpTree,
+                                          pumpBare, anyTree, exFan,  pumpTree, pumpBare, areaTree, fileBare};
+    Bind();
+    // Every tree is the fixture's condition: it holds for the LED, not for the pump.
+    engines.rule = [this, inner = engines.rule](const Expression* tree, TIBF_Area* a, TIBF_AreaItem* i) {
+        return inner(tree ? &condition : nullptr, a, i);
+    };
+
+    std::vector<Check> alone;
+    for (size_t i = 0; i < inTurn.size(); ++i) {
+        engine.InitializeViewItemData();
+        for (size_t j = 0; j <= i; ++j) engine.CalculateViewItemDataForMeasureRecursively(inTurn[j]->id);
+        Check c{};
+        c.result = engine.IsMeasurePostQualified(inTurn[i], c.level1, c.level2, nullptr, nullptr);
+        alone.push_back(c);
+    }
+    const std::vector<std::unique_ptr<TMeasureQualificationResult>> results =
+        PostQualifyMeasuresInTurn(engine, inTurn);
+    ASSERT_EQ(results.size(), inTurn.size());
+    for (size_t i = 0; i < inTurn.size(); ++i) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(inTurn[i]->id).arg(i).toStdString());
+        EXPECT_EQ(results[i]->measureID, inTurn[i]->id);
+        EXPECT_EQ(results[i]->level1Qualified, alone[i].level1);
+        EXPECT_EQ(results[i]->level2Qualified, alone[i].level2);
+    }
+    // What the new items make of the templates before and after the exchanges.
+    const std::vector<Check> expected = {
+        {false, false, false}, {false, false, false}, {false, false, false}, {true, true, true},
+        {true, true, true},    {true, true, true},    {false, false, false}, {false, false, false},
+        {true, true, true},    {true, true, true},    {false, true, false},  {true, true, true},
+        {true, true, true},    {true, true, true}};
+    EXPECT_EQ(alone, expected);
+    // The view item data is left as the last measure left it.
+    EXPECT_EQ(engine.AnalyzedMeasures().size(), size_t(2));
+}
+
 TEST_F(MeasureQualificationTest, AutomaticReplacementsWhoseChoiceHolds) {
     Measure* m = NewMeasure(measures, QStringLiteral("m1"));
     for (int i = 0; i < 3; ++i) {
