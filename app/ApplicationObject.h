@@ -164,6 +164,7 @@ public:
 
     void MarkCurrentFileAsChanged() override;
     void UpdateHash(rtl::TObject* obj, bool force, bool markFileChanged) override;
+    QString ContentHashOf(const TIBF_AreaItem& item) const override;
     void SaveAnchor() override;
     void RefreshAnchor();
     void RehashFiles() override;

@@ -14,6 +14,7 @@
 #include "engine/expression/ItemHooks.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ClassMappings.h"
+#include "model/ContentHash.h"
 #include "model/FileInfo.h"
 #include "model/LocalDatabase.h"
 #include "model/ProgramLibrary.h"
@@ -154,6 +155,13 @@ void TKOApplication::UpdateHash(rtl::TObject* obj, bool force, bool markFileChan
     }
     if (auto* bo = dynamic_cast<TBOBaseObject*>(obj)) bo->OnSaving();
     else TObjectHelper::TryCallParameterlessMethod(obj, u"OnSaving");
+}
+
+// What OnSaving stores in a detached item: its content hash, or the hash it holds when
+// its class has no mapping.
+QString TKOApplication::ContentHashOf(const TIBF_AreaItem& item) const {
+    const rtl::Nullable<QString> hash = GetAreaItemContentHash(item);
+    return hash.HasValue() ? hash.Value() : item.AreaItemHashID();
 }
 
 // The configuration and history documents of the files and areas that a run of many

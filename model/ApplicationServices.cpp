@@ -1,5 +1,7 @@
 #include "model/ApplicationServices.h"
 
+#include "model/ProjectFile.h"
+
 #include <QHash>
 
 #include <atomic>
@@ -65,3 +67,5 @@ double DefaultLifetimeYears() {
     const IApplicationServices* app = Application();
     return app ? app->DefaultLifetimeYears() : 5.0;
 }
+
+QString IApplicationServices::ContentHashOf(const TIBF_AreaItem& item) const { return item.AreaItemHashID(); }

@@ -91,6 +91,9 @@ public:
     // Renews the modification stamps and runs the object's OnSaving hook before a
     // save (an area item, area or file); skips an unchanged object unless forced.
     virtual void UpdateHash(rtl::TObject* obj, bool force, bool markFileChanged) = 0;
+    // The content hash that UpdateHash with a save would give a detached item, without
+    // changing it. Here: the hash the item holds.
+    virtual QString ContentHashOf(const TIBF_AreaItem& item) const;
     // Deletes an area item and the control links that name it.
     virtual void RemoveAreaItem(TIBF_AreaItem* item) = 0;
     // Persists the settings row and the anchor object with everything reachable.

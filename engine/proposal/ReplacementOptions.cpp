@@ -273,13 +273,14 @@ private:
         if (const auto read = newItemsByText.constFind(text); read != newItemsByText.constEnd())
             return newItems.emplace(&t, read.value()).first->second;
         NewItemData data;
-        if (std::unique_ptr<TIBF_AreaItem> item = ReadTransportItem(t.actionV1->jsonObject, "CollectItemsAndReplacementOptions")) {
+        // The kept decoded item is read, not copied: nothing here changes it.
+        if (std::shared_ptr<const TIBF_AreaItem> item = ViewTransportItem(t.actionV1->jsonObject, "CollectItemsAndReplacementOptions")) {
             data.read = true;
             data.title = item->Name();
             data.classIdentifier = item->ClassIdentifier();
             // The content hash of the new item, as a save would give it.
-            if (IApplicationServices* app = Application()) app->UpdateHash(item.get(), true, false);
-            data.itemHash = item->AreaItemHashID();
+            IApplicationServices* app = Application();
+            data.itemHash = app ? app->ContentHashOf(*item) : item->AreaItemHashID();
             data.materialCost = item->MaterialCost().ValueOrDefault(0);
             data.laborCost = item->LaborCost().ValueOrDefault(0);
         }

@@ -107,6 +107,26 @@ TEST_F(ChangeTracking, AnEditMarksTheFileAndTheHashUpdateStampsItemAreaAndFile) 
     EXPECT_EQ(fileHistory->stages[0]->lastChanged, now);
 }
 
+// The hash a detached item would take at a save, asked for without changing the item:
+// its content hash, or the hash it holds when its class has no mapping.
+TEST_F(ChangeTracking, AnItemsContentHashIsWhatItsSaveWouldStoreWithoutChangingIt) {
+    for (const char* classIdentifier : {"Lighting", "Unmapped"}) {
+        SCOPED_TRACE(classIdentifier);
+        const auto detached = [&] {
+            auto item = std::make_unique<TIBF_AreaItem>();
+            item->SetClassIdentifier(QString::fromLatin1(classIdentifier));
+            item->SetName(QStringLiteral("LED tube 4 ft"));
+            item->SetAreaItemHashID(QStringLiteral("HELD"));
+            return item;
+        };
+        const std::unique_ptr<TIBF_AreaItem> asked = detached();
+        const std::unique_ptr<TIBF_AreaItem> saved = detached();
+        app->UpdateHash(saved.get(), true, false);
+        EXPECT_EQ(app->ContentHashOf(*asked), saved->AreaItemHashID());
+        EXPECT_EQ(asked->AreaItemHashID(), QStringLiteral("HELD"));
+    }
+}
+
 TEST_F(ChangeTracking, TheAnchorSaveStoresEverythingReachableInOneTransaction) {
     Item()->SetName(QStringLiteral("Lamp in the hall"));
     app->UpdateHash(Item(), false, true);

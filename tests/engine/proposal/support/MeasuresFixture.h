@@ -62,6 +62,9 @@ public:
         if (auto* item = dynamic_cast<TIBF_AreaItem*>(obj); item && hashByName)
             item->SetAreaItemHashID(QStringLiteral("H-") + item->Name());
     }
+    QString ContentHashOf(const TIBF_AreaItem& item) const override {
+        return hashByName ? QStringLiteral("H-") + item.Name() : FakeApplication::ContentHashOf(item);
+    }
     IProgramMeasuresCache* ProgramMeasuresCache() const override { return measuresCache; }
     IMeasureConditionEngines* MeasureConditionEngines() const override { return conditionEngines; }
 
