@@ -231,7 +231,10 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
         }
     std::printf("\nMedians of %d fresh processes per size, sizes interleaved; catalogue of %d rows\n\n", repetitions,
                 kCatalogueRows);
-    std::printf("%8s | %12s | %12s | %12s\n", "items", "key med ms", "key worst ms", "landing ms");
+    // The budget of one landing: 100 ms for a typical file, 300 ms for a large one.
+    const auto budget = [](int items) { return items <= 2000 ? 0.1 : 0.3; };
+    std::printf("%8s | %12s | %12s | %12s | %9s | %5s\n", "items", "key med ms", "key worst ms", "landing ms",
+                "budget ms", "holds");
     std::vector<double> land;
     for (size_t s = 0; s < sizes.size(); ++s) {
         std::vector<double> keyMedian, keyWorst, lands;
@@ -241,8 +244,9 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
             lands.push_back(r.land);
         }
         land.push_back(Median(lands));
-        std::printf("%8d | %12.2f | %12.2f | %12.1f\n", sizes[s], Median(keyMedian) * 1e3, Median(keyWorst) * 1e3,
-                    land.back() * 1e3);
+        std::printf("%8d | %12.2f | %12.2f | %12.1f | %9.0f | %5s\n", sizes[s], Median(keyMedian) * 1e3,
+                    Median(keyWorst) * 1e3, land.back() * 1e3, budget(sizes[s]) * 1e3,
+                    land.back() <= budget(sizes[s]) ? "yes" : "no");
     }
     if (sizes.size() >= 2)
         std::printf("\nOne landing at %d items takes %.2f times the time at %d items (%.1f times the items)\n",

@@ -36,7 +36,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -170,11 +173,14 @@ void BM_OpenItemInfo(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenItemInfo)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr double kDoneBudgetMs = 30;
+
 void BM_DoneHashChangeInAllAreas(benchmark::State& state) {
     World& world = WorldOf(int(state.range(0)), int(state.range(1)));
     ui::RecordingDialogs dialogs;
     ui::DialogServiceScope scope(dialogs);
     int round = 0;
+    std::vector<double> done;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<TSubControllerItemInfo> popup = world.Popup(world.areaIDs);
@@ -182,8 +188,10 @@ void BM_DoneHashChangeInAllAreas(benchmark::State& state) {
         world.target->SetName(QStringLiteral("Lamp %1").arg(++round));
         dialogs.Script({ui::mrYes});
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         popup->Done();
         rtl::MainThread::CheckSynchronize();  // the answer: the copies, notes, filters and the save
+        done.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         popup.reset();
         state.ResumeTiming();
@@ -191,6 +199,15 @@ void BM_DoneHashChangeInAllAreas(benchmark::State& state) {
     // Every copy followed.
     const std::vector<TIBF_AreaItem*> copies = GetAreaItemsWithHash(world.made.file, world.target->AreaItemHashID());
     state.counters["copies"] = double(copies.size());
+    // The budget of Done with 50 copies in a file of 20,000 items: 30 ms (the median
+    // of this process's operations against it; printed, never asserted).
+    if (state.range(0) == 20000 && state.range(1) == 50 && !done.empty()) {
+        std::sort(done.begin(), done.end());
+        const double median = done[done.size() / 2];
+        state.counters["median_ms"] = median;
+        state.counters["budget_ms"] = kDoneBudgetMs;
+        state.counters["holds"] = median <= kDoneBudgetMs ? 1 : 0;
+    }
 }
 BENCHMARK(BM_DoneHashChangeInAllAreas)
     ->Args({20000, 500})

@@ -288,13 +288,19 @@ int Drive(int repetitions, const QString& folder) {
         }
     std::printf("\nMedians of %d fresh processes per size (each the median of %d operations), sizes interleaved\n\n",
                 repetitions, kSamples);
-    std::printf("%-44s | %8s | %10s\n", "operation", "size", "ms");
+    // The budget of a measure landing: 100 ms for a typical file, 300 ms for a large one;
+    // the pop-up's Done has none of its own.
+    std::printf("%-44s | %8s | %10s | %9s | %5s\n", "operation", "size", "ms", "budget ms", "holds");
     const auto median = [](const Series& s) { return Median(s.results); };
-    for (const Series& s : series)
-        std::printf("%-44s | %8d | %10.2f\n",
-                    s.kind == QLatin1String("land") ? "measure landing (Done to refreshed lists)"
-                                                    : "pop-up Done, one option in every area",
+    for (const Series& s : series) {
+        const bool landing = s.kind == QLatin1String("land");
+        const double budget = s.size <= 2000 ? 0.1 : 0.3;
+        std::printf("%-44s | %8d | %10.2f | ", landing ? "measure landing (Done to refreshed lists)"
+                                                       : "pop-up Done, one option in every area",
                     s.size, median(s) * 1e3);
+        if (landing) std::printf("%9.0f | %5s\n", budget * 1e3, median(s) <= budget ? "yes" : "no");
+        else std::printf("%9s | %5s\n", "-", "-");
+    }
     std::printf("\nLanding: %.2f times the time for %.1f times the items (%.3f us per item at %d, %.3f at %d)\n",
                 median(series[1]) / median(series[0]), 10.0, median(series[0]) * 1e6 / series[0].size, series[0].size,
                 median(series[1]) * 1e6 / series[1].size, series[1].size);
