@@ -9,6 +9,7 @@
 #include "engine/proposal/internal/FoldedText.h"
 #include "model/ApplicationServices.h"
 #include "model/ProjectFile.h"
+#include "model/objectgraph/DecodedAreaItems.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
@@ -49,6 +50,7 @@ public:
         // The live targets of the options, in measure, transformation and target
         // order: of "exchange" and "associated" by item hash and exact area id, of
         // "add" by area id ignoring case.
+        std::vector<QString> newItemTexts;
         for (Measure* m : measures) {
             for (TransformationV1* t : m->transformations) {
                 if (!t || !t->filter || !t->actionV1) continue;
@@ -57,15 +59,21 @@ public:
                                      t->operation == QLatin1String("associated"));
                 const bool added = t->operation == QLatin1String("add");
                 if (!byItem && !added) continue;
+                bool live = false;
                 for (AreaTarget* target : t->actionV1->targets) {
                     if (!target || target->isDeleted) continue;
+                    live = true;
                     if (byItem)
                         byAreaAndHash[target->areaCompareID].Of(t->filter->filterHash).push_back({m, t, target});
                     else
                         addsByArea[{target->areaCompareID}].push_back({m, t, target});
                 }
+                if (live && !t->actionV1->jsonObject.isEmpty()) newItemTexts.push_back(t->actionV1->jsonObject);
             }
         }
+        // The options read these transformations' new items: those met for the first
+        // time (entering a screen of a large file) are decoded side by side.
+        TDecodedAreaItems::Shared().DecodeAhead(newItemTexts);
         if (file)
             for (TIBF_Area* area : *file->Areas())
                 if (area) areasByID.insert({CompareIDText(area)}, area);  // the last one stays

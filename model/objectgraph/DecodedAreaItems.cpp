@@ -4,10 +4,12 @@
 #include "platform/json/Json.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <list>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 struct TDecodedAreaItems::Entry {
@@ -115,6 +117,42 @@ std::shared_ptr<const TIBF_AreaItem> TDecodedAreaItems::View(const QString& text
 std::unique_ptr<TIBF_AreaItem> TDecodedAreaItems::Copy(const QString& text) {
     const std::shared_ptr<const json::Node> document = Document(text);
     return document ? TDeSerializeStringToAreaItem::ReadAreaItem(*document) : nullptr;
+}
+
+void TDecodedAreaItems::DecodeAhead(const std::vector<QString>& texts) {
+    // Below this many texts per thread, starting threads costs more than it saves.
+    constexpr size_t kTextsPerThread = 8;
+    constexpr unsigned kMaxThreads = 8;
+    std::vector<const QString*> missing;
+    {
+        std::lock_guard lock(d->mutex);
+        QSet<QString> seen;
+        for (const QString& text : texts) {
+            if (missing.size() >= size_t(d->maxItems)) break;
+            const auto found = d->entries.constFind(text);
+            if ((found != d->entries.constEnd() && found->viewRead) || seen.contains(text)) continue;
+            seen.insert(text);
+            missing.push_back(&text);
+        }
+    }
+    const unsigned threads = std::min<unsigned>({std::max(std::thread::hardware_concurrency(), 1u), kMaxThreads,
+                                                 unsigned(missing.size() / kTextsPerThread)});
+    if (threads < 2) return;
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < missing.size(); i = next++) {
+            try {
+                View(*missing[i]);
+            } catch (...) {
+                // Not kept: the caller's own View meets the text again and raises.
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers) worker.join();
 }
 
 void TDecodedAreaItems::Clear() {

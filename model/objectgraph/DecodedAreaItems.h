@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Decoded transport items kept while their text is unchanged, so that a text met
 // again (the templates of the open file's measures, asked for by every landing and
@@ -36,6 +37,12 @@ public:
     std::shared_ptr<const TIBF_AreaItem> View(const QString& text);
     // A new item as DeSerializeStringToAreaItem gives it, owned by the caller.
     std::unique_ptr<TIBF_AreaItem> Copy(const QString& text);
+
+    // Decodes the texts not kept yet on a few worker threads beside the calling one,
+    // so that the View calls that follow find them kept; returns when all are done.
+    // Few texts are left to those calls. At most as many texts as the store holds are
+    // decoded. A text that does not read is not kept (its View reads and logs it again).
+    void DecodeAhead(const std::vector<QString>& texts);
 
     // Frees every kept item (views still held stay valid until let go).
     void Clear();

@@ -210,4 +210,38 @@ TEST_F(DecodedAreaItemsTest, TwoThreadsShareOneStore) {
     for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(store.View(texts[i])->Name(), names[i]);
 }
 
+// Texts decoded ahead on worker threads are kept once each (repeats included), so
+// the views that follow decode nothing more and read as the texts say; a text that
+// does not read is not kept and its own view still gives null and logs.
+TEST_F(DecodedAreaItemsTest, TextsDecodedAheadAreKeptOnceAndViewedWithoutDecoding) {
+    std::vector<QString> texts;
+    std::vector<QString> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back(QStringLiteral("ahead %1").arg(i));
+        texts.push_back(TextNamed(i % 3, names.back()));
+    }
+    std::vector<QString> asked = texts;
+    asked.insert(asked.end(), texts.begin(), texts.begin() + 10);  // repeats
+    const QString unreadable = rtl::EncodeBase64(QByteArrayLiteral("{not json"));
+    asked.push_back(unreadable);
+    TDecodedAreaItems store;
+    store.DecodeAhead(asked);
+    EXPECT_EQ(store.Count(), 40);
+    EXPECT_EQ(store.Decodes(), 41);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::shared_ptr<const TIBF_AreaItem> view = store.View(texts[i]);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->Name(), names[i]);
+    }
+    EXPECT_EQ(store.Decodes(), 41);
+    testsupport::LogCapture log;
+    EXPECT_EQ(store.View(unreadable), nullptr);
+    EXPECT_EQ(log.InfoMessages().size(), 1);
+
+    // Texts kept already, or too few to share out, are left to the views.
+    store.DecodeAhead(texts);
+    store.DecodeAhead({TextNamed(0, QStringLiteral("alone"))});
+    EXPECT_EQ(store.Decodes(), 42);
+}
+
 }  // namespace
