@@ -16,7 +16,6 @@
 #include "tests/support/LogCapture.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <sqlite3.h>
 #include <future>
 #include <thread>
@@ -532,21 +531,7 @@ protected:
                             .arg(item->Name(), rtl::DateTimeToIso(item->LastModifiedDate()), item->AreaItemHashID(),
                                  text(item->History()));
         }
-        static const QRegularExpression guid(
-            QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}"));
-        QHash<QString, int> numbers;
-        for (QString& row : rows) {
-            QString masked;
-            qsizetype from = 0;
-            for (QRegularExpressionMatchIterator it = guid.globalMatch(row); it.hasNext();) {
-                const QRegularExpressionMatch m = it.next();
-                auto found = numbers.constFind(m.captured().toUpper());
-                if (found == numbers.constEnd()) found = numbers.insert(m.captured().toUpper(), int(numbers.size()) + 1);
-                masked += row.mid(from, m.capturedStart() - from) + QStringLiteral("G%1").arg(*found);
-                from = m.capturedEnd();
-            }
-            row = masked + row.mid(from);
-        }
+        testsupport::NumberGuids(rows);
         return rows;
     }
 };

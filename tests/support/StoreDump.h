@@ -15,6 +15,27 @@
 
 namespace testsupport {
 
+// Replaces every GUID in the lines (any letter case; braces stay) by "G1", "G2" ... in
+// the order the GUIDs first occur; a GUID met again gets its number again.
+inline void NumberGuids(QStringList& lines) {
+    static const QRegularExpression guid(
+        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}"));
+    QHash<QString, int> numbers;
+    for (QString& line : lines) {
+        QString masked;
+        qsizetype from = 0;
+        for (QRegularExpressionMatchIterator it = guid.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString key = m.captured().toUpper();
+            auto found = numbers.constFind(key);
+            if (found == numbers.constEnd()) found = numbers.insert(key, int(numbers.size()) + 1);
+            masked += line.mid(from, m.capturedStart() - from) + QStringLiteral("G%1").arg(*found);
+            from = m.capturedEnd();
+        }
+        line = masked + line.mid(from);
+    }
+}
+
 inline QString CellText(sqlite3_stmt* st, int column) {
     switch (sqlite3_column_type(st, column)) {
     case SQLITE_NULL: return QStringLiteral("NULL");
@@ -57,23 +78,7 @@ inline QStringList DumpStore(sqlite3* db) {
         }
         sqlite3_finalize(st);
     }
-    // GUIDs by order of first occurrence.
-    static const QRegularExpression guid(
-        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}"));
-    QHash<QString, int> numbers;
-    for (QString& line : lines) {
-        QString masked;
-        qsizetype from = 0;
-        for (QRegularExpressionMatchIterator it = guid.globalMatch(line); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QString key = m.captured().toUpper();
-            auto found = numbers.constFind(key);
-            if (found == numbers.constEnd()) found = numbers.insert(key, int(numbers.size()) + 1);
-            masked += line.mid(from, m.capturedStart() - from) + QStringLiteral("G%1").arg(*found);
-            from = m.capturedEnd();
-        }
-        line = masked + line.mid(from);
-    }
+    NumberGuids(lines);
     return lines;
 }
 

@@ -8,9 +8,9 @@
 #include "platform/orm/Exceptions.h"
 #include "platform/orm/MappingExplorer.h"
 #include "platform/orm/Proxy.h"
+#include "tests/support/StoreDump.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <functional>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -856,22 +856,7 @@ QStringList ReadBack(const std::shared_ptr<orm::TSQLiteConnection>& connection) 
             lines << line;
         }
     }
-    static const QRegularExpression guid(
-        QStringLiteral("\\{?[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\}?"));
-    QHash<QString, QString> names;
-    for (QString& line : lines) {
-        QString out;
-        qsizetype at = 0;
-        for (auto it = guid.globalMatch(line); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            QString id = match.captured().toUpper();
-            id.remove(u'{').remove(u'}');
-            if (!names.contains(id)) names.insert(id, QStringLiteral("#%1").arg(names.size() + 1));
-            out += line.mid(at, match.capturedStart() - at) + names.value(id);
-            at = match.capturedEnd();
-        }
-        line = out + line.mid(at);
-    }
+    testsupport::NumberGuids(lines);
     return lines;
 }
 
