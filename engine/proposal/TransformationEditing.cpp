@@ -12,6 +12,9 @@
 #include "model/objectgraph/AreaItemTransport.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <QHash>
+#include <unordered_map>
+
 using proposal_detail::CopyByJson;
 using proposal_detail::IsFirstTargetDeleted;
 using proposal_detail::NewIDText;
@@ -269,32 +272,78 @@ QString TMeasuresEngine::SplitTransformation(const QString& originalTransformati
 
 // ---- retiring occurrences ------------------------------------------------------------------------
 
-bool TMeasuresEngine::RemoveOccurence(const QString& transformationID, const QString& measureID,
-                                      const QString& areaID, QStringList& removableAssociatedTransformationIDs) {
-    removableAssociatedTransformationIDs.clear();
-    TransformationV1* t = GetTransformation(measureID, transformationID);
+namespace {
+
+// The targets of transformations by area, found as FindAnyTarget (the first) and the
+// accessories' loop (the last) find them, ids compared as SameText compares them, so
+// that retiring many areas of one transformation reads its targets once. Retiring only
+// sets flags, so an index stays right while the transformations and their lists of
+// targets stay.
+class TargetsByArea {
+public:
+    AreaTarget* First(const TransformationV1* t, const QString& areaID) {
+        return t && t->actionV1 ? Of(t).first.value(rtl::AsciiUpperCase(areaID)) : nullptr;
+    }
+    AreaTarget* Last(const TransformationV1* t, const QString& areaID) {
+        return t && t->actionV1 ? Of(t).last.value(rtl::AsciiUpperCase(areaID)) : nullptr;
+    }
+
+private:
+    struct Index {
+        QHash<QString, AreaTarget*> first, last;
+    };
+    const Index& Of(const TransformationV1* t) {
+        auto found = m_indexes.find(t);
+        if (found != m_indexes.end()) return found->second;
+        Index& index = m_indexes[t];
+        for (AreaTarget* target : t->actionV1->targets) {
+            if (!target) continue;
+            const QString key = rtl::AsciiUpperCase(target->areaCompareID);
+            if (!index.first.contains(key)) index.first.insert(key, target);
+            index.last.insert(key, target);
+        }
+        return index;
+    }
+    std::unordered_map<const TransformationV1*, Index> m_indexes;
+};
+
+AreaTarget* LastTargetOfArea(const TransformationV1* u, const QString& areaID, TargetsByArea* index) {
+    if (index) return index->Last(u, areaID);
+    const auto& targets = u->actionV1->targets;
+    for (int j = targets.Count() - 1; j >= 0; --j)
+        if (targets[j] && rtl::SameText(targets[j]->areaCompareID, areaID)) return targets[j];
+    return nullptr;
+}
+
+// RemoveOccurence, with the targets found through `index` when one is given.
+bool RetireOccurence(const TMeasuresEngine& engine, const QString& transformationID, const QString& measureID,
+                     const QString& areaID, TargetsByArea* index) {
+    TransformationV1* t = engine.GetTransformation(measureID, transformationID);
     if (!t) return false;
     bool result = false;
     if (t->actionV1) {
         if (t->actionV1->targets.IsEmpty()) {
             result = true;
-        } else if (AreaTarget* target = FindAnyTarget(t, areaID); target && !target->isReadOnly) {
+        } else if (AreaTarget* target = index ? index->First(t, areaID) : FindAnyTarget(t, areaID);
+                   target && !target->isReadOnly) {
             target->isDeleted = true;
         }
     }
-    if (const Measure* measure = GetMeasure(measureID)) {
+    if (const Measure* measure = engine.GetMeasure(measureID)) {
         for (TransformationV1* u : measure->transformations) {
             if (!u || !Follows(u, transformationID, false) || !u->actionV1) continue;
-            auto& targets = u->actionV1->targets;
-            for (int j = targets.Count() - 1; j >= 0; --j) {
-                if (targets[j] && rtl::SameText(targets[j]->areaCompareID, areaID)) {
-                    targets[j]->isDeleted = true;
-                    break;
-                }
-            }
+            if (AreaTarget* target = LastTargetOfArea(u, areaID, index)) target->isDeleted = true;
         }
     }
     return result;
+}
+
+}  // namespace
+
+bool TMeasuresEngine::RemoveOccurence(const QString& transformationID, const QString& measureID,
+                                      const QString& areaID, QStringList& removableAssociatedTransformationIDs) {
+    removableAssociatedTransformationIDs.clear();
+    return RetireOccurence(*this, transformationID, measureID, areaID, nullptr);
 }
 
 void TMeasuresEngine::RemoveOccurenceInAllTransformations(const QString& areaID) {
@@ -337,9 +386,9 @@ void TMeasuresEngine::RemoveOccurencesForHashInAllTransformations(const QString&
             if (first)
                 for (const QString& area : areas)
                     if (rtl::SameText(first->areaCompareID, area)) ordered << area;
+            TargetsByArea index;
             for (const QString& area : ordered) {
-                QStringList removable;
-                if (!RemoveOccurence(id, measure->id, area, removable)) continue;
+                if (!RetireOccurence(*this, id, measure->id, area, &index)) continue;
                 measure->transformations.Delete(i);
                 tookOut = true;
                 break;

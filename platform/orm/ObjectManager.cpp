@@ -1014,6 +1014,7 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
         for (size_t k = 0; k < changed.size(); ++k) storage::BindCell(st, int(k) + 1, *members[changed[k]], values[k]);
         storage::BindCell(st, int(changed.size()) + 1, *members[0], id);
         st.Execute();
+        builder.Reserve(e->state.Size(), values);
         storage::RowStateReader previous(e->state);
         builder.AddRecorded(previous);  // the identifier
         size_t next = 0;

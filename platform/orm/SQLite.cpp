@@ -1,6 +1,9 @@
 #include "platform/orm/SQLite.h"
 
+#include "platform/rtl/LargeBlocks.h"
+
 #include <QFile>
+#include <QStringEncoder>
 #include <sqlite3.h>
 
 namespace orm {
@@ -70,9 +73,37 @@ void Statement::BindDouble(int index, double value) {
     if (int rc = sqlite3_bind_double(m_stmt, index, value)) Fail(rc);
 }
 
+namespace {
+
+// From this length a text is turned into UTF-8 here before it is bound: the database
+// is UTF-8, and SQLite converts UTF-16 one unit at a time, which costs tens of
+// milliseconds on a text of megabytes; Qt's conversion takes plain ASCII in blocks.
+constexpr qsizetype kConvertedTextUnits = 4096;
+
+bool HasSurrogates(const char16_t* units, qsizetype count) {
+    bool found = false;
+    for (qsizetype i = 0; i < count; ++i) found |= (units[i] & 0xF800) == 0xD800;
+    return found;
+}
+
+}  // namespace
+
 void Statement::BindTextStatic(int index, const QString& value) {
+    const auto* units = reinterpret_cast<const char16_t*>(value.utf16());
+    // A text holding surrogates stays with SQLite's conversion: the two convert a
+    // lone surrogate differently, and stored bytes have always followed SQLite's.
+    if (value.size() >= kConvertedTextUnits && !HasSurrogates(units, value.size())) {
+        QStringEncoder toUtf8(QStringEncoder::Utf8);
+        auto* bytes = static_cast<char*>(rtl::AllocateBlock(size_t(toUtf8.requiredSpace(value.size()))));
+        if (!bytes) Fail(SQLITE_NOMEM);
+        const char* end = toUtf8.appendToBuffer(bytes, value);
+        // SQLite frees the bytes, also when the binding fails.
+        if (int rc = sqlite3_bind_text64(m_stmt, index, bytes, sqlite3_uint64(end - bytes), rtl::FreeBlock, SQLITE_UTF8))
+            Fail(rc);
+        return;
+    }
     // An empty QString may have no data pointer; SQLite reads a null pointer as NULL.
-    const void* data = value.isEmpty() ? static_cast<const void*>(u"") : static_cast<const void*>(value.utf16());
+    const void* data = value.isEmpty() ? static_cast<const void*>(u"") : static_cast<const void*>(units);
     if (int rc = sqlite3_bind_text16(m_stmt, index, data, int(value.size() * 2), SQLITE_STATIC)) Fail(rc);
 }
 
@@ -138,7 +169,33 @@ QByteArray Statement::ColumnBlob(int column) const {
 
 // ---- Connection ----------------------------------------------------------------------
 
+namespace {
+
+// SQLite's memory comes through the block allocator, so that the record of a long row
+// (megabytes, built afresh for every write of it) is backed by huge pages.
+int BlockInit(void*) { return SQLITE_OK; }
+void BlockShutdown(void*) {}
+void* BlockMalloc(int bytes) { return bytes > 0 ? rtl::AllocateBlock(size_t(bytes)) : nullptr; }
+void BlockFree(void* block) { rtl::FreeBlock(block); }
+void* BlockRealloc(void* block, int bytes) { return bytes > 0 ? rtl::ResizeBlock(block, size_t(bytes)) : nullptr; }
+int BlockSizeOf(void* block) { return int(rtl::BlockSize(block)); }
+int BlockRoundup(int bytes) { return (bytes + 7) & ~7; }
+
+void UseBlockAllocator() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static const sqlite3_mem_methods methods = {BlockMalloc, BlockFree,    BlockRealloc, BlockSizeOf,
+                                                    BlockRoundup, BlockInit, BlockShutdown, nullptr};
+        // Refused once SQLite has started (another user of the library opened a file
+        // first): SQLite then keeps its own allocator, which works the same.
+        sqlite3_config(SQLITE_CONFIG_MALLOC, &methods);
+    });
+}
+
+}  // namespace
+
 TSQLiteConnection::TSQLiteConnection(const QString& fileName) : m_fileName(fileName) {
+    UseBlockAllocator();
     const QByteArray path = QFile::encodeName(fileName);
     const int rc = sqlite3_open_v2(path.constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

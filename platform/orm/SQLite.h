@@ -36,7 +36,8 @@ public:
     void BindNull(int index);
     void BindInt64(int index, int64_t value);
     void BindDouble(int index, double value);
-    // The text must stay unchanged until the statement is reset or stepped to its end.
+    // The text must stay unchanged until the statement is reset or stepped to its end
+    // (a long text is bound as a UTF-8 copy instead).
     void BindTextStatic(int index, const QString& value);
     void BindLatin1(int index, const char* text, int length);  // copied
     void BindBlob(int index, const QByteArray& value);          // copied

@@ -2,11 +2,13 @@
 
 #include "platform/orm/internal/Storage.h"
 #include "platform/meta/StoredValues.h"
+#include "platform/rtl/LargeBlocks.h"
 #include "platform/rtl/Nullable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace orm::storage {
@@ -87,9 +89,7 @@ void RowStateBuilder::PutText(const char16_t* units, size_t count) {
     if (i == count) {
         PutTag(kLatin1);
         PutCount(count);
-        const size_t at = m_buffer.size();
-        m_buffer.resize(at + count);
-        char* out = m_buffer.data() + at;
+        char* out = m_buffer.extend(count);
         for (size_t k = 0; k < count; ++k) out[k] = char(uchar(units[k]));
         return;
     }
@@ -274,14 +274,51 @@ void RowStateBuilder::AddRecorded(RowStateReader& reader) {
     m_buffer.append(reinterpret_cast<const char*>(from), size_t(reader.m_p - from));
 }
 
+void RowStateBuilder::Reserve(size_t recorded, const std::vector<meta::TValue>& values) {
+    // A kind byte and a count come before a payload; other values take at most 17 bytes.
+    constexpr size_t kHeader = 1 + 10;
+    size_t bytes = recorded;
+    for (const meta::TValue& v : values) {
+        switch (v.GetTag()) {
+            case meta::TValue::Tag::String: bytes += kHeader + size_t(v.AsString().size()) * sizeof(char16_t); break;
+            case meta::TValue::Tag::Bytes: bytes += kHeader + size_t(v.AsBytes().size()); break;
+            default: bytes += 1 + 16; break;
+        }
+    }
+    m_buffer.reserve(m_buffer.size() + bytes);
+}
+
 RowState RowStateBuilder::Take() {
     if (m_nulls) FlushNulls();
     RowState state;
-    state.m_size = uint32_t(m_buffer.size());
-    state.m_data.reset(new uint8_t[m_buffer.size()]);
-    std::memcpy(state.m_data.get(), m_buffer.data(), m_buffer.size());
+    const size_t size = m_buffer.size();
+    if (size > UINT32_MAX) throw EOrmException(QStringLiteral("A row is too long to be recorded"));
+    state.m_size = uint32_t(size);
+    if (size >= rtl::kLargeBlockBytes) {
+        state.m_data = reinterpret_cast<uint8_t*>(m_buffer.release());
+        return state;
+    }
+    state.m_data = new uint8_t[size];
+    if (size) std::memcpy(state.m_data, m_buffer.data(), size);
     Clear();
     return state;
+}
+
+void RowState::Release() noexcept {
+    if (m_size >= rtl::kLargeBlockBytes) rtl::FreeBlock(m_data);
+    else delete[] m_data;
+    m_data = nullptr;
+    m_size = 0;
+}
+
+StateBuffer::~StateBuffer() { rtl::FreeBlock(m_data); }
+
+void StateBuffer::Grow(size_t needed) {
+    size_t capacity = std::max<size_t>({needed, m_capacity * 2, 256});
+    auto* grown = static_cast<char*>(rtl::ResizeBlock(m_data, capacity));
+    if (!grown) throw std::bad_alloc();
+    m_data = grown;
+    m_capacity = capacity;
 }
 
 // ---- reading -------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "platform/orm/SQLite.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,16 +23,82 @@ namespace orm::storage {
 class RowState {
 public:
     RowState() = default;
-    RowState(RowState&&) noexcept = default;
-    RowState& operator=(RowState&&) noexcept = default;
+    RowState(RowState&& other) noexcept : m_data(other.m_data), m_size(other.m_size) {
+        other.m_data = nullptr;
+        other.m_size = 0;
+    }
+    RowState& operator=(RowState&& other) noexcept {
+        if (this != &other) {
+            Release();
+            m_data = other.m_data;
+            m_size = other.m_size;
+            other.m_data = nullptr;
+            other.m_size = 0;
+        }
+        return *this;
+    }
+    RowState(const RowState&) = delete;
+    RowState& operator=(const RowState&) = delete;
+    ~RowState() { Release(); }
 
     size_t Size() const { return m_size; }
-    const uint8_t* Data() const { return m_data.get(); }
+    const uint8_t* Data() const { return m_data; }
 
 private:
     friend class RowStateBuilder;
-    std::unique_ptr<uint8_t[]> m_data;
+    // A state from kLargeBlockBytes up holds the builder's block itself; a smaller one
+    // a copy of its exact size.
+    void Release() noexcept;
+    uint8_t* m_data = nullptr;
     uint32_t m_size = 0;
+};
+
+// The bytes a state is built in: grown through the block allocator, so that a state
+// of megabytes (a row with a long text) is written into huge pages and handed to its
+// RowState without a copy.
+class StateBuffer {
+public:
+    StateBuffer() = default;
+    StateBuffer(const StateBuffer&) = delete;
+    StateBuffer& operator=(const StateBuffer&) = delete;
+    ~StateBuffer();
+
+    size_t size() const { return m_size; }
+    char* data() { return m_data; }
+    void clear() { m_size = 0; }
+    void reserve(size_t capacity) {
+        if (capacity > m_capacity) Grow(capacity);
+    }
+    void push_back(char c) {
+        if (m_size == m_capacity) Grow(m_size + 1);
+        m_data[m_size++] = c;
+    }
+    void append(const char* bytes, size_t count) {
+        if (count == 0) return;
+        if (m_size + count > m_capacity) Grow(m_size + count);
+        std::memcpy(m_data + m_size, bytes, count);
+        m_size += count;
+    }
+    // `count` more bytes, left for the caller to write.
+    char* extend(size_t count) {
+        if (m_size + count > m_capacity) Grow(m_size + count);
+        char* at = m_data + m_size;
+        m_size += count;
+        return at;
+    }
+    // The block and its bytes; the buffer is empty afterwards.
+    char* release() {
+        char* data = m_data;
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+        return data;
+    }
+
+private:
+    void Grow(size_t needed);
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
 };
 
 class RowStateReader;
@@ -55,6 +122,9 @@ public:
     void AddValue(const TRttiOptimization& member, const meta::TValue& value);
     // The reader's current column as it was recorded; the reader moves past it.
     void AddRecorded(RowStateReader& reader);
+    // Room for a state of at most `recorded` bytes with `values` put in besides, so
+    // that a state holding a long text is built without its buffer growing on the way.
+    void Reserve(size_t recorded, const std::vector<meta::TValue>& values);
     // The state built so far, in memory of its exact size; the builder is cleared.
     RowState Take();
 
@@ -74,7 +144,7 @@ private:
     void PutText(const char16_t* units, size_t count);
     void PutGuid(const rtl::TGUID& guid);
     void PutBytes(const char* data, size_t count);
-    std::string m_buffer;
+    StateBuffer m_buffer;
     size_t m_nulls = 0;  // nulls put and not written yet
 };
 

@@ -357,6 +357,26 @@ TEST_F(TransformationEditing, RemovingItemsOfAHashFromSeveralAreasRetiresEachAre
     }
 }
 
+// An area with two targets: the transformation's first target there goes, and of an
+// accessory's targets there the last, as when each area is retired on its own.
+TEST_F(TransformationEditing, RemovingItemsOfAHashRetiresTheFirstTargetOfAnAreaAndTheAccessorysLast) {
+    Measure* m = NewMeasure(measures, QStringLiteral("m"));
+    NewTransformation(*m, QStringLiteral("exchange"), QStringLiteral("exchange"), QStringLiteral("h"),
+                      {{kKitchen}, {kHall}, {kHall.toLower()}});
+    NewTransformation(*m, QStringLiteral("socket"), QStringLiteral("associated"), QString(), {{kHall}, {kHall}})
+        ->filter->filterMode = QStringLiteral("transformation");
+    m->transformations[1]->filter->transformationID = QStringLiteral("EXCHANGE");
+    Bind();
+
+    engine.RemoveOccurencesForHashInAllTransformations(QStringLiteral("h"), {kHall.toUpper()});
+    const Measure* bound = engine.GetMeasure(QStringLiteral("m"));
+    std::vector<bool> exchange, socket;
+    for (const AreaTarget* target : bound->transformations[0]->actionV1->targets) exchange.push_back(target->isDeleted);
+    for (const AreaTarget* target : bound->transformations[1]->actionV1->targets) socket.push_back(target->isDeleted);
+    EXPECT_EQ(exchange, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(socket, (std::vector<bool>{false, true}));
+}
+
 // ---- hashes -----------------------------------------------------------------------------------
 
 TEST_F(TransformationEditing, HashChangesFollowTheItem) {

@@ -27,7 +27,12 @@ std::string Text(const meta::TValue& v) {
 
 std::vector<ColumnCase> ColumnCases() {
     const QString longText = QString(300, QLatin1Char('a')) + QStringLiteral("\u00e9\u4e2d\U0001F600");
+    // States of megabytes are kept in blocks of their own.
+    const QString megabytes = QString(5 << 20, QLatin1Char('m')) + QStringLiteral("\u00e9");
+    const QString wideMegabytes = QString(3 << 20, QChar(0x4e2d));
     return {
+        {"Notes", "NOTES", megabytes, QStringLiteral("short")},
+        {"Notes", "NOTES", QStringLiteral("short"), wideMegabytes},
         {"Title", "TITLE", QStringLiteral("Gr\u00fc\u00dfe \u4e2d\u6587"), QStringLiteral("Gruesse")},
         {"Title", "TITLE", QStringLiteral("plain"), QString()},
         {"Notes", "NOTES", longText, meta::TValue::Null()},
