@@ -197,19 +197,24 @@ struct TKOApplication::HistoryDocuments {
         return docs.configuration.get();
     }
 
+    // The length of a document's text: about the length it is written back with.
+    static qsizetype LengthOf(const rtl::Nullable<QString>& text) { return text.HasValue() ? text.Value().size() : 0; }
+
     // Writes the updated documents into their entities and forgets every document.
     void WriteBack() {
         for (TIBF_Area* area : areaOrder) {
             const OfArea& docs = areas.at(area);
             if (!docs.updated) continue;
-            area->SetHistory(JSONModel_AreaHistoryItems::ToString(docs.history.get()));
-            area->SetConfiguration(JSONModel_AreaConfigItems::ToString(docs.configuration.get()));
+            area->SetHistory(JSONModel_AreaHistoryItems::ToString(docs.history.get(), LengthOf(area->History())));
+            area->SetConfiguration(
+                JSONModel_AreaConfigItems::ToString(docs.configuration.get(), LengthOf(area->Configuration())));
         }
         for (TIBF_File* file : fileOrder) {
             const OfFile& docs = files.at(file);
             if (!docs.updated) continue;
-            file->SetHistory(JSONModel_FileHistoryItems::ToString(docs.history.get()));
-            file->SetConfiguration(JSONModel_FileConfigItems::ToString(docs.configuration.get()));
+            file->SetHistory(JSONModel_FileHistoryItems::ToString(docs.history.get(), LengthOf(file->History())));
+            file->SetConfiguration(
+                JSONModel_FileConfigItems::ToString(docs.configuration.get(), LengthOf(file->Configuration())));
         }
         files.clear();
         areas.clear();
@@ -592,7 +597,8 @@ void TKOApplication::RemoveAreaItems(TIBF_File* file, const std::vector<TIBF_Are
                     stage->isDeleted = true;
                     stage->userID = GetUserID();
                     stage->fullName = GetUserFullname();
-                    item->SetHistory(JSONModel_AreaItemHistoryItems::ToString(history.get()));
+                    item->SetHistory(JSONModel_AreaItemHistoryItems::ToString(
+                        history.get(), item->History().ValueOrDefault().size()));
                 }
                 UpdateHash(area, true, true);
                 if (area) UpdateHash(area->_File(), true, true);

@@ -62,10 +62,31 @@ QStringList GetObjectDetailValues(const rtl::TObject* obj, const std::vector<con
 
 std::array<QString, 2> GetObjectDetailPair(const rtl::TObject* obj) {
     if (!obj) return {};
-    const QStringList names = GetObjectDetailPropertyNames(meta::ClassOf(obj));
-    const QStringList values = GetObjectDetailValues(obj);
-    if (names.isEmpty() || values.isEmpty()) return {};
-    return {names.first(), values.first()};
+    const std::vector<const meta::PropertyInfo*> properties = DetailProperties(meta::ClassOf(obj));
+    if (properties.empty()) return {};
+    QString text;
+    ValueToDisplayText(properties.front()->GetValue(obj), text);  // as GetObjectDetailValues
+    return {properties.front()->Name(), text};
+}
+
+const std::vector<const meta::PropertyInfo*>& DetailValuesOfObjects::PropertiesOf(const rtl::TObject* object) {
+    const meta::ClassInfo* cls = meta::ClassOf(object);
+    auto found = m_properties.find(cls);
+    if (found == m_properties.end()) found = m_properties.emplace(cls, DetailProperties(cls)).first;
+    return found->second;
+}
+
+QStringList DetailValuesOfObjects::Of(const rtl::TObject* object) {
+    if (!object) return {};
+    return GetObjectDetailValues(object, PropertiesOf(object));
+}
+
+QString DetailValuesOfObjects::First(const rtl::TObject* object) {
+    if (!object) return QString();
+    const std::vector<const meta::PropertyInfo*>& properties = PropertiesOf(object);
+    QString text;
+    if (!properties.empty()) ValueToDisplayText(properties.front()->GetValue(object), text);  // as GetObjectDetailValues
+    return text;
 }
 
 rtl::Nullable<double> StrToNullableDouble(const QString& text) {

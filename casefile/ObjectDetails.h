@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 namespace rtl {
@@ -36,6 +37,21 @@ QStringList GetObjectDetailValues(const rtl::TObject* obj, const std::vector<con
 // The first detail property's name and the object's first detail text; two empty
 // texts when either is missing.
 std::array<QString, 2> GetObjectDetailPair(const rtl::TObject* obj);
+
+// The detail texts of many objects in one go: the detail properties of each class
+// are found once (finding them walks every property of the class).
+class DetailValuesOfObjects {
+public:
+    // GetObjectDetailValues(object).
+    QStringList Of(const rtl::TObject* object);
+    // The first of them (the second text of GetObjectDetailPair); empty when none.
+    QString First(const rtl::TObject* object);
+
+private:
+    const std::vector<const meta::PropertyInfo*>& PropertiesOf(const rtl::TObject* object);
+
+    std::unordered_map<const meta::ClassInfo*, std::vector<const meta::PropertyInfo*>> m_properties;
+};
 
 // The number the text holds in the format settings' number format (blanks around it
 // allowed); null for blank text and text that is no number.

@@ -101,6 +101,13 @@ Stage* AppendStage(meta::TObjectList<Stage>& stages, int32_t stageID, std::uniqu
     return result;
 }
 
+// A document's compact text, written as its members are walked (no value tree in
+// between), into room for the length expected: a document written back is about as
+// long as the text it was read from, and one written afresh starts small.
+QString DocumentText(const rtl::TObject* document, qsizetype expectedLength) {
+    return json::ObjectToJsonString(document, expectedLength > 0 ? expectedLength + 64 : 0);
+}
+
 // The initial state of an area item's new stage, from the type of the file open in
 // the application. Without an open file there is no type to go by.
 JSONModel_AreaItemHistoryItemState InitialItemState() {
@@ -135,8 +142,8 @@ std::unique_ptr<JSONModel_FileHistoryItems> JSONModel_FileHistoryItems::FromStri
     return ParseCollection<JSONModel_FileHistoryItems>(text);
 }
 
-QString JSONModel_FileHistoryItems::ToString(const JSONModel_FileHistoryItems* items) {
-    return json::ObjectToJsonString(items);
+QString JSONModel_FileHistoryItems::ToString(const JSONModel_FileHistoryItems* items, qsizetype expectedLength) {
+    return DocumentText(items, expectedLength);
 }
 
 JSONModel_FileHistoryItem* JSONModel_FileHistoryItems::GetEnsuredStage(int32_t stageID) {
@@ -162,8 +169,8 @@ std::unique_ptr<JSONModel_FileConfigItems> JSONModel_FileConfigItems::FromString
     return json::JsonToObject<JSONModel_FileConfigItems>(*WithFileTypeNames(*stored));
 }
 
-QString JSONModel_FileConfigItems::ToString(const JSONModel_FileConfigItems* items) {
-    return json::ObjectToJsonString(items);
+QString JSONModel_FileConfigItems::ToString(const JSONModel_FileConfigItems* items, qsizetype expectedLength) {
+    return DocumentText(items, expectedLength);
 }
 
 JSONModel_FileConfigItem* JSONModel_FileConfigItems::GetEnsuredStage(int32_t stageID) {
@@ -186,8 +193,8 @@ std::unique_ptr<JSONModel_AreaHistoryItems> JSONModel_AreaHistoryItems::FromStri
     return ParseCollection<JSONModel_AreaHistoryItems>(text);
 }
 
-QString JSONModel_AreaHistoryItems::ToString(const JSONModel_AreaHistoryItems* items) {
-    return json::ObjectToJsonString(items);
+QString JSONModel_AreaHistoryItems::ToString(const JSONModel_AreaHistoryItems* items, qsizetype expectedLength) {
+    return DocumentText(items, expectedLength);
 }
 
 JSONModel_AreaHistoryItem* JSONModel_AreaHistoryItems::GetEnsuredStage(int32_t stageID) {
@@ -203,8 +210,8 @@ std::unique_ptr<JSONModel_AreaConfigItems> JSONModel_AreaConfigItems::FromString
     return ParseCollection<JSONModel_AreaConfigItems>(text);
 }
 
-QString JSONModel_AreaConfigItems::ToString(const JSONModel_AreaConfigItems* items) {
-    return json::ObjectToJsonString(items);
+QString JSONModel_AreaConfigItems::ToString(const JSONModel_AreaConfigItems* items, qsizetype expectedLength) {
+    return DocumentText(items, expectedLength);
 }
 
 JSONModel_AreaConfigItem* JSONModel_AreaConfigItems::GetEnsuredStage(int32_t stageID) {
@@ -220,8 +227,8 @@ std::unique_ptr<JSONModel_AreaItemHistoryItems> JSONModel_AreaItemHistoryItems::
     return ParseCollection<JSONModel_AreaItemHistoryItems>(text);
 }
 
-QString JSONModel_AreaItemHistoryItems::ToString(const JSONModel_AreaItemHistoryItems* items) {
-    return json::ObjectToJsonString(items);
+QString JSONModel_AreaItemHistoryItems::ToString(const JSONModel_AreaItemHistoryItems* items, qsizetype expectedLength) {
+    return DocumentText(items, expectedLength);
 }
 
 JSONModel_AreaItemHistoryStage* JSONModel_AreaItemHistoryItems::GetEnsuredStage(int32_t stageID) {
@@ -274,6 +281,6 @@ std::unique_ptr<JSONModel_AreaItemConfigItems> JSONModel_AreaItemConfigItems::Fr
     return ParseCollection<JSONModel_AreaItemConfigItems>(text);
 }
 
-QString JSONModel_AreaItemConfigItems::ToString(const JSONModel_AreaItemConfigItems* items) {
-    return json::ObjectToJsonString(items);
+QString JSONModel_AreaItemConfigItems::ToString(const JSONModel_AreaItemConfigItems* items, qsizetype expectedLength) {
+    return DocumentText(items, expectedLength);
 }

@@ -3,7 +3,9 @@
 #include "model/BusinessObjectAttributes.h"
 #include "model/ReflectionHelpers.h"
 #include "platform/log/Log.h"
+#include "platform/orm/Exceptions.h"
 #include "platform/orm/MappingExplorer.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 
 #include <QDir>
@@ -130,6 +132,23 @@ void TLocalDatabase::OpenSchema(bool build) {
     }
     for (const QString& problem : check.Problems) LogMessage(ltExcept, QStringLiteral("DB Store Error: ") + problem);
     FStoreCheck = check;
+    if (check.Problems.isEmpty()) EnlargePagesOnce();
+}
+
+void TLocalDatabase::EnlargePagesOnce() {
+    // A file made with smaller pages is rewritten once with large ones: the rows of a
+    // project file hold documents of megabytes, written back at every save of them.
+    const int pageSize = dbConnection->PageSize();
+    if (pageSize >= orm::TSQLiteConnection::kPageSize) return;
+    try {
+        dbConnection->EnlargePages();
+        LogMessage(ltInfo, QStringLiteral("DB pages enlarged from %1 to %2 bytes")
+                               .arg(pageSize)
+                               .arg(orm::TSQLiteConnection::kPageSize));
+    } catch (const orm::EOrmException& e) {
+        // The file stays as it was and works as before.
+        LogMessage(ltExcept, QStringLiteral("DB pages not enlarged: ") + rtl::MessageOf(e));
+    }
 }
 
 TLocalDatabase::~TLocalDatabase() {

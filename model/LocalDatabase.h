@@ -99,6 +99,9 @@ public:
 private:
     // Builds (a new file), validates, updates and checks the schema.
     void OpenSchema(bool build);
+    // Rewrites a sound, writable file made with smaller pages with large ones (logged);
+    // a failure is logged and leaves the file as it was.
+    void EnlargePagesOnce();
     // Replaces the manager; the caller holds the store's lock.
     void RenewObjectManager();
     // Removes every row of the class through the manager, logging "Deleting all ...".

@@ -72,26 +72,6 @@ bool IsFirstTargetDeleted(const TransformationV1* transformation) {
 
 QStringList ObjectDetailValues(const rtl::TObject* object) { return GetObjectDetailValues(object); }
 
-const std::vector<const meta::PropertyInfo*>& DetailValuesOfObjects::PropertiesOf(const rtl::TObject* object) {
-    const meta::ClassInfo* cls = meta::ClassOf(object);
-    auto found = m_properties.find(cls);
-    if (found == m_properties.end()) found = m_properties.emplace(cls, GetObjectDetailProperties(cls)).first;
-    return found->second;
-}
-
-QStringList DetailValuesOfObjects::Of(const rtl::TObject* object) {
-    if (!object) return {};
-    return GetObjectDetailValues(object, PropertiesOf(object));
-}
-
-QString DetailValuesOfObjects::First(const rtl::TObject* object) {
-    if (!object) return QString();
-    const std::vector<const meta::PropertyInfo*>& properties = PropertiesOf(object);
-    QString text;
-    if (!properties.empty()) ValueToDisplayText(properties.front()->GetValue(object), text);  // as GetObjectDetailValues
-    return text;
-}
-
 int32_t RoundHalfEven(double value) {
     if (std::isnan(value)) return 0;
     if (value >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();

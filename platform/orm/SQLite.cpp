@@ -210,6 +210,9 @@ TSQLiteConnection::TSQLiteConnection(const QString& fileName) : m_fileName(fileN
     sqlite3_extended_result_codes(m_db, 1);
     // Another process may hold the file for a moment (a backup, a second start).
     sqlite3_busy_timeout(m_db, 5000);
+    // A new file is made with large pages; an existing file keeps its page size.
+    sqlite3_exec(m_db, "PRAGMA page_size = 65536", nullptr, nullptr, nullptr);
+    static_assert(kPageSize == 65536);
     ApplyForeignKeys(true);
 }
 
@@ -234,6 +237,15 @@ void TSQLiteConnection::Execute(const QString& sql) {
         sqlite3_free(error);
         throw ESQLiteError(QStringLiteral("SQLite error %1: %2 [%3]").arg(rc).arg(text, sql), rc);
     }
+}
+
+int TSQLiteConnection::PageSize() { return QueryText(QStringLiteral("PRAGMA page_size")).toInt(); }
+
+void TSQLiteConnection::EnlargePages() {
+    std::lock_guard lock(m_mutex);
+    if (m_depth > 0) throw EOrmException(QStringLiteral("The pages cannot be enlarged inside a transaction"));
+    Execute(QStringLiteral("PRAGMA page_size = %1").arg(kPageSize));
+    Execute(QStringLiteral("VACUUM"));
 }
 
 QString TSQLiteConnection::QueryText(const QString& sql) {

@@ -78,7 +78,16 @@ public:
     TSQLiteConnection(const TSQLiteConnection&) = delete;
     TSQLiteConnection& operator=(const TSQLiteConnection&) = delete;
 
+    // The page size of new files: a project file's rows hold documents of megabytes,
+    // and a row over fewer, larger pages is read and written with a fraction of the work.
+    static constexpr int kPageSize = 65536;
+
     const QString& FileName() const { return m_fileName; }
+    // The page size of the open file (an older file keeps the one it was made with).
+    int PageSize();
+    // Rewrites the file with pages of kPageSize bytes. Not inside a transaction;
+    // raises ESQLiteError, the file then left as it was.
+    void EnlargePages();
     sqlite3* Handle() const { return m_db; }
     // The one lock of the store: every manager operation on this connection holds it.
     std::recursive_mutex& Mutex() const { return m_mutex; }

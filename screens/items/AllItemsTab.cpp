@@ -271,12 +271,13 @@ void TControllerListViewDisplay::BuildAllItemsEntries(bool showExisting, bool sh
 
     // Groups of existing items that no entry of the engine's file items stands for.
     if (uniqueFileItems) {
+        DetailValuesOfObjects details;
         for (const auto& group : uniqueFileItems->Items) {
             if (group->areaItems.empty() || carriedHashes.contains(group->hash)) continue;
             const TIBF_AreaItem* first = group->areaItems.front();
             auto entry = std::make_unique<TExistingAndRecommendedDTO>();
             entry->name = first->Name();
-            entry->mainDetail = GetObjectDetailPair(first)[1];
+            entry->mainDetail = details.First(first);
             entry->itemCount = group->GetCount();
             entry->itemHash = group->hash;
             entry->isExistingItem = true;

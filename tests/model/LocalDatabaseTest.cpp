@@ -219,6 +219,10 @@ const DamageCase kDamageCases[] = {
      true, {}},
     {"ReadOnlyFile", nullptr, true, true,
      {QStringLiteral("the database file cannot be written: attempt to write a readonly database")}, false, {}},
+    // Made with small pages: a file that cannot be written keeps them.
+    {"ReadOnlyFileWithSmallPages",
+     [](const QString& file) { Sql(file, QStringLiteral("PRAGMA page_size = 4096; VACUUM")); }, true, true,
+     {QStringLiteral("the database file cannot be written: attempt to write a readonly database")}, false, {}},
     {"TruncatedFile",
      [](const QString& file) {
          QFile f(file);
@@ -331,6 +335,39 @@ TEST_P(DamagedStore, IsReportedAndKeepsEveryReadableRow) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedStore, ::testing::ValuesIn(kDamageCases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// A sound file made with small pages is rewritten once with large ones and keeps
+// every row; the next start leaves it alone.
+TEST_F(LocalDatabaseTest, AFileWithSmallPagesIsRewrittenOnceWithLargeOnes) {
+    Open();
+    EXPECT_EQ(Sql(QStringLiteral("PRAGMA page_size")), QStringLiteral("65536"));
+    auto* kase = new TLdbCase();
+    kase->SetTitle(QStringLiteral("kept"));
+    auto* line = new TLdbLine();
+    line->SetText(QString(100000, QLatin1Char('l')));
+    line->SetCase(kase);
+    kase->Lines()->Add(line);
+    Saved(kase);
+    const rtl::TGUID caseId = kase->ID;
+    db.reset();
+    ::Sql(FilePath(), QStringLiteral("PRAGMA page_size = 4096; VACUUM"));
+    ASSERT_EQ(orm::TSQLiteConnection(FilePath()).PageSize(), 4096);
+    const QMap<QString, QStringList> rowsBefore = Rows(FilePath());
+
+    const QStringList lines = Open();
+    EXPECT_EQ(lines.filter(QStringLiteral("enlarged")),
+              QStringList{QStringLiteral("DB pages enlarged from 4096 to 65536 bytes")});
+    EXPECT_EQ(Sql(QStringLiteral("PRAGMA page_size")), QStringLiteral("65536"));
+    auto* loaded = db->ObjectManager()->Find<TLdbCase>(caseId);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Title(), QStringLiteral("kept"));
+    ASSERT_EQ(loaded->Lines()->Count(), 1);
+    EXPECT_EQ(loaded->Lines()->First()->Text(), QString(100000, QLatin1Char('l')));
+    db.reset();
+    EXPECT_EQ(Rows(FilePath()), rowsBefore);
+
+    EXPECT_TRUE(Open().filter(QStringLiteral("enlarged")).isEmpty());
+}
 
 TEST_F(LocalDatabaseTest, AnEmptyFileIsBuiltLikeAMissingOne) {
     Open();

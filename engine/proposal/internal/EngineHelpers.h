@@ -3,6 +3,7 @@
 // document parts (written as JSON and read back, as stored documents are) and the
 // new item of a transformation read from its transport text.
 
+#include "casefile/ObjectDetails.h"
 #include "platform/json/JsonBinding.h"
 
 #include <QString>
@@ -51,20 +52,8 @@ bool IsFirstTargetDeleted(const TransformationV1* transformation);
 // detail lines of view items.
 QStringList ObjectDetailValues(const rtl::TObject* object);
 
-// The same for many objects in one call: the detail properties of each class are
-// found once (finding them walks every property of the class).
-class DetailValuesOfObjects {
-public:
-    // ObjectDetailValues(object).
-    QStringList Of(const rtl::TObject* object);
-    // The first of them (the second text of GetObjectDetailPair); empty when none.
-    QString First(const rtl::TObject* object);
-
-private:
-    const std::vector<const meta::PropertyInfo*>& PropertiesOf(const rtl::TObject* object);
-
-    std::unordered_map<const meta::ClassInfo*, std::vector<const meta::PropertyInfo*>> m_properties;
-};
+// The same for many objects in one call (ObjectDetails.h).
+using ::DetailValuesOfObjects;
 
 // The nearest integer, halves to the even one (2.5 gives 2, 3.5 gives 4); held at
 // the bounds of a 32-bit integer, and 0 for a value that is not a number.

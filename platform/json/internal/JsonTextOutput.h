@@ -77,6 +77,11 @@ private:
         Resize(capacity);
     }
     void Resize(size_t capacity) {
+        // A buffer of megabytes is taken at the size the allocator always maps on its
+        // own, so that huge pages can be advised for it (the room beyond the text is
+        // address space only: pages never written are never backed).
+        if (capacity * sizeof(CharT) >= kLargeBufferBytes / 8 && capacity * sizeof(CharT) < kLargeBufferBytes)
+            capacity = kLargeBufferBytes / sizeof(CharT);
         m_target->resize(qsizetype(capacity));
         m_data = reinterpret_cast<CharT*>(m_target->data());
         m_capacity = capacity;

@@ -157,9 +157,13 @@ TEST_F(JsonBinding, TextWrittenWithoutTheTreeIsTheTreesText) {
     doc.counts.Add(-1);
     doc.ratios.Add(0.5);
     doc.head = Item("{H}", 9);
+    // A text of megabytes is written into room taken where huge pages can back it.
+    TJsonTestDoc large;
+    large.tags.Add(QString(4500000, QLatin1Char('x')) + QStringLiteral("\u00e9\n"));
+    large.tags.Add(QStringLiteral("after"));
     const std::vector<std::pair<const char*, const rtl::TObject*>> objects = {
         {"every value kind", &filled}, {"special values", &special}, {"extreme floats", &negativeZero},
-        {"nested", &doc},              {"no object", nullptr}};
+        {"nested", &doc},              {"no object", nullptr},       {"megabytes", &large}};
     for (const auto& [name, object] : objects) {
         const QString tree = ObjectToJsonString(object);
         for (const qsizetype reserved : {qsizetype(0), qsizetype(5), tree.size()}) {

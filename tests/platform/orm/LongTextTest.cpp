@@ -50,3 +50,26 @@ TEST_F(LongTextTest, StoredBytesAreThoseOfSQLitesOwnConversion) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new file is made with large pages; a file made before keeps the pages it has and
+// is read and written as before.
+TEST_F(LongTextTest, NewFilesHaveLargePagesAndOlderFilesKeepTheirs) {
+    EXPECT_EQ(Sql(QStringLiteral("PRAGMA page_size")), QStringLiteral("65536"));
+
+    const QString older = folder.File(QStringLiteral("older.sdb"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(older.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA page_size = 4096; CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('kept')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    orm::TSQLiteConnection reopened(older);
+    EXPECT_EQ(reopened.QueryText(QStringLiteral("PRAGMA page_size")), QStringLiteral("4096"));
+    EXPECT_EQ(reopened.QueryText(QStringLiteral("SELECT v FROM t")), QStringLiteral("kept"));
+    reopened.Execute(QStringLiteral("INSERT INTO t VALUES ('added')"));
+    EXPECT_EQ(reopened.QueryText(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("2"));
+}
+
+}  // namespace

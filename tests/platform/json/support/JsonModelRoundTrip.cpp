@@ -217,6 +217,10 @@ RoundTripResult RoundTrip(const meta::ClassInfo* cls, int depth) {
         result.problems << QStringLiteral("writing failed: ") + e.Message();
         return result;
     }
+    // Written as the walk goes, into room far too small, it is the same text.
+    if (json::ObjectToJsonString(filled.get(), 8) != result.text)
+        result.problems << QStringLiteral("written as the walk goes differently: ") +
+                               json::ObjectToJsonString(filled.get(), 8);
     std::unique_ptr<rtl::TObject> back;
     try {
         back = json::JsonTextToNewObject(result.text, cls);
