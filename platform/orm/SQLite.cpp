@@ -213,6 +213,12 @@ TSQLiteConnection::TSQLiteConnection(const QString& fileName) : m_fileName(fileN
     // A new file is made with large pages; an existing file keeps its page size.
     sqlite3_exec(m_db, "PRAGMA page_size = 65536", nullptr, nullptr, nullptr);
     static_assert(kPageSize == 65536);
+    // The rollback journal stays between transactions, its header cleared at each
+    // commit, instead of being made and deleted every time (a file made and removed
+    // costs the file system as much as the commit's own syncs); what it keeps beyond
+    // 16 MB is cut off. Commits are as durable as before.
+    sqlite3_exec(m_db, "PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = 16777216", nullptr, nullptr,
+                 nullptr);
     ApplyForeignKeys(true);
 }
 
