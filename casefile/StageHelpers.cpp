@@ -7,6 +7,7 @@
 #include "documents/HistoryDocuments.h"
 
 #include <climits>
+#include <QHash>
 #include <memory>
 
 namespace {
@@ -78,11 +79,37 @@ QString CompareIDText(const TIBF_Area* area) {
 
 // ---- deletion and stages -------------------------------------------------------------
 
+namespace {
+
+// Whether an area history text marks its area deleted, kept by the text: filling the
+// lists asks about every area several times, and each text is read once. The answer
+// depends on the text alone. A text that does not read is not kept (it raises every
+// time). Kept per thread, up to a bound, then started afresh.
+bool IsDeletedAreaHistory(const QString& text) {
+    struct Kept {
+        QHash<QString, bool> deleted;
+        qsizetype chars = 0;
+    };
+    constexpr qsizetype kMostTexts = 4096;
+    constexpr qsizetype kMostChars = qsizetype(2) << 20;
+    thread_local Kept kept;
+    if (const auto found = kept.deleted.constFind(text); found != kept.deleted.constEnd()) return *found;
+    const std::unique_ptr<JSONModel_AreaHistoryItems> history = JSONModel_AreaHistoryItems::FromString(text);
+    const bool deleted = history && history->itemState == JSONModel_AreaItemObjectState::iosDeleted;
+    if (kept.deleted.size() >= kMostTexts || kept.chars + text.size() > kMostChars) {
+        kept.deleted.clear();
+        kept.chars = 0;
+    }
+    kept.deleted.insert(text, deleted);
+    kept.chars += text.size();
+    return deleted;
+}
+
+}  // namespace
+
 bool IsAreaNotDeleted(const TIBF_Area* area) {
     if (!area) return true;
-    const std::unique_ptr<JSONModel_AreaHistoryItems> history =
-        ReadHistory<JSONModel_AreaHistoryItems>(area->History());
-    return !history || history->itemState != JSONModel_AreaItemObjectState::iosDeleted;
+    return !IsDeletedAreaHistory(area->History().ValueOrDefault());
 }
 
 namespace {

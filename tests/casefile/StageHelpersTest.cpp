@@ -45,11 +45,16 @@ TEST_F(StageHelpers, AreaDeletion) {
                  {AreaHistoryText("iosActive"), true},
                  {AreaHistoryText("iosNewlyCreated"), true},
                  {AreaHistoryText("iosDeleted"), false}};
-    for (const auto& c : cases) {
-        area->SetHistory(c.history);
-        EXPECT_EQ(IsAreaNotDeleted(area), c.notDeleted) << c.history.ValueOrDefault().toStdString();
+    // Twice over, the second time in turn with texts read before: each answer follows
+    // the text the area holds now.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            area->SetHistory(c.history);
+            EXPECT_EQ(IsAreaNotDeleted(area), c.notDeleted) << c.history.ValueOrDefault().toStdString();
+        }
     }
     area->SetHistory(QStringLiteral("[1]"));
+    EXPECT_ANY_THROW(IsAreaNotDeleted(area));
     EXPECT_ANY_THROW(IsAreaNotDeleted(area));
 }
 
