@@ -598,7 +598,7 @@ void TKOApplication::RemoveAreaItems(TIBF_File* file, const std::vector<TIBF_Are
                     stage->userID = GetUserID();
                     stage->fullName = GetUserFullname();
                     item->SetHistory(JSONModel_AreaItemHistoryItems::ToString(
-                        history.get(), item->History().ValueOrDefault().size()));
+                        history.get(), HistoryDocuments::LengthOf(item->History())));
                 }
                 UpdateHash(area, true, true);
                 if (area) UpdateHash(area->_File(), true, true);

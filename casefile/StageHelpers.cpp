@@ -112,6 +112,12 @@ bool IsAreaNotDeleted(const TIBF_Area* area) {
     return !IsDeletedAreaHistory(area->History().ValueOrDefault());
 }
 
+bool IsAreaItemDeleted(const TIBF_AreaItem* item) {
+    const std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
+        JSONModel_AreaItemHistoryItems::FromString(item->History().ValueOrDefault());
+    return history && history->itemState == JSONModel_AreaItemObjectState::iosDeleted;
+}
+
 namespace {
 
 bool IsHistoryInStage(const QString& historyText, TEnumFileType fileType, int32_t stageID) {

@@ -38,6 +38,8 @@ QString CompareIDText(const TIBF_Area* area);
 
 // True unless the area's history marks it deleted.
 bool IsAreaNotDeleted(const TIBF_Area* area);
+// True when the item's history marks it deleted; a history that does not read raises.
+bool IsAreaItemDeleted(const TIBF_AreaItem* item);
 // False for no item or an item whose history marks it deleted. On files without
 // transformations (installation, verification, callback) the item belongs to the
 // stage exactly when its history has an entry for it; on other files always. The

@@ -4,6 +4,8 @@
 
 #include "engine/expression/ExpressionEngine.h"
 
+#include "casefile/StageHelpers.h"
+
 #include "engine/expression/ScriptHelperClasses.h"
 #include "model/ApplicationServices.h"
 #include "model/BusinessObjectAttributes.h"
@@ -210,16 +212,6 @@ void TExpressionEngine::ClearObjectSets() {
     itemSetByObject.clear();
 }
 
-namespace {
-
-bool IsDeletedItem(const TIBF_AreaItem* item) {
-    const std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
-        JSONModel_AreaItemHistoryItems::FromString(item->History().ValueOrDefault());
-    return history && history->itemState == JSONModel_AreaItemObjectState::iosDeleted;
-}
-
-}  // namespace
-
 void TExpressionEngine::RegisterCompleteData(TIBF_File* theFile) {
     if (!theFile) return;
     for (TIBF_Area* area : *theFile->Areas()) {
@@ -232,44 +224,60 @@ void TExpressionEngine::RegisterCompleteData(TIBF_File* theFile) {
     }
 }
 
-TVariableSet* TExpressionEngine::AreaSetFor(const rtl::TGUID& id) {
-    const auto found = areasData.find(id);
-    if (found == areasData.end()) return nullptr;
-    PreparedSet& prepared = found->second;
+namespace {
+
+// The set of an identifier, made now from the first of its pending objects that
+// `copy` makes it from (`copy` answers false for an object passed over); every later
+// object copy takes is a duplicate, handed to `duplicate`.
+template <class Prepared, class Copy, class Duplicate>
+TVariableSet* MadeFromPending(Prepared& prepared, Copy&& copy, Duplicate&& duplicate) {
     const std::vector<const TBOBaseObject*> pending = std::move(prepared.pending);
     prepared.pending.clear();
     for (const TBOBaseObject* object : pending) {
-        const auto* area = static_cast<const TIBF_Area*>(object);
-        if (!prepared.set) {
-            prepared.set = std::make_unique<TVariableSet>();
-            AreaCopy(area, *prepared.set);
-        } else {
-            identifierForDuplicatesNotAllowedException = QStringLiteral("Area");
-            ReportDuplicate(IdentifierText(area));
+        if (prepared.set) {
+            duplicate(object);
+            continue;
         }
+        auto set = std::make_unique<TVariableSet>();
+        if (copy(object, *set)) prepared.set = std::move(set);
     }
     return prepared.set.get();
+}
+
+}  // namespace
+
+TVariableSet* TExpressionEngine::AreaSetFor(const rtl::TGUID& id) {
+    const auto found = areasData.find(id);
+    if (found == areasData.end()) return nullptr;
+    return MadeFromPending(
+        found->second,
+        [this](const TBOBaseObject* area, TVariableSet& set) {
+            AreaCopy(static_cast<const TIBF_Area*>(area), set);
+            return true;
+        },
+        [this](const TBOBaseObject* area) {
+            identifierForDuplicatesNotAllowedException = QStringLiteral("Area");
+            ReportDuplicate(IdentifierText(area));
+        });
 }
 
 TVariableSet* TExpressionEngine::ItemSetFor(const rtl::TGUID& id) {
     const auto found = areaItemsData.find(id);
     if (found == areaItemsData.end()) return nullptr;
-    PreparedSet& prepared = found->second;
-    const std::vector<const TBOBaseObject*> pending = std::move(prepared.pending);
-    prepared.pending.clear();
-    for (const TBOBaseObject* object : pending) {
-        // Deleted items get no set; their history is read only now.
-        const auto* item = static_cast<const TIBF_AreaItem*>(object);
-        if (IsDeletedItem(item)) continue;
-        if (!prepared.set) {
-            prepared.set = std::make_unique<TVariableSet>();
-            ItemCopy(item, *prepared.set, QString());
-        } else {
+    // Deleted items get no set; their history is read only now.
+    const auto deleted = [](const TBOBaseObject* item) { return IsAreaItemDeleted(static_cast<const TIBF_AreaItem*>(item)); };
+    return MadeFromPending(
+        found->second,
+        [this, &deleted](const TBOBaseObject* item, TVariableSet& set) {
+            if (deleted(item)) return false;
+            ItemCopy(item, set, QString());
+            return true;
+        },
+        [this, &deleted](const TBOBaseObject* item) {
+            if (deleted(item)) return;
             identifierForDuplicatesNotAllowedException = item->GetClassIdentifier();
             ReportDuplicate(IdentifierText(item));
-        }
-    }
-    return prepared.set.get();
+        });
 }
 
 // ---- evaluation on prepared and local sets ----------------------------------------------------

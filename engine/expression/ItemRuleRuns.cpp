@@ -19,6 +19,7 @@
 #include "documents/DynamicUIConfiguration.h"
 #include "documents/ExpressionDocuments.h"
 #include "casefile/FileStates.h"
+#include "casefile/StageHelpers.h"
 #include "documents/HistoryDocuments.h"
 #include "documents/MeasuresAndProposals.h"
 
@@ -70,12 +71,6 @@ QString Quoted(const QString& text) { return json::ToJson(json::String(text)); }
 // The identifier of a run's item: its text when it looks like one, else "not assigned".
 QString RunIdentifierText(const QString& text) {
     return text.size() < 30 ? QStringLiteral("not assigned") : text;
-}
-
-bool IsItemDeleted(const TIBF_AreaItem* item) {
-    const std::unique_ptr<JSONModel_AreaItemHistoryItems> history =
-        JSONModel_AreaItemHistoryItems::FromString(item->History().ValueOrDefault());
-    return history && history->itemState == JSONModel_AreaItemObjectState::iosDeleted;
 }
 
 // Round half to even, as a 32-bit integer; a value that has none raises.
@@ -425,7 +420,7 @@ void TExpressionEngine::FillRunItemData(TBOBaseObject* theItem, TBOBaseObject* e
 
     const auto* item = dynamic_cast<const TIBF_AreaItem*>(theItem);
     if (!item) return;
-    if (IsItemDeleted(item)) {
+    if (IsAreaItemDeleted(item)) {
         itemDeleted = true;
         return;
     }

@@ -211,8 +211,7 @@ TSQLiteConnection::TSQLiteConnection(const QString& fileName) : m_fileName(fileN
     // Another process may hold the file for a moment (a backup, a second start).
     sqlite3_busy_timeout(m_db, 5000);
     // A new file is made with large pages; an existing file keeps its page size.
-    sqlite3_exec(m_db, "PRAGMA page_size = 65536", nullptr, nullptr, nullptr);
-    static_assert(kPageSize == 65536);
+    sqlite3_exec(m_db, ("PRAGMA page_size = " + QByteArray::number(kPageSize)).constData(), nullptr, nullptr, nullptr);
     // The rollback journal stays between transactions, its header cleared at each
     // commit, instead of being made and deleted every time (a file made and removed
     // costs the file system as much as the commit's own syncs); what it keeps beyond

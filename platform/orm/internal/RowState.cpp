@@ -184,16 +184,8 @@ void RowStateBuilder::AddStored(const Statement& st, int column, const TRttiOpti
         case ColumnKind::Double:
         case ColumnKind::DateTime: PutDouble(st.ColumnDouble(column)); return;
         case ColumnKind::Guid: {
-            int length = 0;
-            const char* text = st.ColumnUtf8(column, length);
-            if (length == 0) {
-                if (IsNullableColumn(member)) PutNull();
-        else PutTag(kEmpty);
-                return;
-            }
             rtl::TGUID guid;
-            if (!ParseGuid(text, length, guid)) InvalidStored(member, QString::fromUtf8(text, length));
-            PutGuid(guid);
+            AddGuidColumn(st, column, member, guid);
             return;
         }
         case ColumnKind::EnumName: {
