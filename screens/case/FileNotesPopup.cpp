@@ -51,6 +51,13 @@ ColumnType* AddFileNotesColumn(ui::Component* owner, ui::Grid* grid, const QStri
 // The short date of a stored UTC time, on the device's calendar.
 QString ShortLocalDate(rtl::TDateTime utc) { return frames::LocalDateText(QStringLiteral("ddddd"), utc); }
 
+// The grid's "Date/User" cell: the user, a blank and the short date in parentheses,
+// alike for the notes read and those added; the date alone without a user.
+QString NoteUserAndDate(const TAreaItemTextNote& note) {
+    const QString date = ShortLocalDate(note.lastChangedDateTime);
+    return note.userName.isEmpty() ? date : note.userName + QStringLiteral(" (") + date + QStringLiteral(")");
+}
+
 TIBF_File* FileNotesCurrentFile() { return Application() ? Application()->CurrentFile() : nullptr; }
 
 }  // namespace
@@ -173,8 +180,7 @@ void TSubControllerFileNotes::FillGrid() {
     NotesView()->sgNotes->SetRowCount(int(textNotes.size()));
     for (int row = 0; row < textNotes.size(); ++row) {
         const TAreaItemTextNote& note = *textNotes[row];
-        SetDateAndText(row, note.userName + QStringLiteral("(") + ShortLocalDate(note.lastChangedDateTime) + QStringLiteral(")"),
-                       note);
+        SetDateAndText(row, NoteUserAndDate(note), note);
     }
 }
 
@@ -188,16 +194,8 @@ void TSubControllerFileNotes::RefreshGrid() {
     grid.SetRowCount(int(textNotes.size() + textNotesAdded.size()));
     grid.SetRowHeight(45);
     int row = 0;
-    for (const TAreaItemTextNote* note : textNotes) {
-        const QString date = ShortLocalDate(note->lastChangedDateTime);
-        SetDateAndText(row++,
-                       note->userName.isEmpty() ? date : note->userName + QStringLiteral(" (") + date + QStringLiteral(")"),
-                       *note);
-    }
-    for (const auto& note : textNotesAdded)
-        SetDateAndText(row++, note->userName + QStringLiteral("(") + ShortLocalDate(note->lastChangedDateTime) +
-                                  QStringLiteral(")"),
-                       *note);
+    for (const TAreaItemTextNote* note : textNotes) SetDateAndText(row++, NoteUserAndDate(*note), *note);
+    for (const auto& note : textNotesAdded) SetDateAndText(row++, NoteUserAndDate(*note), *note);
     grid.EndUpdate();
 }
 

@@ -316,7 +316,9 @@ QString RowActionUniqueSplitName(TKOApplication& application, TMeasuresEngine& e
 }  // namespace
 
 void TControllerListViewDisplay::DoAddItemsRecommendedInfoClose(const TSubControllerRecommendedInfoDTO& result) {
-    // The pop-up's presenter releases it after this handler.
+    // The pop-up's presenter releases it after this handler; the row menu it was opened
+    // from goes with it, whether anything is written or not.
+    deferredMenuCloseTimer->SetEnabled(true);
     TransformationV1* transformation = measureEngine && !result.measureID.isEmpty()
                                            ? measureEngine->GetTransformation(result.measureID, result.tranformationID)
                                            : nullptr;

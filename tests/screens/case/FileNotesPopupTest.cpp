@@ -74,7 +74,7 @@ TEST_F(FileNotesPopup, ShowsTheFilesTextNotesInAGrid) {
     EXPECT_EQ(popup->NotesView()->lblTitle->GetText(), QStringLiteral("File Notes..."));
     EXPECT_EQ(Grid()->RowCount(), 2);
     EXPECT_EQ(Grid()->RowHeight(), 60);
-    EXPECT_EQ(Column(Grid(), 0), QStringList(2, UserName() + "(3/5/2024)"));
+    EXPECT_EQ(Column(Grid(), 0), QStringList(2, UserName() + " (3/5/2024)"));
     EXPECT_EQ(Texts(), QStringList({"Gate code 1234", "Dog in the yard"}));
     EXPECT_EQ(Column(Grid(), 2), QStringList({"1", "1"}));
     EXPECT_EQ(Column(Grid(), 3), QStringList({"0", "0"}));
@@ -86,6 +86,25 @@ TEST_F(FileNotesPopup, ShowsTheFilesTextNotesInAGrid) {
     EXPECT_NEAR(frame.left, 768 * 0.05, 0.5);
     EXPECT_EQ(popup->Background()->Fill().color, 0x80808080u);
     Screenshot(QStringLiteral("CaseFileNotesPopup"));
+    Tap(popup->NotesView()->btnCancel);
+    EXPECT_EQ(closed, 1);
+}
+
+// A note without a user shows its date alone, when the grid is filled and after a
+// change alike.
+TEST_F(FileNotesPopup, ANoteWithoutAUserShowsItsDateAlone) {
+    StartWithFile();
+    file->SetFileNotes(NotesDocument([&](TAreaItemNoteHelper& h) {
+        TAreaItemTextNote* note = h.AddTextNote(file->ID.ToString(), QStringLiteral("From the office"));
+        note->lastChangedDateTime = rtl::EncodeDateTime(2024, 3, 5, 12, 0, 0, 0);
+        note->userName.clear();
+    }));
+    app->SaveAnchor();
+    Open();
+    EXPECT_EQ(Column(Grid(), 0), QStringList{QStringLiteral("3/5/2024")});
+    AddNote(QStringLiteral("Kept"));
+    ASSERT_EQ(Grid()->RowCount(), 2);
+    EXPECT_EQ(Grid()->Cells(0, 0), QStringLiteral("3/5/2024"));
     Tap(popup->NotesView()->btnCancel);
     EXPECT_EQ(closed, 1);
 }
@@ -104,11 +123,13 @@ TEST_F(FileNotesPopup, AddedNotesAndCancelLeaveFileNotesAsTheyWere) {
 
     EXPECT_EQ(Texts(), QStringList({"Gate code 1234", "Dog in the yard", "Ring " + kFileNotesDoublePrime + "twice" + kFileNotesDoublePrime,
                                     "Meter in the basement"}));
-    // After a change the rows are 45 high; existing notes of a user show a blank before "(".
+    // After a change the rows are 45 high; the notes kept and those added read alike:
+    // the user, a blank, the date in parentheses.
     EXPECT_EQ(Grid()->RowHeight(), 45);
     const QString today = rtl::DateToStr(rtl::UtcToLocal(rtl::NowUtc()));
+    Screenshot(QStringLiteral("CaseFileNotesAfterAnAdd"));
     EXPECT_EQ(Column(Grid(), 0), QStringList({UserName() + " (3/5/2024)", UserName() + " (3/5/2024)",
-                                              UserName() + "(" + today + ")", UserName() + "(" + today + ")"}));
+                                              UserName() + " (" + today + ")", UserName() + " (" + today + ")"}));
     // An empty text and a cancelled dialog add nothing.
     AddNote(QString());
     Tap(popup->NotesView()->btnAddNote);

@@ -709,6 +709,30 @@ TEST_F(AddItemsRowActions, AChangedItemOfARecommendationInSeveralAreasAsksForAll
     }
 }
 
+// The row's menu goes with the recommended info: after the pop-up's Done the area's
+// rows show again, for each kind of recommendation row, also when nothing is written.
+TEST_F(AddItemsRowActions, RecommendedInfoDoneClosesTheRowMenu) {
+    testsupport::StoredFile file = KitchenFile();
+    OpenKitchen(file);
+    for (const char* text : {"LED retrofit", "      Lamp socket", "Panel light", "Fixture guard"}) {
+        SCOPED_TRACE(text);
+        const int row = RowOf(QString::fromLatin1(text));
+        ASSERT_GE(row, 0) << AreaRowTexts().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(OpenMenu(row));
+        TapMenu(QStringLiteral("Recommended Info"));
+        auto* popup = dynamic_cast<TSubControllerRecommendedInfo*>(Controller().tempSubControllerUsesARC.get());
+        ASSERT_NE(popup, nullptr);
+        const bool first = row == RowOf(QStringLiteral("LED retrofit"));
+        if (first) Screenshot(QStringLiteral("AddItemsRecommendedInfoOverTheRowMenu"));
+        Tap(popup->Frame()->btnDone);
+        Answered();
+        if (first) Screenshot(QStringLiteral("AddItemsAfterRecommendedInfoDone"));
+        EXPECT_EQ(Controller().tempSubControllerUsesARC, nullptr);
+        EXPECT_FALSE(Screen().rectMoreMenu->Visible());
+        EXPECT_EQ(Screen().layMoreMenuItems->ChildrenCount(), 0);
+    }
+}
+
 TEST_F(AddItemsRowActions, ARecommendedInfoWithoutTransformationOpensAndWritesNothing) {
     testsupport::StoredFile file = KitchenFile();
     OpenKitchen(file);
@@ -727,8 +751,8 @@ TEST_F(AddItemsRowActions, ARecommendedInfoWithoutTransformationOpensAndWritesNo
     ASSERT_TRUE(request.has_value());
     EXPECT_TRUE(request->jsonString.isEmpty());
     EXPECT_TRUE(request->measureID.isEmpty());
-    Tap(Screen().rectMoreMenu);
     EXPECT_TRUE(Settle());
+    EXPECT_FALSE(Screen().rectMoreMenu->Visible()) << "the menu went with the pop-up";
 }
 
 // ---- removals --------------------------------------------------------------------------------------------
