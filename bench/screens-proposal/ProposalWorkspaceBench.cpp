@@ -8,7 +8,9 @@
 // proposal-calculation hooks, equalising, the calculation), the view model in both
 // groupings, the grid filled and the first frame painted. A margin Apply is the
 // confirmation's Yes over every row, then the write-back of every row into the
-// proposal's measures with the documents written into the file. The deferred update
+// proposal's measures and the refresh that follows it: the calculation, the view model
+// and the grid anew, the report page written and loaded, and the documents with the
+// proposal results written into the file and saved. The deferred update
 // after a cost edit is the recalculation of the proposal, then the timer's tick: the
 // other cost grids' rows, the report server's model published again and the report
 // page (about 100 KB) written to its file and loaded. Each benchmark is
@@ -258,7 +260,7 @@ void BM_EnterWorkspace(benchmark::State& state) {
 }
 BENCHMARK(BM_EnterWorkspace)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
-// One margin Apply over every row, answered Yes, and the write-back with the documents.
+// One margin Apply over every row, answered Yes, with its write-back and refresh.
 void BM_ApplyMargin(benchmark::State& state) {
     StoredWorkspace& workspace = WorkspaceOf(int(state.range(0)));
     ui::RecordingDialogs dialogs;
@@ -273,7 +275,6 @@ void BM_ApplyMargin(benchmark::State& state) {
         dialogs.Script({ui::mrYes});
         controller.DoApplyMargin();
         rtl::MainThread::CheckSynchronize();
-        controller.UpdateMeasureEngine();
         timed.Stop();
     }
     Counters(state, workspace);

@@ -433,9 +433,12 @@ void TControllerProposalNew::ApplyToShownRows(
                 change(item->priceMaterial, item->priceLabor, item->materialTax, item->installationTax, item->costMaterial,
                        item->costLabor);
     }
-    RepaintGrid();
     StampProposal();
-    isModified = true;
+    // The new prices go into the proposal's measures and the proposal is calculated
+    // again at once, so the incentive amount, the report page and the stored results
+    // follow them.
+    UpdateMeasureEngine();
+    CompleteProposalUpdate();
 }
 
 void TControllerProposalNew::DoApplyMargin() {
