@@ -392,6 +392,10 @@ void TControllerProposalNew::UpdateMissingCostItemsWithFundingSource() {
 void TControllerProposalNew::UpdateProposalFundingSourceIncentives() {
     view.edtFundingSourceIncentivePercentage->SetText(
         currentProposal ? rtl::FloatToStr(currentProposal->fundingSourceIncentivePercentage) : QString());
+    ShowFundingSourceIncentiveAmount();
+}
+
+void TControllerProposalNew::ShowFundingSourceIncentiveAmount() {
     double amount = 0;
     if (const ProposalResultProjections* projections = measureEngine ? measureEngine->ResultProjections() : nullptr)
         if (projections->fileProjection && projections->fileProjection->proposalFundingSourceIncentiveAmount)
@@ -433,12 +437,17 @@ void TControllerProposalNew::ApplyToShownRows(
                 change(item->priceMaterial, item->priceLabor, item->materialTax, item->installationTax, item->costMaterial,
                        item->costLabor);
     }
+    RepaintGrid();
     StampProposal();
+    isModified = true;
     // The new prices go into the proposal's measures and the proposal is calculated
-    // again at once, so the incentive amount, the report page and the stored results
-    // follow them.
+    // again at once: the incentive amount and the report server's projections follow
+    // them (the page itself reloads on the deferred update), and so do the results
+    // the workspace stores when it saves.
     UpdateMeasureEngine();
-    CompleteProposalUpdate();
+    CalculateCostAndSavings();
+    ShowFundingSourceIncentiveAmount();
+    UpdateProposal();
 }
 
 void TControllerProposalNew::DoApplyMargin() {

@@ -412,9 +412,7 @@ TEST_F(ItemTab, ARowWhoseTransformationVanishedIsSkippedByTheWriteBack) {
     Pick(View()->cbMarginSelector, 0);
     Apply(View()->edtMargin, QStringLiteral("10"), View()->btnApplyMargin);
     Leave();
-    // The refresh after the Apply gives the proposal its measure's transformation back
-    // from the file's own measure, without the margin's price ($110).
-    EXPECT_EQ(StoredValues(file, QStringLiteral("T-LED")).priceMaterial, 0);
+    EXPECT_EQ(StoredValues(file, QStringLiteral("T-LED")).priceMaterial, -1) << "no such transformation";
     EXPECT_EQ(StoredValues(file, QStringLiteral("T-FAN")).priceMaterial, 330);
 }
 
@@ -472,24 +470,22 @@ protected:
         Drain();
     }
 
-    // The funding source's incentive three ways: the workspace's "-> Incentive amount",
-    // the incentives the report page totals from the report server's projections, and
-    // the file's stored results read through a second object manager.
-    struct Figures {
-        QString label;
-        double report = -1;
-        double stored = -1;
-    };
-    Figures Incentive() {
-        Figures figures;
-        figures.label = View()->lblFundingSourceIncentiveAmkount->GetText();
+    // The funding source's incentive as the workspace shows it ("-> Incentive amount")
+    // and as the report page totals the incentives of the report server's projections.
+    QString Label() const { return View()->lblFundingSourceIncentiveAmkount->GetText(); }
+    double ReportIncentives() {
         const RawHttpAnswer answer = Send(servers->RunningPort(), "GET", "/report/resultProjections");
         EXPECT_EQ(answer.status, 200);
-        if (const std::unique_ptr<ProposalResultProjections> shown =
-                json::JsonToObject<ProposalResultProjections>(QStringView(QString::fromUtf8(answer.body))))
-            if (const ProposalResultProjectionToFile* f = shown->fileProjection.get())
-                figures.report = f->incentiveAmount->totalCost + f->proposalIncentiveAmount->totalCost +
-                                 f->proposalFundingSourceIncentiveAmount->totalCost;
+        const std::unique_ptr<ProposalResultProjections> shown =
+            json::JsonToObject<ProposalResultProjections>(QStringView(QString::fromUtf8(answer.body)));
+        const ProposalResultProjectionToFile* f = shown ? shown->fileProjection.get() : nullptr;
+        if (!f) return -1;
+        return f->incentiveAmount->totalCost + f->proposalIncentiveAmount->totalCost +
+               f->proposalFundingSourceIncentiveAmount->totalCost;
+    }
+    // The funding source's incentive of each proposal in the file's stored results,
+    // read through a second object manager.
+    std::vector<double> StoredIncentives() {
         TLocalDatabase second;
         const auto* file =
             second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(fakeserver::DayFixture::SiteAssessmentID()));
@@ -497,24 +493,25 @@ protected:
         meta::TObjectList<ProposalResultProjections> read;
         const std::unique_ptr<AllProposalResults> stored =
             AllProposalResults::FromJSONString(file ? file->ProposalResults().ValueOrDefault() : QString(), read);
+        std::vector<double> incentives;
         for (const ProposalResultProjections* entry : stored->items)
-            if (entry->proposalID == Ctl().currentProposal->id)
-                figures.stored = entry->fileProjection->proposalFundingSourceIncentiveAmount->totalCost;
-        return figures;
+            incentives.push_back(entry->fileProjection->proposalFundingSourceIncentiveAmount->totalCost);
+        return incentives;
     }
 
     std::unique_ptr<fakeserver::DayFixture> day;
 };
 
 // A margin applied to the proposal's prices: the incentive follows the new material
-// prices at once, the same figure in the workspace, on the report page and in the
-// stored results (30 % of six lamps at $9.50 and 42 %: $24.28).
+// prices at once, the same figure in the workspace and on the report page, and in the
+// results the workspace stores (30 % of six lamps at $9.50 and 42 %: $24.28).
 TEST_F(DayWorkspace, AfterAMarginTheWorkspaceTheReportAndTheStoredResultsShowOneIncentive) {
     ASSERT_NO_FATAL_FAILURE(EnterTheSiteAssessment());
     ASSERT_EQ(Ctl().currentProposal->title, QStringLiteral("Lighting Upgrade"));
-    const Figures before = Incentive();
-    EXPECT_EQ(before.label, QStringLiteral("$26.10"));
-    EXPECT_DOUBLE_EQ(before.report, 26.1);
+    EXPECT_EQ(Label(), QStringLiteral("$26.10"));
+    EXPECT_DOUBLE_EQ(ReportIncentives(), 26.1);
+    ASSERT_NE(ReportView(), nullptr);
+    const qsizetype reportLoads = ReportView()->loads.size();
 
     Tap(View()->btnEditPrice);
     Pick(View()->cbMarginSelector, 0);  // Material & Labor
@@ -523,23 +520,20 @@ TEST_F(DayWorkspace, AfterAMarginTheWorkspaceTheReportAndTheStoredResultsShowOne
     Tap(View()->btnApplyMargin);
     Drain();
     EXPECT_EQ(RowText(0), QStringLiteral("LED Tube 4ft 18W | 6 | $13.49 | $8.52 | $0.91 | $22.92 | $9.50 | $6.00 | $15.50"));
-    const Figures after = Incentive();
-    EXPECT_EQ(after.label, QStringLiteral("$24.28"));
-    EXPECT_NEAR(after.report, 0.3 * 6 * 9.5 * 1.42, 1e-9);
-    EXPECT_NEAR(after.stored, after.report, 1e-9);
+    const double incentive = 0.3 * 6 * 9.5 * 1.42;
+    EXPECT_EQ(Label(), QStringLiteral("$24.28"));
+    EXPECT_NEAR(ReportIncentives(), incentive, 1e-9);
+    EXPECT_EQ(View()->edtFundingSourceIncentivePercentage->GetText(), QStringLiteral("30"));
     Screenshot(QStringLiteral("proposal_day_margin_incentive"));
+    // The report page reloads on the deferred update.
+    Settle();
+    EXPECT_GT(ReportView()->loads.size(), reportLoads);
 
-    // Leaving keeps them together.
+    // Leaving saves the prices with the results of the same calculation.
     Leave();
-    TLocalDatabase second;
-    const auto* file =
-        second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(fakeserver::DayFixture::SiteAssessmentID()));
-    ASSERT_NE(file, nullptr);
-    meta::TObjectList<ProposalResultProjections> read;
-    const std::unique_ptr<AllProposalResults> stored =
-        AllProposalResults::FromJSONString(file->ProposalResults().ValueOrDefault(), read);
-    ASSERT_EQ(stored->items.Count(), 1);
-    EXPECT_NEAR(stored->items[0]->fileProjection->proposalFundingSourceIncentiveAmount->totalCost, after.report, 1e-9);
+    const std::vector<double> stored = StoredIncentives();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_NEAR(stored[0], incentive, 1e-9);
 }
 
 }  // namespace
