@@ -319,14 +319,14 @@ TEST(HttpServerTest, ARequestsOwnBodyCapIsChosenFromItsHead) {
     HttpServerLimits limits;
     limits.maxBodyBytes = 1000;
     server.SetLimits(limits);
-    server.SetBodyRule([](const HttpServerRequest& head) {
-        HttpBodyRule rule;
+    server.SetHeadRule([](const HttpServerRequest& head) {
+        HttpHeadDecision decision;
         if (head.path == QLatin1String("/small")) {
-            rule.maxBytes = 10;
-            rule.refusalHeaders = {qMakePair(QByteArray("X-Refused"), QByteArray("small"))};
+            decision.maxBodyBytes = 10;
+            decision.refusalHeaders = {qMakePair(QByteArray("X-Refused"), QByteArray("small"))};
         }
-        if (head.path == QLatin1String("/large")) rule.maxBytes = 5000;  // above the server's: the server's holds
-        return rule;
+        if (head.path == QLatin1String("/large")) decision.maxBodyBytes = 5000;  // above the server's: the server's holds
+        return decision;
     });
     const int port = server.Listen();
     const struct {
