@@ -809,24 +809,26 @@ void ConnectionPool::Work() {
 void ConnectionPool::ReadRequests() {
     std::vector<std::shared_ptr<Connection>> waiting;  // the longest waiting first
     std::vector<std::shared_ptr<Connection>> still;
+    std::vector<std::shared_ptr<Connection>> arrived;
     std::vector<pollfd> fds;
     for (;;) {
-        SteadyClock::time_point now = SteadyClock::now();
         {
             std::lock_guard lock(m_waitMutex);
             if (m_readerStopping) break;
-            for (std::shared_ptr<Connection>& c : m_arriving) {
-                // A connection back from a thread may hold the next request already.
-                const Step step = Advance(*c, 0, now);
-                if (step == Step::Ready) {
-                    c->readTime += now - c->waitSince;
-                    Run([this, c] { Serve(c); });
-                } else if (step == Step::Keep) {
-                    waiting.push_back(std::move(c));
-                }
-            }
-            m_arriving.clear();
+            arrived.swap(m_arriving);
         }
+        SteadyClock::time_point now = SteadyClock::now();
+        for (std::shared_ptr<Connection>& c : arrived) {
+            // A connection back from a thread may hold the next request already.
+            const Step step = Advance(*c, 0, now);
+            if (step == Step::Ready) {
+                c->readTime += now - c->waitSince;
+                Run([this, c] { Serve(c); });
+            } else if (step == Step::Keep) {
+                waiting.push_back(std::move(c));
+            }
+        }
+        arrived.clear();
         while (waiting.size() > kMaxWaitingConnections) {
             // The closing ones go first, then those waiting for a head, the longest waiting first.
             auto victim = std::find_if(waiting.begin(), waiting.end(), [](const std::shared_ptr<Connection>& c) {
