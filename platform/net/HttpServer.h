@@ -111,7 +111,7 @@ using HttpHeadRule = std::function<HttpHeadDecision(const HttpServerRequest& hea
 
 // Whatever the limits, a request head holds at most 64 KiB and no line of it (nor a
 // chunk-size or trailer line of a chunked body) more than 16 KiB: a longer one ends the
-// connection, so no line can grow the server's memory. A reply that carries
+// connection (a chunked body's with 400), so no line can grow the server's memory. A reply that carries
 // "Connection: close" closes the connection after it is sent.
 //
 // A plain-http connection holds a connection thread only while its complete request is
@@ -147,8 +147,9 @@ public:
     // Applies to the next Listen.
     void SetLimits(const HttpServerLimits& limits);
     // Decides each request from its head, before its body is read; applies to the next
-    // Listen. Called on the thread that reads the requests of all connections: it must
-    // answer at once (no waiting for other threads, no blocking input or output).
+    // Listen. Called on the thread that reads the requests of all connections (with TLS,
+    // on the connection's thread): it must answer at once (no waiting for other threads,
+    // no blocking input or output).
     void SetHeadRule(HttpHeadRule rule);
     // Starts listening; port 0 picks a free port. Returns the port. Raises
     // EHttpServerError when the address cannot be bound.
