@@ -495,6 +495,63 @@ TEST_F(AttackTest, EachStoringRouteTakesABodyUpToItsCapAndNotOneByteMore) {
     }
 }
 
+// The head decides what the full request would be refused for, by the same checks:
+// each head the decision refuses is refused so by Handle too; preflights and the
+// report page's requests pass, with their route's cap on the body and the headers of
+// its refusal.
+TEST_F(AttackTest, TheHeadRefusesWhatTheRequestWouldBeRefusedFor) {
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+    auto head = [&](const QByteArray& method, const QByteArray& target, QList<QPair<QByteArray, QByteArray>> headers) {
+        net::HttpServerRequest request;
+        request.method = method;
+        request.target = target;
+        request.path = QString::fromUtf8(target);
+        if (!std::any_of(headers.begin(), headers.end(), [](const auto& h) { return h.first == "Host"; }))
+            headers.prepend({"Host", host});
+        request.headers = headers;
+        return request;
+    };
+    const QPair<QByteArray, QByteArray> json{"Content-Type", "application/json"};
+    const QPair<QByteArray, QByteArray> accept{"Accept", "application/json"};
+    const QPair<QByteArray, QByteArray> fromFile{"Origin", "null"};
+    const QPair<QByteArray, QByteArray> secret{TReportRESTServer::kPageSecretHeader, server->PageSecret()};
+    const struct {
+        const char* name;
+        net::HttpServerRequest head;
+        int refusal;      // 0: it passes
+        qint64 bodyCap;   // of a request that passes: its route's own (0: the server's)
+        bool refusalCors; // the refusal of a body beyond the cap carries cross-origin headers
+    } cases[] = {
+        {"another host", head("POST", "/report/pdf", {{"Host", "evil.example"}, accept}), 403, 0, false},
+        {"no host", head("GET", "/report/user", {{"Host", ""}, accept}), 403, 0, false},
+        {"a foreign origin", head("POST", "/report/globals", {{"Origin", "http://evil.example"}, json}), 403, 0, false},
+        {"a file without the secret", head("POST", "/report/pdf", {fromFile, accept}), 403, 0, false},
+        {"a file with another secret", head("PUT", "/report/additionalCostItems",
+                                            {fromFile, {TReportRESTServer::kPageSecretHeader, "00"}, json, accept}), 403, 0, false},
+        {"no route", head("POST", "/report/unknown", {json}), 404, 0, false},
+        {"no route of the method", head("PATCH", "/report/file", {accept}), 405, 0, false},
+        {"not JSON where JSON is taken", head("POST", "/report/globals", {{"Content-Type", "text/plain"}}), 405, 0, false},
+        {"a preflight from a file", head("OPTIONS", "/report/file", {fromFile, {"Access-Control-Request-Method", "GET"}}), 0, 0, false},
+        {"the report page's PDF", head("POST", "/report/pdf", {fromFile, secret, accept}), 0, 0, false},
+        {"the report page's globals", head("POST", "/report/globals", {fromFile, secret, json}), 0, kMaxGlobalPropertiesBytes, true},
+        {"a tool's cost item", head("PUT", "/report/additionalCostItems", {json, accept}), 0, kMaxProposalItemBytes, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const net::HttpHeadDecision decision = server->HeadDecision(c.head);
+        EXPECT_EQ(decision.answer ? decision.answer->status : 0, c.refusal);
+        if (decision.answer) {
+            net::HttpServerReply whole;
+            server->Handle(c.head, whole);
+            EXPECT_EQ(whole.status, decision.answer->status);
+            EXPECT_EQ(whole.body, decision.answer->body);
+            continue;
+        }
+        EXPECT_EQ(decision.maxBodyBytes, c.bodyCap);
+        EXPECT_EQ(!decision.refusalHeaders.isEmpty(), c.refusalCors);
+    }
+}
+
 TEST_F(AttackTest, APreflightFromAFilePageNeedsNoSecretAndAllowsIt) {
     // Routes with a preflight of their own, and routes whose only preflight is the one
     // the web view's added header makes the engine send.
