@@ -813,9 +813,12 @@ TEST_F(ReportServerTest, NormalRequestsBesideSlowBodiesAreAnsweredWithinTheDeadl
                 const QByteArray target = (n + i) % 2 == 0 ? "/report/resultProjections" : "/report/user";
                 const auto sent = std::chrono::steady_clock::now();
                 const RawHttpAnswer answer = SendRaw(port, BuildRequest(port, "GET", target, {"Accept: */*"}, {}), 20000);
-                std::lock_guard lock(mutex);
-                latencies.push_back(MillisecondsSince(sent));
-                statuses.push_back(answer.status);
+                const qint64 took = MillisecondsSince(sent);
+                {
+                    std::lock_guard lock(mutex);
+                    latencies.push_back(took);
+                    statuses.push_back(answer.status);
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         });
