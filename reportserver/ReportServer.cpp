@@ -276,8 +276,8 @@ QList<QPair<QByteArray, QByteArray>> RefusalHeaders(const TReportRoute& route) {
 }  // namespace
 
 void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpServerReply& reply) {
-    // The server has decided the request from its head already; this holds for requests
-    // handed over whole.
+    // The checks of HeadDecision: the server has made them on the head before the body
+    // came; they hold here for requests handed over whole.
     TAdmission admission = Admit(request, reply);
     if (admission.kind != TAdmission::TKind::Routed) return;
     const TReportRoute* route = admission.route;

@@ -173,7 +173,8 @@ public:
         int maxMainThreadWaiters = 6;
         // The memory that requests with a body take at once, each counted at
         // kBodyMemoryFactor times its body (announced, or what has arrived of a chunked
-        // one) from its head until its answer has gone: enough for one body at the cap.
+        // one) from its head until its route has answered: enough for one body at the
+        // cap.
         qint64 maxBodyMemoryBytes = 320 * 1024 * 1024;
     };
     // What one body byte takes while its route reads it: the body (1), its text in

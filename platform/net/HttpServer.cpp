@@ -424,6 +424,11 @@ public:
         : m_fd(fd), m_writeTimeoutMs(writeTimeoutMs), m_head(std::move(head)), m_body(std::move(body)) {}
 
     bool is_readable() const override { return m_offset < m_head.size() + m_body.size(); }
+    // Nothing more is read once the request is handled.
+    void DropBody() {
+        m_body = {};
+        m_offset = std::max(m_offset, m_head.size());
+    }
     bool is_writable() const override {
         return WaitFor(m_fd, POLLOUT, SteadyClock::now() + std::chrono::milliseconds(m_writeTimeoutMs), {});
     }
@@ -466,9 +471,20 @@ private:
 // What the handlers of a plain-http request tell its connection thread, and the request
 // as the reader read it.
 struct ConnectionState {
-    HttpServerRequest* request = nullptr;
-    bool handled = false;     // a handler took the request
-    bool closeAfter = false;  // the connection ends after this answer
+    IncomingRequest* incoming = nullptr;  // the request as the reader read it
+    RequestStream* stream = nullptr;      // what the library reads it from
+    bool handled = false;                 // a handler took the request
+    bool closeAfter = false;              // the connection ends after this answer
+
+    HttpServerRequest& Request() { return incoming->request; }
+    // The handler has answered: the body goes, and its share of the memory bound, before
+    // the answer is written (which a slow client may take long to read).
+    void Release() {
+        incoming->request.body = {};
+        incoming->request.files.clear();
+        stream->DropBody();
+        incoming->share.ShrinkTo(0);
+    }
 };
 thread_local ConnectionState* t_connection = nullptr;
 
@@ -672,7 +688,15 @@ public:
             std::unique_ptr<IncomingRequest> in = std::move(c->incoming);
             in->request.socketDescriptor = c->fd;
             RequestStream stream(c->fd, m_limits.writeTimeoutMs, in->LibraryHead(), in->request.body);
-            state.request = &in->request;
+            // A "100 Continue" the socket did not take at once goes out before the answer.
+            for (qsizetype sent = 0; sent < c->out.size();) {
+                const ssize_t n = stream.write(c->out.constData() + sent, size_t(c->out.size() - sent));
+                if (n <= 0) return nullptr;
+                sent += n;
+            }
+            c->out.clear();
+            state.incoming = in.get();
+            state.stream = &stream;
             t_connection = &state;
             ok = process_request(stream, last, closed, nullptr);
             t_connection = nullptr;
@@ -1291,7 +1315,8 @@ int HttpServer::Listen(const QString& host, int port) {
                                                                                    httplib::Response& res) {
         if (ConnectionState* state = t_connection) {
             state->handled = true;
-            return Answer(handler, *state->request, res);
+            Answer(handler, state->Request(), res);
+            return state->Release();
         }
         HttpServerRequest request = ToRequest(req);
         request.socketDescriptor = SocketOf(req);
@@ -1303,12 +1328,13 @@ int HttpServer::Listen(const QString& host, int port) {
             const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
             if (ConnectionState* state = t_connection) {
                 state->handled = true;
-                HttpServerRequest& request = *state->request;
+                HttpServerRequest& request = state->Request();
                 if (req.is_multipart_form_data()) {
                     request.body.clear();  // the stream holds it until it is parted
-                    if (!ReadBody(req, reader, 0, {}, request, res)) return;
+                    if (!ReadBody(req, reader, 0, {}, request, res)) return state->Release();
                 }
-                return Answer(handler, request, res);
+                Answer(handler, request, res);
+                return state->Release();
             }
             HttpServerRequest request = ToRequest(req);
             request.socketDescriptor = SocketOf(req);

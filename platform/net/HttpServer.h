@@ -84,11 +84,12 @@ struct HttpServerLimits {
     // up the connection ends (a body still arriving is answered 408). 0: no bound.
     int connectionReadTimeMs = 0;
     // The memory that requests with a body may take at once, summed over all of them:
-    // each counts `bodyMemoryFactor` times its body from its head until its answer has
-    // gone out. A body of announced length counts whole from its head: a request that
-    // would pass the bound is answered 503 then, its body unread. A chunked body counts
-    // what has arrived, in steps of 64 KiB (the first from its head): once it would pass
-    // the bound it is answered 503 and the rest is not read. 0: no bound.
+    // each counts `bodyMemoryFactor` times its body from its head until its handler has
+    // answered (the body goes then, before the answer is sent). A body of announced
+    // length counts whole from its head: a request that would pass the bound is answered
+    // 503 then, its body unread. A chunked body counts what has arrived, in steps of
+    // 64 KiB (the first from its head): once it would pass the bound it is answered 503
+    // and the rest is not read. 0: no bound.
     qint64 maxBodyMemoryBytes = 0;
     // What one body byte takes while its request is read and handled: the body itself and
     // what the handler builds from it (its text, a parsed document).

@@ -473,9 +473,10 @@ TEST_F(HeadRuleTest, AnExpectedContinueComesOnceTheHeadIsTaken) {
 }
 
 // Requests with a body take at most the bound in all, each its body times the factor,
-// from its head until its answer has gone: a body of announced length that does not fit
-// is refused from its head, a chunked one once it would pass the bound; requests without
-// a body, and bodies that fit, are still taken; once an answer has gone its share is free.
+// from its head until its handler has answered: a body of announced length that does not
+// fit is refused from its head, a chunked one once it would pass the bound; requests
+// without a body, and bodies that fit, are still taken; a request's share is free again
+// by the time its client has the answer, so the next request may take it at once.
 TEST_F(HeadRuleTest, BodiesInFlightTakeAtMostTheMemoryBound) {
     HttpServerLimits limits;
     limits.maxBodyMemoryBytes = 1000000;
