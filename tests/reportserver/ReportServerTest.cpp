@@ -709,6 +709,9 @@ TEST_F(ReportServerTest, DISABLED_ServesAParentProcess) {
 // within a second, and fifty of them leave the server's memory as it was. The server
 // runs in a child process, whose memory is its own.
 TEST(ReportServerHeadTest, ARefusedHeadAloneIsAnsweredWithinASecondAndTakesNoMemory) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "not under ThreadSanitizer: starting the server's process forks a process with threads";
+#endif
     ReportServerProcess child;
     ASSERT_TRUE(child.IsRunning()) << "the server's process did not start";
     const std::vector<RefusedHead> heads = RefusedHeads();
@@ -742,7 +745,8 @@ TEST(ReportServerHeadTest, ARefusedHeadAloneIsAnsweredWithinASecondAndTakesNoMem
 // 64 MiB besides.
 TEST(ReportServerMemoryTest, SixteenLargeUploadsAtOnceStayWithinTheMemoryBound) {
 #if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "not under ThreadSanitizer: its shadow memory is several times what the program touches";
+    GTEST_SKIP() << "not under ThreadSanitizer: starting the server's process forks a process with threads, and "
+                    "its shadow memory is several times what the program touches";
 #endif
     ReportServerProcess child;
     ASSERT_TRUE(child.IsRunning()) << "the server's process did not start";
