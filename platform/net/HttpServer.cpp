@@ -700,7 +700,7 @@ public:
             t_connection = &state;
             ok = process_request(stream, last, closed, nullptr);
             t_connection = nullptr;
-        }  // the body goes, and its share of the memory bound
+        }  // what the handler left of the request goes, with its share of the memory bound
         if (Stopping()) return nullptr;
         const SteadyClock::time_point now = SteadyClock::now();
         // A request no handler took (it could not be parsed) ends the connection.
