@@ -692,6 +692,15 @@ RawHttpAnswer SendPdf(int port, const QByteArray& secretHeader, const QByteArray
 TEST_F(ReportServerTest, DISABLED_ServesAParentProcess) {
     if (qEnvironmentVariableIsEmpty("KELVANE_REPORT_SERVER_CHILD"))
         GTEST_SKIP() << "runs only as the child of a memory test";
+    if (const int timeoutMs = qEnvironmentVariableIntValue(kReportServerChildTimeout); timeoutMs > 0) {
+        server.reset();
+        TReportRESTServer::TLimits limits;
+        limits.requestTimeoutMs = timeoutMs;
+        limits.connectionReadTimeMs = timeoutMs;
+        server = std::make_unique<TReportRESTServer>(&host, 0, limits);
+        server->StartServer();
+        port = server->Port();
+    }
     std::printf("%s %d %s\n", kReportServerChildReady, port, SecretHeader().constData());
     std::fflush(stdout);
     for (;;) {
@@ -742,13 +751,14 @@ TEST(ReportServerHeadTest, ARefusedHeadAloneIsAnsweredWithinASecondAndTakesNoMem
 // Sixteen PDFs of 60 MiB at once from the report page (its origin and secret), half
 // announced and half chunked: those that fit the memory bound are stored, the others are
 // answered 503, and the server's resident memory grows by no more than the bound and
-// 64 MiB besides.
+// 64 MiB besides. The bound is what is tested here: the server has a minute for each
+// request, so that a loaded machine's slow senders are not cut by the deadline.
 TEST(ReportServerMemoryTest, SixteenLargeUploadsAtOnceStayWithinTheMemoryBound) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "not under ThreadSanitizer: starting the server's process forks a process with threads, and "
                     "its shadow memory is several times what the program touches";
 #endif
-    ReportServerProcess child;
+    ReportServerProcess child(60000);
     ASSERT_TRUE(child.IsRunning()) << "the server's process did not start";
     const qint64 before = child.ResidentBytes();
     ASSERT_GT(before, 0) << "the server process's memory could not be read";

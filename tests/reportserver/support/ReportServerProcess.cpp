@@ -5,9 +5,11 @@
 #include <QProcessEnvironment>
 #include <chrono>
 
-ReportServerProcess::ReportServerProcess() {
+ReportServerProcess::ReportServerProcess(int requestTimeoutMs) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KELVANE_REPORT_SERVER_CHILD"), QStringLiteral("1"));
+    if (requestTimeoutMs > 0)
+        environment.insert(QString::fromLatin1(kReportServerChildTimeout), QString::number(requestTimeoutMs));
     QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
     if (!asan.isEmpty()) asan += QLatin1Char(':');
     environment.insert(QStringLiteral("ASAN_OPTIONS"),

@@ -11,8 +11,9 @@
 class ReportServerProcess {
 public:
     // Starts the child and waits until its server listens (IsRunning() false when it did
-    // not within a minute).
-    ReportServerProcess();
+    // not within a minute). `requestTimeoutMs` > 0 gives the server that request deadline
+    // and connection read time instead of its own.
+    explicit ReportServerProcess(int requestTimeoutMs = 0);
     ~ReportServerProcess();  // closes the child's input and waits for it to end
     ReportServerProcess(const ReportServerProcess&) = delete;
     ReportServerProcess& operator=(const ReportServerProcess&) = delete;
@@ -38,3 +39,5 @@ private:
 // The line the child prints once its server listens: this, the port and the secret's
 // header line.
 inline constexpr const char* kReportServerChildReady = "report server child listening:";
+// The environment variable that gives the child's server its request deadline.
+inline constexpr const char* kReportServerChildTimeout = "KELVANE_REPORT_SERVER_CHILD_TIMEOUT_MS";
