@@ -33,7 +33,12 @@
 #include "bench/support/ScreenBenchProcess.h"
 #include "bench/support/TapFigures.h"
 #include "controls/listview/ListView.h"
+#include "documents/ProposalDocuments.h"
 #include "model/FileInfo.h"
+#include "model/objectgraph/AreaItemTransport.h"
+#include "model/objectgraph/DecodedAreaItems.h"
+#include "platform/json/JsonParser.h"
+#include "platform/rtl/StrUtils.h"
 #include "model/ModelRegistration.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
@@ -184,10 +189,32 @@ public:
     }
     void Enter() {
         TControllerListViewDisplay& controller = screen->ListController();
+        if (!qEnvironmentVariableIsSet("ITEM_LIST_BENCH_PARTS")) {
+            app.SetCurrentFile(File());
+            controller.BeforeEnterView();
+            controller.AfterEnterView();
+            Paint();
+            return;
+        }
+        // The steps of entering, each timed (wall and processor time of this thread).
+        double cpu = benchsupport::ThreadCpuSeconds();
+        Clock::time_point t = Clock::now();
+        QString steps;
+        const auto step = [&](const char* name) {
+            const double nowCpu = benchsupport::ThreadCpuSeconds();
+            steps += QStringLiteral("%1 %2/%3, ").arg(QLatin1String(name)).arg(SecondsSince(t) * 1e3, 0, 'f', 1).arg((nowCpu - cpu) * 1e3, 0, 'f', 1);
+            cpu = nowCpu;
+            t = Clock::now();
+        };
         app.SetCurrentFile(File());
+        step("current file");
         controller.BeforeEnterView();
+        step("before enter");
         controller.AfterEnterView();
+        step("after enter");
         Paint();
+        step("paint");
+        std::fprintf(stderr, "  %s\n", qPrintable(steps));
     }
     void Leave() {
         TControllerListViewDisplay& controller = screen->ListController();
@@ -201,12 +228,44 @@ public:
     QImage image{768, 1024, QImage::Format_ARGB32_Premultiplied};
 };
 
+// The parts of reading the file's measures and decoding their new items, on this
+// thread alone (ITEM_LIST_BENCH_PARTS=1 in the environment).
+void PrintDecodingParts(TIBF_File* file) {
+    Clock::time_point t = Clock::now();
+    const std::unique_ptr<TMeasures> measures = ReadMeasuresDocument(file->FileMeasures());
+    const double read = SecondsSince(t);
+    std::vector<QString> texts;
+    for (const Measure* m : measures->items)
+        for (const TransformationV1* tr : m->transformations)
+            if (tr && tr->actionV1 && !tr->actionV1->jsonObject.isEmpty()) texts.push_back(tr->actionV1->jsonObject);
+    double base64 = 0, utf16 = 0, parse = 0, item = 0;
+    for (const QString& text : texts) {
+        t = Clock::now();
+        const QByteArray bytes = rtl::DecodeBase64(text);
+        base64 += SecondsSince(t);
+        t = Clock::now();
+        const QString json = QString::fromUtf8(bytes);
+        utf16 += SecondsSince(t);
+        t = Clock::now();
+        const std::unique_ptr<json::Node> document = json::Parse(json);
+        parse += SecondsSince(t);
+        t = Clock::now();
+        benchmark::DoNotOptimize(TDeSerializeStringToAreaItem::ReadAreaItem(*document));
+        item += SecondsSince(t);
+    }
+    std::fprintf(stderr, "measures read %.1f ms (%lld chars); %zu new items: base64 %.1f, utf-16 %.1f, parse %.1f, "
+                 "item %.1f ms\n",
+                 read * 1e3, qlonglong(file->FileMeasures().ValueOrDefault(QString()).size()), texts.size(), base64 * 1e3,
+                 utf16 * 1e3, parse * 1e3, item * 1e3);
+}
+
 Result MeasureScreen(const QString& mode, const QString& folder) {
     Result r;
     Session session(folder);
     const Clock::time_point loadStart = Clock::now();
     session.Load();
     r.load = SecondsSince(loadStart);
+    if (qEnvironmentVariableIsSet("ITEM_LIST_BENCH_PARTS_FIRST")) PrintDecodingParts(session.File());
     const int entries = mode == QLatin1String("keystroke") ? 1 : kEntries;
     std::vector<double> enter;
     for (int n = 0; n < entries; ++n) {
@@ -215,8 +274,12 @@ Result MeasureScreen(const QString& mode, const QString& folder) {
         const Clock::time_point enterStart = Clock::now();
         session.Enter();
         enter.push_back(SecondsSince(enterStart));
+        if (qEnvironmentVariableIsSet("ITEM_LIST_BENCH_PARTS"))
+            std::fprintf(stderr, "entry %d: %.1f ms, %lld decodes, %d kept\n", n, enter.back() * 1e3,
+                         qlonglong(TDecodedAreaItems::Shared().Decodes()), TDecodedAreaItems::Shared().Count());
     }
     r.enter = benchsupport::TapsOf(enter);
+    if (qEnvironmentVariableIsSet("ITEM_LIST_BENCH_PARTS")) PrintDecodingParts(session.File());
     TControllerListViewDisplay& controller = session.screen->ListController();
     r.rows = session.screen->lvAllItems->ItemCount();
     r.entries = controller.itemLookupAllItems ? controller.itemLookupAllItems->TotalCount() : 0;

@@ -26,11 +26,13 @@
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "bench/support/BenchStores.h"
+#include "bench/support/PerfWindow.h"
 #include "bench/support/ResultChild.h"
 #include "bench/support/ScreenBenchProcess.h"
 #include "bench/support/TapFigures.h"
 #include "casefile/StageHelpers.h"
 #include "controls/listview/ListView.h"
+#include "engine/proposal/MeasuresEngine.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "platform/device/SecureStore.h"
@@ -115,6 +117,7 @@ int Build(const QString& folder, int areas, int items) {
 struct Result {
     double enter = 0;
     double removal = 0;
+    double removalCpu = 0;  // the main thread's processor time of the removal
     int removed = 0;  // copies no longer in the file's stage
 };
 
@@ -148,14 +151,51 @@ Result MeasureRemoval(const QString& folder) {
         std::fprintf(stderr, "bench_all_items_removal: no row of the shared item\n");
         return r;
     }
+    if (qEnvironmentVariableIsSet("ALL_ITEMS_REMOVAL_BENCH_PARTS")) {
+        // The removal's steps one by one, as the screen makes them.
+        TMeasuresEngine& engine = *controller.measureEngine;
+        QStringList areas;
+        for (TIBF_Area* area : *file->Areas()) areas << itemlisttest::AreaID(area);
+        // Wall and processor time of each step.
+        struct Step {
+            double wall = 0, cpu = 0;
+        };
+        const auto timed = [](const auto& work) {
+            const double cpu = benchsupport::ThreadCpuSeconds();
+            const Clock::time_point t = Clock::now();
+            work();
+            return Step{SecondsSince(t), benchsupport::ThreadCpuSeconds() - cpu};
+        };
+        const Step occurrences = timed([&] { engine.RemoveOccurencesForHashInAllTransformations(kSharedHash, areas); });
+        const Step measures = timed([&] { engine.UpdateFile(); });
+        TAreaItemStageTest inStage(file->FileType(), GetFileStageID(file));
+        std::vector<TIBF_AreaItem*> copies;
+        for (TIBF_Area* area : *file->Areas())
+            for (TIBF_AreaItem* item : *area->AreaItems())
+                if (item->AreaItemHashID() == kSharedHash && inStage.Contains(item)) copies.push_back(item);
+        const Step removed = timed([&] { app.RemoveAreaItems(file, copies); });
+        const Step refreshed = timed([&] { controller.RefreshFileItems(); });
+        std::fprintf(stderr,
+                     "occurrences %.1f/%.1f, measures into the file %.1f/%.1f, copies removed and saved %.1f/%.1f, "
+                     "lists refilled %.1f/%.1f ms (wall/processor)\n",
+                     occurrences.wall * 1e3, occurrences.cpu * 1e3, measures.wall * 1e3, measures.cpu * 1e3,
+                     removed.wall * 1e3, removed.cpu * 1e3, refreshed.wall * 1e3, refreshed.cpu * 1e3);
+        r.removed = int(copies.size());
+        return r;
+    }
     ui::RecordingDialogs dialogs;
     ui::DialogServiceScope dialogScope(dialogs);
     dialogs.Script({ui::mrOk});
     controller.DoAllItemsRemoveItem(nullptr);
     // The answer comes in a later turn of the main thread: the removal runs there.
-    const Clock::time_point removalStart = Clock::now();
-    rtl::MainThread::CheckSynchronize();
-    r.removal = SecondsSince(removalStart);
+    {
+        const benchsupport::PerfWindow profiled;
+        const double cpuStart = benchsupport::ThreadCpuSeconds();
+        const Clock::time_point removalStart = Clock::now();
+        rtl::MainThread::CheckSynchronize();
+        r.removal = SecondsSince(removalStart);
+        r.removalCpu = benchsupport::ThreadCpuSeconds() - cpuStart;
+    }
 
     TAreaItemStageTest inStage(file->FileType(), GetFileStageID(file));
     for (TIBF_Area* area : *file->Areas())
@@ -169,13 +209,14 @@ Result MeasureRemoval(const QString& folder) {
 // ---- the driver ------------------------------------------------------------------------------
 
 std::optional<Result> RunChild(const QStringList& arguments) {
-    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_all_items_removal", arguments, 3);
+    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_all_items_removal", arguments, 4);
     if (!fields) return std::nullopt;
     const QList<QByteArray>& f = *fields;
     Result r;
     r.enter = f[0].toDouble();
     r.removal = f[1].toDouble();
     r.removed = f[2].toInt();
+    r.removalCpu = f[3].toDouble();
     return r;
 }
 
@@ -208,8 +249,9 @@ int Drive(const QStringList& args, const std::vector<FileSize>& files, int repet
             const std::optional<Result> m =
                 RunChild({QStringLiteral("--measure"), QStringLiteral("--documents=") + copy->path()});
             if (!m) return 1;
-            std::fprintf(stderr, "  %-24s #%d: enter %.1f ms, removal %.1f ms, %d copies removed\n",
-                         qPrintable(files[s].Label()), r + 1, m->enter * 1e3, m->removal * 1e3, m->removed);
+            std::fprintf(stderr, "  %-24s #%d: enter %.1f ms, removal %.1f ms (processor %.1f ms), %d copies removed\n",
+                         qPrintable(files[s].Label()), r + 1, m->enter * 1e3, m->removal * 1e3, m->removalCpu * 1e3,
+                         m->removed);
             table.Add(QStringLiteral("entering the all-items tab"), files[s].Label(), 0,
                       benchsupport::TapsOf({m->enter}));
             table.Add(QStringLiteral("removal of the item in every area"), files[s].Label(),
@@ -250,7 +292,7 @@ int main(int argc, char** argv) {
         logging::SetDebugOutputSink([](const QString&) {});
         WarmUpRtti();
         const Result r = MeasureRemoval(*documents);
-        std::printf("RESULT %.9f %.9f %d\n", r.enter, r.removal, r.removed);
+        std::printf("RESULT %.9f %.9f %d %.9f\n", r.enter, r.removal, r.removed, r.removalCpu);
         return 0;
     }
     if (const auto folder = Option(args, QStringLiteral("build"))) {

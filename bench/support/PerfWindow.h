@@ -4,9 +4,9 @@
 // for its lifetime (and with KELVANE_PERF_ACK naming the acknowledgement FIFO, waits
 // until perf has taken each command). Without the variable it does nothing.
 //
-//   mkfifo /tmp/ctl /tmp/ack && KELVANE_PERF_CTL=/tmp/ctl KELVANE_PERF_ACK=/tmp/ack \
-//     perf record -D -1 --control=fifo:/tmp/ctl,/tmp/ack -g -- \
-//     bench_item_list --measure=enter --documents=DIR
+//   mkfifo /tmp/ctl /tmp/ack
+//   KELVANE_PERF_CTL=/tmp/ctl KELVANE_PERF_ACK=/tmp/ack perf record -D -1
+//     --control=fifo:/tmp/ctl,/tmp/ack -g -- bench_item_list --measure=enter --documents=DIR
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace benchsupport {
@@ -61,6 +62,14 @@ inline Taps TapsFromFields(const QList<QByteArray>& fields, qsizetype at) {
     t.worst = fields[at + 2].toDouble();
     t.count = fields[at + 3].toInt();
     return t;
+}
+
+// The processor time of the calling thread so far: beside a tap's wall time, what the
+// tap's own work took on this thread, without the waits for a core on a loaded machine.
+inline double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // The processors the machine has online.

@@ -1,7 +1,7 @@
-// Decoded transport items kept by their text: a text is decoded once while it is
-// kept, a changed text is decoded afresh, a cleared or full store lets its items
-// go, what a caller changes in its copy reaches no other caller, and two threads
-// share one store.
+// Decoded transport items kept by their text: a text is decoded once for its views
+// while it is kept (a copy is read afresh), a changed text is decoded afresh, a
+// cleared or full store lets its items go, what a caller changes in its copy reaches
+// no other caller, and two threads share one store.
 
 #include "tests/model/support/ObjectGraphFixture.h"
 
@@ -49,8 +49,8 @@ TEST_F(DecodedAreaItemsTest, AKeptItemFollowsItsText) {
     TDecodedAreaItems store;
     const QString first = TextNamed(0, QStringLiteral("first"));
 
-    // The same text: decoded once, one view for every caller, copies read from the
-    // kept text without decoding it again.
+    // The same text: decoded once, one view for every caller; a copy is read afresh
+    // from the text, as the view reads.
     const std::shared_ptr<const TIBF_AreaItem> view = store.View(first);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Name(), QStringLiteral("first"));
@@ -62,7 +62,7 @@ TEST_F(DecodedAreaItemsTest, AKeptItemFollowsItsText) {
     EXPECT_NE(copy.get(), view.get());
     const QStringList differences = CompareGraphs(view.get(), copy.get());
     EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(store.Decodes(), 1);
+    EXPECT_EQ(store.Decodes(), 2);
     EXPECT_EQ(store.Count(), 1);
 
     // The item as the text reads without the store.
@@ -75,10 +75,11 @@ TEST_F(DecodedAreaItemsTest, AKeptItemFollowsItsText) {
     const std::shared_ptr<const TIBF_AreaItem> changedView = store.View(changed);
     ASSERT_NE(changedView, nullptr);
     EXPECT_EQ(changedView->Name(), QStringLiteral("changed"));
-    EXPECT_EQ(store.Decodes(), 2);
+    EXPECT_EQ(store.Decodes(), 3);
     EXPECT_EQ(view->Name(), QStringLiteral("first"));
     EXPECT_EQ(store.Copy(changed)->Name(), QStringLiteral("changed"));
-    EXPECT_EQ(store.Decodes(), 2);
+    EXPECT_EQ(store.View(changed), changedView);
+    EXPECT_EQ(store.Decodes(), 4);
     EXPECT_FALSE(app.isDeserializing());
 }
 
@@ -107,7 +108,7 @@ TEST_F(DecodedAreaItemsTest, ACopyChangedByItsCallerLeavesTheNextCallersItemAsTh
         EXPECT_EQ(next->ControlledItems()->Count(), 0);
     }
     EXPECT_EQ(store.View(text), view);
-    EXPECT_EQ(store.Decodes(), 1);
+    EXPECT_EQ(store.Decodes(), 3) << "the view once, each copy afresh";
 }
 
 TEST_F(DecodedAreaItemsTest, AClearedStoreFreesItsItemsAndDecodesAgain) {

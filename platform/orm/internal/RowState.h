@@ -54,8 +54,8 @@ private:
 };
 
 // The bytes a state is built in: grown through the block allocator, so that a state
-// of megabytes (a row with a long text) is written into huge pages and handed to its
-// RowState without a copy.
+// of megabytes (a row with a long text) is written into memory kept from the last
+// such state and handed to its RowState without a copy.
 class StateBuffer {
 public:
     StateBuffer() = default;
