@@ -174,7 +174,10 @@ Result MeasureRemoval(const QString& folder) {
             for (TIBF_AreaItem* item : *area->AreaItems())
                 if (item->AreaItemHashID() == kSharedHash && inStage.Contains(item)) copies.push_back(item);
         const Step removed = timed([&] { app.RemoveAreaItems(file, copies); });
-        const Step refreshed = timed([&] { controller.RefreshFileItems(); });
+        const Step refreshed = timed([&] {
+            const benchsupport::PerfWindow profiled;
+            controller.RefreshFileItems();
+        });
         std::fprintf(stderr,
                      "occurrences %.1f/%.1f, measures into the file %.1f/%.1f, copies removed and saved %.1f/%.1f, "
                      "lists refilled %.1f/%.1f ms (wall/processor)\n",
