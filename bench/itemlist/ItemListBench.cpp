@@ -7,7 +7,8 @@
 // - entering is BeforeEnterView and AfterEnterView up to the first frame painted (the
 //   installation's layout turns both switches on: the items with their options): the
 //   first entry of the process, then four more after leaving the screen (its leave,
-//   which saves the file, not timed); 200 ms at most at 2,000 items, 1 s at 20,000;
+//   which saves the file, not timed); 200 ms at most at 2,000 items, 1 s at 20,000.
+//   The window was drawn once before, as the program's screens before it were;
 // - the keystrokes of a query typed into "Filter Items" one character at a time and
 //   deleted again, three times, over the 20,000-item file (the rows rebuilt and the
 //   frame painted), each of which should fit a 16 ms frame.
@@ -172,6 +173,10 @@ public:
         screen->SetAlign(ui::AlignLayout::Client);
         screen->SetParent(&form);
         screen->ListController().PrepareView();
+        // The window has been drawn before the screen is entered, as in the program
+        // (the splash and the screens before it): the first entry's frame does not
+        // pay for setting up the painting and the fonts.
+        Paint();
     }
     TIBF_File* File() const { return (*app.StartupObject().AnchorObject()->TransferFiles())[0]; }
     void Paint() {
