@@ -229,10 +229,11 @@ TSQLiteConnection::TSQLiteConnection(const QString& fileName) : m_fileName(fileN
     // 16 MB is cut off. Commits are as durable as before.
     sqlite3_exec(m_db, "PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = 16777216", nullptr, nullptr,
                  nullptr);
-    // The page cache holds what a large save changes (thousands of rows, a text of
-    // megabytes), so that the save does not write pages out before its commit (each
-    // time syncing the journal first) and read them back: 16 MB, a few hundred pages.
-    sqlite3_exec(m_db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+    // A page cache of 8 MB (128 pages) rather than 2: a save of thousands of rows has
+    // its dirty pages written out before the commit when the cache is full, each time
+    // syncing the journal first (a removal from 1,000 areas: 21 syncs with 2 MB, 11
+    // with 8); a larger cache costs fresh memory for the pages it grows by.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
     ApplyForeignKeys(true);
 }
 
