@@ -27,6 +27,7 @@
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "bench/support/BenchStores.h"
+#include "bench/support/PerfWindow.h"
 #include "bench/support/ResultChild.h"
 #include "bench/support/ScreenBenchProcess.h"
 #include "bench/support/TapFigures.h"
@@ -220,6 +221,7 @@ Result MeasureLandings(const QString& folder) {
         controller.DoAddItemsSearchButtonClick(row, QStringLiteral("ButtonMiddleRight"));
         if (!controller.itemCountDialog) break;
         controller.itemCountDialog->edtCount->SetText(QStringLiteral("2"));
+        const benchsupport::PerfWindow profiled(n == 0);
         const Clock::time_point start = Clock::now();
         controller.DoAddItemCountDone();
         s.Paint();

@@ -207,7 +207,10 @@ public:
         QString steps;
         const auto step = [&](const char* name) {
             const double nowCpu = benchsupport::ThreadCpuSeconds();
-            steps += QStringLiteral("%1 %2/%3, ").arg(QLatin1String(name)).arg(SecondsSince(t) * 1e3, 0, 'f', 1).arg((nowCpu - cpu) * 1e3, 0, 'f', 1);
+            steps += QStringLiteral("%1 %2/%3, ")
+                         .arg(QLatin1String(name))
+                         .arg(SecondsSince(t) * 1e3, 0, 'f', 1)
+                         .arg((nowCpu - cpu) * 1e3, 0, 'f', 1);
             cpu = nowCpu;
             t = Clock::now();
         };

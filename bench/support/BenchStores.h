@@ -69,7 +69,8 @@ public:
 #endif
         m_data = Option(args, QStringLiteral("folder")).value_or(fallback);
         QDir().mkpath(m_data);
-        m_run = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("kelvane-%1-run-XXXXXX").arg(QLatin1String(bench))));
+        const QString run = QStringLiteral("kelvane-%1-run-XXXXXX").arg(QLatin1String(bench));
+        m_run = std::make_unique<QTemporaryDir>(QDir::temp().filePath(run));
     }
 
     // The built folder of `key` for the current model: built, when missing or cut

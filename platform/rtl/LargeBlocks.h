@@ -1,11 +1,11 @@
 #pragma once
-// Memory for buffers of megabytes: a long text converted for the store, the store's
-// record of a long row. Such buffers are made again at every save of the same long
-// row, and fresh memory costs a page fault and the zeroing of each page it touches,
-// which on some systems outweighs the copying itself. So a block from
-// kLargeBlockBytes up gets a mapping of its own, and a freed mapping is kept for the
-// next large block that fits it instead of going back to the system: its pages are
-// backed already. At most kKeptBlocks mappings of kKeptBytes together are kept, the
+// Memory for buffers of a megabyte and more: a long text converted for the store, the
+// store's record of a long row, its recorded state. Such buffers are made again at
+// every save of the same long row, and fresh memory costs a page fault and the zeroing
+// of each page it touches, which on some systems outweighs the copying itself. So a
+// block from kLargeBlockBytes up gets a mapping of its own, and a freed mapping is
+// kept for the next large block that fits it instead of going back to the system: its
+// pages are backed already. At most kKeptBlocks mappings of kKeptBytes together are kept, the
 // most recently freed. A fresh mapping starts on a 2 MB boundary with huge pages
 // advised, so that it is faulted in a huge page at a time. Smaller blocks come from
 // malloc. Safe from any thread.
@@ -14,8 +14,8 @@
 
 namespace rtl {
 
-constexpr std::size_t kLargeBlockBytes = std::size_t(4) << 20;
-constexpr std::size_t kKeptBlocks = 4;
+constexpr std::size_t kLargeBlockBytes = std::size_t(1) << 20;
+constexpr std::size_t kKeptBlocks = 8;
 constexpr std::size_t kKeptBytes = std::size_t(48) << 20;
 
 // A block of at least `bytes` bytes, aligned for any type; null when memory is out.
