@@ -14,6 +14,8 @@
 
 struct TDecodedAreaItems::Entry {
     std::shared_ptr<const TIBF_AreaItem> view;
+    // The parsed text, kept once a copy was asked for (copies are read from it).
+    std::shared_ptr<const json::Node> document;
     std::list<QString>::iterator use;  // its place in `uses`
 };
 
@@ -52,9 +54,10 @@ TDecodedAreaItems& TDecodedAreaItems::Shared() {
     return store;
 }
 
-std::unique_ptr<TIBF_AreaItem> TDecodedAreaItems::Read(const QString& text) {
+std::unique_ptr<TIBF_AreaItem> TDecodedAreaItems::Read(const QString& text, bool* parsed) {
     const std::unique_ptr<json::Node> document = TDeSerializeStringToAreaItem::ParseTransportText(text);
     d->decodes.fetch_add(1, std::memory_order_relaxed);
+    if (parsed) *parsed = document != nullptr;
     return document ? TDeSerializeStringToAreaItem::ReadAreaItem(*document) : nullptr;
 }
 
@@ -84,9 +87,11 @@ std::shared_ptr<const TIBF_AreaItem> TDecodedAreaItems::View(const QString& text
         }
     }
     // Decoded outside the lock: two threads may decode one text at once, and the
-    // first to finish keeps its item.
-    std::shared_ptr<const TIBF_AreaItem> view = Read(text);
-    if (!view) return nullptr;
+    // first to finish keeps its item. A text that reads but holds no item is kept
+    // too, as no item.
+    bool parsed = false;
+    std::shared_ptr<const TIBF_AreaItem> view = Read(text, &parsed);
+    if (!parsed) return nullptr;
     Keep(text, view);
     // Every caller gets the item kept.
     std::lock_guard lock(d->mutex);
@@ -94,7 +99,27 @@ std::shared_ptr<const TIBF_AreaItem> TDecodedAreaItems::View(const QString& text
     return found != d->entries.constEnd() ? found->view : view;
 }
 
-std::unique_ptr<TIBF_AreaItem> TDecodedAreaItems::Copy(const QString& text) { return Read(text); }
+std::unique_ptr<TIBF_AreaItem> TDecodedAreaItems::Copy(const QString& text) {
+    std::shared_ptr<const json::Node> document;
+    {
+        std::lock_guard lock(d->mutex);
+        const auto found = d->entries.find(text);
+        if (found != d->entries.end() && found->document) {
+            d->Touch(*found);
+            document = found->document;
+        }
+    }
+    if (!document) {
+        document = TDeSerializeStringToAreaItem::ParseTransportText(text);
+        d->decodes.fetch_add(1, std::memory_order_relaxed);
+        if (!document) return nullptr;
+        // A text kept for its view keeps its parsed text too, for the next copies.
+        std::lock_guard lock(d->mutex);
+        const auto found = d->entries.find(text);
+        if (found != d->entries.end() && !found->document) found->document = document;
+    }
+    return TDeSerializeStringToAreaItem::ReadAreaItem(*document);
+}
 
 void TDecodedAreaItems::DecodeAhead(const std::vector<QString>& texts) {
     // Below this many texts per thread, starting threads costs more than it saves.

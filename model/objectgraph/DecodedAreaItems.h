@@ -17,9 +17,11 @@
 //
 // What the store holds is never handed out to be changed: View gives an item to
 // read only, shared by every caller of the same text; Copy gives a new item of the
-// caller's, read afresh from the text, for callers that change it (few: a landing,
-// an edit). Only the items are kept, not their parsed texts: a parsed text takes
-// many times the memory of its item, and memory first touched costs a page fault.
+// caller's, read afresh from the parsed text, for callers that change it (a landing,
+// an edit, the checklist's qualification). A text's parsed form is kept only once a
+// copy of it was asked for: it takes many times the memory of its item, and memory
+// first touched costs a page fault, so the views of a file's templates keep only the
+// items.
 // Texts that do not read (no Base64 of JSON) are not kept: each call logs and
 // gives null as DeSerializeStringToAreaItem does. Safe to use from any thread.
 class TDecodedAreaItems {
@@ -37,8 +39,9 @@ public:
     // after the store lets it go); null when the text reads to nothing.
     // Errors as DeSerializeStringToAreaItem.
     std::shared_ptr<const TIBF_AreaItem> View(const QString& text);
-    // A new item as DeSerializeStringToAreaItem gives it, owned by the caller (the
-    // text decoded again).
+    // A new item as DeSerializeStringToAreaItem gives it, owned by the caller (read
+    // from the kept parsed text; a text kept for its view keeps that from its first
+    // copy on).
     std::unique_ptr<TIBF_AreaItem> Copy(const QString& text);
 
     // Decodes the texts not kept yet on a few worker threads beside the calling one,
@@ -57,8 +60,9 @@ public:
 private:
     struct Entry;
     struct State;
-    // The item the text reads to, decoded now; null when it does not read.
-    std::unique_ptr<TIBF_AreaItem> Read(const QString& text);
+    // The item the text reads to, decoded now; null when it does not read or holds no
+    // item (`parsed`, when given, tells which).
+    std::unique_ptr<TIBF_AreaItem> Read(const QString& text, bool* parsed);
     void Keep(const QString& text, const std::shared_ptr<const TIBF_AreaItem>& view);
 
     std::unique_ptr<State> d;

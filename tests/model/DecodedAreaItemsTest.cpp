@@ -1,5 +1,5 @@
 // Decoded transport items kept by their text: a text is decoded once for its views
-// while it is kept (a copy is read afresh), a changed text is decoded afresh, a
+// while it is kept, and once more for its copies, a changed text is decoded afresh, a
 // cleared or full store lets its items go, what a caller changes in its copy reaches
 // no other caller, and two threads share one store.
 
@@ -49,8 +49,8 @@ TEST_F(DecodedAreaItemsTest, AKeptItemFollowsItsText) {
     TDecodedAreaItems store;
     const QString first = TextNamed(0, QStringLiteral("first"));
 
-    // The same text: decoded once, one view for every caller; a copy is read afresh
-    // from the text, as the view reads.
+    // The same text: decoded once, one view for every caller; a copy reads the text
+    // once more, as the view reads, and keeps it parsed for the next copies.
     const std::shared_ptr<const TIBF_AreaItem> view = store.View(first);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Name(), QStringLiteral("first"));
@@ -77,6 +77,7 @@ TEST_F(DecodedAreaItemsTest, AKeptItemFollowsItsText) {
     EXPECT_EQ(changedView->Name(), QStringLiteral("changed"));
     EXPECT_EQ(store.Decodes(), 3);
     EXPECT_EQ(view->Name(), QStringLiteral("first"));
+    EXPECT_EQ(store.Copy(changed)->Name(), QStringLiteral("changed"));
     EXPECT_EQ(store.Copy(changed)->Name(), QStringLiteral("changed"));
     EXPECT_EQ(store.View(changed), changedView);
     EXPECT_EQ(store.Decodes(), 4);
@@ -108,7 +109,7 @@ TEST_F(DecodedAreaItemsTest, ACopyChangedByItsCallerLeavesTheNextCallersItemAsTh
         EXPECT_EQ(next->ControlledItems()->Count(), 0);
     }
     EXPECT_EQ(store.View(text), view);
-    EXPECT_EQ(store.Decodes(), 3) << "the view once, each copy afresh";
+    EXPECT_EQ(store.Decodes(), 2) << "the view once, the copies from the parsed text kept at the first";
 }
 
 TEST_F(DecodedAreaItemsTest, AClearedStoreFreesItsItemsAndDecodesAgain) {
@@ -179,6 +180,19 @@ TEST_F(DecodedAreaItemsTest, TextsWithoutAnItemAreNotKept) {
     }
     EXPECT_EQ(store.Count(), 0);
     EXPECT_EQ(store.Decodes(), 12);
+}
+
+// A text of JSON that holds no item is kept as no item: its views decode it once; a
+// copy reads it afresh.
+TEST_F(DecodedAreaItemsTest, ATextWithoutAnItemIsKeptAsNoItem) {
+    TDecodedAreaItems store;
+    const QString text = rtl::EncodeBase64(QByteArrayLiteral("null"));
+    EXPECT_EQ(store.View(text), nullptr);
+    EXPECT_EQ(store.View(text), nullptr);
+    EXPECT_EQ(store.Count(), 1);
+    EXPECT_EQ(store.Decodes(), 1);
+    EXPECT_EQ(store.Copy(text), nullptr);
+    EXPECT_EQ(store.Decodes(), 2);
 }
 
 // Two threads read the same texts through one store that is too small for them, so
