@@ -337,6 +337,8 @@ void TControllerProposalNew::BeforeEnterView() {
     // and its results carry what the grid and the report show, before any edit.
     if (priced || (file && (file->FileMeasures() != measuresStored || file->FileProposals() != proposalsStored)))
         SaveJSON();
+    else
+        StoreResultsWhenStale();
     UpdateProposalFundingSourceIncentives();
     application.OnSignableDocumentReceived = [this](TKOApplication*) { DoOnSignableDocumentGenerated(); };
 
@@ -537,6 +539,19 @@ void TControllerProposalNew::SaveJSON() {
         projections && currentProposal && projections->proposalID == currentProposal->id)
         StoreProposalResultsFromEngine(*measureEngine, *projections);
     if (TIBF_File* file = application.CurrentFile()) application.UpdateHash(file, false, true);
+    application.SaveAnchor();
+}
+
+void TControllerProposalNew::StoreResultsWhenStale() {
+    TIBF_File* file = application.CurrentFile();
+    if (!measureEngine || !file || !currentProposal) return;
+    EngineLock lock(*this);
+    const ProposalResultProjections* projections = measureEngine->ResultProjections();
+    if (!projections || projections->proposalID != currentProposal->id) return;
+    const rtl::Nullable<QString> stored = file->ProposalResults();
+    StoreProposalResultsFromEngine(*measureEngine, *projections);
+    if (file->ProposalResults() == stored) return;
+    application.UpdateHash(file, false, true);
     application.SaveAnchor();
 }
 

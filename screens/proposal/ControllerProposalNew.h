@@ -115,6 +115,10 @@ public:
     void HandleIsEvaluateOnProposalCalculation();
     void UpdateMeasureEngine();
     void SaveJSON();
+    // The file's stored results written again when they differ from the calculation
+    // (the item list changed what the proposals hold since the last save), the
+    // documents left as they are; nothing is written when they agree.
+    void StoreResultsWhenStale();
     void CalculateCostAndSavings();
     void UpdateProposal();
     void DeferredUpdateProposal();

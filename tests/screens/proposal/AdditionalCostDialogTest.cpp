@@ -107,6 +107,7 @@ TEST_F(IncentiveDialog, AnAmountThatIsNoNumberIsRefusedNamingItAnEmptiedOneIsZer
         TypeInto(frame.edtIncentive, QString::fromLatin1(c.typed));
         const qsizetype messages = dialogs.Texts().size();
         Tap(frame.btnDone);
+        EXPECT_TRUE(Drain());
         if (c.message) {
             EXPECT_EQ(closed, 0) << "the dialog stays open";
             ASSERT_EQ(dialogs.Texts().size(), messages + 1);

@@ -429,7 +429,10 @@ TEST_F(DayWorkspace, ARecommendedMeasureIsFiledAtTheFundingSourcesPricesWhenTheW
         const std::unique_ptr<ProposalResultProjections> stored = StoredResults(proposalID);
         ASSERT_NE(stored, nullptr);
         const ItemFigures filed = StoredProposalItem(proposalID, caption);
-        for (const ItemFigures& figures : {ProjectedFigures(report.get(), caption), ProjectedFigures(stored.get(), caption), filed}) {
+        for (const auto& [where, figures] : {std::pair("report", ProjectedFigures(report.get(), caption)),
+                                             std::pair("stored results", ProjectedFigures(stored.get(), caption)),
+                                             std::pair("stored proposal", filed)}) {
+            SCOPED_TRACE(where);
             EXPECT_EQ(figures.priceMaterial, c.priceMaterial);
             EXPECT_EQ(figures.priceLabor, c.priceLabor);
         }
@@ -442,6 +445,12 @@ TEST_F(DayWorkspace, ARecommendedMeasureIsFiledAtTheFundingSourcesPricesWhenTheW
         if (i + 1 < std::size(cases) && cases[i + 1].grouping != c.grouping) Pick(View()->cbGrouping, cases[i + 1].grouping);
         Leave();
     }
+    // Entering again with nothing changed leaves the stored proposals and results as
+    // they are.
+    const QStringList before = StoredProposalsAndResults();
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    EXPECT_EQ(StoredProposalsAndResults(), before);
+    Leave();
 }
 
 }  // namespace

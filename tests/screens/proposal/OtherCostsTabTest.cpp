@@ -169,6 +169,7 @@ TEST_F(OtherCosts, AmountsThatDoNotReadAreRefusedNamingThemAndNothingIsStored) {
             const qsizetype messages = dialogs.Texts().size();
             TypeInto(Dialog()->view->edtIncentive, QString::fromLatin1(c.typed));
             Tap(Dialog()->view->btnDone);
+            EXPECT_TRUE(Drain());
             if (c.taken) {
                 EXPECT_EQ(dialogs.Texts().size(), messages);
                 EXPECT_EQ(Entries(savings)[i].value, c.value);

@@ -179,6 +179,7 @@ TEST_F(CostAndFilterDialogs, AMarginOrTaxOverABoxThatDoesNotReadIsNamedAndChange
         const QString kept = c.box->GetText();
         TypeInto(c.box, QString::fromLatin1(c.typed));
         Tap(c.apply);
+        EXPECT_TRUE(Drain());
         EXPECT_EQ(LastDialog(), QString::fromUtf8(c.message));
         EXPECT_EQ(view.edtPriceMaterial->GetText(), c.box == view.edtPriceMaterial ? QString::fromLatin1(c.typed) : QStringLiteral("3"));
         EXPECT_EQ(view.edtPriceLabor->GetText(), QStringLiteral("7"));

@@ -466,6 +466,7 @@ TEST_F(ItemTab, EachFieldOfTheCostDialogRefusesATextThatIsNoNumberNamingIt) {
         const qsizetype messages = dialogs.Texts().size();
         TypeInto(box, QString::fromLatin1(c.typed));
         Tap(dialog->view->btnDone);
+        EXPECT_TRUE(Drain());
         if (c.taken) {
             EXPECT_EQ(dialogs.Texts().size(), messages);
             EXPECT_TRUE(Settle());

@@ -233,14 +233,15 @@ TEST_F(DayFixtureTest, TheFirstSynchronisationBringsEveryScreenItsData) {
         ASSERT_NE(file, nullptr);
         SCOPED_TRACE(name);
         QStringList sourceNames;
-        for (const FundingSource* source : ReadFundingSources(file->_Program()->FundingSources().ValueOrDefault())->fundingSources)
-            sourceNames << source->name;
+        const std::unique_ptr<TFundingSources> sources = ReadFundingSources(file->_Program()->FundingSources().ValueOrDefault());
+        for (const FundingSource* source : sources->fundingSources) sourceNames << source->name;
         const QStringList selected = c.id == DayFixture::SiteAssessmentID()
                                          ? QStringList{"Utility Rebate", "State Energy Fund"}
                                          : QStringList{"Utility Rebate"};
         expectCommaText(file->SelectedFundingSources(), selected, sourceNames, "SelectedFundingSources");
         expectCommaText(file->SelectedPrograms(), {}, {}, "SelectedPrograms");
-        for (const Proposal* proposal : ReadProposalsDocument(file->FileProposals())->items)
+        const std::unique_ptr<Proposals> fileProposals = ReadProposalsDocument(file->FileProposals());
+        for (const Proposal* proposal : fileProposals->items)
             expectCommaText(proposal->classIdentifierFilter, {}, classIdentifiers,
                             "a proposal's classIdentifierFilter");
     }

@@ -280,9 +280,12 @@ double DayWorkspace::ReportIncentives() {
 ItemFigures DayWorkspace::ProjectedFigures(const ProposalResultProjections* projections, const QString& itemName) {
     if (projections)
         for (const ProposalResultProjectionToUniqueItem* item : projections->uniqueItemProjections)
-            if (item && item->name == itemName && item->hasRecommendedItem)
-                return {item->materialPrice, item->installationPrice, item->taxMaterial, item->taxInstallation,
-                        item->materialCost,  item->installationCost};
+            if (item && item->name == itemName && item->hasRecommendedItem && item->count > 0) {
+                // The projections total the item's count.
+                const double n = item->count;
+                return {item->materialPrice / n, item->installationPrice / n, item->taxMaterial / n,
+                        item->taxInstallation / n, item->materialCost / n,  item->installationCost / n};
+            }
     return {};
 }
 
@@ -376,6 +379,13 @@ QString DayWorkspace::StoredFundingSource(const QString& proposalID) {
         if (!file || !engine.SetFile(file)) return QString();
         const Proposal* proposal = engine.GetProposal(proposalID);
         return proposal ? proposal->selectedFundingSourceName : QString();
+    });
+}
+
+QStringList DayWorkspace::StoredProposalsAndResults() {
+    return WithStoredFile([](TIBF_File* file) {
+        if (!file) return QStringList();
+        return QStringList{file->FileProposals().ValueOrDefault(), file->ProposalResults().ValueOrDefault()};
     });
 }
 

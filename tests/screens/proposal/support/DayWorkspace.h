@@ -86,7 +86,8 @@ protected:
     std::unique_ptr<ProposalResultProjections> ReportProjections();
     // The incentives the report page totals from them.
     double ReportIncentives();
-    // The projections of the item: its unit prices, taxes and costs.
+    // The projections of the item: its unit prices, taxes and costs (the totals over its
+    // count).
     static ItemFigures ProjectedFigures(const ProposalResultProjections* projections, const QString& itemName);
     static double FundingSourceIncentive(const ProposalResultProjections* projections);
     // Read through a second object manager: the file's stored results of the proposal,
@@ -99,6 +100,8 @@ protected:
     // The cost the file's measure's new item carries (its MaterialCost, LaborCost).
     std::optional<std::pair<double, double>> StoredCollectorItemCosts(const QString& itemName);
     QString StoredFundingSource(const QString& proposalID);
+    // The site assessment's stored proposals and results, as stored texts.
+    QStringList StoredProposalsAndResults();
 
     std::unique_ptr<fakeserver::DayFixture> day;
 };
