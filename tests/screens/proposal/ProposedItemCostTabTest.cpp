@@ -579,7 +579,7 @@ TEST_F(DayWorkspace, TheAllocationListsTheFilesSourcesAndAPickPricesTheProposalA
 // proposal: each stays through a tab switch, a switch of proposal, leaving and
 // entering again, the recommended info of the item in the item list and a new start
 // of the program; the cost reaches the file's measure (its action and its new item)
-// and every proposal, whose own prices stay.
+// and every proposal, whose own prices stay, ungrouped and grouped by area.
 TEST_F(DayWorkspace, ATypedCostPriceAndTaxStayAndTheCostReachesTheMeasureAndEveryProposal) {
     ASSERT_NO_FATAL_FAILURE(EnterTheSiteAssessment());
     const QString led = QStringLiteral("LED Tube 4ft 18W");
@@ -668,6 +668,29 @@ TEST_F(DayWorkspace, ATypedCostPriceAndTaxStayAndTheCostReachesTheMeasureAndEver
     EXPECT_EQ(StoredProposalItem(first, led).costMaterial, 20);
     EXPECT_EQ(StoredProposalItem(first, led).priceLabor, 30);
     EXPECT_EQ(StoredProposalItem(first, led).taxMaterial, 1.5);
+
+    // Grouped by area the cost goes the same way: labor cost 7 on the kitchen's row.
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    Pick(View()->cbGrouping, 1);
+    Drain();
+    const int kitchenLed = int(Column(Col::colPiProposedItem).indexOf(led));
+    ASSERT_GE(kitchenLed, 0);
+    TapCell(Col::colPiCostLabor, kitchenLed);
+    dialog = dynamic_cast<TSubControllerProposalItemCost*>(Ctl().tempSubController.get());
+    ASSERT_NE(dialog, nullptr);
+    TypeInto(dialog->view->edtCostLabor, QStringLiteral("7"));
+    Tap(dialog->view->btnDone);
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(TapTab(View()->tabOtherCostSavings));
+    ASSERT_NO_FATAL_FAILURE(TapTab(View()->tabProposedItemCost));
+    EXPECT_EQ(GridFigures(led).costLabor, 7);
+    EXPECT_EQ(GridFigures(led).priceLabor, 30);
+    Pick(View()->cbGrouping, 0);
+    Drain();
+    Leave();
+    EXPECT_EQ(StoredCollectorItemCosts(led), std::make_optional(std::make_pair(20.0, 7.0)));
+    for (const QString& proposal : {first, second}) EXPECT_EQ(StoredProposalItem(proposal, led).costLabor, 7);
+    EXPECT_EQ(StoredProposalItem(second, led).priceLabor, 11);
 }
 
 
