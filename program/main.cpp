@@ -7,7 +7,8 @@
 // the window ends the program: the screens stop their jobs (waited for) before the
 // application object goes.
 //
-// Options: --documents DIR (the documents folder), --quit-when-ready (end as soon as
+// Options: --documents DIR (the documents folder, which then also holds the per-user
+// data and cache folders the libraries write into), --quit-when-ready (end as soon as
 // the first screen is in front, for scripts and measurements).
 //
 // Exit status: 0 after a normal end, also when the store check found rows that refer

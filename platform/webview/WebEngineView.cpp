@@ -23,6 +23,8 @@ void PrepareWebEngine(const QString& userFolders) {
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (!userFolders.isEmpty()) {
+        // Made here: some libraries make only the last folder of their own.
+        for (const QString& folder : {UserDataFolder(userFolders), UserCacheFolder(userFolders)}) QDir().mkpath(folder);
         qputenv("XDG_DATA_HOME", QFile::encodeName(UserDataFolder(userFolders)));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(UserCacheFolder(userFolders)));
     }
