@@ -2,10 +2,10 @@
 // The web views of the program: QtWebEngine views (QWebEngineView) as native children
 // of the window, behind ui::WebBrowser. A view placed into another window moves there
 // on a later turn of the event loop, never while the window paints (the first view to
-// join a window makes Qt re-create the window's backing store). Views of one cache folder name share one
-// profile, whose cache and storage lie in that folder. A page loaded from a file may
-// refer to outside addresses; it reads other files only when its view's options allow
-// local file access.
+// join a window makes Qt re-create the window's backing store). Views of one cache
+// folder name share one profile, whose cache and storage lie in that folder. A page
+// loaded from a file may refer to outside addresses; it reads other files only when
+// its view's options allow local file access.
 //
 // The report page talks to the local server (http, a loopback host, the server's
 // port) with the server's secret of this start, added below the page by a request

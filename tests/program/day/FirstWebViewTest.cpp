@@ -17,7 +17,6 @@
 #include "screens/frames/WebContainer.h"
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalViewNew.h"
-#include "screens/account/SynchronizeScreen.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/program/day/support/WorkingDayFixture.h"
 
@@ -44,16 +43,24 @@ protected:
         Pump([&] { return done; }, 30000);
         return value;
     }
-    // The window as the display shows it (the web views drawn by the display as well),
-    // saved as <name>.png.
-    QImage DisplayShot(const QString& name) {
-        host->Flush();
-        Pump([] { return false; }, 200);
+    // The window as the display shows it (the web views drawn by the display as well).
+    QImage DisplayPicture() {
         QWidget* window = host->Widget();
         QScreen* screen = window->screen();
-        const QImage shot = screen ? screen->grabWindow(window->winId()).toImage() : QImage();
-        shot.save(uitest::ScreenshotDir() + u'/' + name + QStringLiteral(".png"));
-        return shot;
+        return screen ? screen->grabWindow(window->winId()).toImage() : QImage();
+    }
+    // The display's picture of the window once the place of `browser` shows a page
+    // there (nine in ten of its pixels not black; waited for up to 30 s), saved as
+    // <name>.png.
+    QImage PictureWithPage(const QString& name, ui::WebBrowser& browser) {
+        host->Flush();
+        QImage picture;
+        Pump([&] {
+            picture = DisplayPicture();
+            return NotBlack(picture, browser.AbsoluteRect()) > 0.9;
+        });
+        picture.save(uitest::ScreenshotDir() + u'/' + name + QStringLiteral(".png"));
+        return picture;
     }
     // The share of pixels in `rect` (window points) that are not black.
     static double NotBlack(const QImage& shot, const ui::RectF& rect) {
@@ -103,7 +110,7 @@ TEST_F(FirstWebView, TheStepPageThenTheReportPageRenderOnTheDisplay) {
     }, 60000));
     EXPECT_EQ(stepShows, QStringLiteral("Client and project | function"));
     ASSERT_NO_FATAL_FAILURE(ExpectTheWindowLives());
-    const QImage stepShot = DisplayShot(QStringLiteral("FirstWebViewStepPage"));
+    const QImage stepShot = PictureWithPage(QStringLiteral("FirstWebViewStepPage"), step);
     ASSERT_FALSE(stepShot.isNull());
     EXPECT_GT(NotBlack(stepShot, ui::RectF(0, 0, form->Width(), form->Height())), 0.9);
     EXPECT_GT(NotBlack(stepShot, step.AbsoluteRect()), 0.9);
@@ -135,7 +142,7 @@ TEST_F(FirstWebView, TheStepPageThenTheReportPageRenderOnTheDisplay) {
     EXPECT_TRUE(reportShows.startsWith(QStringLiteral("Harbor Street Bakery | $"))) << reportShows.toStdString() << " / "
                                                                                  << ReportStatus(proposal).toStdString();
     ASSERT_NO_FATAL_FAILURE(ExpectTheWindowLives());
-    const QImage reportShot = DisplayShot(QStringLiteral("FirstWebViewReportPage"));
+    const QImage reportShot = PictureWithPage(QStringLiteral("FirstWebViewReportPage"), report);
     EXPECT_GT(NotBlack(reportShot, report.AbsoluteRect()), 0.9);
 
     // The page files its report: its page images open over it, Done files them.
