@@ -122,6 +122,9 @@ TEST_F(FirstWebView, TheStepPageThenTheReportPageRenderOnTheDisplay) {
     ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
     ASSERT_TRUE(Settle());
     TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
+    // The page addresses the port of the templates: a program that took it meanwhile
+    // would answer the page instead.
+    ASSERT_EQ(reportServers->RunningPort(), TReportRESTServer::kDefaultPort) << "another program holds the port";
     {
         ui::TabControl* tabs = proposal.tcProposalView;
         const ui::RectF header = tabs->TabRect(2);
