@@ -398,6 +398,8 @@ private:
     void InvalidateList() { Repaint(); }
     void UpdateScrollingLimits();
     void UpdateScrollBar();
+    // The scroll bar's small change and the wheel's step: half a default row.
+    float SmallScrollStep() const { return float(GetDefaultItemHeight()) * 0.5f; }
     void ScrollBarChange();
     void SetScrollViewPosInternal(float position);
     void UpdateAppearanceObjects(TListItemPurposes purposes);

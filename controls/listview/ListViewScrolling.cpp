@@ -181,7 +181,7 @@ void TKOCustomListView::UpdateScrollBar() {
     else if (m_scrollViewPos > content - h) viewport = h - (m_scrollViewPos - (content - h));
     m_scrollBar->BeginUpdate();
     m_scrollBar->SetMax(content + 2 * float(m_sideSpace));
-    m_scrollBar->SetSmallChange(float(GetDefaultItemHeight()) * 0.5f);
+    m_scrollBar->SetSmallChange(SmallScrollStep());
     m_scrollBar->SetVisible(h < content);
     m_scrollBar->SetViewportSize(viewport);
     m_scrollBar->SetValue(m_scrollViewPos);

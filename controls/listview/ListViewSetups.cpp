@@ -189,6 +189,9 @@ void THomeListViewSetup::StyleRows(TKOHomeListItemAppearance& rows) {
     StyleDetail(rows.MultiDetail1);
     StyleDetail(rows.MultiDetail2);
     StyleDetail(rows.TextBottom);
+    // A long summary goes on in a second line of its band rather than off the row.
+    rows.TextBottom.SetWordWrap(true);
+    rows.TextBottom.SetTrimming(ui::TextTrimming::Character);
     StyleImage(rows.Image());
     StyleTag(rows.Tag);
     for (TKOActionButtonObjectAppearance* button : {&rows.ActionButtonRight, &rows.ActionButtonMiddleRight, &rows.ActionButtonMiddleLeft}) {

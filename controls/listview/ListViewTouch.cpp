@@ -291,7 +291,10 @@ void TKOCustomListView::ProcessTapSelect() {
 void TKOCustomListView::MouseWheel(ui::ShiftState shift, int wheelDelta, bool& handled) {
     ui::StyledControl::MouseWheel(shift, wheelDelta, handled);
     if (handled || m_disableMouseWheel || (shift & ui::ssHorizontal)) return;
-    const float step = m_scrollBar ? m_scrollBar->SmallChange() : Height() / 5;
+    // Half a default row a notch. The scroll bar's small change says the same once it
+    // has been updated, which a list with touch tracking does only while it is dragged,
+    // so the step is not read from it.
+    const float step = m_scrollBar ? SmallScrollStep() : Height() / 5;
     SetScrollViewPos(m_scrollViewPos + step * (float(wheelDelta) / -float(ui::WheelDeltaPerNotch)));
     handled = true;
 }

@@ -253,7 +253,8 @@ void TKOHomeListItemAppearance::UpdateSizes() {
         if (W(ActionButtonRight) > 0) room -= 8 + W(ActionButtonRight) + W(ActionButtonMiddleLeft);
         for (TKOCommonObjectAppearance* t : std::initializer_list<TKOCommonObjectAppearance*>{&Text(), &MultiDetail1, &MultiDetail2})
             t->SetInternalWidth(std::max(1.f, room));
-        TextBottom.SetInternalWidth(width);
+        // The bottom line runs under the buttons to the row's right edge, not past it.
+        TextBottom.SetInternalWidth(std::max(1.f, width - X(Text())));
         Tag.SetInternalWidth(width);
     }
     EndUpdate();

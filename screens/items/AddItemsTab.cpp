@@ -1116,6 +1116,13 @@ void TControllerListViewDisplay::FillSearchList(bool recommend) {
 
 void TControllerListViewDisplay::FillExistingSearchList() { FillSearchList(false); }
 
+void TControllerListViewDisplay::FillExistingSearchListForSearchText() {
+    const QString searchText = view.edtAddSearchCatalog->GetText();
+    if (vmAddItem) vmAddItem->addItemSearchLookup.Filter(searchText);
+    FilterCatalogue(searchText, GetCurrentAreaAllowedModule(), true, true, QString(), UsesFileKindFundingFilter());
+    FillExistingSearchList();
+}
+
 void TControllerListViewDisplay::FillRecommendationSearchList() { FillSearchList(true); }
 
 void TControllerListViewDisplay::DoAddSearchCatalogChangeTracking() {

@@ -490,10 +490,7 @@ void TControllerListViewDisplay::DoAddMeasureCountDone() {
     // catalogue is then filtered as after an add and the list's catalogue rows follow.
     SetAddItemMode(TAddItemMode::aiModeAddExisting);
     RefreshItemsInArea();
-    const QString searchText = view.edtAddSearchCatalog->GetText();
-    if (vmAddItem) vmAddItem->addItemSearchLookup.Filter(searchText);
-    FilterCatalogue(searchText, GetCurrentAreaAllowedModule(), true, true, QString(), UsesFileKindFundingFilter());
-    FillExistingSearchList();
+    FillExistingSearchListForSearchText();
     CloseItemCountDialogDeferred();
 }
 

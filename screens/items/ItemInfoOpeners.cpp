@@ -15,7 +15,8 @@
 namespace {
 
 // The add-items tab after its item info closed: the file stored with its measures,
-// the area's rows and the search list refreshed, the pop-up released.
+// the area's rows and the search list refreshed (still for what the search field
+// holds), the pop-up released.
 void DoAddTabItemInfoClose(TControllerListViewDisplay& list, TKOApplication& application) {
     if (TIBF_File* file = application.CurrentFile()) {
         if (list.measureEngine && list.measureEngine->FileRef() == file) list.measureEngine->UpdateFile();
@@ -26,7 +27,7 @@ void DoAddTabItemInfoClose(TControllerListViewDisplay& list, TKOApplication& app
     list.RefreshItemsInArea();
     list.RestoreAddItemsSelection();
     list.FillExistingAndMeasureLookup(false);
-    list.FillExistingSearchList();
+    list.FillExistingSearchListForSearchText();
     list.deferredMenuCloseTimer->SetEnabled(true);
     list.ReleasePopupDeferred();
 }

@@ -234,6 +234,9 @@ public:
     // catalogue rows.
     void FillExistingSearchList();
     void FillRecommendationSearchList();
+    // The add-existing search list for the search field's text (as after an add): the
+    // file rows and the catalogue, existing and recommended rows, filtered by it.
+    void FillExistingSearchListForSearchText();
     // The allowed class-mapping module of the current area (empty without one).
     QString GetCurrentAreaAllowedModule() const;
     // The search field's text changed: the file rows and the catalogue filtered, the

@@ -396,10 +396,7 @@ void TControllerListViewDisplay::FinishItemAdd(TIBF_Area* area, TIBF_AreaItem* i
     RefreshItemsInArea();
     addItemModeData.areaItemExisting = item;
     FillExistingAndMeasureLookup(false);
-    const QString searchText = view.edtAddSearchCatalog->GetText();
-    if (vmAddItem) vmAddItem->addItemSearchLookup.Filter(searchText);
-    FilterCatalogue(searchText, GetCurrentAreaAllowedModule(), true, true, QString(), UsesFileKindFundingFilter());
-    FillExistingSearchList();
+    FillExistingSearchListForSearchText();
     CloseItemCountDialogDeferred();
 }
 

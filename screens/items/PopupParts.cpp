@@ -22,6 +22,10 @@ TopBar AddTopBar(ui::Component* owner, ui::Control* parent) {
     top.title = frames::AddLabel(owner, top.bar, QStringLiteral("lblTitle"), ui::AlignLayout::Client, 18, 0xFF333333);
     top.title->SetTextAlign(ui::TextAlign::Leading);
     top.title->SetFontStyle(ui::FontBold);
+    // A long title (an item's name in it) takes a second line left of the buttons
+    // instead of running under them.
+    top.title->SetWordWrap(true);
+    top.title->SetTrimming(ui::TextTrimming::Character);
     return top;
 }
 

@@ -23,7 +23,8 @@ namespace itempopups {
 constexpr float kBarHeight = 56;
 constexpr ui::TAlphaColor kCancelColor = 0xFFCC0000;
 
-// The top bar of a frame: a bold title on the left; buttons added to it go right.
+// The top bar of a frame: a bold title on the left (a long one wraps to a second
+// line); buttons added to it go right.
 struct TopBar {
     ui::Layout* bar = nullptr;
     ui::Label* title = nullptr;

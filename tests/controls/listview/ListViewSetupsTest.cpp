@@ -82,6 +82,7 @@ TEST_F(Setups, HomeRows) {
     auto& home = *dynamic_cast<TKOHomeListItemAppearance*>(list.ItemAppearanceObjects().ItemObjects());
     EXPECT_EQ(home.TextBottom.TextColor(), 0xFF5F5F5Fu);
     EXPECT_EQ(home.TextBottom.FontSize(), 12);
+    EXPECT_TRUE(home.TextBottom.WordWrap()) << "a long summary takes a second line";
     EXPECT_TRUE(home.ActionButtonMiddleLeft.Visible());
     EXPECT_EQ(home.ActionButtonMiddleLeft.AppearanceData().ForeGroundGlyphSize, 28);
 }

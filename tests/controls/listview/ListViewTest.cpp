@@ -852,6 +852,24 @@ TEST_F(Touch, KeysMoveTheCurrentRowPastHeaders) {
     EXPECT_EQ(log.count("change"), 6);
 }
 
+// On the tablet the scroll bar is updated only while the list is dragged; the wheel
+// moves half a default row a notch all the same, from the first turn on, and a turn
+// back moves it back.
+TEST_F(Touch, TheWheelMovesHalfADefaultRowANotchBeforeAnyDrag) {
+    for (const int rowHeight : {44, 90}) {
+        SCOPED_TRACE(rowHeight);
+        list->ItemAppearance().SetItemHeight(rowHeight);
+        list->SetScrollViewPos(0);
+        form.DispatchMouseWheel(0, -ui::WheelDeltaPerNotch, 50, 100);
+        EXPECT_EQ(list->ScrollViewPos(), rowHeight / 2.f);
+        form.DispatchMouseWheel(0, -3 * ui::WheelDeltaPerNotch, 50, 100);  // three notches in one event
+        EXPECT_EQ(list->ScrollViewPos(), 4 * rowHeight / 2.f);
+        form.DispatchMouseWheel(0, ui::WheelDeltaPerNotch, 50, 100);
+        EXPECT_EQ(list->ScrollViewPos(), 3 * rowHeight / 2.f);
+    }
+    EXPECT_FALSE(list->ScrollingActive());
+}
+
 class DesktopTouch : public Touch {
 protected:
     DesktopTouch() : Touch(false) {}

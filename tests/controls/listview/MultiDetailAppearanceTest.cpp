@@ -117,7 +117,7 @@ TEST_F(AppRows, HomeAndAssignLayouts) {
     EXPECT_EQ(h.Text().ActualPlaceOffset().x, 20);
     EXPECT_EQ(h.TextBottom.ActualPlaceOffset().x, 20);
     EXPECT_EQ(h.Text().InternalWidth(), 700 - 20 - 8 - 65 - 65) << "the middle-right button is not counted";
-    EXPECT_EQ(h.TextBottom.InternalWidth(), 700);
+    EXPECT_EQ(h.TextBottom.InternalWidth(), 700 - 20) << "to the row's right edge";
 
     list.SetItemAppearanceName("AssignToAreaItem");
     AddRow("Area");

@@ -7,6 +7,7 @@
 #include "platform/ui/Host.h"
 
 #include "platform/ui/Form.h"
+#include "platform/ui/ScrollBox.h"
 #include "platform/ui/Shapes.h"
 #include "tests/platform/ui/support/ControlsForm.h"
 #include "tests/platform/ui/support/EventLog.h"
@@ -106,6 +107,52 @@ TEST_F(Window, WheelAndKeysAreMapped) {
     Send(euro);
     EXPECT_EQ(input, QStringList({"wheel -120", "wheel 120 horizontal", "key 65 A shift", "key 13 -", "key 34 -",
                                   QStringLiteral("key 0 ") + QChar(0x20AC)}));
+}
+
+// A mouse's wheel over a scroll box of 44-point rows, through the window: a notch of
+// 120 moves the content by the box's step (a little less than a row), a notch a
+// high-resolution wheel reports in five parts as far, a turn back moves it back, and
+// at the end the box stops and the form gets the turn.
+TEST(WindowWheel, ANotchMovesAScrollBoxByItsStepUpToTheEnd) {
+    Form form;
+    form.SetSize(768, 1024);
+    auto* box = new VertScrollBox(&form);
+    box->SetParent(&form);
+    box->SetBounds(0, 0, 300, 440);
+    constexpr float rowHeight = 44;
+    for (int i = 0; i < 30; ++i) {
+        auto* row = new Rectangle(&form);
+        row->SetAlign(AlignLayout::Top);
+        row->SetHeight(rowHeight);
+        row->SetParent(box);
+    }
+    int formTurns = 0;
+    form.OnMouseWheel = [&](rtl::TObject*, ShiftState, int, bool&) { ++formTurns; };
+    WindowHost host(form);
+    host.Show();
+    const QPointF at(150, 200);
+    const auto wheel = [&](int delta, int events = 1) {
+        for (int i = 0; i < events; ++i) {
+            QWheelEvent e(at, host.Widget()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(host.Widget(), &e);
+        }
+        return box->ViewportPosition().y / rowHeight;  // rows moved from the top
+    };
+    const float notch = CustomScrollBox::WheelStep / rowHeight;
+    EXPECT_GT(notch, 0.5f);
+    EXPECT_LE(notch, 1);
+    EXPECT_FLOAT_EQ(wheel(-WheelDeltaPerNotch), notch);
+    EXPECT_FLOAT_EQ(wheel(-WheelDeltaPerNotch, 4), 5 * notch);
+    EXPECT_FLOAT_EQ(wheel(-WheelDeltaPerNotch / 5, 5), 6 * notch);
+    EXPECT_FLOAT_EQ(wheel(WheelDeltaPerNotch, 2), 4 * notch);
+    // 880 points to the end: 18 notches from the fourth.
+    wheel(-WheelDeltaPerNotch, 18);
+    EXPECT_EQ(box->ViewportPosition().y, 30 * rowHeight - 440) << "the last row whole at the bottom";
+    EXPECT_EQ(formTurns, 0);
+    wheel(-WheelDeltaPerNotch);
+    EXPECT_EQ(box->ViewportPosition().y, 30 * rowHeight - 440);
+    EXPECT_EQ(formTurns, 1) << "at the end the turn goes on to the parents";
 }
 
 TEST_F(Window, PaintsTheTreeAndRepaintsWhatChanged) {

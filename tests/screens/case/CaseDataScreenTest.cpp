@@ -41,6 +41,10 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/MeasureBuilders.h"
 
+#include <QApplication>
+#include <QWheelEvent>
+#include <QWidget>
+#include <cstdlib>
 #include <future>
 
 using screentest::RowProbe;
@@ -884,6 +888,47 @@ TEST_F(Overview, CaptionsUnderTheButtonsReadOnASelectedRow) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A mouse's wheel over the to-do list, through the window: each notch of 120 moves
+// the list by half a default row (its rows are 90 high), a turn back moves it back,
+// and turning on reaches the last row, whole at the list's bottom, and stops there.
+TEST_F(Overview, TheWheelMovesTheToDoListHalfARowANotchUpToItsLastRow) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Acme Bakery")).Save().file;
+    for (int i = 1; i <= 20; ++i) AddToDo(file, rtl::Nullable<bool>(false), QStringLiteral("To-do %1").arg(i));
+    Open(file);
+    listview::TKOListView* list = View()->lvAuditSteps;
+    ASSERT_EQ(list->Items().Count(), 20);
+    const float rowHeight = float(list->GetDefaultItemHeight());
+    ASSERT_EQ(rowHeight, 90);
+    host->Grab();
+    const ui::PointF middle = list->LocalToAbsolute(ui::PointF(list->Width() / 2, list->Height() / 2));
+    const QPointF at(middle.x, middle.y);
+    // Positive notches turn the wheel towards the user (the list moves on).
+    const auto turn = [&](int notches) {
+        for (int i = 0; i < std::abs(notches); ++i) {
+            QWheelEvent e(at, host->Widget()->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? -120 : 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(host->Widget(), &e);
+        }
+        host->Grab();
+        EXPECT_TRUE(SettleList(list));
+        return list->ScrollViewPos() / rowHeight;  // rows moved from the top
+    };
+    EXPECT_FLOAT_EQ(turn(1), 0.5f);
+    EXPECT_FLOAT_EQ(turn(4), 2.5f);
+    EXPECT_FLOAT_EQ(turn(-2), 1.5f);
+    turn(60);
+    EXPECT_EQ(int(list->ScrollViewPos()), list->GetMaxScrollViewPos());
+    const ui::RectF last = list->GetItemRect(19);
+    EXPECT_GE(last.top, 0);
+    EXPECT_LE(last.bottom, list->Height() + 0.5f);
+    Screenshot(QStringLiteral("overview_todo_wheel_last_row"));
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "app/StyledButtons.h"
 #include "casefile/FileStates.h"
 #include "controls/listview/ListItemControls.h"
+#include "controls/listview/ListItemObjects.h"
 #include "controls/listview/ListView.h"
+#include "controls/listview/MultiDetailAppearance.h"
 #include "model/FileInfo.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextControl.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/Timer.h"
 #include "screens/case/HomeScreen.h"
 #include "screens/case/NewFileWithProgramScreen.h"
@@ -508,6 +511,47 @@ TEST_F(HomeScreen, ScreenshotsOfTheListAndOfNoProjects) {
         EXPECT_FALSE(uitest::InkBox(full, QRectF(list.left + 20, list.top + r.top + 5, 300, r.Height() - 10), 0xFFFFFFFF).isEmpty())
             << i;
     }
+}
+
+
+// A site assessment with every count in its summary: the whole summary is drawn on
+// the row, its last count ("Docs: (2)") included, inside the row.
+TEST_F(HomeScreen, TheSummaryOfAFullSiteAssessmentReadsToItsEnd) {
+    SignInOnly();
+    files->File(QStringLiteral("Harbor Street Bakery")).Address("210 Harbor St", "Portsmouth", "03801", "NH")
+        .State(TEnumFileState::InProgress).ProjectSlot(1, QStringLiteral("Bakery lighting upgrade"))
+        .ProjectSlot(20, QStringLiteral("PO-55821")).AuditSteps(12, 4).Area(QStringLiteral("Sales Floor"), 14)
+        .ItemNotes(3, 4).CollectorMeasure(3).SignableDocuments(2).Stage(1, rtl::EncodeDateTime(2025, 5, 28, 14, 0, 0, 0))
+        .Save();
+    Start();
+    ASSERT_EQ(RowTexts().size(), 1);
+    const QString summary = Rows()[0].TextBottom;
+    ASSERT_TRUE(summary.endsWith(QStringLiteral("Docs: (2)"))) << summary.toStdString();
+    const QImage shot = Screenshot(QStringLiteral("CaseHomeFullSummary"));
+    // The summary's text object lies inside the row, and the whole text, laid out
+    // as the object lays it out, fits its box.
+    auto* bottom = dynamic_cast<listview::TKOListItemText*>(
+        List()->Items()[0]->Objects().FindObject(listview::TKOMultiDetailAppearanceNames::TextBottom));
+    ASSERT_NE(bottom, nullptr);
+    const ui::RectF box = bottom->LocalRect;
+    const ui::RectF row = List()->GetItemRect(0);
+    EXPECT_GE(box.left, row.left);
+    EXPECT_LE(box.right, row.right + 0.5f);
+    EXPECT_LE(box.bottom, row.bottom + 0.5f);
+    ui::TextLayout layout;
+    ui::Font font = bottom->Font().ToFont();
+    font.size = bottom->EffectiveFontSize();
+    layout.BeginUpdate();
+    layout.SetFont(font);
+    layout.SetMaxSize(ui::SizeF(box.Width(), 10000));
+    layout.SetWordWrap(bottom->WordWrap());
+    layout.SetText(bottom->Text());
+    layout.EndUpdate();
+    EXPECT_LE(layout.TextWidth(), box.Width() + 0.5f) << summary.toStdString();
+    EXPECT_LE(layout.TextHeight(), box.Height() + 0.5f) << summary.toStdString();
+    // Drawn: ink near the summary's right end, inside the list.
+    const ui::PointF end = List()->LocalToAbsolute(ui::PointF(box.left + std::min(layout.TextWidth(), box.Width()) - 40, box.top));
+    EXPECT_FALSE(uitest::InkBox(shot, QRectF(end.x, end.y, 40, box.Height()), 0xFFFFFFFF).isEmpty());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
+#include "platform/ui/TextLayout.h"
 #include "app/NavigationHeader.h"
 #include "controls/listview/ListView.h"
 #include "screens/items/InstallerTimesPopup.h"
@@ -151,6 +152,36 @@ TEST_F(InstallerTimesPopup, EveryInstallerGetsARecordAndDoneStoresThemAll) {
 // A stored value that shows rounded (a third of an hour, 12.5 minutes) is no edit:
 // Done leaves it and its date as stored. A record edited in the editor takes the
 // values and the day the editor shows.
+// A long item name: the title stays left of the bar's buttons and is drawn whole in
+// its place (on two lines when one does not hold it).
+TEST_F(InstallerTimesPopup, ALongTitleStaysLeftOfTheButtons) {
+    MakeFile();
+    made.items[0]->SetName(QStringLiteral("T8 Fluorescent 4ft 32W Recessed Troffer, Sales Floor"));
+    TSubControllerInstallerTimes* popup = OpenForItem();
+    const ui::Label& title = *popup->Frame()->lblTitle;
+    ASSERT_EQ(title.GetText(), QStringLiteral("Installer Times for %1 @ Acme").arg(made.items[0]->Name()));
+    Screenshot(QStringLiteral("ItemInstallerTimesLongTitle"));
+    const ui::RectF box = title.AbsoluteRect();
+    for (const ui::Control* button : {static_cast<ui::Control*>(popup->Frame()->btnAddTime),
+                                      static_cast<ui::Control*>(popup->Frame()->btnDone)}) {
+        if (!button->ParentedVisible()) continue;
+        EXPECT_LE(box.right, button->AbsoluteRect().left) << button->Name().toStdString();
+    }
+    const ui::TextSettings settings = title.ResultingTextSettings();
+    ui::TextLayout layout;
+    layout.BeginUpdate();
+    layout.SetFont(settings.font);
+    layout.SetWordWrap(settings.wordWrap);
+    layout.SetMaxSize(ui::SizeF(box.Width(), 10000));
+    layout.SetText(title.GetText());
+    layout.EndUpdate();
+    EXPECT_LE(layout.TextWidth(), box.Width() + 0.5f);
+    EXPECT_LE(layout.TextHeight(), box.Height() + 0.5f);
+    Tap(popup->Frame()->btnDone);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(Settle());
+}
+
 TEST_F(InstallerTimesPopup, ARoundedValueNobodyEditedStaysAsStoredWithItsDate) {
     MakeFile();
     const rtl::TDateTime old = rtl::EncodeDateTime(2024, 1, 2, 10, 0, 0, 0);

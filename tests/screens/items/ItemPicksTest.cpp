@@ -21,6 +21,7 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/TabControl.h"
 #include "screens/frames/ItemCount.h"
+#include "screens/items/ItemInfoPopup.h"
 #include "screens/items/ItemListController.h"
 #include "screens/items/ItemListView.h"
 #include "tests/screens/items/support/AddItemsFixture.h"
@@ -493,6 +494,46 @@ TEST_F(ItemPicks, ACatalogueIndexThatNoLongerFitsIsRecoveredOrLeavesTheTab) {
     EXPECT_EQ(Controller().itemCountDialog, nullptr);
     EXPECT_EQ(ItemsIn(file.areas[0]), QStringList{QStringLiteral("T8 lamp x4")});
     ASSERT_TRUE(il::LoadCatalogue(*app));
+    Leave();
+}
+
+// After an add the search list shows what the search field asks for: a specific
+// item lands at once, a generic one after its item info's Done; either way the field
+// keeps its text and the list is the one a fresh search for that text gives.
+TEST_F(ItemPicks, AfterAnAddTheSearchListFollowsTheSearchField) {
+    testsupport::StoredFile file = SmallFile();
+    il::AddItemsFixture::OpenAddTab(file.file);  // with the item info pop-up
+    TypeArea(QStringLiteral("Kitchen"));
+    const int everything = int(SearchRowTexts().size());
+    const struct {
+        const char* search;
+        const char* caption;
+        bool itemInfo;
+        const char* shot;
+    } cases[] = {
+        {"T8", "T8 fluorescent tube 4ft", false, "ItemPicks_SearchAfterAnAdd"},
+        {"Lamp", "Lamp (generic)", true, "ItemPicks_SearchAfterItemInfoDone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const QString search = QString::fromLatin1(c.search);
+        Pick(QStringLiteral("Kitchen"), search, QString::fromLatin1(c.caption), QStringLiteral("1"));
+        if (c.itemInfo) {
+            auto* info = dynamic_cast<TSubControllerItemInfo*>(Controller().tempSubControllerUsesARC.get());
+            ASSERT_NE(info, nullptr);
+            Tap(info->Frame()->btnDone);
+            Drain();
+            EXPECT_TRUE(Settle());
+            EXPECT_EQ(Controller().tempSubControllerUsesARC, nullptr);
+        }
+        Screenshot(QString::fromLatin1(c.shot));
+        EXPECT_EQ(S().edtAddSearchCatalog->GetText(), search);
+        const QStringList shown = SearchRowTexts();
+        EXPECT_LT(shown.size(), everything) << "not every item";
+        Search(QString());
+        Search(search);
+        EXPECT_EQ(shown, SearchRowTexts());
+    }
     Leave();
 }
 
