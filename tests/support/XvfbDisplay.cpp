@@ -1,17 +1,23 @@
 #include "tests/support/XvfbDisplay.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -100,6 +106,12 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
 
 XvfbDisplay::~XvfbDisplay() { Stop(); }
 
+void XvfbDisplay::UseForQt() const {
+    qputenv("DISPLAY", m_name.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("WAYLAND_DISPLAY");
+}
+
 void XvfbDisplay::Stop() {
     if (m_pid <= 0) return;
     kill(m_pid, SIGTERM);
@@ -114,6 +126,36 @@ void XvfbDisplay::Stop() {
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
     m_pid = -1;
+}
+
+std::optional<int> StartTestDisplay(std::unique_ptr<XvfbDisplay>& display, int width, int height) {
+    if (qEnvironmentVariable("KELVANE_TEST_DISPLAY") != QLatin1String("xvfb")) return std::nullopt;
+    display = std::make_unique<XvfbDisplay>(width, height);
+    if (display->Started()) {
+        display->UseForQt();
+        return std::nullopt;
+    }
+    const QByteArray why = display->Error().toLocal8Bit();
+    if (InContinuousIntegration()) {
+        std::fprintf(stderr, "No X display for the tests: %s\n", why.constData());
+        std::fflush(stderr);
+        return 1;
+    }
+    std::printf("[  SKIPPED ] No X display for the tests: %s\n", why.constData());
+    std::fflush(stdout);
+    return 0;
+}
+
+void KeepGlDriversLoaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace testsupport

@@ -22,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -43,12 +42,6 @@ protected:
         Pump([&] { return done; }, 30000);
         return value;
     }
-    // The window as the display shows it (the web views drawn by the display as well).
-    QImage DisplayPicture() {
-        QWidget* window = host->Widget();
-        QScreen* screen = window->screen();
-        return screen ? screen->grabWindow(window->winId()).toImage() : QImage();
-    }
     // The display's picture of the window once the place of `browser` shows a page
     // there (nine in ten of its pixels not black; waited for up to 30 s), saved as
     // <name>.png.
@@ -56,25 +49,15 @@ protected:
         host->Flush();
         QImage picture;
         Pump([&] {
-            picture = DisplayPicture();
-            return NotBlack(picture, browser.AbsoluteRect()) > 0.9;
+            picture = uitest::DisplayPicture(host->Widget());
+            return LitShare(picture, browser.AbsoluteRect()) > 0.9;
         });
         picture.save(uitest::ScreenshotDir() + u'/' + name + QStringLiteral(".png"));
         return picture;
     }
     // The share of pixels in `rect` (window points) that are not black.
-    static double NotBlack(const QImage& shot, const ui::RectF& rect) {
-        const qreal scale = shot.devicePixelRatio() > 0 ? shot.devicePixelRatio() : 1;
-        const QRect area = QRectF(rect.left * scale, rect.top * scale, (rect.right - rect.left) * scale,
-                                  (rect.bottom - rect.top) * scale)
-                               .toAlignedRect()
-                               .intersected(shot.rect());
-        if (area.isEmpty()) return 0;
-        qint64 lit = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                if (qGray(shot.pixel(x, y)) > 16) ++lit;
-        return double(lit) / double(qint64(area.width()) * area.height());
+    static double LitShare(const QImage& shot, const ui::RectF& rect) {
+        return uitest::LitShare(shot, QRectF(QPointF(rect.left, rect.top), QPointF(rect.right, rect.bottom)));
     }
     // The window is still shown on the display.
     void ExpectTheWindowLives() {
@@ -112,8 +95,8 @@ TEST_F(FirstWebView, TheStepPageThenTheReportPageRenderOnTheDisplay) {
     ASSERT_NO_FATAL_FAILURE(ExpectTheWindowLives());
     const QImage stepShot = PictureWithPage(QStringLiteral("FirstWebViewStepPage"), step);
     ASSERT_FALSE(stepShot.isNull());
-    EXPECT_GT(NotBlack(stepShot, ui::RectF(0, 0, form->Width(), form->Height())), 0.9);
-    EXPECT_GT(NotBlack(stepShot, step.AbsoluteRect()), 0.9);
+    EXPECT_GT(LitShare(stepShot, ui::RectF(0, 0, form->Width(), form->Height())), 0.9);
+    EXPECT_GT(LitShare(stepShot, step.AbsoluteRect()), 0.9);
     ASSERT_TRUE(TapOn(popup->view->btnDone));
     ASSERT_TRUE(Settle());
 
@@ -146,7 +129,7 @@ TEST_F(FirstWebView, TheStepPageThenTheReportPageRenderOnTheDisplay) {
                                                                                  << ReportStatus(proposal).toStdString();
     ASSERT_NO_FATAL_FAILURE(ExpectTheWindowLives());
     const QImage reportShot = PictureWithPage(QStringLiteral("FirstWebViewReportPage"), report);
-    EXPECT_GT(NotBlack(reportShot, report.AbsoluteRect()), 0.9);
+    EXPECT_GT(LitShare(reportShot, report.AbsoluteRect()), 0.9);
 
     // The page files its report: its page images open over it, Done files them.
     ASSERT_TRUE(Pump([&] { return Find<TSubViewFrmDocument>() != nullptr || ReportStatus(proposal).startsWith(u"failed"); },

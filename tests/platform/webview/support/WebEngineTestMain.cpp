@@ -9,14 +9,13 @@
 // (PrepareWebEngine); the web engine keeps its profiles' preferences there.
 //
 // The platform is offscreen, or, with KELVANE_TEST_DISPLAY=xvfb, the X display a user
-// has (xcb) on an Xvfb of the run's own. Without Xvfb that run is skipped, and in
-// continuous integration it fails.
+// has (xcb) on an Xvfb of the run's own (XvfbDisplay.h). Without Xvfb that run is
+// skipped, and in continuous integration it fails.
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/MainThread.h"
 #include "platform/webview/WebEngineView.h"
-#include "tests/support/TestSupport.h"
 #include "tests/platform/webview/support/WebEngineTestRun.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -25,36 +24,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
-#include <dlfcn.h>
-#include <link.h>
-#include <string>
-#include <vector>
 #include <csignal>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
 
 QString g_runFolder;
-
-// Mesa's GL driver (a DRI module the GL library loads for an X display) leaves a few
-// blocks allocated when the closing display unloads it, and the leak check then cannot
-// read their frames. Kept loaded to the end of the process, it is named by the
-// sanitizers' suppressions like the other system libraries.
-void KeepGlDriversLoaded() {
-    std::vector<std::string> drivers;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* found) {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
-            return 0;
-        },
-        &drivers);
-    for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
 
 }  // namespace
 
@@ -87,29 +65,14 @@ int main(int argc, char** argv) {
     qunsetenv("XDG_STATE_HOME");
 
     std::unique_ptr<testsupport::XvfbDisplay> display;
-    if (qEnvironmentVariable("KELVANE_TEST_DISPLAY") == QLatin1String("xvfb")) {
-        display = std::make_unique<testsupport::XvfbDisplay>(1024, 1280);
-        if (!display->Started()) {
-            const QByteArray why = display->Error().toLocal8Bit();
-            if (testsupport::InContinuousIntegration()) {
-                std::fprintf(stderr, "No X display for the tests: %s\n", why.constData());
-                return 1;
-            }
-            std::printf("[  SKIPPED ] No X display for the tests: %s\n", why.constData());
-            return 0;
-        }
-        qputenv("DISPLAY", display->Name().toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qunsetenv("WAYLAND_DISPLAY");
-    } else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    if (const std::optional<int> status = testsupport::StartTestDisplay(display)) return *status;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     webview::PrepareWebEngine(run.filePath(QStringLiteral("documents/TAVO/UserFolders")));
     QApplication app(argc, argv);
     rtl::MainThread::Initialize();
     rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
     rtl::SetDocumentsPath(run.filePath(QStringLiteral("documents")));
     const int failed = RUN_ALL_TESTS();
-    KeepGlDriversLoaded();
+    testsupport::KeepGlDriversLoaded();
     return failed;
 }

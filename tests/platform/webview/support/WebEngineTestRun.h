@@ -1,7 +1,7 @@
 #pragma once
-// The folders of a run of a web view test program (its entry, WebEngineTestMain.cpp,
-// makes them under the build tree and removes them at the end, after the web engine
-// has shut down).
+// The folders of a run of a web view test program: its entry, WebEngineTestMain.cpp,
+// makes them under the build tree and keeps them after the run (the web engine writes
+// into them until it has shut down); the next run of the program removes them.
 
 #include <QString>
 
