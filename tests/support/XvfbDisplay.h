@@ -54,10 +54,10 @@ private:
 std::optional<int> StartTestDisplay(std::unique_ptr<XvfbDisplay>& display, int width = 1024, int height = 1280);
 
 // Call after the tests, while the application object still exists: keeps the GL
-// drivers an X display loaded (Mesa's DRI modules) to the end of the process. They
-// leave a few blocks allocated when the closing display unloads them, and the leak
-// check could not read their frames then; loaded, the sanitizers' suppressions name
-// them like the other system libraries.
+// drivers that an X display loaded (Mesa's DRI modules) to the end of the process.
+// They leave a few blocks allocated when the closing display unloads them, and the
+// leak check could not read their frames then; loaded, the sanitizers' suppressions
+// name them like the other system libraries.
 void KeepGlDriversLoaded();
 
 }  // namespace testsupport

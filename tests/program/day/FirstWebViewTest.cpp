@@ -2,9 +2,9 @@
 // Xvfb): a step page opened with "Info..." on the overview's to-do list is the first
 // web view of the program, then the proposal workspace's report page. Each renders
 // (the page's own script reports what it shows, and the window as the display shows it
-// is not black) and the window lives on. Run in a process of its own
-// (test_program_first_web_view), so that nothing shows a web view before. Then what the
-// web engine wrote is looked for: nothing in the home folder.
+// is not black and has that text drawn) and the window lives on. Run in a process of
+// its own (test_program_first_web_view), so that nothing shows a web view before. Then
+// what the web engine wrote is looked for: nothing in the home folder.
 
 #include "app/PresentationController.h"
 #include "app/StyledButtons.h"
@@ -42,17 +42,36 @@ protected:
         Pump([&] { return done; }, 30000);
         return value;
     }
-    // The display's picture of the window once the place of `browser` shows a page
-    // there (nine in ten of its pixels not black; waited for up to 30 s), saved as
-    // <name>.png.
-    QImage PictureWithPage(const QString& name, ui::WebBrowser& browser) {
+    // Where the text of the first element that `selector` names lies in the window
+    // (points): the box of the element's contents in the page, moved to the browser's
+    // place. Empty when the page has no such element or it holds no text.
+    QRectF TextPlace(ui::WebBrowser& browser, const QString& selector) {
+        const QVariantList box =
+            Evaluate(browser, QStringLiteral("(function (e) { if (!e) return []; const r = document.createRange();"
+                                             " r.selectNodeContents(e); const b = r.getBoundingClientRect();"
+                                             " return [b.left, b.top, b.width, b.height]; })(document.querySelector('%1'))")
+                                  .arg(selector))
+                .toList();
+        if (box.size() != 4) return QRectF();
+        const ui::RectF at = browser.AbsoluteRect();
+        return QRectF(at.left + box[0].toDouble(), at.top + box[1].toDouble(), box[2].toDouble(), box[3].toDouble());
+    }
+    // The display's picture of the window once the place of `browser` shows its page
+    // there: nine in ten of its pixels not black, and dark glyphs where the page has the
+    // text of `selector` (the display shows what the page's script has written; waited
+    // for up to 30 s). Saved as <name>.png.
+    QImage PictureWithPage(const QString& name, ui::WebBrowser& browser, const QString& selector) {
         host->Flush();
+        const QRectF text = TextPlace(browser, selector);
+        EXPECT_FALSE(text.isEmpty()) << selector.toStdString();
         QImage picture;
-        Pump([&] {
+        const bool shown = Pump([&] {
             picture = uitest::DisplayPicture(host->Widget());
-            return LitShare(picture, browser.AbsoluteRect()) > 0.9;
+            return LitShare(picture, browser.AbsoluteRect()) > 0.9 &&
+                   !uitest::InkBox(picture, text, 0xFFFFFFFF, 127).isEmpty();
         });
         picture.save(uitest::ScreenshotDir() + u'/' + name + QStringLiteral(".png"));
+        EXPECT_TRUE(shown) << name.toStdString() << ": the display does not show the page's " << selector.toStdString();
         return picture;
     }
     // The share of pixels in `rect` (window points) that are not black.
@@ -93,7 +112,7 @@ TEST_F(FirstWebView, TheStepPageThenTheReportPageRenderOnTheDisplay) {
     }, 60000));
     EXPECT_EQ(stepShows, QStringLiteral("Client and project | function"));
     ASSERT_NO_FATAL_FAILURE(ExpectTheWindowLives());
-    const QImage stepShot = PictureWithPage(QStringLiteral("FirstWebViewStepPage"), step);
+    const QImage stepShot = PictureWithPage(QStringLiteral("FirstWebViewStepPage"), step, QStringLiteral("h3"));
     ASSERT_FALSE(stepShot.isNull());
     EXPECT_GT(LitShare(stepShot, ui::RectF(0, 0, form->Width(), form->Height())), 0.9);
     EXPECT_GT(LitShare(stepShot, step.AbsoluteRect()), 0.9);
@@ -128,7 +147,7 @@ TEST_F(FirstWebView, TheStepPageThenTheReportPageRenderOnTheDisplay) {
     EXPECT_TRUE(reportShows.startsWith(QStringLiteral("Harbor Street Bakery | $"))) << reportShows.toStdString() << " / "
                                                                                  << ReportStatus(proposal).toStdString();
     ASSERT_NO_FATAL_FAILURE(ExpectTheWindowLives());
-    const QImage reportShot = PictureWithPage(QStringLiteral("FirstWebViewReportPage"), report);
+    const QImage reportShot = PictureWithPage(QStringLiteral("FirstWebViewReportPage"), report, QStringLiteral("#total"));
     EXPECT_GT(LitShare(reportShot, report.AbsoluteRect()), 0.9);
 
     // The page files its report: its page images open over it, Done files them.
