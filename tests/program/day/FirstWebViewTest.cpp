@@ -19,6 +19,7 @@
 #include "screens/proposal/ProposalViewNew.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/program/day/support/WorkingDayFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,9 +125,18 @@ TEST_F(FirstWebView, TheStepPageThenTheReportPageRenderOnTheDisplay) {
     ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
     ASSERT_TRUE(Settle());
     TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
-    // The page addresses the port of the templates: a program that took it meanwhile
-    // would answer the page instead.
-    ASSERT_EQ(reportServers->RunningPort(), TReportRESTServer::kDefaultPort) << "another program holds the port";
+    // The page addresses the port of the templates, on which the workspace started its
+    // server with the program. Another program that took the port between the test's
+    // wait for it and that start (a test of another checkout) would answer the page
+    // instead: the rest is skipped then, and fails in continuous integration.
+    if (reportServers->RunningPort() != TReportRESTServer::kDefaultPort) {
+        const std::string held = QStringLiteral("port %1 of this machine was taken by another program before the "
+                                                "program's report server started; the report page needs it")
+                                     .arg(TReportRESTServer::kDefaultPort)
+                                     .toStdString();
+        if (testsupport::InContinuousIntegration()) FAIL() << held;
+        GTEST_SKIP() << held;
+    }
     {
         ui::TabControl* tabs = proposal.tcProposalView;
         const ui::RectF header = tabs->TabRect(2);
