@@ -5,6 +5,8 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/internal/WebViewCoverage.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>

@@ -25,6 +25,7 @@
 #include "platform/ui/Control.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -132,8 +133,9 @@ public:
 private:
     WebViewOptions m_options;
     std::unique_ptr<IWebView> m_view;
-    // Where the view was last placed, and whether shown there.
-    QWidget* m_window = nullptr;
+    // Where the view was last placed (null once that window has gone), and whether
+    // shown there.
+    QPointer<QWidget> m_window;
     QRect m_rect;
     bool m_shown = false;
     // Covered, and the picture drawn meanwhile once it has come (m_pictured).
