@@ -495,6 +495,7 @@ void TExpressionEngine::StoreGlobalProperties() {
     // another spelling) leaves the column, and with it the file's modified mark, alone.
     const QString text = properties->ToJSONString();
     const QString stored = FFileRef->GlobalScriptProperties().ValueOrDefault();
+    if (stored == text) return;  // as stored, in this spelling: the usual case after a first write
     QString storedText;
     if (!stored.isEmpty()) {
         try {
