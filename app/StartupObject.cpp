@@ -92,8 +92,9 @@ void TStartupObject::StartWorkingAction() {
             TPresentationController& screens = application.PresentationController();
             if (settings->Password().isEmpty() && screens.IsRegistered(TViewEnum::Account)) {
                 // The password was not kept from the last start (no keyring on this
-                // desktop): it is asked for on the account screen before anything
-                // talks to the server; going back leads to the project list.
+                // desktop, or one that could not take it): it is asked for on the
+                // account screen before anything talks to the server; going back
+                // leads to the project list.
                 LogMessage(ltInfo, QStringLiteral("No password kept on this device: the account screen asks for it"));
                 screens.PresentViewWithInsert(TViewEnum::Account, TViewEnum::Home);
             } else {

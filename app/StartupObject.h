@@ -6,8 +6,9 @@
 // the installation an application id when it has none, moves a password still kept in
 // an old row into the secure store, and presents the home screen when the account is
 // set up and the first synchronisation is done, else the welcome screen. When the
-// secure store kept no password from the last start (a desktop without a keyring),
-// the account screen comes first to ask for it, with the home screen behind it.
+// secure store kept no password from the last start (a desktop without a keyring, or
+// with one whose login collection is missing or locked), the account screen comes
+// first to ask for it, with the home screen behind it.
 //
 // config.xml is an INI file (section and key names ignore case, a value runs to the
 // end of its line) read on the first start only:

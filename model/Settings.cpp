@@ -31,7 +31,9 @@ void TKOSettings::SetPassword(const QString& value) {
     FIBLITE_Password.clear();
 }
 
-bool TKOSettings::IsPasswordKept() const { return device::SecureStore().KeepsAcrossStarts(kSettingsPasswordKey); }
+bool TKOSettings::IsPasswordKept() const { return PasswordKeeping() == device::SecretKeeping::Kept; }
+
+device::SecretKeeping TKOSettings::PasswordKeeping() const { return device::SecureStore().Keeping(kSettingsPasswordKey); }
 
 void TKOSettings::MoveSecretsToSecureStore() {
     if (FIBLITE_Password.isEmpty()) return;

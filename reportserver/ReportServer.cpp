@@ -138,8 +138,10 @@ void TReportRESTServer::StartServer() {
     limits.writeTimeoutMs = m_limits.writeTimeoutMs;
     limits.threadCount = m_limits.threadCount;
     limits.connectionReadTimeMs = m_limits.connectionReadTimeMs;
+    limits.maxBodyMemoryBytes = m_limits.maxBodyMemoryBytes;
+    limits.bodyMemoryFactor = kBodyMemoryFactor;
     server->SetLimits(limits);
-    server->SetBodyRule([this](const net::HttpServerRequest& head) { return BodyRule(head); });
+    server->SetHeadRule([this](const net::HttpServerRequest& head) { return HeadDecision(head); });
     const int port = server->Listen(QStringLiteral("127.0.0.1"), m_port);  // raises when the port is taken
     if (m_port == 0) m_port = port;
     m_listenPort = port;
@@ -220,45 +222,78 @@ bool TReportRESTServer::CarriesSecret(const net::HttpServerRequest& request) con
     return difference == 0;
 }
 
-void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpServerReply& reply) {
+TReportRESTServer::TAdmission TReportRESTServer::Admit(const net::HttpServerRequest& request,
+                                                       net::HttpServerReply& reply) const {
+    TAdmission admission;
     if (!IsOwnHost(request.Header("Host"))) {
         LogFormat(ltInfo, QStringLiteral("Report server refused a request for host %s"),
                   {reportserver::LogSafe(QString::fromUtf8(request.Header("Host")))});
-        return PlainAnswer(reply, 403, "Forbidden");
+        PlainAnswer(reply, 403, "Forbidden");
+        return admission;
     }
     if (request.HasHeader("Origin") && !IsAllowedOrigin(request)) {
         LogFormat(ltInfo, QStringLiteral("Report server refused a request from origin %s"),
                   {reportserver::LogSafe(QString::fromUtf8(request.Header("Origin")))});
-        return PlainAnswer(reply, 403, "Forbidden");
+        PlainAnswer(reply, 403, "Forbidden");
+        return admission;
     }
 
     // The path as sent, each segment percent-decoded once.
-    QByteArray path;
     QStringList segments;
-    if (!PathOf(request.target, path, segments)) return PlainAnswer(reply, 404, "Not Found");
-
-    const TReportRoute* route = nullptr;
-    TReportRequest routed;
-    if (AnswerPreflight(request, segments, reply)) return;
-    switch (m_router.Find(request.method, segments, request.Header("Content-Type"), request.Header("Accept"), route,
-                          routed.params)) {
+    if (!PathOf(request.target, admission.path, segments)) {
+        PlainAnswer(reply, 404, "Not Found");
+        return admission;
+    }
+    if (AnswerPreflight(request, segments, reply)) {
+        admission.kind = TAdmission::TKind::Preflight;
+        return admission;
+    }
+    switch (m_router.Find(request.method, segments, request.Header("Content-Type"), request.Header("Accept"),
+                          admission.route, admission.params)) {
     case TReportRouter::TMatch::NotFound:
-        return PlainAnswer(reply, 404, "Not Found");
+        PlainAnswer(reply, 404, "Not Found");
+        return admission;
     case TReportRouter::TMatch::MethodNotAllowed:
-        return PlainAnswer(reply, 405, "Method " + request.method + " not allowed");
+        PlainAnswer(reply, 405, "Method " + request.method + " not allowed");
+        return admission;
     case TReportRouter::TMatch::Found:
         break;
     }
-    // A body beyond the route's cap (the connection refuses it as it arrives; this holds
-    // for requests handed over whole).
+    admission.kind = TAdmission::TKind::Routed;
+    return admission;
+}
+
+namespace {
+
+// The headers of the refusal of a body beyond the route's cap.
+QList<QPair<QByteArray, QByteArray>> RefusalHeaders(const TReportRoute& route) {
+    if (route.refusalCorsMethods.isEmpty()) return {};
+    TReportAnswer refusal;
+    refusal.SetCors(route.refusalCorsMethods);
+    return refusal.headers;
+}
+
+}  // namespace
+
+void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpServerReply& reply) {
+    // The checks of HeadDecision: the server has made them on the head before the body
+    // came; they hold here for requests handed over whole.
+    TAdmission admission = Admit(request, reply);
+    if (admission.kind != TAdmission::TKind::Routed) return;
+    const TReportRoute* route = admission.route;
+    const QByteArray& path = admission.path;
+    // A body beyond the route's cap (the connection refuses it from its head or as it
+    // arrives; this holds for requests handed over whole).
     if (route->maxBodyBytes > 0 && request.body.size() > route->maxBodyBytes) {
         LogFormat(ltInfo, QStringLiteral("Report server: %s %s refused %s bytes, more than %s"),
                   {QString::fromLatin1(request.method), reportserver::LogSafe(QString::fromUtf8(path)),
                    QString::number(request.body.size()), QString::number(route->maxBodyBytes)});
         PlainAnswer(reply, 413, "Payload Too Large");
-        reply.headers = BodyRule(request).refusalHeaders;
+        reply.headers = RefusalHeaders(*route);
         return;
     }
+    TReportRequest routed;
+    routed.params = std::move(admission.params);
     routed.method = request.method;
     routed.path = QString::fromUtf8(path);
     routed.body = request.body;
@@ -289,23 +324,17 @@ void TReportRESTServer::Handle(const net::HttpServerRequest& request, net::HttpS
     reply.headers = answer.headers;
 }
 
-net::HttpBodyRule TReportRESTServer::BodyRule(const net::HttpServerRequest& head) const {
-    net::HttpBodyRule rule;
-    QByteArray path;
-    QStringList segments;
-    if (!PathOf(head.target, path, segments)) return rule;
-    const TReportRoute* route = nullptr;
-    QHash<QString, QString> params;
-    if (m_router.Find(head.method, segments, head.Header("Content-Type"), head.Header("Accept"), route, params) !=
-        TReportRouter::TMatch::Found)
-        return rule;
-    rule.maxBytes = route->maxBodyBytes;
-    if (!route->refusalCorsMethods.isEmpty()) {
-        TReportAnswer refusal;
-        refusal.SetCors(route->refusalCorsMethods);
-        rule.refusalHeaders = refusal.headers;
+net::HttpHeadDecision TReportRESTServer::HeadDecision(const net::HttpServerRequest& head) const {
+    net::HttpHeadDecision decision;
+    net::HttpServerReply reply;
+    const TAdmission admission = Admit(head, reply);
+    if (admission.kind == TAdmission::TKind::Refused) {
+        decision.answer = reply;
+    } else if (admission.route) {
+        decision.maxBodyBytes = admission.route->maxBodyBytes;
+        decision.refusalHeaders = RefusalHeaders(*admission.route);
     }
-    return rule;
+    return decision;
 }
 
 // ---- helpers --------------------------------------------------------------------------------

@@ -13,12 +13,17 @@
 // preflights (OPTIONS) pass without it and list it among the allowed headers. Anything
 // else is refused with 403 before any route runs.
 //
-// Bodies are capped (413), chunked ones as they arrive: by the server, and tighter by
-// each route that stores what it is sent into the open project. The request line,
-// headers and body must arrive within an overall deadline, and a kept-alive connection
-// has the same time in all for waiting for and reading its requests; a connection waits
-// for its next request's head without a thread, and the connections share a bounded set
-// of threads for their requests.
+// These checks, and the route's match (404, 405), are made on the request's head alone
+// (HeadDecision, the same code that Handle runs): a refused request is answered at once,
+// before a byte of its body is read, and its connection closes. Bodies are capped (413),
+// from their Content-Length or, chunked, as they arrive: by the server, and tighter by
+// each route that stores what it is sent into the open project. Requests with a body
+// take at most TLimits::maxBodyMemoryBytes at once, each counted at kBodyMemoryFactor
+// times its body; one beyond it is answered 503 from its head. The request line, headers
+// and body must arrive within an overall deadline, and a kept-alive connection has the
+// same time in all for waiting for and reading its requests; a connection holds no
+// thread while its head or body arrives, and the connections share a bounded set of
+// threads for their complete requests.
 //
 // Handlers run on the connection threads. They never touch entities there: every read
 // and change of the open project file, the settings row and the store is handed to the
@@ -47,7 +52,7 @@ namespace net {
 class HttpServer;
 struct HttpServerRequest;
 struct HttpServerReply;
-struct HttpBodyRule;
+struct HttpHeadDecision;
 }  // namespace net
 class TRESTServiceModel;
 
@@ -166,7 +171,16 @@ public:
         // Requests waiting for or working on the main thread at once: as many as a browser
         // sends to one server at a time (6), 10 of the 16 threads stay for the others.
         int maxMainThreadWaiters = 6;
+        // The memory that requests with a body take at once, each counted at
+        // kBodyMemoryFactor times its body (announced, or what has arrived of a chunked
+        // one) from its head until its route has answered: enough for one body at the
+        // cap.
+        qint64 maxBodyMemoryBytes = 320 * 1024 * 1024;
     };
+    // What one body byte takes while its route reads it: the body (1), its text in
+    // UTF-16 (2) and the strings of the parsed document (2), as the PDF and page routes
+    // read theirs.
+    static constexpr int kBodyMemoryFactor = 5;
 
     // Creates the server for the port (0: a free port chosen at start) with its routes;
     // it does not listen yet. `host` is not owned and must outlive the server.
@@ -202,11 +216,22 @@ public:
 
     // Answers one request as the server does (also used by the tests without sockets).
     void Handle(const net::HttpServerRequest& request, net::HttpServerReply& reply);
-    // The cap of a request's body and the headers of its refusal, from its head: the
-    // route's own cap where it has one.
-    net::HttpBodyRule BodyRule(const net::HttpServerRequest& head) const;
+    // What the server makes of a request from its head, before its body is read: the
+    // refusal of a request for another host, from a foreign origin, without the secret,
+    // or matching no route; else the cap of its body and the headers of its refusal (the
+    // route's own cap where it has one).
+    net::HttpHeadDecision HeadDecision(const net::HttpServerRequest& head) const;
 
 private:
+    // What a request's head makes of it: refused (the answer is set), a preflight that
+    // the server answers itself (the answer is set), or a route's.
+    struct TAdmission {
+        enum class TKind { Refused, Preflight, Routed } kind = TKind::Refused;
+        const TReportRoute* route = nullptr;
+        QHash<QString, QString> params;
+        QByteArray path;  // as sent, without the query
+    };
+    TAdmission Admit(const net::HttpServerRequest& request, net::HttpServerReply& reply) const;
     // Answers a cross-origin preflight for a route that declares none (true when it did).
     bool AnswerPreflight(const net::HttpServerRequest& request, const QStringList& segments,
                          net::HttpServerReply& reply) const;

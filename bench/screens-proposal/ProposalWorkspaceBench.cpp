@@ -8,7 +8,8 @@
 // proposal-calculation hooks, equalising, the calculation), the view model in both
 // groupings, the grid filled and the first frame painted. A margin Apply is the
 // confirmation's Yes over every row, then the write-back of every row into the
-// proposal's measures with the documents written into the file. The deferred update
+// proposal's measures with the documents written into the file, and the proposal's
+// calculation on the new prices. The deferred update
 // after a cost edit is the recalculation of the proposal, then the timer's tick: the
 // other cost grids' rows, the report server's model published again and the report
 // page (about 100 KB) written to its file and loaded. Each benchmark is
@@ -45,6 +46,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/PainterCanvas.h"
+#include "platform/ui/Timer.h"
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalViewNew.h"
 #include "screens/proposal/ReportServerLink.h"
@@ -258,7 +260,7 @@ void BM_EnterWorkspace(benchmark::State& state) {
 }
 BENCHMARK(BM_EnterWorkspace)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
-// One margin Apply over every row, answered Yes, and the write-back with the documents.
+// One margin Apply over every row, answered Yes, with its write-back and calculation.
 void BM_ApplyMargin(benchmark::State& state) {
     StoredWorkspace& workspace = WorkspaceOf(int(state.range(0)));
     ui::RecordingDialogs dialogs;
@@ -273,8 +275,9 @@ void BM_ApplyMargin(benchmark::State& state) {
         dialogs.Script({ui::mrYes});
         controller.DoApplyMargin();
         rtl::MainThread::CheckSynchronize();
-        controller.UpdateMeasureEngine();
         timed.Stop();
+        // The deferred update it arms (the report page) is not part of the Apply.
+        controller.deferTimer->SetEnabled(false);
     }
     Counters(state, workspace);
     timed.Report(state);

@@ -580,34 +580,66 @@ void TMeasuresEngine::PostProcessUniqueViewItemDataForAreaMeasure(TFileVIDProjec
 
 // ---- the results document of a file -------------------------------------------------------------
 
-bool StoreProposalResults(TIBF_File* file) {
-    if (!file) return false;
-    TMeasuresEngine engine;
-    if (!engine.SetFile(file)) {
-        LogFormat(ltExcept,
-                  QStringLiteral("StoreProposalResults: the measures and proposals of file %s are not readable; its "
-                                 "proposal results are left as stored"),
-                  {file->ID.ToString()});
-        return false;
-    }
+namespace {
+
+bool BindToFile(TMeasuresEngine& engine, TIBF_File* file) {
+    if (engine.SetFile(file)) return true;
+    LogFormat(ltExcept,
+              QStringLiteral("StoreProposalResults: the measures and proposals of file %s are not readable; its "
+                             "proposal results are left as stored"),
+              {file->ID.ToString()});
+    return false;
+}
+
+// Writes the results of every proposal of `proposals`, in their order, as the file's
+// ProposalResults document: the entry `calculated` names when there is one, else the
+// proposal calculated on `engine` (bound to the file when first needed).
+bool WriteProposalResults(TIBF_File* file, const Proposals& proposals, const ProposalResultProjections* calculated,
+                          TMeasuresEngine& engine, bool engineBound) {
     // The projections are written once, with the document: a number that is not
     // finite becomes the integer 999999999 there (read back and written again it
     // would turn into 999999999.0).
     meta::TObjectList<ProposalResultProjections> projections;
     AllProposalResults results;
-    for (const Proposal* proposal : engine.GetProposals()->items) {
+    for (const Proposal* proposal : proposals.items) {
         if (!proposal) continue;
+        if (calculated && proposal->id == calculated->proposalID) {
+            // Only written: the document does not own its entries.
+            results.items.Add(const_cast<ProposalResultProjections*>(calculated));
+            continue;
+        }
+        if (!engineBound) {
+            if (!BindToFile(engine, file)) return false;
+            engineBound = true;
+        }
         engine.CalculateViewItemDataForProposal(proposal->id);
         engine.CalculateSavingsAndCost(proposal->id);
-        ProposalResultProjections* calculated = engine.TakeResultProjections().release();
-        projections.Add(calculated);
-        results.items.Add(calculated);
+        ProposalResultProjections* other = engine.TakeResultProjections().release();
+        projections.Add(other);
+        results.items.Add(other);
     }
     // Written as the results are walked, into a buffer of the stored document's length:
     // results calculated again are about as long as before.
     file->SetProposalResults(
         TTAVOJson::ObjectToJsonText(&results, cm999999, file->ProposalResults().ValueOrDefault().size() + 64));
     return true;
+}
+
+}  // namespace
+
+bool StoreProposalResults(TIBF_File* file) {
+    if (!file) return false;
+    TMeasuresEngine engine;
+    if (!BindToFile(engine, file)) return false;
+    return WriteProposalResults(file, *engine.GetProposals(), nullptr, engine, true);
+}
+
+bool StoreProposalResultsFromEngine(const TMeasuresEngine& engine, const ProposalResultProjections& calculated) {
+    TIBF_File* file = engine.FileRef();
+    const Proposals* proposals = engine.GetProposals();
+    if (!file || !proposals) return false;
+    TMeasuresEngine others;
+    return WriteProposalResults(file, *proposals, &calculated, others, false);
 }
 
 // ---- energy aggregation ---------------------------------------------------------------------------

@@ -37,6 +37,16 @@ class TIBF_File;
 // as it is, without file or when the file's measures or proposals are not readable.
 bool StoreProposalResults(TIBF_File* file);
 
+class ProposalResultProjections;
+class TMeasuresEngine;
+
+// The same for the file of an engine whose documents were just written into it
+// (UpdateFile), with the results of one proposal that the caller calculated on that
+// engine (`calculated`, whose proposalID names the proposal): those are stored as that
+// proposal's entry as they are, so the stored figures are the ones the caller shows,
+// and only the other proposals are calculated here (on an engine of their own).
+bool StoreProposalResultsFromEngine(const TMeasuresEngine& engine, const ProposalResultProjections& calculated);
+
 // The energy of one type with its prices, for savings summed over types.
 class TAggregatedEnergyEntry {
 public:

@@ -29,6 +29,40 @@ QString TakeError(GError*& error) {
     return message.isEmpty() ? QStringLiteral("unknown error") : message;
 }
 
+// What the error of a failed store means for the secret: why it is not kept.
+SecretKeeping KeepingAfter(const GError* error) {
+    if (!error) return SecretKeeping::Refused;
+    if (error->domain == SECRET_ERROR) {
+        if (error->code == SECRET_ERROR_IS_LOCKED) return SecretKeeping::Locked;
+        if (error->code == SECRET_ERROR_NO_SUCH_OBJECT) return SecretKeeping::NoCollection;
+        return SecretKeeping::Refused;
+    }
+    if (error->domain == G_DBUS_ERROR) {
+        switch (error->code) {
+        // The default collection's alias names a collection the service does not
+        // have (a keyring daemon started without its "login" keyring).
+        case G_DBUS_ERROR_UNKNOWN_METHOD:
+        case G_DBUS_ERROR_UNKNOWN_OBJECT:
+            return SecretKeeping::NoCollection;
+        // Nobody answers for the service, or the bus went away.
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_SERVER:
+        case G_DBUS_ERROR_DISCONNECTED:
+        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+        case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+            return SecretKeeping::NoService;
+        default:
+            return SecretKeeping::Refused;
+        }
+    }
+    // The session bus cannot be reached.
+    if (error->domain == G_IO_ERROR) return SecretKeeping::NoService;
+    return SecretKeeping::Refused;
+}
+
 }  // namespace
 
 SecretServiceStore::SecretServiceStore(QString application, SecureStoreErrorHandler onError)
@@ -43,7 +77,7 @@ void SecretServiceStore::ReportError(const QString& what, const QString& key, co
 
 std::optional<QString> SecretServiceStore::Get(const QString& key) {
     std::lock_guard lock(m_mutex);
-    if (auto it = m_overrides.constFind(key); it != m_overrides.constEnd()) return *it;
+    if (auto it = m_overrides.constFind(key); it != m_overrides.constEnd()) return it->value;
     const QByteArray app = m_application.toUtf8();
     const QByteArray k = key.toUtf8();
     GError* error = nullptr;
@@ -72,9 +106,10 @@ void SecretServiceStore::Set(const QString& key, const QString& value) {
                                                    app.constData(), "key", k.constData(), nullptr);
     secret.fill('\0');
     if (!ok || error) {
+        const SecretKeeping keeping = KeepingAfter(error);
         const QString cause = TakeError(error);
         ReportError(QStringLiteral("store"), key, cause.isEmpty() ? QStringLiteral("refused") : cause);
-        m_overrides.insert(key, value);  // for this run only
+        m_overrides.insert(key, Override{value, keeping});  // for this run only
         return;
     }
     m_overrides.remove(key);
@@ -89,16 +124,19 @@ void SecretServiceStore::Remove(const QString& key) {
     secret_password_clear_sync(&kSchema, nullptr, &error, "application", app.constData(), "key", k.constData(),
                                nullptr);
     if (error) {
+        const SecretKeeping keeping = KeepingAfter(error);
         ReportError(QStringLiteral("remove"), key, TakeError(error));
-        m_overrides.insert(key, std::nullopt);  // gone for this run although the service keeps it
+        // Gone for this run although the service keeps it.
+        m_overrides.insert(key, Override{std::nullopt, keeping});
         return;
     }
     m_overrides.remove(key);
 }
 
-bool SecretServiceStore::KeepsAcrossStarts(const QString& key) const {
+SecretKeeping SecretServiceStore::Keeping(const QString& key) const {
     std::lock_guard lock(m_mutex);
-    return !m_overrides.contains(key);
+    const auto it = m_overrides.constFind(key);
+    return it == m_overrides.constEnd() ? SecretKeeping::Kept : it->keeping;
 }
 
 bool SecretServiceStore::IsServiceAvailable() {

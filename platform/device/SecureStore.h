@@ -19,6 +19,16 @@
 
 namespace device {
 
+// Whether what is kept under a key now is still there at the next start of the
+// program, and if not, why.
+enum class SecretKeeping {
+    Kept,          // kept across starts
+    NoService,     // no Secret Service (keyring) is running: kept for this run only
+    NoCollection,  // the Secret Service has no usable collection to put it in (no "login" keyring)
+    Locked,        // the keyring's collection is locked and was not unlocked
+    Refused,       // the Secret Service failed otherwise (its error went to the error handler)
+};
+
 class ISecureStore {
 public:
     virtual ~ISecureStore() = default;
@@ -28,9 +38,10 @@ public:
     virtual void Set(const QString& key, const QString& value) = 0;
     // Forgets the secret under `key` (nothing when there is none).
     virtual void Remove(const QString& key) = 0;
-    // True when what is kept under `key` now is still there at the next start of
-    // the program; false when it lives for this run only.
-    virtual bool KeepsAcrossStarts(const QString& key) const = 0;
+    // Whether what is kept under `key` now is still there at the next start of the
+    // program, or why it lives for this run only.
+    virtual SecretKeeping Keeping(const QString& key) const = 0;
+    bool KeepsAcrossStarts(const QString& key) const { return Keeping(key) == SecretKeeping::Kept; }
 };
 
 // How long a MemorySecureStore's secrets are said to last.
@@ -46,7 +57,9 @@ public:
     std::optional<QString> Get(const QString& key) override;
     void Set(const QString& key, const QString& value) override;
     void Remove(const QString& key) override;
-    bool KeepsAcrossStarts(const QString&) const override { return m_lifetime == SecretLifetime::Device; }
+    SecretKeeping Keeping(const QString&) const override {
+        return m_lifetime == SecretLifetime::Device ? SecretKeeping::Kept : SecretKeeping::NoService;
+    }
     // Number of secrets held (tests).
     int Count() const;
 
@@ -60,10 +73,11 @@ private:
 using SecureStoreErrorHandler = std::function<void(const QString& message)>;
 
 // The desktop's Secret Service through libsecret. Items carry the attributes
-// "application" (the application name given) and "key". When a call to the service
-// fails, the error goes to the handler and the change is kept in memory for the run
-// (a value set, or a removal), so the running session sees what it wrote and nothing
-// is written elsewhere.
+// "application" (the application name given) and "key"; new ones go to the default
+// collection (the "login" keyring). When a call to the service fails, the error goes
+// to the handler and the change is kept in memory for the run (a value set, or a
+// removal), so the running session sees what it wrote and nothing is written
+// elsewhere; Keeping then tells what the service's error means for the key.
 // Thread-safe; calls block the calling thread while the service answers.
 class SecretServiceStore : public ISecureStore {
 public:
@@ -73,8 +87,9 @@ public:
     std::optional<QString> Get(const QString& key) override;
     void Set(const QString& key, const QString& value) override;
     void Remove(const QString& key) override;
-    // False for a key whose last change the service failed to take (kept in memory).
-    bool KeepsAcrossStarts(const QString& key) const override;
+    // Not Kept for a key whose last change the service failed to take (kept in
+    // memory), with the reason its error gave.
+    SecretKeeping Keeping(const QString& key) const override;
 
     // True when a Secret Service answers on the session bus (a lookup succeeds).
     static bool IsServiceAvailable();
@@ -86,8 +101,12 @@ private:
     const SecureStoreErrorHandler m_onError;
     mutable std::mutex m_mutex;
     // What the service failed to take in this run (a value, or nothing for a failed
-    // removal); it wins over what the service holds.
-    QHash<QString, std::optional<QString>> m_overrides;
+    // removal) and why; it wins over what the service holds.
+    struct Override {
+        std::optional<QString> value;
+        SecretKeeping keeping;
+    };
+    QHash<QString, Override> m_overrides;
 };
 
 // A SecretServiceStore when a Secret Service answers, else a MemorySecureStore.

@@ -13,11 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -30,16 +33,21 @@ namespace {
 QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 std::string Std(const QByteArray& b) { return std::string(b.constData(), size_t(b.size())); }
 
-// The request without its body, which the handlers read themselves.
-HttpServerRequest ToRequest(const httplib::Request& in) {
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+bool Named(const QByteArray& name, const char* wanted) { return name.compare(wanted, Qt::CaseInsensitive) == 0; }
+
+// The request without its body from its method, target and headers: the path
+// percent-decoded as the library decodes it, the query in the order sent (the library
+// keeps its parameters sorted by name).
+HttpServerRequest RequestOf(const QByteArray& method, const QByteArray& target, HeaderList headers) {
     HttpServerRequest out;
-    out.method = Bytes(in.method);
-    out.path = QString::fromStdString(in.path);
-    out.target = Bytes(in.target);
-    // The query in the order sent (httplib keeps its parameters sorted by name).
-    const qsizetype mark = out.target.indexOf('?');
+    out.method = method;
+    out.target = target;
+    const qsizetype mark = target.indexOf('?');
+    out.path = QString::fromStdString(httplib::detail::decode_url(Std(mark < 0 ? target : target.left(mark)), false));
     if (mark >= 0) {
-        for (const QByteArray& pair : out.target.mid(mark + 1).split('&')) {
+        for (const QByteArray& pair : target.mid(mark + 1).split('&')) {
             if (pair.isEmpty()) continue;
             const qsizetype eq = pair.indexOf('=');
             const QByteArray name = eq < 0 ? pair : pair.left(eq);
@@ -51,7 +59,16 @@ HttpServerRequest ToRequest(const httplib::Request& in) {
             out.query.append({decode(name), decode(value)});
         }
     }
-    for (const auto& [name, value] : in.headers) out.headers.append({Bytes(name), Bytes(value)});
+    out.headers = std::move(headers);
+    return out;
+}
+
+// The request as the library parsed it (a server with TLS), without its body.
+HttpServerRequest ToRequest(const httplib::Request& in) {
+    HeaderList headers;
+    for (const auto& [name, value] : in.headers) headers.append({Bytes(name), Bytes(value)});
+    HttpServerRequest out = RequestOf(Bytes(in.method), Bytes(in.target), std::move(headers));
+    out.path = QString::fromStdString(in.path);
     return out;
 }
 
@@ -59,11 +76,17 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 constexpr int kMaxLineBytes = 16 * 1024;
-// How long a closing connection still takes in what the client sends after a refused
-// body, so that the client reads the refusal instead of a reset.
+// How long a closing connection still takes in what the client sends, so that the
+// client reads the answer instead of a reset.
 constexpr auto kLingerTime = std::chrono::milliseconds(500);
 // Waits are cut into slices of this length to notice a stopping server.
 constexpr auto kWaitSlice = std::chrono::milliseconds(100);
+// The most the reader takes from one connection before it turns to the others, so that
+// one fast client keeps nobody waiting.
+constexpr qsizetype kBytesPerTurn = 4 * 1024 * 1024;
+// A body without a cap of its request or the server is given room for this much at
+// once; beyond it, it grows as it arrives.
+constexpr qsizetype kUncappedRoom = 16 * 1024 * 1024;
 
 int Milliseconds(SteadyClock::duration d) {
     return int(std::clamp<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count(), 0, 1 << 30));
@@ -103,71 +126,325 @@ void AddressOf(int fd, bool peer, std::string& ip, int& port) {
     ip = text;
 }
 
-// The plain-http connection as the library reads and writes it: buffered reads (the
-// bytes read ahead while the head arrived come first) that fail once the request's
-// deadline has passed and nothing more has arrived, once the head grows beyond its
-// bound, or once a line read byte by byte (the library reads request, header,
-// chunk-size and trailer lines so) grows beyond its bound.
-class ConnectionStream final : public httplib::Stream {
+const char* ReasonPhrase(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 410: return "Gone";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return status < 400 ? "OK" : status < 500 ? "Client Error" : "Server Error";
+    }
+}
+
+HttpServerReply PlainReply(int status, const HeaderList& headers = {}) {
+    HttpServerReply reply;
+    reply.status = status;
+    reply.body = ReasonPhrase(status);
+    reply.headers = headers;
+    return reply;
+}
+
+// An answer the server writes itself, before the request reaches a handler; the
+// connection closes after it.
+QByteArray ClosingAnswer(const HttpServerReply& reply, bool withBody) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + ReasonPhrase(reply.status) + "\r\n";
+    bool typed = false;
+    for (const auto& [name, value] : reply.headers) {
+        if (Named(name, "Connection") || Named(name, "Content-Length") || Named(name, "Transfer-Encoding")) continue;
+        typed = typed || Named(name, "Content-Type");
+        out += name + ": " + value + "\r\n";
+    }
+    if (!typed && !reply.contentType.isEmpty()) out += "Content-Type: " + reply.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (withBody) out += reply.body;
+    return out;
+}
+
+// ---- the memory bound of bodies ---------------------------------------------------
+
+// The memory that requests with a body take at once, shared by all connections.
+class BodyBudget {
 public:
-    ConnectionStream(int fd, const HttpServerLimits& limits, std::function<bool()> stopping, QByteArray readAhead)
-        : m_fd(fd), m_limits(limits), m_stopping(std::move(stopping)), m_buffer(std::move(readAhead)) {}
-
-    // A new request starts: its head is counted afresh and must arrive by `deadline`.
-    void BeginRequest(std::optional<SteadyClock::time_point> deadline) {
-        m_deadline = deadline;
-        m_inHead = true;
-        m_headBytes = 0;
-        m_lineBytes = 0;
+    explicit BodyBudget(qint64 limit) : m_limit(limit) {}
+    // Takes `bytes` when they fit (always without a limit).
+    bool Take(qint64 bytes) {
+        if (m_limit <= 0) return true;
+        qint64 used = m_used.load();
+        do {
+            if (bytes > m_limit - used) return false;
+        } while (!m_used.compare_exchange_weak(used, used + bytes));
+        return true;
     }
-    // The head is complete; what follows is the body.
-    void EndOfHead() { m_inHead = false; }
-    bool Failed() const { return m_failed; }
-    bool DeadlinePassed() const { return m_deadline && SteadyClock::now() >= *m_deadline; }
-    bool HasBuffered() const { return m_offset < m_buffer.size(); }
-    // The bytes read but not yet taken (the start of the next request).
-    QByteArray TakeBuffered() {
-        QByteArray rest = m_buffer.mid(m_offset);
-        m_buffer.clear();
-        m_offset = 0;
-        return rest;
+    void Give(qint64 bytes) {
+        if (m_limit > 0) m_used -= bytes;
     }
 
-    bool is_readable() const override {
-        if (HasBuffered()) return true;
-        return WaitFor(m_fd, POLLIN, ReadLimit(), m_stopping);
+private:
+    const qint64 m_limit;
+    std::atomic<qint64> m_used{0};
+};
+
+// A request's share of the budget, given back when it goes.
+class BodyShare {
+public:
+    BodyShare() = default;
+    explicit BodyShare(std::shared_ptr<BodyBudget> budget) : m_budget(std::move(budget)) {}
+    BodyShare(const BodyShare&) = delete;
+    BodyShare& operator=(const BodyShare&) = delete;
+    BodyShare& operator=(BodyShare&& other) noexcept {
+        if (this != &other) {
+            ShrinkTo(0);
+            m_budget = std::move(other.m_budget);
+            m_bytes = std::exchange(other.m_bytes, 0);
+        }
+        return *this;
     }
-    // An answer still goes out while the server stops (a released request's 503).
+    ~BodyShare() { ShrinkTo(0); }
+
+    bool Grow(qint64 bytes) {
+        if (bytes <= 0) return true;
+        if (m_budget && !m_budget->Take(bytes)) return false;
+        m_bytes += bytes;
+        return true;
+    }
+    void ShrinkTo(qint64 bytes) {
+        if (bytes >= m_bytes) return;
+        if (m_budget) m_budget->Give(m_bytes - bytes);
+        m_bytes = bytes;
+    }
+    qint64 Bytes() const { return m_bytes; }
+
+private:
+    std::shared_ptr<BodyBudget> m_budget;
+    qint64 m_bytes = 0;
+};
+
+// A chunked body's share of the memory bound grows in steps of this many body bytes.
+constexpr qint64 kChunkedShareStep = 64 * 1024;
+
+// The body bytes a chunked body of `size` bytes so far takes from the memory bound: the
+// next whole step, but not beyond its cap.
+qint64 ChunkedShare(qint64 size, qint64 cap) {
+    const qint64 stepped = (size / kChunkedShareStep + 1) * kChunkedShareStep;
+    return cap > 0 ? std::min(stepped, cap) : stepped;
+}
+
+// `bytes` times `factor`, or the largest value where that would not fit.
+qint64 Times(qint64 bytes, int factor) {
+    return bytes > std::numeric_limits<qint64>::max() / factor ? std::numeric_limits<qint64>::max() : bytes * factor;
+}
+
+// ---- requests as the reader reads them -------------------------------------------
+
+// A chunked body taken as its bytes arrive: the chunks' data go to the body, the sizes,
+// line ends and trailers are checked and dropped.
+class ChunkedBody {
+public:
+    enum class Result { More, Done, Malformed, TooLarge };
+
+    // Takes what it can of `size` bytes; `used` tells how many it took (the rest, after
+    // the body's end, belongs to the next request). At most `cap` data bytes in all
+    // (0: no cap): a chunk that would pass it is TooLarge as soon as its size is read.
+    Result Take(const char* data, qsizetype size, QByteArray& body, qint64 cap, qsizetype& used) {
+        qsizetype i = 0;
+        while (i < size) {
+            if (m_state == State::Data) {
+                const qsizetype n = qsizetype(std::min<qint64>(m_left, size - i));
+                body.append(data + i, n);
+                i += n;
+                m_left -= n;
+                if (m_left == 0) m_state = State::DataEnd;
+                continue;
+            }
+            const char c = data[i++];
+            if (m_state == State::DataEnd) {
+                if (c == '\r' && !m_sawCr) {
+                    m_sawCr = true;
+                    continue;
+                }
+                if (c != '\n') return Result::Malformed;
+                m_sawCr = false;
+                m_state = State::Size;
+                continue;
+            }
+            // A size line or a trailer line.
+            if (c != '\n') {
+                m_line += c;
+                if (m_line.size() > kMaxLineBytes) return Result::Malformed;
+                continue;
+            }
+            if (m_line.endsWith('\r')) m_line.chop(1);
+            const QByteArray line = std::exchange(m_line, {});
+            if (m_state == State::Trailer) {
+                if (line.isEmpty()) {
+                    used = i;
+                    return Result::Done;
+                }
+                if ((m_trailerBytes += line.size()) > kMaxHeadBytes) return Result::Malformed;
+                continue;
+            }
+            const qsizetype semicolon = line.indexOf(';');  // chunk extensions are dropped
+            const QByteArray digits = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
+            bool valid = !digits.isEmpty() && digits.size() <= 15;
+            for (const char d : digits) valid = valid && std::isxdigit(uchar(d));
+            if (!valid) return Result::Malformed;
+            const qint64 chunk = digits.toLongLong(nullptr, 16);
+            if (chunk == 0) {
+                m_state = State::Trailer;
+                continue;
+            }
+            if (cap > 0 && chunk > cap - body.size()) return Result::TooLarge;
+            m_left = chunk;
+            m_state = State::Data;
+        }
+        used = size;
+        return Result::More;
+    }
+
+private:
+    enum class State { Size, Data, DataEnd, Trailer };
+    State m_state = State::Size;
+    QByteArray m_line;
+    qint64 m_left = 0;
+    bool m_sawCr = false;
+    qsizetype m_trailerBytes = 0;
+};
+
+// How a request's body is framed, from its head.
+struct Framing {
+    bool valid = true;
+    bool chunked = false;
+    qint64 length = 0;  // of a body with a Content-Length
+    bool HasBody() const { return chunked || length > 0; }
+};
+
+Framing FramingOf(const HttpServerRequest& request) {
+    Framing framing;
+    QByteArray encoding;
+    QByteArray length;
+    int encodings = 0;
+    int lengths = 0;
+    for (const auto& [name, value] : request.headers) {
+        if (Named(name, "Transfer-Encoding")) {
+            ++encodings;
+            encoding = value;
+        } else if (Named(name, "Content-Length")) {
+            // Repeated, every value must be the same.
+            if (lengths++ > 0 && value != length) framing.valid = false;
+            length = value;
+        }
+    }
+    if (encodings > 0) {
+        // Chunks are the only framing besides a length; with both, the chunks hold.
+        framing.chunked = encodings == 1 && encoding.compare("chunked", Qt::CaseInsensitive) == 0;
+        framing.valid = framing.valid && framing.chunked;
+        return framing;
+    }
+    if (lengths > 0) {
+        bool digits = !length.isEmpty() && length.size() <= 18;
+        for (const char d : length) digits = digits && d >= '0' && d <= '9';
+        framing.valid = framing.valid && digits;
+        if (framing.valid) framing.length = length.toLongLong();
+    }
+    return framing;
+}
+
+// Whether the library parses the body into parts (it tells so from the same prefix).
+bool IsMultipart(const HttpServerRequest& request) {
+    return request.Header("Content-Type").startsWith("multipart/form-data");
+}
+
+// A request whose head has arrived: its body as it arrives, then the request whole
+// until its answer has gone.
+struct IncomingRequest {
+    HttpServerRequest request;  // its head, and its body as it arrives
+    QByteArray requestLine;     // as sent
+    bool chunked = false;
+    qint64 length = 0;          // of a body with a Content-Length
+    qint64 received = 0;        // of it
+    bool inPlace = false;       // the body has room for all of it and is read straight into it
+    qint64 cap = 0;             // 0: none
+    HeaderList refusalHeaders;  // of a body beyond the cap
+    int factor = 1;             // of its body's bytes, taken from the memory bound
+    ChunkedBody chunks;
+    BodyShare share;
+
+    // The head as the library parses it on the connection thread: the body is whole by
+    // then, so its length is all its framing, and an expected "100 Continue" has gone.
+    QByteArray LibraryHead() const {
+        QByteArray head = requestLine + "\r\n";
+        for (const auto& [name, value] : request.headers) {
+            if (Named(name, "Content-Length") || Named(name, "Transfer-Encoding") || Named(name, "Expect")) continue;
+            head += name + ": " + value + "\r\n";
+        }
+        if (!request.body.isEmpty()) head += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
+        return head + "\r\n";
+    }
+};
+
+// The head of a request: "METHOD target HTTP/1.x", then header lines "Name: value"
+// (line ends CR LF or LF). False when it is not one.
+bool ParseHead(const QByteArray& head, IncomingRequest& in) {
+    QList<QByteArray> lines = head.split('\n');
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r')) line.chop(1);
+    in.requestLine = lines.value(0);
+    const QList<QByteArray> parts = in.requestLine.split(' ');
+    if (parts.size() != 3 || parts[0].isEmpty() || parts[1].isEmpty()) return false;
+    if (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0") return false;
+    for (const char c : in.requestLine)
+        if (uchar(c) < 0x20 || c == 0x7f) return false;
+    HeaderList headers;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        if (line.isEmpty()) break;  // the end of the head
+        // A line folded onto the one before is obsolete; a name has no white space.
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || line.left(colon).contains(' ') || line.left(colon).contains('\t')) return false;
+        headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+    }
+    in.request = RequestOf(parts[0], parts[1], std::move(headers));
+    return true;
+}
+
+// The stream the library reads a plain-http request from on its connection thread: the
+// head as the library is to see it, then the body, both read already; then nothing. Its
+// answer goes to the socket.
+class RequestStream final : public httplib::Stream {
+public:
+    RequestStream(int fd, int writeTimeoutMs, QByteArray head, QByteArray body)
+        : m_fd(fd), m_writeTimeoutMs(writeTimeoutMs), m_head(std::move(head)), m_body(std::move(body)) {}
+
+    bool is_readable() const override { return m_offset < m_head.size() + m_body.size(); }
+    // Nothing more is read once the request is handled.
+    void DropBody() {
+        m_body = {};
+        m_offset = std::max(m_offset, m_head.size());
+    }
     bool is_writable() const override {
-        return WaitFor(m_fd, POLLOUT, SteadyClock::now() + std::chrono::milliseconds(m_limits.writeTimeoutMs), {});
+        return WaitFor(m_fd, POLLOUT, SteadyClock::now() + std::chrono::milliseconds(m_writeTimeoutMs), {});
     }
 
     ssize_t read(char* ptr, size_t size) override {
-        if (m_failed) return -1;
-        if (size == 0) return 0;
-        if (!HasBuffered()) {
-            if (!is_readable()) return Fail();
-            m_buffer.resize(kReadBytes);
-            ssize_t received;
-            do {
-                received = ::recv(m_fd, m_buffer.data(), size_t(m_buffer.size()), 0);
-            } while (received < 0 && errno == EINTR);
-            m_buffer.resize(std::max<qsizetype>(received, 0));
-            m_offset = 0;
-            if (received < 0) return Fail();
-            if (received == 0) return 0;  // the client closed its side
+        size_t done = 0;
+        while (done < size && is_readable()) {
+            const bool inHead = m_offset < m_head.size();
+            const QByteArray& part = inHead ? m_head : m_body;
+            const qsizetype at = inHead ? m_offset : m_offset - m_head.size();
+            const size_t n = std::min(size - done, size_t(part.size() - at));
+            std::memcpy(ptr + done, part.constData() + at, n);
+            done += n;
+            m_offset += qsizetype(n);
         }
-        const qsizetype n = std::min<qsizetype>(qsizetype(size), m_buffer.size() - m_offset);
-        std::memcpy(ptr, m_buffer.constData() + m_offset, size_t(n));
-        m_offset += n;
-        if (m_inHead && (m_headBytes += n) > kMaxHeadBytes) return Fail();
-        if (size == 1) {
-            m_lineBytes = *ptr == '\n' ? 0 : m_lineBytes + 1;
-            if (m_lineBytes > kMaxLineBytes) return Fail();
-        } else {
-            m_lineBytes = 0;
-        }
-        return ssize_t(n);
+        return ssize_t(done);
     }
 
     ssize_t write(const char* ptr, size_t size) override {
@@ -183,63 +460,43 @@ public:
     void get_local_ip_and_port(std::string& ip, int& port) const override { AddressOf(m_fd, false, ip, port); }
     socket_t socket() const override { return m_fd; }
 
-    // Closes the connection. `linger`: the request was not read to its end, so the
-    // answer goes out first and what the client still sends is read and dropped for a
-    // short while; closing on unread bytes would reset the connection and the client
-    // could lose the answer.
-    void Close(bool linger) {
-        if (linger) {
-            ::shutdown(m_fd, SHUT_WR);
-            const SteadyClock::time_point until = SteadyClock::now() + kLingerTime;
-            char scratch[16384];
-            while (WaitFor(m_fd, POLLIN, until, m_stopping) && ::recv(m_fd, scratch, sizeof scratch, 0) > 0) {
-            }
-        }
-        ::shutdown(m_fd, SHUT_RDWR);
-        ::close(m_fd);
-    }
-
 private:
-    static constexpr qsizetype kReadBytes = 16384;
-
-    ssize_t Fail() {
-        m_failed = true;
-        return -1;
-    }
-    // One read waits at most the read time-out, and not past the deadline: once that has
-    // passed, only bytes already there are taken.
-    SteadyClock::time_point ReadLimit() const {
-        SteadyClock::time_point limit = SteadyClock::now() + std::chrono::milliseconds(m_limits.readTimeoutMs);
-        if (m_deadline) limit = std::min(limit, *m_deadline);
-        return limit;
-    }
-
     int m_fd;
-    HttpServerLimits m_limits;
-    std::function<bool()> m_stopping;
-    std::optional<SteadyClock::time_point> m_deadline;
-    bool m_inHead = true;
-    bool m_failed = false;
-    qsizetype m_headBytes = 0;
-    int m_lineBytes = 0;
-    QByteArray m_buffer;
+    int m_writeTimeoutMs;
+    QByteArray m_head;
+    QByteArray m_body;  // shares the request's bytes
     qsizetype m_offset = 0;
 };
 
-// What the handlers of a plain-http connection tell its loop, on the connection's thread.
+// What the handlers of a plain-http request tell its connection thread, and the request
+// as the reader read it.
 struct ConnectionState {
-    ConnectionStream* stream = nullptr;
-    bool handled = false;     // a handler took the request
-    bool closeAfter = false;  // the connection ends after this answer
-    bool unread = false;      // bytes of the request were left unread
-    // When the handler got the request whole (its body read): the reading ends there.
-    std::optional<SteadyClock::time_point> bodyRead;
+    IncomingRequest* incoming = nullptr;  // the request as the reader read it
+    RequestStream* stream = nullptr;      // what the library reads it from
+    bool handled = false;                 // a handler took the request
+    bool closeAfter = false;              // the connection ends after this answer
+
+    HttpServerRequest& Request() { return incoming->request; }
+    // The handler has answered: the body goes, and its share of the memory bound, before
+    // the answer is written (which a slow client may take long to read).
+    void Release() {
+        incoming->request.body = {};
+        incoming->request.files.clear();
+        stream->DropBody();
+        incoming->share.ShrinkTo(0);
+    }
 };
 thread_local ConnectionState* t_connection = nullptr;
 
-// A plain-http connection between its requests. It waits for the head of its next
-// request without a connection thread; the times are those its bounds count from.
+// A plain-http connection while the reader reads its requests. The times are those its
+// bounds count from.
 struct Connection {
+    enum class Phase {
+        Head,     // the head of the next request is awaited
+        Body,     // the head is decided, the body arrives
+        Closing,  // an answer of the server's own goes out, then what arrives is dropped
+    };
+
     explicit Connection(int socket, SteadyClock::time_point now)
         : fd(socket), acceptedAt(now), waitSince(now), lastByteAt(now), requestStart(now) {}
     ~Connection() {
@@ -251,17 +508,22 @@ struct Connection {
     Connection& operator=(const Connection&) = delete;
 
     int fd;
+    Phase phase = Phase::Head;
     QByteArray pending;  // read, not yet taken by a request
     SteadyClock::time_point acceptedAt;
     SteadyClock::time_point waitSince;   // the wait for the next request began
-    SteadyClock::time_point lastByteAt;  // the last byte of the head arrived
+    SteadyClock::time_point lastByteAt;  // the last byte of the request arrived
     // The request's deadline counts from here: the acceptance for the first request,
     // the first byte for later ones (none yet: the connection is idle).
     std::optional<SteadyClock::time_point> requestStart;
     SteadyClock::duration readTime{};  // spent waiting for and reading its requests so far
     size_t served = 0;
     qsizetype scanned = 0;  // `pending` was searched for the head's end up to here
-    int lineBytes = 0;      // of the line being read
+    int lineBytes = 0;      // of the head line being read
+    std::unique_ptr<IncomingRequest> incoming;  // the request being read, then handled
+    QByteArray out;                             // the server's own bytes still to send
+    bool writeShut = false;                     // all is sent: the client has seen the end
+    SteadyClock::time_point closeBy{};          // a closing connection ends then
 };
 
 enum class HeadState { Complete, Partial, Refused };
@@ -278,6 +540,7 @@ HeadState ScanHead(Connection& c) {
         // A line of nothing or of a CR alone ends the head.
         if (c.lineBytes == 0 || (c.lineBytes == 1 && bytes[i - 1] == '\r')) {
             c.scanned = i + 1;
+            c.lineBytes = 0;
             return HeadState::Complete;
         }
         c.lineBytes = 0;
@@ -287,7 +550,7 @@ HeadState ScanHead(Connection& c) {
     return HeadState::Partial;
 }
 
-// Reads what the connection has sent, without waiting.
+// Reads what the connection has sent of its head, without waiting.
 HeadState ReadAhead(Connection& c, SteadyClock::time_point now) {
     for (;;) {
         char chunk[16384];
@@ -303,14 +566,16 @@ HeadState ReadAhead(Connection& c, SteadyClock::time_point now) {
     }
 }
 
-// The time by which the connection's next head must be complete (or begun, while it is
-// idle), whichever bound comes first.
-SteadyClock::time_point HeadLimit(const Connection& c, const HttpServerLimits& limits) {
-    SteadyClock::time_point limit = SteadyClock::time_point::max();
-    if (c.pending.isEmpty())  // idle: its first byte within the keep-alive time
-        limit = std::min(limit, c.waitSince + std::chrono::seconds(std::max(limits.keepAliveTimeoutSec, 0)));
+// The time by which the connection must have made its next step, whichever bound comes
+// first: its head complete (or begun, while it is idle), its body complete, or, closing,
+// its end.
+SteadyClock::time_point ReadLimit(const Connection& c, const HttpServerLimits& limits) {
+    if (c.phase == Connection::Phase::Closing) return c.closeBy;
+    SteadyClock::time_point limit;
+    if (c.phase == Connection::Phase::Head && c.pending.isEmpty())  // idle: its first byte within the keep-alive time
+        limit = c.waitSince + std::chrono::seconds(std::max(limits.keepAliveTimeoutSec, 0));
     else  // no read waits longer than the read time-out
-        limit = std::min(limit, c.lastByteAt + std::chrono::milliseconds(limits.readTimeoutMs));
+        limit = c.lastByteAt + std::chrono::milliseconds(limits.readTimeoutMs);
     if (limits.requestTimeoutMs > 0 && c.requestStart)
         limit = std::min(limit, *c.requestStart + std::chrono::milliseconds(limits.requestTimeoutMs));
     if (limits.connectionReadTimeMs > 0)
@@ -323,17 +588,19 @@ class ConnectionPool;
 // The pool whose accept loop is handing over a new connection (on that loop's thread).
 thread_local ConnectionPool* t_acceptingPool = nullptr;
 
-// The connection threads, and for a bounded server the thread that reads the heads of
-// all connections waiting for their next request: only a connection whose head is
-// complete is given to a connection thread, so a client that sends slowly or keeps its
-// connection idle holds no thread. At most kMaxWaitingConnections wait at once; beyond
-// that the one waiting longest ends.
+// The connection threads, and for a bounded server the reader: one thread that reads
+// the requests of all connections, head and body, as their bytes arrive, decides each
+// from its head, answers the refused ones itself and closes them, and gives each
+// complete request to a connection thread, so a client that sends slowly or keeps its
+// connection idle holds no thread. At most kMaxWaitingConnections are read at once;
+// beyond that one ends (the closing ones first, then those waiting for a head, the
+// longest waiting first).
 //
 // A job goes to the thread that has been idle the shortest time: each thread allocates
 // from an arena of its own, and that thread's has already grown to the answers it
 // built, where another's would have to grow again page by page (a browser reconnects
 // every few requests, and each answer of the report server is megabytes of text).
-// Stopping ends the waiting connections and runs the jobs still queued (a bounded
+// Stopping ends the connections being read and runs the jobs still queued (a bounded
 // server's close their connections unanswered), then ends.
 class ConnectionPool final : public httplib::TaskQueue {
 public:
@@ -345,8 +612,8 @@ public:
     void enqueue(std::function<void()> fn) override;
     void shutdown() override;
 
-    // The connection waits for the head of its next request (a new one, or one a
-    // thread has answered and keeps open).
+    // The connection goes to the reader: a new one, one a thread has answered and keeps
+    // open, or one that closes.
     void Wait(std::shared_ptr<Connection> connection);
 
 private:
@@ -354,13 +621,25 @@ private:
         std::condition_variable wake;
         bool woken = false;
     };
+    // What a step of the reader leaves a connection in.
+    enum class Step { Keep, Ready, End };
 
     void Run(std::function<void()> fn);
     // The most recently idle thread takes the next job.
     void WakeOne();
     void Work();
-    void ReadHeads();
     void Serve(std::shared_ptr<Connection> connection);
+
+    // The reader and its steps, on its thread.
+    void ReadRequests();
+    Step Advance(Connection& c, short events, SteadyClock::time_point now);
+    Step TakeHead(Connection& c, SteadyClock::time_point now);
+    Step Feed(Connection& c, const char* data, qsizetype size, SteadyClock::time_point now);
+    Step ReadBody(Connection& c, SteadyClock::time_point now);
+    Step Refuse(Connection& c, const HttpServerReply& reply, bool withBody, SteadyClock::time_point now);
+    bool Flush(Connection& c, SteadyClock::time_point now);
+    Step Linger(Connection& c, short events, SteadyClock::time_point now);
+    Step Expire(Connection& c, SteadyClock::time_point now);
 
     BoundedServer* m_server;
     HttpServerLimits m_limits;
@@ -370,58 +649,70 @@ private:
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 
-    // The head reader's: connections handed to it, and its wake-up.
+    // The reader's: connections handed to it, its wake-up, and room for what it drops
+    // or decodes.
     std::mutex m_waitMutex;
     std::vector<std::shared_ptr<Connection>> m_arriving;
     bool m_readerStopping = false;
     int m_wake = -1;
     std::thread m_reader;
+    std::vector<char> m_scratch = std::vector<char>(64 * 1024);
 };
 
-// The plain-http server: the library parses and routes, this class serves each request
-// whose head has arrived (within its deadline and bounds) and closes or keeps its
-// connection.
+// The plain-http server: the reader decides and reads each request, the library parses
+// the complete one again on a connection thread, routes it and writes its answer, and
+// this class closes or keeps its connection.
 class BoundedServer final : public httplib::Server {
 public:
-    explicit BoundedServer(const HttpServerLimits& limits) : m_limits(limits) {
+    BoundedServer(const HttpServerLimits& limits, HttpHeadRule rule)
+        : m_limits(limits),
+          m_rule(std::move(rule)),
+          m_budget(std::make_shared<BodyBudget>(limits.maxBodyMemoryBytes)) {
         set_keep_alive_max_count(size_t(std::max(limits.maxRequestsPerConnection, 1)));
     }
     // A backlog for a burst of connections (the library listens with 5).
     void WidenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
     bool Stopping() const { return svr_sock_ == INVALID_SOCKET; }
+    const HttpHeadRule& Rule() const { return m_rule; }
+    const std::shared_ptr<BodyBudget>& Budget() const { return m_budget; }
 
-    // Serves the request whose head the connection holds; the connection back when it
-    // stays open for another request.
+    // Serves the complete request the connection holds; the connection back when it
+    // stays open for another request or lingers before it closes.
     std::shared_ptr<Connection> Serve(std::shared_ptr<Connection> c) {
         if (Stopping()) return nullptr;
-        ConnectionStream stream(c->fd, m_limits, [this] { return Stopping(); }, std::exchange(c->pending, {}));
         ConnectionState state;
-        state.stream = &stream;
-        t_connection = &state;
-        // The request's deadline, and what is left of the connection's reading time.
-        const SteadyClock::time_point began = SteadyClock::now();
-        std::optional<SteadyClock::time_point> deadline;
-        if (m_limits.requestTimeoutMs > 0 && c->requestStart)
-            deadline = *c->requestStart + std::chrono::milliseconds(m_limits.requestTimeoutMs);
-        if (m_limits.connectionReadTimeMs > 0) {
-            const SteadyClock::time_point left =
-                began + std::chrono::milliseconds(m_limits.connectionReadTimeMs) - c->readTime;
-            deadline = deadline ? std::min(*deadline, left) : left;
-        }
-        stream.BeginRequest(deadline);
-        const bool last = c->served + 1 >= keep_alive_max_count_;
+        bool ok = false;
         bool closed = false;
-        const bool ok = process_request(stream, last, closed, nullptr);
-        t_connection = nullptr;
+        const bool last = c->served + 1 >= keep_alive_max_count_;
+        {
+            std::unique_ptr<IncomingRequest> in = std::move(c->incoming);
+            in->request.socketDescriptor = c->fd;
+            RequestStream stream(c->fd, m_limits.writeTimeoutMs, in->LibraryHead(), in->request.body);
+            // A "100 Continue" the socket did not take at once goes out before the answer.
+            for (qsizetype sent = 0; sent < c->out.size();) {
+                const ssize_t n = stream.write(c->out.constData() + sent, size_t(c->out.size() - sent));
+                if (n <= 0) return nullptr;
+                sent += n;
+            }
+            c->out.clear();
+            state.incoming = in.get();
+            state.stream = &stream;
+            t_connection = &state;
+            ok = process_request(stream, last, closed, nullptr);
+            t_connection = nullptr;
+        }  // what the handler left of the request goes, with its share of the memory bound
+        if (Stopping()) return nullptr;
         const SteadyClock::time_point now = SteadyClock::now();
-        c->readTime += state.bodyRead.value_or(now) - began;
-        // A request no handler took (it could not be read or parsed) ends the connection.
-        if (!ok || closed || last || !state.handled || state.closeAfter || stream.Failed() || Stopping()) {
-            stream.Close(state.unread);
-            c->fd = -1;
-            return nullptr;
+        // A request no handler took (it could not be parsed) ends the connection.
+        if (!ok || closed || last || !state.handled || state.closeAfter) {
+            ::shutdown(c->fd, SHUT_WR);
+            c->writeShut = true;
+            c->phase = Connection::Phase::Closing;
+            c->closeBy = now + kLingerTime;
+            c->pending.clear();
+            return c;
         }
-        c->pending = stream.TakeBuffered();
+        c->phase = Connection::Phase::Head;
         c->scanned = 0;
         c->lineBytes = 0;
         ++c->served;
@@ -445,6 +736,8 @@ private:
     }
 
     HttpServerLimits m_limits;
+    HttpHeadRule m_rule;
+    std::shared_ptr<BodyBudget> m_budget;
 };
 
 ConnectionPool::ConnectionPool(size_t threads, BoundedServer* server, const HttpServerLimits& limits)
@@ -452,14 +745,14 @@ ConnectionPool::ConnectionPool(size_t threads, BoundedServer* server, const Http
     for (size_t i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
     if (m_server) {
         m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        m_reader = std::thread([this] { ReadHeads(); });
+        m_reader = std::thread([this] { ReadRequests(); });
     }
 }
 
 void ConnectionPool::enqueue(std::function<void()> fn) {
     if (!m_server) return Run(std::move(fn));
     // The library's job serves the new connection (BoundedServer::process_and_close_socket):
-    // run here, it hands the connection to the head reader at once.
+    // run here, it hands the connection to the reader at once.
     t_acceptingPool = this;
     fn();
     t_acceptingPool = nullptr;
@@ -493,12 +786,6 @@ void ConnectionPool::shutdown() {
 }
 
 void ConnectionPool::Wait(std::shared_ptr<Connection> connection) {
-    // A head already there (sent right behind the last request) is served at once.
-    if (!connection->pending.isEmpty()) {
-        const HeadState state = ScanHead(*connection);
-        if (state == HeadState::Refused) return;
-        if (state == HeadState::Complete) return Run([this, connection] { Serve(connection); });
-    }
     {
         std::lock_guard lock(m_waitMutex);
         if (m_readerStopping) return;  // the connection closes
@@ -540,26 +827,50 @@ void ConnectionPool::Work() {
     }
 }
 
-// The head reader: waits on every waiting connection at once, reads what arrives,
-// gives each connection whose head is complete to a connection thread, and ends the
-// connections whose bounds have passed.
-void ConnectionPool::ReadHeads() {
-    std::deque<std::shared_ptr<Connection>> waiting;  // the longest waiting first
+// The reader: waits on every connection at once, reads what arrives, gives each
+// connection whose request is complete to a connection thread, answers and closes the
+// refused ones, and ends the connections whose bounds have passed.
+void ConnectionPool::ReadRequests() {
+    std::vector<std::shared_ptr<Connection>> waiting;  // the longest waiting first
+    std::vector<std::shared_ptr<Connection>> still;
+    std::vector<std::shared_ptr<Connection>> arrived;
     std::vector<pollfd> fds;
     for (;;) {
         {
             std::lock_guard lock(m_waitMutex);
             if (m_readerStopping) break;
-            for (std::shared_ptr<Connection>& c : m_arriving) waiting.push_back(std::move(c));
-            m_arriving.clear();
+            arrived.swap(m_arriving);
         }
-        while (waiting.size() > kMaxWaitingConnections) waiting.pop_front();
         SteadyClock::time_point now = SteadyClock::now();
+        for (std::shared_ptr<Connection>& c : arrived) {
+            // A connection back from a thread may hold the next request already.
+            const Step step = Advance(*c, 0, now);
+            if (step == Step::Ready) {
+                c->readTime += now - c->waitSince;
+                Run([this, c] { Serve(c); });
+            } else if (step == Step::Keep) {
+                waiting.push_back(std::move(c));
+            }
+        }
+        arrived.clear();
+        while (waiting.size() > kMaxWaitingConnections) {
+            // The closing ones go first, then those waiting for a head, the longest waiting first.
+            auto victim = std::find_if(waiting.begin(), waiting.end(), [](const std::shared_ptr<Connection>& c) {
+                return c->phase == Connection::Phase::Closing;
+            });
+            if (victim == waiting.end())
+                victim = std::find_if(waiting.begin(), waiting.end(), [](const std::shared_ptr<Connection>& c) {
+                    return c->phase == Connection::Phase::Head;
+                });
+            if (victim == waiting.end()) victim = waiting.begin();
+            waiting.erase(victim);
+        }
         SteadyClock::time_point next = now + kWaitSlice;
         fds.assign(1, pollfd{m_wake, POLLIN, 0});
         for (const std::shared_ptr<Connection>& c : waiting) {
-            next = std::min(next, HeadLimit(*c, m_limits));
-            fds.push_back(pollfd{c->fd, short(POLLIN), 0});
+            next = std::min(next, ReadLimit(*c, m_limits));
+            const bool sending = !c->out.isEmpty();
+            fds.push_back(pollfd{c->fd, short(POLLIN | (sending ? POLLOUT : 0)), 0});
         }
         const int ready = ::poll(fds.data(), nfds_t(fds.size()), now >= next ? 0 : Milliseconds(next - now));
         if (ready < 0 && errno != EINTR) std::this_thread::sleep_for(kWaitSlice);  // the bounds still pass
@@ -568,40 +879,229 @@ void ConnectionPool::ReadHeads() {
             [[maybe_unused]] const ssize_t read = ::read(m_wake, &count, sizeof count);
         }
         now = SteadyClock::now();
-        std::deque<std::shared_ptr<Connection>> still;
+        still.clear();
         for (size_t i = 0; i < waiting.size(); ++i) {
             std::shared_ptr<Connection>& c = waiting[i];
-            if (ready > 0 && fds[i + 1].revents) {
-                const HeadState state = ReadAhead(*c, now);
-                if (state == HeadState::Refused) continue;  // it closes
-                if (state == HeadState::Complete) {
-                    c->readTime += now - c->waitSince;
-                    Run([this, c] { Serve(c); });
-                    continue;
-                }
+            Step step = Step::Keep;
+            if (ready > 0 && fds[i + 1].revents) step = Advance(*c, fds[i + 1].revents, now);
+            if (step == Step::Keep && now >= ReadLimit(*c, m_limits)) step = Expire(*c, now);
+            if (step == Step::Ready) {
+                c->readTime += now - c->waitSince;
+                Run([this, c] { Serve(c); });
+            } else if (step == Step::Keep) {
+                still.push_back(std::move(c));
             }
-            if (now >= HeadLimit(*c, m_limits)) continue;  // too slow: it closes
-            still.push_back(std::move(c));
         }
         waiting.swap(still);
     }
-    // The waiting connections close; none arrives any more.
+    // The connections being read close; none arrives any more.
     std::lock_guard lock(m_waitMutex);
     m_arriving.clear();
 }
 
-// The connection's socket, for the handler's question whether the client is still there.
-int SocketOf(const httplib::Request& req) {
-    if (t_connection) return t_connection->stream->socket();
-    if (req.ssl) return SSL_get_fd(req.ssl);
-    return -1;
+// One step of the connection: what arrived is read (`events` 0: what is buffered
+// already is looked at), what is due is sent.
+ConnectionPool::Step ConnectionPool::Advance(Connection& c, short events, SteadyClock::time_point now) {
+    switch (c.phase) {
+    case Connection::Phase::Head: {
+        HeadState state = HeadState::Partial;
+        if (events == 0) {
+            if (!c.pending.isEmpty()) state = ScanHead(c);
+        } else {
+            state = ReadAhead(c, now);
+        }
+        if (state == HeadState::Refused) return Step::End;  // too long, or the client has gone
+        if (state == HeadState::Partial) return Step::Keep;
+        return TakeHead(c, now);
+    }
+    case Connection::Phase::Body:
+        if ((events & POLLOUT) && !Flush(c, now)) return Step::End;
+        if (events & (POLLIN | POLLHUP | POLLERR)) return ReadBody(c, now);
+        return Step::Keep;
+    case Connection::Phase::Closing:
+        return Linger(c, events, now);
+    }
+    return Step::End;
 }
 
-// The handler has the request: its head is complete, what follows is its body.
-void TakeRequest() {
-    if (!t_connection) return;
-    t_connection->handled = true;
-    t_connection->stream->EndOfHead();
+// The head is complete: the request is decided from it (the head rule, the framing,
+// the caps, the memory bound) and refused at once, or its body is awaited.
+ConnectionPool::Step ConnectionPool::TakeHead(Connection& c, SteadyClock::time_point now) {
+    const QByteArray head = c.pending.left(c.scanned);
+    const QByteArray rest = c.pending.mid(c.scanned);
+    c.pending.clear();
+    c.scanned = 0;
+    auto in = std::make_unique<IncomingRequest>();
+    if (!ParseHead(head, *in)) return Refuse(c, PlainReply(400), true, now);
+    const bool withBody = in->request.method != "HEAD";
+    HttpHeadDecision decision;
+    if (const HttpHeadRule& rule = m_server->Rule()) {
+        try {
+            decision = rule(in->request);
+        } catch (...) {
+            return Refuse(c, PlainReply(500), withBody, now);
+        }
+    }
+    if (decision.answer) return Refuse(c, *decision.answer, withBody, now);
+
+    const Framing framing = FramingOf(in->request);
+    if (!framing.valid) return Refuse(c, PlainReply(400), withBody, now);
+    const QByteArray coding = in->request.Header("Content-Encoding").trimmed();
+    if (framing.HasBody() && !coding.isEmpty() && coding.compare("identity", Qt::CaseInsensitive) != 0)
+        return Refuse(c, PlainReply(415), withBody, now);
+    // The request's own cap, where below the server's.
+    const qint64 serverCap = m_limits.maxBodyBytes;
+    const bool own = decision.maxBodyBytes > 0 && (serverCap <= 0 || decision.maxBodyBytes < serverCap);
+    in->cap = own ? decision.maxBodyBytes : std::max<qint64>(serverCap, 0);
+    in->refusalHeaders = own ? decision.refusalHeaders : HeaderList{};
+    if (!framing.chunked && in->cap > 0 && framing.length > in->cap)
+        return Refuse(c, PlainReply(413, in->refusalHeaders), withBody, now);
+    // The library copies the parts of a multipart body once more.
+    in->factor = std::max(m_limits.bodyMemoryFactor, 1) + (IsMultipart(in->request) ? 1 : 0);
+    in->share = BodyShare(m_server->Budget());
+    // A body of announced length takes its share at once; a chunked one takes its share
+    // as it arrives, its first step now.
+    if (framing.HasBody() && !in->share.Grow(Times(framing.chunked ? ChunkedShare(0, in->cap) : framing.length, in->factor)))
+        return Refuse(c, PlainReply(503), withBody, now);
+
+    in->chunked = framing.chunked;
+    in->length = framing.length;
+    // Room for the whole body at once, so that it is never copied while it grows; its
+    // pages are only taken as bytes arrive.
+    if (in->chunked) {
+        in->request.body.reserve(qsizetype(in->cap > 0 ? in->cap : kUncappedRoom));
+    } else if (in->length > 0) {
+        in->inPlace = in->cap > 0 || in->length <= kUncappedRoom;
+        if (in->inPlace)
+            in->request.body.resize(qsizetype(in->length));
+        else
+            in->request.body.reserve(kUncappedRoom);
+    }
+    if (framing.HasBody() && in->request.Header("Expect").trimmed().compare("100-continue", Qt::CaseInsensitive) == 0)
+        c.out += "HTTP/1.1 100 Continue\r\n\r\n";
+    c.incoming = std::move(in);
+    c.phase = Connection::Phase::Body;
+    if (!c.out.isEmpty() && !Flush(c, now)) return Step::End;
+    return Feed(c, rest.constData(), rest.size(), now);
+}
+
+// Bytes of the connection's body; what follows its end is the next request's.
+ConnectionPool::Step ConnectionPool::Feed(Connection& c, const char* data, qsizetype size, SteadyClock::time_point now) {
+    IncomingRequest& in = *c.incoming;
+    QByteArray& body = in.request.body;
+    if (!in.chunked) {
+        const qsizetype n = qsizetype(std::min<qint64>(size, in.length - in.received));
+        if (in.inPlace)
+            std::memcpy(body.data() + in.received, data, size_t(n));
+        else
+            body.append(data, n);
+        in.received += n;
+        if (in.received < in.length) return Step::Keep;
+        c.pending.append(data + n, size - n);
+        return Step::Ready;
+    }
+    qsizetype used = 0;
+    switch (in.chunks.Take(data, size, body, in.cap, used)) {
+    case ChunkedBody::Result::Malformed:
+        return Refuse(c, PlainReply(400), true, now);
+    case ChunkedBody::Result::TooLarge:
+        return Refuse(c, PlainReply(413, in.refusalHeaders), true, now);
+    case ChunkedBody::Result::More:
+        if (!in.share.Grow(Times(ChunkedShare(body.size(), in.cap), in.factor) - in.share.Bytes()))
+            return Refuse(c, PlainReply(503), true, now);
+        return Step::Keep;
+    case ChunkedBody::Result::Done:
+        in.share.ShrinkTo(Times(body.size(), in.factor));
+        c.pending.append(data + used, size - used);
+        return Step::Ready;
+    }
+    return Step::End;
+}
+
+// Reads what has arrived of the body, straight into its place where it has room.
+ConnectionPool::Step ConnectionPool::ReadBody(Connection& c, SteadyClock::time_point now) {
+    IncomingRequest& in = *c.incoming;
+    for (qsizetype turn = 0; turn < kBytesPerTurn;) {
+        const bool direct = !in.chunked && in.inPlace;
+        char* into = direct ? in.request.body.data() + in.received : m_scratch.data();
+        size_t room = direct ? size_t(in.length - in.received) : m_scratch.size();
+        if (!in.chunked) room = size_t(std::min<qint64>(qint64(room), in.length - in.received));
+        room = std::min(room, size_t(kBytesPerTurn - turn));
+        const ssize_t received = ::recv(c.fd, into, room, MSG_DONTWAIT);
+        if (received < 0 && errno == EINTR) continue;
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Step::Keep;
+        if (received <= 0) return Step::End;  // the client has gone
+        c.lastByteAt = now;
+        turn += received;
+        if (direct) {
+            in.received += received;
+            if (in.received == in.length) return Step::Ready;
+            continue;
+        }
+        const Step step = Feed(c, m_scratch.data(), received, now);
+        if (step != Step::Keep || c.phase != Connection::Phase::Body) return step;  // complete, or refused
+    }
+    return Step::Keep;
+}
+
+// Answers the request with `reply` at once, its body unread, and closes the connection
+// after it.
+ConnectionPool::Step ConnectionPool::Refuse(Connection& c, const HttpServerReply& reply, bool withBody,
+                                            SteadyClock::time_point now) {
+    c.out += ClosingAnswer(reply, withBody);
+    c.incoming.reset();  // with its share of the memory bound
+    c.pending.clear();
+    c.phase = Connection::Phase::Closing;
+    c.closeBy = now + std::chrono::milliseconds(m_limits.writeTimeoutMs);
+    return Flush(c, now) ? Step::Keep : Step::End;
+}
+
+// Sends what the server has to say itself, as far as the socket takes it; once a
+// closing connection's answer has gone, the client sees the end. False when the
+// connection failed.
+bool ConnectionPool::Flush(Connection& c, SteadyClock::time_point now) {
+    while (!c.out.isEmpty()) {
+        const ssize_t sent = ::send(c.fd, c.out.constData(), size_t(c.out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (sent <= 0) return false;
+        c.out.remove(0, sent);
+    }
+    if (c.phase == Connection::Phase::Closing && !c.writeShut) {
+        ::shutdown(c.fd, SHUT_WR);
+        c.writeShut = true;
+        c.closeBy = now + kLingerTime;
+    }
+    return true;
+}
+
+// A closing connection: its answer goes out, then what the client still sends is
+// dropped until it closes its side or the linger time has passed.
+ConnectionPool::Step ConnectionPool::Linger(Connection& c, short events, SteadyClock::time_point now) {
+    if ((events & POLLOUT) && !Flush(c, now)) return Step::End;
+    if (!(events & (POLLIN | POLLHUP | POLLERR))) return Step::Keep;
+    for (qsizetype dropped = 0; dropped < kBytesPerTurn;) {
+        const ssize_t received = ::recv(c.fd, m_scratch.data(), m_scratch.size(), MSG_DONTWAIT);
+        if (received < 0 && errno == EINTR) continue;
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Step::Keep;
+        if (received <= 0) return Step::End;
+        dropped += received;
+    }
+    return Step::Keep;
+}
+
+// A bound has passed: a head that has not arrived ends the connection, a body is
+// answered 408, a closing connection ends.
+ConnectionPool::Step ConnectionPool::Expire(Connection& c, SteadyClock::time_point now) {
+    if (c.phase != Connection::Phase::Body) return Step::End;
+    const bool withBody = c.incoming && c.incoming->request.method != "HEAD";
+    return Refuse(c, PlainReply(408), withBody, now);
+}
+
+// The connection's socket, for the handler's question whether the client is still there.
+int SocketOf(const httplib::Request& req) {
+    if (req.ssl) return SSL_get_fd(req.ssl);
+    return -1;
 }
 
 void WriteReply(const HttpServerReply& reply, httplib::Response& res) {
@@ -615,7 +1115,6 @@ void WriteReply(const HttpServerReply& reply, httplib::Response& res) {
 }
 
 void Answer(const HttpHandler& handler, const HttpServerRequest& request, httplib::Response& res) {
-    if (t_connection) t_connection->bodyRead = SteadyClock::now();
     HttpServerReply reply;
     try {
         handler(request, reply);
@@ -626,30 +1125,40 @@ void Answer(const HttpHandler& handler, const HttpServerRequest& request, httpli
     WriteReply(reply, res);
 }
 
-using HeaderList = QList<QPair<QByteArray, QByteArray>>;
-
-// A request whose body was not taken: answered, with `headers` besides, and its
-// connection closed, since the rest of the body would otherwise be read as the next
-// request.
-void RefuseBody(int status, const char* text, const HeaderList& headers, httplib::Response& res) {
-    HttpServerReply reply;
-    reply.status = status;
-    reply.body = text;
-    reply.headers = headers;
+// A request that is not handled: answered, with "Connection: close", since the rest of
+// its body would otherwise be read as the next request.
+void RefuseRequest(HttpServerReply reply, httplib::Response& res) {
     reply.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
     WriteReply(reply, res);
-    if (t_connection) t_connection->unread = true;
+}
+
+// A server with TLS decides the request from its head on its connection thread: true
+// when it was answered so (`decision` holds the cap of its body otherwise).
+bool AnsweredFromHead(const HttpHeadRule& rule, const HttpServerRequest& request, HttpHeadDecision& decision,
+                      httplib::Response& res) {
+    if (!rule) return false;
+    try {
+        decision = rule(request);
+    } catch (...) {
+        RefuseRequest(PlainReply(500), res);
+        return true;
+    }
+    if (!decision.answer) return false;
+    RefuseRequest(*decision.answer, res);
+    return true;
 }
 
 // Reads the body into the request, counting it as it arrives: at most `maxBody` bytes
 // (0: any number), announced or sent in chunks; a body beyond it is refused with
-// `tooLargeHeaders`. False when the request was refused (the answer is set).
+// `tooLargeHeaders`. A multipart body is read into its parts. False when the request
+// was refused (the answer is set). A plain-http request's body is read already: the
+// library reads it from memory here only to part it.
 bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader, qint64 maxBody,
               const HeaderList& tooLargeHeaders, HttpServerRequest& request, httplib::Response& res) {
     const QByteArray encoding = Bytes(req.get_header_value("Transfer-Encoding")).trimmed();
     const bool chunked = encoding.compare("chunked", Qt::CaseInsensitive) == 0;
     if (!encoding.isEmpty() && !chunked) {
-        RefuseBody(400, "Bad Request", {}, res);  // a framing the library cannot read
+        RefuseRequest(PlainReply(400), res);  // a framing the library cannot read
         return false;
     }
     qint64 length = 0;
@@ -659,11 +1168,11 @@ bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader,
         bool valid = false;
         length = Bytes(req.get_header_value("Content-Length")).trimmed().toLongLong(&valid);
         if (!valid || length < 0) {
-            RefuseBody(400, "Bad Request", {}, res);
+            RefuseRequest(PlainReply(400), res);
             return false;
         }
         if (maxBody > 0 && length > maxBody) {
-            RefuseBody(413, "Payload Too Large", tooLargeHeaders, res);
+            RefuseRequest(PlainReply(413, tooLargeHeaders), res);
             return false;
         }
         if (length == 0) return true;
@@ -694,7 +1203,7 @@ bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader,
         if (maxBody > 0)
             request.body.reserve(qsizetype(chunked ? maxBody : length));
         else if (length > 0)
-            request.body.reserve(qsizetype(std::min<qint64>(length, 16 * 1024 * 1024)));
+            request.body.reserve(qsizetype(std::min<qint64>(length, kUncappedRoom)));
         read = reader([&](const char* data, size_t n) {
             if (!fits(n)) return false;
             request.body.append(data, qsizetype(n));
@@ -702,12 +1211,7 @@ bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader,
         });
     }
     if (read) return true;
-    if (tooLarge)
-        RefuseBody(413, "Payload Too Large", tooLargeHeaders, res);
-    else if (t_connection && t_connection->stream->DeadlinePassed())
-        RefuseBody(408, "Request Timeout", {}, res);
-    else
-        RefuseBody(400, "Bad Request", {}, res);
+    RefuseRequest(PlainReply(tooLarge ? 413 : 400, tooLarge ? tooLargeHeaders : HeaderList{}), res);
     return false;
 }
 
@@ -759,7 +1263,7 @@ bool HttpServerRequest::HasQuery(const QString& name) const {
 
 struct HttpServer::Impl {
     HttpHandler handler;
-    HttpBodyRuleFor bodyRule;
+    HttpHeadRule headRule;
     PemKeys tls;
     HttpServerLimits limits;
     std::unique_ptr<httplib::Server> server;
@@ -774,7 +1278,7 @@ HttpServer::~HttpServer() { Stop(); }
 
 void HttpServer::SetLimits(const HttpServerLimits& limits) { m_impl->limits = limits; }
 
-void HttpServer::SetBodyRule(HttpBodyRuleFor rule) { m_impl->bodyRule = std::move(rule); }
+void HttpServer::SetHeadRule(HttpHeadRule rule) { m_impl->headRule = std::move(rule); }
 
 void HttpServer::UseTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem) {
     BIO* certBio = BIO_new_mem_buf(certificatePem.constData(), int(certificatePem.size()));
@@ -801,28 +1305,46 @@ int HttpServer::Listen(const QString& host, int port) {
     if (d.tls.certificate)
         d.server = std::make_unique<httplib::SSLServer>(d.tls.certificate, d.tls.key);
     else
-        d.server = std::make_unique<BoundedServer>(limits);
+        d.server = std::make_unique<BoundedServer>(limits, d.headRule);
     if (!d.server->is_valid()) throw EHttpServerError(QStringLiteral("The HTTP server could not be set up"));
 
-    // Methods without a body answer at once; the others read their body first, counted
-    // as it arrives (the library's own payload cap bounds only announced lengths).
-    httplib::Server::Handler withoutBody = [handler = d.handler](const httplib::Request& req, httplib::Response& res) {
-        TakeRequest();
+    // A plain-http request comes whole: the reader has decided it from its head and read
+    // its body. A server with TLS decides it here from its head, then reads its body,
+    // counted as it arrives (the library's own payload cap bounds only announced lengths).
+    httplib::Server::Handler withoutBody = [handler = d.handler, rule = d.headRule](const httplib::Request& req,
+                                                                                   httplib::Response& res) {
+        if (ConnectionState* state = t_connection) {
+            state->handled = true;
+            Answer(handler, state->Request(), res);
+            return state->Release();
+        }
         HttpServerRequest request = ToRequest(req);
         request.socketDescriptor = SocketOf(req);
-        Answer(handler, request, res);
+        HttpHeadDecision decision;
+        if (!AnsweredFromHead(rule, request, decision, res)) Answer(handler, request, res);
     };
     httplib::Server::HandlerWithContentReader withBody =
-        [handler = d.handler, bodyRule = d.bodyRule, maxBody = limits.maxBodyBytes](
+        [handler = d.handler, rule = d.headRule, maxBody = limits.maxBodyBytes](
             const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-            TakeRequest();
+            if (ConnectionState* state = t_connection) {
+                state->handled = true;
+                HttpServerRequest& request = state->Request();
+                if (req.is_multipart_form_data()) {
+                    request.body.clear();  // the stream holds it until it is parted
+                    if (!ReadBody(req, reader, 0, {}, request, res)) return state->Release();
+                }
+                Answer(handler, request, res);
+                return state->Release();
+            }
             HttpServerRequest request = ToRequest(req);
             request.socketDescriptor = SocketOf(req);
+            HttpHeadDecision decision;
+            if (AnsweredFromHead(rule, request, decision, res)) return;
             // The request's own cap, chosen from its head, where it is below the server's.
-            const HttpBodyRule rule = bodyRule ? bodyRule(request) : HttpBodyRule{};
-            const bool own = rule.maxBytes > 0 && (maxBody <= 0 || rule.maxBytes < maxBody);
-            const HeaderList refusal = own ? rule.refusalHeaders : HeaderList{};
-            if (ReadBody(req, reader, own ? rule.maxBytes : maxBody, refusal, request, res)) Answer(handler, request, res);
+            const bool own = decision.maxBodyBytes > 0 && (maxBody <= 0 || decision.maxBodyBytes < maxBody);
+            const HeaderList refusal = own ? decision.refusalHeaders : HeaderList{};
+            if (ReadBody(req, reader, own ? decision.maxBodyBytes : maxBody, refusal, request, res))
+                Answer(handler, request, res);
         };
     const std::string everything = ".*";
     d.server->Get(everything, withoutBody);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace net {
 
@@ -64,8 +65,8 @@ using HttpHandler = std::function<void(const HttpServerRequest&, HttpServerReply
 // Bounds of a server that faces clients it does not control. The defaults are the
 // library's own, with no cap on bodies and no overall deadline.
 struct HttpServerLimits {
-    // Bodies beyond it are answered 413 as soon as they pass it, whether announced by a
-    // Content-Length or sent in chunks, and the connection closes; 0: no cap.
+    // Bodies beyond it are refused (413) from their Content-Length, or as they arrive
+    // when sent in chunks, and the connection closes; 0: no cap.
     qint64 maxBodyBytes = 0;
     // The request line, the headers and the body must all have arrived within this time,
     // counted from the connection's acceptance (the first request) or from the first byte
@@ -82,33 +83,56 @@ struct HttpServerLimits {
     // before each, its head and its body), summed over all its requests; once it is used
     // up the connection ends (a body still arriving is answered 408). 0: no bound.
     int connectionReadTimeMs = 0;
+    // The memory that requests with a body may take at once, summed over all of them:
+    // each counts `bodyMemoryFactor` times its body from its head until its handler has
+    // answered (the body goes then, before the answer is sent). A body of announced
+    // length counts whole from its head: a request that would pass the bound is answered
+    // 503 then, its body unread. A chunked body counts what has arrived, in steps of
+    // 64 KiB (the first from its head): once it would pass the bound it is answered 503
+    // and the rest is not read. 0: no bound.
+    qint64 maxBodyMemoryBytes = 0;
+    // What one body byte takes while its request is read and handled: the body itself and
+    // what the handler builds from it (its text, a parsed document).
+    int bodyMemoryFactor = 1;
 };
+
+// What the server makes of a request from its head (the request without its body),
+// before any byte of the body is read.
+struct HttpHeadDecision {
+    // Set: the request is answered with it at once, its body unread, and the connection
+    // closes.
+    std::optional<HttpServerReply> answer;
+    // The cap of its body, where below the server's (0: none of its own): a body beyond
+    // it is refused as one beyond the server's cap (413), and that refusal carries
+    // `refusalHeaders` besides.
+    qint64 maxBodyBytes = 0;
+    QList<QPair<QByteArray, QByteArray>> refusalHeaders;
+};
+using HttpHeadRule = std::function<HttpHeadDecision(const HttpServerRequest& head)>;
 
 // Whatever the limits, a request head holds at most 64 KiB and no line of it (nor a
 // chunk-size or trailer line of a chunked body) more than 16 KiB: a longer one ends the
-// connection, so no line can grow the server's memory. A reply that carries
+// connection (a chunked body's with 400), so no line can grow the server's memory. A reply that carries
 // "Connection: close" closes the connection after it is sent.
 //
-// A plain-http connection waits for each request's head without a connection thread:
-// one thread reads the heads of all waiting connections as their bytes arrive, and only
-// a complete head takes a connection thread. A client that sends its head slowly, or
-// keeps its connection idle, holds no thread, and the requests of others are answered
-// beside it. At most 256 connections wait so at once; beyond that the one that has
-// waited longest ends.
+// A plain-http connection holds a connection thread only while its complete request is
+// handled: one thread reads the heads and bodies of all connections as their bytes
+// arrive (a body straight into the buffer the handler gets), decides each request from
+// its head (the head rule, the framing, the caps, the memory bound), answers a refused
+// one itself at once, its body unread, and gives a request to a connection thread only
+// once its body is complete. A client that sends its head or its body slowly, or keeps
+// its connection idle, holds no thread, and the requests of others are answered beside
+// it. At most 256 connections are read so at once; beyond that the one that has waited
+// longest ends (one already refused or closing first, then one waiting for its head).
+// A request body may not be compressed (Content-Encoding: 415), since its size after
+// decoding could not be told from its head. "Expect: 100-continue" is answered once the
+// head is accepted. A closing connection takes in, and drops, what the client still
+// sends for half a second, so that the client reads the answer instead of a reset.
 //
-// The deadline, the head and line bounds, the connection bounds and the closing apply
-// to plain http; a server with TLS (test servers only) keeps the library's per-read
-// time-outs for its heads.
-
-// The cap of one request's body, chosen from its head (the request without its body):
-// where it is below the server's cap (0: none of its own), a body beyond it is refused
-// as one beyond the server's cap (413, as it arrives), and that refusal carries
-// `refusalHeaders` besides.
-struct HttpBodyRule {
-    qint64 maxBytes = 0;
-    QList<QPair<QByteArray, QByteArray>> refusalHeaders;
-};
-using HttpBodyRuleFor = std::function<HttpBodyRule(const HttpServerRequest& head)>;
+// The deadline, the head and line bounds, the memory bound, the connection bounds and
+// the closing apply to plain http; a server with TLS (test servers only) applies the
+// head rule and the caps on its connection threads and keeps the library's per-read
+// time-outs.
 
 class HttpServer {
 public:
@@ -123,9 +147,11 @@ public:
     void UseTls(const QByteArray& certificatePem, const QByteArray& privateKeyPem);
     // Applies to the next Listen.
     void SetLimits(const HttpServerLimits& limits);
-    // The cap of each request's body (methods with a body), called on the connection's
-    // thread once its head has arrived; applies to the next Listen.
-    void SetBodyRule(HttpBodyRuleFor rule);
+    // Decides each request from its head, before its body is read; applies to the next
+    // Listen. Called on the thread that reads the requests of all connections (with TLS,
+    // on the connection's thread): it must answer at once (no waiting for other threads,
+    // no blocking input or output).
+    void SetHeadRule(HttpHeadRule rule);
     // Starts listening; port 0 picks a free port. Returns the port. Raises
     // EHttpServerError when the address cannot be bound.
     int Listen(const QString& host = QStringLiteral("127.0.0.1"), int port = 0);

@@ -205,16 +205,28 @@ void TControllerWelcome::FinalizeAccountSetup() {
     settings->SetPassword(password);
     settings->SetPortalURL(url);
     settings->SetUsername(user);
-    if (!settings->IsPasswordKept() && !toldPasswordNotKept) {
+    const QString notKept = PasswordNotKeptMessage(settings->PasswordKeeping());
+    if (!notKept.isEmpty() && !toldPasswordNotKept) {
         // Told once per sign-in, not at each attempt.
         toldPasswordNotKept = true;
-        ui::Dialogs::ShowMessage(QString::fromLatin1(kPasswordNotKeptMessage));
+        ui::Dialogs::ShowMessage(notKept);
     }
     // Stored before the job runs: the job's worker reads the settings row afresh.
     SaveSettingsAndFlush(application);
     view.ToolHeaderSimple1->lblUserName->SetText(user);
     SetInputsEnabled(false);
     StartInitialSync();
+}
+
+QString TControllerWelcome::PasswordNotKeptMessage(device::SecretKeeping keeping) {
+    switch (keeping) {
+    case device::SecretKeeping::Kept: return QString();
+    case device::SecretKeeping::NoService: return QString::fromLatin1(kPasswordNotKeptMessage);
+    case device::SecretKeeping::NoCollection: return QString::fromLatin1(kNoLoginCollectionMessage);
+    case device::SecretKeeping::Locked: return QString::fromLatin1(kKeyringLockedMessage);
+    case device::SecretKeeping::Refused: break;
+    }
+    return QString::fromLatin1(kKeyringRefusedMessage);
 }
 
 std::vector<TKVESyncStage> TControllerWelcome::InitialStages() const {

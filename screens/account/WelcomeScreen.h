@@ -13,12 +13,14 @@
 // The service URL must be an https address; http is taken only for a server on this
 // device (a loopback host). The password goes to the secure store through the
 // settings row and is never logged or written into the log text. Where the secure
-// store keeps it for this run only (a desktop without a Secret Service) the user is
-// told so once when signing in; a screen entered without a password waits for it
-// instead of synchronising.
+// store keeps it for this run only (a desktop without a Secret Service, or one whose
+// keyring has no usable login collection or is locked) the user is told so, and why,
+// once when signing in; a screen entered without a password waits for it instead of
+// synchronising.
 
 #include "app/ScreenRegistry.h"
 #include "app/ViewControllerBase.h"
+#include "platform/device/SecureStore.h"
 #include "sync/SyncJob.h"
 
 #include <memory>
@@ -41,9 +43,22 @@ class Timer;
 
 class TControllerWelcome : public TViewControllerBaseImpl {
 public:
+    // Told when signing in where the password is kept for this run only: what is
+    // wrong, then what follows.
     static constexpr const char* kPasswordNotKeptMessage =
         "This device cannot keep your password: no Secret Service (keyring) is running. "
         "It will be asked for at the next start.";
+    static constexpr const char* kNoLoginCollectionMessage =
+        "This device cannot keep your password: the keyring has no usable login collection. "
+        "It will be asked for at the next start.";
+    static constexpr const char* kKeyringLockedMessage =
+        "This device cannot keep your password: the keyring is locked. "
+        "It will be asked for at the next start.";
+    static constexpr const char* kKeyringRefusedMessage =
+        "This device cannot keep your password: the keyring did not take it (the log says why). "
+        "It will be asked for at the next start.";
+    // The message for a password that is not kept; empty when it is.
+    static QString PasswordNotKeptMessage(device::SecretKeeping keeping);
 
     TControllerWelcome(TKOApplication& application, TWelcome& view);
     ~TControllerWelcome() override;

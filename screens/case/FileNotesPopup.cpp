@@ -21,6 +21,9 @@
 namespace {
 
 constexpr ui::TAlphaColor kFileNotesButtonColor = 0xFFCCCCCC;
+// The grid's rows are as high when the pop-up opens as after a change (as in the
+// other notes grids).
+constexpr float kFileNotesRowHeight = 45;
 
 const QString kFileNotesNotReadMessage =
     QStringLiteral("The notes of this file cannot be read. They are left as they are.\r\n");
@@ -96,7 +99,7 @@ TSubViewFrmAreaItemNotes::TSubViewFrmAreaItemNotes(ui::Component* owner) : TSubV
     sgNotes->SetName(QStringLiteral("sgNotes"));
     sgNotes->SetAlign(ui::AlignLayout::Client);
     sgNotes->SetMargins(ui::Bounds(16, 0, 16, 0));
-    sgNotes->SetRowHeight(60);
+    sgNotes->SetRowHeight(kFileNotesRowHeight);
     sgNotes->SetShowHeader(true);
     sgNotes->SetAlternatingRowBackground(true);
     sgNotes->SetRowSelect(true);
@@ -163,7 +166,7 @@ void TSubControllerFileNotes::FillView() {
     frame.sgNotes->OnCellClick = [this](rtl::TObject*, ui::Column* column, int row) {
         if (column) GridCellClick(column->Index(), row);
     };
-    FillGrid();
+    RefreshGrid();
     frame.btnDone->OnClick = [this](rtl::TObject*) { Done(); };
     frame.btnCancel->OnClick = [this](rtl::TObject*) { Cancel(); };
     frame.btnAddNote->OnClick = [this](rtl::TObject*) { DoAddNote(); };
@@ -176,14 +179,6 @@ void TSubControllerFileNotes::SetDateAndText(int row, const QString& dateUser, c
     NotesView()->sgNotes->SetCells(3, row, QStringLiteral("0"));
 }
 
-void TSubControllerFileNotes::FillGrid() {
-    NotesView()->sgNotes->SetRowCount(int(textNotes.size()));
-    for (int row = 0; row < textNotes.size(); ++row) {
-        const TAreaItemTextNote& note = *textNotes[row];
-        SetDateAndText(row, NoteUserAndDate(note), note);
-    }
-}
-
 void TSubControllerFileNotes::RefreshGrid() {
     ui::StringGrid& grid = *NotesView()->sgNotes;
     if (textNotes.isEmpty() && textNotesAdded.empty()) {
@@ -192,7 +187,7 @@ void TSubControllerFileNotes::RefreshGrid() {
     }
     grid.BeginUpdate();
     grid.SetRowCount(int(textNotes.size() + textNotesAdded.size()));
-    grid.SetRowHeight(45);
+    grid.SetRowHeight(kFileNotesRowHeight);
     int row = 0;
     for (const TAreaItemTextNote* note : textNotes) SetDateAndText(row++, NoteUserAndDate(*note), *note);
     for (const auto& note : textNotesAdded) SetDateAndText(row++, NoteUserAndDate(*note), *note);

@@ -98,7 +98,6 @@ protected:
     void FillView() override;
 
 private:
-    void FillGrid();
     void SetDateAndText(int row, const QString& dateUser, const TAreaItemTextNote& note);
     void DetachGrid();
 

@@ -352,8 +352,13 @@ void TSubControllerPDF::FillView() {
 
     if (document && document->pages.Count() > 0) {
         QString path;
-        if (!documentemail::DocumentFilePath(*document, path) || !QFileInfo(path).isFile()) {
+        if (!documentemail::DocumentFilePath(*document, path)) {
             NotFound();
+            return;
+        }
+        if (!QFileInfo(path).isFile()) {
+            // Not on this device yet: the file's documents come with its photos.
+            NotFound(kFetchDocumentsFirst);
             return;
         }
         try {
@@ -399,11 +404,18 @@ void TSubControllerPDF::FillView() {
     frame.layTextEditor->SetVisible(false);
 }
 
-void TSubControllerPDF::NotFound() {
+void TSubControllerPDF::NotFound(const QString& advice) {
     TSubViewFrmPDF& frame = *PdfView();
-    ui::Dialogs::ShowMessage(documentemail::kDocumentNotFound + (dto->document ? dto->document->name : QString()));
+    QString message = documentemail::kDocumentNotFound + (dto->document ? dto->document->name : QString());
+    if (!advice.isEmpty()) message += QStringLiteral("\r\n") + advice;
+    ui::Dialogs::ShowMessage(message);
+    // Nothing is open: Done and Cancel both close without writing, and the buttons
+    // that need a document are not offered.
     frame.btnDone->SetVisible(true);
     frame.btnDone->OnClick = [this](rtl::TObject*) { Done(); };
+    frame.btnCancel->OnClick = [this](rtl::TObject*) { Cancel(); };
+    frame.btnSendEmail->SetVisible(false);
+    frame.btnZoom->SetEnabled(false);
     frame.laySignature->SetVisible(false);
     UpdateNavigation();
 }

@@ -147,6 +147,10 @@ public:
     static constexpr double kDefaultPixelsPerInch = 96;
     static inline const QString kPrompt = QStringLiteral("Click on a signature field in the document to sign it.");
     static inline const QString kEnterText = QStringLiteral("Please enter the text");
+    // The second line of "Document not found in file: " when the document's file is
+    // not on the device.
+    static inline const QString kFetchDocumentsFirst =
+        QStringLiteral("Fetch the file's documents first (Get Photos and Documents).");
     static inline const QString kSaveFailed = QStringLiteral("The document could not be saved: ");
     // OK with characters the document's fonts cannot draw: the message names them.
     static inline const QString kUndrawableText =
@@ -222,7 +226,9 @@ protected:
     void FillView() override;
 
 private:
-    void NotFound();
+    // The document cannot be shown: says so (with the advice as a second line when
+    // given) and leaves only Done and Cancel, both closing without writing.
+    void NotFound(const QString& advice = QString());
     void WireControls();
     void NumberAnnotations();
     void ResetEditingStrip();

@@ -108,6 +108,8 @@ void TControllerListViewDisplay::DoOperatingScheduleClose(rtl::TObject* sender) 
         RefreshItemsInArea();
         RestoreAddItemsSelection();
     }
+    // The row menu the pop-up was opened from goes with it.
+    deferredMenuCloseTimer->SetEnabled(true);
     ReleasePopupDeferred();
 }
 
@@ -162,6 +164,8 @@ void TControllerListViewDisplay::DoAssociatedOperatingScheduleClose(rtl::TObject
         RefreshItemsInArea();
         RestoreAddItemsSelection();
     }
+    // The row menu the pop-up was opened from goes with it.
+    deferredMenuCloseTimer->SetEnabled(true);
     ReleasePopupDeferred();
 }
 
@@ -397,7 +401,10 @@ void TControllerListViewDisplay::DoControlledItemsRecommended() {
     dto.controlAreaID = link->areaID;
     if (const TIBF_Area* area = GetAreaByCompareID(link->areaID)) dto.controlAreaName = area->Name();
     dto.controlClassIdentifier = row->classIdentifier;
-    dto.controlname = row->recommendationName;
+    // The control as its row names it: an exchange's new item is the row's
+    // recommendation; an added or associated item is the row's own name (such a row
+    // has no recommendation name).
+    dto.controlname = row->kind == RowKind::isExistingWithRecommendation ? row->recommendationName : row->name;
     if (row->kind == RowKind::isExistingWithRecommendation || row->kind == RowKind::isAdded) {
         if (const TOptionalReplacement* option = RowActionReplacementAt(link, row->optionIndex)) {
             dto.controlMeasureID = option->responsibleMeasureID;
@@ -407,7 +414,6 @@ void TControllerListViewDisplay::DoControlledItemsRecommended() {
         const TRowActionOption option = RowActionOptionOf(*row);
         dto.controlMeasureID = option.measureID;
         dto.controlTransformationID = option.transformationID;
-        dto.controlname = row->name;
     }
     popup->SetOnClose([this](rtl::TObject* sender) { DoControlledItemsClose(sender); });
     TSubController* shown = popup.get();
@@ -415,7 +421,11 @@ void TControllerListViewDisplay::DoControlledItemsRecommended() {
     shown->Present(&view);
 }
 
-void TControllerListViewDisplay::DoControlledItemsClose(rtl::TObject*) { ReleasePopupDeferred(); }
+void TControllerListViewDisplay::DoControlledItemsClose(rtl::TObject*) {
+    // The row menu the pop-up was opened from goes with it.
+    deferredMenuCloseTimer->SetEnabled(true);
+    ReleasePopupDeferred();
+}
 
 namespace {
 

@@ -293,6 +293,9 @@ void TSubControllerItemInfo::PresentSteps() {
     TemporaryValueListOverrides().Clear();
 
     FindObject();
+    // What the item and the area's recommendations hold before the program's open
+    // hooks run: what a hook writes is a change like the user's.
+    TakeShownValues();
 
     // Title and notes.
     if (dto.otherObject) {
@@ -343,7 +346,6 @@ void TSubControllerItemInfo::PresentSteps() {
     AddScrollSpacer();
     ApplyDynamicUIConfiguration();
     ShowExplanation();
-    TakeShownValues();
 }
 
 void TSubControllerItemInfo::FindObject() {
@@ -839,7 +841,7 @@ void TSubControllerItemInfo::TakeShownValues() {
             continue;
         shownValues.emplace_back(member, explorer.GetValue(areaItemObject, member));
     }
-    // The recommendations the area already had, as shown.
+    // The recommendations the area already had, as read from their measures.
     std::vector<TSubControllerRecommendationObject*> panels{replacementItem.get()};
     for (const auto& panel : associatedItems) panels.push_back(panel.get());
     for (TSubControllerRecommendationObject* panel : panels)

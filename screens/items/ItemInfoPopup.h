@@ -17,7 +17,9 @@
 //
 // A look changes nothing: the item is rehashed (which stamps it and marks the file
 // changed) only once it changed here, and a recommendation the area already had is
-// written back only when it changed here, with only the costs that changed.
+// written back only when it changed here, with only the costs that changed. What the
+// program's open hooks write counts as changed here, as the user's typing does: the
+// values are taken before they run.
 //
 // A panel's editors are enabled only when the lock rule allows it: an area item of a
 // file that is not done, generic (MustBeChanged), not under a read-only measure, and
@@ -130,8 +132,9 @@ public:
     ui::Layout* layoutGeneratedContent = nullptr;  // header and editors; in the scroll box
     ui::Control* headerControl = nullptr;
     TransformationV1* transformation = nullptr;  // in the engine's measures
-    // A recommendation the area already had, as it was shown: Done writes it back
-    // only when it changed here, and of its costs only those that changed.
+    // A recommendation the area already had, as its measure holds it (before the
+    // open hook): Done writes it back only when it changed here, and of its costs
+    // only those that changed.
     struct TShown {
         QString text;
         rtl::Nullable<double> labor, material, maintenance;
@@ -205,8 +208,9 @@ public:
     // Always true for building or client info.
     bool CheckName();
 
-    // The existing item's members that changed since the pop-up was shown (its own
-    // bookkeeping left aside: hash, dates, history, configuration).
+    // The existing item's members that changed since the pop-up was opened, the open
+    // hooks' writes included (its own bookkeeping left aside: hash, dates, history,
+    // configuration).
     std::vector<const orm::TRttiOptimization*> ChangedSinceShown() const;
 
     // The notes section (null before Present).
@@ -244,7 +248,8 @@ private:
     // made of; the copy keeps its count, schedules, history, area, costs and notes.
     void CopyInto(const std::vector<TIBF_AreaItem*>& items);
     std::vector<const orm::TRttiOptimization*> CarriedMembers() const;
-    // The item's members once the pop-up is shown.
+    // The item's members and the area's recommendations as found, before the open
+    // hooks run.
     void TakeShownValues();
     // Whether the item changed since shown (or did so before).
     bool ChangedHere();
@@ -305,7 +310,7 @@ private:
     std::vector<TBOSearchItem> shownEntries;
     // The hash Done moved the notes and filters to before the all-areas question.
     QString movedToHash;
-    // The existing item's compared members with their values once shown.
+    // The existing item's compared members with their values before the open hooks.
     std::vector<std::pair<const orm::TRttiOptimization*, meta::TValue>> shownValues;
     bool changedHere = false;
     // The measures were changed here (a recommendation made, replaced or removed):

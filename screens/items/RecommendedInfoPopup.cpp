@@ -207,10 +207,15 @@ void TSubControllerRecommendedInfo::FillView() {
         application->UpdateHash(shownItem.get(), true, false);
     }
     oldHash = shownItem->AreaItemHashID();
+    // The item as it came: what the program's open hook writes into it is a change,
+    // handed back like the user's.
+    readText = SerializeToBase64(shownItem.get());
+    readCosts = CostsOf(*shownItem);
     frame.lblTitle->SetText(QString::fromLatin1(kTitleFormat).arg(shownItem->Name()));
 
     TransformationV1* transformation = Transformation();
     ItemHooks().HandleOnItemInfoOpen(file, nullptr, shownItem.get(), dto.existingItem, transformation, dto.measureID);
+    shownCosts = CostsOf(*shownItem);
 
     try {
         ShowEditors();
@@ -230,8 +235,6 @@ void TSubControllerRecommendedInfo::FillView() {
         frame.lblExplanation->SetFontColor(kSpecificColor);
     }
     BindNotes();
-    shownText = SerializeToBase64(shownItem.get());
-    shownCosts = CostsOf(*shownItem);
     shownNotes = notes ? notes->ToJSONString() : QString();
 }
 
@@ -309,20 +312,26 @@ void TSubControllerRecommendedInfo::Done() {
         TransformationV1* transformation = Transformation();
         if (!dto.doNotEvaluateExpressions)
             ItemHooks().HandleOnItemInfoClose(file, nullptr, item, dto.existingItem, transformation, dto.measureID);
-        // A look (nothing changed) hands the item back as it came and marks nothing.
-        if (SerializeToBase64(item) != shownText) {
+        // A look (nothing changed, by the user or the open hook) hands the item back
+        // as it came and marks nothing.
+        if (SerializeToBase64(item) != readText) {
             changed = true;
             if (application) application->UpdateHash(item, true, false);
             dto.jsonString = SerializeToBase64(item);
-            // Only a cost the user could and did change goes into the action: the
+            // A cost goes into the action when the open hook wrote it or the user
+            // changed it in enabled editors, so that item and measure agree; the
             // others stay as the measure has them.
             const TCosts costs = CostsOf(*item);
-            if (editorsEnabled && !dto.isFlattened && transformation && transformation->actionV1) {
+            if (!dto.isFlattened && transformation && transformation->actionV1) {
                 TransformationActionV1& action = *transformation->actionV1;
-                if (costs.labor != shownCosts.labor) action.unitInstallationCost = costs.labor.ValueOrDefault(0);
-                if (costs.material != shownCosts.material) action.unitItemCost = costs.material.ValueOrDefault(0);
-                if (costs.maintenance != shownCosts.maintenance)
-                    action.unitMaintenanceItemCost = costs.maintenance.ValueOrDefault(0);
+                const auto write = [&](double& into, const rtl::Nullable<double>& value,
+                                       const rtl::Nullable<double>& read, const rtl::Nullable<double>& shown) {
+                    if (read != shown || (editorsEnabled && value != shown)) into = value.ValueOrDefault(0);
+                };
+                write(action.unitInstallationCost, costs.labor, readCosts.labor, shownCosts.labor);
+                write(action.unitItemCost, costs.material, readCosts.material, shownCosts.material);
+                write(action.unitMaintenanceItemCost, costs.maintenance, readCosts.maintenance,
+                      shownCosts.maintenance);
             }
             dto.isHashChanged = oldHash != item->AreaItemHashID();
         }

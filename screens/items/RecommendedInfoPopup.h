@@ -4,10 +4,11 @@
 // recommendation's notes with the saved notes and the note dialog, and Done, which
 // hands the edited item, its notes and whether its content hash changed back to the
 // opener. It writes nothing into the measures itself except the item's unit costs
-// into the transformation's action, and of those only the ones the user changed in
-// enabled editors; the opener stores the rest. A look (Done with nothing changed)
-// hands back the item and the notes as they came and leaves the file's changed mark
-// as it was.
+// into the transformation's action, and of those only the ones the program's open
+// hook wrote or the user changed in enabled editors; the opener stores the rest. What
+// the open hook writes into the item is a change like the user's and goes back with
+// it. A look (Done with nothing changed by either) hands back the item and the notes
+// as they came and leaves the file's changed mark as it was.
 //
 // The editors are locked (disabled) unless the item is generic (MustBeChanged), the
 // current file is not read-only and the transformation's first area target is not
@@ -138,9 +139,11 @@ private:
     std::unique_ptr<TDefaultViewController> generatedViewController;
     std::unique_ptr<TIBF_AreaItem> shownItem;
     QString oldHash;
-    // The item, its costs and its notes once shown: Done hands back and writes only
-    // what changed since.
-    QString shownText;
+    // The item and its costs as read (before the open hook), the costs the editors
+    // showed (after it) and the notes as shown: Done hands back and writes only what
+    // changed since.
+    QString readText;
+    TCosts readCosts;
     TCosts shownCosts;
     QString shownNotes;
     std::unique_ptr<JSONNotes> notes;

@@ -18,6 +18,7 @@
 #include "engine/expression/ItemHooks.h"
 #include "engine/proposal/FundingSources.h"
 #include "engine/proposal/MeasuresEngine.h"
+#include "engine/proposal/ProposalProjections.h"
 #include "model/ApplicationFolders.h"
 #include "model/FileInfo.h"
 #include "model/ProgramLibrary.h"
@@ -520,6 +521,11 @@ void TControllerProposalNew::SaveJSON() {
     if (!measureEngine) return;
     EngineLock lock(*this);
     measureEngine->UpdateFile();
+    // The file's stored results carry the figures of the last calculation, which the
+    // screen and the report page show: its projections are the current proposal's entry.
+    if (const ProposalResultProjections* projections = measureEngine->ResultProjections();
+        projections && currentProposal && projections->proposalID == currentProposal->id)
+        StoreProposalResultsFromEngine(*measureEngine, *projections);
     if (TIBF_File* file = application.CurrentFile()) application.UpdateHash(file, false, true);
     application.SaveAnchor();
 }
@@ -683,6 +689,9 @@ void TControllerProposalNew::BeforeLeaveView() {
         // finds it withdrawn and answers as for no model.
         EngineLock lock(*this);
         UpdateMeasureEngine();
+        // Calculated on what is written back, so the stored results follow the edits
+        // made since the last calculation.
+        CalculateCostAndSavings();
         SaveJSON();
         application.SaveAnchor();
         application.PublishRESTData(nullptr);

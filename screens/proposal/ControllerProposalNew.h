@@ -166,6 +166,8 @@ public:
     void InitializeViewModelProposedItemPriceFromFundingSource();
     void UpdateMissingCostItemsWithFundingSource();
     void UpdateProposalFundingSourceIncentives();
+    // "-> Incentive amount": the funding source's incentive of the last calculation.
+    void ShowFundingSourceIncentiveAmount();
     void DoApplyFundingSourceIncentivePercentage();
     void DoApplyMargin();
     void DoApplyTax();

@@ -392,6 +392,10 @@ void TControllerProposalNew::UpdateMissingCostItemsWithFundingSource() {
 void TControllerProposalNew::UpdateProposalFundingSourceIncentives() {
     view.edtFundingSourceIncentivePercentage->SetText(
         currentProposal ? rtl::FloatToStr(currentProposal->fundingSourceIncentivePercentage) : QString());
+    ShowFundingSourceIncentiveAmount();
+}
+
+void TControllerProposalNew::ShowFundingSourceIncentiveAmount() {
     double amount = 0;
     if (const ProposalResultProjections* projections = measureEngine ? measureEngine->ResultProjections() : nullptr)
         if (projections->fileProjection && projections->fileProjection->proposalFundingSourceIncentiveAmount)
@@ -436,6 +440,14 @@ void TControllerProposalNew::ApplyToShownRows(
     RepaintGrid();
     StampProposal();
     isModified = true;
+    // The new prices go into the proposal's measures and the proposal is calculated
+    // again at once: the incentive amount and the report server's projections follow
+    // them (the page itself reloads on the deferred update), and so do the results
+    // the workspace stores when it saves.
+    UpdateMeasureEngine();
+    CalculateCostAndSavings();
+    ShowFundingSourceIncentiveAmount();
+    UpdateProposal();
 }
 
 void TControllerProposalNew::DoApplyMargin() {

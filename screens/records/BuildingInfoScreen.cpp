@@ -93,7 +93,6 @@ void TControllerBuildinginfo::PrepareView() {
     view.lvUtilities->OnButtonClick = [this](rtl::TObject*, TKOListViewItem* item, TKOListItemSimpleControl* object) {
         DoOnButtonClick(item, object);
     };
-    view.lblUtilityBills->SetFontColor(0xFFBAE2FB);
 
     deferredCloseTimer = std::make_unique<ui::Timer>();
     deferredCloseTimer->SetEnabled(false);
@@ -386,6 +385,8 @@ TBuildingInfo::TBuildingInfo(ui::Component* owner, TKOApplication& application) 
     layHeader->SetAlign(ui::AlignLayout::Top);
     layHeader->SetBounds(0, 0, 748, 33);
     layHeader->SetParent(layUtilities);
+    // Dark grey as the notes panel's caption: the screen is white, and a pale colour
+    // would not read on it.
     lblUtilityBills = frames::AddLabel(this, layHeader, QStringLiteral("lblUtilityBills"), ui::AlignLayout::Client, 16,
                                        0xFF333333, QStringLiteral("Utility Bills"));
     lblUtilityBills->SetFontStyle(ui::FontBold);

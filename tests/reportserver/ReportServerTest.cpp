@@ -6,6 +6,7 @@
 #include "platform/net/HttpServer.h"
 #include "documents/SignableDocuments.h"
 #include "tests/reportserver/support/HeaderAddingProxy.h"
+#include "tests/reportserver/support/ReportServerProcess.h"
 #include "tests/reportserver/support/ReportServerFixture.h"
 #include "tests/support/HeapBytes.h"
 #include "tests/support/QtPrinters.h"
@@ -19,8 +20,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
+#include <mutex>
 #include <thread>
+
+#include <poll.h>
+#include <unistd.h>
 
 using namespace reportserver;
 
@@ -489,6 +495,63 @@ TEST_F(AttackTest, EachStoringRouteTakesABodyUpToItsCapAndNotOneByteMore) {
     }
 }
 
+// The head decides what the full request would be refused for, by the same checks:
+// each head the decision refuses is refused so by Handle too; preflights and the
+// report page's requests pass, with their route's cap on the body and the headers of
+// its refusal.
+TEST_F(AttackTest, TheHeadRefusesWhatTheRequestWouldBeRefusedFor) {
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+    auto head = [&](const QByteArray& method, const QByteArray& target, QList<QPair<QByteArray, QByteArray>> headers) {
+        net::HttpServerRequest request;
+        request.method = method;
+        request.target = target;
+        request.path = QString::fromUtf8(target);
+        if (!std::any_of(headers.begin(), headers.end(), [](const auto& h) { return h.first == "Host"; }))
+            headers.prepend({"Host", host});
+        request.headers = headers;
+        return request;
+    };
+    const QPair<QByteArray, QByteArray> json{"Content-Type", "application/json"};
+    const QPair<QByteArray, QByteArray> accept{"Accept", "application/json"};
+    const QPair<QByteArray, QByteArray> fromFile{"Origin", "null"};
+    const QPair<QByteArray, QByteArray> secret{TReportRESTServer::kPageSecretHeader, server->PageSecret()};
+    const struct {
+        const char* name;
+        net::HttpServerRequest head;
+        int refusal;      // 0: it passes
+        qint64 bodyCap;   // of a request that passes: its route's own (0: the server's)
+        bool refusalCors; // the refusal of a body beyond the cap carries cross-origin headers
+    } cases[] = {
+        {"another host", head("POST", "/report/pdf", {{"Host", "evil.example"}, accept}), 403, 0, false},
+        {"no host", head("GET", "/report/user", {{"Host", ""}, accept}), 403, 0, false},
+        {"a foreign origin", head("POST", "/report/globals", {{"Origin", "http://evil.example"}, json}), 403, 0, false},
+        {"a file without the secret", head("POST", "/report/pdf", {fromFile, accept}), 403, 0, false},
+        {"a file with another secret", head("PUT", "/report/additionalCostItems",
+                                            {fromFile, {TReportRESTServer::kPageSecretHeader, "00"}, json, accept}), 403, 0, false},
+        {"no route", head("POST", "/report/unknown", {json}), 404, 0, false},
+        {"no route of the method", head("PATCH", "/report/file", {accept}), 405, 0, false},
+        {"not JSON where JSON is taken", head("POST", "/report/globals", {{"Content-Type", "text/plain"}}), 405, 0, false},
+        {"a preflight from a file", head("OPTIONS", "/report/file", {fromFile, {"Access-Control-Request-Method", "GET"}}), 0, 0, false},
+        {"the report page's PDF", head("POST", "/report/pdf", {fromFile, secret, accept}), 0, 0, false},
+        {"the report page's globals", head("POST", "/report/globals", {fromFile, secret, json}), 0, kMaxGlobalPropertiesBytes, true},
+        {"a tool's cost item", head("PUT", "/report/additionalCostItems", {json, accept}), 0, kMaxProposalItemBytes, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const net::HttpHeadDecision decision = server->HeadDecision(c.head);
+        EXPECT_EQ(decision.answer ? decision.answer->status : 0, c.refusal);
+        if (decision.answer) {
+            net::HttpServerReply whole;
+            server->Handle(c.head, whole);
+            EXPECT_EQ(whole.status, decision.answer->status);
+            EXPECT_EQ(whole.body, decision.answer->body);
+            continue;
+        }
+        EXPECT_EQ(decision.maxBodyBytes, c.bodyCap);
+        EXPECT_EQ(!decision.refusalHeaders.isEmpty(), c.refusalCors);
+    }
+}
+
 TEST_F(AttackTest, APreflightFromAFilePageNeedsNoSecretAndAllowsIt) {
     // Routes with a preflight of their own, and routes whose only preflight is the one
     // the web view's added header makes the engine send.
@@ -532,6 +595,277 @@ TEST_F(AttackTest, TheSecretIsDrawnAfreshAtEachStart) {
     EXPECT_EQ(Call("GET", "/report/user", {"Accept: */*", "Origin: null",
                                            TReportRESTServer::kPageSecretHeader + ": " + first}).status, 403);
     EXPECT_EQ(Call("GET", "/report/user", {"Accept: */*", "Origin: null", SecretHeader()}).status, 200);
+}
+
+// ---- requests decided from their head, bodies bounded in all, slow bodies -----------------------------
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+QByteArray HeadOf(int port, const QList<QByteArray>& lines, const QByteArray& host = {}) {
+    QByteArray head = "POST /report/pdf HTTP/1.1\r\nHost: " + (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) +
+                      "\r\nContent-Type: application/json\r\nAccept: application/json\r\nConnection: close\r\n";
+    for (const QByteArray& line : lines) head += line + "\r\n";
+    return head + "\r\n";
+}
+
+// A head the report server refuses before a byte of its body, and how.
+struct RefusedHead {
+    const char* name;
+    std::function<QByteArray(int port, const QByteArray& secretHeader)> head;
+    int status;
+};
+
+std::vector<RefusedHead> RefusedHeads() {
+    const QByteArray announced = "Content-Length: " + QByteArray::number(60 * kMiB);
+    const QByteArray chunked = "Transfer-Encoding: chunked";
+    std::vector<RefusedHead> heads;
+    for (const QByteArray& framing : {announced, chunked}) {
+        const bool isChunked = framing == chunked;
+        heads.push_back({isChunked ? "foreign origin, chunked" : "foreign origin, announced",
+                         [framing](int p, const QByteArray&) { return HeadOf(p, {"Origin: http://evil.example", framing}); }, 403});
+        heads.push_back({isChunked ? "Origin null without the secret, chunked" : "Origin null without the secret, announced",
+                         [framing](int p, const QByteArray&) { return HeadOf(p, {"Origin: null", framing}); }, 403});
+        heads.push_back({isChunked ? "wrong host, chunked" : "wrong host, announced",
+                         [framing](int p, const QByteArray& secret) {
+                             return HeadOf(p, {"Origin: null", secret, framing}, "evil.example:" + QByteArray::number(p));
+                         },
+                         403});
+    }
+    heads.push_back({"a body announced beyond the cap",
+                     [](int p, const QByteArray& secret) {
+                         return HeadOf(p, {"Origin: null", secret, "Content-Length: " + QByteArray::number(64 * kMiB + 1)});
+                     },
+                     413});
+    return heads;
+}
+
+qint64 MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+qint64 Median(std::vector<qint64> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A POST /report/pdf as the report page sends it: `bytes` of JSON with a PDF in Base64,
+// sent at full speed in pieces (each a chunk when `chunked`) while the answer is awaited.
+RawHttpAnswer SendPdf(int port, const QByteArray& secretHeader, const QByteArray& identifier, qint64 bytes, bool chunked,
+                      int timeoutMs = 120000) {
+    const QByteArray prefix = R"({"identifier":")" + identifier + R"(","pdf":")";
+    const QByteArray suffix = R"(","documentType":"contract"})";
+    const qint64 base64 = (bytes - prefix.size() - suffix.size()) / 4 * 4;
+    const qint64 padding = bytes - prefix.size() - suffix.size() - base64;  // white space after the object
+    const QByteArray block = QByteArray("QUFB").repeated(64 * 1024);  // "AAA" in Base64, 256 KiB
+    const QByteArray framing =
+        chunked ? QByteArray("Transfer-Encoding: chunked") : "Content-Length: " + QByteArray::number(bytes);
+    qint64 filled = 0;
+    int stage = 0;
+    auto next = [&]() -> QByteArray {
+        if (stage == 0) {
+            ++stage;
+            return prefix;
+        }
+        if (stage == 1) {
+            const qint64 n = std::min<qint64>(block.size(), base64 - filled);
+            filled += n;
+            if (filled == base64) ++stage;
+            return n == block.size() ? block : block.left(qsizetype(n));
+        }
+        if (stage == 2) {
+            ++stage;
+            return suffix + QByteArray(qsizetype(padding), ' ');
+        }
+        return {};
+    };
+    return SendBodyUntilAnswered(port, HeadOf(port, {"Origin: null", secretHeader, framing}), next, chunked, timeoutMs);
+}
+
+}  // namespace
+
+// The server of a parent test that measures the memory it takes (ReportServerProcess):
+// it runs only when the parent starts this program so, and serves, answering the
+// hand-offs on its main thread, until the parent closes its input.
+TEST_F(ReportServerTest, DISABLED_ServesAParentProcess) {
+    if (qEnvironmentVariableIsEmpty("KELVANE_REPORT_SERVER_CHILD"))
+        GTEST_SKIP() << "runs only as the child of a memory test";
+    if (const int timeoutMs = qEnvironmentVariableIntValue(kReportServerChildTimeout); timeoutMs > 0) {
+        server.reset();
+        TReportRESTServer::TLimits limits;
+        limits.requestTimeoutMs = timeoutMs;
+        limits.connectionReadTimeMs = timeoutMs;
+        server = std::make_unique<TReportRESTServer>(&host, 0, limits);
+        server->StartServer();
+        port = server->Port();
+    }
+    std::printf("%s %d %s\n", kReportServerChildReady, port, SecretHeader().constData());
+    std::fflush(stdout);
+    for (;;) {
+        rtl::MainThread::CheckSynchronize(5);
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&input, 1, 0) <= 0) continue;
+        char scratch[256];
+        if (::read(STDIN_FILENO, scratch, sizeof scratch) <= 0) break;
+    }
+}
+
+// A request that a web page may send without a preflight, for another host, from a
+// foreign origin or from a file without the secret, with its body announced or chunked,
+// and one whose body is announced beyond the cap: its head alone brings the refusal,
+// within a second, and fifty of them leave the server's memory as it was. The server
+// runs in a child process, whose memory is its own.
+TEST(ReportServerHeadTest, ARefusedHeadAloneIsAnsweredWithinASecondAndTakesNoMemory) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "not under ThreadSanitizer: starting the server's process forks a process with threads";
+#endif
+    ReportServerProcess child;
+    ASSERT_TRUE(child.IsRunning()) << "the server's process did not start";
+    const std::vector<RefusedHead> heads = RefusedHeads();
+    std::vector<qint64> times;
+    auto refuse = [&](const RefusedHead& head) {
+        SCOPED_TRACE(head.name);
+        const auto start = std::chrono::steady_clock::now();
+        const RawHttpAnswer answer = SendRaw(child.Port(), head.head(child.Port(), child.SecretHeader()), 5000);
+        times.push_back(MillisecondsSince(start));
+        EXPECT_EQ(answer.status, head.status);
+        EXPECT_LT(times.back(), 1000) << "the refusal waited for the body";
+        EXPECT_TRUE(answer.Header("Access-Control-Allow-Origin").isEmpty());
+    };
+    for (const RefusedHead& head : heads) refuse(head);
+    // Fifty more measured, after fifty that let the server's buffers and pools settle.
+    for (int i = 0; i < 50; ++i) refuse(heads[size_t(i) % heads.size()]);
+    times.clear();
+    const qint64 before = child.ResidentBytes();
+    for (int i = 0; i < 50; ++i) refuse(heads[size_t(i) % heads.size()]);
+    const qint64 growth = child.ResidentBytes() - before;
+    ASSERT_GT(before, 0) << "the server process's memory could not be read";
+    EXPECT_LT(growth, 2 * kMiB) << "50 refused heads took memory";
+    std::printf("[ figures  ] 50 refused heads: median %lld ms, slowest %lld ms; the server grew by %lld KiB\n",
+                static_cast<long long>(Median(times)), static_cast<long long>(*std::max_element(times.begin(), times.end())),
+                static_cast<long long>(growth / 1024));
+}
+
+// Sixteen PDFs of 60 MiB at once from the report page (its origin and secret), half
+// announced and half chunked: those that fit the memory bound are stored, the others are
+// answered 503, and the server's resident memory grows by no more than the bound and
+// 64 MiB besides. The bound is what is tested here: the server has a minute for each
+// request, so that a loaded machine's slow senders are not cut by the deadline.
+TEST(ReportServerMemoryTest, SixteenLargeUploadsAtOnceStayWithinTheMemoryBound) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "not under ThreadSanitizer: starting the server's process forks a process with threads, and "
+                    "its shadow memory is several times what the program touches";
+#endif
+    ReportServerProcess child(60000);
+    ASSERT_TRUE(child.IsRunning()) << "the server's process did not start";
+    const qint64 before = child.ResidentBytes();
+    ASSERT_GT(before, 0) << "the server process's memory could not be read";
+    child.ResetPeak();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::future<RawHttpAnswer>> uploads;
+    for (int i = 0; i < 16; ++i)
+        uploads.push_back(std::async(std::launch::async, [&child, i] {
+            return SendPdf(child.Port(), child.SecretHeader(), "Large " + QByteArray::number(i), 60 * kMiB, i % 2 == 1);
+        }));
+    int stored = 0;
+    int busy = 0;
+    for (std::future<RawHttpAnswer>& upload : uploads) {
+        const RawHttpAnswer answer = upload.get();
+        if (answer.status == 200) {
+            ++stored;
+        } else if (answer.status == 503) {
+            ++busy;
+        } else {
+            ADD_FAILURE() << "an upload was answered " << answer.status;
+        }
+    }
+    const qint64 growth = child.PeakResidentBytes() - before;
+    const qint64 bound = TReportRESTServer::TLimits{}.maxBodyMemoryBytes;
+    EXPECT_GE(stored, 1);
+    EXPECT_EQ(stored + busy, 16);
+    EXPECT_LE(growth, bound + 64 * kMiB) << "the bodies took more than the bound";
+    std::printf("[ figures  ] 16 uploads of 60 MiB: %d stored, %d answered 503, peak growth %lld MiB (bound %lld MiB), %lld ms\n",
+                stored, busy, static_cast<long long>(growth / kMiB), static_cast<long long>(bound / kMiB),
+                static_cast<long long>(MillisecondsSince(start)));
+}
+
+// Sixty-four clients that send a body slowly, announced or chunked, and connect again as
+// soon as the server cuts them, hold no thread: the normal requests beside them (with
+// and without the main thread) are each answered within the request deadline, and a PDF
+// of 60 MiB that the report page uploads at normal speed among them is stored. The run
+// lasts KELVANE_SLOW_BODY_SECONDS seconds (8 unless set).
+TEST_F(ReportServerTest, NormalRequestsBesideSlowBodiesAreAnsweredWithinTheDeadline) {
+    bool given = false;
+    const int seconds = qEnvironmentVariableIntValue("KELVANE_SLOW_BODY_SECONDS", &given);
+    const auto run = std::chrono::seconds(given && seconds > 0 ? seconds : 8);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + run;
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port);
+    std::atomic<int> cuts{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 64; ++i) {
+        clients.emplace_back([&, i] {
+            const bool chunked = i % 2 == 1;
+            const QByteArray head = "POST /report/globals HTTP/1.1\r\n" + host + "\r\nContent-Type: application/json\r\n" +
+                                    (chunked ? "Transfer-Encoding: chunked" : "Content-Length: 1000") + "\r\n\r\n";
+            const QByteArray drip = chunked ? "1\r\n \r\n" : " ";
+            while (std::chrono::steady_clock::now() < end) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+                const RawHttpAnswer answer = SendDripping(port, head, drip, 250, int(left.count()) + 1);
+                if (answer.status == 408) ++cuts;
+            }
+        });
+    }
+    std::mutex mutex;
+    std::vector<qint64> latencies;
+    std::vector<int> statuses;
+    for (int i = 0; i < 2; ++i) {
+        clients.emplace_back([&, i] {
+            for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
+                const QByteArray target = (n + i) % 2 == 0 ? "/report/resultProjections" : "/report/user";
+                const auto sent = std::chrono::steady_clock::now();
+                const RawHttpAnswer answer = SendRaw(port, BuildRequest(port, "GET", target, {"Accept: */*"}, {}), 20000);
+                const qint64 took = MillisecondsSince(sent);
+                {
+                    std::lock_guard lock(mutex);
+                    latencies.push_back(took);
+                    statuses.push_back(answer.status);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    RawHttpAnswer upload;
+    qint64 uploadMs = 0;
+    clients.emplace_back([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto sent = std::chrono::steady_clock::now();
+        upload = SendPdf(port, SecretHeader(), "Report page upload", 60 * kMiB, false);
+        uploadMs = MillisecondsSince(sent);
+    });
+    std::atomic<int> finished{0};
+    std::thread joiner([&] {
+        for (std::thread& client : clients) client.join();
+        finished = 1;
+    });
+    while (!finished) rtl::MainThread::CheckSynchronize(5);
+    joiner.join();
+
+    EXPECT_GT(cuts, 0) << "the slow clients were never cut";
+    ASSERT_FALSE(latencies.empty());
+    for (size_t i = 0; i < latencies.size(); ++i) {
+        EXPECT_EQ(statuses[i], 200);
+        EXPECT_LT(latencies[i], 5000) << "a normal request waited beyond the deadline";
+    }
+    EXPECT_EQ(upload.status, 200) << "the upload was cut";
+    EXPECT_TRUE(file->SignableDocuments().ValueOrDefault().contains(QStringLiteral("Report page upload")));
+    std::printf("[ figures  ] %lld s beside 64 slow bodies (%d cuts): %zu normal requests, median %lld ms, slowest %lld ms; "
+                "the 60 MiB upload answered after %lld ms\n",
+                static_cast<long long>(run.count()), cuts.load(), latencies.size(), static_cast<long long>(Median(latencies)),
+                static_cast<long long>(*std::max_element(latencies.begin(), latencies.end())),
+                static_cast<long long>(uploadMs));
 }
 
 // ---- many clients, and a stop while they wait ----------------------------------------------------------

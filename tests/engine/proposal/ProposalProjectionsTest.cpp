@@ -245,6 +245,42 @@ TEST_F(ProposalProjectionsTest, OccurrencesTakeTheScheduleOfTheTargetTheItemOrTh
     rtl::SetDocumentsPath(QString());
 }
 
+// The results a caller calculated for one proposal are stored as they are, in that
+// proposal's place; the file's other proposals are calculated as for the whole file.
+TEST_F(ProposalProjectionsTest, TheResultsDocumentWithOneProposalCalculatedByTheCaller) {
+    AddItem(kitchen, QStringLiteral("Lamp"), kLampHash, 4);
+    Measure* m = NewMeasure(measures, QStringLiteral("m1"));
+    Transform(*m, QStringLiteral("t1"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 3}}, QStringLiteral("LED"),
+              {10, 15, 4, 6, 1, 0.5});
+    NewProposal(proposals, QStringLiteral("p1"), {QStringLiteral("m1")})->fundingSourceIncentivePercentage = 20;
+    NewProposal(proposals, QStringLiteral("p2"), {QStringLiteral("m1")})->fundingSourceIncentivePercentage = 40;
+    Bind();
+    ASSERT_TRUE(StoreProposalResults(File()));
+    const QString whole = File()->ProposalResults().ValueOrDefault();
+    for (const char* shown : {"p1", "p2"}) {
+        SCOPED_TRACE(shown);
+        const QString id = QString::fromLatin1(shown);
+        File()->SetProposalResults(QString());
+        engine.CalculateViewItemDataForProposal(id);
+        engine.CalculateSavingsAndCost(id);
+        ASSERT_TRUE(StoreProposalResultsFromEngine(engine, *engine.ResultProjections()));
+        EXPECT_EQ(File()->ProposalResults().ValueOrDefault(), whole) << "the same figures, in the proposals' order";
+        // Stored as given, not calculated again.
+        engine.ResultProjections()->proposalDescription = QStringLiteral("as shown");
+        ASSERT_TRUE(StoreProposalResultsFromEngine(engine, *engine.ResultProjections()));
+        meta::TObjectList<ProposalResultProjections> read;
+        const std::unique_ptr<AllProposalResults> stored =
+            AllProposalResults::FromJSONString(File()->ProposalResults().ValueOrDefault(), read);
+        ASSERT_EQ(stored->items.Count(), 2);
+        EXPECT_EQ(stored->items[0]->proposalID, QStringLiteral("p1"));
+        EXPECT_EQ(stored->items[1]->proposalID, QStringLiteral("p2"));
+        for (const ProposalResultProjections* entry : stored->items)
+            EXPECT_EQ(entry->proposalDescription, entry->proposalID == id ? QStringLiteral("as shown") : QString());
+        // 40 % of the material prices of three LEDs.
+        EXPECT_DOUBLE_EQ(stored->items[1]->fileProjection->proposalFundingSourceIncentiveAmount->totalCost, 18);
+    }
+}
+
 TEST_F(ProposalProjectionsTest, ResultsOfAFileWhoseDocumentsAreNotReadableAreLeftAsStored) {
     File()->SetProposalResults(QStringLiteral("kept"));
     File()->SetFileMeasures(QStringLiteral("{broken"));

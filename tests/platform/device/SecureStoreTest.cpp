@@ -1,7 +1,8 @@
 // The secure store: the store in memory, the installed store, and the Secret
 // Service store with no service (errors reported without the secret, changes kept
-// for the run) and, where dbus-run-session and gnome-keyring-daemon exist, against a
-// private Secret Service.
+// for the run, the reason given) and, where dbus-run-session and gnome-keyring-daemon
+// exist, against a private Secret Service: with an unlocked login keyring, without a
+// login keyring, and with a locked one.
 
 #include "platform/device/SecureStore.h"
 #include "tests/support/TestSupport.h"
@@ -19,6 +20,7 @@ namespace {
 
 using device::ISecureStore;
 using device::MemorySecureStore;
+using device::SecretKeeping;
 using device::SecretServiceStore;
 
 // Keeps this test process off any session bus of the machine: a Secret Service
@@ -129,6 +131,7 @@ TEST(SecretServiceStoreTest, WithoutServiceKeepsChangesForTheRunAndReportsWithou
     EXPECT_EQ(store.Get(QStringLiteral("TKOSettings.Password")), secret);
     EXPECT_EQ(errors.size(), 2);  // answered from memory: the service is not asked again
     EXPECT_FALSE(store.KeepsAcrossStarts(QStringLiteral("TKOSettings.Password"))) << "held for the run only";
+    EXPECT_EQ(store.Keeping(QStringLiteral("TKOSettings.Password")), SecretKeeping::NoService);
     EXPECT_TRUE(store.KeepsAcrossStarts(QStringLiteral("other"))) << "nothing failed for that key";
 
     // A refused removal still removes it for this run.
@@ -149,12 +152,15 @@ TEST(SecretServiceStoreTest, SystemStoreFallsBackToMemory) {
     ASSERT_NE(store, nullptr);
     EXPECT_NE(dynamic_cast<MemorySecureStore*>(store.get()), nullptr);
     EXPECT_FALSE(store->KeepsAcrossStarts(QStringLiteral("TKOSettings.Password")));
+    EXPECT_EQ(store->Keeping(QStringLiteral("TKOSettings.Password")), SecretKeeping::NoService);
     ExpectStoreSemantics(*store, QString());
 }
 
-// Runs in a child process inside a private D-Bus session with an unlocked keyring
-// (started by the test below); not run on its own.
-TEST(SecretServiceLive, DISABLED_InPrivateSession) {
+// The live cases run in a child process inside a private D-Bus session with a keyring
+// daemon set up by the test below; they are not run on its own.
+
+// An unlocked login keyring keeps what is stored, for the next start too.
+TEST(SecretServiceLive, DISABLED_UnlockedKeyring) {
     if (!SecretServiceStore::IsServiceAvailable()) GTEST_SKIP() << "no Secret Service in the private session";
     QStringList errors;
     auto onError = [&errors](const QString& m) { errors << m; };
@@ -176,7 +182,62 @@ TEST(SecretServiceLive, DISABLED_InPrivateSession) {
     EXPECT_NE(dynamic_cast<SecretServiceStore*>(device::CreateSystemSecureStore(QStringLiteral("x")).get()), nullptr);
 }
 
-TEST(SecretServiceLive, AgainstPrivateKeyring) {
+// A service that answers but cannot take the password: the program's store is the
+// Secret Service one (lookups succeed), the store's error is reported without the
+// secret, the password lasts for the run, Keeping says why, and the next start finds
+// nothing.
+void ExpectKeptForTheRunOnly(SecretKeeping expected) {
+    ASSERT_TRUE(SecretServiceStore::IsServiceAvailable()) << "the service answers lookups";
+    const QString key = QStringLiteral("TKOSettings.Password");
+    const QString secret = QStringLiteral("never-in-a-message-4711");
+    QStringList errors;
+    std::unique_ptr<ISecureStore> store =
+        device::CreateSystemSecureStore(QStringLiteral("KelvaneOne.Test"), [&errors](const QString& m) { errors << m; });
+    ASSERT_NE(dynamic_cast<SecretServiceStore*>(store.get()), nullptr);
+    store->Set(key, secret);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Secure store: could not store \"TKOSettings.Password\": ")))
+        << errors[0].toStdString();
+    EXPECT_FALSE(errors[0].contains(secret));
+    EXPECT_EQ(store->Keeping(key), expected) << errors[0].toStdString();
+    EXPECT_FALSE(store->KeepsAcrossStarts(key));
+    EXPECT_EQ(store->Get(key), secret);
+    SecretServiceStore next(QStringLiteral("KelvaneOne.Test"));
+    EXPECT_FALSE(next.Get(key).has_value());
+}
+
+TEST(SecretServiceLive, DISABLED_NoLoginKeyring) { ExpectKeptForTheRunOnly(SecretKeeping::NoCollection); }
+
+TEST(SecretServiceLive, DISABLED_LockedKeyring) { ExpectKeptForTheRunOnly(SecretKeeping::Locked); }
+
+// One private session: how its keyring is set up (the shell's $1 is the keyring
+// daemon; exit 97 when it cannot be set up) and the live case run in it.
+struct LiveCase {
+    const char* name;
+    const char* setup;
+    const char* test;
+};
+
+void PrintTo(const LiveCase& c, std::ostream* os) { *os << c.name; }
+
+// The daemon makes a new login keyring unlocked by the password on its standard
+// input; started without one, it has no login keyring (nothing can prompt for one
+// here); locking goes through the service's own call.
+const LiveCase kLiveCases[] = {
+    {"UnlockedKeyring", "printf test | \"$1\" --unlock --components=secrets >/dev/null 2>&1 || exit 97",
+     "DISABLED_UnlockedKeyring"},
+    {"NoLoginKeyring", "\"$1\" --start --components=secrets >/dev/null 2>&1 || exit 97", "DISABLED_NoLoginKeyring"},
+    {"LockedKeyring",
+     "printf test | \"$1\" --unlock --components=secrets >/dev/null 2>&1 || exit 97; "
+     "dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
+     "org.freedesktop.Secret.Service.Lock array:objpath:/org/freedesktop/secrets/collection/login >/dev/null || exit 97",
+     "DISABLED_LockedKeyring"},
+};
+
+class SecretServiceAgainstPrivateKeyring : public ::testing::TestWithParam<LiveCase> {};
+
+TEST_P(SecretServiceAgainstPrivateKeyring, InAPrivateSession) {
+    const LiveCase& c = GetParam();
     const QString runSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
     const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
     if (runSession.isEmpty() || keyring.isEmpty())
@@ -189,15 +250,15 @@ TEST(SecretServiceLive, AgainstPrivateKeyring) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("HOME"), home.Path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.File(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.File(QStringLiteral("run")));
 
-    // The keyring daemon starts with a new login keyring unlocked by the password on
-    // its standard input, then this binary runs the live test in the same session.
-    const QString script = QStringLiteral(
-        "printf test | \"$1\" --unlock --components=secrets >/dev/null 2>&1 || exit 97; "
-        "exec \"$2\" --gtest_also_run_disabled_tests --gtest_filter=SecretServiceLive.DISABLED_InPrivateSession");
+    // The keyring is set up, then this binary runs the live case in the same session.
+    const QString script = QString::fromLatin1(c.setup) +
+                           QStringLiteral("; exec \"$2\" --gtest_also_run_disabled_tests --gtest_filter=SecretServiceLive.") +
+                           QString::fromLatin1(c.test);
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -210,10 +271,13 @@ TEST(SecretServiceLive, AgainstPrivateKeyring) {
         GTEST_SKIP() << "the private session did not finish in time";
     }
     const QString output = QString::fromLocal8Bit(child.readAll());
-    if (child.exitCode() == 97) GTEST_SKIP() << "gnome-keyring-daemon did not start: " << output.toStdString();
+    if (child.exitCode() == 97) GTEST_SKIP() << "the private keyring could not be set up: " << output.toStdString();
     if (output.contains(QStringLiteral("[  SKIPPED ]"))) GTEST_SKIP() << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, SecretServiceAgainstPrivateKeyring, ::testing::ValuesIn(kLiveCases),
+                         [](const ::testing::TestParamInfo<LiveCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

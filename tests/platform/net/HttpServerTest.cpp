@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -176,6 +177,9 @@ TEST_F(BoundedServerTest, BodiesAreCountedAsTheyArriveAndRefusedBeyondTheCap) {
         {"chunk-size line without end", ChunkedHead(), [n = 0]() mutable -> QByteArray {
              return n++ == 0 ? "10;" : n < 20000 ? QByteArray(4096, 'e') : QByteArray(); }, 400, {}},
         {"unknown framing", "POST /upload HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n", once("abc"), 400, {}},
+        {"compressed: its size unknown from its head", "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Encoding: gzip\r\n"
+                                                       "Content-Length: 3\r\n\r\n", once("abc"), 415, {}},
+        {"two lengths", "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", once("abcd"), 400, {}},
         {"bad length", "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n", once("abc"), 400, {}},
         {"no length, no chunks: no body", "POST /upload HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", once({}), 200, ""},
     };
@@ -319,14 +323,14 @@ TEST(HttpServerTest, ARequestsOwnBodyCapIsChosenFromItsHead) {
     HttpServerLimits limits;
     limits.maxBodyBytes = 1000;
     server.SetLimits(limits);
-    server.SetBodyRule([](const HttpServerRequest& head) {
-        HttpBodyRule rule;
+    server.SetHeadRule([](const HttpServerRequest& head) {
+        HttpHeadDecision decision;
         if (head.path == QLatin1String("/small")) {
-            rule.maxBytes = 10;
-            rule.refusalHeaders = {qMakePair(QByteArray("X-Refused"), QByteArray("small"))};
+            decision.maxBodyBytes = 10;
+            decision.refusalHeaders = {qMakePair(QByteArray("X-Refused"), QByteArray("small"))};
         }
-        if (head.path == QLatin1String("/large")) rule.maxBytes = 5000;  // above the server's: the server's holds
-        return rule;
+        if (head.path == QLatin1String("/large")) decision.maxBodyBytes = 5000;  // above the server's: the server's holds
+        return decision;
     });
     const int port = server.Listen();
     const struct {
@@ -356,4 +360,209 @@ TEST(HttpServerTest, ARequestsOwnBodyCapIsChosenFromItsHead) {
         std::lock_guard lock(mutex);
         EXPECT_EQ(seen.size(), c.status == 200 ? 1 : 0);
     }
+}
+
+// ---- the head decides; bodies are read without a thread and bounded in all -----------------
+
+namespace {
+
+// A server whose head rule refuses every request for "/refused" (with a header of its
+// own) and whose handler records the paths it saw; "/hold" waits until released.
+class HeadRuleTest : public ::testing::Test {
+protected:
+    void Start(HttpServerLimits limits) {
+        server.SetLimits(limits);
+        server.SetHeadRule([](const HttpServerRequest& head) {
+            HttpHeadDecision decision;
+            if (head.path == QLatin1String("/refused")) {
+                HttpServerReply refusal;
+                refusal.status = 403;
+                refusal.body = "refused from its head";
+                refusal.headers = {qMakePair(QByteArray("X-Decided"), QByteArray("head"))};
+                decision.answer = refusal;
+            }
+            return decision;
+        });
+        port = server.Listen();
+    }
+    QStringList Seen() {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        wake.notify_all();
+    }
+    bool WaitHeld(int count) {
+        std::unique_lock lock(mutex);
+        return wake.wait_for(lock, std::chrono::seconds(10), [&] { return held >= count; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    QStringList seen;
+    int held = 0;
+    bool released = false;
+    HttpServer server{[this](const HttpServerRequest& request, HttpServerReply& reply) {
+        std::unique_lock lock(mutex);
+        seen << request.path + QLatin1Char(' ') + QString::number(request.body.size());
+        if (request.path == QLatin1String("/hold")) {
+            ++held;
+            wake.notify_all();
+            wake.wait(lock, [this] { return released; });
+        }
+        reply.body = "ok";
+    }};
+    int port = 0;
+};
+
+}  // namespace
+
+// The head rule's refusal goes out as soon as the head is there, whatever body the head
+// announces and although none of it has come; the connection closes and no handler runs.
+TEST_F(HeadRuleTest, ARefusedHeadIsAnsweredAtOnceWithItsBodyUnread) {
+    HttpServerLimits limits;
+    limits.maxBodyBytes = 64 * 1024 * 1024;
+    limits.requestTimeoutMs = 30000;  // far beyond the wait below: only the head can decide
+    limits.readTimeoutMs = 30000;
+    Start(limits);
+    const struct {
+        const char* name;
+        QByteArray head;
+        bool answerBody;
+    } cases[] = {
+        {"announced body", "POST /refused HTTP/1.1\r\nHost: x\r\nContent-Length: 60000000\r\n\r\n", true},
+        {"chunked body", "PUT /refused HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", true},
+        {"a body it waits to be asked for",
+         "POST /refused HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\nExpect: 100-continue\r\n\r\n", true},
+        {"no body", "GET /refused HTTP/1.1\r\nHost: x\r\n\r\n", true},
+        {"HEAD: no body in the answer", "HEAD /refused HTTP/1.1\r\nHost: x\r\n\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection client(port);
+        ASSERT_TRUE(client.Send(c.head));
+        const QByteArray answer = client.ReadAnswer(5000);
+        EXPECT_EQ(StatusOf(answer), 403) << answer.toStdString();  // not "100 Continue" first
+        EXPECT_TRUE(answer.contains("\r\nX-Decided: head\r\n")) << answer.toStdString();
+        EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << answer.toStdString();
+        EXPECT_EQ(answer.endsWith("refused from its head"), c.answerBody) << answer.toStdString();
+        EXPECT_TRUE(client.WaitClosed(5000));
+    }
+    EXPECT_TRUE(Seen().isEmpty());
+    // The same heads elsewhere pass to the handler.
+    RawConnection client(port);
+    ASSERT_TRUE(client.Send("POST /taken HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc"));
+    EXPECT_EQ(StatusOf(client.ReadAnswer(5000)), 200);
+    EXPECT_EQ(Seen(), QStringList{QStringLiteral("/taken 3")});
+}
+
+// A client that waits for "100 Continue" before its body gets it once its head is taken.
+TEST_F(HeadRuleTest, AnExpectedContinueComesOnceTheHeadIsTaken) {
+    Start(HttpServerLimits{});
+    RawConnection client(port);
+    ASSERT_TRUE(client.Send("POST /taken HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nExpect: 100-continue\r\n"
+                            "Connection: close\r\n\r\n"));
+    EXPECT_EQ(client.ReadAnswer(5000), QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+    ASSERT_TRUE(client.Send("hello"));
+    EXPECT_EQ(StatusOf(client.ReadAnswer(5000)), 200);
+    EXPECT_EQ(Seen(), QStringList{QStringLiteral("/taken 5")});
+}
+
+// Requests with a body take at most the bound in all, each its body times the factor,
+// from its head until its handler has answered: a body of announced length that does not
+// fit is refused from its head, a chunked one once it would pass the bound; requests
+// without a body, and bodies that fit, are still taken; a request's share is free again
+// by the time its client has the answer, so the next request may take it at once.
+TEST_F(HeadRuleTest, BodiesInFlightTakeAtMostTheMemoryBound) {
+    HttpServerLimits limits;
+    limits.maxBodyMemoryBytes = 1000000;
+    limits.bodyMemoryFactor = 2;
+    limits.threadCount = 4;
+    Start(limits);
+    auto post = [](const QByteArray& path, qint64 length) {
+        return "POST " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+               QByteArray::number(length) + "\r\n\r\n";
+    };
+    // A held request of 300,000 bytes counts 600,000 until it is answered.
+    RawConnection holder(port);
+    ASSERT_TRUE(holder.Send(post("/hold", 300000) + QByteArray(300000, 'h')));
+    ASSERT_TRUE(WaitHeld(1));
+
+    const struct {
+        const char* name;
+        QByteArray head;
+        std::function<QByteArray()> body;  // sent after the head until an answer comes
+        int status;
+    } cases[] = {
+        {"an announced body beyond what is left", post("/late", 200001), [] { return QByteArray(); }, 503},
+        {"a chunked body beyond what is left", "POST /late HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
+         Chunks(4096, 100), 503},
+        {"an announced body that fits", post("/fits", 200000), [n = 0]() mutable {
+             return n++ == 0 ? QByteArray(200000, 'f') : QByteArray(); }, 200},
+        {"a chunked body that fits", "POST /fits HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n",
+         Chunks(1000, 100), 200},
+        {"no body", "GET /plain HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", [] { return QByteArray(); }, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection client(port);
+        ASSERT_TRUE(client.Send(c.head));
+        client.SendUntilAnswered(c.body);
+        const QByteArray answer = client.ReadAnswer(5000);
+        EXPECT_EQ(StatusOf(answer), c.status) << answer.toStdString();
+        if (c.status == 503) {
+            EXPECT_TRUE(client.WaitClosed(5000));
+        }
+    }
+    Release();
+    EXPECT_EQ(StatusOf(holder.ReadAnswer(5000)), 200);
+    // Its share is free again: the refused body now fits.
+    RawConnection again(port);
+    ASSERT_TRUE(again.Send(post("/late", 200001) + QByteArray(200001, 'l')));
+    EXPECT_EQ(StatusOf(again.ReadAnswer(5000)), 200);
+    EXPECT_EQ(Seen(), QStringList({QStringLiteral("/hold 300000"), QStringLiteral("/fits 200000"),
+                                   QStringLiteral("/fits 100000"), QStringLiteral("/plain 0"),
+                                   QStringLiteral("/late 200001")}));
+}
+
+// Requests sent back to back on one kept-alive connection, each body followed at once by
+// the next request, are each read to their own end and answered in turn.
+TEST_F(HeadRuleTest, RequestsSentBackToBackAreEachReadToTheirOwnEnd) {
+    Start(HttpServerLimits{});
+    RawConnection client(port);
+    ASSERT_TRUE(client.Send("POST /first HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd"
+                            "POST /second HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                            "3;ext=1\r\nxyz\r\n2\r\nuv\r\n0\r\nX-Trailer: t\r\n\r\n"
+                            "GET /third HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    EXPECT_TRUE(client.WaitClosed(5000));
+    EXPECT_EQ(Seen(), QStringList({QStringLiteral("/first 4"), QStringLiteral("/second 5"), QStringLiteral("/third 0")}));
+}
+
+// Clients that have sent a head and part of its body, announced or chunked, hold no
+// thread while the rest does not come: another client's request is answered beside them.
+TEST(HttpServerTest, SlowBodiesHoldNoThread) {
+    HttpServerLimits limits;
+    limits.threadCount = 2;
+    limits.readTimeoutMs = 5000;
+    HttpServer server([](const HttpServerRequest&, HttpServerReply& reply) { reply.body = "ok"; });
+    server.SetLimits(limits);
+    const int port = server.Listen();
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 2 * limits.threadCount; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(port));
+        if (i % 2 == 0) {
+            ASSERT_TRUE(slow.back()->Send("POST /slow HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nhalf"));
+        } else {
+            ASSERT_TRUE(slow.back()->Send("POST /slow HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nhalf\r\n"));
+        }
+    }
+    RawConnection normal(port);
+    ASSERT_TRUE(normal.Send("GET /normal HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(StatusOf(normal.ReadAnswer(10000)), 200);
+    for (const std::unique_ptr<RawConnection>& connection : slow)
+        EXPECT_FALSE(connection->WaitClosed(0)) << "the answer waited for a slow body to end";
 }

@@ -181,6 +181,36 @@ RawHttpAnswer SendChunksUntilAnswered(int port, const QByteArray& head, int chun
     return Parse(received);
 }
 
+RawHttpAnswer SendBodyUntilAnswered(int port, const QByteArray& head, const std::function<QByteArray()>& next,
+                                    bool chunked, int timeoutMs) {
+    const int fd = Connect(port);
+    if (fd < 0) return {};
+    bool open = SendAll(fd, head.constData(), head.size());
+    for (bool last = false; open && !last && !ServerSpoke(fd);) {
+        const QByteArray piece = next();
+        last = piece.isEmpty();
+        const QByteArray bytes =
+            !chunked ? piece : last ? QByteArray("0\r\n\r\n") : QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        // Never blocks for long: a server that stops reading has answered, or will.
+        qsizetype offset = 0;
+        const auto stalled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (open && offset < bytes.size() && !ServerSpoke(fd)) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 100) <= 0) {
+                open = std::chrono::steady_clock::now() < stalled;
+                continue;
+            }
+            const ssize_t n = ::send(fd, bytes.constData() + offset, size_t(bytes.size() - offset), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            open = n > 0;
+            offset += n > 0 ? n : 0;
+        }
+    }
+    const QByteArray received = ReadAnswer(fd, timeoutMs);
+    ::close(fd);
+    return Parse(received);
+}
+
 RawHttpAnswer SendKeptAliveSlowly(int port, const QByteArray& request, int count, int spreadMs) {
     const int fd = Connect(port);
     if (fd < 0) return {};

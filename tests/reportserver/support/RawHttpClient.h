@@ -38,6 +38,12 @@ RawHttpAnswer SendDripping(int port, const QByteArray& head, const QByteArray& d
 RawHttpAnswer SendChunksUntilAnswered(int port, const QByteArray& head, int chunkSize, qint64 maxBytes,
                                       const std::function<void()>& sample);
 
+// Sends `head`, then the body that `next` gives piece by piece (an empty piece ends it),
+// each piece as a chunk of its own when `chunked` (then the last chunk), until the
+// server answers or closes the connection; then reads the answer for up to `timeoutMs`.
+RawHttpAnswer SendBodyUntilAnswered(int port, const QByteArray& head, const std::function<QByteArray()>& next,
+                                    bool chunked, int timeoutMs);
+
 // Sends `request` up to `count` times on one kept-alive connection, the bytes of each
 // spread evenly over `spreadMs`, reading each answer before the next request; stops when
 // the server closes the connection or gives no answer. The first answer, with `raw`

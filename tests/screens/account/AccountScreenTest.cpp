@@ -352,12 +352,28 @@ INSTANTIATE_TEST_SUITE_P(Table, AccountLogout, ::testing::ValuesIn(kLogouts),
 
 // ---- the password across two starts ------------------------------------------------------
 
+// A desktop's secure store as the program sees it: a password set in it lasts as
+// `keeping` says (across starts when Kept; else for the run, for that reason).
+class DesktopSecureStore : public device::MemorySecureStore {
+public:
+    explicit DesktopSecureStore(device::SecretKeeping keeping)
+        : MemorySecureStore(keeping == device::SecretKeeping::Kept ? device::SecretLifetime::Device
+                                                                   : device::SecretLifetime::Run),
+          m_keeping(keeping) {}
+    device::SecretKeeping Keeping(const QString&) const override { return m_keeping; }
+
+private:
+    const device::SecretKeeping m_keeping;
+};
+
 // One case of the table: the secure store of the desktop, what the user types when a
 // password is asked for at the second start (null: nothing, the user goes on), and
 // what follows.
 struct StartsCase {
     const char* name;
-    device::SecretLifetime lifetime;  // Device: a Secret Service; Run: none
+    // Kept: a Secret Service; NoService: none; NoCollection, Locked: a Secret Service
+    // whose keyring has no login collection, or a locked one.
+    device::SecretKeeping keeping;
     const char* typed;                // at the second start's password prompt
     TViewEnum secondScreen;           // the first screen of the second start
     int tokenRequests;                // the second start's synchronisation sends (connect, user)
@@ -368,13 +384,17 @@ struct StartsCase {
 void PrintTo(const StartsCase& c, std::ostream* os) { *os << c.name; }
 
 const StartsCase kStarts[] = {
-    {"SecretServiceKeepsIt", device::SecretLifetime::Device, nullptr, TViewEnum::Home, 2, "Connected to server : ", true},
-    {"NoSecretServiceAskedAgain", device::SecretLifetime::Run, "secret", TViewEnum::Account, 2, "Connected to server : ",
-     true},
-    {"NoSecretServiceNothingTyped", device::SecretLifetime::Run, nullptr, TViewEnum::Account, 0,
+    {"SecretServiceKeepsIt", device::SecretKeeping::Kept, nullptr, TViewEnum::Home, 2, "Connected to server : ", true},
+    {"NoSecretServiceAskedAgain", device::SecretKeeping::NoService, "secret", TViewEnum::Account, 2,
+     "Connected to server : ", true},
+    {"NoSecretServiceNothingTyped", device::SecretKeeping::NoService, nullptr, TViewEnum::Account, 0,
      TKVESyncThread::NoPasswordText, false},
-    {"NoSecretServiceWrongPasswordTyped", device::SecretLifetime::Run, "wrong", TViewEnum::Account, 1,
+    {"NoSecretServiceWrongPasswordTyped", device::SecretKeeping::NoService, "wrong", TViewEnum::Account, 1,
      "Kelvane Cloud Authentication Failed! (username/password) was incorrect!", false},
+    {"KeyringWithoutLoginCollectionAskedAgain", device::SecretKeeping::NoCollection, "secret", TViewEnum::Account, 2,
+     "Connected to server : ", true},
+    {"LockedKeyringAskedAgain", device::SecretKeeping::Locked, "secret", TViewEnum::Account, 2,
+     "Connected to server : ", true},
 };
 
 class PasswordAcrossStarts : public AccountScreensFixture, public ::testing::WithParamInterface<StartsCase> {
@@ -394,7 +414,11 @@ protected:
         }
         return found;
     }
-    int Told(const char* message) const { return int(dialogs.Texts().count(QString::fromLatin1(message))); }
+    int Told(const QString& message) const { return int(dialogs.Texts().count(message)); }
+    // Every message that says the password is not kept.
+    int ToldNotKept() const {
+        return int(dialogs.Texts().filter(QStringLiteral("This device cannot keep your password")).size());
+    }
     int TokenRequests() const { return int(server->RequestsTo("POST", QStringLiteral("Tokens/Token")).size()); }
 };
 
@@ -404,7 +428,9 @@ protected:
 TEST_P(PasswordAcrossStarts, TheSecondStartHasThePasswordOrAsksForIt) {
     const StartsCase& c = GetParam();
     const QString password = QString::fromLatin1(testsupport::FakeServer::Password);
-    device::MemorySecureStore firstStore(c.lifetime);
+    DesktopSecureStore firstStore(c.keeping);
+    const bool kept = c.keeping == device::SecretKeeping::Kept;
+    const QString notKept = TControllerWelcome::PasswordNotKeptMessage(c.keeping);
     auto firstScope = std::make_unique<device::SecureStoreScope>(&firstStore);
 
     Start();
@@ -424,17 +450,21 @@ TEST_P(PasswordAcrossStarts, TheSecondStartHasThePasswordOrAsksForIt) {
     ASSERT_EQ(welcome.lblStep2->GetText(), QStringLiteral("Done..."));
     clock.Advance(500);
     ASSERT_EQ(Current(), TViewEnum::Home);
-    // Told once, when signing in, that the password will be asked for again; not at
-    // the second attempt.
-    EXPECT_EQ(Told(TControllerWelcome::kPasswordNotKeptMessage), c.lifetime == device::SecretLifetime::Run ? 1 : 0);
+    // Told once, when signing in, why the password is not kept and that it will be
+    // asked for again; not at the second attempt.
+    EXPECT_EQ(kept, notKept.isEmpty());
+    EXPECT_EQ(ToldNotKept(), kept ? 0 : 1);
+    if (!kept) {
+        EXPECT_EQ(Told(notKept), 1);
+    }
     EXPECT_EQ(TokenRequests(), 3) << "the wrong password, then the connect and the user stages";
 
     // The second start: the keyring still holds the password; a store in memory went
     // with the program.
-    std::unique_ptr<device::MemorySecureStore> secondStore;
+    std::unique_ptr<DesktopSecureStore> secondStore;
     device::ISecureStore* store = &firstStore;
-    if (c.lifetime == device::SecretLifetime::Run) {
-        secondStore = std::make_unique<device::MemorySecureStore>(device::SecretLifetime::Run);
+    if (!kept) {
+        secondStore = std::make_unique<DesktopSecureStore>(c.keeping);
         store = secondStore.get();
     }
     Restart();
@@ -463,8 +493,7 @@ TEST_P(PasswordAcrossStarts, TheSecondStartHasThePasswordOrAsksForIt) {
     } else {
         EXPECT_EQ(int(dialogs.Texts().size()), toldBefore) << "nothing asked";
     }
-    EXPECT_EQ(Told(TControllerWelcome::kPasswordNotKeptMessage), c.lifetime == device::SecretLifetime::Run ? 1 : 0)
-        << "not told again";
+    EXPECT_EQ(ToldNotKept(), kept ? 0 : 1) << "not told again";
 
     // The home screen here is a stand-in without buttons: the synchronisation screen
     // is presented as its Sync button would.

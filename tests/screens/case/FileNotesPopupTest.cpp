@@ -2,8 +2,8 @@
 // file's text notes, notes added, changed and deleted through the note dialog and the
 // grid's pencil and cross, all written at once by Done (new notes with the time of
 // Done) and dropped by Cancel or a tap on the grey layer; photo notes kept as they
-// are; "NULL" and a FileNotes text that does not read; screenshots of the pop-up and
-// of its note dialog.
+// are; a note drawn alike on first display and after a change; "NULL" and a
+// FileNotes text that does not read; screenshots of the pop-up and of its note dialog.
 
 #include "app/ApplicationObject.h"
 #include "app/StyledButtons.h"
@@ -11,6 +11,7 @@
 #include "model/ProjectFile.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/TimerService.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/TextControl.h"
@@ -18,6 +19,7 @@
 #include "screens/case/HomeScreen.h"
 #include "tests/screens/case/support/NotesFixture.h"
 
+#include <QImage>
 #include <QRegularExpression>
 
 namespace {
@@ -73,7 +75,7 @@ TEST_F(FileNotesPopup, ShowsTheFilesTextNotesInAGrid) {
     Open();
     EXPECT_EQ(popup->NotesView()->lblTitle->GetText(), QStringLiteral("File Notes..."));
     EXPECT_EQ(Grid()->RowCount(), 2);
-    EXPECT_EQ(Grid()->RowHeight(), 60);
+    EXPECT_EQ(Grid()->RowHeight(), 45);
     EXPECT_EQ(Column(Grid(), 0), QStringList(2, UserName() + " (3/5/2024)"));
     EXPECT_EQ(Texts(), QStringList({"Gate code 1234", "Dog in the yard"}));
     EXPECT_EQ(Column(Grid(), 2), QStringList({"1", "1"}));
@@ -109,6 +111,52 @@ TEST_F(FileNotesPopup, ANoteWithoutAUserShowsItsDateAlone) {
     EXPECT_EQ(closed, 1);
 }
 
+// A note reads alike when the pop-up opens and after a change to another note: "name
+// (date)" in a row of the same height, its cell drawn pixel for pixel the same.
+TEST_F(FileNotesPopup, ANoteReadsAlikeOnFirstDisplayAndAfterAChange) {
+    StartWithFile();
+    StoreTwoNotes();
+    Open();
+    // The "Date/User" cell of the first note as the window shows it, within its edges
+    // (the pixels on an edge blend in the neighbour's colour).
+    const auto firstCell = [this](const QImage& window) {
+        const ui::RectF cell = Grid()->CellRect(0, 0);
+        const ui::PointF topLeft = Grid()->LocalToAbsolute(ui::PointF{cell.left, cell.top});
+        const qreal scale = window.devicePixelRatio();
+        return window.copy(QRectF(topLeft.x * scale, topLeft.y * scale, cell.Width() * scale, cell.Height() * scale)
+                               .toRect()
+                               .adjusted(1, 1, -1, -1));
+    };
+    const QStringList shown = Column(Grid(), 0);
+    const float height = Grid()->RowHeight();
+    const QImage before = firstCell(Screenshot(QStringLiteral("CaseFileNotesFirstDisplay")));
+    EXPECT_EQ(shown, QStringList(2, UserName() + " (3/5/2024)"));
+
+    // The pencil of the second note: its text changes, the grid is written again.
+    TapCell(Grid(), 2, 1);
+    ASSERT_TRUE(popup->dialog.IsOpen());
+    AnswerNoteDialog(popup->dialog, QStringLiteral("Dog in the back yard"));
+    ASSERT_EQ(Texts(), QStringList({"Gate code 1234", "Dog in the back yard"}));
+    EXPECT_EQ(Column(Grid(), 0), shown);
+    EXPECT_EQ(Grid()->RowHeight(), height);
+    const QImage after = firstCell(Screenshot(QStringLiteral("CaseFileNotesAfterAChange")));
+    ASSERT_EQ(after.size(), before.size());
+    // The first pixel drawn otherwise: "x,y: before -> after"; empty when none is.
+    const auto firstDifference = [&]() -> QString {
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (after.pixel(x, y) != before.pixel(x, y))
+                    return QStringLiteral("%1,%2: %3 -> %4")
+                        .arg(x)
+                        .arg(y)
+                        .arg(ui::ColorText(before.pixel(x, y)), ui::ColorText(after.pixel(x, y)));
+        return QString();
+    };
+    EXPECT_EQ(firstDifference(), QString());
+    Tap(popup->NotesView()->btnCancel);
+    EXPECT_EQ(closed, 1);
+}
+
 TEST_F(FileNotesPopup, AddedNotesAndCancelLeaveFileNotesAsTheyWere) {
     StartWithFile();
     StoreTwoNotes();
@@ -123,8 +171,8 @@ TEST_F(FileNotesPopup, AddedNotesAndCancelLeaveFileNotesAsTheyWere) {
 
     EXPECT_EQ(Texts(), QStringList({"Gate code 1234", "Dog in the yard", "Ring " + kFileNotesDoublePrime + "twice" + kFileNotesDoublePrime,
                                     "Meter in the basement"}));
-    // After a change the rows are 45 high; the notes kept and those added read alike:
-    // the user, a blank, the date in parentheses.
+    // The rows stay 45 high; the notes kept and those added read alike: the user, a
+    // blank, the date in parentheses.
     EXPECT_EQ(Grid()->RowHeight(), 45);
     const QString today = rtl::DateToStr(rtl::UtcToLocal(rtl::NowUtc()));
     Screenshot(QStringLiteral("CaseFileNotesAfterAnAdd"));

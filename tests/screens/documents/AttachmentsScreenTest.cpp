@@ -235,7 +235,8 @@ TEST_F(Attachments, ViewOnAPdfOpensThePdfPopupWhenOneIsRegistered) {
     auto* shown = dynamic_cast<TPdfDocumentCasePopup*>(Controller().tempSubController.get());
     ASSERT_TRUE(shown && shown->Popup());
     ASSERT_EQ(dialogs.Records().size(), 1u);
-    EXPECT_EQ(dialogs.Records()[0].text, QStringLiteral("Document not found in file: Offer"));
+    EXPECT_EQ(dialogs.Records()[0].text, QStringLiteral("Document not found in file: Offer\r\n") +
+                                             TSubControllerPDF::kFetchDocumentsFirst);
     Tap(shown->Popup()->PdfView()->btnDone);
     Tick();
     Drain();

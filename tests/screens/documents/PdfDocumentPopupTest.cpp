@@ -465,19 +465,32 @@ TEST_F(PdfPopup, CancelLeavesTheFileAndListAsTheyWere) {
     EXPECT_EQ(file->SignableDocuments().ValueOrDefault(), listBefore);
 }
 
-TEST_F(PdfPopup, AMissingDocumentShowsItsNameAndDoneWritesNothing) {
+TEST_F(PdfPopup, AMissingDocumentShowsItsNameAndDoneOrCancelClosesWritingNothing) {
     WriteContract(false);
     OpenFile({{kContract, {QStringLiteral("mobile://missing.pdf")}, true, false, true}});
     EnterDocuments();
-    TSubControllerPDF* popup = View();
-    ASSERT_TRUE(popup);
-    ASSERT_EQ(dialogs.Records().size(), 1u);
-    EXPECT_EQ(dialogs.Records()[0].text, QStringLiteral("Document not found in file: Contract"));
-    EXPECT_FALSE(popup->PdfView()->laySignature->Visible());
     const QString listBefore = file->SignableDocuments().ValueOrDefault();
-    Tap(popup->PdfView()->btnDone);
-    Close();
-    EXPECT_EQ(file->SignableDocuments().ValueOrDefault(), listBefore);
+    // The file is not on the device (its documents not fetched yet): the message says
+    // how to get it, and either button closes the pop-up at the first tap.
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "Done");
+        const size_t shown = dialogs.Records().size();
+        TSubControllerPDF* popup = View();
+        ASSERT_TRUE(popup);
+        ASSERT_EQ(dialogs.Records().size(), shown + 1);
+        EXPECT_EQ(dialogs.Records()[shown].text,
+                  QStringLiteral("Document not found in file: Contract\r\n"
+                                 "Fetch the file's documents first (Get Photos and Documents)."));
+        TSubViewFrmPDF& frame = *popup->PdfView();
+        EXPECT_FALSE(frame.laySignature->Visible());
+        EXPECT_FALSE(frame.btnShare->Visible());
+        EXPECT_FALSE(frame.btnSendEmail->Visible());
+        EXPECT_FALSE(frame.btnZoom->Enabled());
+        if (cancel) Screenshot(QStringLiteral("pdf_popup_document_missing"));
+        Tap(cancel ? frame.btnCancel : frame.btnDone);
+        Close();
+        EXPECT_EQ(file->SignableDocuments().ValueOrDefault(), listBefore);
+    }
 
     // On disk but not in the file's list (another name).
     TSignableDocument other;
@@ -490,8 +503,8 @@ TEST_F(PdfPopup, AMissingDocumentShowsItsNameAndDoneWritesNothing) {
     bool closed = false;
     direct->SetOnClose([&](rtl::TObject*) { closed = true; });
     direct->Present(Screen());
-    ASSERT_EQ(dialogs.Records().size(), 2u);
-    EXPECT_EQ(dialogs.Records()[1].text, QStringLiteral("Document not found in file: Other"));
+    ASSERT_EQ(dialogs.Records().size(), 3u);
+    EXPECT_EQ(dialogs.Records()[2].text, QStringLiteral("Document not found in file: Other"));
     Tap(direct->PdfView()->btnDone);
     EXPECT_TRUE(closed);
     EXPECT_EQ(Md5(ContractPath()), bytes);
@@ -503,9 +516,9 @@ TEST_F(PdfPopup, AMissingDocumentShowsItsNameAndDoneWritesNothing) {
     Tick();
     TSubControllerPDF* refused = View();
     ASSERT_TRUE(refused);
-    ASSERT_EQ(dialogs.Records().size(), 3u);
-    EXPECT_EQ(dialogs.Records()[2].text, QStringLiteral("Document not found in file: Contract"));
-    Tap(refused->PdfView()->btnDone);
+    ASSERT_EQ(dialogs.Records().size(), 4u);
+    EXPECT_EQ(dialogs.Records()[3].text, QStringLiteral("Document not found in file: Contract"));
+    Tap(refused->PdfView()->btnCancel);
     Close();
     Drain();
 }

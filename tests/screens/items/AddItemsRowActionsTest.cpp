@@ -1,7 +1,8 @@
 // The rows of the add-items tab, driven through the window as a user taps them: the
 // count button and the counts that follow it, the check box in the files of each
-// kind, the row menus per row kind and switch, the recommended info's question for a
-// recommendation used in several areas (with the split and its renaming), the
+// kind, the row menus per row kind and switch (closed with the pop-ups they open;
+// the controlled items' titles naming the control), the recommended info's question
+// for a recommendation used in several areas (with the split and its renaming), the
 // removals with their questions and read-only refusals, and the list's up/down
 // height; then one session on an installation file, read back from the store.
 
@@ -477,7 +478,8 @@ TEST_F(AddItemsRowActions, FlattenedItemsOfferTheirOriginalAndControlsTheirContr
     EXPECT_NE(dynamic_cast<TSubControllerControlledItemsExisting*>(Controller().tempSubControllerUsesARC.get()),
               nullptr);
     Controller().tempSubControllerUsesARC->Done();
-    CloseMenu();
+    EXPECT_TRUE(Settle());
+    EXPECT_FALSE(Screen().rectMoreMenu->Visible());  // gone with the pop-up
 
     std::optional<TSubControllerRecommendedInfoDTO> request;
     Controller().recommendedInfoPresenter = [&](const TSubControllerRecommendedInfoDTO& r,
@@ -576,7 +578,7 @@ TEST_F(AddItemsRowActions, ARecommendedScheduleIsMarkedChangedOnlyWhenItDiffersF
         ASSERT_NE(target, nullptr);
         EXPECT_EQ(target->isOperatingScheduleChanged, c.changed);
         EXPECT_EQ(target->newOperatingSchedule, c.hours);
-        CloseMenu();
+        EXPECT_FALSE(Screen().rectMoreMenu->Visible());  // gone with the pop-up
     }
 }
 
@@ -727,6 +729,96 @@ TEST_F(AddItemsRowActions, RecommendedInfoDoneClosesTheRowMenu) {
         Tap(popup->Frame()->btnDone);
         Answered();
         if (first) Screenshot(QStringLiteral("AddItemsAfterRecommendedInfoDone"));
+        EXPECT_EQ(Controller().tempSubControllerUsesARC, nullptr);
+        EXPECT_FALSE(Screen().rectMoreMenu->Visible());
+        EXPECT_EQ(Screen().layMoreMenuItems->ChildrenCount(), 0);
+    }
+}
+
+// The operating-schedule pop-ups take the row's menu with them, by Done and by
+// Cancel: the next tap on a row's More... reaches the list, not the menu's layer.
+TEST_F(AddItemsRowActions, OperatingSchedulePopupsCloseTheRowMenu) {
+    testsupport::StoredFile file = KitchenFile();
+    OpenKitchen(file);
+    const struct {
+        const char* row;
+        const char* entry;
+    } cases[] = {
+        {"LED retrofit", "Change Operating Schedule"},
+        {"      Lamp socket", "Change Recommended Operating Schedule"},
+        {"Fixture guard", "Change Recommended Operating Schedule"},
+    };
+    for (const auto& c : cases) {
+        for (const bool done : {true, false}) {
+            SCOPED_TRACE(std::string(c.row) + (done ? ", Done" : ", Cancel"));
+            const int row = RowOf(QString::fromLatin1(c.row));
+            ASSERT_GE(row, 0) << AreaRowTexts().join(QLatin1Char('|')).toStdString();
+            ASSERT_TRUE(OpenMenu(row));
+            TapMenu(QString::fromLatin1(c.entry));
+            auto* popup = dynamic_cast<TSubControllerOperatingSchedule*>(Controller().tempSubControllerUsesARC.get());
+            ASSERT_NE(popup, nullptr);
+            Tap(done ? popup->Frame()->btnDone : popup->Frame()->btnCancel);
+            EXPECT_TRUE(Settle());
+            if (done && &c == cases) Screenshot(QStringLiteral("AddItemsAfterOperatingScheduleDone"));
+            EXPECT_EQ(Controller().tempSubControllerUsesARC, nullptr);
+            EXPECT_FALSE(Screen().rectMoreMenu->Visible());
+            EXPECT_EQ(Screen().layMoreMenuItems->ChildrenCount(), 0);
+        }
+    }
+}
+
+// The controlled-items pop-ups name the control in their title: an existing control,
+// the new item of an exchange of one and an added one. Done takes the row's menu with
+// the pop-up.
+TEST_F(AddItemsRowActions, ControlledItemsNameTheControlAndCloseTheRowMenu) {
+    testsupport::StoredFile file = KitchenFile([](TMeasures& document, const testsupport::StoredFile& f) {
+        const QString k = il::AreaID(f.areas[0]);
+        Measure* m5 = NewMeasure(document, QStringLiteral("M-5"), QStringLiteral("Collection"));
+        il::Exchange(*m5, QStringLiteral("T-5"), QStringLiteral("H-FIX"), QStringLiteral("Smart fixture"), {{k, 2}})
+            ->actionV1->jsonObject = il::NewItemText(QStringLiteral("Smart fixture"), QStringLiteral("N-T-5"),
+                                                     QStringLiteral("Fixture"));
+        Measure* m6 = NewMeasure(document, QStringLiteral("M-6"), QStringLiteral("Collection"));
+        il::Add(*m6, QStringLiteral("T-6"), QStringLiteral("Occupancy sensor"), {{k, 1}})->actionV1->jsonObject =
+            il::NewItemText(QStringLiteral("Occupancy sensor"), QStringLiteral("N-T-6"), QStringLiteral("Sensor"));
+    });
+    auto* module = new TIBF_AreaItemClassMappingModule();
+    module->SetMappingModule(QStringLiteral("Controls"));
+    for (const char* cls : {"Fixture", "Sensor"}) {
+        auto* mapping = new TIBF_AreaItemClassMapping();
+        mapping->SetClassIdentifier(QString::fromLatin1(cls));
+        mapping->SetIsControl(true);
+        module->ClassMappings()->Add(mapping);
+    }
+    app->ObjectManager()->Save(module);
+    AreaItemClassMappings().Initialize(*app->ObjectManager());
+    OpenKitchen(file);
+
+    const struct {
+        const char* row;
+        int nth;  // the menu's entry of that title
+        bool existing;
+        const char* title;
+    } cases[] = {
+        {"Occupancy sensor", 0, false, "Controlled Items of [Kitchen] - Occupancy sensor"},
+        {"Smart fixture", 0, true, "Controlled Items of [Kitchen] - Old Fixture"},
+        {"Smart fixture", 1, false, "Controlled Items of [Kitchen] - Smart fixture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const int row = RowOf(QString::fromLatin1(c.row));
+        ASSERT_GE(row, 0) << AreaRowTexts().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(OpenMenu(row));
+        TapMenu(QStringLiteral("Controlled Items..."), c.nth);
+        auto* shown = dynamic_cast<TSubControllerControlledItemsBase*>(Controller().tempSubControllerUsesARC.get());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(dynamic_cast<TSubControllerControlledItemsExisting*>(shown) != nullptr, c.existing);
+        TSubViewControlledItemsExisting* frame = shown->Frame();
+        EXPECT_EQ(frame->lblTitle->GetText(), QString::fromLatin1(c.title));
+        const bool added = &c == cases;
+        if (added) Screenshot(QStringLiteral("AddItemsControlledItemsOfAnAddedControl"));
+        Tap(frame->btnDone);
+        Answered();
+        if (added) Screenshot(QStringLiteral("AddItemsAfterControlledItemsDone"));
         EXPECT_EQ(Controller().tempSubControllerUsesARC, nullptr);
         EXPECT_FALSE(Screen().rectMoreMenu->Visible());
         EXPECT_EQ(Screen().layMoreMenuItems->ChildrenCount(), 0);
@@ -927,8 +1019,7 @@ TEST_F(RowCheckBox, AnInstallersSessionIsStored) {
     TypeInto(schedule->Frame()->edtHoursPerYear, QStringLiteral("8736"));
     Tap(schedule->Frame()->btnDone);
     EXPECT_TRUE(Settle());
-    Tap(Screen().rectMoreMenu);
-    EXPECT_TRUE(Settle());
+    EXPECT_FALSE(Screen().rectMoreMenu->Visible());  // gone with the pop-up
 
     // The exchange ticked installed.
     const int lamp = RowOf(QStringLiteral("LED retrofit"));

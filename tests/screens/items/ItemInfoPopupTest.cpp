@@ -732,6 +732,147 @@ TEST_F(ItemInfo, ALookLeavesTheFileAsItWas) {
     }
 }
 
+// The program's open hook writes into what the pop-up shows: that is a change like the
+// user's, also when Done follows without a key typed (the button or the grey layer).
+// The item keeps what the hook wrote and is stored with its content hash; a wattage
+// written (hashed) asks about the copies, and with Yes they take it; remarks alone
+// (not hashed) keep the hash and ask nothing. Either stamps the file and the item's
+// history. A hook that writes nothing leaves the file as it was. From an options row,
+// what the hook wrote into the area's replacement goes into its measure.
+TEST_F(ItemInfo, WhatTheOpenHookWritesIsKeptRehashedAndStamped) {
+    using Writes = std::vector<std::pair<QString, meta::TValue>>;
+    const Writes nothing;
+    const Writes remarks{{QStringLiteral("S100_2"), meta::TValue(QStringLiteral("Dusty"))}};
+    const Writes both{{QStringLiteral("F1"), meta::TValue(75.0)},
+                      {QStringLiteral("S100_2"), meta::TValue(QStringLiteral("Dusty"))}};
+    const struct {
+        const char* what;
+        const Writes& writes;
+        bool overlay;
+        bool optionsRow;
+    } cases[] = {
+        {"nothing written, Done", nothing, false, false},
+        {"nothing written, grey layer", nothing, true, false},
+        {"remarks, Done", remarks, false, false},
+        {"remarks, grey layer", remarks, true, false},
+        {"wattage and remarks, Done", both, false, false},
+        {"wattage and remarks, grey layer", both, true, false},
+        {"wattage and remarks, options row, Done", both, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool written = !c.writes.empty();
+        const bool hashed = c.writes.size() > 1;
+        Made made = MakeFile();
+        const QString kitchen = il::AreaID(made.file.areas[0]);
+        const QString oldHash = made.kitchen->AreaItemHashID();
+        il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
+            Measure* m = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
+            TransformationV1* replacement =
+                il::Exchange(*m, QStringLiteral("T-1"), oldHash, QStringLiteral("LED retrofit"), {{kitchen}});
+            TIBF_AreaItem led;
+            led.SetName(QStringLiteral("LED retrofit"));
+            led.SetClassIdentifier(QStringLiteral("Lamp"));
+            led.SetMustBeChanged(true);
+            replacement->actionV1->jsonObject = SerializeAreaItemToBase64(&led);
+        });
+        StoreItemInfoFileSettled(*app, made.file);
+        const QString replacementHash = [&] {
+            const auto item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(
+                StoredMeasures(made.file.file)->GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1"))
+                    ->actionV1->jsonObject);
+            return item ? item->AreaItemHashID() : QString();
+        }();
+        const rtl::TGUID fileID = made.file.file->ID;
+        const rtl::TGUID stateID = made.file.state->ID;
+        const std::vector<rtl::TGUID> ids{made.kitchen->ID, made.office->ID, made.hall->ID};
+        const rtl::TDateTime stamped = made.file.file->LastModifiedDate();
+        const QString fileHistory = made.file.file->History().ValueOrDefault();
+        const QString itemHistory = made.kitchen->History().ValueOrDefault();
+        ASSERT_EQ(made.file.file->FileState(), TEnumFileState::New);
+        ASSERT_FALSE(made.kitchen->F1().HasValue());
+        clock.Advance(60 * 60 * 1000);  // a stamp would show
+        Open(made.file.file);
+        hooks.SetReply(THook::ItemInfoOpen, {c.writes, {}});
+        const size_t dialogsBefore = dialogs.Records().size();
+
+        std::unique_ptr<TAreaItemsAndOptions> options;
+        TSubControllerItemInfo* popup = nullptr;
+        if (c.optionsRow) {
+            options = Controller().measureEngine->CollectItemsAndReplacementOptionsForArea(kitchen, false, QString(),
+                                                                                          QString());
+            const TAreaItemWithOptions* row = nullptr;
+            for (const auto& item : options->itemsAndOptions)
+                if (item->areaItem == made.kitchen) row = item.get();
+            ASSERT_NE(row, nullptr);
+            popup = Show([&](TSubControllerItemInfoDTO& dto) { dto.aiWithOptions = row; });
+            ASSERT_TRUE(popup->replacementItem);
+        } else {
+            popup = ShowByHash(made.kitchen, {kitchen, il::AreaID(made.file.areas[1])});
+        }
+        EXPECT_EQ(made.kitchen->F1().HasValue(), hashed);
+        if (c.overlay) {
+            const ui::RectF frame = popup->View()->AbsoluteRect();
+            TapAt(QPointF(frame.left / 2, (frame.top + frame.bottom) / 2));
+        } else {
+            Tap(popup->Frame()->btnDone);
+        }
+        // The copies in Office and Hall carry the old hash: a new one asks about them.
+        if (hashed) {
+            ASSERT_EQ(dialogs.PendingCount(), 1);
+            EXPECT_EQ(dialogs.Records().back().text, QStringLiteral("Do you want to make this change in all areas?"));
+            dialogs.AnswerPending(ui::mrYes);
+            Drain();
+        }
+        EXPECT_EQ(dialogs.Records().size() - dialogsBefore, hashed ? 1u : 0u);
+        EXPECT_EQ(closes, 1);
+        closes = 0;
+        hooks.replies.clear();
+        EXPECT_TRUE(Settle());
+        Leave();
+
+        orm::TObjectManager store(
+            std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        TIBF_File* file = store.Find<TIBF_File>(fileID);
+        ASSERT_NE(file, nullptr);
+        ASSERT_NE(file, made.file.file);
+        EXPECT_EQ(file->FileState(), written ? TEnumFileState::InProgress : TEnumFileState::New);
+        EXPECT_EQ(file->LastModifiedDate() > stamped, written);
+        EXPECT_EQ(file->History().ValueOrDefault() != fileHistory, written);
+        const TKOFileState* state = store.Find<TKOFileState>(stateID);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->IsModified().ValueOrDefault(false), written);
+        const TIBF_AreaItem* item = store.Find<TIBF_AreaItem>(ids[0]);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->S100_2().ValueOrDefault(), written ? QStringLiteral("Dusty") : QString());
+        EXPECT_EQ(item->F1().ValueOrDefault(0), hashed ? 75.0 : 0.0);
+        EXPECT_EQ(item->AreaItemHashID(), GetObjectMD5Hash(*item));
+        EXPECT_EQ(item->AreaItemHashID() != oldHash, hashed);
+        EXPECT_EQ(item->History().ValueOrDefault() != itemHistory, written);
+        // With Yes every copy takes the hook's values and the new hash.
+        for (size_t i = 1; i < ids.size(); ++i) {
+            SCOPED_TRACE(i);
+            const TIBF_AreaItem* copy = store.Find<TIBF_AreaItem>(ids[i]);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->AreaItemHashID(), item->AreaItemHashID());
+            EXPECT_EQ(copy->F1().ValueOrDefault(0), hashed ? 75.0 : 0.0);
+            EXPECT_EQ(copy->S100_2().ValueOrDefault(), hashed ? QStringLiteral("Dusty") : QString());
+        }
+        TMeasuresEngine stored;
+        ASSERT_TRUE(stored.SetFile(file));
+        const TransformationV1* replacement = stored.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1"));
+        ASSERT_NE(replacement, nullptr);
+        EXPECT_EQ(replacement->filter->filterHash, item->AreaItemHashID());
+        const auto replacementItem =
+            TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(replacement->actionV1->jsonObject);
+        ASSERT_NE(replacementItem, nullptr);
+        // The hook ran for the replacement's panel too.
+        EXPECT_EQ(replacementItem->F1().ValueOrDefault(0), c.optionsRow ? 75.0 : 0.0);
+        EXPECT_EQ(replacementItem->AreaItemHashID(), GetObjectMD5Hash(*replacementItem));
+        EXPECT_EQ(replacementItem->AreaItemHashID() != replacementHash, c.optionsRow);
+    }
+}
+
 // A replacement the area had, edited in its panel: its item and the one cost changed
 // go into its transformation; the other costs stay as the measure has them, and the
 // accessory nobody touched stays as it was.

@@ -210,6 +210,16 @@ protected:
     }
     QStringList HookNames() const { return hooks.CallNames(); }
 
+    // A file of its own under `program` whose recommendation T-1 (measure costs as
+    // WithActionCosts gives them) carries `text` for Kitchen, its first target
+    // read-only when asked; stored as a synchronisation leaves it.
+    testsupport::StoredFile MakeSettledFile(TIBF_Program* program, const QString& text, bool readOnlyTarget);
+    // The item's text as the file holds it.
+    static QString StoredText(TIBF_File* file);
+    // Opens the item list on `file` with the all-items tab listing recommendations and
+    // taps "Recommended Info" in the row menu of `rowText`; `popup` is what opened.
+    void OpenFromAllItems(TIBF_File* file, const QString& rowText);
+
     FakeItemHooks hooks;
     testsupport::StoredFile made;
     TIBF_AreaItem* existing = nullptr;
@@ -468,6 +478,51 @@ void StoreRecommendedInfoFileSettled(TKOApplication& application, const testsupp
     il::Store(application);
 }
 
+testsupport::StoredFile RecommendedInfo::MakeSettledFile(TIBF_Program* program, const QString& text,
+                                                         bool readOnlyTarget) {
+    testsupport::StoredFile look =
+        files->File(QStringLiteral("Look")).Kind(0).Program(program).Stage(1).Area(QStringLiteral("Kitchen"), 1).Save();
+    il::SetItem(look.items[0], QStringLiteral("Old lamp"), QStringLiteral("H-OLD"));
+    look.items[0]->SetClassIdentifier(QStringLiteral("Lamp"));
+    const QString area = il::AreaID(look.areas[0]);
+    il::EditMeasures(look.file, [&](TMeasures& measures, Proposals&) {
+        Measure* measure = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
+        TransformationV1* t = WithActionCosts(il::Exchange(*measure, QStringLiteral("T-1"), QStringLiteral("H-OLD"),
+                                                           QStringLiteral("Panel kit"),
+                                                           {{area, 1, false, readOnlyTarget}}));
+        t->actionV1->jsonObject = text;
+    });
+    StoreRecommendedInfoFileSettled(*app, look);
+    return look;
+}
+
+QString RecommendedInfo::StoredText(TIBF_File* file) {
+    TMeasuresEngine engine;
+    engine.SetFile(file);
+    return engine.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1"))->actionV1->jsonObject;
+}
+
+void RecommendedInfo::OpenFromAllItems(TIBF_File* file, const QString& rowText) {
+    popup = nullptr;
+    Open(file);
+    TListViewDisplay& s = Screen();
+    if (s.swAllShowArea->IsChecked()) Tap(s.swAllShowArea);
+    if (s.swAllShowExisting->IsChecked()) Tap(s.swAllShowExisting);
+    if (!s.swAllShowRecommended->IsChecked()) Tap(s.swAllShowRecommended);
+    const int row = int(RowTexts().indexOf(rowText));
+    ASSERT_GE(row, 0) << RowTexts().join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(clickRowButton(AllItems(), row, QStringLiteral("ButtonMiddleRight")));
+    ASSERT_TRUE(SettleList(AllItems()));
+    TfrmMoreMenuEntry* entry = nullptr;
+    for (ui::Control* child : s.layMoreMenuItems->Controls())
+        if (auto* e = dynamic_cast<TfrmMoreMenuEntry*>(child);
+            e && e->lblTitle->GetText() == QStringLiteral("Recommended Info"))
+            entry = e;
+    ASSERT_NE(entry, nullptr);
+    Tap(entry->rectBackground);
+    popup = dynamic_cast<TSubControllerRecommendedInfo*>(Held());
+}
+
 // One recommendation of a file of its own, opened from the all-items tab's row menu,
 // Done with or without an edit, the item list left; a second store manager reads what
 // reached the file.
@@ -492,27 +547,7 @@ TEST_F(RecommendedInfo, ALookWritesNoCostsAndLeavesTheFilesChangedMarkAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        testsupport::StoredFile look =
-            files->File(QStringLiteral("Look")).Kind(0).Program(program).Stage(1).Area(QStringLiteral("Kitchen"), 1)
-                .Save();
-        il::SetItem(look.items[0], QStringLiteral("Old lamp"), QStringLiteral("H-OLD"));
-        look.items[0]->SetClassIdentifier(QStringLiteral("Lamp"));
-        const QString area = il::AreaID(look.areas[0]);
-        const QString text = LampText(c.lamp);
-        // The item's text as the settled file holds it.
-        const auto StoredText = [](TIBF_File* file) {
-            TMeasuresEngine engine;
-            engine.SetFile(file);
-            return engine.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1"))->actionV1->jsonObject;
-        };
-        il::EditMeasures(look.file, [&](TMeasures& measures, Proposals&) {
-            Measure* measure = NewMeasure(measures, QStringLiteral("M-1"), QStringLiteral("Collection"));
-            TransformationV1* t = WithActionCosts(il::Exchange(*measure, QStringLiteral("T-1"), QStringLiteral("H-OLD"),
-                                                               QStringLiteral("Panel kit"),
-                                                               {{area, 1, false, c.readOnlyTarget}}));
-            t->actionV1->jsonObject = text;
-        });
-        StoreRecommendedInfoFileSettled(*app, look);
+        testsupport::StoredFile look = MakeSettledFile(program, LampText(c.lamp), c.readOnlyTarget);
         const QString settledText = StoredText(look.file);
         const rtl::TGUID fileID = look.file->ID;
         const rtl::TGUID stateID = look.state->ID;
@@ -520,23 +555,7 @@ TEST_F(RecommendedInfo, ALookWritesNoCostsAndLeavesTheFilesChangedMarkAlone) {
         ASSERT_EQ(look.file->FileState(), TEnumFileState::New);
         clock.Advance(60 * 60 * 1000);  // a stamp would show
 
-        Open(look.file);
-        TListViewDisplay& s = Screen();
-        if (s.swAllShowArea->IsChecked()) Tap(s.swAllShowArea);
-        if (s.swAllShowExisting->IsChecked()) Tap(s.swAllShowExisting);
-        if (!s.swAllShowRecommended->IsChecked()) Tap(s.swAllShowRecommended);
-        const int row = int(RowTexts().indexOf(QStringLiteral("Panel kit")));
-        ASSERT_GE(row, 0) << RowTexts().join(QStringLiteral(", ")).toStdString();
-        ASSERT_TRUE(clickRowButton(AllItems(), row, QStringLiteral("ButtonMiddleRight")));
-        ASSERT_TRUE(SettleList(AllItems()));
-        TfrmMoreMenuEntry* entry = nullptr;
-        for (ui::Control* child : s.layMoreMenuItems->Controls())
-            if (auto* e = dynamic_cast<TfrmMoreMenuEntry*>(child);
-                e && e->lblTitle->GetText() == QStringLiteral("Recommended Info"))
-                entry = e;
-        ASSERT_NE(entry, nullptr);
-        Tap(entry->rectBackground);
-        popup = dynamic_cast<TSubControllerRecommendedInfo*>(Held());
+        OpenFromAllItems(look.file, QStringLiteral("Panel kit"));
         ASSERT_NE(popup, nullptr);
         EXPECT_EQ(popup->EditorsEnabled(), !c.readOnlyTarget && c.lamp.generic);
         if (*c.laborTyped)
@@ -573,6 +592,98 @@ TEST_F(RecommendedInfo, ALookWritesNoCostsAndLeavesTheFilesChangedMarkAlone) {
         if (!c.changed) {
             EXPECT_EQ(file->LastModifiedDate(), stamped);
         }
+    }
+}
+
+// The program's open hook writes into the recommended item. What it wrote goes back
+// with the item, rehashed, also when Done follows without a key typed (the button or
+// the grey layer); a cost it wrote goes into the measure's action as well, under
+// locked editors too, and so does a cost the user typed; the other costs stay as the
+// measure has them. A hook that writes nothing changes nothing.
+TEST_F(RecommendedInfo, WhatTheOpenHookWritesGoesBackWithTheItemAndItsCosts) {
+    Leave();
+    TIBF_Program* program = files->AddProgram(QStringLiteral("Scripted"));
+    using Writes = std::vector<std::pair<QString, meta::TValue>>;
+    const Writes nothing;
+    // Watts are hashed; the remark (a slot no mapping names) is not.
+    const Writes wattsAndRemark{{QStringLiteral("F1"), meta::TValue(75.0)},
+                                {QStringLiteral("S100_2"), meta::TValue(QStringLiteral("Dusty"))}};
+    const Writes labor{{QStringLiteral("LaborCost"), meta::TValue(12.0)}};
+    const struct {
+        const char* what;
+        const Writes& writes;
+        bool readOnlyTarget;
+        const char* materialTyped;  // empty: Done without an edit
+        bool overlay;               // Done by a tap on the grey layer
+        double item, installation, maintenance;
+    } cases[] = {
+        {"nothing written, Done", nothing, false, "", false, 99, 7, 3},
+        {"nothing written, locked, grey layer", nothing, true, "", true, 99, 7, 3},
+        {"watts and remark, Done", wattsAndRemark, false, "", false, 99, 7, 3},
+        {"watts and remark, grey layer", wattsAndRemark, false, "", true, 99, 7, 3},
+        {"labour cost, locked, grey layer", labor, true, "", true, 99, 12, 3},
+        {"labour cost, material typed, Done", labor, false, "25", false, 25, 12, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool changed = !c.writes.empty() || *c.materialTyped;
+        const bool watts = c.writes.size() > 1;
+        const bool laborWritten = c.writes.size() == 1;
+        testsupport::StoredFile look = MakeSettledFile(program, LampText({QStringLiteral("Panel kit")}),
+                                                       c.readOnlyTarget);
+        const QString settledText = StoredText(look.file);
+        const QString settledHash = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(settledText)
+                                        ->AreaItemHashID();
+        const rtl::TGUID fileID = look.file->ID;
+        const rtl::TGUID stateID = look.state->ID;
+        const rtl::TDateTime stamped = look.file->LastModifiedDate();
+        ASSERT_EQ(look.file->FileState(), TEnumFileState::New);
+        clock.Advance(60 * 60 * 1000);  // a stamp would show
+
+        hooks.SetReply(FakeItemHooks::THook::ItemInfoOpen, {c.writes, {}});
+        OpenFromAllItems(look.file, QStringLiteral("Panel kit"));
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->EditorsEnabled(), !c.readOnlyTarget);
+        if (*c.materialTyped)
+            TypeIntoProperty(QStringLiteral("Financial"), QStringLiteral("Material Cost"),
+                             QString::fromLatin1(c.materialTyped));
+        if (c.overlay)
+            TapOverlay(*popup);
+        else
+            Tap(popup->Frame()->btnDone);
+        Drain();
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(Held(), nullptr);
+        hooks.replies.clear();
+        Leave();
+
+        orm::TObjectManager store(
+            std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        TIBF_File* file = store.Find<TIBF_File>(fileID);
+        ASSERT_NE(file, nullptr);
+        ASSERT_NE(file, look.file);
+        TMeasuresEngine stored;
+        ASSERT_TRUE(stored.SetFile(file));
+        const TransformationV1* t = stored.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-1"));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->actionV1->unitItemCost, c.item);
+        EXPECT_EQ(t->actionV1->unitInstallationCost, c.installation);
+        EXPECT_EQ(t->actionV1->unitMaintenanceItemCost, c.maintenance);
+        EXPECT_EQ(t->actionV1->jsonObject != settledText, changed);
+        const auto item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(t->actionV1->jsonObject);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->F1().ValueOrDefault(0), watts ? 75.0 : 40.0);
+        EXPECT_EQ(item->S100_2().ValueOrDefault(), watts ? QStringLiteral("Dusty") : QString());
+        EXPECT_EQ(item->LaborCost().ValueOrDefault(0), laborWritten ? 12.0 : 5.0);
+        EXPECT_EQ(item->MaterialCost().ValueOrDefault(0), *c.materialTyped ? 25.0 : 20.0);
+        EXPECT_EQ(item->AreaItemHashID(), GetObjectMD5Hash(*item));
+        // The costs are not hashed.
+        EXPECT_EQ(item->AreaItemHashID() != settledHash, watts);
+        const TKOFileState* state = store.Find<TKOFileState>(stateID);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->IsModified().ValueOrDefault(false), changed);
+        EXPECT_EQ(file->FileState(), changed ? TEnumFileState::InProgress : TEnumFileState::New);
+        EXPECT_EQ(file->LastModifiedDate() > stamped, changed);
     }
 }
 

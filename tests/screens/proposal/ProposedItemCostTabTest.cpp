@@ -4,10 +4,18 @@
 // what the write-back stores in the file's measures.
 
 #include "app/ApplicationObject.h"
+#include "app/PresentationController.h"
+#include "app/StartupObject.h"
 #include "app/StyledButtons.h"
 #include "documents/MeasuresAndProposals.h"
+#include "documents/ProposalResults.h"
 #include "engine/proposal/MeasuresEngine.h"
+#include "model/ClassMappings.h"
+#include "model/LocalDatabase.h"
 #include "model/ProjectFile.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/log/WorkerThread.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Form.h"
@@ -20,7 +28,9 @@
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalDialogs.h"
 #include "screens/proposal/ProposalViewNew.h"
-#include "tests/screens/proposal/support/ProposalFixture.h"
+#include "sync/SyncJob.h"
+#include "tests/screens/proposal/support/AnalysisFixture.h"
+#include "tools/fakeserver/DayFixture.h"
 
 #include <QWidget>
 
@@ -404,6 +414,126 @@ TEST_F(ItemTab, ARowWhoseTransformationVanishedIsSkippedByTheWriteBack) {
     Leave();
     EXPECT_EQ(StoredValues(file, QStringLiteral("T-LED")).priceMaterial, -1) << "no such transformation";
     EXPECT_EQ(StoredValues(file, QStringLiteral("T-FAN")).priceMaterial, 330);
+}
+
+// ---- the fake server's day: one figure for the funding source's incentive --------------------------
+
+// The site assessment of the fake server's day, synchronised into the store as the
+// welcome screen does, in the workspace with its report server: its proposal
+// "Lighting Upgrade" exchanges the kitchen's T12 lamps for six LED tubes (cost $9.50
+// and $6.00 a lamp, priced $14.50 and $13.00 from the funding source "Utility
+// Rebate"), with 30 % of the material prices as the funding source's incentive.
+class DayWorkspace : public AnalysisFixture {
+protected:
+    void SetUp() override {
+        AnalysisFixture::SetUp();
+        day = std::make_unique<fakeserver::DayFixture>(*server);
+    }
+
+    // Signs in, synchronises the definitions, programs and files, and enters the
+    // workspace on the site assessment.
+    void EnterTheSiteAssessment() {
+        SignIn();
+        auto* job = new TKVESyncThread(server->Address(), QString::fromLatin1(testsupport::FakeServer::UserName),
+                                       QString::fromLatin1(testsupport::FakeServer::Password), app.get());
+        bool done = false, completed = false;
+        QString error;
+        job->OnDone = [&](rtl::TObject* sender) {
+            auto* finished = static_cast<TKVESyncThread*>(sender);
+            completed = finished->Outcome() == TKVEJobOutcome::Completed && finished->Success();
+            error = finished->errorString;
+            done = true;
+            delete finished;
+        };
+        job->SetStages({kvessConnect, kvessGetUser, kvessGetDefinitions, kvessGetPrograms, kvessGetFiles, kvessDisConnect});
+        job->Execute();
+        ASSERT_TRUE(Pump([&] { return done; }, 60000));
+        ASSERT_TRUE(Pump([] { return TWorkerThread::RunningCount() == 0; }, 10000));
+        ASSERT_TRUE(completed) << error.toStdString();
+        // What the welcome screen does after its first synchronisation.
+        app->ResetAccountObjects();
+        app->Database()->ClearObjectManager();
+        app->StartupObject().ReloadSettings();
+        app->StartupObject().CheckAnchorObject();
+        ValueListClassMappings().Initialize(*app->ObjectManager());
+        AreaItemClassMappings().Initialize(*app->ObjectManager());
+        app->RefreshAnchor();
+        app->RehashFiles();
+        app->LoadProgramCaches();
+        Start();
+        TIBF_File* file = nullptr;
+        for (TIBF_File* local : LocalFiles())
+            if (local->ID.ToString() == fakeserver::DayFixture::SiteAssessmentID()) file = local;
+        ASSERT_NE(file, nullptr);
+        app->SetCurrentFile(file);
+        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::EditProposalNew));
+        Drain();
+    }
+
+    // The funding source's incentive as the workspace shows it ("-> Incentive amount")
+    // and as the report page totals the incentives of the report server's projections.
+    QString Label() const { return View()->lblFundingSourceIncentiveAmkount->GetText(); }
+    double ReportIncentives() {
+        const RawHttpAnswer answer = Send(servers->RunningPort(), "GET", "/report/resultProjections");
+        EXPECT_EQ(answer.status, 200);
+        const std::unique_ptr<ProposalResultProjections> shown =
+            json::JsonToObject<ProposalResultProjections>(QStringView(QString::fromUtf8(answer.body)));
+        const ProposalResultProjectionToFile* f = shown ? shown->fileProjection.get() : nullptr;
+        if (!f) return -1;
+        return f->incentiveAmount->totalCost + f->proposalIncentiveAmount->totalCost +
+               f->proposalFundingSourceIncentiveAmount->totalCost;
+    }
+    // The funding source's incentive of each proposal in the file's stored results,
+    // read through a second object manager.
+    std::vector<double> StoredIncentives() {
+        TLocalDatabase second;
+        const auto* file =
+            second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(fakeserver::DayFixture::SiteAssessmentID()));
+        EXPECT_NE(file, nullptr);
+        meta::TObjectList<ProposalResultProjections> read;
+        const std::unique_ptr<AllProposalResults> stored =
+            AllProposalResults::FromJSONString(file ? file->ProposalResults().ValueOrDefault() : QString(), read);
+        std::vector<double> incentives;
+        for (const ProposalResultProjections* entry : stored->items)
+            incentives.push_back(entry->fileProjection->proposalFundingSourceIncentiveAmount->totalCost);
+        return incentives;
+    }
+
+    std::unique_ptr<fakeserver::DayFixture> day;
+};
+
+// A margin applied to the proposal's prices: the incentive follows the new material
+// prices at once, the same figure in the workspace and on the report page, and in the
+// results the workspace stores (30 % of six lamps at $9.50 and 42 %: $24.28).
+TEST_F(DayWorkspace, AfterAMarginTheWorkspaceTheReportAndTheStoredResultsShowOneIncentive) {
+    ASSERT_NO_FATAL_FAILURE(EnterTheSiteAssessment());
+    ASSERT_EQ(Ctl().currentProposal->title, QStringLiteral("Lighting Upgrade"));
+    EXPECT_EQ(Label(), QStringLiteral("$26.10"));
+    EXPECT_DOUBLE_EQ(ReportIncentives(), 26.1);
+    ASSERT_NE(ReportView(), nullptr);
+    const qsizetype reportLoads = ReportView()->loads.size();
+
+    Tap(View()->btnEditPrice);
+    Pick(View()->cbMarginSelector, 0);  // Material & Labor
+    TypeInto(View()->edtMargin, QStringLiteral("42"));
+    dialogs.Script({ui::mrYes});
+    Tap(View()->btnApplyMargin);
+    Drain();
+    EXPECT_EQ(RowText(0), QStringLiteral("LED Tube 4ft 18W | 6 | $13.49 | $8.52 | $0.91 | $22.92 | $9.50 | $6.00 | $15.50"));
+    const double incentive = 0.3 * 6 * 9.5 * 1.42;
+    EXPECT_EQ(Label(), QStringLiteral("$24.28"));
+    EXPECT_NEAR(ReportIncentives(), incentive, 1e-9);
+    EXPECT_EQ(View()->edtFundingSourceIncentivePercentage->GetText(), QStringLiteral("30"));
+    Screenshot(QStringLiteral("proposal_day_margin_incentive"));
+    // The report page reloads on the deferred update.
+    Settle();
+    EXPECT_GT(ReportView()->loads.size(), reportLoads);
+
+    // Leaving saves the prices with the results of the same calculation.
+    Leave();
+    const std::vector<double> stored = StoredIncentives();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_NEAR(stored[0], incentive, 1e-9);
 }
 
 }  // namespace

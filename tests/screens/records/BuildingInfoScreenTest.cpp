@@ -1,11 +1,11 @@
 // The building info screen on the main form, driven through the window: its add
-// button by the file's configuration, the utility rows (texts, missing values, the
-// area's height), the monthly data read and written back at twelve entries (and
-// stored text that does not read kept), the vendors a new utility may get, a file
-// marked done, two utilities of one fuel type, a vendor cleared, a row removed, a
-// utility added through the editor, the generated editors written as the user types,
-// and a failure while they are generated; screenshots of the screen and of the
-// editor in add mode.
+// button by the file's configuration, the "Utility Bills" caption readable on the
+// screen, the utility rows (texts, missing values, the area's height), the monthly
+// data read and written back at twelve entries (and stored text that does not read
+// kept), the vendors a new utility may get, a file marked done, two utilities of one
+// fuel type, a vendor cleared, a row removed, a utility added through the editor, the
+// generated editors written as the user types, and a failure while they are
+// generated; screenshots of the screen and of the editor in add mode.
 
 #include "app/NavigationHeader.h"
 #include "app/StyledButtons.h"
@@ -19,7 +19,9 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DateTimeEdit.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/ScrollBox.h"
 #include "platform/ui/TextControl.h"
 #include "screens/frames/NotesPanel.h"
@@ -29,6 +31,9 @@
 #include "screens/records/BuildingInfoScreen.h"
 #include "screens/records/InfoEditors.h"
 #include "tests/screens/records/support/RecordsFixture.h"
+
+#include <QImage>
+#include <map>
 
 namespace {
 
@@ -166,6 +171,43 @@ TEST_F(BuildingInfo, WithoutUtilitiesTheAreaHoldsTheHeaderAndTheAddButton) {
     // The building record was made and saved with the file.
     ASSERT_NE(file->BuildingInfo(), nullptr);
     EXPECT_TRUE(app->ObjectManager()->IsAttached(file->BuildingInfo()));
+}
+
+// The "Utility Bills" caption reads on what lies behind it: its ink, read from the
+// screen drawn at three times (the strokes then show their full colour), contrasts
+// with the colour most of the caption's box shows as small text must.
+TEST_F(BuildingInfo, TheUtilityBillsCaptionReadsOnItsBackground) {
+    StartWith();
+    AddUtility({QStringLiteral("Electric"), QStringLiteral("Volt"), QStringLiteral("E-1"), 0.15});
+    Open(TViewEnum::BuildingInfo);
+    const ui::Label* caption = View()->lblUtilityBills;
+    ASSERT_TRUE(caption->Visible());
+    EXPECT_EQ(caption->GetText(), QStringLiteral("Utility Bills"));
+    Screenshot(QStringLiteral("RecordsBuildingInfoUtilityBills"));
+    constexpr float scale = 3;
+    const QImage sharp = ui::RenderForm(*form, scale);
+    const ui::RectF r = caption->AbsoluteRect();
+    const QRect box = QRectF(r.left * scale, r.top * scale, r.Width() * scale, r.Height() * scale).toAlignedRect();
+    ASSERT_TRUE(sharp.rect().contains(box));
+    std::map<QRgb, int> counts;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) ++counts[sharp.pixel(x, y) | 0xFF000000];
+    QRgb background = 0;
+    int most = -1;
+    for (const auto& [color, n] : counts)
+        if (n > most) {
+            most = n;
+            background = color;
+        }
+    QRgb ink = background;
+    for (const auto& [color, n] : counts)
+        if (ui::ContrastRatio(color, background) > ui::ContrastRatio(ink, background)) ink = color;
+    EXPECT_GE(ui::ContrastRatio(ink, background), ui::kReadableContrast)
+        << ui::ColorText(ink).toStdString() << " on " << ui::ColorText(background).toStdString();
+    EXPECT_GE(ui::ContrastRatio(caption->ResultingTextSettings().fontColor, background), ui::kReadableContrast)
+        << ui::ColorText(caption->ResultingTextSettings().fontColor).toStdString() << " set on "
+        << ui::ColorText(background).toStdString();
+    Leave();
 }
 
 TEST_F(BuildingInfo, MonthlyDataIsReadAndWrittenAtTwelveMonths) {
