@@ -20,7 +20,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "documents/HistoryDocuments.h"
 
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
@@ -232,7 +231,9 @@ void TExpressionEngine::RegisterCompleteData(TIBF_File* theFile) {
     }
     // Every duplicate is told now, whether or not an evaluation ever reaches it, as the
     // complete set-up tells it: an area met again; an item not deleted after another
-    // item not deleted of its identifier (only these items' histories are read).
+    // item not deleted of its identifier. Only these items' histories are read, each
+    // once: whether an item of the identifier has been kept so far is carried along.
+    std::unordered_map<rtl::TGUID, bool> itemKept;
     for (const TBOBaseObject* object : later) {
         if (const auto* area = dynamic_cast<const TIBF_Area*>(object)) {
             identifierForDuplicatesNotAllowedException = QStringLiteral("Area");
@@ -240,15 +241,19 @@ void TExpressionEngine::RegisterCompleteData(TIBF_File* theFile) {
             continue;
         }
         const auto* item = static_cast<const TIBF_AreaItem*>(object);
+        const rtl::TGUID id = IdentifierOf(item);
+        auto kept = itemKept.find(id);
+        if (kept == itemKept.end()) {
+            // The identifier's first item is not among the later ones.
+            const auto* first = static_cast<const TIBF_AreaItem*>(areaItemsData[id].pending.front());
+            kept = itemKept.emplace(id, !IsAreaItemDeleted(first)).first;
+        }
         if (IsAreaItemDeleted(item)) continue;
-        const std::vector<const TBOBaseObject*>& same = areaItemsData[IdentifierOf(item)].pending;
-        const bool afterOneKept = std::any_of(same.begin(), std::find(same.begin(), same.end(), object),
-                                              [](const TBOBaseObject* earlier) {
-                                                  return !IsAreaItemDeleted(static_cast<const TIBF_AreaItem*>(earlier));
-                                              });
-        if (!afterOneKept) continue;
-        identifierForDuplicatesNotAllowedException = item->GetClassIdentifier();
-        ReportDuplicate(IdentifierText(item));
+        if (kept->second) {
+            identifierForDuplicatesNotAllowedException = item->GetClassIdentifier();
+            ReportDuplicate(IdentifierText(item));
+        }
+        kept->second = true;
     }
 }
 

@@ -275,17 +275,20 @@ TEST_F(EngineVariables, ObjectsSharingAnIdentifierAreReportedWithTheSetUp) {
         TIBF_AreaItem* first = AddItem(a);
         TIBF_AreaItem* second = AddItem(b);
         TIBF_AreaItem* goneLater = AddItem(b);
-        gone->ID = first->ID = second->ID = goneLater->ID = rtl::TGUID::Empty();
+        TIBF_AreaItem* third = AddItem(b);
+        gone->ID = first->ID = second->ID = goneLater->ID = third->ID = rtl::TGUID::Empty();
         for (TIBF_AreaItem* deleted : {gone, goneLater}) deleted->SetHistory(L(R"({"stages":[],"itemState":"iosDeleted"})"));
         gone->SetF1(0.5);
         first->SetF1(1.0);
         second->SetF1(2.0);
+        third->SetF1(3.0);
         if (onDemand) prepared.SetupCompleteDataOnDemand(other);
         else prepared.SetupCompleteData(other);
         const QStringList reported{QStringLiteral("Duplicates not allowed for property %1 in Area").arg(a->ID.ToString()),
+                                   L("Duplicates not allowed for property  in Lamp"),
                                    L("Duplicates not allowed for property  in Lamp")};
         EXPECT_EQ(app.messages, reported);
-        EXPECT_EQ(prepared.ItemSetOf(second)->value(L("Watts")).valueDouble, 1.0);
+        EXPECT_EQ(prepared.ItemSetOf(third)->value(L("Watts")).valueDouble, 1.0);
         EXPECT_NE(prepared.AreaSetOf(b), nullptr);
         EXPECT_EQ(app.messages, reported);
     }
