@@ -25,7 +25,6 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Host.h"
 #include "platform/webview/WebEngineView.h"
-#include "program/ReportServerHost.h"
 #include "reportserver/ReportServer.h"
 #include "reportserver/ReportServerRegistration.h"
 #include "screens/frames/WebContainer.h"
