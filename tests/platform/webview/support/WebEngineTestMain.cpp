@@ -17,6 +17,7 @@
 #include "platform/rtl/MainThread.h"
 #include "platform/webview/WebEngineView.h"
 #include "tests/platform/webview/support/WebEngineTestRun.h"
+#include "tests/support/RunStatus.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <QApplication>
@@ -74,5 +75,5 @@ int main(int argc, char** argv) {
     rtl::SetDocumentsPath(run.filePath(QStringLiteral("documents")));
     const int failed = RUN_ALL_TESTS();
     testsupport::KeepGlDriversLoaded();
-    return failed;
+    return testsupport::RunStatus(failed);
 }
