@@ -8,8 +8,10 @@
 //    file its PDF, fills and saves the fillable agreement, opens the exit checklist,
 //    marks the file done and synchronises; the fake server holds each change, the
 //    photo and the documents, field by field, and a second start shows the day;
-//  - the installer ticks a measure with its installer times, keeps the material list
-//    and uploads the installation file;
+//  - the installer keeps the material list and ticks a measure with its installer
+//    times; the program ends with the item list in front, and after the next start the
+//    installation file is uploaded: the fake server holds the tick, its times and the
+//    material list that the pop-ups' Done stored;
 //  - the inspector rates a measure with a note and uploads the inspection file.
 // Not through the window: the photo comes from the device layer's take-photo fake (no
 // camera); the report page signs its canvas by its own script when it is first shown
@@ -601,36 +603,32 @@ void WorkingDay::ExpectTheSecondStartShowsTheDay() {
 
 // ---- the installer's pass over the installation file ------------------------------------
 
+// The material list's materials as the server received them in the file's history: the
+// entries of the stage the installer works in, as "name: reason, lost, used".
+QStringList ReceivedMaterials(const json::Object* file, double stageID) {
+    QStringList materials;
+    const std::unique_ptr<json::Node> history = Document(file, u"History");
+    if (const json::Array* stages = ArrayOf(history.get(), u"stages"))
+        for (const auto& stage : stages->Items()) {
+            const json::Object* object = stage->AsObject();
+            if (!object || MemberNumber(object, u"stageID") != stageID) continue;
+            const json::Node* lost = object->Find(u"lostMaterial");
+            if (const json::Array* items = ArrayOf(lost, u"items"))
+                for (const auto& item : items->Items())
+                    materials << QStringLiteral("%1: %2, %3, %4")
+                                     .arg(MemberText(item->AsObject(), u"name"), MemberText(item->AsObject(), u"reason"))
+                                     .arg(MemberNumber(item->AsObject(), u"quantity"))
+                                     .arg(MemberNumber(item->AsObject(), u"usedQuantity"));
+        }
+    return materials;
+}
+
 TEST_F(WorkingDay, TheInstallersPass) {
     SetZone("America/New_York");
     ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
     ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnGetPhotos));
     ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Northside Dental")));
     Shot(QStringLiteral("DayInstallationOverview"));
-
-    // A tick on an installed measure in the waiting room; its installer times.
-    ASSERT_NO_FATAL_FAILURE(OpenAreaOnTheItemList(QStringLiteral("Waiting Room")));
-    TListViewDisplay& items = ItemList();
-    Shot(QStringLiteral("DayInstallationArea"));
-    const QStringList rows = RowTexts(items.lvAddItemsInArea);
-    const int led = RowOf(items.lvAddItemsInArea, QStringLiteral("LED Tube 4ft 15W"));
-    ASSERT_GE(led, 0) << rows.join(u'|').toStdString();
-    ASSERT_TRUE(clickRowButton(items.lvAddItemsInArea, led, QStringLiteral("Checkbox")));
-    ASSERT_TRUE(SettleList(items.lvAddItemsInArea));
-    auto* times = dynamic_cast<TSubControllerInstallerTimes*>(items.ListController().tempSubControllerUsesARC.get());
-    ASSERT_NE(times, nullptr) << ShownTexts().toStdString();
-    ASSERT_GE(times->Frame()->sgItems->RowCount(), 1);
-    TapCell(times->Frame()->sgItems, 1, 0);
-    ASSERT_TRUE(times->Frame()->rectEditor->Visible());
-    ASSERT_TRUE(Type(times->Frame()->edtEditHours, QStringLiteral("1.5")));
-    ASSERT_TRUE(TapOn(times->Frame()->btnEditOk));
-    Shot(QStringLiteral("DayInstallerTimes"));
-    ASSERT_TRUE(TapOn(times->Frame()->btnDone));
-    ASSERT_TRUE(Settle());
-    ASSERT_EQ(items.ListController().tempSubControllerUsesARC, nullptr);
-    ASSERT_TRUE(TapOn(items.btnAddItemsBack));
-    ASSERT_TRUE(Settle());
-    ASSERT_NO_FATAL_FAILURE(Back(items.NavigationHeader1, TViewEnum::CaseData));
 
     // The material list: a material ticked, another with a lost quantity.
     ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnMaterialList));
@@ -652,9 +650,48 @@ TEST_F(WorkingDay, TheInstallersPass) {
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Drain());
 
+    // A tick on an installed measure in the waiting room; its installer times.
+    ASSERT_NO_FATAL_FAILURE(OpenAreaOnTheItemList(QStringLiteral("Waiting Room")));
+    TListViewDisplay& items = ItemList();
+    Shot(QStringLiteral("DayInstallationArea"));
+    const QStringList rows = RowTexts(items.lvAddItemsInArea);
+    const int led = RowOf(items.lvAddItemsInArea, QStringLiteral("LED Tube 4ft 15W"));
+    ASSERT_GE(led, 0) << rows.join(u'|').toStdString();
+    ASSERT_TRUE(clickRowButton(items.lvAddItemsInArea, led, QStringLiteral("Checkbox")));
+    ASSERT_TRUE(SettleList(items.lvAddItemsInArea));
+    auto* times = dynamic_cast<TSubControllerInstallerTimes*>(items.ListController().tempSubControllerUsesARC.get());
+    ASSERT_NE(times, nullptr) << ShownTexts().toStdString();
+    ASSERT_GE(times->Frame()->sgItems->RowCount(), 1);
+    TapCell(times->Frame()->sgItems, 1, 0);
+    ASSERT_TRUE(times->Frame()->rectEditor->Visible());
+    ASSERT_TRUE(Type(times->Frame()->edtEditHours, QStringLiteral("1.5")));
+    ASSERT_TRUE(TapOn(times->Frame()->btnEditOk));
+    Shot(QStringLiteral("DayInstallerTimes"));
+    ASSERT_TRUE(TapOn(times->Frame()->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(items.ListController().tempSubControllerUsesARC, nullptr);
+
+    // The program ends with the item list in front: leaving it (which saves the file
+    // and its measures) never happens, so what the upload sends of the tick and its
+    // times is what the installer times' Done stored.
+    ASSERT_EQ(Current(), TViewEnum::ListViewDisplay);
+    ASSERT_NO_FATAL_FAILURE(SecondStart());
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Home));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Northside Dental")));
+    // The material list as it was left: the tick is the device's own, kept in the store.
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnMaterialList));
+    ASSERT_TRUE(Settle());
+    materials = Find<TSubViewMaterialList>();
+    ASSERT_NE(materials, nullptr) << ShownTexts().toStdString();
+    EXPECT_EQ(materials->sgItems->Cells(TSubViewMaterialList::scCheck, 0), QStringLiteral("True"));
+    EXPECT_EQ(materials->sgItems->Cells(TSubViewMaterialList::scLostReason, 1), QStringLiteral("crushed in the van"));
+    ASSERT_TRUE(TapOn(materials->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+
     ASSERT_NO_FATAL_FAILURE(UploadFromTheOverview());
 
-    // The fake server holds the tick with its time record and the lost material.
+    // The fake server holds the tick with its time record and the material list.
     const std::unique_ptr<json::Node> received = Day().ReceivedFile(DayFixture::InstallationID());
     ASSERT_NE(received, nullptr);
     const json::Object* file = received->AsObject();
@@ -673,18 +710,11 @@ TEST_F(WorkingDay, TheInstallersPass) {
         EXPECT_EQ(MemberNumber(mine[0], u"duration"), 1.5);
     }
     EXPECT_EQ(ticked, 1);
-    const std::unique_ptr<json::Node> history = Document(file, u"History");
-    bool lost = false;
-    if (const json::Array* stagesSent = ArrayOf(history.get(), u"stages"))
-        for (const auto& stage : stagesSent->Items()) {
-            const json::Object* lostMaterial = stage->AsObject()->Find(u"lostMaterial") ? stage->AsObject()->Find(u"lostMaterial")->AsObject() : nullptr;
-            for (const json::Object* entry : ElementsWith(lostMaterial, u"items", u"name", QStringLiteral("Lamp disposal box"))) {
-                lost = true;
-                EXPECT_EQ(MemberText(entry, u"reason"), QStringLiteral("crushed in the van"));
-                EXPECT_EQ(MemberNumber(entry, u"quantity"), 1);
-            }
-        }
-    EXPECT_TRUE(lost) << MemberText(file, u"History").toStdString();
+    // Every material of the list at the installation stage: the lost one with its
+    // reason, lost and used quantities, the other with none.
+    EXPECT_EQ(ReceivedMaterials(file, 3), (QStringList{QStringLiteral("Wire nuts (bag of 100): , -1, -1"),
+                                                        QStringLiteral("Lamp disposal box: crushed in the van, 1, 1")}))
+        << MemberText(file, u"History").toStdString();
     ExpectNoFailureLogged();
 }
 

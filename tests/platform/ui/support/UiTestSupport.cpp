@@ -4,6 +4,8 @@
 #include "platform/ui/Host.h"
 
 #include <QDir>
+#include <QScreen>
+#include <QWidget>
 #include <cstdlib>
 
 namespace ui {
@@ -43,6 +45,22 @@ QRect InkBox(const QImage& image, const QRectF& region, ui::TAlphaColor backgrou
         for (int x = px.left(); x <= px.right(); ++x)
             if (!Near(image.pixelColor(x, y).rgba(), background, tolerance)) box |= QRect(x, y, 1, 1);
     return box;
+}
+
+QImage DisplayPicture(QWidget* window) {
+    QScreen* screen = window->screen();
+    return screen ? screen->grabWindow(window->winId()).toImage() : QImage();
+}
+
+double LitShare(const QImage& image, const QRectF& region) {
+    const qreal scale = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1;
+    const QRect area = QRectF(region.topLeft() * scale, region.size() * scale).toAlignedRect().intersected(image.rect());
+    if (area.isEmpty()) return 0;
+    qint64 lit = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) > 16) ++lit;
+    return double(lit) / double(qint64(area.width()) * area.height());
 }
 
 }  // namespace uitest

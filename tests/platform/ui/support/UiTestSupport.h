@@ -1,6 +1,7 @@
 #pragma once
 // What the UI tests share: the screenshot folder of the build, a render of a form
-// into an image, and colour comparisons with a tolerance.
+// into an image, the display's picture of a window, and colour comparisons with a
+// tolerance.
 
 #include "platform/ui/Graphics.h"
 #include "tests/support/QtPrinters.h"
@@ -8,6 +9,8 @@
 #include <QImage>
 #include <QString>
 #include <ostream>
+
+class QWidget;
 
 namespace ui {
 class Form;
@@ -30,5 +33,13 @@ bool Near(ui::TAlphaColor a, ui::TAlphaColor b, int tolerance = 2);
 // The box of the pixels in `region` (logical points) that differ from `background`
 // by more than `tolerance` in some channel; empty when none.
 QRect InkBox(const QImage& image, const QRectF& region, ui::TAlphaColor background, int tolerance = 40);
+
+// The window as the display shows it, native children (web views) drawn by the display
+// as well: on an X display (XvfbDisplay.h) what a user would see. Null when the window
+// has no screen.
+QImage DisplayPicture(QWidget* window);
+// The share of the pixels in `region` (logical points) that are not black (grey level
+// above 16): 0 when the region lies outside the image.
+double LitShare(const QImage& image, const QRectF& region);
 
 }  // namespace uitest

@@ -35,6 +35,7 @@
 #include "sync/SyncJob.h"
 #include "sync/SyncRegistration.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
+#include "tests/platform/webview/support/WebEngineTestRun.h"
 #include "tests/support/RowProbe.h"
 
 #include <QElapsedTimer>
@@ -65,10 +66,11 @@ void WorkingDayFixture::SetUpTestSuite() {
 }
 
 WorkingDayFixture::WorkingDayFixture()
-    : webViews(webview::LocalServerAccess{TReportServerLink::SecretHeader(),
+    : webStorage(webviewtest::NewProfileFolder()),
+      webViews(webview::LocalServerAccess{TReportServerLink::SecretHeader(),
                                           [this] { return reportServers ? reportServers->RunningPort() : 0; },
                                           [this] { return reportServers ? reportServers->RunningSecret() : QByteArray(); }},
-               QString()) {}
+               webStorage) {}
 
 WorkingDayFixture::~WorkingDayFixture() = default;
 

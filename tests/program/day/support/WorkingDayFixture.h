@@ -168,6 +168,9 @@ protected:
     device::SecureStoreScope keyringScope{&keyring};
     std::unique_ptr<fakeserver::DayFixture> day;
     std::unique_ptr<TReportServerLink> reportServers;
+    // The folder of the web views' profiles (their cache and storage), which the
+    // program keeps in its documents folder: never in the user's data folder.
+    const QString webStorage;
     webview::WebEngineViewFactory webViews;
     ui::WebViewFactoryScope webViewScope{&webViews};
     device::FakeTakePhoto takePhoto;
