@@ -7,6 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/MainThread.h"
+#include "tests/support/RunStatus.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <QApplication>
@@ -28,5 +29,5 @@ int main(int argc, char** argv) {
     rtl::SetDocumentsPath(documents.path());
     const int failed = RUN_ALL_TESTS();
     testsupport::KeepGlDriversLoaded();
-    return failed;
+    return testsupport::RunStatus(failed);
 }

@@ -1,5 +1,6 @@
 #include "tests/support/XvfbDisplay.h"
 
+#include "tests/support/RunStatus.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
@@ -143,7 +144,7 @@ std::optional<int> StartTestDisplay(std::unique_ptr<XvfbDisplay>& display, int w
     }
     std::printf("[  SKIPPED ] No X display for the tests: %s\n", why.constData());
     std::fflush(stdout);
-    return 0;
+    return kSkippedRunStatus;
 }
 
 void KeepGlDriversLoaded() {

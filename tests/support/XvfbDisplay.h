@@ -7,9 +7,9 @@
 // A test program runs on it, on the X display a user has (Qt's xcb platform), when
 // its test's environment says KELVANE_TEST_DISPLAY=xvfb: the entries of the programs
 // that show controls and of the web view programs call StartTestDisplay before their
-// application object. Where Xvfb cannot start, such a program is skipped (its
-// "[  SKIPPED ]" line, which the test's SKIP_REGULAR_EXPRESSION makes ctest show), and
-// in continuous integration it fails.
+// application object. Where Xvfb cannot start, such a program is skipped (it ends with
+// the skipped status of RunStatus.h, which ctest shows as skipped), and in continuous
+// integration it fails.
 
 #include <QString>
 #include <memory>
@@ -47,8 +47,8 @@ private:
 // For a test program's entry, before its application object. With
 // KELVANE_TEST_DISPLAY=xvfb in the environment, starts a display of `width` by `height`
 // into `display` and points Qt at it; else leaves both as they are. Returns the status
-// the program ends with at once when the display cannot start: 0 after a line
-// "[  SKIPPED ] No X display for the tests: <why>" on the standard output, or in
+// the program ends with at once when the display cannot start: kSkippedRunStatus after
+// a line "[  SKIPPED ] No X display for the tests: <why>" on the standard output, or in
 // continuous integration 1 after "No X display for the tests: <why>" on the error
 // output. Otherwise nothing.
 std::optional<int> StartTestDisplay(std::unique_ptr<XvfbDisplay>& display, int width = 1024, int height = 1280);

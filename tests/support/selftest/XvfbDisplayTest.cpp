@@ -2,6 +2,7 @@
 // pointed at it and it stops with its object; where Xvfb cannot start the program is
 // skipped, and in continuous integration it fails.
 
+#include "tests/support/RunStatus.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -116,8 +117,8 @@ struct MissingCase {
 };
 
 const MissingCase kMissing[] = {
-    {"OutsideCI", nullptr, 0, false},
-    {"CIEmpty", "", 0, false},
+    {"OutsideCI", nullptr, testsupport::kSkippedRunStatus, false},
+    {"CIEmpty", "", testsupport::kSkippedRunStatus, false},
     {"InCI", "true", 1, true},
 };
 

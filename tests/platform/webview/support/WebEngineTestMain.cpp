@@ -17,6 +17,7 @@
 #include "platform/rtl/MainThread.h"
 #include "platform/webview/WebEngineView.h"
 #include "tests/platform/webview/support/WebEngineTestRun.h"
+#include "tests/support/RunStatus.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <QApplication>
@@ -29,6 +30,18 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define KELVANE_LEAK_CHECK 1
+#endif
+#endif
+#if !defined(KELVANE_LEAK_CHECK) && defined(__SANITIZE_ADDRESS__)
+#define KELVANE_LEAK_CHECK 1
+#endif
+#if KELVANE_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -74,5 +87,12 @@ int main(int argc, char** argv) {
     rtl::SetDocumentsPath(run.filePath(QStringLiteral("documents")));
     const int failed = RUN_ALL_TESTS();
     testsupport::KeepGlDriversLoaded();
-    return failed;
+#if KELVANE_LEAK_CHECK
+    // The leak check runs now, while the web engine's threads are idle, instead of at
+    // exit, when they end as it stops them to read their stacks: the checker crashed
+    // there now and then on a loaded machine. What a test left unreachable is found
+    // either way.
+    __lsan_do_leak_check();
+#endif
+    return testsupport::RunStatus(failed);
 }
