@@ -2,6 +2,7 @@
 
 #include "platform/log/Log.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -216,12 +217,31 @@ public:
         });
     }
     QImage Grab() override { return m_view ? m_view->grab().toImage() : QImage(); }
+    // The picture is taken on a later turn: taking it renders the page's last frame
+    // again, which must not happen while the window paints. Placements that come
+    // meanwhile apply as they come; the picture is of the view as it shows then.
+    void TakePicture(std::function<void(const QImage& picture)> done) override {
+        if (!m_view) return;
+        QMetaObject::invokeMethod(
+            m_view.data(),
+            [this, done = std::move(done)] {
+                const bool shows = m_view->isVisible() && !m_view->size().isEmpty();
+                if (done) done(shows ? m_view->grab().toImage() : QImage());
+            },
+            Qt::QueuedConnection);
+    }
 
 private:
     // The view, in its window, where and as the last placement said.
     void Show() {
         if (m_view->geometry() != m_rect) m_view->setGeometry(m_rect);
-        if (m_view->isVisible() != m_visible) m_view->setVisible(m_visible);
+        if (m_view->isVisible() == m_visible) return;
+        // A view that goes while it holds the keyboard hands it to its window, where
+        // the controls drawn in its place (a question over it) take the keys.
+        const QWidget* focus = QApplication::focusWidget();
+        const bool hadFocus = !m_visible && focus && (focus == m_view || m_view->isAncestorOf(focus));
+        m_view->setVisible(m_visible);
+        if (hadFocus && m_view->parentWidget()) m_view->parentWidget()->setFocus(Qt::OtherFocusReason);
     }
 
     std::unique_ptr<LocalServerSecret> m_secret;

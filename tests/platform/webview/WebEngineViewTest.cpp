@@ -5,7 +5,8 @@
 // references load. The secret header goes to the local server only, and only from the
 // report page's own document: not from frames of other origins inside it (sandboxed
 // srcdoc, data: and blob: frames of a web site's frame), nor from pages it leads to;
-// the report server answers the report page and refuses those. The proposal
+// the report server answers the report page and refuses those. A page whose place
+// something covers gives way with its picture and comes back as it was. The proposal
 // workspace's report page, written to tempReport.html by the workspace, reads its
 // totals from the workspace's report server in the workspace's own view and adds a
 // cost item there; the report page of a file without script global properties reads
@@ -31,6 +32,7 @@
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalViewNew.h"
 #include "screens/proposal/ReportServerLink.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/screens/proposal/support/ProposalFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
@@ -44,6 +46,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QUrlQuery>
+#include <QApplication>
 #include <QWidget>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -360,6 +363,63 @@ TEST(WebEngineView, StepPageFromItsFileCarriesThePinnedScripts) {
     EXPECT_EQ(grab.size() / grab.devicePixelRatio(), QSize(600, 500)) << "the view covers its control";
     QDir().mkpath(QStringLiteral(KELVANE_SCREENSHOT_DIR));
     EXPECT_TRUE(grab.save(QStringLiteral(KELVANE_SCREENSHOT_DIR) + QStringLiteral("/webview_step_page.png")));
+}
+
+// A page whose place something covers gives way, in QtWebEngine's own view: the
+// control's placement says so (on the offscreen platform a window whose child renders
+// through OpenGL paints no more, so the test places as the window's paint would; the
+// display's side is tested on xcb by the program's tests). The view's picture is taken
+// on a later turn, then the view hides, handing the keyboard to its window; uncovered,
+// it shows again with the page as it was (its script's mark, its scroll position; not
+// reloaded) and takes a tap through the window.
+TEST(WebEngineView, ACoveredPageGivesWayWithItsPictureAndComesBackAsItWas) {
+    webview::WebEngineViewFactory factory(webview::LocalServerAccess{}, QString());
+    ui::WebViewFactoryScope scope(&factory);
+    const QString body = QStringLiteral(
+        "<div style=\"height: 3000px\"><h1 class=\"p-3\">Lighting survey</h1><p class=\"px-3\">Count every lamp.</p></div>"
+        "<script>window.mark = 'kept ' + Math.random(); window.taps = 0;"
+        " document.addEventListener('click', () => ++window.taps);</script>");
+    PageWindow window(QStringLiteral("EdgeCache_AuditStep"), body);
+    ASSERT_TRUE(window.Load()) << "the page did not load";
+    TKelvaneWebContainer& page = *window.container;
+    QWidget* widget = window.host->Widget();
+    window.host->Flush();
+    const QPoint middle(300, 250);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return uitest::InWebView(widget->childAt(middle)); }, 10000));
+    Evaluate(page, QStringLiteral("window.scrollTo(0, 20)"));
+    const QString stateScript = QStringLiteral("[window.mark, window.scrollY].join(' | ')");
+    const QString state = Evaluate(page, stateScript).toString();
+    ASSERT_TRUE(state.startsWith(QStringLiteral("kept ")) && state.endsWith(QStringLiteral(" | 20"))) << state.toStdString();
+    // A tap in the page: the page takes it, and the keyboard with it.
+    uitest::TapThroughWindow(widget, middle);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Evaluate(page, QStringLiteral("window.taps")).toInt() == 1; }, 10000));
+    EXPECT_TRUE(uitest::InWebView(QApplication::focusWidget()));
+
+    // Covered: it shows on until its picture is taken, then gives way.
+    page.SyncNativeView(widget, true);
+    EXPECT_TRUE(page.Covered());
+    EXPECT_TRUE(uitest::InWebView(widget->childAt(middle))) << "not while the window paints";
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !uitest::InWebView(widget->childAt(middle)); }, 10000));
+    const QImage still = page.Still();
+    ASSERT_FALSE(still.isNull()) << "the page's picture";
+    EXPECT_EQ(still.size() / still.devicePixelRatio(), QSize(600, 500));
+    still.save(uitest::ScreenshotDir() + QStringLiteral("/webview_covered_page_still.png"));
+    EXPECT_TRUE(uitest::Near(uitest::PixelAt(still, 20, 480), 0xFFFFFFFF)) << "the page's white";
+    EXPECT_FALSE(uitest::InkBox(still, QRectF(0, 0, 500, 80), 0xFFFFFFFF).isEmpty()) << "its heading";
+    EXPECT_EQ(QApplication::focusWidget(), widget) << "the window takes the keys";
+    page.SyncNativeView(widget, true);  // a later paint, still covered
+    EXPECT_FALSE(uitest::InWebView(widget->childAt(middle)));
+
+    // Uncovered: the page as it was, taking taps.
+    page.SyncNativeView(widget, false);
+    EXPECT_FALSE(page.Covered());
+    EXPECT_TRUE(page.Still().isNull());
+    EXPECT_TRUE(uitest::InWebView(widget->childAt(middle)));
+    EXPECT_EQ(Evaluate(page, stateScript).toString(), state);
+    EXPECT_EQ(window.loads, 1) << "not reloaded";
+    uitest::TapThroughWindow(widget, middle);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Evaluate(page, QStringLiteral("window.taps")).toInt() == 2; }, 10000))
+        << "the page takes taps again";
 }
 
 // A step page (the step's HTML, as the program or the file has it) reads no local file,

@@ -32,17 +32,6 @@ using namespace daytest;
 
 class FirstWebView : public WorkingDayFixture {
 protected:
-    // What the script gives in the browser's page (waited for).
-    QVariant Evaluate(ui::WebBrowser& browser, const QString& script) {
-        QVariant value;
-        bool done = false;
-        browser.RunJavaScript(script, [&](const QVariant& result) {
-            value = result;
-            done = true;
-        });
-        Pump([&] { return done; }, 30000);
-        return value;
-    }
     // Where the text of the first element that `selector` names lies in the window
     // (points): the box of the element's contents in the page, moved to the browser's
     // place. Empty when the page has no such element or it holds no text.
@@ -63,6 +52,8 @@ protected:
     // for up to 30 s). Saved as <name>.png.
     QImage PictureWithPage(const QString& name, ui::WebBrowser& browser, const QString& selector) {
         host->Flush();
+        // Nothing lies over the page: its own view shows it, not a still picture.
+        EXPECT_FALSE(browser.Covered()) << name.toStdString();
         const QRectF text = TextPlace(browser, selector);
         EXPECT_FALSE(text.isEmpty()) << selector.toStdString();
         QImage picture;
@@ -160,7 +151,10 @@ TEST_F(FirstWebView, TheStepPageThenTheReportPageRenderOnTheDisplay) {
     const QImage reportShot = PictureWithPage(QStringLiteral("FirstWebViewReportPage"), report, QStringLiteral("#total"));
     EXPECT_GT(LitShare(reportShot, report.AbsoluteRect()), 0.9);
 
-    // The page files its report: its page images open over it, Done files them.
+    // Signed on its canvas and filed with its button, through the window, the page files its
+    // report: its page images open over it, Done files them.
+    ASSERT_EQ(ReportStatus(proposal), QStringLiteral("sign above"));
+    ASSERT_TRUE(SignAndFileTheReport(report));
     ASSERT_TRUE(Pump([&] { return Find<TSubViewFrmDocument>() != nullptr || ReportStatus(proposal).startsWith(u"failed"); },
                      180000));
     ASSERT_NE(Find<TSubViewFrmDocument>(), nullptr) << ReportStatus(proposal).toStdString();

@@ -4,8 +4,8 @@
 //    assessment date, names the client, fills a building field, adds a utility, creates
 //    an area with catalogue items, edits one in item info and recommends a replacement,
 //    takes a photo and writes a note, draws a marker that names an area, applies a
-//    margin in the proposal workspace, lets the report page in the web view sign and
-//    file its PDF, fills and saves the fillable agreement, opens the exit checklist,
+//    margin in the proposal workspace, signs the report page in the web view with a
+//    stroke of the mouse and files its PDF, fills and saves the fillable agreement, opens the exit checklist,
 //    marks the file done and synchronises; the fake server holds each change, the
 //    photo and the documents, field by field, and a second start shows the day;
 //  - the installer keeps the material list and ticks a measure with its installer
@@ -14,8 +14,9 @@
 //    material list that the pop-ups' Done stored;
 //  - the inspector rates a measure with a note and uploads the inspection file.
 // Not through the window: the photo comes from the device layer's take-photo fake (no
-// camera); the report page signs its canvas by its own script when it is first shown
-// (as the fixture's template does), not by a drawn stroke.
+// camera). The report page is signed and filed as a user does it: a stroke of the mouse
+// on its canvas and a tap on its button, both given to the window (the web view's
+// widget takes them); no function of the page is called.
 
 #include "app/ApplicationObject.h"
 #include "app/NavigationHeader.h"
@@ -69,6 +70,7 @@
 #include "screens/records/BuildingInfoScreen.h"
 #include "screens/records/ClientInfoScreen.h"
 #include "screens/records/UtilityEditorPopup.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/program/day/support/ReceivedGraph.h"
 #include "tests/program/day/support/WorkingDayFixture.h"
 #include "tests/support/RowProbe.h"
@@ -83,6 +85,20 @@ using fakeserver::DayFixture;
 
 // The glyph of a completed to-do's check box.
 const QString kCheckMark = QStringLiteral("U");
+
+// The pixels of the report page's pen (navy, rgb(0, 0, 110), smoothed at its edges) in
+// `region` of a picture (the whole picture without one): a signature drawn there.
+int SignatureInk(const QImage& picture, QRect region = QRect()) {
+    if (region.isNull()) region = picture.rect();
+    region = region.intersected(picture.rect());
+    int ink = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.blue() > c.red() + 40 && c.blue() > c.green() + 40 && c.red() < 90) ++ink;
+        }
+    return ink;
+}
 
 class WorkingDay : public WorkingDayFixture {
 protected:
@@ -306,8 +322,9 @@ void WorkingDay::DrawAMarkerThatNamesAnArea() {
 }
 
 // The proposal workspace: a margin applied to the prices; then the report page in the web view, which
-// reads the workspace's report server, signs, and sends its PDF and page images back (the page images
-// open the image document pop-up over the report, whose Done files them).
+// reads the workspace's report server, is signed on its canvas and files its PDF and page images
+// with its button (the page images open the image document pop-up over the report, whose Done
+// files them).
 void WorkingDay::ApplyAMarginAndFileTheReport() {
     ASSERT_TRUE(TapOn(Overview().btnProposals));
     ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
@@ -323,7 +340,8 @@ void WorkingDay::ApplyAMarginAndFileTheReport() {
     ASSERT_TRUE(Settle());
     Shot(QStringLiteral("DayProposal"));
 
-    // The report tab: the page loads, signs, and sends its PDF and page images back.
+    // The report tab: the page loads and waits for a signature; signed and filed through the
+    // window, it sends its PDF and page images back.
     {
         ui::TabControl* tabs = proposal.tcProposalView;
         const ui::RectF header = tabs->TabRect(2);
@@ -331,6 +349,14 @@ void WorkingDay::ApplyAMarginAndFileTheReport() {
         TapAt(QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2));
         ASSERT_EQ(tabs->ActiveTab(), proposal.tabCostSavingAnalysis);
     }
+    ASSERT_TRUE(Pump([&] {
+        const QString status = ReportStatus(proposal);
+        return !status.isEmpty() && status != QLatin1String("loading");
+    }, 120000));
+    ASSERT_EQ(ReportStatus(proposal), QStringLiteral("sign above")) << "the page waits for a signature";
+    EXPECT_EQ(Find<TSubViewFrmDocument>(), nullptr) << "nothing is filed before the report is signed";
+    ui::WebBrowser& report = *proposal.ProposalController().webCostAndSavings;
+    ASSERT_TRUE(SignAndFileTheReport(report));
     ASSERT_TRUE(Pump([&] { return Find<TSubViewFrmDocument>() != nullptr || ReportStatus(proposal).startsWith(u"failed"); },
                      180000));
     ASSERT_NE(Find<TSubViewFrmDocument>(), nullptr)
@@ -523,9 +549,18 @@ void WorkingDay::ExpectTheServerHoldsTheAuditorsDay() {
     EXPECT_TRUE(documentsSent[2].isPDF && documentsSent[2].isSigned);
     ASSERT_EQ(documentsSent[2].bytes.size(), 1);
     EXPECT_GE(PdfPages(documentsSent[2].bytes[0]), 1) << "html2pdf's picture of the report, readable";
+    // The signature drawn through the window is in the filed report and its page images.
+    const QImage reportPage = PdfPageImage(documentsSent[2].bytes[0], 0, 1.5);
+    ASSERT_FALSE(reportPage.isNull());
+    reportPage.save(uitest::ScreenshotDir() + QStringLiteral("/DayReportFiled.png"));
+    EXPECT_GT(SignatureInk(reportPage), 100) << "the drawn signature on the report's first page";
     EXPECT_EQ(documentsSent[3].name, QStringLiteral("Cost Saving Analysis Pages"));
     ASSERT_EQ(documentsSent[3].bytes.size(), 2);
-    for (const QByteArray& page : documentsSent[3].bytes) EXPECT_FALSE(QImage::fromData(page).isNull());
+    for (const QByteArray& page : documentsSent[3].bytes) {
+        const QImage image = QImage::fromData(page);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GT(SignatureInk(image, QRect(40, 640, 420, 120)), 100) << "the page's copy of the signature";
+    }
     const std::unique_ptr<json::Node> globals = Document(file, u"GlobalScriptProperties");
     const std::vector<const json::Object*> signedFlag = ElementsWith(globals.get(), u"items", u"name", QStringLiteral("ReportSigned"));
     ASSERT_EQ(signedFlag.size(), 1u);

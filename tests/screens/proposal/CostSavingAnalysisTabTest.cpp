@@ -4,7 +4,8 @@
 // when a proposal is added, the "Edit Utilities" bar and the building info it opens,
 // and the documents the report page posts to the running report server: a PDF filed as
 // signed, page images in the image document pop-up over the hidden report, and page
-// images posted while that pop-up is open, which wait for it and reach the file.
+// images posted while that pop-up is open, which wait for it and reach the file. The red
+// minus's question stands above the report, whose view gives way while it is asked.
 
 #include "app/ApplicationObject.h"
 #include "app/PresentationController.h"
@@ -22,6 +23,8 @@
 #include "platform/orm/ObjectManager.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/WebBrowser.h"
 #include "screens/case/CasePopups.h"
@@ -34,6 +37,7 @@
 #include "screens/records/RecordScreens.h"
 #include "tests/reportserver/support/RawHttpClient.h"
 #include "tests/screens/proposal/support/AnalysisFixture.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/reportserver/support/HeaderAddingProxy.h"
 #include "tests/support/LogCapture.h"
 #include "screens/frames/WebContainer.h"
@@ -329,6 +333,61 @@ TEST_F(AnalysisTab, PageImagesOpenTheImageDocumentPopupOverTheHiddenReportAndClo
     EXPECT_EQ(documents->documents[0]->name, QStringLiteral("Signed pages"));
     EXPECT_TRUE(documents->documents[0]->isStoredAsPhotos);
     EXPECT_EQ(documents->documents[0]->pages.Count(), 2);
+    Leave();
+}
+
+// The red minus over the report: the question is drawn above the page, whose view gives
+// way (hidden, its picture drawn dimmed under the question) until a tap on "No"
+// answers it; then the view shows again, the page neither reloaded nor stopped, and the
+// back arrow leaves the workspace.
+TEST_F(AnalysisTab, TheDeleteQuestionStandsAboveTheReportAndATapAnswersIt) {
+    MakeProgram({}, {{QStringLiteral("Savings"), kSavingsPage}});
+    Enter(MakeFile(0, kAnalysisAreas, kAnalysisOptions));
+    Tap(View()->btnAddProposal);
+    ASSERT_TRUE(Settle());
+    ShowAnalysisTab();
+    ui::RecordingWebView* view = ReportView();
+    ASSERT_NE(view, nullptr);
+    view->picture = QImage(200, 200, QImage::Format_ARGB32_Premultiplied);
+    view->picture.fill(QColor(0x20, 0x80, 0xC0));
+    host->Flush();
+    ASSERT_TRUE(view->visible);
+    const QStringList loads = view->loads;
+    const int stops = view->stops;
+
+    ui::FormDialogs shown(*form);
+    ui::DialogServiceScope shownScope(shown);
+    Tap(View()->btnDeleteProposal);
+    ASSERT_NE(shown.Current(), nullptr);
+    host->Flush();
+    EXPECT_TRUE(Ctl().webCostAndSavings->Covered());
+    EXPECT_FALSE(view->visible) << "the view gives way to the question";
+    EXPECT_EQ(view->pictures, 1);
+    const QImage shot = Screenshot(QStringLiteral("proposal_analysis_delete_question"));
+    const ui::RectF page = Ctl().webCostAndSavings->AbsoluteRect();
+    EXPECT_TRUE(uitest::Near(uitest::PixelAt(shot, page.left + 20, page.top + 20), 0xFF104060, 3))
+        << "the page's picture, dimmed under the question";
+    ui::Control* no = nullptr;
+    std::vector<ui::Control*> pending{shown.Current()};
+    while (!pending.empty() && !no) {
+        ui::Control* c = pending.back();
+        pending.pop_back();
+        if (auto* t = dynamic_cast<ui::Text*>(c); t && t->Name() == QLatin1String("dialogbutton") && t->GetText() == "No") no = t;
+        pending.insert(pending.end(), c->Controls().begin(), c->Controls().end());
+    }
+    ASSERT_NE(no, nullptr);
+    const ui::RectF box = no->Parent()->AbsoluteRect();
+    EXPECT_TRUE(page.left < box.left && box.right < page.right && page.top < box.top && box.bottom < page.bottom)
+        << "the question stands over the page";
+    Tap(no);
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(shown.Current(), nullptr);
+    EXPECT_EQ(View()->lblSubTitle->GetText(), QStringLiteral("2 of 2 proposals")) << "No keeps the proposal";
+    host->Flush();
+    EXPECT_FALSE(Ctl().webCostAndSavings->Covered());
+    EXPECT_TRUE(view->visible);
+    EXPECT_EQ(view->loads, loads) << "not reloaded";
+    EXPECT_EQ(view->stops, stops) << "not stopped";
     Leave();
 }
 

@@ -388,6 +388,13 @@ TEST_F(DayFixtureTest, TheFirstSynchronisationBringsEveryScreenItsData) {
                                            QRegularExpression::CaseInsensitiveOption);
     EXPECT_FALSE(remote.match(report).hasMatch());
     EXPECT_TRUE(report.contains(QStringLiteral("const base = \"http://127.0.0.1:31500\"")));
+    // It waits for a hand: its own script (the last one) puts no signature on the pad and
+    // files only from its button "File the signed report" (the program's day test signs
+    // and files it through the window).
+    const QString own = report.mid(report.lastIndexOf(QStringLiteral("<script>")));
+    EXPECT_FALSE(own.contains(QStringLiteral("fromData(")));
+    EXPECT_EQ(own.count(QStringLiteral("fileReport()")), 2) << "its definition and the button's call";
+    EXPECT_TRUE(report.contains(QStringLiteral("<button id=\"send\">File the signed report</button>")));
 
     // ---- the audit steps of the site assessment: their state, step pages and the
     // dynamic UI configuration they set

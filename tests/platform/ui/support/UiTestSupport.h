@@ -6,6 +6,7 @@
 #include "platform/ui/Graphics.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QString>
 #include <ostream>
@@ -41,5 +42,23 @@ QImage DisplayPicture(QWidget* window);
 // The share of the pixels in `region` (logical points) that are not black (grey level
 // above 16): 0 when the region lies outside the image.
 double LitShare(const QImage& image, const QRectF& region);
+// The share of the pixels in `region` (logical points) where two pictures of the same
+// size agree within `tolerance` in every channel: 0 when the region lies outside them.
+double SameShare(const QImage& a, const QImage& b, const QRectF& region, int tolerance = 24);
+// Of the pixels `drawn` has in ink (not white) in `region`, the share `shown` shows as
+// drawn (within 40 in every channel): where a window draws a dialog's text, buttons and
+// lines, the share the display shows, not a web view's pixels over them. 0 without ink.
+double InkShown(const QImage& shown, const QImage& drawn, const QRectF& region);
+
+// A mouse event given to the top-level window as the window system gives it, at `at`
+// (window points): the widget under the point gets it (a web view's where one shows
+// there, the window's own elsewhere), as Qt routes a user's input. Returns the widget
+// that was under the point; the events carry rising time stamps.
+QWidget* MouseThroughWindow(QWidget* window, QEvent::Type type, QPointF at, Qt::MouseButton button,
+                            Qt::MouseButtons buttons);
+// A press and a release at `at`, through the window so.
+QWidget* TapThroughWindow(QWidget* window, QPointF at);
+// The widget is a web view (QtWebEngine's) or lies inside one.
+bool InWebView(const QWidget* widget);
 
 }  // namespace uitest
