@@ -589,8 +589,9 @@ QString Shown(const rtl::Nullable<bool>& v) {
 }
 
 // One way the screens, the scripts and the readers change a stored value of the open
-// file. Edit number n of a kind writes a value that names n into its target t (an
-// area, or the item of that area).
+// file. An edit writes a value that names its number n into its target t (area t, or
+// the item of area t). Each target takes one edit: a later write to the same object
+// would mark it again and hide a value an earlier flush left out.
 struct EditKind {
     const char* name;
     // Makes the edit on the calling thread.
@@ -599,15 +600,9 @@ struct EditKind {
     std::function<const void*(const EditedFile& f, int t)> subject;
     // What the store holds for target t, read through `store`.
     std::function<QString(orm::TObjectManager& store, const EditedFile& f, int t)> stored;
-    // What the edits numbered `made` (in the order made) leave in the store there.
-    std::function<QString(const EditedFile& f, int t, const QList<int>& made)> expected;
+    // What edit n leaves in the store there.
+    std::function<QString(const EditedFile& f, int t, int n)> expected;
 };
-
-// The value of the last edit made, as `value` shows it.
-template <class Show>
-auto LastOf(Show value) {
-    return [value](const EditedFile& f, int, const QList<int>& made) { return value(f, made.last()); };
-}
 
 TIBF_Area* StoredArea(orm::TObjectManager& store, const EditedFile& f, int t) {
     return store.Find<TIBF_Area>(f.areas[size_t(t)]->ID);
@@ -615,52 +610,53 @@ TIBF_Area* StoredArea(orm::TObjectManager& store, const EditedFile& f, int t) {
 TIBF_AreaItem* StoredItem(orm::TObjectManager& store, const EditedFile& f, int t) {
     return store.Find<TIBF_AreaItem>(f.items[size_t(t)]->ID);
 }
+// The area the lazy-reference edit moves the item of area t to.
+TIBF_Area* NextArea(const EditedFile& f, int t) { return f.areas[(size_t(t) + 1) % f.areas.size()]; }
 
 const std::vector<EditKind>& EditKinds() {
     auto area = [](const EditedFile& f, int t) -> const void* { return f.areas[size_t(t)]; };
     auto item = [](const EditedFile& f, int t) -> const void* { return f.items[size_t(t)]; };
     auto text = [](const char* prefix) {
-        return [prefix](const EditedFile&, int n) { return QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(n); };
+        return [prefix](const EditedFile&, int, int n) { return QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(n); };
     };
+    auto number = [](const EditedFile&, int, int n) { return QString::number(double(n)); };
     static const std::vector<EditKind> kinds = {
         {"a reporting setter",
          [](const EditedFile& f, int t, int n) { f.areas[size_t(t)]->SetName(QStringLiteral("Area %1").arg(n)); }, area,
-         [](orm::TObjectManager& s, const EditedFile& f, int t) { return StoredArea(s, f, t)->Name(); }, LastOf(text("Area"))},
+         [](orm::TObjectManager& s, const EditedFile& f, int t) { return StoredArea(s, f, t)->Name(); }, text("Area")},
         {"a silent setter",
          [](const EditedFile& f, int t, int n) {
              f.areas[size_t(t)]->SetAllowedClassMappingModule(QStringLiteral("Module %1").arg(n));
          },
          area, [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredArea(s, f, t)->AllowedClassMappingModule()); },
-         LastOf(text("Module"))},
+         text("Module")},
         {"a direct setter of a slot bank",
          [](const EditedFile& f, int t, int n) { f.items[size_t(t)]->SetB1(n % 2 == 1); }, item,
          [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredItem(s, f, t)->B1()); },
-         LastOf([](const EditedFile&, int n) { return QString::fromLatin1(n % 2 == 1 ? "true" : "false"); })},
+         [](const EditedFile&, int, int n) { return QString::fromLatin1(n % 2 == 1 ? "true" : "false"); }},
         {"a reporting setter of a sparse slot",
          [](const EditedFile& f, int t, int n) { f.items[size_t(t)]->SetS100_2(QStringLiteral("Slot %1").arg(n)); }, item,
-         [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredItem(s, f, t)->S100_2()); },
-         LastOf(text("Slot"))},
+         [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredItem(s, f, t)->S100_2()); }, text("Slot")},
         {"a lazy reference's setter",
-         [](const EditedFile& f, int t, int n) { f.items[size_t(t)]->SetArea(f.areas[size_t(n) % f.areas.size()]); }, item,
+         [](const EditedFile& f, int t, int) { f.items[size_t(t)]->SetArea(NextArea(f, t)); }, item,
          [](orm::TObjectManager& s, const EditedFile& f, int t) {
              const TIBF_Area* at = StoredItem(s, f, t)->Area();
              return at ? at->ID.ToString() : QStringLiteral("none");
          },
-         LastOf([](const EditedFile& f, int n) { return f.areas[size_t(n) % f.areas.size()]->ID.ToString(); })},
+         [](const EditedFile& f, int t, int) { return NextArea(f, t)->ID.ToString(); }},
         {"the registry's field write",
          [](const EditedFile& f, int t, int n) {
              TIBF_Area* a = f.areas[size_t(t)];
              meta::ClassOf(a)->FindField(u"FLocation")->SetValue(a, meta::TValue(QStringLiteral("Location %1").arg(n)));
          },
          area, [](orm::TObjectManager& s, const EditedFile& f, int t) { return StoredArea(s, f, t)->Location(); },
-         LastOf(text("Location"))},
+         text("Location")},
         {"the registry's property write",
          [](const EditedFile& f, int t, int n) {
              TIBF_Area* a = f.areas[size_t(t)];
              meta::ClassOf(a)->FindProperty(u"Height")->SetValue(a, meta::TValue(double(n)));
          },
-         area, [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredArea(s, f, t)->Height()); },
-         LastOf([](const EditedFile&, int n) { return QString::number(double(n)); })},
+         area, [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredArea(s, f, t)->Height()); }, number},
         {"a class-mapping accessor",
          [](const EditedFile& f, int t, int n) {
              TIBF_AreaItem* i = f.items[size_t(t)];
@@ -668,29 +664,24 @@ const std::vector<EditKind>& EditKinds() {
              ASSERT_TRUE(mapping.IsValidMapping());
              mapping.GetPropertyAccessorByString(QStringLiteral("Wattage"))->SetValue(i, rtl::Variant(double(n)));
          },
-         item, [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredItem(s, f, t)->F1()); },
-         LastOf([](const EditedFile&, int n) { return QString::number(double(n)); })},
+         item, [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredItem(s, f, t)->F1()); }, number},
         {"a list operation",
+         // A new item added to the area's list, the way the screens add one.
          [](const EditedFile& f, int t, int n) {
-             auto* utility = new TIBF_Utility();
-             utility->SetName(QStringLiteral("Utility %1.%2").arg(t).arg(n));
-             utility->SetFuelType(QStringLiteral("Fuel %1.%2").arg(t).arg(n));
-             f.file->Utilities()->Add(utility);
+             auto* added = new TIBF_AreaItem();
+             added->SetName(QStringLiteral("Added %1").arg(n));
+             added->SetClassIdentifier(QStringLiteral("LED"));
+             added->SetArea(f.areas[size_t(t)]);
+             f.areas[size_t(t)]->AreaItems()->Add(added);
          },
-         [](const EditedFile& f, int) -> const void* { return f.file; },
+         area,
          [](orm::TObjectManager& s, const EditedFile& f, int t) {
              QStringList names;
-             for (const TIBF_Utility* u : *s.Find<TIBF_File>(f.file->ID)->Utilities())
-                 if (u->Name().startsWith(QStringLiteral("Utility %1.").arg(t))) names << u->Name();
-             names.sort();
+             for (const TIBF_AreaItem* i : *StoredArea(s, f, t)->AreaItems())
+                 if (i->Name().startsWith(QLatin1String("Added "))) names << i->Name();
              return names.join(u',');
          },
-         [](const EditedFile&, int t, const QList<int>& made) {
-             QStringList names;
-             for (int n : made) names << QStringLiteral("Utility %1.%2").arg(t).arg(n);
-             names.sort();
-             return names.join(u',');
-         }},
+         text("Added")},
         {"the object-graph reader",
          [](const EditedFile& f, int t, int n) {
              TKelvaneJsonDeserializer reader;
@@ -703,8 +694,7 @@ const std::vector<EditKind>& EditKinds() {
                                  .arg(n));
              EXPECT_EQ(reader.FromJson(doc.get(), orm::TObjectManager::ClassOfType<TIBF_Area>()), f.areas[size_t(t)]);
          },
-         area, [](orm::TObjectManager& s, const EditedFile& f, int t) { return StoredArea(s, f, t)->Description(); },
-         LastOf(text("Read"))},
+         area, [](orm::TObjectManager& s, const EditedFile& f, int t) { return StoredArea(s, f, t)->Description(); }, text("Read")},
         {"a script",
          [](const EditedFile& f, int t, int n) {
              TExpressionEngine engine;
@@ -716,15 +706,18 @@ const std::vector<EditKind>& EditKinds() {
              host->CallRoutine(QStringLiteral("Run"));
          },
          item, [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredItem(s, f, t)->S100_3()); },
-         LastOf(text("Script"))},
+         text("Script")},
     };
     return kinds;
 }
 
 class SyncEditsTest : public SyncFixture {
 protected:
-    // Enough areas that every edit of a synchronisation has a target of its own.
-    static constexpr int Areas = 120;
+    // The areas of each kind of edit: kind k edits areas k * PerKind and on, and their
+    // items, so that no two edits write the same object. More than a synchronisation
+    // gives time for (a kind whose areas are used up makes no more edits).
+    static constexpr int PerKind = 40;
+    static int Areas() { return int(EditKinds().size()) * PerKind; }
     static void SetUpTestSuite() {
         SyncFixture::SetUpTestSuite();
         RegisterExpressionTypes();
@@ -746,7 +739,7 @@ protected:
                                  QStringLiteral("Served %1").arg(i), FileSeed::Mark::Unchanged,
                                  TEnumFileType::SiteAssessmentData, 4, 2);
         AssignFiles(assigned);
-        f.file = SeedFile(*app, {FileL, QStringLiteral("Lima"), FileSeed::Mark::Modified, TEnumFileType::SiteAssessmentData, Areas, 1});
+        f.file = SeedFile(*app, {FileL, QStringLiteral("Lima"), FileSeed::Mark::Modified, TEnumFileType::SiteAssessmentData, Areas(), 1});
         server->RefuseUpload(FileL, 409);
         app->SetCurrentFile(f.file);
         auto lock = app->Lock();
@@ -754,7 +747,7 @@ protected:
             f.areas.push_back(area);
             f.items.push_back(area->AreaItems()->First());
         }
-        f.file->Utilities()->Count();  // loaded before the edits
+        ASSERT_EQ(int(f.areas.size()), Areas());
     }
 
     // Makes the edit on this thread while another thread saves the store between the
@@ -789,14 +782,22 @@ protected:
         if (error) std::rethrow_exception(error);
     }
 
-    // What the store holds of each kind and target against what the edits made.
-    void ExpectStored(const std::map<std::pair<size_t, int>, QList<int>>& made) {
+    // Edit number n of each kind and target, in the order made.
+    using Edits = std::vector<std::tuple<size_t, int, int>>;
+
+    // What the store holds at each edit's target against what the edit made.
+    void ExpectStored(const Edits& made) {
         const std::unique_ptr<orm::TObjectManager> store = StoreReader();
-        for (const auto& [at, numbers] : made) {
-            const EditKind& kind = EditKinds()[at.first];
-            EXPECT_EQ(kind.stored(*store, f, at.second), kind.expected(f, at.second, numbers))
-                << kind.name << ", target " << at.second;
+        int lost = 0;
+        for (const auto& [k, t, n] : made) {
+            const EditKind& kind = EditKinds()[k];
+            const QString stored = kind.stored(*store, f, t);
+            if (stored == kind.expected(f, t, n)) continue;
+            ++lost;
+            ADD_FAILURE() << kind.name << ", area " << t << ": stored " << stored.toStdString() << " instead of "
+                          << kind.expected(f, t, n).toStdString();
         }
+        EXPECT_EQ(lost, 0) << "of " << made.size() << " edits";
     }
 
     EditedFile f;
@@ -815,33 +816,36 @@ struct ChangeMarkCheck {
 // and the change-mark check finds nothing left out.
 TEST_F(SyncEditsTest, AnEditMetByASaveBetweenItsMarkAndItsValueIsStoredByTheNextSave) {
     ChangeMarkCheck check;
-    std::map<std::pair<size_t, int>, QList<int>> made;
+    Edits made;
     for (size_t k = 0; k < EditKinds().size(); ++k) {
         const EditKind& kind = EditKinds()[k];
         SCOPED_TRACE(kind.name);
-        const int t = int(k % Areas);
-        const int n = 101 + int(k);  // a value no edit made before (the lazy reference: another area)
-        made[{k, t}] << n;
+        const int t = int(k) * PerKind;
+        const int n = 101 + int(k);
+        made.emplace_back(k, t, n);
         EditAcrossASave(kind.subject(f, t), [&] { kind.edit(f, t, n); });
         {
             // The save met the edit before its value was in place.
             const std::unique_ptr<orm::TObjectManager> store = StoreReader();
-            EXPECT_NE(kind.stored(*store, f, t), kind.expected(f, t, made[{k, t}]));
+            EXPECT_NE(kind.stored(*store, f, t), kind.expected(f, t, n));
         }
         ASSERT_NO_THROW(app->SaveAnchor());
     }
     ExpectStored(made);
 }
 
-// The reproduction of lost edits through the real job: the main thread keeps editing
-// the open file, without the store's lock as the screens do, every kind of edit in
-// turn and each on a target of its own (so no later edit hides a lost one), while a
-// full synchronisation saves on its worker (the upload and the download stages save
-// the store). After one more save, the store holds every edit.
+// The reproduction of lost edits through the real job: from its upload stage on, the
+// main thread keeps editing the open file, without the store's lock as the screens
+// do, every kind of edit in turn and each on an object of its own, while a full
+// synchronisation saves on its worker (the upload and the download stages save the
+// store, the download once for each file it stores). After one more save, the store
+// holds every edit, and no flush left one out.
 TEST_F(SyncEditsTest, EditsOnTheMainThreadDuringAFullSynchronisationAreAllStored) {
     ChangeMarkCheck check;
-    std::map<std::pair<size_t, int>, QList<int>> made;
+    Edits made;
     std::map<QString, int> editsDuring;  // by the stage running
+    std::vector<int> used(EditKinds().size(), 0);  // the targets of each kind used
+    bool uploading = false;
     JobResult r;
     Start(NewJob(), SyncAll, r);
     QElapsedTimer timer;
@@ -854,18 +858,21 @@ TEST_F(SyncEditsTest, EditsOnTheMainThreadDuringAFullSynchronisationAreAllStored
         const QString stage = last.startsWith(QLatin1String("start ")) || last.startsWith(QLatin1String("progress "))
                                   ? last.section(QLatin1Char(' '), 1, 1)
                                   : QString();
+        uploading = uploading || stage == QLatin1String("PostFiles");
+        if (!uploading) continue;
         const size_t k = size_t(n) % EditKinds().size();
-        const int t = (n / int(EditKinds().size())) % Areas;
-        EditKinds()[k].edit(f, t, n);
-        made[{k, t}] << n;
-        ++editsDuring[stage];
         ++n;
+        if (used[k] == PerKind) continue;
+        const int t = int(k) * PerKind + used[k]++;
+        EditKinds()[k].edit(f, t, n);
+        made.emplace_back(k, t, n);
+        ++editsDuring[stage];
     }
     ASSERT_TRUE(Wait(r));
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed) << r.Progress().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(r.keptFileIDs, QStringList{NoBraces(FileL)});
-    EXPECT_GT(editsDuring[QStringLiteral("GetFiles")], 0);
     EXPECT_GT(editsDuring[QStringLiteral("PostFiles")], 0);
+    EXPECT_GT(editsDuring[QStringLiteral("GetFiles")], 0);
     ASSERT_NO_THROW(app->SaveAnchor());
     ExpectStored(made);
 }
