@@ -427,20 +427,22 @@ TEST_F(AreaItemLookupTest, PausesAroundASave) {
 }
 
 // Pausing and resuming again and again lands between lines anywhere in the file; the
-// rows come out complete and in order all the same.
+// rows come out complete and in order all the same. The first pause lands before the
+// first line however soon the worker runs; where the others land, timing decides.
 TEST_F(AreaItemLookupTest, RepeatedPausesLoseNoRow) {
     std::vector<Row> rows;
     for (int i = 0; i < 300; ++i)
         rows.push_back({QStringLiteral("row%1").arg(i), QStringLiteral("Kit"), i % 3 == 1 ? "true" : "false",
                         i % 3 == 2 ? "true" : "false"});
     WriteRows(rows);
-    lookup.Initialize();
-    int pauses = 0;
+    StartPausedLoad(lookup);
+    ASSERT_TRUE(lookup.WaitForPause());
+    int pauses = 1;
+    lookup.Resume();
     while (lookup.IsThreadRunning() && !lookup.IsListAvailable() && pauses < 100) {
         lookup.Pause();
         if (lookup.WaitForPause()) ++pauses;
         lookup.Resume();
-        if (pauses == 0) break;  // finished before the first pause landed
     }
     ASSERT_TRUE(WaitIdle(lookup));
     ASSERT_TRUE(lookup.IsListAvailable());
@@ -449,7 +451,6 @@ TEST_F(AreaItemLookupTest, RepeatedPausesLoseNoRow) {
     for (int group : {0, 2, 1})
         for (int i = group; i < 300; i += 3) expected << QStringLiteral("row%1").arg(i);
     EXPECT_EQ(Captions(lookup.UnfilteredItems()), expected);
-    EXPECT_GE(pauses, 1);
 }
 
 // Initialize while a load runs: the running load's rows are dropped when it ends and
