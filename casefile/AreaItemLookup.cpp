@@ -30,6 +30,7 @@
 
 const QString TAreaItemLookup::kNotAvailableMessage =
     QStringLiteral("AreaItem lookup list is not yet available. PLease try again later.");
+constinit rtl::TTestSeam TAreaItemLookup::LoadSeam("area item lookup load");
 
 // ---- catalogue rows --------------------------------------------------------------------------
 
@@ -342,6 +343,7 @@ void TAreaItemLookup::TLoad::Run() {
     });
     ResetProgress();
     LogMessage(ltInfo, QStringLiteral("TAreaItemLookup.Initialize: start"));
+    LoadSeam.Pass();
 
     std::vector<TBOSearchItem> read;
     std::vector<TSearchIndexKind> kinds;

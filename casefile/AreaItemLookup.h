@@ -17,6 +17,7 @@
 // belongs to the main thread.
 
 #include "platform/rtl/Guid.h"
+#include "platform/rtl/TestSeam.h"
 
 #include <QSet>
 #include <QString>
@@ -82,6 +83,8 @@ class TAreaItemLookup {
 public:
     // "AreaItem lookup list is not yet available. PLease try again later."
     static const QString kNotAvailableMessage;
+    // The seam a load passes on its worker thread before it reads the index.
+    static rtl::TTestSeam LoadSeam;
 
     // One text stage: its lower-cased search text and the rows that matched (rows of
     // the program-filtered list; the lookup owns them).

@@ -4,7 +4,9 @@
 // project file modified and the bound editor item changed), links to the editor
 // adapter of the detail screen that edits it, and offers the hooks entity classes
 // override. It notes its changes (platform/meta/ChangeReport.h): every setter marks
-// it, so that a flush of the store compares only the objects changed since.
+// it before and after it stores, so that a flush of the store compares only the
+// objects changed since, and a flush on another thread between the two marks leaves
+// the object marked for the next one.
 
 #include "platform/meta/ChangeReport.h"
 
@@ -38,7 +40,8 @@ public:
 
     // Virtual operations, in slot order.
 
-    // Called by every reporting setter, before it stores the value, with the
+    // Called by every reporting setter, before it stores the value (inside a change
+    // write, which marks the object again once the value is in place), with the
     // property's declared name and whether the value differs. Marks the object
     // changed for its store, marks the current file changed (unless the calling
     // thread runs a synchronisation) and ORs `changed` into the bound editor item's

@@ -27,7 +27,7 @@ QString TKOSettings::Password() const {
 void TKOSettings::SetPassword(const QString& value) {
     if (value.isEmpty()) device::SecureStore().Remove(kSettingsPasswordKey);
     else device::SecureStore().Set(kSettingsPasswordKey, value);
-    MarkChanged();  // the column empties
+    const meta::TChangeWrite changing(this);  // the column empties
     FIBLITE_Password.clear();
 }
 
@@ -45,7 +45,7 @@ void TKOSettings::OnLoaded() { MoveSecretsToSecureStore(); }
 void TKOSettings::OnSaving() { MoveSecretsToSecureStore(); }
 
 void TKOSettings::ClearID() {
-    MarkChanged();
+    const meta::TChangeWrite changing(this);
     ID = rtl::TGUID::Empty();
 }
 
@@ -60,14 +60,14 @@ rtl::Nullable<QString> TKOUserData::externalSystemUserPWD() const {
 void TKOUserData::SetexternalSystemUserPWD(const rtl::Nullable<QString>& value) {
     if (value.HasValue()) device::SecureStore().Set(kExternalSystemPasswordKey, value.Value());
     else device::SecureStore().Remove(kExternalSystemPasswordKey);
-    MarkChanged();  // the column empties
+    const meta::TChangeWrite changing(this);  // the column empties
     FexternalSystemUserPWD = rtl::Nullable<QString>();
 }
 
 void TKOUserData::MoveSecretsToSecureStore() {
     if (!FexternalSystemUserPWD.HasValue()) return;
     if (FexternalSystemUserPWD.Value().isEmpty()) {
-        MarkChanged();
+        const meta::TChangeWrite changing(this);
         FexternalSystemUserPWD = rtl::Nullable<QString>();  // an empty column value holds no secret
         return;
     }

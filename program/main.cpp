@@ -7,7 +7,8 @@
 // the window ends the program: the screens stop their jobs (waited for) before the
 // application object goes.
 //
-// Options: --documents DIR (the documents folder), --quit-when-ready (end as soon as
+// Options: --documents DIR (the documents folder, which then also holds the per-user
+// data and cache folders the libraries write into), --quit-when-ready (end as soon as
 // the first screen is in front, for scripts and measurements).
 //
 // Exit status: 0 after a normal end, also when the store check found rows that refer
@@ -83,6 +84,11 @@ QString StoreCheckLine(const TStoreCheck& check, const QString& logFile) {
     return line + QStringLiteral(". Nothing was deleted or rebuilt; see the log %1").arg(logFile);
 }
 
+// The folder of the per-user data and cache folders of a run on the documents folder.
+QString UserFoldersOf(const QString& documents) {
+    return rtl::PathCombine(rtl::PathCombine(documents, QStringLiteral("TAVO")), QStringLiteral("UserFolders"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,12 +98,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The web views (QtWebEngine) need their settings before the application object.
-    webview::PrepareWebEngine();
-    KelvaneApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("KelvaneOne"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KELVANE_VERSION));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Field application for energy-efficiency programs"));
     parser.addHelpOption();
@@ -107,6 +107,21 @@ int main(int argc, char** argv) {
                                      QStringLiteral("End as soon as the first screen is in front."));
     parser.addOption(documents);
     parser.addOption(quitWhenReady);
+    // The web views (QtWebEngine) need their settings before the application object.
+    // A documents folder the user names keeps everything the run writes: the per-user
+    // folders that the web engine and the graphics libraries write into lie in it too
+    // (by default they are the user's, the default documents folder among them). Read
+    // before the application object; process() below reports a wrong command line.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    parser.parse(arguments);
+    const QString namedDocuments =
+        parser.isSet(documents) ? parser.value(documents) : qEnvironmentVariable("KELVANE_DOCUMENTS");
+    webview::PrepareWebEngine(namedDocuments.trimmed().isEmpty() ? QString() : UserFoldersOf(namedDocuments));
+    KelvaneApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("KelvaneOne"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KELVANE_VERSION));
+
     parser.process(app);
     if (parser.isSet(documents)) {
         // An empty folder name would silently mean the default folder.

@@ -433,8 +433,9 @@ void TRestfulReportComponent::InitGlobalsService(TReportRouter& router) {
         server->OnMainThread(r, [&] {
             if (TIBF_File* file = App().CurrentFile()) stored = file->GlobalScriptProperties();
         });
-        if (!stored.HasValue()) return a.SetJson(QStringLiteral("{\"items\":[]}"));
-        a.SetJson(ReplaceNonFiniteNumbers(stored.Value()));
+        // The empty list for a file without properties (or no file) carries the same
+        // headers: a report page, loaded from a file of its own origin, can read it.
+        a.SetJson(stored.HasValue() ? ReplaceNonFiniteNumbers(stored.Value()) : QStringLiteral("{\"items\":[]}"));
         a.SetCors("GET", false);
         a.NoStore();
     }));

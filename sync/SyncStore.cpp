@@ -55,13 +55,19 @@ void TStoreTransaction::Committed() {
 }
 
 void TStoreTransaction::LetGo() noexcept {
-    for (rtl::TObject* object : m_made) {
-        if (!m_manager->IsAttached(object)) {
+    // Which objects the manager took is read before any is removed: removing one
+    // removes what its cascades reach too, and the manager keeps those as well.
+    std::vector<bool> taken(m_made.size());
+    for (size_t i = 0; i < m_made.size(); ++i) taken[i] = m_manager->IsAttached(m_made[i]);
+    for (size_t i = 0; i < m_made.size(); ++i) {
+        rtl::TObject* object = m_made[i];
+        if (!taken[i]) {
             delete object;
             continue;
         }
         // Its row goes with the rollback; the manager keeps the object (as removed)
         // until it is cleared, so a pointer to it stays valid.
+        if (!m_manager->IsAttached(object)) continue;  // removed with an earlier one
         try {
             m_manager->Remove(object);
         } catch (...) {

@@ -214,30 +214,60 @@ void TExpressionEngine::ClearObjectSets() {
 
 void TExpressionEngine::RegisterCompleteData(TIBF_File* theFile) {
     if (!theFile) return;
+    // An object whose identifier is already pending, in file order; rare, so the
+    // duplicates are told after the walk, which then stays a registration only.
+    std::vector<const TBOBaseObject*> later;
     for (TIBF_Area* area : *theFile->Areas()) {
         if (!area) continue;
-        areasData[IdentifierOf(area)].pending.push_back(area);
+        std::vector<const TBOBaseObject*>& areas = areasData[IdentifierOf(area)].pending;
+        areas.push_back(area);
+        if (areas.size() > 1) later.push_back(area);
         for (TIBF_AreaItem* item : *area->AreaItems()) {
             if (!item) continue;
-            areaItemsData[IdentifierOf(item)].pending.push_back(item);
+            std::vector<const TBOBaseObject*>& items = areaItemsData[IdentifierOf(item)].pending;
+            items.push_back(item);
+            if (items.size() > 1) later.push_back(item);
         }
+    }
+    // Every duplicate is told now, whether or not an evaluation ever reaches it, as the
+    // complete set-up tells it: an area met again; an item not deleted after another
+    // item not deleted of its identifier. Only these items' histories are read, each
+    // once: whether an item of the identifier has been kept so far is carried along.
+    std::unordered_map<rtl::TGUID, bool> itemKept;
+    for (const TBOBaseObject* object : later) {
+        if (const auto* area = dynamic_cast<const TIBF_Area*>(object)) {
+            identifierForDuplicatesNotAllowedException = QStringLiteral("Area");
+            ReportDuplicate(IdentifierText(area));
+            continue;
+        }
+        const auto* item = static_cast<const TIBF_AreaItem*>(object);
+        const rtl::TGUID id = IdentifierOf(item);
+        auto kept = itemKept.find(id);
+        if (kept == itemKept.end()) {
+            // The identifier's first item is not among the later ones.
+            const auto* first = static_cast<const TIBF_AreaItem*>(areaItemsData[id].pending.front());
+            kept = itemKept.emplace(id, !IsAreaItemDeleted(first)).first;
+        }
+        if (IsAreaItemDeleted(item)) continue;
+        if (kept->second) {
+            identifierForDuplicatesNotAllowedException = item->GetClassIdentifier();
+            ReportDuplicate(IdentifierText(item));
+        }
+        kept->second = true;
     }
 }
 
 namespace {
 
 // The set of an identifier, made now from the first of its pending objects that
-// `copy` makes it from (`copy` answers false for an object passed over); every later
-// object copy takes is a duplicate, handed to `duplicate`.
-template <class Prepared, class Copy, class Duplicate>
-TVariableSet* MadeFromPending(Prepared& prepared, Copy&& copy, Duplicate&& duplicate) {
+// `copy` makes it from (`copy` answers false for an object passed over); the later
+// ones are duplicates, told when the objects were registered.
+template <class Prepared, class Copy>
+TVariableSet* MadeFromPending(Prepared& prepared, Copy&& copy) {
     const std::vector<const TBOBaseObject*> pending = std::move(prepared.pending);
     prepared.pending.clear();
     for (const TBOBaseObject* object : pending) {
-        if (prepared.set) {
-            duplicate(object);
-            continue;
-        }
+        if (prepared.set) break;
         auto set = std::make_unique<TVariableSet>();
         if (copy(object, *set)) prepared.set = std::move(set);
     }
@@ -249,35 +279,21 @@ TVariableSet* MadeFromPending(Prepared& prepared, Copy&& copy, Duplicate&& dupli
 TVariableSet* TExpressionEngine::AreaSetFor(const rtl::TGUID& id) {
     const auto found = areasData.find(id);
     if (found == areasData.end()) return nullptr;
-    return MadeFromPending(
-        found->second,
-        [this](const TBOBaseObject* area, TVariableSet& set) {
-            AreaCopy(static_cast<const TIBF_Area*>(area), set);
-            return true;
-        },
-        [this](const TBOBaseObject* area) {
-            identifierForDuplicatesNotAllowedException = QStringLiteral("Area");
-            ReportDuplicate(IdentifierText(area));
-        });
+    return MadeFromPending(found->second, [this](const TBOBaseObject* area, TVariableSet& set) {
+        AreaCopy(static_cast<const TIBF_Area*>(area), set);
+        return true;
+    });
 }
 
 TVariableSet* TExpressionEngine::ItemSetFor(const rtl::TGUID& id) {
     const auto found = areaItemsData.find(id);
     if (found == areaItemsData.end()) return nullptr;
     // Deleted items get no set; their history is read only now.
-    const auto deleted = [](const TBOBaseObject* item) { return IsAreaItemDeleted(static_cast<const TIBF_AreaItem*>(item)); };
-    return MadeFromPending(
-        found->second,
-        [this, &deleted](const TBOBaseObject* item, TVariableSet& set) {
-            if (deleted(item)) return false;
-            ItemCopy(item, set, QString());
-            return true;
-        },
-        [this, &deleted](const TBOBaseObject* item) {
-            if (deleted(item)) return;
-            identifierForDuplicatesNotAllowedException = item->GetClassIdentifier();
-            ReportDuplicate(IdentifierText(item));
-        });
+    return MadeFromPending(found->second, [this](const TBOBaseObject* item, TVariableSet& set) {
+        if (IsAreaItemDeleted(static_cast<const TIBF_AreaItem*>(item))) return false;
+        ItemCopy(item, set, QString());
+        return true;
+    });
 }
 
 // ---- evaluation on prepared and local sets ----------------------------------------------------

@@ -93,8 +93,8 @@ public:
     // for (by an evaluation or AreaSetOf/ItemSetOf), from the object as it is then:
     // for a caller that evaluates at once, over a file it does not change meanwhile,
     // and reaches only some of its objects. The objects must live until their sets
-    // are made or the sets are emptied. A duplicate identifier is reported when its
-    // set is made.
+    // are made or the sets are emptied. Duplicate identifiers are reported here, as
+    // SetupCompleteData reports them, whether a condition reaches them or not.
     void SetupCompleteDataOnDemand(TIBF_File* theFile);
     // Empties the per-object sets, SetupFileData, then the sets of the area and the
     // item only (deleted or not).
@@ -290,11 +290,11 @@ private:
     void ItemCopy(const TBOBaseObject* item, TVariableSet& target, const QString& prefix);
     void AreaCopy(const TIBF_Area* area, TVariableSet& target);
     void ClearObjectSets();
-    // Every area and item of the file pending under its identifier; deleted items are
-    // passed over when their identifier's set is made.
+    // Every area and item of the file pending under its identifier (deleted items are
+    // passed over when their identifier's set is made); then the duplicates reported.
     void RegisterCompleteData(TIBF_File* theFile);
     // The set of the identifier, made now from the first of its objects when it is
-    // still pending (the others are reported as duplicates); null for none.
+    // still pending (the others are duplicates); null for none.
     TVariableSet* AreaSetFor(const rtl::TGUID& id);
     TVariableSet* ItemSetFor(const rtl::TGUID& id);
     void EnsureUser();

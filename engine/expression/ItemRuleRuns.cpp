@@ -488,8 +488,25 @@ void TExpressionEngine::WriteScriptResult(TBOBaseObject* theItem, const TAreaIte
 
 void TExpressionEngine::StoreGlobalProperties() {
     if (!FScriptHost || !FFileRef) return;
-    if (const GlobalProperties* properties = FScriptHost->GlobalScriptProperties())
-        FFileRef->SetGlobalScriptProperties(properties->ToJSONString());
+    const GlobalProperties* properties = FScriptHost->GlobalScriptProperties();
+    if (!properties) return;
+    // Written only when the scripts changed what the file holds: a run that set and
+    // removed nothing (an empty list where the file has none, or the stored list in
+    // another spelling) leaves the column, and with it the file's modified mark, alone.
+    const QString text = properties->ToJSONString();
+    const QString stored = FFileRef->GlobalScriptProperties().ValueOrDefault();
+    if (stored == text) return;  // as stored, in this spelling: the usual case after a first write
+    QString storedText;
+    if (!stored.isEmpty()) {
+        try {
+            if (const std::unique_ptr<GlobalProperties> read = GlobalProperties::CreateFromString(stored))
+                storedText = read->ToJSONString();
+        } catch (const std::exception&) {
+            storedText = stored;  // unreadable: whatever the scripts hold differs
+        }
+    }
+    const bool same = storedText.isEmpty() ? properties->items.Count() == 0 : storedText == text;
+    if (!same) FFileRef->SetGlobalScriptProperties(text);
 }
 
 QString TExpressionEngine::CalculateExpressions(const Expressions& exs, TIBF_File* theFile, TIBF_Area* theArea,

@@ -297,6 +297,15 @@ public:
                          double maintananceItemOtherCost, double unitPrice, double installationPrice,
                          double taxMaterial, double taxInstallation, const QString& measureID,
                          const QString& fundingSourceName);
+    // A unit cost typed for a proposal belongs to the file's measure: the collector of
+    // the measure (the measure itself when it is a collector; its collectorMeasureID,
+    // ignoring case, for a proposal's clone) gets the unit item and installation cost
+    // in the first transformation with the id (ignoring case, deleted or not) and in
+    // that transformation's new item (MaterialCost, LaborCost). Every proposal's clone
+    // takes them at its next equalising; prices, taxes and the other costs stay. False
+    // when there is no such collector transformation with an action.
+    bool UpdateCollectorItemCosts(const QString& itemID, double unitCost, double installationCost,
+                                  const QString& measureID);
     // estimatedUnitLifetimeYears, unless the transformation is a "remove".
     void UpdateItemLifetime(const QString& itemID, double newLifetime, const QString& measureID);
     // The measure's "associated" transformations following exactly that

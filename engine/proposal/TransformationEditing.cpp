@@ -489,6 +489,26 @@ void TMeasuresEngine::UpdateItemCosts(const QString& itemID, double unitCost, do
     itemCostTexts->Keep(old, labor, material, maintenance, action.jsonObject);
 }
 
+bool TMeasuresEngine::UpdateCollectorItemCosts(const QString& itemID, double unitCost, double installationCost,
+                                               const QString& measureID) {
+    const Measure* measure = GetMeasure(measureID);
+    if (measure && measure->usage == QLatin1String("Proposal")) measure = GetMeasure(measure->collectorMeasureID);
+    if (!measure || (!measure->usage.isEmpty() && measure->usage != QLatin1String("Collection"))) return false;
+    TransformationV1* t = FindAnyTransformation(measure, itemID);
+    if (!t || !t->actionV1) return false;
+    TransformationActionV1& action = *t->actionV1;
+    action.unitItemCost = unitCost;
+    action.unitInstallationCost = installationCost;
+    // The new item carries the costs too: what item and recommended info show and
+    // write back into the action.
+    if (const std::unique_ptr<TIBF_AreaItem> item = ReadTransportItem(action.jsonObject, "UpdateCollectorItemCosts")) {
+        item->SetMaterialCost(unitCost);
+        item->SetLaborCost(installationCost);
+        action.jsonObject = SerializeToBase64(item.get());
+    }
+    return true;
+}
+
 void TMeasuresEngine::UpdateItemLifetime(const QString& itemID, double newLifetime, const QString& measureID) {
     TransformationV1* t = FindAnyTransformation(GetMeasure(measureID), itemID);
     if (t && t->operation != QLatin1String("remove") && t->actionV1) t->actionV1->estimatedUnitLifetimeYears = newLifetime;

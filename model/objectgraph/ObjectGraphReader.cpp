@@ -1040,12 +1040,14 @@ rtl::TObject* TCustomJsonDeserializer::Apply(Staging& staging, const Read& root)
         case Op::ListEnd: lists.pop_back(); break;
         case Op::Deferred: staging.slots[step.arg].object = ApplyDeferredReference(staging.slots[step.arg].deferred); break;
         case Op::ProxyStub: {
-            auto* proxy = static_cast<orm::ProxyBase*>(member->field->Address(owner->object));
+            const meta::TChangeWrite changing(member->field->ChangeTrackedOf(owner->object));
+            auto* proxy = static_cast<orm::ProxyBase*>(member->field->UnreportedAddress(owner->object));
             proxy->SetController(std::make_shared<TJsonProxyController>(ProxyLoader, std::move(staging.stubs[step.arg])));
             break;
         }
         case Op::ProxyAssign: {
-            auto* proxy = static_cast<orm::ProxyBase*>(member->field->Address(owner->object));
+            const meta::TChangeWrite changing(member->field->ChangeTrackedOf(owner->object));
+            auto* proxy = static_cast<orm::ProxyBase*>(member->field->UnreportedAddress(owner->object));
             const meta::TValue value = EntityValue(owner->cls, *member, slotObject(step.arg));
             if (proxy->IsList()) break;
             proxy->AssignObject(value.AsObject());

@@ -19,8 +19,9 @@ namespace meta {
 [[noreturn]] void RaiseListIndexError(int index, int count);
 
 // What every list shares: the object that holds it as stored content and is marked
-// changed by each change of the list (ChangeReport.h). A store names it for the lists
-// of the objects it records; other lists report to nobody.
+// changed by each change of the list, before and after it (a TChangeWrite,
+// ChangeReport.h). A store names it for the lists of the objects it records; other
+// lists report to nobody.
 class TListBase : public rtl::TObject {
 public:
     TChangeTracked* ChangeOwner() const { return m_changeOwner; }
@@ -29,16 +30,15 @@ public:
 
 protected:
     TListBase() = default;
-    // A copy is a list of its own, held by nobody yet; an assignment changes the list.
+    // A copy is a list of its own, held by nobody yet; an assignment changes the list
+    // (the derived list reports it) and keeps the list's change owner.
     TListBase(const TListBase& other) : rtl::TObject(other) {}
     TListBase& operator=(const TListBase& other) {
         rtl::TObject::operator=(other);
-        ReportChange();
         return *this;
     }
-    void ReportChange() {
-        if (m_changeOwner) m_changeOwner->MarkChanged();
-    }
+    // One change of the list, for the life of the returned object.
+    TChangeWrite ListChange() const noexcept { return TChangeWrite(m_changeOwner); }
 
 private:
     TChangeTracked* m_changeOwner = nullptr;
@@ -52,7 +52,13 @@ public:
     TList() = default;
     TList(std::initializer_list<T> items) : m_items(items) {}
     TList(const TList&) = default;
-    TList& operator=(const TList&) = default;
+    TList& operator=(const TList& other) {
+        if (this == &other) return *this;
+        const TChangeWrite changing = ListChange();
+        TListBase::operator=(other);
+        m_items = other.m_items;
+        return *this;
+    }
 
     int Count() const { return int(m_items.size()); }
     bool IsEmpty() const { return m_items.empty(); }
@@ -62,7 +68,7 @@ public:
     T GetItem(int index) const { Check(index); return m_items[size_t(index)]; }
     void SetItem(int index, T value) {
         Check(index);
-        ReportChange();
+        const TChangeWrite changing = ListChange();
         T old = std::exchange(m_items[size_t(index)], std::move(value));
         Removed(old);
     }
@@ -70,18 +76,18 @@ public:
     const T& Last() const { return (*this)[Count() - 1]; }
 
     int Add(T value) {
-        ReportChange();
+        const TChangeWrite changing = ListChange();
         m_items.push_back(std::move(value));
         return Count() - 1;
     }
     void Insert(int index, T value) {
         if (index < 0 || index > Count()) RaiseListIndexError(index, Count());
-        ReportChange();
+        const TChangeWrite changing = ListChange();
         m_items.insert(m_items.begin() + index, std::move(value));
     }
     void Delete(int index) {
         Check(index);
-        ReportChange();
+        const TChangeWrite changing = ListChange();
         T old = std::move(m_items[size_t(index)]);
         m_items.erase(m_items.begin() + index);
         Removed(old);
@@ -98,7 +104,8 @@ public:
         return index;
     }
     void Clear() {
-        if (!m_items.empty()) ReportChange();
+        if (m_items.empty()) return;
+        const TChangeWrite changing = ListChange();
         std::vector<T> old;
         old.swap(m_items);
         for (T& item : old) Removed(item);

@@ -58,17 +58,21 @@ bool FieldInfo::IsUnsetSlot(const rtl::TObject* obj) const {
     return m_readAddress && SparseSlots::IsUnset(m_readAddress(obj));
 }
 
-// Marks `obj` changed when its class notes changes (ChangeReport.h).
-static void ReportWriteTo(const ClassInfo* parent, rtl::TObject* obj) {
-    if (parent)
-        if (TChangeTracked* tracked = parent->ChangeTracked(obj)) tracked->MarkChanged();
+// `obj` as it notes its changes (ChangeReport.h); null when its class does not.
+static TChangeTracked* TrackedOf(const ClassInfo* parent, rtl::TObject* obj) {
+    return parent ? parent->ChangeTracked(obj) : nullptr;
 }
 
-void FieldInfo::ReportWrite(rtl::TObject* obj) const { ReportWriteTo(m_parent, obj); }
+void FieldInfo::ReportWrite(rtl::TObject* obj) const {
+    if (TChangeTracked* tracked = TrackedOf(m_parent, obj)) tracked->MarkChanged();
+}
+
+TChangeTracked* FieldInfo::ChangeTrackedOf(rtl::TObject* obj) const { return TrackedOf(m_parent, obj); }
 
 void FieldInfo::SetValue(rtl::TObject* obj, const TValue& value) const {
     // A null into a slot never written stores nothing, so it changes nothing.
-    if (CanWrite() && !(m_stored && value.IsEmptyOrNull() && IsUnsetSlot(obj))) ReportWrite(obj);
+    const bool writes = CanWrite() && !(m_stored && value.IsEmptyOrNull() && IsUnsetSlot(obj));
+    const TChangeWrite changing(writes ? TrackedOf(m_parent, obj) : nullptr);
     SetUnreported(obj, value);
 }
 
@@ -87,7 +91,7 @@ void FieldInfo::SetUnreported(rtl::TObject* obj, const TValue& value) const {
 
 void PropertyInfo::SetValue(rtl::TObject* obj, const TValue& value) const {
     if (!m_set) RaiseNotWritable();
-    ReportWriteTo(m_parent, obj);
+    const TChangeWrite changing(TrackedOf(m_parent, obj));
     m_set(obj, value);
 }
 

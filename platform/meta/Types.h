@@ -171,12 +171,16 @@ public:
     void SetUnreported(rtl::TObject* obj, const TValue& value) const;
     bool CanWrite() const { return m_stored || m_set != nullptr; }
     // Address of the field's storage in `obj` (for lazy members: the holder), to write
-    // to; `obj` is marked changed. A sparse field makes its slot here: read through
-    // StoredAddress instead.
+    // to; `obj` is marked changed. A write that may meet a flush on another thread is
+    // made inside a TChangeWrite of ChangeTrackedOf(obj), which marks `obj` again once
+    // the value is in place (ChangeReport.h). A sparse field makes its slot here: read
+    // through StoredAddress instead.
     void* Address(rtl::TObject* obj) const {
         ReportWrite(obj);
         return m_address(obj);
     }
+    // `obj` as it notes its changes (ChangeReport.h); null when its class does not.
+    TChangeTracked* ChangeTrackedOf(rtl::TObject* obj) const;
     // The same address without marking `obj`: to read a holder or the identifier, or
     // for a store putting in what it read.
     void* UnreportedAddress(rtl::TObject* obj) const { return m_address(obj); }

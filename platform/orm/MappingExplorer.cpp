@@ -8,10 +8,11 @@ namespace orm {
 
 namespace {
 
-// A holder written in place: the registry's writes mark the object themselves.
-void ReportChangeOf(rtl::TObject* obj) {
-    if (const meta::ClassInfo* cls = meta::ClassOf(obj))
-        if (meta::TChangeTracked* tracked = cls->ChangeTracked(obj)) tracked->MarkChanged();
+// `obj` as it notes its changes, for a holder written in place (the registry's writes
+// mark the object themselves); null when its class does not.
+meta::TChangeTracked* TrackedOf(rtl::TObject* obj) {
+    const meta::ClassInfo* cls = meta::ClassOf(obj);
+    return cls ? cls->ChangeTracked(obj) : nullptr;
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ meta::TValue TMappingExplorer::GetValue(const rtl::TObject* obj, const TRttiOpti
 void TMappingExplorer::CopyValue(const rtl::TObject* source, rtl::TObject* target,
                                  const TRttiOptimization* member) const {
     if (ProxyBase* from = GetProxy(source, member)) {
-        ReportChangeOf(target);
+        const meta::TChangeWrite changing(TrackedOf(target));
         GetProxy(target, member)->AssignHolder(*from);
         return;
     }
@@ -121,7 +122,7 @@ void TMappingExplorer::SetProxyValue(rtl::TObject* obj, const TRttiOptimization*
         if (value && value != proxy->RawObject()) meta::TValue::RaiseInvalidCast();
         return;
     }
-    ReportChangeOf(obj);
+    const meta::TChangeWrite changing(TrackedOf(obj));
     proxy->AssignObject(value);
     proxy->SetController(nullptr);
 }
@@ -139,8 +140,9 @@ meta::TValue TMappingExplorer::GetIdValue(const rtl::TObject* obj) const {
 
 void TMappingExplorer::SetIdValue(rtl::TObject* obj, const meta::TValue& value) const {
     const TClassMapping& m = m_mapping->GetOf(obj);
-    auto* id = static_cast<rtl::TGUID*>(m.IdMember()->Field()->Address(obj));
-    *id = value.IsEmptyOrNull() ? rtl::TGUID() : value.AsGuid();
+    const meta::FieldInfo* field = m.IdMember()->Field();
+    const meta::TChangeWrite changing(field->ChangeTrackedOf(obj));
+    *static_cast<rtl::TGUID*>(field->UnreportedAddress(obj)) = value.IsEmptyOrNull() ? rtl::TGUID() : value.AsGuid();
 }
 
 rtl::TObject* TMappingExplorer::CreateInstance(const meta::ClassInfo* cls) {

@@ -1139,25 +1139,20 @@ void ManagerCore::MarkListOwnersOf(const std::vector<Entry*>& removedEntries) {
 void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll) const {
     QSet<const Entry*> written;
     for (Entry* e : held) written.insert(e);
-    auto fail = [](const Entry* e, const QString& what) {
-        throw EOrmException(QStringLiteral("A flush left out %1 %2, whose %3 changed without a change mark")
-                                .arg(e->map->Class()->Name(), GuidText(e->id), what));
-    };
     // A target a save cascade would insert or update.
     auto wouldVisit = [this](rtl::TObject* obj) { return obj && !byObject.contains(obj) && !removedSet.contains(obj); };
     std::vector<size_t> changed;
     std::vector<meta::TValue> values;
-    for (const auto& holder : entries) {
-        const Entry* e = holder.get();
-        if (!e || written.contains(e)) continue;
-        ChangedColumns(holder.get(), changed, values);
-        if (!changed.empty()) fail(e, e->map->StateMembers()[changed.front()]->MemberName());
+    // The first member of the entry that the flush would have written, or none.
+    auto missed = [&](Entry* e) -> std::optional<QString> {
+        ChangedColumns(e, changed, values);
+        if (!changed.empty()) return e->map->StateMembers()[changed.front()]->MemberName();
         for (const TAssociation* a : e->map->Associations()) {
             const TRttiOptimization& member = *a->Member();
             if (a->Cascade().Has(CascadeType::SaveUpdate)) {
                 if (!a->IsList()) {
                     if (member.IsProxy() && !HolderOf(e->obj, member)->IsLoaded()) continue;
-                    if (wouldVisit(RawTarget(e->obj, member))) fail(e, member.MemberName());
+                    if (wouldVisit(RawTarget(e->obj, member))) return member.MemberName();
                     continue;
                 }
                 rtl::TObject* list = ListObject(e->obj, member, true);
@@ -1165,9 +1160,9 @@ void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll)
                 TListView view = TMappingExplorer::AsList(list);
                 for (int i = 0; i < view.Count(); ++i) {
                     rtl::TObject* element = view.Item(i);
-                    if (wouldVisit(element)) fail(e, member.MemberName());
+                    if (wouldVisit(element)) return member.MemberName();
                     if (!walkedAll && element && a->MappedBy() && BackReferenceEmpty(element, *a->MappedBy()))
-                        fail(e, member.MemberName());
+                        return member.MemberName();
                 }
             }
             if (!a->IsList() || a->MappedBy()) continue;
@@ -1178,15 +1173,26 @@ void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll)
             for (int i = 0; i < view.Count(); ++i) {
                 rtl::TObject* element = view.Item(i);
                 if (!element) continue;
-                if (removedSet.contains(element) || IdOf(*a->Target(), element).IsEmpty()) fail(e, member.MemberName());
+                if (removedSet.contains(element) || IdOf(*a->Target(), element).IsEmpty()) return member.MemberName();
                 now.insert(IdOf(*a->Target(), element));
             }
             QSet<rtl::TGUID> was;
             if (size_t(a->UnidirectionalIndex()) < e->lists.size())
                 if (const auto& recorded = e->lists[size_t(a->UnidirectionalIndex())])
                     for (const rtl::TGUID& id : *recorded) was.insert(id);
-            if (now != was) fail(e, member.MemberName());
+            if (now != was) return member.MemberName();
         }
+        return std::nullopt;
+    };
+    for (const auto& holder : entries) {
+        Entry* e = holder.get();
+        if (!e || written.contains(e)) continue;
+        const std::optional<QString> what = missed(e);
+        // A write on another thread that began after the flush chose its objects has
+        // marked the object, or is about to: the next flush writes it.
+        if (!what || (e->tracker && e->tracker->HasChangePending())) continue;
+        throw EOrmException(QStringLiteral("A flush left out %1 %2, whose %3 changed without a change mark")
+                                .arg(e->map->Class()->Name(), GuidText(e->id), *what));
     }
 }
 

@@ -14,7 +14,9 @@
 //   objects without recorded state and objects of classes that note nothing, so its
 //   cost follows what changed; what it stores is what comparing every held object
 //   would store. Code that writes a field of such an object in place, behind these,
-//   marks the object (MarkChanged).
+//   makes the write inside a meta::TChangeWrite of the object. Every write marks the
+//   object before the value changes and again once it is in place, so a change made
+//   on another thread while a flush runs is written by that flush or the next one.
 // - Lazy members load on first read through the manager that loaded the owner;
 //   eagerly fetched members load with the owner.
 // - Save inserts the object and every new object its save cascades reach, in one
@@ -23,9 +25,10 @@
 //   failure the transaction is rolled back and the manager is left as before.
 //   Remove deletes at once, following remove cascades.
 // - Thread safety: every operation, lazy loads included, holds the connection's
-//   one recursive lock (Connection().Mutex()). A flush reads every held object, so
-//   code that changes held objects while another thread may use the same manager
-//   holds that lock while it changes them.
+//   one recursive lock (Connection().Mutex()). A change made without that lock
+//   while a flush runs is not lost (see the change marks), but the flush may read
+//   the value while it is being written, so code that changes held objects while
+//   another thread may use the same manager holds the lock where it can.
 
 #include "platform/meta/Collections.h"
 #include "platform/orm/Mapping.h"
@@ -118,8 +121,10 @@ public:
     void Flush();
     // Test aid, in debug builds only: every Flush also compares the held objects its
     // change marks left out, and raises EOrmException (writing nothing) when one of
-    // them would have been written. Off unless set here or KELVANE_VERIFY_FLUSH is in
-    // the environment; release builds ignore both.
+    // them would have been written and no later flush is to write it (an object
+    // marked again meanwhile, or with a write under way on another thread, is passed
+    // over). Off unless set here or KELVANE_VERIFY_FLUSH is in the environment (the
+    // test script sets it); release builds ignore both.
     static void SetVerifyChangeMarks(bool on);
     // Flush limited to the given objects: their changed columns, the lists they own
     // and the new objects their save cascades reach, in one transaction. Objects the

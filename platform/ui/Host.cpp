@@ -96,10 +96,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         PainterCanvas canvas(painter, float(devicePixelRatioF()));
-        m_form.PaintTo(canvas);
-        // The web views follow their controls: a move, a resize or a hiding of a
-        // control repaints the form.
-        SyncNativeViews(m_form, this);
+        PaintFormWithWebViews(m_form, canvas, this);
     }
     void resizeEvent(QResizeEvent*) override { m_form.SetSize(float(width()), float(height())); }
     void moveEvent(QMoveEvent*) override { UpdateOrigin(); }

@@ -8,7 +8,8 @@
 // (vk::HardwareBack). It runs on the offscreen
 // platform as well; RenderForm draws a form into an image without any window. The
 // web views of the form's tree (WebBrowser) are native children of the widget, placed
-// over their controls after each paint.
+// over their controls after each paint, and giving way while the form draws something
+// over their places (WebBrowser.h).
 
 #include <QImage>
 #include <QString>

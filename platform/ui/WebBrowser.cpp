@@ -1,6 +1,11 @@
 #include "platform/ui/WebBrowser.h"
 
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/internal/WebViewCoverage.h"
+
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -58,20 +63,81 @@ void WebBrowser::RunJavaScript(const QString& script, IWebView::TScriptResult do
     if (m_view) m_view->RunJavaScript(script, std::move(done));
 }
 
-void WebBrowser::SyncNativeView(QWidget* window) {
+const QImage& WebBrowser::Still() const {
+    static const QImage none;
+    return m_covered && m_still ? m_still->Image() : none;
+}
+
+void WebBrowser::Paint(Canvas& canvas) {
+    // The still picture first: it is the view's own drawing, which covers nothing.
+    if (m_covered && m_still && !m_still->IsEmpty()) {
+        const RectF source(0, 0, float(m_still->Width()), float(m_still->Height()));
+        canvas.DrawBitmap(*m_still, source, LocalRect(), AbsoluteOpacity());
+    }
+    if (internal::WebViewCoverage* coverage = internal::WebViewCoverage::Of(canvas))
+        coverage->WebViewPainted(this, LocalRect());
+}
+
+void WebBrowser::SyncNativeView(QWidget* window, bool covered) {
     if (!m_view) return;
     const bool visible = ParentedVisible() && Width() > 0 && Height() > 0;
     const RectF r = AbsoluteRect();
     const QRect rect(int(std::lround(r.left)), int(std::lround(r.top)), int(std::lround(r.right - r.left)),
                      int(std::lround(r.bottom - r.top)));
-    m_view->Place(window, rect, visible);
+    const bool wasShown = m_shown && m_window == window;
+    m_window = window;
+    m_rect = rect;
+    if (!visible || !covered || !window) {
+        // Nothing over it (or the control is hidden): the native view as the control is.
+        if (m_covered) {
+            m_covered = false;
+            m_pictured = false;
+            m_still.reset();
+            ++m_cover;
+        }
+        m_shown = visible && window;
+        m_view->Place(window, rect, visible);
+        return;
+    }
+    if (m_covered) {
+        // Still covered: hidden once the picture came, shown until then.
+        m_shown = !m_pictured;
+        m_view->Place(window, rect, m_shown);
+        return;
+    }
+    m_covered = true;
+    const int cover = ++m_cover;
+    if (!wasShown) {
+        // It showed nothing here: nothing to picture.
+        m_pictured = true;
+        m_shown = false;
+        m_view->Place(window, rect, false);
+        return;
+    }
+    // The view shows on until its picture is taken, then gives way to what covers it.
+    m_pictured = false;
+    m_shown = true;
+    m_view->Place(window, rect, true);
+    m_view->TakePicture([this, cover](const QImage& picture) {
+        if (cover != m_cover || !m_covered) return;  // uncovered meanwhile
+        m_pictured = true;
+        m_still = picture.isNull() ? nullptr : std::make_unique<Bitmap>(picture);
+        m_shown = false;
+        m_view->Place(m_window, m_rect, false);
+        Repaint();
+    });
 }
 
-void SyncNativeViews(Form& form, QWidget* window) {
-    // Copied: placing a view never frees a control, but stay safe against re-entry.
+void PaintFormWithWebViews(Form& form, Canvas& canvas, QWidget* window) {
+    internal::WebViewCoverage coverage(canvas);
+    form.PaintTo(coverage);
+    // The web views follow their controls: a move, a resize or a hiding of a control,
+    // and whatever comes or goes above one, repaints the form. Copied: placing a view
+    // never frees a control, but stay safe against re-entry.
     const std::vector<WebBrowser*> browsers(LiveBrowsers().begin(), LiveBrowsers().end());
     for (WebBrowser* browser : browsers)
-        if (LiveBrowsers().count(browser) && browser->RootForm() == &form) browser->SyncNativeView(window);
+        if (LiveBrowsers().count(browser) && browser->RootForm() == &form)
+            browser->SyncNativeView(window, coverage.Covered(browser));
 }
 
 // ---- a web view for tests ------------------------------------------------------------
@@ -83,6 +149,11 @@ void RecordingWebView::Place(QWidget* w, const QRect& rect, bool v) {
 }
 
 void RecordingWebView::LoadFile(const QString& path) { loads << path; }
+
+void RecordingWebView::TakePicture(std::function<void(const QImage& picture)> done) {
+    ++pictures;
+    if (done) done(visible ? picture : QImage());
+}
 
 void RecordingWebView::LoadEmpty() { loads << QStringLiteral("about:blank"); }
 

@@ -2,7 +2,17 @@
 // The web view of the control tree. A WebBrowser is a control whose content the
 // platform's web view draws: a native view laid over the window where the control is,
 // and shown only while the control is shown (the window host places every web view
-// after each paint: SyncNativeViews). The control loads a page from a file (never from
+// after each paint: PaintFormWithWebViews).
+//
+// A native view lies above everything the window draws, so whatever the control tree
+// draws over the control's place (a message box or question, a pop-up and its
+// overlay, a drop-down) would be hidden by it and could not be answered. While
+// anything is drawn there the view gives way: its picture is taken as it shows, the
+// native view is hidden, and the control draws that still picture in its place, under
+// what covers it (nothing when the view showed nothing). Once nothing covers it the
+// native view shows again. The page stays as it was (it is neither reloaded nor
+// stopped: its script, scroll position and what was drawn on it are kept) and takes
+// input again. The control loads a page from a file (never from
 // a text: a page with the inline scripts of the report pages exceeds what the
 // platform's text loading takes), an empty page, stops loading, and runs script in
 // the page.
@@ -15,6 +25,7 @@
 #include "platform/ui/Control.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -27,6 +38,7 @@ class QWidget;
 
 namespace ui {
 
+class Bitmap;
 class Form;
 
 struct WebViewOptions {
@@ -59,6 +71,10 @@ public:
     virtual void RunJavaScript(const QString& script, TScriptResult done) = 0;
     // The view's picture as it shows now.
     virtual QImage Grab() = 0;
+    // Takes the view's picture as it shows, on a later turn of the event loop (never
+    // while the window paints), and gives it to `done`: null when the view does not
+    // show. Dropped when the view goes first.
+    virtual void TakePicture(std::function<void(const QImage& picture)> done) = 0;
 
     // Raised when a load ends, with whether the page loaded.
     std::function<void(bool ok)> OnLoadFinished;
@@ -100,8 +116,16 @@ public:
     // The platform view, or null without a factory.
     IWebView* View() const { return m_view.get(); }
 
-    // Places the platform view over `window` where the control shows, or hides it.
-    void SyncNativeView(QWidget* window);
+    // Places the platform view over `window` where the control shows, or hides it;
+    // `covered`: something the window drew after the control lies over its place.
+    void SyncNativeView(QWidget* window, bool covered);
+    // Something the window draws lies over the control's place: its native view gives
+    // way (hidden once its picture was taken) and the control draws the picture.
+    bool Covered() const { return m_covered; }
+    // The picture the control draws while covered (null: none).
+    const QImage& Still() const;
+
+    void Paint(Canvas& canvas) override;
 
     // Raised when a load ends.
     std::function<void(bool ok)> OnLoadFinished;
@@ -109,11 +133,23 @@ public:
 private:
     WebViewOptions m_options;
     std::unique_ptr<IWebView> m_view;
+    // Where the view was last placed (null once that window has gone), and whether
+    // shown there.
+    QPointer<QWidget> m_window;
+    QRect m_rect;
+    bool m_shown = false;
+    // Covered, and the picture drawn meanwhile once it has come (m_pictured).
+    bool m_covered = false;
+    bool m_pictured = false;
+    std::unique_ptr<Bitmap> m_still;
+    // Tells a picture asked for in an earlier covering from the current one's.
+    int m_cover = 0;
 };
 
-// Places the web views of the form's tree over `window` (the window host calls it
-// after painting the form).
-void SyncNativeViews(Form& form, QWidget* window);
+// Paints the form on `canvas` and then places the web views of its tree over `window`,
+// each given way where something drawn after it lies over its place (the window
+// host's paint).
+void PaintFormWithWebViews(Form& form, Canvas& canvas, QWidget* window);
 
 // ---- a web view for tests ------------------------------------------------------------
 
@@ -126,7 +162,9 @@ public:
     void LoadEmpty() override;
     void Stop() override { ++stops; }
     void RunJavaScript(const QString& script, TScriptResult done) override;
-    QImage Grab() override { return QImage(); }
+    QImage Grab() override { return picture; }
+    // Gives `picture` at once (while the window paints: the control repaints later).
+    void TakePicture(std::function<void(const QImage& picture)> done) override;
 
     WebViewOptions options;
     QWidget* window = nullptr;
@@ -137,6 +175,10 @@ public:
     int stops = 0;
     QStringList scripts;
     QVariant scriptResult;
+    // What the view shows (null by default: it draws nothing), and how often its
+    // picture was taken.
+    QImage picture;
+    int pictures = 0;
 };
 
 class RecordingWebViewFactory : public IWebViewFactory {

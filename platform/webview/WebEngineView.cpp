@@ -2,8 +2,10 @@
 
 #include "platform/log/Log.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QPointer>
 #include <QUrl>
@@ -17,10 +19,25 @@
 
 namespace webview {
 
-void PrepareWebEngine() {
+void PrepareWebEngine(const QString& userFolders) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!userFolders.isEmpty()) {
+        // Made here: some libraries make only the last folder of their own.
+        for (const QString& folder : {UserDataFolder(userFolders), UserCacheFolder(userFolders)}) QDir().mkpath(folder);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(UserDataFolder(userFolders)));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(UserCacheFolder(userFolders)));
+    }
+}
+
+// Absolute: the XDG rules ignore a relative folder.
+QString UserDataFolder(const QString& userFolders) {
+    return QDir(QDir(userFolders).absolutePath()).filePath(QStringLiteral("data"));
+}
+
+QString UserCacheFolder(const QString& userFolders) {
+    return QDir(QDir(userFolders).absolutePath()).filePath(QStringLiteral("cache"));
 }
 
 bool IsLoopbackHost(const QString& host) {
@@ -150,15 +167,35 @@ public:
         delete m_view.data();
     }
 
+    // The window host places its views while it paints. A view moves into (or out of) a
+    // window only on a later turn of the event loop: the first view that renders through
+    // OpenGL (one whose page has begun to load) switches the window it joins to OpenGL
+    // flushing, which destroys and re-creates the window's native window and backing
+    // store, and the window's painter is drawing into that backing store while it
+    // paints. Meanwhile the view stays hidden; where it goes and how it shows is
+    // whatever the last placement said.
     void Place(QWidget* window, const QRect& rect, bool visible) override {
         if (!m_view) return;
-        if (m_view->parentWidget() != window) {
-            m_view->hide();
-            m_view->setParent(window);
+        m_window = window;
+        m_rect = rect;
+        m_visible = visible;
+        if (m_view->parentWidget() == window) {
+            if (window) Show();
+            return;
         }
-        if (!window) return;
-        if (m_view->geometry() != rect) m_view->setGeometry(rect);
-        if (m_view->isVisible() != visible) m_view->setVisible(visible);
+        m_view->hide();
+        if (m_movePending) return;
+        m_movePending = true;
+        // Dropped when the view goes first.
+        QMetaObject::invokeMethod(
+            m_view.data(),
+            [this] {
+                m_movePending = false;
+                QWidget* window = m_window.data();
+                if (m_view->parentWidget() != window) m_view->setParent(window);
+                if (window) Show();
+            },
+            Qt::QueuedConnection);
     }
     void LoadFile(const QString& path) override {
         if (!m_view) return;
@@ -180,12 +217,43 @@ public:
         });
     }
     QImage Grab() override { return m_view ? m_view->grab().toImage() : QImage(); }
+    // The picture is taken on a later turn: taking it renders the page's last frame
+    // again, which must not happen while the window paints. Placements that come
+    // meanwhile apply as they come; the picture is of the view as it shows then.
+    void TakePicture(std::function<void(const QImage& picture)> done) override {
+        if (!m_view) return;
+        QMetaObject::invokeMethod(
+            m_view.data(),
+            [this, done = std::move(done)] {
+                const bool shows = m_view->isVisible() && !m_view->size().isEmpty();
+                if (done) done(shows ? m_view->grab().toImage() : QImage());
+            },
+            Qt::QueuedConnection);
+    }
 
 private:
+    // The view, in its window, where and as the last placement said.
+    void Show() {
+        if (m_view->geometry() != m_rect) m_view->setGeometry(m_rect);
+        if (m_view->isVisible() == m_visible) return;
+        // A view that goes while it holds the keyboard hands it to its window, where
+        // the controls drawn in its place (a question over it) take the keys.
+        const QWidget* focus = QApplication::focusWidget();
+        const bool hadFocus = !m_visible && focus && (focus == m_view || m_view->isAncestorOf(focus));
+        m_view->setVisible(m_visible);
+        if (hadFocus && m_view->parentWidget()) m_view->parentWidget()->setFocus(Qt::OtherFocusReason);
+    }
+
     std::unique_ptr<LocalServerSecret> m_secret;
     // Null once the window it was placed in has gone (and deleted it as its child).
     QPointer<QWebEngineView> m_view;
     ProgramPage* m_page = nullptr;  // the view's child
+    // The last placement: the window (null once it has gone), the place, shown or not.
+    QPointer<QWidget> m_window;
+    QRect m_rect;
+    bool m_visible = false;
+    // A move into the placement's window waits for a later turn.
+    bool m_movePending = false;
 };
 
 }  // namespace

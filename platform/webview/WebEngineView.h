@@ -1,9 +1,11 @@
 #pragma once
 // The web views of the program: QtWebEngine views (QWebEngineView) as native children
-// of the window, behind ui::WebBrowser. Views of one cache folder name share one
-// profile, whose cache and storage lie in that folder. A page loaded from a file may
-// refer to outside addresses; it reads other files only when its view's options allow
-// local file access.
+// of the window, behind ui::WebBrowser. A view placed into another window moves there
+// on a later turn of the event loop, never while the window paints (the first view to
+// join a window makes Qt re-create the window's backing store). Views of one cache
+// folder name share one profile, whose cache and storage lie in that folder. A page
+// loaded from a file may refer to outside addresses; it reads other files only when
+// its view's options allow local file access.
 //
 // The report page talks to the local server (http, a loopback host, the server's
 // port) with the server's secret of this start, added below the page by a request
@@ -41,8 +43,16 @@ struct LocalServerAccess {
 
 // Sets what QtWebEngine needs before the application object is made: shared OpenGL
 // contexts, and no sandbox when the program runs as root (Chromium refuses to start
-// its sandbox then).
-void PrepareWebEngine();
+// its sandbox then). With `userFolders`, the process's per-user data and cache folders
+// (XDG_DATA_HOME, XDG_CACHE_HOME) become its subfolders "data" and "cache": QtWebEngine
+// keeps each profile's preferences in the data folder whatever storage path the
+// profile is given, and Qt's shader cache and the graphics and media libraries'
+// caches go to the cache folder. Call it before any thread starts (it sets the
+// environment).
+void PrepareWebEngine(const QString& userFolders = QString());
+// The per-user data and cache folders PrepareWebEngine sets under `userFolders`.
+QString UserDataFolder(const QString& userFolders);
+QString UserCacheFolder(const QString& userFolders);
 
 // True when `host` names this machine's loopback interface (127.0.0.0/8, localhost, ::1).
 bool IsLoopbackHost(const QString& host);

@@ -419,6 +419,7 @@ void TControllerCaseData::RunStepHandler(int which, const TAuditStepSortObject& 
     TDataAccessorOpenAction action;
     const rtl::TDateTime started = rtl::Now();
     bool requested = false;
+    MarkBeforeChanges();
     switch (which) {
     case 0: requested = stepScripts->HandleAuditScriptOnClicked(file, item, script, action); break;
     case 1: requested = stepScripts->HandleAuditScriptOnClickedLeft(file, item, script, action); break;
@@ -427,7 +428,8 @@ void TControllerCaseData::RunStepHandler(int which, const TAuditStepSortObject& 
     LogFormat(ltInfo, QStringLiteral("DoAuditStepButtonClick %s: %f s"),
               {QString::fromLatin1(names[which]), Seconds(started, rtl::Now())});
     LogMessage(ltInfo, QStringLiteral("DoAuditStepButtonClick %1").arg(QString::fromLatin1(names[which])));
-    // What the script changed counts before the evaluation saves it.
+    // What the script changed, saved or not, counts before the evaluation saves it.
+    NoteChangesSinceMark();
     NoteUnsavedChanges();
     if (requested) {
         DoAuditStepOpenAction(action, entry);
@@ -637,8 +639,10 @@ void TControllerCaseData::OpenToDoPopup(TIBF_ToDo* item, bool isNew, bool isAudi
                    (dto.item->Task() != taskBefore || dto.item->Completed() != completedBefore)) {
             fileChanged = true;
         }
+        NoteChangesSinceMark();
         StartDeferredClose(false);
     };
     tempSubController = std::move(popup);
+    MarkBeforeChanges();
     raw->Present(&view);
 }

@@ -20,6 +20,7 @@
 #include "engine/proposal/FundingSources.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/NoteCounts.h"
+#include "model/ApplicationServices.h"
 #include "model/FileInfo.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
@@ -308,6 +309,8 @@ void TControllerCaseData::PrepareView() {
     };
     sidebar.btnUploadFile->OnClick = [this](rtl::TObject*) {
         if (tempSubController || !application.CurrentFile()) return;
+        // What was changed here goes to the server stamped, as leaving would stamp it.
+        StampChanges();
         auto popup = std::make_unique<TSubControllerUploadFile>(application, uploadConnection);
         TSubControllerUploadFile* raw = popup.get();
         raw->OnClose = [this](rtl::TObject*) { StartDeferredClose(true, true); };
@@ -507,9 +510,40 @@ void TControllerCaseData::NoteUnsavedChanges() {
             }
 }
 
+void TControllerCaseData::MarkBeforeChanges() {
+    const TIBF_File* file = application.CurrentFile();
+    changeMark = TChangeMark();
+    if (!file) return;
+    changeMark.markedFile = file;
+    changeMark.reportedChanges = ReportedChangeCount(file);
+    changeMark.configuration = file->Configuration().ValueOrDefault(QString());
+    changeMark.signableDocuments = file->SignableDocuments().ValueOrDefault(QString());
+}
+
+void TControllerCaseData::NoteChangesSinceMark() {
+    const TIBF_File* file = application.CurrentFile();
+    if (!file || file != changeMark.markedFile) return;
+    if (ReportedChangeCount(file) != changeMark.reportedChanges ||
+        file->Configuration().ValueOrDefault(QString()) != changeMark.configuration ||
+        file->SignableDocuments().ValueOrDefault(QString()) != changeMark.signableDocuments)
+        fileChanged = true;
+    changeMark = TChangeMark();
+}
+
+void TControllerCaseData::StampChanges() {
+    TIBF_File* file = application.CurrentFile();
+    if (!file) return;
+    NoteUnsavedChanges();
+    if (!fileChanged) return;
+    application.UpdateHash(file, true, true);
+    application.SaveAnchor();
+    fileChanged = false;
+}
+
 void TControllerCaseData::AfterLeaveView() {
     TViewControllerBaseImpl::AfterLeaveView();
     fileChanged = false;
+    changeMark = TChangeMark();
     configItem = nullptr;
     fileConfigItems.reset();
     auditStepSortObjects.reset();
@@ -604,9 +638,12 @@ void TControllerCaseData::OpenCasePopup(TCasePopupRequest request, std::function
     TCasePopup* raw = popup.get();
     raw->OnClose = [this, raw, onClose = std::move(onClose), quiet](rtl::TObject*) {
         if (onClose) onClose(raw->request);
+        // What the pop-up changed (most pop-ups save on their own) is a change made here.
+        NoteChangesSinceMark();
         StartDeferredClose(quiet);
     };
     tempSubController = std::move(popup);
+    MarkBeforeChanges();
     raw->Present(&view);
 }
 

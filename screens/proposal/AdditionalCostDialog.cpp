@@ -106,7 +106,10 @@ void TSubControllerProposalIncentive::Present(ui::Control* host) {
 }
 
 void TSubControllerProposalIncentive::DoDone() {
-    dto->cost = TSubControllerProposalItemCost::ReadNumber(view->edtIncentive->GetText());
+    // An amount that does not read is named and the dialog stays open, nothing taken.
+    double cost = 0;
+    if (!TProposalNumberBox::ReadAll({{view->edtIncentive, &cost}})) return;
+    dto->cost = cost;
     dto->title = view->edtTitle->GetText();
     RaiseClose();
 }

@@ -273,6 +273,9 @@ void TControllerProposalNew::BeforeEnterView() {
     ShowClientInHeader(header);
     header.lblTitle->SetText(QStringLiteral("Proposals"));
     TIBF_File* file = application.CurrentFile();
+    // The documents as stored, to tell whether entering changed them.
+    const rtl::Nullable<QString> measuresStored = file ? file->FileMeasures() : rtl::Nullable<QString>();
+    const rtl::Nullable<QString> proposalsStored = file ? file->FileProposals() : rtl::Nullable<QString>();
 
     measureEngine = std::make_shared<TMeasuresEngine>();
     measureEngine->SetFile(file);
@@ -324,9 +327,18 @@ void TControllerProposalNew::BeforeEnterView() {
     HandleIsEvaluateOnProposalCalculation();
     InitializeViewModelProposedItemCost();
     proposalDTOs->grouping = TProposalDTOGrouping(std::clamp(view.cbGrouping->ItemIndex(), 0, 1));
-    UpdateMissingCostItemsWithFundingSource();
+    // Items the funding source prices now (a measure recommended since the last visit)
+    // are filed at those prices at once.
+    const bool priced = PriceRowsFromFundingSource();
     InitializeViewModelAdditionalIncentivesAndCosts();
     CalculateCostAndSavings();
+    // What entering changed (those prices, a measure brought into the proposals, a new
+    // proposal) is saved with the results of this calculation: the stored proposal
+    // and its results carry what the grid and the report show, before any edit.
+    if (priced || (file && (file->FileMeasures() != measuresStored || file->FileProposals() != proposalsStored)))
+        SaveJSON();
+    else
+        StoreResultsWhenStale();
     UpdateProposalFundingSourceIncentives();
     application.OnSignableDocumentReceived = [this](TKOApplication*) { DoOnSignableDocumentGenerated(); };
 
@@ -503,7 +515,7 @@ void TControllerProposalNew::CompleteProposalUpdate() {
     EngineLock lock(*this);
     HandleIsEvaluateOnProposalCalculation();
     InitializeViewModelProposedItemCost();
-    UpdateMissingCostItemsWithFundingSource();
+    PriceRowsFromFundingSource();
     InitializeViewModelAdditionalIncentivesAndCosts();
     CalculateCostAndSavings();
     FillAdditionalIncentivesAndCosts();
@@ -527,6 +539,19 @@ void TControllerProposalNew::SaveJSON() {
         projections && currentProposal && projections->proposalID == currentProposal->id)
         StoreProposalResultsFromEngine(*measureEngine, *projections);
     if (TIBF_File* file = application.CurrentFile()) application.UpdateHash(file, false, true);
+    application.SaveAnchor();
+}
+
+void TControllerProposalNew::StoreResultsWhenStale() {
+    TIBF_File* file = application.CurrentFile();
+    if (!measureEngine || !file || !currentProposal) return;
+    EngineLock lock(*this);
+    const ProposalResultProjections* projections = measureEngine->ResultProjections();
+    if (!projections || projections->proposalID != currentProposal->id) return;
+    const rtl::Nullable<QString> stored = file->ProposalResults();
+    StoreProposalResultsFromEngine(*measureEngine, *projections);
+    if (file->ProposalResults() == stored) return;
+    application.UpdateHash(file, false, true);
     application.SaveAnchor();
 }
 

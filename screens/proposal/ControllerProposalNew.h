@@ -9,6 +9,13 @@
 // recalculates, publishes the report server's model again and saves the file. Files
 // of other kinds than site assessments open in report-only mode.
 //
+// One write-back and one calculation feed the grid, the incentive label, the stored
+// results and the report server's model: rows the proposal's funding source prices
+// (on entry and on each refresh) are written into the proposal's measures at once, as
+// are a margin, a tax and a funding source picked; entering saves what it changed.
+// Costs belong to the file's measure (a cost typed in the cost dialog goes into it and
+// from there into every proposal at equalising); prices and taxes to the proposal.
+//
 // The report server: the workspace owns it (through TReportServerLink). It is started
 // when the screen is prepared at start-up, on each entry and when the application
 // becomes active while the screen is shown, each time only when no server object
@@ -36,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class Proposal;
 class TFileItemsAndOptionsForProposal;
@@ -107,6 +115,10 @@ public:
     void HandleIsEvaluateOnProposalCalculation();
     void UpdateMeasureEngine();
     void SaveJSON();
+    // The file's stored results written again when they differ from the calculation
+    // (the item list changed what the proposals hold since the last save), the
+    // documents left as they are; nothing is written when they agree.
+    void StoreResultsWhenStale();
     void CalculateCostAndSavings();
     void UpdateProposal();
     void DeferredUpdateProposal();
@@ -164,7 +176,15 @@ public:
     void DoOnEditPriceClick();
     void DoFundingSourceChange();
     void InitializeViewModelProposedItemPriceFromFundingSource();
-    void UpdateMissingCostItemsWithFundingSource();
+    // The ungrouped rows not yet priced from the view model's funding source take its
+    // name and, where its price list has the item, its prices; answers the rows it
+    // priced so.
+    std::vector<TProposalItemCostDTO*> UpdateMissingCostItemsWithFundingSource();
+    // The rows the funding source priced are written into the proposal's measures at
+    // once and the view model is built again on them: the grid, the calculation, the
+    // stored proposal and the report carry the same prices before any edit. True when
+    // a row was written.
+    bool PriceRowsFromFundingSource();
     void UpdateProposalFundingSourceIncentives();
     // "-> Incentive amount": the funding source's incentive of the last calculation.
     void ShowFundingSourceIncentiveAmount();
@@ -248,10 +268,20 @@ private:
     QHash<QString, QString> AreaNames() const;
     bool MaterialSelected(int index) const { return index == 0 || index == 1; }
     bool LaborSelected(int index) const { return index == 0 || index == 2; }
+    // The rows written into the proposal's measures and the proposal calculated on
+    // them; the report page follows on the deferred update.
+    void WriteBackAndCalculate();
     void ApplyToShownRows(const std::function<void(double& priceMaterial, double& priceLabor, double& taxMaterial,
                                                    double& taxInstallation, double costMaterial, double costLabor)>& change);
     void StampProposal();
     void RepaintGrid();
+    // Writes an ungrouped row's values into the transformation of each of its instances
+    // (each once).
+    void WriteRowCosts(const TProposalItemCostDTO& row);
+    // A cost typed in the cost dialog belongs to the measure: it goes into the file's
+    // measure of each transformation (and from there into every proposal).
+    void WriteTypedCosts(const std::vector<std::pair<QString, QString>>& transformations, double costMaterial,
+                         double costLabor);
     // The image document pop-up for page images sent by the report page (their JSON);
     // false (logged) when there is no such pop-up.
     bool ShowSignableDocument(const QString& documentJson, const QString& name);

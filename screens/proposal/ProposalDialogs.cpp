@@ -10,10 +10,12 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DesignText.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/TextControl.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -149,10 +151,46 @@ TProposalNumberBox::TProposalNumberBox(ui::Component* owner) : ui::NumberBox(own
     SetKeyboardType(ui::VirtualKeyboardType::NumbersAndPunctuation);
 }
 
+bool TProposalNumberBox::ReadValue(double& value, QString& message) const {
+    const QString text = GetText().trimmed();
+    if (text.isEmpty()) {
+        value = Min();
+        return true;
+    }
+    double read = 0;
+    if (!rtl::TryStrToFloat(text, read, rtl::TFormatSettings::Pinned()) || !std::isfinite(read)) {
+        message = QStringLiteral("\"%1\" is not a number.").arg(text);
+        return false;
+    }
+    if (read < Min() || read > Max()) {
+        message = QStringLiteral("\"%1\" is not between %2 and %3.").arg(text, rtl::FloatToStr(Min()), rtl::FloatToStr(Max()));
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+bool TProposalNumberBox::ReadAll(std::initializer_list<std::pair<TProposalNumberBox*, double*>> boxes) {
+    for (const auto& [box, value] : boxes) {
+        QString message;
+        if (box->ReadValue(*value, message)) continue;
+        box->SetFocus();
+        ui::Dialogs::ShowMessage(message);
+        return false;
+    }
+    return true;
+}
+
 void TProposalNumberBox::Commit() {
+    const QString text = GetText().trimmed();
+    if (text.isEmpty()) {
+        SetValue(Min());
+        return;
+    }
     double value = 0;
-    if (!rtl::TryStrToFloat(GetText().trimmed(), value, rtl::TFormatSettings::Pinned())) SetValue(Min());
-    else ui::NumberBox::Commit();
+    QString message;
+    // A text that does not read stays for Done to name.
+    if (ReadValue(value, message)) ui::NumberBox::Commit();
 }
 
 TProposalDialog::~TProposalDialog() {
@@ -216,11 +254,6 @@ TSubControllerProposalItemCost::TSubControllerProposalItemCost(TKOApplication& a
 
 TSubControllerProposalItemCost::~TSubControllerProposalItemCost() = default;
 
-double TSubControllerProposalItemCost::ReadNumber(const QString& text) {
-    double value = 0;
-    return rtl::TryStrToFloat(text.trimmed(), value, rtl::TFormatSettings::Pinned()) ? value : 0;
-}
-
 void TSubControllerProposalItemCost::Present(ui::Control* host) {
     view = new TSubViewFrmProposalItemCost(LayOverlay(host, QStringLiteral("rectProposalItemCostBackground")));
     PlaceFrame(host, view);
@@ -245,26 +278,45 @@ void TSubControllerProposalItemCost::Present(ui::Control* host) {
 
 void TSubControllerProposalItemCost::ApplyMargin() {
     const int k = view->cbMarginSelector->ItemIndex();
-    const double factor = ReadNumber(view->edtPriceMargin->GetText()) / 100 + 1;
-    if (k == 0 || k == 1) view->edtPriceMaterial->SetValue(view->edtCostMaterial->Value() * factor);
-    if (k == 0 || k == 2) view->edtPriceLabor->SetValue(view->edtCostLabor->Value() * factor);
+    // A box that does not read is named and nothing changes.
+    double margin = 0, costMaterial = 0, costLabor = 0;
+    if (!TProposalNumberBox::ReadAll({{view->edtPriceMargin, &margin},
+                                      {view->edtCostMaterial, &costMaterial},
+                                      {view->edtCostLabor, &costLabor}}))
+        return;
+    const double factor = margin / 100 + 1;
+    if (k == 0 || k == 1) view->edtPriceMaterial->SetValue(costMaterial * factor);
+    if (k == 0 || k == 2) view->edtPriceLabor->SetValue(costLabor * factor);
 }
 
 void TSubControllerProposalItemCost::ApplyTax() {
     const int k = view->cbTaxSelector->ItemIndex();
-    const double t = ReadNumber(view->edtTax->GetText());
+    double t = 0, priceMaterial = 0, priceLabor = 0;
+    if (!TProposalNumberBox::ReadAll(
+            {{view->edtTax, &t}, {view->edtPriceMaterial, &priceMaterial}, {view->edtPriceLabor, &priceLabor}}))
+        return;
     // The prices as they stand in the boxes: a margin applied first is taxed.
-    if (k == 0 || k == 1) view->edtTaxMaterial->SetValue(view->edtPriceMaterial->Value() * t / 100);
-    if (k == 0 || k == 2) view->edtTaxInstallation->SetValue(view->edtPriceLabor->Value() * t / 100);
+    if (k == 0 || k == 1) view->edtTaxMaterial->SetValue(priceMaterial * t / 100);
+    if (k == 0 || k == 2) view->edtTaxInstallation->SetValue(priceLabor * t / 100);
 }
 
 void TSubControllerProposalItemCost::DoDone() {
-    dto->priceMaterial = ReadNumber(view->edtPriceMaterial->GetText());
-    dto->priceLabor = ReadNumber(view->edtPriceLabor->GetText());
-    dto->costMaterial = ReadNumber(view->edtCostMaterial->GetText());
-    dto->costLabor = ReadNumber(view->edtCostLabor->GetText());
-    dto->taxMaterial = ReadNumber(view->edtTaxMaterial->GetText());
-    dto->taxInstallation = ReadNumber(view->edtTaxInstallation->GetText());
+    // Every box must read, top to bottom; the first that does not is named and the
+    // dialog stays open with nothing taken.
+    TSubControllerProposalItemCostDTO read;
+    if (!TProposalNumberBox::ReadAll({{view->edtCostMaterial, &read.costMaterial},
+                                      {view->edtCostLabor, &read.costLabor},
+                                      {view->edtPriceMaterial, &read.priceMaterial},
+                                      {view->edtPriceLabor, &read.priceLabor},
+                                      {view->edtTaxMaterial, &read.taxMaterial},
+                                      {view->edtTaxInstallation, &read.taxInstallation}}))
+        return;
+    dto->priceMaterial = read.priceMaterial;
+    dto->priceLabor = read.priceLabor;
+    dto->costMaterial = read.costMaterial;
+    dto->costLabor = read.costLabor;
+    dto->taxMaterial = read.taxMaterial;
+    dto->taxInstallation = read.taxInstallation;
     // Kept with the next anchor save; the tax selector's choice is not kept.
     if (TKOSettings* settings = application.StartupObject().Settings())
         settings->SetApplyPriceMethod(view->cbMarginSelector->ItemIndex());

@@ -15,7 +15,9 @@
 #include "platform/ui/Shapes.h"
 
 #include <QString>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 class TKOApplication;
 class TKelvaneButton;
@@ -26,11 +28,20 @@ class ListBox;
 class Text;
 }  // namespace ui
 
-// A number box of the dialogs: an emptied box reads as its minimum (0), as a box text
-// that is no number does.
+// A number box of the dialogs: an emptied box reads as its minimum (0). A text that is
+// no number, or a number outside the box's range, stays as typed when the focus leaves:
+// the dialog refuses it at Done, naming it, instead of taking a value nobody typed.
 class TProposalNumberBox : public ui::NumberBox {
 public:
     explicit TProposalNumberBox(ui::Component* owner = nullptr);
+
+    // The box's text as a number ("." as decimal separator; empty reads as the
+    // minimum). False with `message` saying why ("\"1-2\" is not a number.", or that
+    // the number is outside the range) when it does not read so.
+    bool ReadValue(double& value, QString& message) const;
+    // The first of the boxes whose text does not read: its message is shown and the
+    // focus goes to it. True when every box reads.
+    static bool ReadAll(std::initializer_list<std::pair<TProposalNumberBox*, double*>> boxes);
 
 protected:
     void Commit() override;
@@ -97,8 +108,6 @@ public:
     void ApplyTax();
     void DoDone();
     void DoClose();
-    // A box's text as a number ("." as decimal separator); 0 when it is none.
-    static double ReadNumber(const QString& text);
 
     std::unique_ptr<TSubControllerProposalItemCostDTO> dto;
     TSubViewFrmProposalItemCost* view = nullptr;

@@ -69,6 +69,25 @@ void SetUsage(TMeasuresEngine& engine, const QString& measureID, const QString& 
             target->usedInProposal = used;
 }
 
+// The transformations of an ungrouped row's instances (measure id, transformation id),
+// each once, in order.
+std::vector<std::pair<QString, QString>> RowTransformations(const TProposalItemCostDTO& row) {
+    std::vector<std::pair<QString, QString>> transformations;
+    QSet<QPair<QString, QString>> seen;
+    const auto add = [&](const QString& measureID, const QString& transformationID) {
+        if (seen.contains({measureID, transformationID})) return;
+        seen.insert({measureID, transformationID});
+        transformations.emplace_back(measureID, transformationID);
+    };
+    if (row.isAssociatedItem)
+        for (const TAssociationSimilarityInstance* instance : row.associatedInstances)
+            add(instance->responsibleMeasureID, instance->transformationID);
+    else
+        for (const TOptionalFileReplacementSimilarityInstanceItem* instance : row.instances)
+            add(instance->responsibleMeasureID, instance->transformationID);
+    return transformations;
+}
+
 }  // namespace
 
 // ---- filling --------------------------------------------------------------------------------------
@@ -231,11 +250,16 @@ void TControllerProposalNew::GridProposedItemCostCellClick(int col, int row) {
 void TControllerProposalNew::DoProposalItemCostClose() {
     if (!costDialog || !proposalDTOs) return;
     const TSubControllerProposalItemCostDTO& v = *costDialog->dto;
+    // The costs the user typed (they differ from the row's) go to the measure as well:
+    // equalising brings the measure's costs into every proposal on each refresh.
+    std::vector<std::pair<QString, QString>> typedCosts;
     if (proposalDTOs->grouping == TProposalDTOGrouping::grpByArea) {
         TGroupedByAreaItem* item = proposalDTOs->GetAreaCollectionItemByRow(v.row + 1, filterItems, searchFilterItems);
         if (item && !item->isArea && measureEngine) {
             EngineLock lock(*this);
             const QString measureID = item->measureID, transformationID = item->transformationID;
+            if (item->costMaterial != v.costMaterial || item->costLabor != v.costLabor)
+                typedCosts.emplace_back(measureID, transformationID);
             const int shown = proposalDTOs->GetAreaCollectionItemCount(filterItems, searchFilterItems);
             for (int r = 1; r <= shown; ++r) {
                 TGroupedByAreaItem* other = proposalDTOs->GetAreaCollectionItemByRow(r, filterItems, searchFilterItems);
@@ -255,6 +279,7 @@ void TControllerProposalNew::DoProposalItemCostClose() {
                                                item->fundingSourceName);
         }
     } else if (TProposalItemCostDTO* item = proposalDTOs->GetProposalItemCostDTOByRow(v.row, filterItems, searchFilterItems)) {
+        if (item->costMaterial != v.costMaterial || item->costLabor != v.costLabor) typedCosts = RowTransformations(*item);
         item->priceMaterial = v.priceMaterial;
         item->priceLabor = v.priceLabor;
         item->costMaterial = v.costMaterial;
@@ -262,6 +287,7 @@ void TControllerProposalNew::DoProposalItemCostClose() {
         item->materialTax = v.taxMaterial;
         item->installationTax = v.taxInstallation;
     }
+    if (!typedCosts.empty()) WriteTypedCosts(typedCosts, v.costMaterial, v.costLabor);
     StampProposal();
     isModified = true;
     RepaintGrid();
@@ -339,6 +365,8 @@ void TControllerProposalNew::DoFundingSourceChange() {
     const double incentive = fundingSourceHelper ? fundingSourceHelper->GetFundingSourceDefaultIncentive(name) : 0;
     view.edtFundingSourceIncentivePercentage->SetText(rtl::FloatToStr(incentive));
     view.lblFundingSourcePrompt->SetVisible(false);
+    // The source and its prices go into the proposal, which is calculated on them.
+    WriteBackAndCalculate();
 }
 
 void TControllerProposalNew::InitializeViewModelProposedItemPriceFromFundingSource() {
@@ -372,8 +400,9 @@ void TControllerProposalNew::InitializeViewModelProposedItemPriceFromFundingSour
     }
 }
 
-void TControllerProposalNew::UpdateMissingCostItemsWithFundingSource() {
-    if (!proposalDTOs || proposalDTOs->fundingSourceName.isEmpty()) return;
+std::vector<TProposalItemCostDTO*> TControllerProposalNew::UpdateMissingCostItemsWithFundingSource() {
+    std::vector<TProposalItemCostDTO*> priced;
+    if (!proposalDTOs || proposalDTOs->fundingSourceName.isEmpty()) return priced;
     const QString name = proposalDTOs->fundingSourceName;
     const int source = FundingSourceIndex(fundingSourceHelper.get(), name);
     for (TProposalItemCostDTO* item : proposalDTOs->AllItemRows()) {
@@ -385,8 +414,23 @@ void TControllerProposalNew::UpdateMissingCostItemsWithFundingSource() {
         if (item->fundingSourceItem) {
             item->priceMaterial = item->fundingSourceItem->materialPrice;
             item->priceLabor = item->fundingSourceItem->installationPrice;
+            priced.push_back(item);
         }
     }
+    return priced;
+}
+
+bool TControllerProposalNew::PriceRowsFromFundingSource() {
+    const std::vector<TProposalItemCostDTO*> priced = UpdateMissingCostItemsWithFundingSource();
+    if (priced.empty() || !measureEngine) return false;
+    EngineLock lock(*this);
+    for (const TProposalItemCostDTO* row : priced) WriteRowCosts(*row);
+    measureEngine->UpdateFile();
+    // The rows of both groupings show what the measures now hold; the rows priced carry
+    // the funding source's name, so pricing them again finds nothing.
+    InitializeViewModelProposedItemCost();
+    UpdateMissingCostItemsWithFundingSource();
+    return true;
 }
 
 void TControllerProposalNew::UpdateProposalFundingSourceIncentives() {
@@ -440,10 +484,14 @@ void TControllerProposalNew::ApplyToShownRows(
     RepaintGrid();
     StampProposal();
     isModified = true;
-    // The new prices go into the proposal's measures and the proposal is calculated
-    // again at once: the incentive amount and the report server's projections follow
-    // them (the page itself reloads on the deferred update), and so do the results
-    // the workspace stores when it saves.
+    WriteBackAndCalculate();
+}
+
+void TControllerProposalNew::WriteBackAndCalculate() {
+    // The rows go into the proposal's measures and the proposal is calculated again at
+    // once: the incentive amount and the report server's projections follow them (the
+    // page itself reloads on the deferred update), and so do the results the
+    // workspace stores when it saves.
     UpdateMeasureEngine();
     CalculateCostAndSavings();
     ShowFundingSourceIncentiveAmount();
@@ -484,6 +532,27 @@ void TControllerProposalNew::DoApplyTax() {
 
 // ---- the write-back --------------------------------------------------------------------------------------
 
+void TControllerProposalNew::WriteRowCosts(const TProposalItemCostDTO& row) {
+    if (!measureEngine) return;
+    EngineLock lock(*this);
+    TMeasuresEngine& engine = *measureEngine;
+    for (const auto& [measureID, transformationID] : RowTransformations(row)) {
+        const TransformationV1* transformation = engine.GetTransformation(measureID, transformationID);
+        if (!transformation || !transformation->actionV1) continue;
+        engine.UpdateItemCosts(transformationID, row.costMaterial, row.costLabor, 0, 0, 0, row.priceMaterial,
+                               row.priceLabor, row.materialTax, row.installationTax, measureID, row.fundingSourceName);
+    }
+}
+
+void TControllerProposalNew::WriteTypedCosts(const std::vector<std::pair<QString, QString>>& transformations,
+                                             double costMaterial, double costLabor) {
+    if (!measureEngine) return;
+    EngineLock lock(*this);
+    for (const auto& [measureID, transformationID] : transformations)
+        measureEngine->UpdateCollectorItemCosts(transformationID, costMaterial, costLabor, measureID);
+    measureEngine->UpdateFile();
+}
+
 void TControllerProposalNew::UpdateMeasureEngine() {
     if (!measureEngine || !proposalDTOs || !currentProposal) return;
     EngineLock lock(*this);
@@ -512,25 +581,8 @@ void TControllerProposalNew::UpdateMeasureEngine() {
                 for (const TOptionalFileReplacementSimilarityInstanceItem* instance : row->instances)
                     SetUsage(engine, instance->responsibleMeasureID, instance->transformationID, instance->areaID, row->use);
         }
-        // ... then the costs, once per transformation of a row.
-        for (const TProposalItemCostDTO* row : rows) {
-            QSet<QPair<QString, QString>> written;
-            const auto write = [&](const QString& measureID, const QString& transformationID) {
-                if (written.contains({measureID, transformationID})) return;
-                written.insert({measureID, transformationID});
-                const TransformationV1* transformation = engine.GetTransformation(measureID, transformationID);
-                if (!transformation || !transformation->actionV1) return;
-                engine.UpdateItemCosts(transformationID, row->costMaterial, row->costLabor, 0, 0, 0, row->priceMaterial,
-                                       row->priceLabor, row->materialTax, row->installationTax, measureID,
-                                       row->fundingSourceName);
-            };
-            if (row->isAssociatedItem)
-                for (const TAssociationSimilarityInstance* instance : row->associatedInstances)
-                    write(instance->responsibleMeasureID, instance->transformationID);
-            else
-                for (const TOptionalFileReplacementSimilarityInstanceItem* instance : row->instances)
-                    write(instance->responsibleMeasureID, instance->transformationID);
-        }
+        // ... then the costs.
+        for (const TProposalItemCostDTO* row : rows) WriteRowCosts(*row);
     }
     currentProposal->selectedFundingSourceName = proposalDTOs->fundingSourceName;
     engine.UpdateFile();

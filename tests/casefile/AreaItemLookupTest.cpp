@@ -1,6 +1,7 @@
 // The area-item catalogue search: reading searchIndex.csv, the load on its worker
 // thread with pause, resume, restart and stop, the program stage and the text stages.
-// Thread tests hold the load with Pause before its first line, never with sleeps.
+// Thread tests hold the load at its seam and have it pause before its first line,
+// never with sleeps.
 
 #include "casefile/AreaItemLookup.h"
 
@@ -203,6 +204,14 @@ protected:
         ASSERT_TRUE(WaitIdle(lookup));
         ASSERT_TRUE(lookup.IsListAvailable());
     }
+    // Starts a load that pauses before it reads its first line, however soon the
+    // worker runs: the load is held at its seam until the pause is asked for.
+    static void StartPausedLoad(TAreaItemLookup& target) {
+        rtl::TSeamHold hold(TAreaItemLookup::LoadSeam);
+        target.Initialize();
+        ASSERT_TRUE(hold.WaitForArrival());
+        target.Pause();
+    }
     // Everything the lookup lists with the text and no other narrowing.
     QStringList All(const QString& text = QString()) {
         lookup.Filter(text, nullptr, QString(), true, true, QString(), nullptr, {}, false, false);
@@ -277,8 +286,7 @@ TEST_F(AreaItemLookupTest, TheListIsNotAvailableUntilALoadHasCompleted) {
         SCOPED_TRACE("created");
         ExpectNotAvailable(lookup);
     }
-    lookup.Initialize();
-    lookup.Pause();
+    StartPausedLoad(lookup);
     ASSERT_TRUE(lookup.WaitForPause());
     {
         SCOPED_TRACE("loading");
@@ -296,8 +304,7 @@ TEST_F(AreaItemLookupTest, TheListIsNotAvailableUntilALoadHasCompleted) {
     }
     Load();
     EXPECT_EQ(All().size(), 6);
-    lookup.Initialize();
-    lookup.Pause();
+    StartPausedLoad(lookup);
     {
         SCOPED_TRACE("loading again");
         ExpectNotAvailable(lookup);
@@ -317,8 +324,7 @@ TEST_F(AreaItemLookupTest, TerminateThread) {
     EXPECT_FALSE(lookup.IsThreadRunning());
 
     // A running load: stopped before it read a line, and the catalogue is gone.
-    lookup.Initialize();
-    lookup.Pause();
+    StartPausedLoad(lookup);
     ASSERT_TRUE(lookup.WaitForPause());
     lookup.TerminateThread();
     EXPECT_FALSE(lookup.IsPaused());
@@ -391,7 +397,7 @@ TEST_F(AreaItemLookupTest, PausesAroundASaveOnAnotherThread) {
 // the save is done and then reads the rest.
 TEST_F(AreaItemLookupTest, PausesAroundASave) {
     WriteRows(kMixedRows);
-    lookup.Initialize();
+    StartPausedLoad(lookup);
     {
         TAreaItemLookupPause save(&lookup);
         EXPECT_TRUE(lookup.IsPaused());
@@ -421,20 +427,22 @@ TEST_F(AreaItemLookupTest, PausesAroundASave) {
 }
 
 // Pausing and resuming again and again lands between lines anywhere in the file; the
-// rows come out complete and in order all the same.
+// rows come out complete and in order all the same. The first pause lands before the
+// first line however soon the worker runs; where the others land, timing decides.
 TEST_F(AreaItemLookupTest, RepeatedPausesLoseNoRow) {
     std::vector<Row> rows;
     for (int i = 0; i < 300; ++i)
         rows.push_back({QStringLiteral("row%1").arg(i), QStringLiteral("Kit"), i % 3 == 1 ? "true" : "false",
                         i % 3 == 2 ? "true" : "false"});
     WriteRows(rows);
-    lookup.Initialize();
-    int pauses = 0;
+    StartPausedLoad(lookup);
+    ASSERT_TRUE(lookup.WaitForPause());
+    int pauses = 1;
+    lookup.Resume();
     while (lookup.IsThreadRunning() && !lookup.IsListAvailable() && pauses < 100) {
         lookup.Pause();
         if (lookup.WaitForPause()) ++pauses;
         lookup.Resume();
-        if (pauses == 0) break;  // finished before the first pause landed
     }
     ASSERT_TRUE(WaitIdle(lookup));
     ASSERT_TRUE(lookup.IsListAvailable());
@@ -443,15 +451,13 @@ TEST_F(AreaItemLookupTest, RepeatedPausesLoseNoRow) {
     for (int group : {0, 2, 1})
         for (int i = group; i < 300; i += 3) expected << QStringLiteral("row%1").arg(i);
     EXPECT_EQ(Captions(lookup.UnfilteredItems()), expected);
-    EXPECT_GE(pauses, 1);
 }
 
 // Initialize while a load runs: the running load's rows are dropped when it ends and
 // a new load reads the file as it is then.
 TEST_F(AreaItemLookupTest, InitializeDuringALoadStartsOverWhenItEnds) {
     WriteRows(kMixedRows);
-    lookup.Initialize();
-    lookup.Pause();
+    StartPausedLoad(lookup);
     ASSERT_TRUE(lookup.WaitForPause());
     WriteRows({{QStringLiteral("New1")}, {QStringLiteral("New2"), QStringLiteral("Kit"), "true"}});
     EXPECT_TRUE(lookup.Initialize());
@@ -466,8 +472,7 @@ TEST_F(AreaItemLookupTest, InitializeDuringALoadStartsOverWhenItEnds) {
 TEST_F(AreaItemLookupTest, FreeingTheLookupStopsItsLoad) {
     WriteRows(kMixedRows);
     auto other = std::make_unique<TAreaItemLookup>();
-    other->Initialize();
-    other->Pause();
+    StartPausedLoad(*other);
     ASSERT_TRUE(other->WaitForPause());
     other.reset();
     EXPECT_TRUE(testsupport::PumpUntil([] { return TWorkerThread::RunningCount() == 0; }));

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
@@ -30,9 +31,12 @@ struct ProgramRun {
 };
 
 // Runs the program with the arguments until its first screen is in front; `asUser`
-// takes from it the capability that lets root write to read-only files.
-ProgramRun Start(const QStringList& arguments, bool asUser = false) {
+// takes from it the capability that lets root write to read-only files. The program
+// gets the test's environment, or `environment`.
+ProgramRun Start(const QStringList& arguments, bool asUser = false,
+                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     if (asUser) process.setChildProcessModifier([] { prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0); });
     process.start(QStringLiteral(KELVANE_APP_PROGRAM), arguments + QStringList{QStringLiteral("--quit-when-ready")});
     ProgramRun run;
@@ -190,6 +194,47 @@ TEST(Main, ASecondStartOnTheSameDocumentsFolderEndsWithAnError) {
     first.waitForFinished(10000);
     // Once the first has ended, the folder is free again.
     EXPECT_EQ(Start({QStringLiteral("--documents"), folder.Path()}).exitCode, 0);
+}
+
+// A documents folder the user names holds everything the program writes: its own
+// files and the per-user folders the libraries under it write into (the web engine's
+// profiles and preferences, the shader and font caches), which are the documents
+// folder's own for that run. The home folder of a new user stays empty. Without a
+// named folder the documents folder is the user's data folder, which the libraries
+// share.
+TEST(Main, ANamedDocumentsFolderHoldsWhatTheProgramWrites) {
+    struct Case {
+        const char* name;
+        bool option;  // --documents, else KELVANE_DOCUMENTS
+    };
+    for (const Case& c : {Case{"--documents", true}, Case{"KELVANE_DOCUMENTS", false}}) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder home;
+        testsupport::TempFolder folder;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "KELVANE_DOCUMENTS"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("HOME"), home.Path());
+        if (!c.option) environment.insert(QStringLiteral("KELVANE_DOCUMENTS"), folder.Path());
+        const ProgramRun run =
+            Start(c.option ? QStringList{QStringLiteral("--documents"), folder.Path()} : QStringList(), false, environment);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("Documents folder: ") + folder.Path() + u'\n')) << run.out.toStdString();
+        EXPECT_EQ(QDir(home.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList());
+        for (const char* user : {"data", "cache"})
+            EXPECT_TRUE(QDir(folder.Path() + QStringLiteral("/TAVO/UserFolders/") + QLatin1String(user)).exists()) << user;
+    }
+
+    testsupport::TempFolder home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "KELVANE_DOCUMENTS"}) environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("HOME"), home.Path());
+    const ProgramRun run = Start({}, false, environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString documents = home.Path() + QStringLiteral("/.local/share/KelvaneOne");
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Documents folder: ") + documents + u'\n')) << run.out.toStdString();
+    EXPECT_FALSE(QDir(documents + QStringLiteral("/TAVO/UserFolders")).exists());
 }
 
 // ---- damaged stores ---------------------------------------------------------------------

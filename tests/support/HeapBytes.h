@@ -1,6 +1,10 @@
 #pragma once
 // The bytes the program holds on the heap right now, for tests that check that
-// destroying an object gives back what building it took.
+// destroying an object gives back what building it took. A test program that uses it
+// links kelvane_heap_bytes. With a sanitizer, its allocator counts them; without one,
+// the library counts them at the allocation functions themselves (HeapBytes.cpp): the
+// C library's allocator keeps freed blocks in caches of its own, which its statistics
+// count as in use, so those would not come back to where they were.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,18 +13,14 @@
 // The allocator statistics of the sanitizers, which replace malloc (GCC ships no
 // header for them).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
 #endif
 
 namespace testsupport {
 
-inline int64_t HeapBytesInUse() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return int64_t(__sanitizer_get_current_allocated_bytes());
+inline int64_t HeapBytesInUse() { return int64_t(__sanitizer_get_current_allocated_bytes()); }
 #else
-    return int64_t(mallinfo2().uordblks);
+int64_t HeapBytesInUse();
 #endif
-}
 
 }  // namespace testsupport

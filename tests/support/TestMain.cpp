@@ -4,6 +4,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/MainThread.h"
+#include "tests/support/RunStatus.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -16,5 +17,5 @@ int main(int argc, char** argv) {
     rtl::SetFormatSettings(rtl::TFormatSettings::Pinned());
     QTemporaryDir documents;
     rtl::SetDocumentsPath(documents.path());
-    return RUN_ALL_TESTS();
+    return testsupport::RunStatus(RUN_ALL_TESTS());
 }

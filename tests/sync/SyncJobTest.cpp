@@ -4,11 +4,20 @@
 // edits a file, the server dropping the connection at every stage, and a process
 // killed in the middle of a download.
 
+#include "engine/expression/ExpressionEngine.h"
+#include "engine/expression/ExpressionRegistration.h"
+#include "engine/expression/ScriptHost.h"
+#include "model/ClassMappings.h"
 #include "model/ProgramLibrary.h"
 #include "model/Settings.h"
+#include "model/objectgraph/ObjectGraphReader.h"
+#include "platform/json/JsonParser.h"
 #include "platform/log/WorkerThread.h"
+#include "platform/meta/ChangeReport.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MainThread.h"
+#include "platform/rtl/TestSeam.h"
 #include "platform/rtl/TimerService.h"
 #include "sync/ServerConnection.h"
 #include "casefile/FileStates.h"
@@ -22,6 +31,11 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
+#include <future>
+#include <map>
+#include <thread>
 #include <tuple>
 
 #include <arpa/inet.h>
@@ -471,10 +485,10 @@ TEST_F(SyncJobTest, AnEditOnTheMainThreadDuringASyncIsSentByTheNextOne) {
         auto lock = app->Lock();
         EXPECT_FALSE(IsFileModified(file));
     }
-    // An edit on the main thread while the job runs marks its file.
+    // An edit on the main thread while the job runs marks its file; made without the
+    // store's lock, as the screens make it.
     const JobResult r = Run({kvessConnect, kvessGetPrograms, kvessDisConnect}, [&](TKVESyncThread&, const QString& event) {
         if (event != QLatin1String("start GetPrograms Connect false")) return;
-        auto lock = app->Lock();
         file->ClientInfo()->SetCompany(QStringLiteral("Bravo Renamed"));
     });
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
@@ -499,15 +513,13 @@ TEST_F(SyncJobTest, AFullSynchronisationWhileTheMainThreadEditsAFile) {
     JobResult r;
     TKVESyncThread* job = NewJob();
     Start(job, SyncAll, r);
-    // The main thread edits the file the server keeps refusing, all the while.
+    // The main thread edits the file the server keeps refusing, all the while, without
+    // the store's lock (as the screens edit).
     int edits = 0;
     QElapsedTimer timer;
     timer.start();
     while (!(r.done || r.cancelled) && timer.elapsed() < 60000) {
-        {
-            auto lock = app->Lock();
-            locked->ClientInfo()->SetCompany(QStringLiteral("Lima %1").arg(++edits));
-        }
+        locked->ClientInfo()->SetCompany(QStringLiteral("Lima %1").arg(++edits));
         rtl::MainThread::CheckSynchronize(1);
     }
     ASSERT_TRUE(Wait(r));
@@ -558,6 +570,311 @@ TEST_F(SyncJobTest, AFullSynchronisationWhileTheMainThreadEditsAFile) {
     local = LocalFileIDs();
     local.sort();
     EXPECT_EQ(local, QStringList({ServerOne, ServerTwo}));
+}
+
+// ---- edits on the main thread while the job saves ----------------------------------------------
+
+// The open file of these tests: areas of one LED item each, kept on the device (the
+// server refuses its upload) so that what the edits leave stays in the store.
+struct EditedFile {
+    TIBF_File* file = nullptr;
+    std::vector<TIBF_Area*> areas;
+    std::vector<TIBF_AreaItem*> items;  // the item of each area
+};
+
+QString Shown(const rtl::Nullable<QString>& v) { return v.HasValue() ? v.Value() : QStringLiteral("null"); }
+QString Shown(const rtl::Nullable<double>& v) { return v.HasValue() ? QString::number(v.Value()) : QStringLiteral("null"); }
+QString Shown(const rtl::Nullable<bool>& v) {
+    return v.HasValue() ? QString::fromLatin1(v.Value() ? "true" : "false") : QStringLiteral("null");
+}
+
+// One way the screens, the scripts and the readers change a stored value of the open
+// file. An edit writes a value that names its number n into its target t (area t, or
+// the item of area t). Each target takes one edit: a later write to the same object
+// would mark it again and hide a value an earlier flush left out.
+struct EditKind {
+    const char* name;
+    // Makes the edit on the calling thread.
+    std::function<void(const EditedFile& f, int t, int n)> edit;
+    // The object the edit writes: the subject of its change seam.
+    std::function<const void*(const EditedFile& f, int t)> subject;
+    // What the store holds for target t, read through `store`.
+    std::function<QString(orm::TObjectManager& store, const EditedFile& f, int t)> stored;
+    // What edit n leaves in the store there.
+    std::function<QString(const EditedFile& f, int t, int n)> expected;
+};
+
+TIBF_Area* StoredArea(orm::TObjectManager& store, const EditedFile& f, int t) {
+    return store.Find<TIBF_Area>(f.areas[size_t(t)]->ID);
+}
+TIBF_AreaItem* StoredItem(orm::TObjectManager& store, const EditedFile& f, int t) {
+    return store.Find<TIBF_AreaItem>(f.items[size_t(t)]->ID);
+}
+// The area the lazy-reference edit moves the item of area t to.
+TIBF_Area* NextArea(const EditedFile& f, int t) { return f.areas[(size_t(t) + 1) % f.areas.size()]; }
+
+const std::vector<EditKind>& EditKinds() {
+    auto area = [](const EditedFile& f, int t) -> const void* { return f.areas[size_t(t)]; };
+    auto item = [](const EditedFile& f, int t) -> const void* { return f.items[size_t(t)]; };
+    auto text = [](const char* prefix) {
+        return [prefix](const EditedFile&, int, int n) { return QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(n); };
+    };
+    auto number = [](const EditedFile&, int, int n) { return QString::number(double(n)); };
+    static const std::vector<EditKind> kinds = {
+        {"a reporting setter",
+         [](const EditedFile& f, int t, int n) { f.areas[size_t(t)]->SetName(QStringLiteral("Area %1").arg(n)); }, area,
+         [](orm::TObjectManager& s, const EditedFile& f, int t) { return StoredArea(s, f, t)->Name(); }, text("Area")},
+        {"a silent setter",
+         [](const EditedFile& f, int t, int n) {
+             f.areas[size_t(t)]->SetAllowedClassMappingModule(QStringLiteral("Module %1").arg(n));
+         },
+         area, [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredArea(s, f, t)->AllowedClassMappingModule()); },
+         text("Module")},
+        {"a direct setter of a slot bank",
+         [](const EditedFile& f, int t, int n) { f.items[size_t(t)]->SetB1(n % 2 == 1); }, item,
+         [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredItem(s, f, t)->B1()); },
+         [](const EditedFile&, int, int n) { return QString::fromLatin1(n % 2 == 1 ? "true" : "false"); }},
+        {"a reporting setter of a sparse slot",
+         [](const EditedFile& f, int t, int n) { f.items[size_t(t)]->SetS100_2(QStringLiteral("Slot %1").arg(n)); }, item,
+         [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredItem(s, f, t)->S100_2()); }, text("Slot")},
+        {"a lazy reference's setter",
+         [](const EditedFile& f, int t, int) { f.items[size_t(t)]->SetArea(NextArea(f, t)); }, item,
+         [](orm::TObjectManager& s, const EditedFile& f, int t) {
+             const TIBF_Area* at = StoredItem(s, f, t)->Area();
+             return at ? at->ID.ToString() : QStringLiteral("none");
+         },
+         [](const EditedFile& f, int t, int) { return NextArea(f, t)->ID.ToString(); }},
+        {"the registry's field write",
+         [](const EditedFile& f, int t, int n) {
+             TIBF_Area* a = f.areas[size_t(t)];
+             meta::ClassOf(a)->FindField(u"FLocation")->SetValue(a, meta::TValue(QStringLiteral("Location %1").arg(n)));
+         },
+         area, [](orm::TObjectManager& s, const EditedFile& f, int t) { return StoredArea(s, f, t)->Location(); },
+         text("Location")},
+        {"the registry's property write",
+         [](const EditedFile& f, int t, int n) {
+             TIBF_Area* a = f.areas[size_t(t)];
+             meta::ClassOf(a)->FindProperty(u"Height")->SetValue(a, meta::TValue(double(n)));
+         },
+         area, [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredArea(s, f, t)->Height()); }, number},
+        {"a class-mapping accessor",
+         [](const EditedFile& f, int t, int n) {
+             TIBF_AreaItem* i = f.items[size_t(t)];
+             const TAreaItemClassMappingAccessor mapping(i);
+             ASSERT_TRUE(mapping.IsValidMapping());
+             mapping.GetPropertyAccessorByString(QStringLiteral("Wattage"))->SetValue(i, rtl::Variant(double(n)));
+         },
+         item, [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredItem(s, f, t)->F1()); }, number},
+        {"a list operation",
+         // A new item added to the area's list, the way the screens add one.
+         [](const EditedFile& f, int t, int n) {
+             auto* added = new TIBF_AreaItem();
+             added->SetName(QStringLiteral("Added %1").arg(n));
+             added->SetClassIdentifier(QStringLiteral("LED"));
+             added->SetArea(f.areas[size_t(t)]);
+             f.areas[size_t(t)]->AreaItems()->Add(added);
+         },
+         area,
+         [](orm::TObjectManager& s, const EditedFile& f, int t) {
+             QStringList names;
+             for (const TIBF_AreaItem* i : *StoredArea(s, f, t)->AreaItems())
+                 if (i->Name().startsWith(QLatin1String("Added "))) names << i->Name();
+             return names.join(u',');
+         },
+         text("Added")},
+        {"the object-graph reader",
+         [](const EditedFile& f, int t, int n) {
+             TKelvaneJsonDeserializer reader;
+             reader.OnFindObject = [](TCustomJsonDeserializer*, const meta::ClassInfo* cls, const QString& id, rtl::TObject*& found) {
+                 found = Application()->ObjectManager()->FindHeld(cls, rtl::TGUID::FromString(id));
+             };
+             const std::unique_ptr<json::Node> doc =
+                 json::Parse(QStringLiteral(R"({"$typename":"IBF_Area","$id":1,"ID":"%1","Description":"Read %2"})")
+                                 .arg(f.areas[size_t(t)]->ID.ToString())
+                                 .arg(n));
+             EXPECT_EQ(reader.FromJson(doc.get(), orm::TObjectManager::ClassOfType<TIBF_Area>()), f.areas[size_t(t)]);
+         },
+         area, [](orm::TObjectManager& s, const EditedFile& f, int t) { return StoredArea(s, f, t)->Description(); }, text("Read")},
+        {"a script",
+         [](const EditedFile& f, int t, int n) {
+             TExpressionEngine engine;
+             engine.BeginAuditScriptProcessing(f.file);
+             IScriptHost* host = engine.ScriptHost();
+             host->LoadScript(QStringLiteral("function Run;\nbegin\n  TAVO.SetPropertyExisting('%1', 'Label', 'Script %2');\nend;\n")
+                                  .arg(f.items[size_t(t)]->ID.ToString())
+                                  .arg(n));
+             host->CallRoutine(QStringLiteral("Run"));
+         },
+         item, [](orm::TObjectManager& s, const EditedFile& f, int t) { return Shown(StoredItem(s, f, t)->S100_3()); },
+         text("Script")},
+    };
+    return kinds;
+}
+
+class SyncEditsTest : public SyncFixture {
+protected:
+    // The areas of each kind of edit: kind k edits areas k * PerKind and on, and their
+    // items, so that no two edits write the same object. More than a synchronisation
+    // gives time for (a kind whose areas are used up makes no more edits).
+    static constexpr int PerKind = 40;
+    static int Areas() { return int(EditKinds().size()) * PerKind; }
+    static void SetUpTestSuite() {
+        SyncFixture::SetUpTestSuite();
+        RegisterExpressionTypes();
+    }
+
+    // The open file, modified and kept on the device, and the class mappings of its
+    // items (a second property for the scripts to write).
+    void SetUp() override {
+        server->SetFixture(QStringLiteral("AreaItemTypes/MappingGroups"),
+                           R"([{"MappingModule":"Lighting","ClassMappings":[{"TargetType":"IBF_AreaItem","ClassIdentifier":"LED",)"
+                           R"("DisplayGroups":"General","IsControl":false,"Properties":[)"
+                           R"({"Name":"Wattage","ColumnName":"F1","DataType":"double","DisplayGroup":"General"},)"
+                           R"({"Name":"Label","ColumnName":"S100_3","DataType":"string","DisplayGroup":"General"}]}]}])");
+        ASSERT_EQ(Run({kvessConnect, kvessGetDefinitions, kvessDisConnect}).outcome, TKVEJobOutcome::Completed);
+        // Files the download stores one by one, each in a transaction of its own.
+        QList<FileSeed> assigned;
+        for (int i = 0; i < 8; ++i)
+            assigned << FileSeed(QStringLiteral("{F2000000-0000-4000-8000-%1}").arg(i, 12, 10, QLatin1Char('0')),
+                                 QStringLiteral("Served %1").arg(i), FileSeed::Mark::Unchanged,
+                                 TEnumFileType::SiteAssessmentData, 4, 2);
+        AssignFiles(assigned);
+        f.file = SeedFile(*app, {FileL, QStringLiteral("Lima"), FileSeed::Mark::Modified, TEnumFileType::SiteAssessmentData, Areas(), 1});
+        server->RefuseUpload(FileL, 409);
+        app->SetCurrentFile(f.file);
+        auto lock = app->Lock();
+        for (TIBF_Area* area : *f.file->Areas()) {
+            f.areas.push_back(area);
+            f.items.push_back(area->AreaItems()->First());
+        }
+        ASSERT_EQ(int(f.areas.size()), Areas());
+    }
+
+    // Makes the edit on this thread while another thread saves the store between the
+    // edit's first change mark and its value: the edit is held at the change seam
+    // until that save is done.
+    void EditAcrossASave(const void* subject, const std::function<void()>& edit) {
+        std::promise<void> holding;
+        bool arrived = false;
+        bool locked = false;
+        std::exception_ptr error;
+        std::thread saver([&] {
+            rtl::TSeamHold hold(meta::ChangeWriteSeam, subject);
+            holding.set_value();
+            arrived = hold.WaitForArrival();
+            if (!arrived) return;
+            // An edit that held the store's lock at its seam could not meet a save.
+            std::unique_lock lock(app->Database().SQLiteAdapter()->Mutex(), std::defer_lock);
+            for (int i = 0; i < 1000 && !(locked = lock.try_lock()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!locked) return;
+            try {
+                app->SaveAnchor();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        holding.get_future().wait();
+        edit();
+        saver.join();
+        ASSERT_TRUE(arrived) << "the edit did not pass the change seam of its object";
+        ASSERT_TRUE(locked) << "the edit holds the store's lock at its seam";
+        if (error) std::rethrow_exception(error);
+    }
+
+    // Edit number n of each kind and target, in the order made.
+    using Edits = std::vector<std::tuple<size_t, int, int>>;
+
+    // What the store holds at each edit's target against what the edit made.
+    void ExpectStored(const Edits& made) {
+        const std::unique_ptr<orm::TObjectManager> store = StoreReader();
+        int lost = 0;
+        for (const auto& [k, t, n] : made) {
+            const EditKind& kind = EditKinds()[k];
+            const QString stored = kind.stored(*store, f, t);
+            if (stored == kind.expected(f, t, n)) continue;
+            ++lost;
+            ADD_FAILURE() << kind.name << ", area " << t << ": stored " << stored.toStdString() << " instead of "
+                          << kind.expected(f, t, n).toStdString();
+        }
+        EXPECT_EQ(lost, 0) << "of " << made.size() << " edits";
+    }
+
+    EditedFile f;
+};
+
+// Sets the change-mark check for a test and puts back what the environment asks for.
+struct ChangeMarkCheck {
+    ChangeMarkCheck() { orm::TObjectManager::SetVerifyChangeMarks(true); }
+    ~ChangeMarkCheck() { orm::TObjectManager::SetVerifyChangeMarks(qEnvironmentVariableIsSet("KELVANE_VERIFY_FLUSH")); }
+    ChangeMarkCheck(const ChangeMarkCheck&) = delete;
+    ChangeMarkCheck& operator=(const ChangeMarkCheck&) = delete;
+};
+
+// Each kind of edit, held between its first change mark and its value while another
+// thread saves: that save writes the old value; the next one writes the new value,
+// and the change-mark check finds nothing left out.
+TEST_F(SyncEditsTest, AnEditMetByASaveBetweenItsMarkAndItsValueIsStoredByTheNextSave) {
+    ChangeMarkCheck check;
+    Edits made;
+    for (size_t k = 0; k < EditKinds().size(); ++k) {
+        const EditKind& kind = EditKinds()[k];
+        SCOPED_TRACE(kind.name);
+        const int t = int(k) * PerKind;
+        const int n = 101 + int(k);
+        made.emplace_back(k, t, n);
+        EditAcrossASave(kind.subject(f, t), [&] { kind.edit(f, t, n); });
+        {
+            // The save met the edit before its value was in place.
+            const std::unique_ptr<orm::TObjectManager> store = StoreReader();
+            EXPECT_NE(kind.stored(*store, f, t), kind.expected(f, t, n));
+        }
+        ASSERT_NO_THROW(app->SaveAnchor());
+    }
+    ExpectStored(made);
+}
+
+// The reproduction of lost edits through the real job: from its upload stage on, the
+// main thread keeps editing the open file, without the store's lock as the screens
+// do, every kind of edit in turn and each on an object of its own, while a full
+// synchronisation saves on its worker (the upload and the download stages save the
+// store, the download once for each file it stores). After one more save, the store
+// holds every edit, and no flush left one out.
+TEST_F(SyncEditsTest, EditsOnTheMainThreadDuringAFullSynchronisationAreAllStored) {
+    ChangeMarkCheck check;
+    Edits made;
+    std::map<QString, int> editsDuring;  // by the stage running
+    std::vector<int> used(EditKinds().size(), 0);  // the targets of each kind used
+    bool uploading = false;
+    JobResult r;
+    Start(NewJob(), SyncAll, r);
+    QElapsedTimer timer;
+    timer.start();
+    int n = 0;
+    while (!(r.done || r.cancelled) && timer.elapsed() < 120000) {
+        // One event at most: the job waits until the main thread has taken it.
+        rtl::MainThread::CheckSynchronize(1);
+        const QString last = r.events.isEmpty() ? QString() : r.events.last();
+        const QString stage = last.startsWith(QLatin1String("start ")) || last.startsWith(QLatin1String("progress "))
+                                  ? last.section(QLatin1Char(' '), 1, 1)
+                                  : QString();
+        uploading = uploading || stage == QLatin1String("PostFiles");
+        if (!uploading) continue;
+        const size_t k = size_t(n) % EditKinds().size();
+        ++n;
+        if (used[k] == PerKind) continue;
+        const int t = int(k) * PerKind + used[k]++;
+        EditKinds()[k].edit(f, t, n);
+        made.emplace_back(k, t, n);
+        ++editsDuring[stage];
+    }
+    ASSERT_TRUE(Wait(r));
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed) << r.Progress().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.keptFileIDs, QStringList{NoBraces(FileL)});
+    EXPECT_GT(editsDuring[QStringLiteral("PostFiles")], 0);
+    EXPECT_GT(editsDuring[QStringLiteral("GetFiles")], 0);
+    ASSERT_NO_THROW(app->SaveAnchor());
+    ExpectStored(made);
 }
 
 // ---- a job that ends between the upload and the download -------------------------------------

@@ -49,6 +49,9 @@ class OneMemberTest(unittest.TestCase):
         # The setter follows the setter kind.
         self.assertIn('PropertyChanged(QStringLiteral("Amount"), FAmount != value);', s0)
         self.assertNotIn('PropertyChanged(QStringLiteral("Amount")', s1)
+        # Either kind stores inside a change write, after the report.
+        self.assertIn('FAmount != value);\n    const meta::TChangeWrite changing(this);\n    FAmount = value;\n}', s0)
+        self.assertIn('SetAmount(int32_t value) {\n    const meta::TChangeWrite changing(this);\n    FAmount = value;\n}', s1)
         # The registration: a stored field of the new type, the property reading it and
         # writing through the setter.
         self.assertIn('reg.AddStoredField(c, QStringLiteral("FAmount"), reg.Builtin(meta::TypeKind::Double)', s0)
@@ -174,7 +177,8 @@ class SparseTest(unittest.TestCase):
         self.assertIn("rtl::Nullable<double> F2() const { return FSparseSlots.Get<double>(1); }", header)
         self.assertIn("rtl::Nullable<bool> B1() const { return FSparseSlots.Get<bool>(2); }", header)
         self.assertIn('PropertyChanged(QStringLiteral("F1"), FSparseSlots.Get<double>(0) != value);', source)
-        self.assertIn("FSparseSlots.Set<double>(0, value);", source)
+        self.assertIn("!= value);\n    const meta::TChangeWrite changing(this);\n    FSparseSlots.Set<double>(0, value);", source)
+        self.assertIn("const meta::TChangeWrite changing(this);\n    FSparseSlots.Set<bool>(2, value);", source)
         self.assertNotIn('PropertyChanged(QStringLiteral("B1")', source)
         # Registered as sparse stored fields: written through the address that makes the
         # slot, read through the one that does not; the mapping as for a plain member.

@@ -79,12 +79,14 @@ class SourceEmitter(EmitterBase):
             t = m.type
             o.append("")
             o.append(f"void {c.name}::{m.setter_name}({t.cpp_param()} value) {{")
+            # Report first, then store inside a change write: the object is marked
+            # before the value changes and again once it is in place (ChangeReport.h),
+            # so a flush on another thread in between cannot leave the value unsaved.
             if m.sparse_slot is not None:
                 slots = f"FSparseSlots.{{}}<{t.element_cpp()}>({m.sparse_slot}"
                 if m.setter == "report":
                     o.append(f"    PropertyChanged({qs(m.prop)}, {slots.format('Get')}) != value);")
-                else:
-                    o.append("    meta::ReportChange(this);")
+                o.append("    const meta::TChangeWrite changing(this);")
                 o.append(f"    {slots.format('Set')}, value);")
                 o.append("}")
                 continue
@@ -96,9 +98,7 @@ class SourceEmitter(EmitterBase):
                 else:
                     changed = f"{m.field} != value"
                 o.append(f"    PropertyChanged({qs(m.prop)}, {changed});")
-            else:
-                # Setters that report nothing still mark the object for its store.
-                o.append("    meta::ReportChange(this);")
+            o.append("    const meta::TChangeWrite changing(this);")
             if t.kind == "lazy":
                 o.append(f"    {m.field}.Set(value);")
             elif t.kind == "class" and m.owned:

@@ -86,6 +86,47 @@ TEST_F(DataAccessorGlobalProperties, DeleteDeleteAllAndDump) {
     EXPECT_EQ(file->GlobalScriptProperties().ValueOrDefault(), L(R"({"items":[]})"));
 }
 
+// The end of a run writes the store only when the scripts changed what the file holds:
+// a run that sets nothing leaves a file without properties without them (and reports
+// no change, so the file is not marked modified), and a stored list in another
+// spelling as it was; a property set, changed or deleted is written.
+TEST_F(DataAccessorGlobalProperties, TheStoreIsWrittenOnlyWhenTheScriptsChangedIt) {
+    const QString spaced = L(R"({ "items" : [ { "name" : "Site", "value" : "Main" } ] })");
+    const struct {
+        const char* what;
+        rtl::Nullable<QString> stored;
+        const char* script;
+        rtl::Nullable<QString> after;
+    } cases[] = {
+        {"none, nothing set", rtl::Nullable<QString>(), "", rtl::Nullable<QString>()},
+        {"an empty text, nothing set", L(""), "", L("")},
+        {"null, nothing set", L("null"), "", L("null")},
+        {"an empty list, nothing set", L(R"({"items":[]})"), "", L(R"({"items":[]})")},
+        {"none, one set", rtl::Nullable<QString>(), "TAVO.GlobalPropertySet('Site', 'Main');",
+         L(R"({"items":[{"name":"Site","value":"Main"}]})")},
+        {"spelt otherwise, nothing set", spaced, "", spaced},
+        {"spelt otherwise, read only", spaced, "Result := TAVO.GlobalPropertyGetAsString('site');", spaced},
+        {"spelt otherwise, set to the same", spaced, "TAVO.GlobalPropertySet('Site', 'Main');", spaced},
+        {"spelt otherwise, changed", spaced, "TAVO.GlobalPropertySet('Site', 'Annex');",
+         L(R"({"items":[{"name":"Site","value":"Annex"}]})")},
+        {"spelt otherwise, all deleted", spaced, "TAVO.GlobalPropertyDeleteAll;", L(R"({"items":[]})")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        file->SetGlobalScriptProperties(c.stored);
+        app.markCalls = 0;
+        const uint64_t reported = ReportedChangeCount(file);
+        TExpressionEngine engine;
+        engine.BeginAuditScriptProcessing(file);
+        RunFileText(FileScript(c.script), &engine);
+        engine.EndAuditScriptProcessing();
+        EXPECT_EQ(file->GlobalScriptProperties(), c.after);
+        const bool written = c.after != c.stored;
+        EXPECT_EQ(app.markCalls, written ? 1 : 0);
+        EXPECT_EQ(ReportedChangeCount(file) - reported, written ? 1u : 0u);
+    }
+}
+
 // A store that does not read stays in the file: scripts work on an empty one.
 TEST_F(DataAccessorGlobalProperties, UnreadableStoreKept) {
     file->SetGlobalScriptProperties(L("{broken"));

@@ -257,32 +257,40 @@ TEST_F(EngineVariables, SetsMadeOnDemandEqualTheCompleteSetUp) {
     EXPECT_FALSE(holds(stranger));
 }
 
-// Objects without an identifier share the empty one: the second is reported and
-// keeps no set of its own; a deleted one takes no part. On demand, the report comes
-// when the set is made.
-TEST_F(EngineVariables, ObjectsWithoutIdentifierCollide) {
+// Objects sharing an identifier (items here share the empty one, as objects without
+// one do): the first item not deleted keeps its set, every later one not deleted is
+// reported, a deleted one takes no part; an area met again is reported. On demand the
+// reports come with the set-up, before any set is made (a condition may never reach
+// the duplicates), as the complete set-up gives them, and not again when sets are made.
+TEST_F(EngineVariables, ObjectsSharingAnIdentifierAreReportedWithTheSetUp) {
     for (const bool onDemand : {false, true}) {
         SCOPED_TRACE(onDemand ? "on demand" : "complete");
         app.messages.clear();
         TExpressionEngine prepared;
         TIBF_File* other = NewFile();
         TIBF_Area* a = AddArea(other);
+        TIBF_Area* b = AddArea(other);
+        b->ID = a->ID;
         TIBF_AreaItem* gone = AddItem(a);
         TIBF_AreaItem* first = AddItem(a);
-        TIBF_AreaItem* second = AddItem(a);
-        gone->ID = first->ID = second->ID = rtl::TGUID::Empty();
-        gone->SetHistory(L(R"({"stages":[],"itemState":"iosDeleted"})"));
+        TIBF_AreaItem* second = AddItem(b);
+        TIBF_AreaItem* goneLater = AddItem(b);
+        TIBF_AreaItem* third = AddItem(b);
+        gone->ID = first->ID = second->ID = goneLater->ID = third->ID = rtl::TGUID::Empty();
+        for (TIBF_AreaItem* deleted : {gone, goneLater}) deleted->SetHistory(L(R"({"stages":[],"itemState":"iosDeleted"})"));
         gone->SetF1(0.5);
         first->SetF1(1.0);
         second->SetF1(2.0);
-        if (onDemand) {
-            prepared.SetupCompleteDataOnDemand(other);
-            EXPECT_TRUE(app.messages.isEmpty());
-        } else {
-            prepared.SetupCompleteData(other);
-        }
-        EXPECT_EQ(prepared.ItemSetOf(second)->value(L("Watts")).valueDouble, 1.0);
-        EXPECT_EQ(app.messages, QStringList{L("Duplicates not allowed for property  in Lamp")});
+        third->SetF1(3.0);
+        if (onDemand) prepared.SetupCompleteDataOnDemand(other);
+        else prepared.SetupCompleteData(other);
+        const QStringList reported{QStringLiteral("Duplicates not allowed for property %1 in Area").arg(a->ID.ToString()),
+                                   L("Duplicates not allowed for property  in Lamp"),
+                                   L("Duplicates not allowed for property  in Lamp")};
+        EXPECT_EQ(app.messages, reported);
+        EXPECT_EQ(prepared.ItemSetOf(third)->value(L("Watts")).valueDouble, 1.0);
+        EXPECT_NE(prepared.AreaSetOf(b), nullptr);
+        EXPECT_EQ(app.messages, reported);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using testsupport::L;
@@ -154,17 +156,20 @@ TEST_F(ProgramScriptHost, LibraryWithoutFileOleMachineOrScripterRoutines) {
 }
 
 // A script that never ends, or recurses without end, is stopped by the interpreter's
-// deadline or call depth: the error block is logged, the rule gives the empty value,
-// and the engine runs the next rule as usual.
+// run limits or call depth: the error block is logged, the rule gives the empty value,
+// and the engine runs the next rule as usual. Which run limit stops the endless loop
+// first, the deadline or the step budget, depends on how fast the build runs (an
+// optimised build takes the budget's steps within the deadline).
 TEST_F(ProgramScriptHost, RunawayScriptsAreStopped) {
     const struct {
         const char* script;
-        const char* message;
+        QStringList messages;  // one of them
     } cases[] = {
-        {"function Calculate(p);\nbegin\n  while True do ;\nend;\n", "ran longer than"},
+        {"function Calculate(p);\nbegin\n  while True do ;\nend;\n",
+         {L("Script stopped: it ran longer than"), L("Script stopped: it took more than")}},
         {"function Deeper(n);\nbegin\n  Result := Deeper(n + 1);\nend;\n\n"
          "function Calculate(p);\nbegin\n  Result := Deeper(0);\nend;\n",
-         "Stack overflow"},
+         {L("Stack overflow")}},
     };
     TExpressionEngine engine;
     for (const auto& c : cases) {
@@ -172,7 +177,8 @@ TEST_F(ProgramScriptHost, RunawayScriptsAreStopped) {
         EXPECT_EQ(RunItem(lamp, QString::fromLatin1(c.script), &engine), QString()) << c.script;
         const QStringList errors = Lines(L("Scripter error =>"));
         ASSERT_EQ(errors.size(), 1) << c.script;
-        EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.message))) << errors[0].toStdString();
+        EXPECT_TRUE(std::any_of(c.messages.begin(), c.messages.end(), [&](const QString& m) { return errors[0].contains(m); }))
+            << errors[0].toStdString();
         EXPECT_EQ(RunItem(lamp, ItemScript("Result := TAVO.GetProperty('Watts');"), &engine), L("60"));
     }
 }

@@ -407,6 +407,32 @@ TEST_F(MeasureQualificationTest, ConditionsEvaluatedByTheExpressionEngine) {
     EXPECT_EQ(IDs(qualified), (std::vector<QString>{QStringLiteral("equal")}));
 }
 
+// Two lamps with one identifier: the user is told of the duplicate when the file's
+// measures are qualified, also when no condition reaches a lamp (the only measure's
+// condition is over the fans), and told once.
+TEST_F(MeasureQualificationTest, ADuplicateIdentifierNoConditionReachesIsReported) {
+    ExpressionConditionEngines real;
+    app.conditionEngines = &real;
+    // Identifiers as stored objects have them, the lamps' alike.
+    for (TIBF_Area* area : *File()->Areas()) {
+        area->ID = rtl::TGUID::NewGuid();
+        for (TIBF_AreaItem* item : *area->AreaItems()) item->ID = rtl::TGUID::NewGuid();
+    }
+    lampB->ID = lampA->ID;
+    Measure* m = NewMeasure(measures, QStringLiteral("fans"));
+    m->preConditionScope = QStringLiteral("Fan");
+    m->preConditionParseTree = json::JsonToObject<Expression>(QStringView(QStringLiteral(
+        R"({"_operator":"==","_operand1":{"_type":"literal","_literal":"7"},"_operand2":{"_type":"literal","_literal":"7"}})")));
+    Bind();
+    app.messages.clear();
+    std::vector<Measure*> qualified;
+    std::vector<std::unique_ptr<TMeasureQualificationResult>> results;
+    engine.GetListOfPrequalifiedMeasures({m}, qualified, results);
+    EXPECT_EQ(IDs(qualified), (std::vector<QString>{QStringLiteral("fans")}));
+    EXPECT_EQ(app.messages,
+              QStringList{QStringLiteral("Duplicates not allowed for property %1 in Lamp").arg(lampA->ID.ToString())});
+}
+
 TEST(ScopeFromStringTest, KindsOfScopeTexts) {
     EXPECT_EQ(ScopeFromString(QString()), TMeasureScopeKind::none);
     EXPECT_EQ(ScopeFromString(QStringLiteral("scopeFile")), TMeasureScopeKind::file);

@@ -643,6 +643,50 @@ TEST_F(MeasuresEngineEqualize, CountsCostsAndNoteFollowTheCollectorPricesStay) {
     EXPECT_EQ(engine.GetMeasures()->items.Count(), 2);
 }
 
+// A cost typed for one proposal goes into the file's measure, its action and its new
+// item, and from there into every proposal at equalising; each proposal's prices stay.
+TEST_F(MeasuresEngineEqualize, ACostTypedForAProposalReachesTheCollectorAndEveryProposal) {
+    t1->actionV1->jsonObject = ItemText(QStringLiteral("LED"), QStringLiteral("Lamp"), 6, 9.5, 1);
+    t1->actionV1->unitItemCost = 9.5;
+    t1->actionV1->unitInstallationCost = 6;
+    t1->actionV1->unitMaintenanceItemCost = 1;
+    const QString otherID = engine.AddProposal(QStringLiteral("Q"), QString());
+    TransformationV1* otherT1 = engine.GetMeasure(engine.GetProposal(otherID)->measureIDs[0])->transformations[0];
+    otherT1->actionV1->unitItemPrice = 70;
+
+    // Typed on the first proposal's clone (its id differently cased).
+    EXPECT_TRUE(engine.UpdateCollectorItemCosts(QStringLiteral("T1"), 20, 8, clone->id.toLower()));
+    const TransformationActionV1& a = *t1->actionV1;
+    EXPECT_EQ(a.unitItemCost, 20);
+    EXPECT_EQ(a.unitInstallationCost, 8);
+    EXPECT_EQ(a.unitMaintenanceItemCost, 1);
+    EXPECT_EQ(a.unitItemPrice, 40) << "the collector's price stays";
+    const auto item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(a.jsonObject);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Name(), QStringLiteral("LED"));
+    EXPECT_EQ(item->MaterialCost(), rtl::Nullable<double>(20));
+    EXPECT_EQ(item->LaborCost(), rtl::Nullable<double>(8));
+    EXPECT_EQ(item->MaintenanceCostPerYear(), rtl::Nullable<double>(1));
+
+    for (const QString& id : {proposalID, otherID}) engine.EqualizeProposalMeasures(id);
+    for (const TransformationV1* k : {cloneT1, otherT1}) {
+        EXPECT_EQ(k->actionV1->unitItemCost, 20);
+        EXPECT_EQ(k->actionV1->unitInstallationCost, 8);
+        EXPECT_EQ(k->actionV1->jsonObject, a.jsonObject);
+    }
+    EXPECT_EQ(cloneT1->actionV1->unitItemPrice, 55);
+    EXPECT_EQ(otherT1->actionV1->unitItemPrice, 70);
+
+    // Typed on the collector itself; nothing for a transformation or measure not there.
+    EXPECT_TRUE(engine.UpdateCollectorItemCosts(QStringLiteral("t1"), 21, 8, QStringLiteral("C1")));
+    EXPECT_EQ(a.unitItemCost, 21);
+    EXPECT_FALSE(engine.UpdateCollectorItemCosts(QStringLiteral("t9"), 1, 1, clone->id));
+    EXPECT_FALSE(engine.UpdateCollectorItemCosts(QStringLiteral("t1"), 1, 1, QStringLiteral("none")));
+    clone->collectorMeasureID = QStringLiteral("gone");
+    EXPECT_FALSE(engine.UpdateCollectorItemCosts(QStringLiteral("t1"), 1, 1, clone->id));
+    EXPECT_EQ(a.unitItemCost, 21);
+}
+
 TEST_F(MeasuresEngineEqualize, NewTransformationsTargetsAndCollectorsAreAddedNothingRemoved) {
     app.userID = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
     NewTransformation(*collector, QStringLiteral("t2"), QStringLiteral("add"), QString(), {{kAttic, 4}});

@@ -5,10 +5,12 @@
 // references load. The secret header goes to the local server only, and only from the
 // report page's own document: not from frames of other origins inside it (sandboxed
 // srcdoc, data: and blob: frames of a web site's frame), nor from pages it leads to;
-// the report server answers the report page and refuses those. The proposal
+// the report server answers the report page and refuses those. A page whose place
+// something covers gives way with its picture and comes back as it was. The proposal
 // workspace's report page, written to tempReport.html by the workspace, reads its
 // totals from the workspace's report server in the workspace's own view and adds a
-// cost item there.
+// cost item there; the report page of a file without script global properties reads
+// them (an empty list) and files its PDF.
 
 #include "app/ApplicationObject.h"
 #include "app/RestServiceModel.h"
@@ -16,18 +18,21 @@
 #include "documents/ProposalResults.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationFolders.h"
+#include "model/ProjectFile.h"
 #include "platform/log/Log.h"
 #include "platform/net/HttpServer.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/rtl/MainThread.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Host.h"
 #include "platform/webview/WebEngineView.h"
-#include "program/ReportServerHost.h"
 #include "reportserver/ReportServer.h"
+#include "reportserver/ReportServerRegistration.h"
 #include "screens/frames/WebContainer.h"
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalViewNew.h"
 #include "screens/proposal/ReportServerLink.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/screens/proposal/support/ProposalFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
@@ -36,10 +41,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QUrlQuery>
+#include <QApplication>
 #include <QWidget>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -356,6 +363,63 @@ TEST(WebEngineView, StepPageFromItsFileCarriesThePinnedScripts) {
     EXPECT_EQ(grab.size() / grab.devicePixelRatio(), QSize(600, 500)) << "the view covers its control";
     QDir().mkpath(QStringLiteral(KELVANE_SCREENSHOT_DIR));
     EXPECT_TRUE(grab.save(QStringLiteral(KELVANE_SCREENSHOT_DIR) + QStringLiteral("/webview_step_page.png")));
+}
+
+// A page whose place something covers gives way, in QtWebEngine's own view: the
+// control's placement says so (on the offscreen platform a window whose child renders
+// through OpenGL paints no more, so the test places as the window's paint would; the
+// display's side is tested on xcb by the program's tests). The view's picture is taken
+// on a later turn, then the view hides, handing the keyboard to its window; uncovered,
+// it shows again with the page as it was (its script's mark, its scroll position; not
+// reloaded) and takes a tap through the window.
+TEST(WebEngineView, ACoveredPageGivesWayWithItsPictureAndComesBackAsItWas) {
+    webview::WebEngineViewFactory factory(webview::LocalServerAccess{}, QString());
+    ui::WebViewFactoryScope scope(&factory);
+    const QString body = QStringLiteral(
+        "<div style=\"height: 3000px\"><h1 class=\"p-3\">Lighting survey</h1><p class=\"px-3\">Count every lamp.</p></div>"
+        "<script>window.mark = 'kept ' + Math.random(); window.taps = 0;"
+        " document.addEventListener('click', () => ++window.taps);</script>");
+    PageWindow window(QStringLiteral("EdgeCache_AuditStep"), body);
+    ASSERT_TRUE(window.Load()) << "the page did not load";
+    TKelvaneWebContainer& page = *window.container;
+    QWidget* widget = window.host->Widget();
+    window.host->Flush();
+    const QPoint middle(300, 250);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return uitest::InWebView(widget->childAt(middle)); }, 10000));
+    Evaluate(page, QStringLiteral("window.scrollTo(0, 20)"));
+    const QString stateScript = QStringLiteral("[window.mark, window.scrollY].join(' | ')");
+    const QString state = Evaluate(page, stateScript).toString();
+    ASSERT_TRUE(state.startsWith(QStringLiteral("kept ")) && state.endsWith(QStringLiteral(" | 20"))) << state.toStdString();
+    // A tap in the page: the page takes it, and the keyboard with it.
+    uitest::TapThroughWindow(widget, middle);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Evaluate(page, QStringLiteral("window.taps")).toInt() == 1; }, 10000));
+    EXPECT_TRUE(uitest::InWebView(QApplication::focusWidget()));
+
+    // Covered: it shows on until its picture is taken, then gives way.
+    page.SyncNativeView(widget, true);
+    EXPECT_TRUE(page.Covered());
+    EXPECT_TRUE(uitest::InWebView(widget->childAt(middle))) << "not while the window paints";
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !uitest::InWebView(widget->childAt(middle)); }, 10000));
+    const QImage still = page.Still();
+    ASSERT_FALSE(still.isNull()) << "the page's picture";
+    EXPECT_EQ(still.size() / still.devicePixelRatio(), QSize(600, 500));
+    still.save(uitest::ScreenshotDir() + QStringLiteral("/webview_covered_page_still.png"));
+    EXPECT_TRUE(uitest::Near(uitest::PixelAt(still, 20, 480), 0xFFFFFFFF)) << "the page's white";
+    EXPECT_FALSE(uitest::InkBox(still, QRectF(0, 0, 500, 80), 0xFFFFFFFF).isEmpty()) << "its heading";
+    EXPECT_EQ(QApplication::focusWidget(), widget) << "the window takes the keys";
+    page.SyncNativeView(widget, true);  // a later paint, still covered
+    EXPECT_FALSE(uitest::InWebView(widget->childAt(middle)));
+
+    // Uncovered: the page as it was, taking taps.
+    page.SyncNativeView(widget, false);
+    EXPECT_FALSE(page.Covered());
+    EXPECT_TRUE(page.Still().isNull());
+    EXPECT_TRUE(uitest::InWebView(widget->childAt(middle)));
+    EXPECT_EQ(Evaluate(page, stateScript).toString(), state);
+    EXPECT_EQ(window.loads, 1) << "not reloaded";
+    uitest::TapThroughWindow(widget, middle);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Evaluate(page, QStringLiteral("window.taps")).toInt() == 2; }, 10000))
+        << "the page takes taps again";
 }
 
 // A step page (the step's HTML, as the program or the file has it) reads no local file,
@@ -675,6 +739,93 @@ fetch("http://127.0.0.1:%1/report/resultProjections").then(r => r.json()).then(p
         painter.drawImage(QRectF(at.left, at.top, at.right - at.left, at.bottom - at.top), grab);
     }
     EXPECT_TRUE(window.save(QStringLiteral(KELVANE_SCREENSHOT_DIR) + QStringLiteral("/proposal_analysis_tab_webengine.png")));
+    Leave();
+}
+
+// The report page of a file that has no script global properties (null, as a look at
+// the overview leaves them): in the workspace's own view it reads them from the report
+// server (an empty list; the answer is readable from the page's file origin), makes a
+// PDF of its report part with html2pdf and files it. Read back through a second store
+// manager: the PDF is among the file's documents and the file still has no global
+// properties.
+TEST_F(WorkspaceReportInWebEngine, AReportPageReadsTheGlobalsOfAFileWithoutAnyAndFilesItsPdf) {
+    RegisterReportServerTypes();  // the report server's request classes, as the program registers them at start
+    StartSignedIn();
+    ASSERT_GT(servers->RunningPort(), 0);
+    QString html2pdf = ScriptResourceText(QStringLiteral("KEL_HTML_2_PDF_JS"));
+    ASSERT_FALSE(html2pdf.isEmpty()) << "scripts/setup installs the packages";
+    html2pdf.replace(QLatin1String("</script"), QLatin1String("<\\/script"), Qt::CaseInsensitive);
+    const QString page = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Filed report</title>\n<script>") +
+                         html2pdf + QStringLiteral(R"PAGE(</script>
+<style>body { font-family: "DejaVu Sans", sans-serif; margin: 24px; }</style>
+</head><body><div id="report"><h1>Filed report</h1><p id="globals">reading</p></div>
+<p id="status">working</p>
+<script>
+const base = "http://127.0.0.1:%1/report";
+function show(id, text) { document.getElementById(id).textContent = text; }
+(async () => {
+  try {
+    const answer = await fetch(base + "/globals", {headers: {"Accept": "application/json"}});
+    if (!answer.ok) throw new Error("GET /report/globals answered " + answer.status);
+    const globals = await answer.json();
+    if (!globals || !Array.isArray(globals.items)) throw new Error("no global properties document");
+    show("globals", globals.items.length + " global properties");
+    const pdf = await html2pdf().set({margin: 20, html2canvas: {scale: 1}, jsPDF: {unit: "pt", format: "letter"}})
+                                .from(document.getElementById("report")).outputPdf("datauristring");
+    const filed = await fetch(base + "/pdf", {method: "POST", headers: {"Content-Type": "application/json"},
+        body: JSON.stringify({identifier: "Filed Report", pdf: pdf.substring(pdf.indexOf(",") + 1), documentType: "Report"})});
+    if (!filed.ok) throw new Error("POST /report/pdf answered " + filed.status);
+    show("status", "filed");
+  } catch (e) {
+    show("status", "failed: " + e.message);
+  }
+})();
+</script></body></html>)PAGE").arg(servers->RunningPort());
+    MakeProgram({}, {{QStringLiteral("Filed Report"), page}});
+    const std::vector<proposaltest::AreaSpec> areas = {{QStringLiteral("Kitchen"), {{QStringLiteral("Lamp")}}}};
+    const std::vector<proposaltest::OptionSpec> options = {
+        {QStringLiteral("T-LED"), QStringLiteral("exchange"), QStringLiteral("Lamp"), QStringLiteral("LED Lamp"),
+         QStringLiteral("Lighting"), {{QStringLiteral("Kitchen"), 1}}, {100, 40, 150, 60, 0, 0}}};
+    app->currentProposalViewStartupMode = TProposalViewStartupMode::pvsReport;
+    TIBF_File* file = MakeFile(0, areas, options);
+    const rtl::TGUID id = file->ID;
+    ASSERT_FALSE(file->GlobalScriptProperties().HasValue());
+    Enter(file);
+    ui::WebBrowser& browser = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew)->ProposalController().webCostAndSavings;
+    ASSERT_TRUE(browser.Visible());
+    const auto text = [&](const QString& element) {
+        return Evaluate(browser, QStringLiteral("(document.getElementById('%1') || {}).textContent || ''").arg(element)).toString();
+    };
+    EXPECT_TRUE(Pump(
+        [&] {
+            const QString status = text(QStringLiteral("status"));
+            return status == QLatin1String("filed") || status.startsWith(QLatin1String("failed"));
+        },
+        120000));
+    EXPECT_EQ(text(QStringLiteral("globals")), QStringLiteral("0 global properties"));
+    ASSERT_EQ(text(QStringLiteral("status")), QStringLiteral("filed"));
+    Pump([] { return false; }, 500);  // let it paint
+    const QImage grab = browser.View()->Grab();
+    ASSERT_FALSE(grab.isNull());
+    QDir().mkpath(QStringLiteral(KELVANE_SCREENSHOT_DIR));
+    EXPECT_TRUE(grab.save(QStringLiteral(KELVANE_SCREENSHOT_DIR) + QStringLiteral("/report_without_globals_webengine.png")));
+
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    const TIBF_File* stored = store.Find<TIBF_File>(id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_FALSE(stored->GlobalScriptProperties().HasValue()) << stored->GlobalScriptProperties().ValueOrDefault().toStdString();
+    const QJsonArray documents =
+        QJsonDocument::fromJson(stored->SignableDocuments().ValueOrDefault(QString()).toUtf8()).object().value(u"documents").toArray();
+    ASSERT_EQ(documents.size(), 1) << stored->SignableDocuments().ValueOrDefault(QString()).toStdString();
+    const QJsonObject pdf = documents[0].toObject();
+    EXPECT_EQ(pdf.value(u"name").toString(), QStringLiteral("Filed Report"));
+    EXPECT_EQ(pdf.value(u"documentType").toString(), QStringLiteral("Report"));
+    EXPECT_TRUE(pdf.value(u"isPDF").toBool());
+    const QJsonArray pages = pdf.value(u"pages").toArray();
+    ASSERT_EQ(pages.size(), 1);
+    QFile written(QDir(GetPhotoFolder()).filePath(pages[0].toString()));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(5) == "%PDF-");
     Leave();
 }
 

@@ -4,16 +4,19 @@
 //    assessment date, names the client, fills a building field, adds a utility, creates
 //    an area with catalogue items, edits one in item info and recommends a replacement,
 //    takes a photo and writes a note, draws a marker that names an area, applies a
-//    margin in the proposal workspace, lets the report page in the web view sign and
-//    file its PDF, fills and saves the fillable agreement, opens the exit checklist,
+//    margin in the proposal workspace, signs the report page in the web view with a
+//    stroke of the mouse and files its PDF, fills and saves the fillable agreement, opens the exit checklist,
 //    marks the file done and synchronises; the fake server holds each change, the
 //    photo and the documents, field by field, and a second start shows the day;
-//  - the installer ticks a measure with its installer times, keeps the material list
-//    and uploads the installation file;
+//  - the installer keeps the material list and ticks a measure with its installer
+//    times; the program ends with the item list in front, and after the next start the
+//    installation file is uploaded: the fake server holds the tick, its times and the
+//    material list that the pop-ups' Done stored;
 //  - the inspector rates a measure with a note and uploads the inspection file.
 // Not through the window: the photo comes from the device layer's take-photo fake (no
-// camera); the report page signs its canvas by its own script when it is first shown
-// (as the fixture's template does), not by a drawn stroke.
+// camera). The report page is signed and filed as a user does it: a stroke of the mouse
+// on its canvas and a tap on its button, both given to the window (the web view's
+// widget takes them); no function of the page is called.
 
 #include "app/ApplicationObject.h"
 #include "app/NavigationHeader.h"
@@ -67,6 +70,7 @@
 #include "screens/records/BuildingInfoScreen.h"
 #include "screens/records/ClientInfoScreen.h"
 #include "screens/records/UtilityEditorPopup.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/program/day/support/ReceivedGraph.h"
 #include "tests/program/day/support/WorkingDayFixture.h"
 #include "tests/support/RowProbe.h"
@@ -81,6 +85,20 @@ using fakeserver::DayFixture;
 
 // The glyph of a completed to-do's check box.
 const QString kCheckMark = QStringLiteral("U");
+
+// The pixels of the report page's pen (navy, rgb(0, 0, 110), smoothed at its edges) in
+// `region` of a picture (the whole picture without one): a signature drawn there.
+int SignatureInk(const QImage& picture, QRect region = QRect()) {
+    if (region.isNull()) region = picture.rect();
+    region = region.intersected(picture.rect());
+    int ink = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.blue() > c.red() + 40 && c.blue() > c.green() + 40 && c.red() < 90) ++ink;
+        }
+    return ink;
+}
 
 class WorkingDay : public WorkingDayFixture {
 protected:
@@ -304,8 +322,9 @@ void WorkingDay::DrawAMarkerThatNamesAnArea() {
 }
 
 // The proposal workspace: a margin applied to the prices; then the report page in the web view, which
-// reads the workspace's report server, signs, and sends its PDF and page images back (the page images
-// open the image document pop-up over the report, whose Done files them).
+// reads the workspace's report server, is signed on its canvas and files its PDF and page images
+// with its button (the page images open the image document pop-up over the report, whose Done
+// files them).
 void WorkingDay::ApplyAMarginAndFileTheReport() {
     ASSERT_TRUE(TapOn(Overview().btnProposals));
     ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
@@ -321,7 +340,8 @@ void WorkingDay::ApplyAMarginAndFileTheReport() {
     ASSERT_TRUE(Settle());
     Shot(QStringLiteral("DayProposal"));
 
-    // The report tab: the page loads, signs, and sends its PDF and page images back.
+    // The report tab: the page loads and waits for a signature; signed and filed through the
+    // window, it sends its PDF and page images back.
     {
         ui::TabControl* tabs = proposal.tcProposalView;
         const ui::RectF header = tabs->TabRect(2);
@@ -329,6 +349,14 @@ void WorkingDay::ApplyAMarginAndFileTheReport() {
         TapAt(QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2));
         ASSERT_EQ(tabs->ActiveTab(), proposal.tabCostSavingAnalysis);
     }
+    ASSERT_TRUE(Pump([&] {
+        const QString status = ReportStatus(proposal);
+        return !status.isEmpty() && status != QLatin1String("loading");
+    }, 120000));
+    ASSERT_EQ(ReportStatus(proposal), QStringLiteral("sign above")) << "the page waits for a signature";
+    EXPECT_EQ(Find<TSubViewFrmDocument>(), nullptr) << "nothing is filed before the report is signed";
+    ui::WebBrowser& report = *proposal.ProposalController().webCostAndSavings;
+    ASSERT_TRUE(SignAndFileTheReport(report));
     ASSERT_TRUE(Pump([&] { return Find<TSubViewFrmDocument>() != nullptr || ReportStatus(proposal).startsWith(u"failed"); },
                      180000));
     ASSERT_NE(Find<TSubViewFrmDocument>(), nullptr)
@@ -521,9 +549,18 @@ void WorkingDay::ExpectTheServerHoldsTheAuditorsDay() {
     EXPECT_TRUE(documentsSent[2].isPDF && documentsSent[2].isSigned);
     ASSERT_EQ(documentsSent[2].bytes.size(), 1);
     EXPECT_GE(PdfPages(documentsSent[2].bytes[0]), 1) << "html2pdf's picture of the report, readable";
+    // The signature drawn through the window is in the filed report and its page images.
+    const QImage reportPage = PdfPageImage(documentsSent[2].bytes[0], 0, 1.5);
+    ASSERT_FALSE(reportPage.isNull());
+    reportPage.save(uitest::ScreenshotDir() + QStringLiteral("/DayReportFiled.png"));
+    EXPECT_GT(SignatureInk(reportPage), 100) << "the drawn signature on the report's first page";
     EXPECT_EQ(documentsSent[3].name, QStringLiteral("Cost Saving Analysis Pages"));
     ASSERT_EQ(documentsSent[3].bytes.size(), 2);
-    for (const QByteArray& page : documentsSent[3].bytes) EXPECT_FALSE(QImage::fromData(page).isNull());
+    for (const QByteArray& page : documentsSent[3].bytes) {
+        const QImage image = QImage::fromData(page);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GT(SignatureInk(image, QRect(40, 640, 420, 120)), 100) << "the page's copy of the signature";
+    }
     const std::unique_ptr<json::Node> globals = Document(file, u"GlobalScriptProperties");
     const std::vector<const json::Object*> signedFlag = ElementsWith(globals.get(), u"items", u"name", QStringLiteral("ReportSigned"));
     ASSERT_EQ(signedFlag.size(), 1u);
@@ -601,36 +638,32 @@ void WorkingDay::ExpectTheSecondStartShowsTheDay() {
 
 // ---- the installer's pass over the installation file ------------------------------------
 
+// The material list's materials as the server received them in the file's history: the
+// entries of the stage the installer works in, as "name: reason, lost, used".
+QStringList ReceivedMaterials(const json::Object* file, double stageID) {
+    QStringList materials;
+    const std::unique_ptr<json::Node> history = Document(file, u"History");
+    if (const json::Array* stages = ArrayOf(history.get(), u"stages"))
+        for (const auto& stage : stages->Items()) {
+            const json::Object* object = stage->AsObject();
+            if (!object || MemberNumber(object, u"stageID") != stageID) continue;
+            const json::Node* lost = object->Find(u"lostMaterial");
+            if (const json::Array* items = ArrayOf(lost, u"items"))
+                for (const auto& item : items->Items())
+                    materials << QStringLiteral("%1: %2, %3, %4")
+                                     .arg(MemberText(item->AsObject(), u"name"), MemberText(item->AsObject(), u"reason"))
+                                     .arg(MemberNumber(item->AsObject(), u"quantity"))
+                                     .arg(MemberNumber(item->AsObject(), u"usedQuantity"));
+        }
+    return materials;
+}
+
 TEST_F(WorkingDay, TheInstallersPass) {
     SetZone("America/New_York");
     ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
     ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnGetPhotos));
     ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Northside Dental")));
     Shot(QStringLiteral("DayInstallationOverview"));
-
-    // A tick on an installed measure in the waiting room; its installer times.
-    ASSERT_NO_FATAL_FAILURE(OpenAreaOnTheItemList(QStringLiteral("Waiting Room")));
-    TListViewDisplay& items = ItemList();
-    Shot(QStringLiteral("DayInstallationArea"));
-    const QStringList rows = RowTexts(items.lvAddItemsInArea);
-    const int led = RowOf(items.lvAddItemsInArea, QStringLiteral("LED Tube 4ft 15W"));
-    ASSERT_GE(led, 0) << rows.join(u'|').toStdString();
-    ASSERT_TRUE(clickRowButton(items.lvAddItemsInArea, led, QStringLiteral("Checkbox")));
-    ASSERT_TRUE(SettleList(items.lvAddItemsInArea));
-    auto* times = dynamic_cast<TSubControllerInstallerTimes*>(items.ListController().tempSubControllerUsesARC.get());
-    ASSERT_NE(times, nullptr) << ShownTexts().toStdString();
-    ASSERT_GE(times->Frame()->sgItems->RowCount(), 1);
-    TapCell(times->Frame()->sgItems, 1, 0);
-    ASSERT_TRUE(times->Frame()->rectEditor->Visible());
-    ASSERT_TRUE(Type(times->Frame()->edtEditHours, QStringLiteral("1.5")));
-    ASSERT_TRUE(TapOn(times->Frame()->btnEditOk));
-    Shot(QStringLiteral("DayInstallerTimes"));
-    ASSERT_TRUE(TapOn(times->Frame()->btnDone));
-    ASSERT_TRUE(Settle());
-    ASSERT_EQ(items.ListController().tempSubControllerUsesARC, nullptr);
-    ASSERT_TRUE(TapOn(items.btnAddItemsBack));
-    ASSERT_TRUE(Settle());
-    ASSERT_NO_FATAL_FAILURE(Back(items.NavigationHeader1, TViewEnum::CaseData));
 
     // The material list: a material ticked, another with a lost quantity.
     ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnMaterialList));
@@ -652,9 +685,48 @@ TEST_F(WorkingDay, TheInstallersPass) {
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Drain());
 
+    // A tick on an installed measure in the waiting room; its installer times.
+    ASSERT_NO_FATAL_FAILURE(OpenAreaOnTheItemList(QStringLiteral("Waiting Room")));
+    TListViewDisplay& items = ItemList();
+    Shot(QStringLiteral("DayInstallationArea"));
+    const QStringList rows = RowTexts(items.lvAddItemsInArea);
+    const int led = RowOf(items.lvAddItemsInArea, QStringLiteral("LED Tube 4ft 15W"));
+    ASSERT_GE(led, 0) << rows.join(u'|').toStdString();
+    ASSERT_TRUE(clickRowButton(items.lvAddItemsInArea, led, QStringLiteral("Checkbox")));
+    ASSERT_TRUE(SettleList(items.lvAddItemsInArea));
+    auto* times = dynamic_cast<TSubControllerInstallerTimes*>(items.ListController().tempSubControllerUsesARC.get());
+    ASSERT_NE(times, nullptr) << ShownTexts().toStdString();
+    ASSERT_GE(times->Frame()->sgItems->RowCount(), 1);
+    TapCell(times->Frame()->sgItems, 1, 0);
+    ASSERT_TRUE(times->Frame()->rectEditor->Visible());
+    ASSERT_TRUE(Type(times->Frame()->edtEditHours, QStringLiteral("1.5")));
+    ASSERT_TRUE(TapOn(times->Frame()->btnEditOk));
+    Shot(QStringLiteral("DayInstallerTimes"));
+    ASSERT_TRUE(TapOn(times->Frame()->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(items.ListController().tempSubControllerUsesARC, nullptr);
+
+    // The program ends with the item list in front: leaving it (which saves the file
+    // and its measures) never happens, so what the upload sends of the tick and its
+    // times is what the installer times' Done stored.
+    ASSERT_EQ(Current(), TViewEnum::ListViewDisplay);
+    ASSERT_NO_FATAL_FAILURE(SecondStart());
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Home));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Northside Dental")));
+    // The material list as it was left: the tick is the device's own, kept in the store.
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnMaterialList));
+    ASSERT_TRUE(Settle());
+    materials = Find<TSubViewMaterialList>();
+    ASSERT_NE(materials, nullptr) << ShownTexts().toStdString();
+    EXPECT_EQ(materials->sgItems->Cells(TSubViewMaterialList::scCheck, 0), QStringLiteral("True"));
+    EXPECT_EQ(materials->sgItems->Cells(TSubViewMaterialList::scLostReason, 1), QStringLiteral("crushed in the van"));
+    ASSERT_TRUE(TapOn(materials->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+
     ASSERT_NO_FATAL_FAILURE(UploadFromTheOverview());
 
-    // The fake server holds the tick with its time record and the lost material.
+    // The fake server holds the tick with its time record and the material list.
     const std::unique_ptr<json::Node> received = Day().ReceivedFile(DayFixture::InstallationID());
     ASSERT_NE(received, nullptr);
     const json::Object* file = received->AsObject();
@@ -673,18 +745,11 @@ TEST_F(WorkingDay, TheInstallersPass) {
         EXPECT_EQ(MemberNumber(mine[0], u"duration"), 1.5);
     }
     EXPECT_EQ(ticked, 1);
-    const std::unique_ptr<json::Node> history = Document(file, u"History");
-    bool lost = false;
-    if (const json::Array* stagesSent = ArrayOf(history.get(), u"stages"))
-        for (const auto& stage : stagesSent->Items()) {
-            const json::Object* lostMaterial = stage->AsObject()->Find(u"lostMaterial") ? stage->AsObject()->Find(u"lostMaterial")->AsObject() : nullptr;
-            for (const json::Object* entry : ElementsWith(lostMaterial, u"items", u"name", QStringLiteral("Lamp disposal box"))) {
-                lost = true;
-                EXPECT_EQ(MemberText(entry, u"reason"), QStringLiteral("crushed in the van"));
-                EXPECT_EQ(MemberNumber(entry, u"quantity"), 1);
-            }
-        }
-    EXPECT_TRUE(lost) << MemberText(file, u"History").toStdString();
+    // Every material of the list at the installation stage: the lost one with its
+    // reason, lost and used quantities, the other with none.
+    EXPECT_EQ(ReceivedMaterials(file, 3), (QStringList{QStringLiteral("Wire nuts (bag of 100): , -1, -1"),
+                                                        QStringLiteral("Lamp disposal box: crushed in the van, 1, 1")}))
+        << MemberText(file, u"History").toStdString();
     ExpectNoFailureLogged();
 }
 

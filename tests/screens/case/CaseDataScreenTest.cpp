@@ -12,22 +12,28 @@
 #include "app/PresentationController.h"
 #include "app/StartupObject.h"
 #include "app/StyledButtons.h"
+#include "casefile/AreaItemNoteHelper.h"
 #include "casefile/FileStates.h"
 #include "controls/listview/ListView.h"
 #include "documents/AuditStepState.h"
 #include "documents/DynamicUIConfiguration.h"
 #include "documents/ExpressionDocuments.h"
+#include "model/ApplicationFolders.h"
 #include "model/FileInfo.h"
 #include "model/LocalDatabase.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "platform/json/JsonBinding.h"
+#include "platform/device/Camera.h"
+#include "platform/device/Location.h"
+#include "platform/device/TakePhoto.h"
 #include "platform/orm/ObjectManager.h"
+#include "platform/ui/ApplicationEvents.h"
 #include "platform/ui/CheckBox.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/WebBrowser.h"
-#include "program/ReportServerHost.h"
 #include "screens/case/AuditStepInfoPopup.h"
 #include "screens/case/CaseDataScreen.h"
 #include "screens/case/CasePopups.h"
@@ -35,13 +41,17 @@
 #include "screens/case/HomeScreen.h"
 #include "screens/frames/WebContainer.h"
 #include "screens/case/SideBarHome.h"
+#include "screens/photos/PhotoPopups.h"
+#include "screens/photos/PhotoScreens.h"
 #include "screens/frames/CaseSidebars.h"
+#include "screens/proposal/ReportServerLink.h"
 #include "tests/reportserver/support/RawHttpClient.h"
 #include "tests/screens/case/support/CaseScreensFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MeasureBuilders.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QWheelEvent>
 #include <QWidget>
 #include <cstdlib>
@@ -448,6 +458,211 @@ TEST_F(Overview, LeavingStampsTheFileOnlyAfterAChangeMadeHere) {
         if (c.act != Act::Delete) {
             EXPECT_EQ(todos->First()->Task(), QStringLiteral("Check attic"));
             EXPECT_EQ(todos->First()->Completed(), c.act == Act::Complete);
+        }
+    }
+}
+
+// ---- changes made through the overview's pop-ups -----------------------------------------------
+
+// The first control of class T under `root` (depth first), with the name when given.
+template <class T>
+T* FindControl(ui::Control* root, const QString& name = QString()) {
+    if (auto* found = dynamic_cast<T*>(root); found && (name.isEmpty() || root->Name() == name)) return found;
+    for (int i = 0; i < root->ChildrenCount(); ++i)
+        if (T* found = FindControl<T>(root->Children(i), name)) return found;
+    return nullptr;
+}
+
+// The overview with the program's file photos pop-up and the device's photo services
+// replaced by fakes.
+class OverviewChanges : public Overview {
+public:
+    void RegisterScreens(TScreenRegistry& registry, TKOApplication& application) override {
+        Overview::RegisterScreens(registry, application);
+        RegisterPhotoScreens(registry, application);
+    }
+    void TapCell(ui::Grid* grid, int col, int row) {
+        grid->ScrollToRow(row);
+        const ui::RectF cell = grid->CellRect(col, row);
+        const ui::PointF middle = grid->LocalToAbsolute(ui::PointF{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+        TapAt(QPointF(middle.x, middle.y));
+        Drain();
+    }
+    // Types `text` into the open note dialog and taps its Done.
+    void AnswerNoteDialog(const QString& text) {
+        ui::Memo* memo = FindControl<ui::Memo>(form.get(), QStringLiteral("memoNoteDialog"));
+        ASSERT_NE(memo, nullptr) << "the note dialog is open";
+        TypeInto(memo, text);
+        Tap(FindControl<TKelvaneButton>(form.get(), QStringLiteral("btnNoteDialogDone")));
+        Drain();
+    }
+
+    device::FakeTakePhoto takePhoto;
+    device::TakePhotoServiceScope takePhotoScope{&takePhoto};
+    device::FakeLocationService location;
+    device::LocationServiceScope locationScope{&location};
+    device::FakeCamera camera;
+    device::CameraScope cameraScope{&camera};
+    ui::FakeApplicationEvents events;
+    ui::ApplicationEventServiceScope eventsScope{&events};
+};
+
+// What leaving the overview leaves in the store after a look (with the overview's timer
+// running a minute) and after each kind of change, on a new file and on a file in
+// progress, read back through a second manager: a look keeps the state, the date, the
+// history, the script global properties (none: the steps' scripts set none) and the
+// modified mark as they were; a to-do completed, a file note added or edited in "Text
+// Notes", a photo taken or a photo's note changed in "Photo Notes" (the pop-ups save
+// these themselves) stamps the file as a change of its own: a new file is in progress,
+// the date and the history are new, and the file is marked modified.
+TEST_F(OverviewChanges, ALookLeavesTheFileAsItWasAndEveryChangeThroughAPopUpStampsIt) {
+    SignInOnly();
+    Start();
+    TIBF_Program* program = files->AddProgram(QStringLiteral("Residential"));
+    program->SetAuditScriptItems(
+        QStringLiteral("{\"scripts\": [%1]}").arg(ScriptText(1, QStringLiteral("Walk"), QStringLiteral("S1"))));
+    app->SaveAnchor();
+    QDir().mkpath(GetPhotoFolder());
+    QImage meter(64, 48, QImage::Format_RGB32);
+    meter.fill(Qt::darkGray);
+    ASSERT_TRUE(meter.save(QDir(GetPhotoFolder()).filePath(QStringLiteral("METER.jpg"))));
+
+    enum class Act { Look, CompleteToDo, AddFileNote, EditFileNote, TakePhoto, EditPhotoNote };
+    const struct {
+        const char* what;
+        Act act;
+    } acts[] = {
+        {"a look", Act::Look},
+        {"a to-do completed", Act::CompleteToDo},
+        {"a file note added", Act::AddFileNote},
+        {"a file note edited", Act::EditFileNote},
+        {"a photo taken", Act::TakePhoto},
+        {"a photo's note changed", Act::EditPhotoNote},
+    };
+    int n = 0;
+    for (const TEnumFileState state : {TEnumFileState::New, TEnumFileState::InProgress}) {
+        for (const auto& c : acts) {
+            SCOPED_TRACE(std::string(c.what) + (state == TEnumFileState::New ? " on a new file" : " on a file in progress"));
+            TIBF_File* file = files->File(QStringLiteral("Acme %1").arg(++n))
+                                  .Stage(1, 0)
+                                  .State(state)
+                                  .Program(program)
+                                  .LastModified(rtl::EncodeDateTime(2024, 3, 5, 12, 0, 0, 0))
+                                  .Save()
+                                  .file;
+            TAreaItemNoteHelper notes;
+            notes.FromJson(QString());
+            notes.AddTextNote(file->ID.ToString(), QStringLiteral("Gate code 1234"));
+            notes.AddPhotoNote(QString(), QStringLiteral("METER.jpg"), QStringLiteral("Meter"));
+            file->SetFileNotes(notes.ToJson());
+            AddToDo(file, rtl::Nullable<bool>(false), QStringLiteral("Check attic"));  // saves
+            ASSERT_FALSE(file->GlobalScriptProperties().HasValue());
+            const rtl::TGUID id = file->ID;
+            const rtl::TGUID stateID = GetFileState(file)->ID;
+            GetFileState(file)->SetIsModified(false);
+            SaveSettingsRow();
+            const rtl::TDateTime dateBefore = file->LastModifiedDate();
+            const QString historyBefore = file->History().ValueOrDefault(QString());
+            const QString notesBefore = file->FileNotes().ValueOrDefault(QString());
+
+            Open(file);
+            clock.Advance(60000);
+            switch (c.act) {
+            case Act::Look:
+                break;
+            case Act::CompleteToDo: {
+                ASSERT_TRUE(clickRowButton(View()->lvAuditSteps, int(StepRows().size()) - 1, kStepRight));
+                EXPECT_TRUE(SettleList(View()->lvAuditSteps));
+                auto* popup = dynamic_cast<TSubControllerAuditStepInfo*>(Ctl().tempSubController.get());
+                ASSERT_NE(popup, nullptr);
+                Tap(popup->view->chbCompleted);
+                Tap(popup->view->btnDone);
+                break;
+            }
+            case Act::AddFileNote:
+            case Act::EditFileNote: {
+                Tap(Sidebar().btnNotesAndMeasures);
+                auto* frame = FindControl<TSubViewFrmAreaItemNotes>(View());
+                ASSERT_NE(frame, nullptr);
+                if (c.act == Act::AddFileNote) Tap(frame->btnAddNote);
+                else TapCell(frame->sgNotes, 2, 0);  // the pencil of the first note
+                AnswerNoteDialog(QStringLiteral("Dog in the yard"));
+                Tap(frame->btnDone);
+                break;
+            }
+            case Act::TakePhoto:
+            case Act::EditPhotoNote: {
+                Tap(Sidebar().btnPhotoNotes);
+                auto* frame = FindControl<TSubViewFrmAreaItemPhotos>(View());
+                ASSERT_NE(frame, nullptr);
+                if (c.act == Act::TakePhoto) {
+                    takePhoto.SetPhoto(meter);
+                    Tap(frame->btnTakePhoto);
+                    Drain();
+                    EXPECT_TRUE(Settle());
+                } else {
+                    TapCell(frame->sgNotes, 1, 0);  // selects
+                    TapCell(frame->sgNotes, 1, 0);  // opens the editor
+                    ASSERT_TRUE(frame->sgNotes->IsEditorOpen());
+                    TypeInto(frame->sgNotes->Editor(), QStringLiteral("Gas meter"));
+                    Key(Qt::Key_Return);
+                }
+                Tap(frame->btnDone);
+                break;
+            }
+            }
+            EXPECT_TRUE(Settle());
+            ASSERT_EQ(Ctl().tempSubController, nullptr);
+            Tap(View()->NavigationHeader1->btnLeft);
+            EXPECT_TRUE(Settle());
+            ASSERT_EQ(Current(), TViewEnum::Home);
+
+            const bool changed = c.act != Act::Look;
+            orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+            const TIBF_File* stored = store.Find<TIBF_File>(id);
+            ASSERT_NE(stored, nullptr);
+            ASSERT_NE(stored, file);
+            EXPECT_EQ(stored->FileState(), changed ? TEnumFileState::InProgress : state);
+            if (changed) {
+                EXPECT_GT(stored->LastModifiedDate(), dateBefore);
+                EXPECT_NE(stored->History().ValueOrDefault(QString()), historyBefore);
+            } else {
+                EXPECT_EQ(stored->LastModifiedDate(), dateBefore);
+                EXPECT_EQ(stored->History().ValueOrDefault(QString()), historyBefore);
+            }
+            EXPECT_FALSE(stored->GlobalScriptProperties().HasValue()) << stored->GlobalScriptProperties().ValueOrDefault().toStdString();
+            const TKOFileState* storedState = store.Find<TKOFileState>(stateID);
+            ASSERT_NE(storedState, nullptr);
+            EXPECT_EQ(storedState->IsModified().ValueOrDefault(false), changed);
+
+            // What was done is stored.
+            TAreaItemNoteHelper read;
+            read.FromJson(stored->FileNotes().ValueOrDefault(QString()));
+            QStringList texts, captions;
+            for (const TAreaItemTextNote* note : read.GetTextNotes()) texts << note->text;
+            for (const TAreaItemPhotoNote* note : read.GetPhotoNotes()) captions << note->text;
+            const meta::TList<TIBF_ToDo*>* todos = stored->ToDo();
+            ASSERT_NE(todos, nullptr);
+            ASSERT_EQ(todos->Count(), 1);
+            EXPECT_EQ(todos->First()->Completed(), c.act == Act::CompleteToDo);
+            switch (c.act) {
+            case Act::Look:
+            case Act::CompleteToDo:
+                EXPECT_EQ(stored->FileNotes().ValueOrDefault(QString()), notesBefore);
+                break;
+            case Act::AddFileNote:
+                EXPECT_EQ(texts, QStringList({"Gate code 1234", "Dog in the yard"}));
+                break;
+            case Act::EditFileNote:
+                EXPECT_EQ(texts, QStringList{"Dog in the yard"});
+                break;
+            case Act::TakePhoto:
+                EXPECT_EQ(captions, QStringList({"Meter", "New File Photo 2"}));
+                break;
+            case Act::EditPhotoNote:
+                EXPECT_EQ(captions, QStringList{"Gas meter"});
+                break;
+            }
         }
     }
 }

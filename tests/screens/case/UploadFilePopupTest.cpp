@@ -3,7 +3,8 @@
 // log kept in the settings and the download window; a file the server takes gone with
 // the project list presented, a file it refuses read again as a fresh object and the
 // overview re-entered, while report requests never reach the forgotten file; a photo
-// stage that fails shows the job's error and the file stays.
+// stage that fails shows the job's error and the file stays; a change made on the
+// overview before the upload sent stamped.
 
 #include "app/ApplicationObject.h"
 #include "app/PresentationController.h"
@@ -14,13 +15,15 @@
 #include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
+#include "platform/json/JsonParser.h"
 #include "platform/orm/ObjectManager.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/TextControl.h"
-#include "program/ReportServerHost.h"
+#include "screens/case/AuditStepInfoPopup.h"
 #include "screens/case/CaseDataScreen.h"
 #include "screens/case/UploadFilePopup.h"
 #include "screens/frames/CaseSidebars.h"
+#include "screens/proposal/ReportServerLink.h"
 #include "tests/reportserver/support/RawHttpClient.h"
 #include "tests/screens/case/support/CaseScreensFixture.h"
 #include "tests/support/HandedOutObjects.h"
@@ -48,8 +51,9 @@ protected:
     TControllerCaseData& Ctl() const { return View()->CaseDataController(); }
     TSubControllerUploadFile* Popup() const { return dynamic_cast<TSubControllerUploadFile*>(Ctl().tempSubController.get()); }
 
-    // Stores a file in progress whose overview shows the upload button, with `photos`
-    // photo notes, and opens its overview.
+    // Stores a file in progress, changed since it was last sent (an upload sends it),
+    // whose overview shows the upload button, with `photos` photo notes, and opens its
+    // overview.
     TIBF_File* OpenUploadable(int photos = 0) {
         StartSignedIn();
         TIBF_File* file = files->File(QStringLiteral("Acme"))
@@ -58,6 +62,8 @@ protected:
                               .DynamicUI([](JSONDynamicUIConfiguration& c) { c.isFileUploadButtonEnabled = true; })
                               .Save()
                               .file;
+        GetFileState(file)->SetIsModified(true);
+        SaveSettingsRow();
         app->SetCurrentFile(file);
         app->PresentationController().PresentView(TViewEnum::CaseData);
         clock.Advance(TControllerCaseData::kTimerMs);
@@ -177,6 +183,52 @@ TEST_F(UploadFile, AFileTheServerTakesIsGoneAndTheProjectListFollows) {
     TapDone(popup);
     EXPECT_EQ(Ctl().tempSubController, nullptr);
     EXPECT_EQ(Current(), TViewEnum::Home);
+    EXPECT_TRUE(Settle());
+}
+
+// What was changed on the overview goes to the server stamped: a to-do completed on a
+// new file that was never changed makes it a file in progress before the upload sends
+// it (leaving the overview later would stamp it only on the device).
+TEST_F(UploadFile, AChangeMadeOnTheOverviewIsStampedBeforeTheUploadSendsTheFile) {
+    StartSignedIn();
+    TIBF_File* file = files->File(QStringLiteral("Acme"))
+                          .DynamicUI([](JSONDynamicUIConfiguration& c) { c.isFileUploadButtonEnabled = true; })
+                          .Save()
+                          .file;
+    auto* todo = new TIBF_ToDo();
+    todo->SetIsAuditStep(rtl::Nullable<bool>(false));
+    todo->SetTask(QStringLiteral("Check attic"));
+    todo->SetBacklink(file);
+    file->ToDo()->Add(todo);
+    app->SaveAnchor();
+    ASSERT_EQ(file->FileState(), TEnumFileState::New);
+    ASSERT_FALSE(IsFileModified(file));
+    app->SetCurrentFile(file);
+    app->PresentationController().PresentView(TViewEnum::CaseData);
+    clock.Advance(TControllerCaseData::kTimerMs);
+
+    ASSERT_TRUE(clickRowButton(View()->lvAuditSteps, 0, QStringLiteral("ButtonRight")));
+    EXPECT_TRUE(SettleList(View()->lvAuditSteps));
+    auto* edit = dynamic_cast<TSubControllerAuditStepInfo*>(Ctl().tempSubController.get());
+    ASSERT_NE(edit, nullptr);
+    Tap(edit->view->chbCompleted);
+    Tap(edit->view->btnDone);
+    EXPECT_TRUE(Settle());
+
+    Connect(server->Port());
+    TSubControllerUploadFile* popup = TapUpload();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(RunToEnd(popup));
+    EXPECT_TRUE(record.errors.isEmpty()) << record.errors.join(QStringLiteral(" | ")).toStdString();
+    const auto posted = server->RequestsTo("POST", QStringLiteral("Files/PostOrPutFile"));
+    ASSERT_EQ(posted.size(), 1);
+    const std::unique_ptr<json::Node> sent = json::ParseUtf8(posted[0].body);
+    const json::Object* graph = sent ? sent->AsObject() : nullptr;
+    ASSERT_NE(graph, nullptr);
+    const json::Node* state = graph->Find(u"FileState");
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->ValueText(), QStringLiteral("InProgress"));
+    TapDone(popup);
     EXPECT_TRUE(Settle());
 }
 

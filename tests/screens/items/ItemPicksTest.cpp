@@ -151,6 +151,9 @@ TEST_F(ItemPicks, TheCountDialogOpensUnderTheRowOrAboveItAndReplacesTheOpenOne) 
     ASSERT_TRUE(TapSearchButton(0));
     TfrmItemCount* first = Controller().itemCountDialog.get();
     ASSERT_NE(first, nullptr);
+    // Marked, to tell it from a dialog made later at the address it leaves free.
+    constexpr int kFirstDialog = -1;
+    first->SetTag(kFirstDialog);
     const ui::RectF rect0 = list.GetItemRect(0);
     EXPECT_EQ(first->Position().y, rect0.bottom);
     EXPECT_EQ(first->Width(), std::round(rect0.Width()));
@@ -165,7 +168,7 @@ TEST_F(ItemPicks, TheCountDialogOpensUnderTheRowOrAboveItAndReplacesTheOpenOne) 
     ASSERT_TRUE(TapSearchButton(last));
     TfrmItemCount* second = Controller().itemCountDialog.get();
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(second, first);
+    EXPECT_NE(second->Tag(), kFirstDialog);  // a dialog of its own, not the first one moved
     const ui::RectF rect = list.GetItemRect(last);
     EXPECT_EQ(second->Position().y, rect.top - TfrmItemCount::kHeight);
     int dialogsShown = 0;

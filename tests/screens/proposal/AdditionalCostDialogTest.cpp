@@ -1,6 +1,6 @@
 // The additional cost and saving dialog over the proposal workspace in the window: its
 // title by kind, Done with typed values, Cancel and a tap on the grey around it
-// returning what it was given, and amounts that are no number.
+// returning what it was given, and amounts that are no number refused at Done.
 
 #include "app/StyledButtons.h"
 #include "platform/ui/Edit.h"
@@ -92,16 +92,33 @@ TEST_F(IncentiveDialog, CancelAndATapOnTheGreyReturnTheValuesGiven) {
     }
 }
 
-TEST_F(IncentiveDialog, AnAmountThatIsNoNumberIsReturnedAsZeroAnEmptyTitleAsEmpty) {
-    // Typed text that is no number reads as the box's minimum when it leaves the box.
-    for (const char* typed : {"1..2", "", ".", "-"}) {
-        SCOPED_TRACE(typed);
+TEST_F(IncentiveDialog, AnAmountThatIsNoNumberIsRefusedNamingItAnEmptiedOneIsZero) {
+    struct Case {
+        const char* typed;
+        const char* message;  // null: taken
+        double cost;
+    };
+    for (const Case& c : {Case{"1..2", "\"1..2\" is not a number.", 40}, Case{".", "\".\" is not a number.", 40},
+                          Case{"-", "\"-\" is not a number.", 40}, Case{"-0.5", "\"-0.5\" is not between 0 and 100000000.", 40},
+                          Case{"100000001", "\"100000001\" is not between 0 and 100000000.", 40}, Case{"", nullptr, 0}}) {
+        SCOPED_TRACE(c.typed);
         TSubViewFrmProposalIncentive& frame = Open(false, QStringLiteral("Permit"), 40, 0);
         TypeInto(frame.edtTitle, QString());
-        TypeInto(frame.edtIncentive, QString::fromLatin1(typed));
+        TypeInto(frame.edtIncentive, QString::fromLatin1(c.typed));
+        const qsizetype messages = dialogs.Texts().size();
         Tap(frame.btnDone);
-        EXPECT_EQ(Dto().cost, 0.0);
-        EXPECT_TRUE(Dto().title.isEmpty());
+        EXPECT_TRUE(Drain());
+        if (c.message) {
+            EXPECT_EQ(closed, 0) << "the dialog stays open";
+            ASSERT_EQ(dialogs.Texts().size(), messages + 1);
+            EXPECT_EQ(dialogs.Texts().back(), QString::fromUtf8(c.message));
+            EXPECT_EQ(frame.edtIncentive->GetText(), QString::fromLatin1(c.typed)) << "the text as typed";
+            EXPECT_EQ(Dto().title, QStringLiteral("Permit")) << "nothing taken";
+        } else {
+            EXPECT_EQ(closed, 1);
+            EXPECT_TRUE(Dto().title.isEmpty());
+        }
+        EXPECT_EQ(Dto().cost, c.cost);
         dialog.reset();
     }
 }

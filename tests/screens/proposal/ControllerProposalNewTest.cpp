@@ -11,9 +11,11 @@
 #include "app/StyledButtons.h"
 #include "documents/DynamicUIConfiguration.h"
 #include "documents/MeasuresAndProposals.h"
+#include "documents/ProposalResults.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Grid.h"
@@ -21,11 +23,13 @@
 #include "platform/ui/WebBrowser.h"
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalViewNew.h"
+#include "tests/screens/proposal/support/DayWorkspace.h"
 #include "tests/screens/proposal/support/ProposalFixture.h"
 #include "tests/support/FakeItemHooks.h"
 #include "tests/support/LogCapture.h"
 
 #include <QFile>
+#include <iterator>
 
 
 using namespace proposaltest;
@@ -380,6 +384,72 @@ TEST_F(Workspace, TheRefreshRunsTheCalculationHookOnEveryItemAndEveryNewItem) {
     EXPECT_TRUE(transformations.contains(QStringLiteral("T-SENSOR")));
     EXPECT_EQ(transformations.count(QStringLiteral("T-LED")), 1) << "collector measures only";
     EXPECT_EQ(log.LinesWith(QStringLiteral("has no area targets; evaluated as not deleted")).size(), 1);
+    Leave();
+}
+
+// ---- the fake server's day: a measure recommended in the item list ----------------------------------
+
+// Measures recommended in the item list one after the other, the workspace entered
+// after each: the rows the proposal's funding source ("Utility Rebate") prices are
+// filed at its prices on entry, before any edit, so the grid, the report server's
+// projections, the stored proposal and its stored results (read through a second
+// object manager) carry the same prices and the same funding source's incentive.
+TEST_F(DayWorkspace, ARecommendedMeasureIsFiledAtTheFundingSourcesPricesWhenTheWorkspaceIsEntered) {
+    struct Case {
+        const char* area;
+        const char* caption;
+        bool addMeasure;  // through "Add Measure" (the search the file's funding sources filter)
+        int grouping;     // the grid's grouping on entry
+        double priceMaterial, priceLabor;
+    };
+    const Case cases[] = {
+        {"Kitchen", "Occupancy Sensor Ceiling", false, 0, 110, 90},
+        {"Sales Floor", "LED Tube 4ft 15W", true, 0, 13.25, 12},
+        {"Storage", "LED High Bay 150W", true, 1, 289, 120},
+        {"Roof", "RTU 10 Ton SEER 16", true, 0, 0, 0},  // priced by the other source only
+    };
+    ASSERT_NO_FATAL_FAILURE(SynchroniseTheDay());
+    double materialPrices = 6 * 14.5;  // the kitchen's LED tubes
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const QString caption = QString::fromLatin1(c.caption);
+        SCOPED_TRACE(c.caption);
+        ASSERT_NO_FATAL_FAILURE(OpenItemList());
+        ASSERT_NO_FATAL_FAILURE(RecommendInArea(QString::fromLatin1(c.area), caption, c.addMeasure));
+        ASSERT_NO_FATAL_FAILURE(LeaveItemList());
+        ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+        ASSERT_EQ(int(Ctl().proposalDTOs->grouping), c.grouping);
+        const QString proposalID = Ctl().currentProposal->id;
+        materialPrices += c.priceMaterial;
+
+        const ItemFigures grid = GridFigures(caption);
+        EXPECT_EQ(grid.priceMaterial, c.priceMaterial);
+        EXPECT_EQ(grid.priceLabor, c.priceLabor);
+        const std::unique_ptr<ProposalResultProjections> report = ReportProjections();
+        const std::unique_ptr<ProposalResultProjections> stored = StoredResults(proposalID);
+        ASSERT_NE(stored, nullptr);
+        const ItemFigures filed = StoredProposalItem(proposalID, caption);
+        for (const auto& [where, figures] : {std::pair("report", ProjectedFigures(report.get(), caption)),
+                                             std::pair("stored results", ProjectedFigures(stored.get(), caption)),
+                                             std::pair("stored proposal", filed)}) {
+            SCOPED_TRACE(where);
+            EXPECT_EQ(figures.priceMaterial, c.priceMaterial);
+            EXPECT_EQ(figures.priceLabor, c.priceLabor);
+        }
+        const double incentive = FundingSourceIncentive(report.get());
+        EXPECT_NEAR(incentive, 0.3 * materialPrices, 1e-9);
+        EXPECT_NEAR(FundingSourceIncentive(stored.get()), incentive, 1e-9);
+        EXPECT_EQ(Label(), rtl::Format(QStringLiteral("%m"), {rtl::Variant(incentive)}));
+        if (i == 0) Screenshot(QStringLiteral("proposal_day_recommended_sensor"));
+        // The next entry in the next case's grouping.
+        if (i + 1 < std::size(cases) && cases[i + 1].grouping != c.grouping) Pick(View()->cbGrouping, cases[i + 1].grouping);
+        Leave();
+    }
+    // Entering again with nothing changed leaves the stored proposals and results as
+    // they are.
+    const QStringList before = StoredProposalsAndResults();
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    EXPECT_EQ(StoredProposalsAndResults(), before);
     Leave();
 }
 

@@ -4,7 +4,8 @@
 // when a proposal is added, the "Edit Utilities" bar and the building info it opens,
 // and the documents the report page posts to the running report server: a PDF filed as
 // signed, page images in the image document pop-up over the hidden report, and page
-// images posted while that pop-up is open, which wait for it and reach the file.
+// images posted while that pop-up is open, which wait for it and reach the file. The red
+// minus's question stands above the report, whose view gives way while it is asked.
 
 #include "app/ApplicationObject.h"
 #include "app/PresentationController.h"
@@ -22,6 +23,8 @@
 #include "platform/orm/ObjectManager.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/WebBrowser.h"
 #include "screens/case/CasePopups.h"
@@ -34,6 +37,7 @@
 #include "screens/records/RecordScreens.h"
 #include "tests/reportserver/support/RawHttpClient.h"
 #include "tests/screens/proposal/support/AnalysisFixture.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/reportserver/support/HeaderAddingProxy.h"
 #include "tests/support/LogCapture.h"
 #include "screens/frames/WebContainer.h"
@@ -332,6 +336,61 @@ TEST_F(AnalysisTab, PageImagesOpenTheImageDocumentPopupOverTheHiddenReportAndClo
     Leave();
 }
 
+// The red minus over the report: the question is drawn above the page, whose view gives
+// way (hidden, its picture drawn dimmed under the question) until a tap on "No"
+// answers it; then the view shows again, the page neither reloaded nor stopped, and the
+// back arrow leaves the workspace.
+TEST_F(AnalysisTab, TheDeleteQuestionStandsAboveTheReportAndATapAnswersIt) {
+    MakeProgram({}, {{QStringLiteral("Savings"), kSavingsPage}});
+    Enter(MakeFile(0, kAnalysisAreas, kAnalysisOptions));
+    Tap(View()->btnAddProposal);
+    ASSERT_TRUE(Settle());
+    ShowAnalysisTab();
+    ui::RecordingWebView* view = ReportView();
+    ASSERT_NE(view, nullptr);
+    view->picture = QImage(200, 200, QImage::Format_ARGB32_Premultiplied);
+    view->picture.fill(QColor(0x20, 0x80, 0xC0));
+    host->Flush();
+    ASSERT_TRUE(view->visible);
+    const QStringList loads = view->loads;
+    const int stops = view->stops;
+
+    ui::FormDialogs shown(*form);
+    ui::DialogServiceScope shownScope(shown);
+    Tap(View()->btnDeleteProposal);
+    ASSERT_NE(shown.Current(), nullptr);
+    host->Flush();
+    EXPECT_TRUE(Ctl().webCostAndSavings->Covered());
+    EXPECT_FALSE(view->visible) << "the view gives way to the question";
+    EXPECT_EQ(view->pictures, 1);
+    const QImage shot = Screenshot(QStringLiteral("proposal_analysis_delete_question"));
+    const ui::RectF page = Ctl().webCostAndSavings->AbsoluteRect();
+    EXPECT_TRUE(uitest::Near(uitest::PixelAt(shot, page.left + 20, page.top + 20), 0xFF104060, 3))
+        << "the page's picture, dimmed under the question";
+    ui::Control* no = nullptr;
+    std::vector<ui::Control*> pending{shown.Current()};
+    while (!pending.empty() && !no) {
+        ui::Control* c = pending.back();
+        pending.pop_back();
+        if (auto* t = dynamic_cast<ui::Text*>(c); t && t->Name() == QLatin1String("dialogbutton") && t->GetText() == "No") no = t;
+        pending.insert(pending.end(), c->Controls().begin(), c->Controls().end());
+    }
+    ASSERT_NE(no, nullptr);
+    const ui::RectF box = no->Parent()->AbsoluteRect();
+    EXPECT_TRUE(page.left < box.left && box.right < page.right && page.top < box.top && box.bottom < page.bottom)
+        << "the question stands over the page";
+    Tap(no);
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(shown.Current(), nullptr);
+    EXPECT_EQ(View()->lblSubTitle->GetText(), QStringLiteral("2 of 2 proposals")) << "No keeps the proposal";
+    host->Flush();
+    EXPECT_FALSE(Ctl().webCostAndSavings->Covered());
+    EXPECT_TRUE(view->visible);
+    EXPECT_EQ(view->loads, loads) << "not reloaded";
+    EXPECT_EQ(view->stops, stops) << "not stopped";
+    Leave();
+}
+
 // Page images posted while the image document pop-up is open wait and open, in the
 // order they came, once the pop-up before them has closed: every document answered
 // 200 reaches the file. Read back through a second manager on the store.
@@ -517,6 +576,49 @@ function pageImage(n) {
     show("status", "done " + created.id);
   } catch (e) {
     show("status", "failed: " + e.message);
+  }
+})();
+</script></body></html>
+)PAGE")
+               .arg(port);
+}
+
+// A report template that reads the file's global properties, as signed reports do to
+// learn whether they were signed, and then files a PDF of its report part made by
+// html2pdf. A failure is written into #status and told to the server with a request
+// to "/report/failed" (which it does not know), so the test sees it at once.
+QString GlobalsReadingTemplate(int port) {
+    return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Filed report</title>\n") +
+           InlineScript(QStringLiteral("KEL_HTML_2_PDF_JS")) +
+           QStringLiteral(R"PAGE(</head><body>
+<div id="report"><h1>Filed report</h1><p id="globals"></p></div>
+<p id="status">working</p>
+<script>
+const base = "http://127.0.0.1:%1";
+function show(id, text) { document.getElementById(id).textContent = text; }
+async function read(path) {
+  const answer = await fetch(base + path, {headers: {"Accept": "application/json"}});
+  if (!answer.ok) throw new Error("GET " + path + " answered " + answer.status);
+  return answer.json();
+}
+async function send(method, path, body) {
+  const answer = await fetch(base + path, {method: method, headers: {"Content-Type": "application/json"},
+                                           body: JSON.stringify(body)});
+  if (!answer.ok) throw new Error(method + " " + path + " answered " + answer.status);
+}
+(async () => {
+  try {
+    const globals = await read("/report/globals");
+    if (!globals || !Array.isArray(globals.items)) throw new Error("no global properties document");
+    show("globals", globals.items.length + " global properties");
+    const pdf = await html2pdf().set({margin: 20, html2canvas: {scale: 1}, jsPDF: {unit: "pt", format: "letter"}})
+                                .from(document.getElementById("report")).outputPdf("datauristring");
+    await send("POST", "/report/pdf", {identifier: "Filed Report", pdf: pdf.substring(pdf.indexOf(",") + 1),
+                                       documentType: "Report"});
+    show("status", "filed");
+  } catch (e) {
+    show("status", "failed: " + e.message);
+    fetch(base + "/report/failed?" + encodeURIComponent(e.message)).catch(() => {});
   }
 })();
 </script></body></html>
@@ -729,6 +831,64 @@ TEST_F(ReportLoopInChromium, TheReportPageReadsSignsAndSendsBackThroughTheWorksp
     EXPECT_FALSE(Answered(shown, "PUT", "/report/additionalCostItems", 200)) << "the view changes nothing";
     const QImage image(shot);
     EXPECT_FALSE(image.isNull()) << "no screenshot from chromium";
+    Leave();
+}
+
+// The report page of a file that has no global properties (null, as it stays after
+// the overview was looked at): loaded in the workspace's web view, it reads them (an
+// empty list, readable by the page from its own origin) and files its PDF; the file
+// still has none.
+TEST_F(ReportLoopInChromium, APageReadsTheGlobalsOfAFileWithoutAnyAndFilesItsPdf) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "not under ThreadSanitizer: starting the browser forks a process with threads";
+#endif
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (browser.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/setup installs it): the report page was not tried in a browser";
+    ASSERT_FALSE(ScriptResourceText(QStringLiteral("KEL_HTML_2_PDF_JS")).isEmpty()) << "scripts/setup installs the packages";
+    KELVANE_NEED_FREE_PORT(serverPort, kPortWaitMs, QStringLiteral("the report page"));
+
+    MakeProgram({}, {{QStringLiteral("Filed Report"), GlobalsReadingTemplate(serverPort)}});
+    TIBF_File* file = MakeFile(0, kAnalysisAreas, kAnalysisOptions);
+    const rtl::TGUID id = file->ID;
+    ASSERT_FALSE(file->GlobalScriptProperties().HasValue());
+    Enter(file);
+    ASSERT_EQ(servers->RunningPort(), serverPort);
+    ASSERT_FALSE(ReportView()->loads.isEmpty());
+    const QString page = ReportView()->loads.last();
+    ASSERT_EQ(page, QDir(GetHTMLTempFolder()).filePath(QStringLiteral("tempReport.html")));
+    EXPECT_FALSE(file->GlobalScriptProperties().HasValue()) << "entering the workspace wrote none";
+
+    const QList<HeaderAddingProxy::Exchange> exchanges =
+        RunChromium(browser, {}, QUrl::fromLocalFile(page).toString(), [](const HeaderAddingProxy& proxy) {
+            const QList<HeaderAddingProxy::Exchange> so = proxy.Exchanges();
+            return proxy.Saw("POST", "/report/pdf", 200) ||
+                   std::any_of(so.begin(), so.end(),
+                               [](const HeaderAddingProxy::Exchange& e) { return e.path.startsWith("/report/failed"); });
+        });
+    QStringList seen;
+    for (const HeaderAddingProxy::Exchange& e : exchanges)
+        if (e.path.startsWith('/'))
+            seen << QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(e.method), QString::fromLatin1(e.path)).arg(e.status);
+    EXPECT_TRUE(seen.contains(QStringLiteral("GET /report/globals 200"))) << seen.join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(seen.contains(QStringLiteral("POST /report/pdf 200"))) << seen.join(QStringLiteral(", ")).toStdString();
+
+    // The PDF is among the file's documents, read back through a second manager; the
+    // file still has no global properties.
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    TIBF_File* stored = store.Find<TIBF_File>(id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_FALSE(stored->GlobalScriptProperties().HasValue()) << stored->GlobalScriptProperties().ValueOrDefault().toStdString();
+    std::unique_ptr<TSignableDocuments> documents = documentlist::Read(stored);
+    ASSERT_TRUE(documents);
+    const TSignableDocument* pdf = nullptr;
+    for (const TSignableDocument* document : documents->documents)
+        if (document->name == QLatin1String("Filed Report")) pdf = document;
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_TRUE(pdf->isPDF);
+    EXPECT_EQ(pdf->documentType, QStringLiteral("Report"));
+    ASSERT_EQ(pdf->pages.Count(), 1);
+    EXPECT_TRUE(PassesQpdfCheck(QDir(GetPhotoFolder()).filePath(pdf->pages[0])));
     Leave();
 }
 

@@ -9,7 +9,9 @@
 #include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalResults.h"
 #include "engine/proposal/MeasuresEngine.h"
+#include "model/LocalDatabase.h"
 #include "model/ProjectFile.h"
+#include "platform/orm/ObjectManager.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Grid.h"
@@ -24,6 +26,7 @@
 #include "tests/screens/proposal/support/ProposalFixture.h"
 
 #include <QWidget>
+#include <iterator>
 
 using namespace proposaltest;
 
@@ -114,7 +117,85 @@ protected:
         return item ? item->totalCost : -1;
     }
     TSubControllerProposalIncentive* Dialog() const { return Ctl().incentiveDialog; }
+    // The entries of the file's first proposal as a second object manager reads them.
+    static std::vector<Entry> StoredEntries(const TIBF_File* file, bool savings) {
+        TLocalDatabase second;
+        auto* stored = second.ObjectManager()->Find<TIBF_File>(file->ID);
+        std::vector<Entry> entries;
+        TMeasuresEngine engine;
+        if (!stored || !engine.SetFile(stored) || engine.GetProposals()->items.Count() == 0) return entries;
+        const Proposal* proposal = engine.GetProposals()->items[0];
+        if (savings)
+            for (const ManualIncentive* item : proposal->additionalProposalIncentives)
+                entries.push_back({item->title, item->amount});
+        else
+            for (const AdditionalCostItem* item : proposal->additionalCosts) entries.push_back({item->title, item->cost});
+        return entries;
+    }
 };
+
+// Amounts typed in the dialog of either grid: a text that reads as a number from 0 up
+// is taken, an emptied box as 0 (the user cleared the amount); a text that is no
+// number, or a number outside the box's range, is refused at Done with a message
+// naming it, the dialog staying open with the text as typed and nothing taken. What
+// was stored is read back through a second object manager.
+TEST_F(OtherCosts, AmountsThatDoNotReadAreRefusedNamingThemAndNothingIsStored) {
+    struct Case {
+        const char* typed;
+        bool taken;
+        double value;         // taken
+        const char* message;  // refused
+    };
+    const Case cases[] = {
+        {"12.5", true, 12.5, nullptr},
+        {"-3", false, 0, "\"-3\" is not between 0 and 100000000."},
+        {"1-2", false, 0, "\"1-2\" is not a number."},
+        {"-", false, 0, "\"-\" is not a number."},
+        {"1.2.3", false, 0, "\"1.2.3\" is not a number."},
+        {"", true, 0, nullptr},
+    };
+    // One cost and one saving for each case, at 40 and its place.
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < std::size(cases); ++i) entries.push_back({QStringLiteral("Entry %1").arg(i), 40.0 + double(i)});
+    TIBF_File* file = FileWith(entries, entries);
+    EnterTab(file);
+    bool shot = false;
+    for (const bool savings : {false, true})
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(std::string(savings ? "saving " : "cost ") + c.typed);
+            TapGridCell(savings, C::colAcCost, int(i));
+            ASSERT_TRUE(Dialog());
+            const qsizetype messages = dialogs.Texts().size();
+            TypeInto(Dialog()->view->edtIncentive, QString::fromLatin1(c.typed));
+            Tap(Dialog()->view->btnDone);
+            EXPECT_TRUE(Drain());
+            if (c.taken) {
+                EXPECT_EQ(dialogs.Texts().size(), messages);
+                EXPECT_EQ(Entries(savings)[i].value, c.value);
+                EXPECT_TRUE(Settle());
+                EXPECT_FALSE(Ctl().tempSubController);
+                continue;
+            }
+            ASSERT_EQ(dialogs.Texts().size(), messages + 1);
+            EXPECT_EQ(dialogs.Texts().back(), QString::fromUtf8(c.message));
+            ASSERT_TRUE(Dialog()) << "the dialog stays open";
+            EXPECT_EQ(Dialog()->view->edtIncentive->GetText(), QString::fromLatin1(c.typed));
+            EXPECT_EQ(Entries(savings)[i].value, 40.0 + double(i));
+            if (!shot) shot = !Screenshot(QStringLiteral("proposal_other_costs_refused_amount")).isNull();
+            Tap(Dialog()->view->btnCancel);
+            EXPECT_TRUE(Settle());
+            EXPECT_FALSE(Ctl().tempSubController);
+        }
+    Leave();
+    for (const bool savings : {false, true}) {
+        const std::vector<Entry> stored = StoredEntries(file, savings);
+        ASSERT_EQ(stored.size(), std::size(cases));
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(stored[i].value, cases[i].taken ? cases[i].value : 40.0 + double(i))
+                << (savings ? "saving " : "cost ") << cases[i].typed;
+    }
+}
 
 TEST_F(OtherCosts, ThePlusRowAddsANewEntryShownAsMoneyZeroAfterTheDeferredRefresh) {
     struct Case {

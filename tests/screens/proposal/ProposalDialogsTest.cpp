@@ -91,7 +91,12 @@ protected:
             if (list->ItemByIndex(i)->IsChecked()) checked << list->ItemByIndex(i)->GetText();
         return checked;
     }
-    static double Num(const TProposalNumberBox* box) { return TSubControllerProposalItemCost::ReadNumber(box->GetText()); }
+    static double Num(const TProposalNumberBox* box) {
+        double value = -1;
+        QString message;
+        EXPECT_TRUE(box->ReadValue(value, message)) << message.toStdString();
+        return value;
+    }
 
     TIBF_File* file = nullptr;
     std::unique_ptr<TSubControllerProposalItemCost> costDialog;
@@ -152,6 +157,37 @@ TEST_F(CostAndFilterDialogs, TheTaxFollowsThePricesInTheBoxesAndDoneReturnsThem)
     EXPECT_DOUBLE_EQ(dto.taxInstallation, 3.52);
     EXPECT_DOUBLE_EQ(dto.costMaterial, 100);
     EXPECT_EQ(dto.row, 7);
+}
+
+// Apply reads the boxes it works from: one that does not read is named and nothing
+// changes.
+TEST_F(CostAndFilterDialogs, AMarginOrTaxOverABoxThatDoesNotReadIsNamedAndChangesNothing) {
+    TSubViewFrmProposalItemCost& view = OpenCost(100, 40, 3, 7);
+    Pick(view.cbMarginSelector, 0);
+    Pick(view.cbTaxSelector, 0);
+    struct Case {
+        TProposalNumberBox* box;
+        const char* typed;
+        TKelvaneButton* apply;
+        const char* message;
+    };
+    for (const Case& c : {Case{view.edtPriceMargin, "1-2", view.btnApplyMargin, "\"1-2\" is not a number."},
+                          Case{view.edtCostLabor, "4-", view.btnApplyMargin, "\"4-\" is not a number."},
+                          Case{view.edtTax, "-8", view.btnApplyTax, "\"-8\" is not between 0 and 10000."},
+                          Case{view.edtPriceMaterial, "1.2.3", view.btnApplyTax, "\"1.2.3\" is not a number."}}) {
+        SCOPED_TRACE(c.typed);
+        const QString kept = c.box->GetText();
+        TypeInto(c.box, QString::fromLatin1(c.typed));
+        Tap(c.apply);
+        EXPECT_TRUE(Drain());
+        EXPECT_EQ(LastDialog(), QString::fromUtf8(c.message));
+        EXPECT_EQ(view.edtPriceMaterial->GetText(), c.box == view.edtPriceMaterial ? QString::fromLatin1(c.typed) : QStringLiteral("3"));
+        EXPECT_EQ(view.edtPriceLabor->GetText(), QStringLiteral("7"));
+        EXPECT_EQ(view.edtTaxMaterial->GetText(), QStringLiteral("1"));
+        EXPECT_EQ(view.edtTaxInstallation->GetText(), QStringLiteral("2"));
+        TypeInto(c.box, kept);
+    }
+    EXPECT_EQ(closed, 0);
 }
 
 TEST_F(CostAndFilterDialogs, CancelAndTheGreyAroundReturnTheValuesGiven) {

@@ -25,12 +25,12 @@
 #include "platform/ui/NumberBox.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/TextControl.h"
+#include "screens/items/RecommendedInfoPopup.h"
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalDialogs.h"
 #include "screens/proposal/ProposalViewNew.h"
 #include "sync/SyncJob.h"
-#include "tests/screens/proposal/support/AnalysisFixture.h"
-#include "tools/fakeserver/DayFixture.h"
+#include "tests/screens/proposal/support/DayWorkspace.h"
 
 #include <QWidget>
 
@@ -87,6 +87,17 @@ protected:
                     for (const AreaTarget* target : a.targets) stored.used.push_back(target->usedInProposal);
                 }
         return stored;
+    }
+    // The unit labor cost of the proposal's clone of the transformation.
+    double StoredCostLabor(TIBF_File* file, const QString& transformationID) {
+        TMeasuresEngine engine;
+        engine.SetFile(file);
+        const Proposals* proposals = engine.GetProposals();
+        if (!proposals || proposals->items.Count() == 0) return -1;
+        for (const Measure* measure : engine.GetMeasuresForProposal(proposals->items[0]->id))
+            for (const TransformationV1* t : measure->transformations)
+                if (t->id == transformationID && t->actionV1) return t->actionV1->unitInstallationCost;
+        return -1;
     }
     void OpenPriceEditor() {
         Tap(View()->btnEditPrice);
@@ -416,91 +427,73 @@ TEST_F(ItemTab, ARowWhoseTransformationVanishedIsSkippedByTheWriteBack) {
     EXPECT_EQ(StoredValues(file, QStringLiteral("T-FAN")).priceMaterial, 330);
 }
 
-// ---- the fake server's day: one figure for the funding source's incentive --------------------------
-
-// The site assessment of the fake server's day, synchronised into the store as the
-// welcome screen does, in the workspace with its report server: its proposal
-// "Lighting Upgrade" exchanges the kitchen's T12 lamps for six LED tubes (cost $9.50
-// and $6.00 a lamp, priced $14.50 and $13.00 from the funding source "Utility
-// Rebate"), with 30 % of the material prices as the funding source's incentive.
-class DayWorkspace : public AnalysisFixture {
-protected:
-    void SetUp() override {
-        AnalysisFixture::SetUp();
-        day = std::make_unique<fakeserver::DayFixture>(*server);
-    }
-
-    // Signs in, synchronises the definitions, programs and files, and enters the
-    // workspace on the site assessment.
-    void EnterTheSiteAssessment() {
-        SignIn();
-        auto* job = new TKVESyncThread(server->Address(), QString::fromLatin1(testsupport::FakeServer::UserName),
-                                       QString::fromLatin1(testsupport::FakeServer::Password), app.get());
-        bool done = false, completed = false;
-        QString error;
-        job->OnDone = [&](rtl::TObject* sender) {
-            auto* finished = static_cast<TKVESyncThread*>(sender);
-            completed = finished->Outcome() == TKVEJobOutcome::Completed && finished->Success();
-            error = finished->errorString;
-            done = true;
-            delete finished;
-        };
-        job->SetStages({kvessConnect, kvessGetUser, kvessGetDefinitions, kvessGetPrograms, kvessGetFiles, kvessDisConnect});
-        job->Execute();
-        ASSERT_TRUE(Pump([&] { return done; }, 60000));
-        ASSERT_TRUE(Pump([] { return TWorkerThread::RunningCount() == 0; }, 10000));
-        ASSERT_TRUE(completed) << error.toStdString();
-        // What the welcome screen does after its first synchronisation.
-        app->ResetAccountObjects();
-        app->Database()->ClearObjectManager();
-        app->StartupObject().ReloadSettings();
-        app->StartupObject().CheckAnchorObject();
-        ValueListClassMappings().Initialize(*app->ObjectManager());
-        AreaItemClassMappings().Initialize(*app->ObjectManager());
-        app->RefreshAnchor();
-        app->RehashFiles();
-        app->LoadProgramCaches();
-        Start();
-        TIBF_File* file = nullptr;
-        for (TIBF_File* local : LocalFiles())
-            if (local->ID.ToString() == fakeserver::DayFixture::SiteAssessmentID()) file = local;
-        ASSERT_NE(file, nullptr);
-        app->SetCurrentFile(file);
-        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::EditProposalNew));
-        Drain();
-    }
-
-    // The funding source's incentive as the workspace shows it ("-> Incentive amount")
-    // and as the report page totals the incentives of the report server's projections.
-    QString Label() const { return View()->lblFundingSourceIncentiveAmkount->GetText(); }
-    double ReportIncentives() {
-        const RawHttpAnswer answer = Send(servers->RunningPort(), "GET", "/report/resultProjections");
-        EXPECT_EQ(answer.status, 200);
-        const std::unique_ptr<ProposalResultProjections> shown =
-            json::JsonToObject<ProposalResultProjections>(QStringView(QString::fromUtf8(answer.body)));
-        const ProposalResultProjectionToFile* f = shown ? shown->fileProjection.get() : nullptr;
-        if (!f) return -1;
-        return f->incentiveAmount->totalCost + f->proposalIncentiveAmount->totalCost +
-               f->proposalFundingSourceIncentiveAmount->totalCost;
-    }
-    // The funding source's incentive of each proposal in the file's stored results,
-    // read through a second object manager.
-    std::vector<double> StoredIncentives() {
+// Each field of the cost dialog takes a text that reads as a number within its range,
+// and an emptied field as 0 (the user cleared it); a text that is no number, or a
+// number below 0, is refused at Done with a message naming it: the dialog stays open
+// with the text as typed and nothing reaches the row or the store (read back through a
+// second object manager after leaving).
+TEST_F(ItemTab, EachFieldOfTheCostDialogRefusesATextThatIsNoNumberNamingIt) {
+    using Box = TProposalNumberBox * TSubViewFrmProposalItemCost::*;
+    struct Case {
+        const char* typed;
+        Box box;
+        int field;  // in Stored order: price material, price labor, tax material, tax installation, cost material, cost labor
+        bool taken;
+        double value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"12.5", &TSubViewFrmProposalItemCost::edtCostMaterial, 4, true, 12.5, nullptr},
+        {"-3", &TSubViewFrmProposalItemCost::edtCostLabor, 5, false, 0, "\"-3\" is not between 0 and 100000000."},
+        {"1-2", &TSubViewFrmProposalItemCost::edtPriceMaterial, 0, false, 0, "\"1-2\" is not a number."},
+        {"-", &TSubViewFrmProposalItemCost::edtPriceLabor, 1, false, 0, "\"-\" is not a number."},
+        {"1.2.3", &TSubViewFrmProposalItemCost::edtTaxMaterial, 2, false, 0, "\"1.2.3\" is not a number."},
+        {"", &TSubViewFrmProposalItemCost::edtTaxInstallation, 3, true, 0, nullptr},
+    };
+    const std::vector<double> given = {400, 150, 5, 6, 300, 100};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TIBF_File* file = MakeFile(0, {{QStringLiteral("Kitchen"), {{QStringLiteral("Fan"), QStringLiteral("Fans")}}}},
+                                   {{QStringLiteral("T-FAN"), QStringLiteral("exchange"), QStringLiteral("Fan"),
+                                     QStringLiteral("EC Fan"), QStringLiteral("Fans"), {{QStringLiteral("Kitchen"), 1}},
+                                     {300, 100, 400, 150, 5, 6}}});
+        Enter(file);
+        const QString before = RowText(0);
+        TapCell(Col::colPiPriceMaterial, 0);
+        auto* dialog = dynamic_cast<TSubControllerProposalItemCost*>(Ctl().tempSubController.get());
+        ASSERT_NE(dialog, nullptr);
+        TProposalNumberBox* box = dialog->view->*c.box;
+        const qsizetype messages = dialogs.Texts().size();
+        TypeInto(box, QString::fromLatin1(c.typed));
+        Tap(dialog->view->btnDone);
+        EXPECT_TRUE(Drain());
+        if (c.taken) {
+            EXPECT_EQ(dialogs.Texts().size(), messages);
+            EXPECT_TRUE(Settle());
+            EXPECT_EQ(Ctl().tempSubController, nullptr);
+        } else {
+            ASSERT_EQ(dialogs.Texts().size(), messages + 1);
+            EXPECT_EQ(dialogs.Texts().back(), QString::fromUtf8(c.message));
+            ASSERT_EQ(Ctl().tempSubController.get(), dialog) << "the dialog stays open";
+            EXPECT_EQ(box->GetText(), QString::fromLatin1(c.typed));
+            Tap(dialog->view->btnCancel);
+            EXPECT_TRUE(Settle());
+            EXPECT_EQ(RowText(0), before);
+        }
+        Leave();
+        // What was stored, through a second object manager.
         TLocalDatabase second;
-        const auto* file =
-            second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(fakeserver::DayFixture::SiteAssessmentID()));
-        EXPECT_NE(file, nullptr);
-        meta::TObjectList<ProposalResultProjections> read;
-        const std::unique_ptr<AllProposalResults> stored =
-            AllProposalResults::FromJSONString(file ? file->ProposalResults().ValueOrDefault() : QString(), read);
-        std::vector<double> incentives;
-        for (const ProposalResultProjections* entry : stored->items)
-            incentives.push_back(entry->fileProjection->proposalFundingSourceIncentiveAmount->totalCost);
-        return incentives;
+        auto* stored = second.ObjectManager()->Find<TIBF_File>(file->ID);
+        ASSERT_NE(stored, nullptr);
+        const Stored values = StoredValues(stored, QStringLiteral("T-FAN"));
+        const double read[] = {values.priceMaterial, values.priceLabor, values.taxMaterial, values.taxInstallation,
+                               values.costMaterial, StoredCostLabor(stored, QStringLiteral("T-FAN"))};
+        for (int field = 0; field < 6; ++field)
+            EXPECT_EQ(read[field], c.taken && field == c.field ? c.value : given[size_t(field)]) << "field " << field;
     }
+}
 
-    std::unique_ptr<fakeserver::DayFixture> day;
-};
+// ---- the fake server's day: one figure for the funding source's incentive --------------------------
 
 // A margin applied to the proposal's prices: the incentive follows the new material
 // prices at once, the same figure in the workspace and on the report page, and in the
@@ -535,5 +528,170 @@ TEST_F(DayWorkspace, AfterAMarginTheWorkspaceTheReportAndTheStoredResultsShowOne
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_NEAR(stored[0], incentive, 1e-9);
 }
+
+// The price editor's drop-down lists the file's funding sources (its comma text read as
+// the program reads it), the proposal's selected and the prompt hidden; picking the
+// other source prices the items from its list, and the proposal's source, the
+// incentive, the report page and the stored proposal follow at once.
+TEST_F(DayWorkspace, TheAllocationListsTheFilesSourcesAndAPickPricesTheProposalAndItsIncentive) {
+    ASSERT_NO_FATAL_FAILURE(EnterTheSiteAssessment());
+    const QString proposalID = Ctl().currentProposal->id;
+    Tap(View()->btnEditPrice);
+    ui::ComboBox* box = View()->cbFundingSource;
+    EXPECT_EQ(box->Items().ToStringList(), QStringList({"Utility Rebate", "State Energy Fund"}));
+    EXPECT_EQ(box->SelectedText(), QStringLiteral("Utility Rebate"));
+    EXPECT_FALSE(View()->lblFundingSourcePrompt->Visible());
+    EXPECT_EQ(Label(), QStringLiteral("$26.10"));
+    Screenshot(QStringLiteral("proposal_day_allocation"));
+    Tap(box);
+    ASSERT_TRUE(box->DroppedDown());
+    Screenshot(QStringLiteral("proposal_day_allocation_list"));
+    Tap(box->ListBox()->ItemByIndex(1));
+    Drain();
+    EXPECT_EQ(box->SelectedText(), QStringLiteral("State Energy Fund"));
+    EXPECT_FALSE(View()->lblFundingSourcePrompt->Visible());
+    EXPECT_EQ(View()->edtFundingSourceIncentivePercentage->GetText(), QStringLiteral("0")) << "the source's default";
+    EXPECT_EQ(RowText(0), QStringLiteral("LED Tube 4ft 18W | 6 | $15.75 | $13.50 | $0.91 | $30.16 | $9.50 | $6.00 | $15.50"));
+    const double incentive = 0.3 * 6 * 15.75;  // the proposal's 30 % of the new material prices
+    EXPECT_EQ(Label(), QStringLiteral("$28.35"));
+    EXPECT_NEAR(ReportIncentives(), incentive, 1e-9);
+    EXPECT_EQ(Ctl().currentProposal->selectedFundingSourceName, QStringLiteral("State Energy Fund"));
+    Settle();
+
+    Leave();
+    EXPECT_EQ(StoredFundingSource(proposalID), QStringLiteral("State Energy Fund"));
+    const ItemFigures stored = StoredProposalItem(proposalID, QStringLiteral("LED Tube 4ft 18W"));
+    EXPECT_EQ(stored.priceMaterial, 15.75);
+    EXPECT_EQ(stored.priceLabor, 13.5);
+    const std::vector<double> incentives = StoredIncentives();
+    ASSERT_EQ(incentives.size(), 1u);
+    EXPECT_NEAR(incentives[0], incentive, 1e-9);
+
+    // Entering again shows the source picked.
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    EXPECT_EQ(View()->cbFundingSource->SelectedText(), QStringLiteral("State Energy Fund"));
+    EXPECT_FALSE(View()->lblFundingSourcePrompt->Visible());
+    EXPECT_EQ(Label(), QStringLiteral("$28.35"));
+    Leave();
+}
+
+// A cost typed in the cost dialog belongs to the measure, prices and taxes to the
+// proposal: each stays through a tab switch, a switch of proposal, leaving and
+// entering again, the recommended info of the item in the item list and a new start
+// of the program; the cost reaches the file's measure (its action and its new item)
+// and every proposal, whose own prices stay, ungrouped and grouped by area.
+TEST_F(DayWorkspace, ATypedCostPriceAndTaxStayAndTheCostReachesTheMeasureAndEveryProposal) {
+    ASSERT_NO_FATAL_FAILURE(EnterTheSiteAssessment());
+    const QString led = QStringLiteral("LED Tube 4ft 18W");
+    const QString first = Ctl().currentProposal->id;
+    // A second proposal (the prices copied), whose labor price is its own; back to the first.
+    Tap(View()->btnAddProposal);
+    Drain();
+    const QString second = Ctl().currentProposal->id;
+    ASSERT_NE(second, first);
+    TapCell(Col::colPiPriceLabor, 0);
+    auto* dialog = dynamic_cast<TSubControllerProposalItemCost*>(Ctl().tempSubController.get());
+    ASSERT_NE(dialog, nullptr);
+    TypeInto(dialog->view->edtPriceLabor, QStringLiteral("11"));
+    Tap(dialog->view->btnDone);
+    Settle();
+    Tap(View()->btnPreviousProposal);
+    Drain();
+    ASSERT_EQ(Ctl().currentProposal->id, first);
+
+    // Material cost 20, labor price 30, material tax 1.5 on the LED row.
+    TapCell(Col::colPiCostMaterial, 0);
+    dialog = dynamic_cast<TSubControllerProposalItemCost*>(Ctl().tempSubController.get());
+    ASSERT_NE(dialog, nullptr);
+    TypeInto(dialog->view->edtCostMaterial, QStringLiteral("20"));
+    TypeInto(dialog->view->edtPriceLabor, QStringLiteral("30"));
+    TypeInto(dialog->view->edtTaxMaterial, QStringLiteral("1.5"));
+    Tap(dialog->view->btnDone);
+    Settle();
+    const QString typed = QStringLiteral("LED Tube 4ft 18W | 6 | $14.50 | $30.00 | $1.50 | $46.00 | $20.00 | $6.00 | $26.00");
+    EXPECT_EQ(GridRow(led), typed);
+    const auto expectKept = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(Ctl().currentProposal->id, first);
+        EXPECT_EQ(GridRow(led), typed);
+        const std::unique_ptr<ProposalResultProjections> report = ReportProjections();
+        const ItemFigures shown = ProjectedFigures(report.get(), led);
+        EXPECT_EQ(shown.costMaterial, 20);
+        EXPECT_EQ(shown.priceLabor, 30);
+        EXPECT_EQ(shown.taxMaterial, 1.5);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(TapTab(View()->tabOtherCostSavings));
+    ASSERT_NO_FATAL_FAILURE(TapTab(View()->tabProposedItemCost));
+    expectKept("after a tab switch");
+    // The other proposal: the measure's cost, its own prices.
+    Tap(View()->btnNextProposal);
+    Drain();
+    ASSERT_EQ(Ctl().currentProposal->id, second);
+    EXPECT_EQ(GridRow(led), QStringLiteral("LED Tube 4ft 18W | 6 | $14.50 | $11.00 | $0.91 | $26.41 | $20.00 | $6.00 | $26.00"));
+    Tap(View()->btnPreviousProposal);
+    Drain();
+    expectKept("after a switch of proposal");
+
+    Leave();
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    expectKept("entered again");
+    Leave();
+    const ItemFigures stored = StoredProposalItem(first, led);
+    EXPECT_EQ(stored.costMaterial, 20);
+    EXPECT_EQ(stored.priceLabor, 30);
+    EXPECT_EQ(stored.taxMaterial, 1.5);
+    EXPECT_EQ(stored.priceMaterial, 14.5);
+    EXPECT_EQ(StoredProposalItem(second, led).costMaterial, 20);
+    EXPECT_EQ(StoredProposalItem(second, led).priceLabor, 11);
+    EXPECT_EQ(StoredCollectorItem(led).costMaterial, 20);
+    EXPECT_EQ(StoredCollectorItem(led).costLabor, 6);
+    EXPECT_EQ(StoredCollectorItemCosts(led), std::make_optional(std::make_pair(20.0, 6.0)));
+
+    // The recommended info of the item shows the measure's cost; its Done keeps it.
+    ASSERT_NO_FATAL_FAILURE(OpenItemList());
+    TSubControllerRecommendedInfo* info = OpenRecommendedInfo(led);
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->ShownItem(), nullptr);
+    EXPECT_EQ(info->ShownItem()->MaterialCost(), rtl::Nullable<double>(20));
+    Tap(info->Frame()->btnDone);
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(LeaveItemList());
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    expectKept("after the recommended info");
+    Leave();
+
+    ASSERT_NO_FATAL_FAILURE(RestartTheProgram());
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    expectKept("after a new start");
+    Leave();
+    EXPECT_EQ(StoredProposalItem(first, led).costMaterial, 20);
+    EXPECT_EQ(StoredProposalItem(first, led).priceLabor, 30);
+    EXPECT_EQ(StoredProposalItem(first, led).taxMaterial, 1.5);
+
+    // Grouped by area the cost goes the same way: labor cost 7 on the kitchen's row.
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    Pick(View()->cbGrouping, 1);
+    Drain();
+    const int kitchenLed = int(Column(Col::colPiProposedItem).indexOf(led));
+    ASSERT_GE(kitchenLed, 0);
+    TapCell(Col::colPiCostLabor, kitchenLed);
+    dialog = dynamic_cast<TSubControllerProposalItemCost*>(Ctl().tempSubController.get());
+    ASSERT_NE(dialog, nullptr);
+    TypeInto(dialog->view->edtCostLabor, QStringLiteral("7"));
+    Tap(dialog->view->btnDone);
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(TapTab(View()->tabOtherCostSavings));
+    ASSERT_NO_FATAL_FAILURE(TapTab(View()->tabProposedItemCost));
+    EXPECT_EQ(GridFigures(led).costLabor, 7);
+    EXPECT_EQ(GridFigures(led).priceLabor, 30);
+    Pick(View()->cbGrouping, 0);
+    Drain();
+    Leave();
+    EXPECT_EQ(StoredCollectorItemCosts(led), std::make_optional(std::make_pair(20.0, 7.0)));
+    for (const QString& proposal : {first, second}) EXPECT_EQ(StoredProposalItem(proposal, led).costLabor, 7);
+    EXPECT_EQ(StoredProposalItem(second, led).priceLabor, 11);
+}
+
 
 }  // namespace

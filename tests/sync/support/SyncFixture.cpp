@@ -229,4 +229,6 @@ bool SyncFixture::StoresArea(const QString& id) const {
     return SecondManager(*app)->Find<TIBF_Area>(rtl::TGUID::FromString(id)) != nullptr;
 }
 
+std::unique_ptr<orm::TObjectManager> SyncFixture::StoreReader() const { return SecondManager(*app); }
+
 }  // namespace testsupport

@@ -109,6 +109,9 @@ protected:
     StoredFile Stored(const QString& id) const;
     // Whether the store holds a row of the area (through a second manager).
     bool StoresArea(const QString& id) const;
+    // A second manager on the application's database file that has loaded nothing, to
+    // read what the store holds.
+    std::unique_ptr<orm::TObjectManager> StoreReader() const;
 
     std::unique_ptr<TempDocuments> documents;
     std::unique_ptr<FakeServer> server;

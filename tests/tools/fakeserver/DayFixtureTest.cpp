@@ -37,6 +37,7 @@
 #include "platform/log/WorkerThread.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Form.h"
 #include "screens/items/DetailViewLayoutGenerator.h"
@@ -49,6 +50,8 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -208,7 +211,47 @@ TEST_F(DayFixtureTest, TheFirstSynchronisationBringsEveryScreenItsData) {
     EXPECT_EQ(assessment->Operating_Schedules()->Count(), 3);
     EXPECT_EQ(assessment->ToDo()->Count(), 1);
     EXPECT_EQ(assessment->ClientInfo()->S100_10().ValueOrDefault(), QStringLiteral("CLR-2025-0417"));
-    EXPECT_EQ(assessment->SelectedFundingSources().ValueOrDefault(), QStringLiteral("Utility Rebate"));
+    // Comma texts read through the program's own reader, as the program wrote them:
+    // each name whole (a name with a blank quoted), each naming what it selects.
+    const auto expectCommaText = [](const rtl::Nullable<QString>& text, const QStringList& names,
+                                    const QStringList& known, const char* what) {
+        SCOPED_TRACE(what);
+        const QStringList read = rtl::SplitCommaText(text.ValueOrDefault());
+        EXPECT_EQ(read, names);
+        if (text.HasValue()) {
+            EXPECT_EQ(rtl::JoinCommaText(read), text.Value()) << "not as the program writes it";
+        }
+        for (const QString& name : read) EXPECT_TRUE(known.contains(name)) << name.toStdString();
+    };
+    QStringList classIdentifiers;
+    for (const TIBF_AreaItemClassMappingModule* module : store.FindAll<TIBF_AreaItemClassMappingModule>())
+        for (const TIBF_AreaItemClassMapping* entry : *module->ClassMappings()) classIdentifiers << entry->ClassIdentifier();
+    for (const char* name : {"Harbor Street Bakery", "Northside Dental", "Lakeview Public Library"}) {
+        const FileCase& c = *std::find_if(std::begin(files), std::end(files),
+                                          [&](const FileCase& f) { return qstrcmp(f.company, name) == 0; });
+        auto* file = store.Find<TIBF_File>(rtl::TGUID::FromString(c.id));
+        ASSERT_NE(file, nullptr);
+        SCOPED_TRACE(name);
+        QStringList sourceNames;
+        const std::unique_ptr<TFundingSources> sources = ReadFundingSources(file->_Program()->FundingSources().ValueOrDefault());
+        for (const FundingSource* source : sources->fundingSources) sourceNames << source->name;
+        const QStringList selected = c.id == DayFixture::SiteAssessmentID()
+                                         ? QStringList{"Utility Rebate", "State Energy Fund"}
+                                         : QStringList{"Utility Rebate"};
+        expectCommaText(file->SelectedFundingSources(), selected, sourceNames, "SelectedFundingSources");
+        expectCommaText(file->SelectedPrograms(), {}, {}, "SelectedPrograms");
+        const std::unique_ptr<Proposals> fileProposals = ReadProposalsDocument(file->FileProposals());
+        for (const Proposal* proposal : fileProposals->items)
+            expectCommaText(proposal->classIdentifierFilter, {}, classIdentifiers,
+                            "a proposal's classIdentifierFilter");
+    }
+    for (const TIBF_AreaItemClassMappingModule* module : store.FindAll<TIBF_AreaItemClassMappingModule>())
+        for (TIBF_AreaItemClassMapping* entry : *module->ClassMappings()) {
+            SCOPED_TRACE(entry->ClassIdentifier().toStdString());
+            QStringList groups;
+            for (const TIBF_MappingProperty* property : *entry->Properties()) groups << property->DisplayGroup();
+            expectCommaText(entry->DisplayGroups(), rtl::SplitCommaText(entry->DisplayGroups()), groups, "DisplayGroups");
+        }
     EXPECT_EQ(ReadMeasuresDocument(assessment->FileMeasures())->items.Count(), 2);
     const std::unique_ptr<Proposals> proposals = ReadProposalsDocument(assessment->FileProposals());
     ASSERT_EQ(proposals->items.Count(), 1);
@@ -345,6 +388,13 @@ TEST_F(DayFixtureTest, TheFirstSynchronisationBringsEveryScreenItsData) {
                                            QRegularExpression::CaseInsensitiveOption);
     EXPECT_FALSE(remote.match(report).hasMatch());
     EXPECT_TRUE(report.contains(QStringLiteral("const base = \"http://127.0.0.1:31500\"")));
+    // It waits for a hand: its own script (the last one) puts no signature on the pad and
+    // files only from its button "File the signed report" (the program's day test signs
+    // and files it through the window).
+    const QString own = report.mid(report.lastIndexOf(QStringLiteral("<script>")));
+    EXPECT_FALSE(own.contains(QStringLiteral("fromData(")));
+    EXPECT_EQ(own.count(QStringLiteral("fileReport()")), 2) << "its definition and the button's call";
+    EXPECT_TRUE(report.contains(QStringLiteral("<button id=\"send\">File the signed report</button>")));
 
     // ---- the audit steps of the site assessment: their state, step pages and the
     // dynamic UI configuration they set

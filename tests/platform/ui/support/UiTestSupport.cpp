@@ -3,7 +3,13 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Host.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 
 namespace ui {
@@ -43,6 +49,77 @@ QRect InkBox(const QImage& image, const QRectF& region, ui::TAlphaColor backgrou
         for (int x = px.left(); x <= px.right(); ++x)
             if (!Near(image.pixelColor(x, y).rgba(), background, tolerance)) box |= QRect(x, y, 1, 1);
     return box;
+}
+
+QImage DisplayPicture(QWidget* window) {
+    QScreen* screen = window->screen();
+    return screen ? screen->grabWindow(window->winId()).toImage() : QImage();
+}
+
+double LitShare(const QImage& image, const QRectF& region) {
+    const qreal scale = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1;
+    const QRect area = QRectF(region.topLeft() * scale, region.size() * scale).toAlignedRect().intersected(image.rect());
+    if (area.isEmpty()) return 0;
+    qint64 lit = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) > 16) ++lit;
+    return double(lit) / double(qint64(area.width()) * area.height());
+}
+
+double SameShare(const QImage& a, const QImage& b, const QRectF& region, int tolerance) {
+    if (a.size() != b.size()) return 0;
+    const qreal scale = a.devicePixelRatio() > 0 ? a.devicePixelRatio() : 1;
+    const QRect area = QRectF(region.topLeft() * scale, region.size() * scale).toAlignedRect().intersected(a.rect());
+    if (area.isEmpty()) return 0;
+    qint64 same = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (Near(a.pixelColor(x, y).rgba() | 0xFF000000u, b.pixelColor(x, y).rgba() | 0xFF000000u, tolerance)) ++same;
+    return double(same) / double(qint64(area.width()) * area.height());
+}
+
+double InkShown(const QImage& shown, const QImage& drawn, const QRectF& region) {
+    if (shown.size() != drawn.size()) return 0;
+    const qreal scale = drawn.devicePixelRatio() > 0 ? drawn.devicePixelRatio() : 1;
+    const QRect area = QRectF(region.topLeft() * scale, region.size() * scale).toAlignedRect().intersected(drawn.rect());
+    qint64 ink = 0;
+    qint64 same = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const ui::TAlphaColor want = drawn.pixel(x, y) | 0xFF000000u;
+            if (Near(want, 0xFFFFFFFF, 60)) continue;
+            ++ink;
+            if (Near(shown.pixel(x, y) | 0xFF000000u, want, 40)) ++same;
+        }
+    return ink ? double(same) / double(ink) : 0;
+}
+
+QWidget* MouseThroughWindow(QWidget* window, QEvent::Type type, QPointF at, Qt::MouseButton button,
+                            Qt::MouseButtons buttons) {
+    static QElapsedTimer clock;
+    static quint64 last = 0;
+    if (!clock.isValid()) clock.start();
+    // Rising, as the window system's are.
+    last = std::max<quint64>(last + 1, quint64(clock.elapsed()));
+    QWidget* under = window->childAt(at.toPoint());
+    QMouseEvent event(type, at, at, window->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    event.setTimestamp(last);
+    // The top-level window's own handling picks the widget under the point.
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+    return under ? under : window;
+}
+
+QWidget* TapThroughWindow(QWidget* window, QPointF at) {
+    QWidget* under = MouseThroughWindow(window, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    MouseThroughWindow(window, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    return under;
+}
+
+bool InWebView(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w->inherits("QWebEngineView")) return true;
+    return false;
 }
 
 }  // namespace uitest

@@ -1,13 +1,17 @@
 #pragma once
 // What the UI tests share: the screenshot folder of the build, a render of a form
-// into an image, and colour comparisons with a tolerance.
+// into an image, the display's picture of a window, and colour comparisons with a
+// tolerance.
 
 #include "platform/ui/Graphics.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QString>
 #include <ostream>
+
+class QWidget;
 
 namespace ui {
 class Form;
@@ -30,5 +34,31 @@ bool Near(ui::TAlphaColor a, ui::TAlphaColor b, int tolerance = 2);
 // The box of the pixels in `region` (logical points) that differ from `background`
 // by more than `tolerance` in some channel; empty when none.
 QRect InkBox(const QImage& image, const QRectF& region, ui::TAlphaColor background, int tolerance = 40);
+
+// The window as the display shows it, native children (web views) drawn by the display
+// as well: on an X display (XvfbDisplay.h) what a user would see. Null when the window
+// has no screen.
+QImage DisplayPicture(QWidget* window);
+// The share of the pixels in `region` (logical points) that are not black (grey level
+// above 16): 0 when the region lies outside the image.
+double LitShare(const QImage& image, const QRectF& region);
+// The share of the pixels in `region` (logical points) where two pictures of the same
+// size agree within `tolerance` in every channel: 0 when the region lies outside them.
+double SameShare(const QImage& a, const QImage& b, const QRectF& region, int tolerance = 24);
+// Of the pixels `drawn` has in ink (not white) in `region`, the share `shown` shows as
+// drawn (within 40 in every channel): where a window draws a dialog's text, buttons and
+// lines, the share the display shows, not a web view's pixels over them. 0 without ink.
+double InkShown(const QImage& shown, const QImage& drawn, const QRectF& region);
+
+// A mouse event given to the top-level window as the window system gives it, at `at`
+// (window points): the widget under the point gets it (a web view's where one shows
+// there, the window's own elsewhere), as Qt routes a user's input. Returns the widget
+// that was under the point; the events carry rising time stamps.
+QWidget* MouseThroughWindow(QWidget* window, QEvent::Type type, QPointF at, Qt::MouseButton button,
+                            Qt::MouseButtons buttons);
+// A press and a release at `at`, through the window so.
+QWidget* TapThroughWindow(QWidget* window, QPointF at);
+// The widget is a web view (QtWebEngine's) or lies inside one.
+bool InWebView(const QWidget* widget);
 
 }  // namespace uitest

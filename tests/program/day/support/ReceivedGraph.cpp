@@ -96,6 +96,15 @@ int PdfPages(const QByteArray& bytes) {
     }
 }
 
+QImage PdfPageImage(const QByteArray& bytes, int page, double scale) {
+    const TemporaryCopy copy(bytes);
+    try {
+        return pdf::Document::Open(copy.Path())->Render(page, scale);
+    } catch (const std::exception&) {
+        return QImage();
+    }
+}
+
 QString PdfText(const QByteArray& bytes) {
     const TemporaryCopy copy(bytes);
     QProcess tool;

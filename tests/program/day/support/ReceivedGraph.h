@@ -5,6 +5,7 @@
 #include "platform/json/Json.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -37,6 +38,8 @@ std::vector<TargetOfAction> TargetsIn(const json::Node& measures, const QString&
 // what pdftotext reads from them.
 int PdfPages(const QByteArray& bytes);
 QString PdfText(const QByteArray& bytes);
+// A page of a PDF's bytes rendered by the PDF layer at `scale` (null: unreadable).
+QImage PdfPageImage(const QByteArray& bytes, int page, double scale);
 QByteArray ReadFile(const QString& path);
 
 }  // namespace daytest

@@ -35,11 +35,18 @@
 #include "sync/SyncJob.h"
 #include "sync/SyncRegistration.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
+#include "tests/platform/webview/support/WebEngineTestRun.h"
 #include "tests/support/RowProbe.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <cmath>
 
 namespace daytest {
 
@@ -65,10 +72,11 @@ void WorkingDayFixture::SetUpTestSuite() {
 }
 
 WorkingDayFixture::WorkingDayFixture()
-    : webViews(webview::LocalServerAccess{TReportServerLink::SecretHeader(),
+    : webStorage(webviewtest::NewProfileFolder()),
+      webViews(webview::LocalServerAccess{TReportServerLink::SecretHeader(),
                                           [this] { return reportServers ? reportServers->RunningPort() : 0; },
                                           [this] { return reportServers ? reportServers->RunningSecret() : QByteArray(); }},
-               QString()) {}
+               webStorage) {}
 
 WorkingDayFixture::~WorkingDayFixture() = default;
 
@@ -195,6 +203,127 @@ ui::Control* WorkingDayFixture::EditorOf(TDefaultViewController& editors, const 
     return TapOn(control);
 }
 
+::testing::AssertionResult WorkingDayFixture::TapOnScreen(ui::Control* control) {
+    if (!control) return ::testing::AssertionFailure() << "no control";
+    // As TapOn checks it: shown, enabled, on top in the control tree.
+    const ui::RectF r = control->AbsoluteRect();
+    const QPointF middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    QWidget* window = host->Widget();
+    QWidget* under = window->childAt(middle.toPoint());
+    if (under && under != window)
+        return ::testing::AssertionFailure() << control->Name().toStdString() << " lies under a native "
+                                             << under->metaObject()->className() << " of the window";
+    if (!control->ParentedVisible()) return ::testing::AssertionFailure() << control->Name().toStdString() << " is hidden";
+    if (!control->AbsoluteEnabled())
+        return ::testing::AssertionFailure() << control->Name().toStdString() << " is disabled";
+    ui::Control* hit = form->ObjectAtPoint({float(middle.x()), float(middle.y())});
+    bool reached = false;
+    for (ui::Control* c = hit; c && !reached; c = c->Parent()) reached = c == control;
+    for (ui::Control* c = control; c && !reached; c = c->Parent()) reached = c == hit;
+    if (!reached)
+        return ::testing::AssertionFailure() << control->Name().toStdString() << " is covered by "
+                                             << (hit ? hit->Name().toStdString() + " (" + hit->ClassName().toStdString() + ")"
+                                                     : std::string("nothing"));
+    uitest::TapThroughWindow(window, middle);
+    return ::testing::AssertionSuccess();
+}
+
+QVariant WorkingDayFixture::Evaluate(ui::WebBrowser& browser, const QString& script) {
+    QVariant value;
+    bool done = false;
+    browser.RunJavaScript(script, [&](const QVariant& result) {
+        value = result;
+        done = true;
+    });
+    Pump([&] { return done; }, 30000);
+    return value;
+}
+
+QRectF WorkingDayFixture::PagePlace(ui::WebBrowser& browser, const QString& selector) {
+    const QVariantList box =
+        Evaluate(browser, QStringLiteral("(function (e) { if (!e) return []; const b = e.getBoundingClientRect();"
+                                         " return [b.left, b.top, b.width, b.height]; })(document.querySelector('%1'))")
+                              .arg(selector))
+            .toList();
+    if (box.size() != 4) return QRectF();
+    const ui::RectF at = browser.AbsoluteRect();
+    return QRectF(at.left + box[0].toDouble(), at.top + box[1].toDouble(), box[2].toDouble(), box[3].toDouble());
+}
+
+::testing::AssertionResult WorkingDayFixture::BringIntoSight(ui::WebBrowser& browser, const QString& selector) {
+    const ui::RectF b = browser.AbsoluteRect();
+    const QRectF view(QPointF(b.left, b.top), QPointF(b.right, b.bottom));
+    QRectF place;
+    for (int turn = 0; turn < 40; ++turn) {
+        place = PagePlace(browser, selector);
+        if (place.isEmpty()) return ::testing::AssertionFailure() << "the page has no " << selector.toStdString();
+        if (view.contains(place)) return ::testing::AssertionSuccess();
+        // A notch of the wheel over the page, towards the element.
+        const int delta = place.bottom() > view.bottom() ? -120 : 120;
+        const QPointF at = view.center();
+        QWheelEvent wheel(at, host->Widget()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(host->Widget()->windowHandle(), &wheel);
+        testsupport::PumpUntil([] { return false; }, 150);
+    }
+    return ::testing::AssertionFailure() << selector.toStdString() << " does not come into sight";
+}
+
+::testing::AssertionResult WorkingDayFixture::StrokeOnPage(const QList<QPointF>& points) {
+    if (points.size() < 2) return ::testing::AssertionFailure() << "a stroke needs two points";
+    QWidget* window = host->Widget();
+    for (int i = 0; i < points.size(); ++i) {
+        const QPointF at = points[i];
+        QWidget* under = window->childAt(at.toPoint());
+        if (!uitest::InWebView(under))
+            return ::testing::AssertionFailure() << "no web view under (" << at.x() << ", " << at.y() << ") to take the stroke: "
+                                                 << (under ? under->metaObject()->className() : "the window itself");
+        if (i == 0) uitest::MouseThroughWindow(window, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        uitest::MouseThroughWindow(window, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        if (i == points.size() - 1) uitest::MouseThroughWindow(window, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        // The page takes each event in its own turn, as a hand's come.
+        testsupport::PumpUntil([] { return false; }, 16);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WorkingDayFixture::TapOnPage(ui::WebBrowser& browser, const QString& selector) {
+    ::testing::AssertionResult seen = BringIntoSight(browser, selector);
+    if (!seen) return seen;
+    const QPointF at = PagePlace(browser, selector).center();
+    QWidget* under = host->Widget()->childAt(at.toPoint());
+    if (!uitest::InWebView(under))
+        return ::testing::AssertionFailure() << "no web view under " << selector.toStdString() << " to take the tap: "
+                                             << (under ? under->metaObject()->className() : "the window itself");
+    uitest::TapThroughWindow(host->Widget(), at);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WorkingDayFixture::SignAndFileTheReport(ui::WebBrowser& report) {
+    ::testing::AssertionResult seen = BringIntoSight(report, QStringLiteral("canvas"));
+    if (!seen) return seen;
+    // A signature: a wave across the canvas, as a finger writes it.
+    const QRectF canvas = PagePlace(report, QStringLiteral("canvas"));
+    QList<QPointF> stroke;
+    for (int i = 0; i <= 40; ++i) {
+        const double x = canvas.left() + canvas.width() * (0.1 + 0.8 * i / 40.0);
+        const double y = canvas.center().y() + canvas.height() * 0.3 * std::sin(i / 3.0);
+        stroke << QPointF(x, y);
+    }
+    ::testing::AssertionResult drawn = StrokeOnPage(stroke);
+    if (!drawn) return drawn;
+    // The canvas holds ink now: read from its pixels.
+    const int ink = Evaluate(report, QStringLiteral("(function (c) { const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+                                                    " let n = 0; for (let i = 3; i < d.length; i += 4) if (d[i]) ++n; return n; })"
+                                                    "(document.querySelector('canvas'))"))
+                        .toInt();
+    if (ink == 0) return ::testing::AssertionFailure() << "the stroke left no ink on the canvas";
+    const QString button = QStringLiteral("File the signed report");
+    if (Evaluate(report, QStringLiteral("(document.querySelector('#send') || {}).textContent || ''")).toString() != button)
+        return ::testing::AssertionFailure() << "the page has no button \"" << button.toStdString() << "\"";
+    return TapOnPage(report, QStringLiteral("#send"));
+}
+
 bool WorkingDayFixture::Advance(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer waited;
     waited.start();
@@ -218,7 +347,8 @@ QImage WorkingDayFixture::Shot(const QString& name) {
     QPainter painter(&window);
     const qreal scale = window.devicePixelRatio() > 0 ? window.devicePixelRatio() : 1;
     for (ui::WebBrowser* browser : browsers) {
-        if (!browser->View()) continue;
+        // A covered one draws its still picture in the window's own picture.
+        if (!browser->View() || browser->Covered()) continue;
         const QImage page = browser->View()->Grab();
         if (page.isNull()) continue;
         const ui::RectF at = browser->AbsoluteRect();

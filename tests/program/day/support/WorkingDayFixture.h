@@ -25,8 +25,12 @@
 #include "tools/fakeserver/DayFixture.h"
 
 #include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -78,6 +82,33 @@ protected:
     ::testing::AssertionResult Pick(ui::ComboBox* box, const QString& text);
     // A tap in the middle of a grid's cell, through the window.
     void TapCell(ui::Grid* grid, int col, int row);
+    // ---- the user's hands and eyes on the display (through the window, as the window
+    // system delivers input: the widget under a point gets it, a web view's where one
+    // shows there)
+
+    // A tap on the control through the window; fails as TapOn does, and when something
+    // else than the window's own drawing (a web view) lies over its middle.
+    ::testing::AssertionResult TapOnScreen(ui::Control* control);
+    // What the script gives in the browser's page (waited for; invalid after 30 s).
+    QVariant Evaluate(ui::WebBrowser& browser, const QString& script);
+    // Where the first element that `selector` names lies in the window (points), as the
+    // page lays it out; empty when there is none. Read from the page's layout, no
+    // function of the page called.
+    QRectF PagePlace(ui::WebBrowser& browser, const QString& selector);
+    // Turns the mouse wheel over the page until the element lies whole inside the
+    // browser's place (as far as the page scrolls); fails when it never does.
+    ::testing::AssertionResult BringIntoSight(ui::WebBrowser& browser, const QString& selector);
+    // A stroke of the mouse through the window: pressed at the first point, moved over
+    // the others, released at the last (window points). Fails unless the web view's
+    // widget lies under every point and took every event.
+    ::testing::AssertionResult StrokeOnPage(const QList<QPointF>& points);
+    // A tap through the window in the middle of the page's element; fails as
+    // StrokeOnPage does, or when the page has no such element.
+    ::testing::AssertionResult TapOnPage(ui::WebBrowser& browser, const QString& selector);
+    // Signs on the report page's canvas with a stroke of the mouse, then taps its
+    // button "File the signed report", both through the window.
+    ::testing::AssertionResult SignAndFileTheReport(ui::WebBrowser& report);
+
     // The topmost shown control of class T under `root` (the whole form without one)
     // that `match` accepts, or null.
     template <class T>
@@ -168,6 +199,9 @@ protected:
     device::SecureStoreScope keyringScope{&keyring};
     std::unique_ptr<fakeserver::DayFixture> day;
     std::unique_ptr<TReportServerLink> reportServers;
+    // The folder of the web views' profiles (their cache and storage), which the
+    // program keeps in its documents folder: never in the user's data folder.
+    const QString webStorage;
     webview::WebEngineViewFactory webViews;
     ui::WebViewFactoryScope webViewScope{&webViews};
     device::FakeTakePhoto takePhoto;

@@ -1,0 +1,242 @@
+// Questions and messages over the program's web views on the display a user has (xcb,
+// under the test's own Xvfb), with the dialogs drawn over the main form as the program
+// draws them: the proposal workspace's report page ("Cost Saving Analysis") under the
+// red minus's message and question, and a step page in the to-do pop-up under a
+// message of the application. Each time the display shows the dialog where it stands
+// (its box as the window draws it, its text in dark glyphs), a tap on its button
+// through the window answers it, the page then shows what it held before (a mark its
+// script keeps, how far it was scrolled, the ink on its canvas: it was not reloaded)
+// and takes taps again, and the back arrow leaves the screen. Run in a process of its
+// own (test_program_web_view_questions).
+
+#include "app/ApplicationObject.h"
+#include "app/NavigationHeader.h"
+#include "app/StyledButtons.h"
+#include "controls/listview/ListView.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Host.h"
+#include "platform/ui/Shapes.h"
+#include "platform/ui/TabControl.h"
+#include "platform/ui/WebBrowser.h"
+#include "screens/case/AuditStepInfoPopup.h"
+#include "screens/case/CaseDataScreen.h"
+#include "screens/frames/WebContainer.h"
+#include "screens/proposal/ControllerProposalNew.h"
+#include "screens/proposal/ProposalViewNew.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
+#include "tests/program/day/support/WorkingDayFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QWidget>
+
+namespace {
+
+using namespace daytest;
+
+class QuestionsOverWebViews : public WorkingDayFixture {
+protected:
+    // Gives the page a state of its own that only a reload would lose: a mark its script
+    // keeps, a page taller than its view scrolled down some way, and a count of the
+    // taps it takes (on a spot that stays in the middle of its view).
+    void GiveThePageAState(ui::WebBrowser& browser) {
+        const QString set = Evaluate(browser, QStringLiteral(
+            "window.questionMark = 'kept ' + Math.random().toString(36).slice(2);"
+            "document.body.style.minHeight = (3 * innerHeight) + 'px';"
+            "window.scrollTo(0, 160);"
+            "window.pageTaps = 0; document.addEventListener('click', () => ++window.pageTaps);"
+            "const spot = document.createElement('div'); spot.id = 'tapSpot';"
+            "spot.style.cssText = 'position: fixed; left: 40%; top: 40%; width: 20%; height: 10%;';"
+            "document.body.appendChild(spot);"
+            "window.questionMark")).toString();
+        ASSERT_TRUE(set.startsWith(QStringLiteral("kept "))) << set.toStdString();
+    }
+    // The state as the page's script reports it: the mark, the scroll position, the
+    // pixels of ink on its first canvas (none without one).
+    QString PageState(ui::WebBrowser& browser) {
+        return Evaluate(browser, QStringLiteral(
+            "(function (c) { let ink = 0; if (c) { const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+            " for (let i = 3; i < d.length; i += 4) if (d[i]) ++ink; }"
+            " return [window.questionMark, window.scrollY, ink].join(' | '); })(document.querySelector('canvas'))"))
+            .toString();
+    }
+    // The taps the page has taken since it was given its state.
+    int PageTaps(ui::WebBrowser& browser) { return Evaluate(browser, QStringLiteral("window.pageTaps")).toInt(); }
+
+    // The shown dialog's box, its text and its button with that caption (null when none).
+    static ui::Control* DialogPart(ui::FormDialogs& dialogs, const QString& name, const QString& text = QString()) {
+        ui::Control* found = nullptr;
+        Walk(dialogs.Current(), [&](ui::Control* c) {
+            auto* t = dynamic_cast<ui::Text*>(c);
+            if (t && t->Name() == name && (text.isEmpty() || t->GetText() == text)) found = c;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    // The display's picture once it shows the dialog where it stands: the dialog's box
+    // as the window draws it (the display's pixels there are the window's own drawing,
+    // no web view's; its text, buttons and lines above all) with its text in dark
+    // glyphs, and the page's still picture dimmed around it. Waited for up to 30 s;
+    // saved as <name>.png.
+    void ExpectTheDisplayShowsTheDialog(const QString& name, ui::FormDialogs& dialogs, const QString& text,
+                                        ui::WebBrowser& browser) {
+        ui::Control* textControl = DialogPart(dialogs, QStringLiteral("dialogtext"), text);
+        ASSERT_NE(textControl, nullptr) << "no dialog shows \"" << text.toStdString() << "\": " << ShownTexts().toStdString();
+        const ui::RectF boxRect = textControl->Parent()->AbsoluteRect();
+        const QRectF box(QPointF(boxRect.left, boxRect.top), QPointF(boxRect.right, boxRect.bottom));
+        const ui::RectF textRect = textControl->AbsoluteRect();
+        const QRectF glyphs(QPointF(textRect.left, textRect.top), QPointF(textRect.right, textRect.bottom));
+        const ui::RectF page = browser.AbsoluteRect();
+        ASSERT_TRUE(box.intersects(QRectF(QPointF(page.left, page.top), QPointF(page.right, page.bottom))))
+            << "the dialog stands over the page";
+        QImage picture;
+        QImage drawn;
+        double same = 0;
+        double ink = 0;
+        const bool shown = Pump([&] {
+            host->Flush();
+            picture = uitest::DisplayPicture(host->Widget());
+            drawn = ui::RenderForm(*form, float(picture.devicePixelRatio()));
+            same = uitest::SameShare(picture, drawn, box);
+            ink = uitest::InkShown(picture, drawn, box);
+            return same > 0.97 && ink > 0.95 && !uitest::InkBox(picture, glyphs, 0xFFFFFFFF, 127).isEmpty();
+        });
+        picture.save(uitest::ScreenshotDir() + u'/' + name + QStringLiteral(".png"));
+        EXPECT_TRUE(shown) << name.toStdString() << ": the display does not show the dialog's box where it stands ("
+                           << int(same * 100) << "% of it as the window draws it, " << int(ink * 100) << "% of its ink)";
+        EXPECT_TRUE(browser.Covered()) << "the page's view gave way";
+        // The page's picture shows through the dimming around the box, not a black hole.
+        EXPECT_GT(uitest::LitShare(picture, QRectF(QPointF(page.left, page.top), QPointF(page.right, page.bottom))), 0.5);
+    }
+    // Taps the dialog's button with that caption through the window; it answers.
+    void AnswerOnScreen(ui::FormDialogs& dialogs, const QString& caption) {
+        ui::Control* button = DialogPart(dialogs, QStringLiteral("dialogbutton"), caption);
+        ASSERT_NE(button, nullptr) << caption.toStdString();
+        ASSERT_TRUE(TapOnScreen(button));
+        ASSERT_EQ(dialogs.Current(), nullptr) << "the tap on " << caption.toStdString() << " did not answer";
+        ASSERT_TRUE(Drain());
+    }
+    // Once nothing covers it, the page shows through its own view again, as it was, and
+    // takes a tap.
+    void ExpectThePageAsItWas(ui::WebBrowser& browser, const QString& state) {
+        ASSERT_TRUE(Pump([&] {
+            host->Flush();
+            return !browser.Covered();
+        }));
+        EXPECT_EQ(PageState(browser), state) << "the page kept its script, scroll position and canvas";
+        const int taps = PageTaps(browser);
+        ASSERT_TRUE(TapOnPage(browser, QStringLiteral("#tapSpot")));
+        EXPECT_TRUE(Pump([&] { return PageTaps(browser) == taps + 1; })) << "the page takes taps again";
+    }
+    // The back arrow of a screen's header, tapped through the window, leads to `to`.
+    void BackOnScreen(TNavigationHeader* header, TViewEnum to) {
+        ASSERT_TRUE(TapOnScreen(header->btnLeft));
+        ASSERT_TRUE(WaitForScreen(to));
+        ASSERT_TRUE(Settle());
+    }
+};
+
+TEST_F(QuestionsOverWebViews, TheRedMinusAsksOverTheReportPageAndIsAnswered) {
+    SetZone("America/New_York");
+    ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
+    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery")));
+    ASSERT_TRUE(TapOnScreen(Overview().btnProposals));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
+    ASSERT_TRUE(Settle());
+    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
+    // The page addresses the port of the templates (as the first web view's test).
+    if (reportServers->RunningPort() != TReportRESTServer::kDefaultPort) {
+        const std::string held = QStringLiteral("port %1 of this machine was taken by another program before the "
+                                                "program's report server started; the report page needs it")
+                                     .arg(TReportRESTServer::kDefaultPort)
+                                     .toStdString();
+        if (testsupport::InContinuousIntegration()) FAIL() << held;
+        GTEST_SKIP() << held;
+    }
+    {
+        ui::TabControl* tabs = proposal.tcProposalView;
+        const ui::RectF header = tabs->TabRect(2);
+        const ui::RectF at = tabs->AbsoluteRect();
+        uitest::TapThroughWindow(host->Widget(), QPointF(at.left + (header.left + header.right) / 2,
+                                                         at.top + (header.top + header.bottom) / 2));
+        ASSERT_EQ(tabs->ActiveTab(), proposal.tabCostSavingAnalysis);
+    }
+    ui::WebBrowser& report = *proposal.ProposalController().webCostAndSavings;
+    const auto pageLoaded = [&] {
+        return ReportStatus(proposal) == QLatin1String("sign above") &&
+               Evaluate(report, QStringLiteral("typeof window.questionMark")).toString() == QLatin1String("undefined");
+    };
+    ASSERT_TRUE(Pump(pageLoaded, 120000)) << ReportStatus(proposal).toStdString();
+    ASSERT_NO_FATAL_FAILURE(GiveThePageAState(report));
+    // A stroke on its canvas, through the window: the page holds a signature.
+    ASSERT_TRUE(BringIntoSight(report, QStringLiteral("canvas")));
+    const QRectF canvas = PagePlace(report, QStringLiteral("canvas"));
+    ASSERT_TRUE(StrokeOnPage({canvas.center() - QPointF(60, 10), canvas.center(), canvas.center() + QPointF(60, 12)}));
+    const QString state = PageState(report);
+    ASSERT_FALSE(state.endsWith(QStringLiteral(" | 0"))) << "the stroke drew on the canvas: " << state.toStdString();
+
+    ui::FormDialogs shown(*form);
+    ui::DialogServiceScope shownScope(shown);
+    // The only proposal: the minus says why it cannot delete it.
+    ASSERT_TRUE(TapOnScreen(proposal.btnDeleteProposal));
+    const QString cannot = QStringLiteral("Could not delete proposal. There must be at least one proposal");
+    ASSERT_NE(shown.Current(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheDisplayShowsTheDialog(QStringLiteral("WebViewQuestionCannotDelete"), shown, cannot, report));
+    ASSERT_NO_FATAL_FAILURE(AnswerOnScreen(shown, QStringLiteral("OK")));
+    ASSERT_NO_FATAL_FAILURE(ExpectThePageAsItWas(report, state));
+
+    // A second proposal (the page shows it, loaded anew), then the question over it,
+    // answered No.
+    ASSERT_TRUE(TapOnScreen(proposal.btnAddProposal));
+    ASSERT_TRUE(Advance(pageLoaded, 120000)) << ReportStatus(proposal).toStdString();
+    ASSERT_NO_FATAL_FAILURE(GiveThePageAState(report));
+    const QString secondState = PageState(report);
+    ASSERT_TRUE(TapOnScreen(proposal.btnDeleteProposal));
+    ASSERT_NE(shown.Current(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheDisplayShowsTheDialog(QStringLiteral("WebViewQuestionDeleteProposal"), shown,
+                                                           QStringLiteral("Do you want to delete the current Proposal?"), report));
+    ASSERT_NO_FATAL_FAILURE(AnswerOnScreen(shown, QStringLiteral("No")));
+    ASSERT_NO_FATAL_FAILURE(ExpectThePageAsItWas(report, secondState));
+    Shot(QStringLiteral("WebViewQuestionAnswered"));
+
+    ASSERT_NO_FATAL_FAILURE(BackOnScreen(proposal.NavigationHeader1, TViewEnum::CaseData));
+    ExpectNoFailureLogged();
+}
+
+TEST_F(QuestionsOverWebViews, AMessageOverTheStepPageIsSeenAndAnswered) {
+    SetZone("America/New_York");
+    ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
+    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery")));
+    listview::TKOListView* steps = Overview().lvAuditSteps;
+    const int row = RowOf(steps, QStringLiteral("Client and Project"));
+    ASSERT_GE(row, 0) << RowTexts(steps).join(u'|').toStdString();
+    ASSERT_TRUE(clickRowButton(steps, row, QStringLiteral("ButtonRight")));
+    ASSERT_TRUE(Settle());
+    auto* popup = dynamic_cast<TSubControllerAuditStepInfo*>(Overview().CaseDataController().tempSubController.get());
+    ASSERT_NE(popup, nullptr) << ShownTexts().toStdString();
+    ASSERT_NE(popup->htmlContainer, nullptr);
+    TKelvaneWebContainer& step = *popup->htmlContainer;
+    ASSERT_TRUE(Pump([&] {
+        return Evaluate(step, QStringLiteral("document.readyState == 'complete' && !!document.querySelector('h3')")).toBool();
+    }, 60000));
+    ASSERT_NO_FATAL_FAILURE(GiveThePageAState(step));
+    const QString state = PageState(step);
+
+    // The application's message (as a screen reports something) over the pop-up.
+    ui::FormDialogs shown(*form);
+    ui::DialogServiceScope shownScope(shown);
+    const QString message = QStringLiteral("The project file was saved.");
+    app->ShowMessage(message);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheDisplayShowsTheDialog(QStringLiteral("WebViewMessageOverStepPage"), shown, message, step));
+    ASSERT_NO_FATAL_FAILURE(AnswerOnScreen(shown, QStringLiteral("OK")));
+    ASSERT_NO_FATAL_FAILURE(ExpectThePageAsItWas(step, state));
+
+    // The pop-up closes with its Done, and the back arrow leaves the overview.
+    ASSERT_TRUE(TapOnScreen(popup->view->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    ASSERT_NO_FATAL_FAILURE(BackOnScreen(Overview().NavigationHeader1, TViewEnum::Home));
+    ExpectNoFailureLogged();
+}
+
+}  // namespace
