@@ -1,27 +1,36 @@
 // The add-items tab of the item list screen on a site assessment of 2,000 and of
 // 20,000 items (ten per area, each item of its own kind) with 500 measures, on a real
 // store with the 100,000-row catalogue loaded, as at run time:
-// - one keystroke in the catalogue search: the file's rows filtered, the catalogue
+// - the keystrokes in the catalogue search: the file's rows filtered, the catalogue
 //   filtered, the search list refilled and the frame painted, for each character of
-//   a query typed and deleted again; each should fit a 16 ms frame;
-// - one item landing: a file item picked in the search and the count dialog's Done,
-//   which copies it into the area, saves the file and refreshes both lists.
-// Each measurement runs in a fresh process; the repetitions of the two sizes are
-// interleaved (2,000, 20,000, 2,000, ...) so a change of the machine's load falls on
-// both. The driver prints the medians, the landing's growth from the small file to the
-// large one, and the keystroke against the frame.
+//   a query typed and deleted again, three times; each should fit a 16 ms frame;
+// - the item landings: "led" typed into the search (the file's LED items listed
+//   first), a file item that the area does not hold picked and the count dialog's
+//   Done, which copies it into the area, saves the file and refreshes both lists;
+//   five landings, each a different item. A landing costs 100 ms at most in a file of
+//   2,000 items and 300 ms in one of 20,000, the first of a freshly opened file too.
+// Each measurement runs in a fresh process on a fresh copy of the built folder (a
+// landing changes the store); the repetitions of the two sizes are interleaved
+// (2,000, 20,000, 2,000, ...) so a change of the machine's load falls on both. The
+// driver prints, per size, the first keystroke and landing of each process beside the
+// median of its taps (medians over the processes), against the budgets.
 //
-//   bench_add_items [--items=2000,20000] [--repetitions=5] [--folder=DIR]
+//   bench_add_items [--items=2000,20000] [--repetitions=5] [--folder=DIR] [--taps=FILE]
 //
-// Internal modes: --build=DIR --items=N (one documents folder) and --measure
-// --documents=DIR (one measurement, one result line; with ADD_ITEMS_BENCH_PARTS=1 in
-// the environment it also prints each keystroke and the parts of three of them).
+// The built folders are kept in the data folder (see bench/support/BenchStores.h).
+// Internal modes: --build=DIR --items=N (one documents folder) and
+// --measure=keys|land --documents=DIR (one measurement, one result line; with
+// ADD_ITEMS_BENCH_PARTS=1 in the environment the keystroke mode also prints each
+// keystroke and the parts of three of them).
 
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/BenchStores.h"
+#include "bench/support/PerfWindow.h"
 #include "bench/support/ResultChild.h"
 #include "bench/support/ScreenBenchProcess.h"
+#include "bench/support/TapFigures.h"
 #include "casefile/AreaItemLookup.h"
 #include "controls/listview/ListView.h"
 #include "model/FileInfo.h"
@@ -107,50 +116,67 @@ int Build(const QString& folder, int items) {
     return 0;
 }
 
-struct Result {
-    double keyMedian = 0;
-    double keyWorst = 0;
-    double land = 0;  // median of the landings
-    int searchRows = 0;
-};
-
-Result MeasureTab(const QString& folder) {
-    rtl::SetDocumentsPath(folder);
-    TKOApplication app;
-    app.OpenDatabase();
-    itemlisttest::LoadCatalogue(app, 120000);
-    ui::Form form;
-    form.SetBounds(0, 0, 768, 1024);
-    auto* screen = new TListViewDisplay(&form, app);
-    screen->SetAlign(ui::AlignLayout::Client);
-    screen->SetParent(&form);
-    TControllerListViewDisplay& controller = screen->ListController();
-    controller.PrepareView();
-    app.StartupObject().ReloadSettings();
-    app.StartupObject().CheckAnchorObject();
-    app.SetCurrentFile((*app.StartupObject().AnchorObject()->TransferFiles())[0]);
-    QImage image(768, 1024, QImage::Format_ARGB32_Premultiplied);
-    const auto paint = [&] {
+// The add-items tab of the built file entered on a form of the tablet's size, the
+// first area chosen, as a user finds it after opening the file.
+class Session {
+public:
+    explicit Session(const QString& folder) {
+        rtl::SetDocumentsPath(folder);
+        app.OpenDatabase();
+        itemlisttest::LoadCatalogue(app, 120000);
+        form.SetBounds(0, 0, 768, 1024);
+        screen = new TListViewDisplay(&form, app);
+        screen->SetAlign(ui::AlignLayout::Client);
+        screen->SetParent(&form);
+        TControllerListViewDisplay& c = Controller();
+        c.PrepareView();
+        app.StartupObject().ReloadSettings();
+        app.StartupObject().CheckAnchorObject();
+        app.SetCurrentFile((*app.StartupObject().AnchorObject()->TransferFiles())[0]);
+        c.BeforeEnterView();
+        c.AfterEnterView();
+        c.EnterAddItemsMode();
+        screen->edtAddAdrea->SetText(QStringLiteral("Area 1"));
+        Paint();
+    }
+    TControllerListViewDisplay& Controller() { return screen->ListController(); }
+    void Paint() {
         QPainter painter(&image);
         ui::PainterCanvas canvas(painter, 1);
         form.PaintTo(canvas);
-    };
-    controller.BeforeEnterView();
-    controller.AfterEnterView();
-    controller.EnterAddItemsMode();
-    screen->edtAddAdrea->SetText(QStringLiteral("Area 1"));
-    paint();
+    }
+    // A keystroke: the search text set (the lists refilled) and the frame painted.
+    double Key(const QString& text) {
+        const Clock::time_point start = Clock::now();
+        screen->edtAddSearchCatalog->SetText(text);
+        Paint();
+        return SecondsSince(start);
+    }
+    // The items of the area the tab adds to.
+    int ItemsInArea() {
+        for (TIBF_Area* area : *app.CurrentFile()->Areas())
+            if (area->Name() == QLatin1String("Area 1")) return int(area->AreaItems()->Count());
+        return 0;
+    }
 
-    Result r;
-    ui::Edit* search = screen->edtAddSearchCatalog;
+    TKOApplication app;
+    ui::Form form;
+    TListViewDisplay* screen = nullptr;
+    QImage image{768, 1024, QImage::Format_ARGB32_Premultiplied};
+};
+
+struct Result {
+    benchsupport::Taps taps;
+    int rows = 0;    // search rows after the last keystroke, or items landed in the area
+};
+
+Result MeasureKeys(const QString& folder) {
+    Session s(folder);
     const QString query = QString::fromLatin1(kQuery);
     std::vector<double> keys;
     for (int round = 0; round < 3; ++round) {
         const auto key = [&](int n) {
-            const Clock::time_point start = Clock::now();
-            search->SetText(query.left(n));
-            paint();
-            keys.push_back(SecondsSince(start));
+            keys.push_back(s.Key(query.left(n)));
             if (qEnvironmentVariableIsSet("ADD_ITEMS_BENCH_PARTS"))
                 std::fprintf(stderr, "  round %d \"%s\": %.2f ms\n", round, qPrintable(query.left(n)), keys.back() * 1e3);
         };
@@ -158,101 +184,106 @@ Result MeasureTab(const QString& folder) {
         for (int n = query.size() - 1; n >= 0; --n) key(n);
     }
     if (qEnvironmentVariableIsSet("ADD_ITEMS_BENCH_PARTS")) {
+        TControllerListViewDisplay& controller = s.Controller();
         for (int n : {1, 3, 0}) {
             const QString text = query.left(n);
             Clock::time_point t = Clock::now();
             controller.vmAddItem->addItemSearchLookup.Filter(text);
             const double lookup = SecondsSince(t);
             t = Clock::now();
-            itemlisttest::Catalogue(app)->Filter(text, app.CurrentFile()->_Program(), QString(), true, true, QString(),
-                                                 nullptr, {}, false, false);
+            itemlisttest::Catalogue(s.app)->Filter(text, s.app.CurrentFile()->_Program(), QString(), true, true,
+                                                   QString(), nullptr, {}, false, false);
             const double catalogue = SecondsSince(t);
             t = Clock::now();
             controller.FillExistingSearchList();
             const double fill = SecondsSince(t);
             t = Clock::now();
-            paint();
+            s.Paint();
             std::fprintf(stderr, "\"%s\": lookup %.2f, catalogue %.2f, fill %.2f (%d rows), paint %.2f ms\n",
                          qPrintable(text), lookup * 1e3, catalogue * 1e3, fill * 1e3,
-                         screen->lvAddItemsSearch->ItemCount(), SecondsSince(t) * 1e3);
+                         s.screen->lvAddItemsSearch->ItemCount(), SecondsSince(t) * 1e3);
         }
     }
-    std::sort(keys.begin(), keys.end());
-    r.keyMedian = keys[keys.size() / 2];
-    r.keyWorst = keys.back();
-    r.searchRows = screen->lvAddItemsSearch->ItemCount();
+    return {benchsupport::TapsOf(keys), s.screen->lvAddItemsSearch->ItemCount()};
+}
 
-    // Landings: a different file item each time, from the search's file rows.
+// The landings: "led" typed, then a different file item each time (the rows from the
+// eleventh on: the first ten are the area's own LED items), so each copy lands anew.
+Result MeasureLandings(const QString& folder) {
+    Session s(folder);
+    TControllerListViewDisplay& controller = s.Controller();
+    for (int n = 1; n <= 3; ++n) s.Key(QStringLiteral("led").left(n));
+    const int before = s.ItemsInArea();
     std::vector<double> lands;
     for (int n = 0; n < kLandings; ++n) {
-        listview::TKOListViewItem* row = screen->lvAddItemsSearch->Items().GetItem(10 + n);
+        listview::TKOListViewItem* row = s.screen->lvAddItemsSearch->Items().GetItem(10 + n);
         if (!row) break;
         controller.DoAddItemsSearchButtonClick(row, QStringLiteral("ButtonMiddleRight"));
         if (!controller.itemCountDialog) break;
         controller.itemCountDialog->edtCount->SetText(QStringLiteral("2"));
+        const benchsupport::PerfWindow profiled(n == 0);
         const Clock::time_point start = Clock::now();
         controller.DoAddItemCountDone();
-        paint();
+        s.Paint();
         lands.push_back(SecondsSince(start));
     }
-    r.land = Median(lands);
-    return r;
+    return {benchsupport::TapsOf(lands), s.ItemsInArea() - before};
 }
 
-std::optional<Result> RunChild(const QString& documents) {
+std::optional<Result> RunChild(const QString& mode, const QString& documents) {
     const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild(
-        "bench_add_items", {QStringLiteral("--measure"), QStringLiteral("--documents=") + documents}, 4);
+        "bench_add_items", {QStringLiteral("--measure=") + mode, QStringLiteral("--documents=") + documents}, 5);
     if (!fields) return std::nullopt;
-    const QList<QByteArray>& f = *fields;
-    return Result{f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toInt()};
+    return Result{benchsupport::TapsFromFields(*fields, 0), (*fields)[4].toInt()};
 }
 
-int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder) {
-    std::vector<QString> documents;
+// The budget of one landing: 100 ms for a typical file, 300 ms for a large one; of a
+// keystroke, a 16 ms frame.
+double LandingBudget(int items) { return items <= 2000 ? 0.1 : 0.3; }
+constexpr double kFrameSeconds = 0.016;
+
+int Drive(const QStringList& args, const std::vector<int>& sizes, int repetitions) {
+    benchsupport::BenchStores stores("bench_add_items", args);
+    benchsupport::TapTable table("bench_add_items", args);
+    std::vector<QString> built;
     for (int items : sizes) {
-        documents.push_back(QDir(folder).filePath(QStringLiteral("items-%1").arg(items)));
-        if (QFileInfo::exists(documents.back() + QStringLiteral("/TAVO/CSV/searchIndex.csv"))) continue;
-        std::fprintf(stderr, "bench_add_items: building the file of %d items\n", items);
-        if (!benchsupport::RunBuilderChild(
-                {QStringLiteral("--build=") + documents.back(), QStringLiteral("--items=%1").arg(items)}))
-            return 1;
+        const std::optional<QString> folder =
+            stores.Built(QStringLiteral("items-%1").arg(items), {QStringLiteral("--items=%1").arg(items)});
+        if (!folder) return 1;
+        built.push_back(*folder);
     }
-    std::vector<std::vector<Result>> results(sizes.size());
     for (int rep = 0; rep < repetitions; ++rep)
-        for (size_t s = 0; s < sizes.size(); ++s) {
-            const std::optional<Result> m = RunChild(documents[s]);
-            if (!m) {
-                std::fprintf(stderr, "bench_add_items: the measurement of %d items failed\n", sizes[s]);
-                return 1;
+        for (size_t s = 0; s < sizes.size(); ++s)
+            for (const QString& mode : {QStringLiteral("keys"), QStringLiteral("land")}) {
+                const std::unique_ptr<QTemporaryDir> copy = stores.FreshCopy(built[s]);
+                if (!copy) return 1;
+                const std::optional<Result> m = RunChild(mode, copy->path());
+                if (!m) {
+                    std::fprintf(stderr, "bench_add_items: the measurement of %d items failed\n", sizes[s]);
+                    return 1;
+                }
+                const QString size = QStringLiteral("%1 items").arg(sizes[s]);
+                if (mode == QLatin1String("keys")) {
+                    std::fprintf(stderr, "  %6d items #%d: keystroke first %.2f ms, median %.2f ms, worst %.2f ms\n",
+                                 sizes[s], rep + 1, m->taps.first * 1e3, m->taps.median * 1e3, m->taps.worst * 1e3);
+                    table.Add(QStringLiteral("catalogue search keystroke"), size, kFrameSeconds, m->taps);
+                } else {
+                    std::fprintf(stderr, "  %6d items #%d: landing first %.1f ms, median %.1f ms (%d copies landed)\n",
+                                 sizes[s], rep + 1, m->taps.first * 1e3, m->taps.median * 1e3, m->rows);
+                    if (m->rows != kLandings)
+                        std::fprintf(stderr, "bench_add_items: %d of %d landings copied an item into the area\n",
+                                     m->rows, kLandings);
+                    table.Add(QStringLiteral("item landing"), size, LandingBudget(sizes[s]), m->taps);
+                }
             }
-            std::fprintf(stderr, "  %6d items #%d: keystroke median %.2f ms, worst %.2f ms; landing %.1f ms\n",
-                         sizes[s], rep + 1, m->keyMedian * 1e3, m->keyWorst * 1e3, m->land * 1e3);
-            results[s].push_back(*m);
-        }
-    std::printf("\nMedians of %d fresh processes per size, sizes interleaved; catalogue of %d rows\n\n", repetitions,
-                kCatalogueRows);
-    // The budget of one landing: 100 ms for a typical file, 300 ms for a large one.
-    const auto budget = [](int items) { return items <= 2000 ? 0.1 : 0.3; };
-    std::printf("%8s | %12s | %12s | %12s | %9s | %5s\n", "items", "key med ms", "key worst ms", "landing ms",
-                "budget ms", "holds");
-    std::vector<double> land;
-    for (size_t s = 0; s < sizes.size(); ++s) {
-        std::vector<double> keyMedian, keyWorst, lands;
-        for (const Result& r : results[s]) {
-            keyMedian.push_back(r.keyMedian);
-            keyWorst.push_back(r.keyWorst);
-            lands.push_back(r.land);
-        }
-        land.push_back(Median(lands));
-        std::printf("%8d | %12.2f | %12.2f | %12.1f | %9.0f | %5s\n", sizes[s], Median(keyMedian) * 1e3,
-                    Median(keyWorst) * 1e3, land.back() * 1e3, budget(sizes[s]) * 1e3,
-                    land.back() <= budget(sizes[s]) ? "yes" : "no");
-    }
-    if (sizes.size() >= 2)
-        std::printf("\nOne landing at %d items takes %.2f times the time at %d items (%.1f times the items)\n",
-                    sizes.back(), land.back() / land.front(), sizes.front(), double(sizes.back()) / sizes.front());
-    std::printf("One keystroke in the catalogue search (file rows and catalogue filtered, list refilled, frame "
-                "painted): see the key columns against the 16 ms frame\n");
+    std::printf("\nbench_add_items: %d fresh processes per size and kind, sizes interleaved; catalogue of %d rows\n",
+                repetitions, kCatalogueRows);
+    table.Print(true);
+    const auto small = table.Medians(QStringLiteral("item landing"), QStringLiteral("%1 items").arg(sizes.front()));
+    const auto large = table.Medians(QStringLiteral("item landing"), QStringLiteral("%1 items").arg(sizes.back()));
+    if (sizes.size() >= 2 && small && large)
+        std::printf("A landing (median) at %d items takes %.2f times the time at %d items (%.1f times the items)\n",
+                    sizes.back(), large->second / small->second, sizes.front(), double(sizes.back()) / sizes.front());
     return 0;
 }
 
@@ -261,13 +292,13 @@ int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder)
 int main(int argc, char** argv) {
     benchsupport::ScreenBenchProcess process(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.contains(QStringLiteral("--measure"))) {
+    if (const auto mode = Option(args, QStringLiteral("measure"))) {
         const auto documents = Option(args, QStringLiteral("documents"));
         if (!documents) return 2;
         logging::SetDebugOutputSink([](const QString&) {});
         WarmUpRtti();
-        const Result r = MeasureTab(*documents);
-        std::printf("RESULT %.9f %.9f %.9f %d\n", r.keyMedian, r.keyWorst, r.land, r.searchRows);
+        const Result r = *mode == QLatin1String("land") ? MeasureLandings(*documents) : MeasureKeys(*documents);
+        std::printf("RESULT %s %d\n", qPrintable(benchsupport::TapFields(r.taps)), r.rows);
         return 0;
     }
     if (const auto folder = Option(args, QStringLiteral("build"))) {
@@ -277,7 +308,6 @@ int main(int argc, char** argv) {
     const std::vector<int> sizes =
         benchsupport::IntListOption(args, QStringLiteral("items"), QStringLiteral("2000,20000"));
     const int repetitions = Option(args, QStringLiteral("repetitions")).value_or(QStringLiteral("5")).toInt();
-    const QString folder =
-        Option(args, QStringLiteral("folder")).value_or(QDir::temp().filePath(QStringLiteral("kelvane-add-items-bench")));
-    return Drive(sizes, repetitions, folder);
+    WarmUpRtti();
+    return Drive(args, sizes, repetitions);
 }

@@ -2,7 +2,11 @@
 // with an empty documents folder (the first run: the database is built, the settings
 // created, the welcome screen presented) and with a database of 50 and of 200 project
 // files of 2,000 area items each under a signed-in account (the anchor's graph read,
-// the class mappings initialised, every file rehashed, the home screen presented).
+// the class mappings initialised, every file rehashed, the first screen presented).
+// The program runs without a Secret Service (its session bus address names none), as
+// on a desktop without a keyring, whatever the machine has: the account's password
+// was not kept, so the first screen of a signed-in account is the account screen over
+// the project list, which asks for it (the benchmark never reaches a keyring).
 // The time is what the program reports once the first screen is in front, from its
 // first line of main, including the one second the splash waits before the start-up;
 // "startup_ms" is the start-up itself (settings, first screen, rehash, caches) and
@@ -22,17 +26,20 @@
 // the program's peak memory over the plain reader's for the same rows; then the
 // size of one area item object, the bulk of the loaded graph.
 //
-// The stores are built once per model (in the bench's data folder) and then started
-// once, so each measured start finds the store as a device has it after a start (its
-// hashes stored); every run works on a fresh copy.
+// The stores are built once per model and kept in the data folder (see
+// bench/support/BenchStores.h), then started once, so each measured start finds the
+// store as a device has it after a start (its hashes stored); every run works on a
+// fresh copy.
 //
-// Internal mode: --floor=PATH (one floor measurement on that database).
+// Internal modes: --floor=PATH (one floor measurement on that database) and
+// --build=DIR --files=N (one store).
 
 #include "app/ApplicationObject.h"
 #include "app/PresentationController.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "app/ViewControllerBase.h"
+#include "bench/support/BenchStores.h"
 #include "bench/support/ChildProcess.h"
 #include "bench/support/RatioReporter.h"
 #include "model/ClassMappings.h"
@@ -73,17 +80,6 @@ constexpr int kRepetitions = 5;
 constexpr int kLargeRepetitions = 3;
 
 QString StoreFile(const QString& documents) { return documents + QStringLiteral("/TAVO/KelvaneOne.sdb"); }
-
-// The tables and columns of the model, so that a kept store of an older model is
-// built anew.
-QString ModelDigest() {
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    for (const orm::TClassMapping* map : orm::TMapping::Current()->Classes()) {
-        hash.addData(map->Table().toUtf8());
-        for (const orm::TRttiOptimization* m : map->StateMembers()) hash.addData(m->ColumnName().toUtf8());
-    }
-    return QString::fromLatin1(hash.result().toHex().left(10));
-}
 
 // The documents folder of a signed-in account with `files` files of 2,000 items (20
 // areas of 100), whose class has a mapping so that its items hash.
@@ -171,11 +167,15 @@ struct ProgramRun {
     QString error;
 };
 
+// The session bus address the program is started with: one that cannot exist, so that
+// no Secret Service answers.
+constexpr const char* kNoSessionBus = "DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus";
+
 ProgramRun StartProgram(const QString& documents) {
     const benchsupport::ChildResult child =
         benchsupport::RunChild(ProgramPath().toStdString(),
                                {"--documents", documents.toStdString(), "--quit-when-ready"},
-                               {"QT_QPA_PLATFORM=offscreen"});
+                               {"QT_QPA_PLATFORM=offscreen", kNoSessionBus});
     ProgramRun run;
     if (child.exitCode != 0) {
         run.error = QStringLiteral("the program ended with %1").arg(child.exitCode);
@@ -195,35 +195,37 @@ ProgramRun StartProgram(const QString& documents) {
     return run;
 }
 
+// Builds the store of `files` files in `folder` and starts the program on it once, so
+// that the measured starts find the hashes stored; the exit status.
+int BuildStartedStore(const QString& folder, int files) {
+    BuildStore(folder, files);
+    QTemporaryDir scratch;
+    QDir().mkpath(scratch.path() + QStringLiteral("/TAVO"));
+    QFile::copy(StoreFile(folder), StoreFile(scratch.path()));
+    const ProgramRun first = StartProgram(scratch.path());
+    if (!first.error.isEmpty()) {
+        std::fprintf(stderr, "bench_app: the first start failed: %s\n", qPrintable(first.error));
+        return 1;
+    }
+    QFile::remove(StoreFile(folder));
+    return QFile::copy(StoreFile(scratch.path()), StoreFile(folder)) ? 0 : 1;
+}
+
+benchsupport::BenchStores* g_stores = nullptr;
+
 // The store of `files` files, built and started once, kept in the data folder.
 QString StoreTemplate(int files) {
-    const QString folder = QStringLiteral(KELVANE_BENCH_DATA "/Startup%1x2000-%2").arg(files).arg(ModelDigest());
-    const QString marker = folder + QStringLiteral("/complete");
-    if (!QFile::exists(marker)) {
-        BuildStore(folder, files);
-        // One start, so that the measured ones find the hashes stored.
-        QTemporaryDir scratch;
-        QDir().mkpath(scratch.path() + QStringLiteral("/TAVO"));
-        QFile::copy(StoreFile(folder), StoreFile(scratch.path()));
-        const ProgramRun first = StartProgram(scratch.path());
-        if (!first.error.isEmpty()) {
-            std::fprintf(stderr, "bench_app: the first start failed: %s\n", qPrintable(first.error));
-            std::exit(1);
-        }
-        QFile::remove(StoreFile(folder));
-        QFile::copy(StoreFile(scratch.path()), StoreFile(folder));
-        QFile(marker).open(QIODevice::WriteOnly);
-    }
-    return folder;
+    const std::optional<QString> folder =
+        g_stores->Built(QStringLiteral("Startup%1x2000").arg(files), {QStringLiteral("--files=%1").arg(files)});
+    if (!folder) std::exit(1);
+    return *folder;
 }
 
 // A fresh documents folder holding a copy of the store (none: empty).
 std::unique_ptr<QTemporaryDir> FreshDocuments(const QString& storeTemplate) {
-    auto folder = std::make_unique<QTemporaryDir>();
-    if (!storeTemplate.isEmpty()) {
-        QDir().mkpath(folder->path() + QStringLiteral("/TAVO"));
-        QFile::copy(StoreFile(storeTemplate), StoreFile(folder->path()));
-    }
+    if (storeTemplate.isEmpty()) return std::make_unique<QTemporaryDir>();
+    std::unique_ptr<QTemporaryDir> folder = g_stores->FreshCopy(storeTemplate);
+    if (!folder) std::exit(1);
     return folder;
 }
 
@@ -442,8 +444,9 @@ double Median(std::vector<double> values) {
 }
 
 void BM_Start_EmptyDocuments(benchmark::State& state) { MeasureStart(state, QString(), QStringLiteral("Welcome")); }
-void BM_Start_50Files(benchmark::State& state) { MeasureStart(state, StoreTemplate(50), QStringLiteral("Home")); }
-void BM_Start_200Files(benchmark::State& state) { MeasureStart(state, StoreTemplate(200), QStringLiteral("Home")); }
+// A signed-in account whose password was not kept: the account screen over the list.
+void BM_Start_50Files(benchmark::State& state) { MeasureStart(state, StoreTemplate(50), QStringLiteral("Account")); }
+void BM_Start_200Files(benchmark::State& state) { MeasureStart(state, StoreTemplate(200), QStringLiteral("Account")); }
 void BM_Floor_50Files(benchmark::State& state) { MeasureFloor(state, StoreTemplate(50)); }
 void BM_Floor_200Files(benchmark::State& state) { MeasureFloor(state, StoreTemplate(200)); }
 
@@ -465,6 +468,16 @@ double LoadAverage() {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (qstrncmp(argv[i], "--floor=", 8) == 0) return RunFloor(QString::fromLocal8Bit(argv[i] + 8));
+    for (int i = 1; i < argc; ++i)
+        if (qstrncmp(argv[i], "--build=", 8) == 0) {
+            QCoreApplication application(argc, argv);
+            rtl::MainThread::Initialize();
+            WarmUpRtti();
+            const int files = benchsupport::Option(QCoreApplication::arguments(), QStringLiteral("files"))
+                                  .value_or(QStringLiteral("50"))
+                                  .toInt();
+            return BuildStartedStore(QString::fromLocal8Bit(argv[i] + 8), files);
+        }
     // Children are started by a process forked now, while this one is small, so that
     // each reports its own peak memory.
     benchsupport::Spawner::Instance().Start();
@@ -473,6 +486,8 @@ int main(int argc, char** argv) {
     g_self = QCoreApplication::applicationFilePath().toStdString();
     WarmUpRtti();
     if (!benchsupport::InitializeInterleaved(argc, argv)) return 1;
+    benchsupport::BenchStores stores("bench_app", {});
+    g_stores = &stores;
     // The stores are made before any measurement.
     StoreTemplate(50);
     StoreTemplate(200);

@@ -7,14 +7,18 @@
 // - opening is the "Checklist" button's work up to the first frame painted: the
 //   missing classes, the validation of every item group and recommended item, the
 //   pre- and post-qualification of every template and the first 200 rows.
-// Each measurement runs in a fresh process: the driver starts this program again
-// with --measure for every repetition and prints the medians, the time per item at
-// both sizes and their ratio.
+// The checklist is opened five times in each process (closed with Done between): the
+// first opening of a freshly loaded file, then four more. It opens within 300 ms at
+// 2,000 items and within 1 s at 20,000.
+// Each measurement runs in a fresh process on a fresh copy of the built folder: the
+// driver starts this program again with --measure for every repetition, the sizes
+// taking turns, and prints the first opening of each process beside the median of its
+// openings (medians over the processes), the time per item at both sizes and their
+// ratio.
 //
-//   bench_exit_checklist [--items=2000,20000] [--repetitions=5] [--folder=DIR]
+//   bench_exit_checklist [--items=2000,20000] [--repetitions=5] [--folder=DIR] [--taps=FILE]
 //
-// The documents folders are built once per size and kept in the folder (by default
-// kelvane-exit-checklist-bench under the temporary folder).
+// The built folders are kept in the data folder (see bench/support/BenchStores.h).
 //
 // Internal modes: --build=DIR --items=N (one documents folder) and
 // --measure --documents=DIR (one measurement, one result line).
@@ -23,8 +27,10 @@
 #include "app/ProgramCaches.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/BenchStores.h"
 #include "bench/support/ResultChild.h"
 #include "bench/support/ScreenBenchProcess.h"
+#include "bench/support/TapFigures.h"
 #include "controls/listview/ListView.h"
 #include "model/ClassMappings.h"
 #include "model/ModelRegistration.h"
@@ -187,8 +193,10 @@ int Build(const QString& folder, int items) {
 
 // ---- one measurement ------------------------------------------------------------------------
 
+constexpr int kOpenings = 5;
+
 struct Result {
-    double open = 0;  // the checklist opened, to the first painted frame
+    benchsupport::Taps open;  // the checklist opened, to the first painted frame
     long maxRssKb = 0;
     int detailRows = 0;
     int measureRows = 0;
@@ -235,32 +243,37 @@ Result MeasureOpening(const QString& folder) {
     Session session(folder);
     session.Enter();
     TControllerListViewDisplay& controller = session.screen->ListController();
-    const Clock::time_point start = Clock::now();
-    controller.DoChecklistClick();
-    session.Paint();
-    r.open = SecondsSince(start);
-    auto* checklist = dynamic_cast<TSubControllerExitCheckList*>(controller.tempSubControllerUsesARC.get());
-    if (checklist) {
+    std::vector<double> open;
+    for (int n = 0; n < kOpenings; ++n) {
+        const Clock::time_point start = Clock::now();
+        controller.DoChecklistClick();
+        session.Paint();
+        open.push_back(SecondsSince(start));
+        auto* checklist = dynamic_cast<TSubControllerExitCheckList*>(controller.tempSubControllerUsesARC.get());
+        if (!checklist) break;
         r.detailRows = int(checklist->MissingDetailDataObjects().size());
         r.measureRows = checklist->Frame()->lvQualificationDetails->ItemCount();
+        // Done: the pop-up closes and is released on a later turn.
+        checklist->Done();
+        rtl::MainThread::CheckSynchronize();
+        controller.tempSubControllerUsesARC.reset();
     }
+    r.open = benchsupport::TapsOf(open);
     r.maxRssKb = MaxRssKb();
-    // Nothing is written back: every run measures the same stored file.
-    controller.tempSubControllerUsesARC.reset();
     return r;
 }
 
 // ---- the driver ------------------------------------------------------------------------------
 
 std::optional<Result> RunChild(const QStringList& arguments) {
-    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_exit_checklist", arguments, 4);
+    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_exit_checklist", arguments, 7);
     if (!fields) return std::nullopt;
     const QList<QByteArray>& f = *fields;
     Result r;
-    r.open = f[0].toDouble();
-    r.maxRssKb = f[1].toLong();
-    r.detailRows = f[2].toInt();
-    r.measureRows = f[3].toInt();
+    r.open = benchsupport::TapsFromFields(f, 0);
+    r.maxRssKb = f[4].toLong();
+    r.detailRows = f[5].toInt();
+    r.measureRows = f[6].toInt();
     return r;
 }
 
@@ -268,59 +281,48 @@ std::optional<Result> RunChild(const QStringList& arguments) {
 // for a large one.
 double BudgetSeconds(int items) { return items <= 2000 ? 0.3 : 1.0; }
 
-int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder) {
-    struct Row {
-        int items;
-        double open, rssMb;
-        int detailRows, measureRows;
-    };
-    const auto documentsOf = [&folder](int items) {
-        return QDir(folder).filePath(QStringLiteral("items-%1").arg(items));
-    };
+int Drive(const QStringList& args, const std::vector<int>& sizes, int repetitions) {
+    benchsupport::BenchStores stores("bench_exit_checklist", args);
+    benchsupport::TapTable table("bench_exit_checklist", args);
+    std::vector<QString> built;
     for (int items : sizes) {
-        const QString documents = documentsOf(items);
-        if (!QFileInfo::exists(documents + QStringLiteral("/TAVO/KelvaneOne.sdb"))) {
-            std::fprintf(stderr, "bench_exit_checklist: building the file of %d items in %s\n", items,
-                         qPrintable(documents));
-            if (!benchsupport::RunBuilderChild(
-                    {QStringLiteral("--build=") + documents, QStringLiteral("--items=%1").arg(items)}))
-                return 1;
-        }
+        const std::optional<QString> folder =
+            stores.Built(QStringLiteral("items-%1").arg(items), {QStringLiteral("--items=%1").arg(items)});
+        if (!folder) return 1;
+        built.push_back(*folder);
     }
     // The sizes take turns, so that a change in the machine's load falls on both.
-    std::vector<std::vector<double>> open(sizes.size()), rss(sizes.size());
+    std::vector<std::vector<double>> rss(sizes.size());
     std::vector<Result> last(sizes.size());
     for (int r = 0; r < repetitions; ++r) {
         for (size_t s = 0; s < sizes.size(); ++s) {
+            const std::unique_ptr<QTemporaryDir> copy = stores.FreshCopy(built[s]);
+            if (!copy) return 1;
             const std::optional<Result> m =
-                RunChild({QStringLiteral("--measure"), QStringLiteral("--documents=") + documentsOf(sizes[s])});
+                RunChild({QStringLiteral("--measure"), QStringLiteral("--documents=") + copy->path()});
             if (!m) return 1;
             std::fprintf(stderr,
-                         "  %6d items #%d: open %.1f ms, %d missing detail rows, %d measure rows, max RSS %.1f MB\n",
-                         sizes[s], r + 1, m->open * 1e3, m->detailRows, m->measureRows, m->maxRssKb / 1024.0);
-            open[s].push_back(m->open);
+                         "  %6d items #%d: open first %.1f ms, median %.1f ms, %d missing detail rows, %d measure rows, "
+                         "max RSS %.1f MB\n",
+                         sizes[s], r + 1, m->open.first * 1e3, m->open.median * 1e3, m->detailRows, m->measureRows,
+                         m->maxRssKb / 1024.0);
+            table.Add(QStringLiteral("opening the exit checklist"), QStringLiteral("%1 items").arg(sizes[s]),
+                      BudgetSeconds(sizes[s]), m->open);
             rss[s].push_back(m->maxRssKb / 1024.0);
             last[s] = *m;
         }
     }
-    std::vector<Row> rows;
-    for (size_t s = 0; s < sizes.size(); ++s)
-        rows.push_back({sizes[s], Median(open[s]), Median(rss[s]), last[s].detailRows, last[s].measureRows});
-
-    std::printf("\nMedians of %d fresh processes per size, the sizes taking turns: opening the exit checklist\n"
-                "(%d measure templates) up to the first painted frame, peak memory\n\n",
+    std::printf("\nbench_exit_checklist: %d fresh processes per size, the sizes taking turns; %d measure templates\n",
                 repetitions, kTemplates);
-    std::printf("%8s | %12s | %12s | %9s | %8s | %8s | %9s | %5s\n", "items", "detail rows", "measure rows", "open ms",
-                "us/item", "RSS MB", "budget ms", "holds");
-    for (const Row& row : rows)
-        std::printf("%8d | %12d | %12d | %9.1f | %8.2f | %8.1f | %9.0f | %5s\n", row.items, row.detailRows,
-                    row.measureRows, row.open * 1e3, row.open * 1e6 / row.items, row.rssMb,
-                    BudgetSeconds(row.items) * 1e3, row.open <= BudgetSeconds(row.items) ? "yes" : "no");
-    if (rows.size() >= 2)
-        std::printf("\nOpening: time per item at %d items is %.2f times the time per item at %d items (flat: 1)\n",
-                    rows.back().items,
-                    (rows.back().open / rows.back().items) / (rows.front().open / rows.front().items),
-                    rows.front().items);
+    table.Print();
+    for (size_t s = 0; s < sizes.size(); ++s)
+        std::printf("%d items: %d missing detail rows, %d measure rows, peak memory %.1f MB\n", sizes[s],
+                    last[s].detailRows, last[s].measureRows, Median(rss[s]));
+    const auto small = table.Medians(QStringLiteral("opening the exit checklist"), QStringLiteral("%1 items").arg(sizes.front()));
+    const auto large = table.Medians(QStringLiteral("opening the exit checklist"), QStringLiteral("%1 items").arg(sizes.back()));
+    if (sizes.size() >= 2 && small && large)
+        std::printf("Opening (first): time per item at %d items is %.2f times the time per item at %d items (flat: 1)\n",
+                    sizes.back(), (large->first / sizes.back()) / (small->first / sizes.front()), sizes.front());
     return 0;
 }
 
@@ -335,7 +337,8 @@ int main(int argc, char** argv) {
         logging::SetDebugOutputSink([](const QString&) {});
         WarmUpRtti();
         const Result r = MeasureOpening(*documents);
-        std::printf("RESULT %.9f %ld %d %d\n", r.open, r.maxRssKb, r.detailRows, r.measureRows);
+        std::printf("RESULT %s %ld %d %d\n", qPrintable(benchsupport::TapFields(r.open)), r.maxRssKb, r.detailRows,
+                    r.measureRows);
         return 0;
     }
     if (const auto folder = Option(args, QStringLiteral("build"))) {
@@ -345,7 +348,6 @@ int main(int argc, char** argv) {
     const std::vector<int> sizes =
         benchsupport::IntListOption(args, QStringLiteral("items"), QStringLiteral("2000,20000"));
     const int repetitions = Option(args, QStringLiteral("repetitions")).value_or(QStringLiteral("5")).toInt();
-    const QString folder = Option(args, QStringLiteral("folder"))
-                               .value_or(QDir::temp().filePath(QStringLiteral("kelvane-exit-checklist-bench")));
-    return Drive(sizes, repetitions, folder);
+    WarmUpRtti();
+    return Drive(args, sizes, repetitions);
 }

@@ -5,18 +5,22 @@
 // - the file's load (the areas and their items read from the store) is measured
 //   apart from entering;
 // - entering is BeforeEnterView and AfterEnterView up to the first frame painted (the
-//   installation's layout turns both switches on: the items with their options);
+//   installation's layout turns both switches on: the items with their options): the
+//   first entry of the process, then four more after leaving the screen (its leave,
+//   which saves the file, not timed); 200 ms at most at 2,000 items, 1 s at 20,000.
+//   The window was drawn once before, as the program's screens before it were;
 // - the keystrokes of a query typed into "Filter Items" one character at a time and
-//   deleted again over the 20,000-item file (the rows rebuilt and the frame painted),
-//   each of which should fit a 16 ms frame.
-// Each measurement runs in a fresh process: the driver starts this program again
-// with --measure for every repetition and prints the medians, the time per item at
-// both sizes and their ratio, and the median and worst keystroke.
+//   deleted again, three times, over the 20,000-item file (the rows rebuilt and the
+//   frame painted), each of which should fit a 16 ms frame.
+// Each measurement runs in a fresh process on a fresh copy of the built folder: the
+// driver starts this program again with --measure for every repetition, the sizes
+// taking turns, and prints the first tap of each process beside the median of its
+// taps (medians over the processes), the time per item at both sizes and their ratio.
 //
-//   bench_item_list [--items=2000,20000] [--repetitions=5] [--folder=DIR]
+//   bench_item_list [--items=2000,20000] [--repetitions=5] [--folder=DIR] [--taps=FILE]
 //
-// The documents folders (store and catalogue) are built once per size and kept in the
-// folder (by default kelvane-item-list-bench under the temporary folder).
+// The built folders (store and catalogue) are kept in the data folder (see
+// bench/support/BenchStores.h).
 //
 // Internal modes: --build=DIR --items=N (one documents folder) and
 // --measure=enter|keystroke --documents=DIR (one measurement, one result line).
@@ -24,10 +28,18 @@
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/BenchStores.h"
+#include "bench/support/PerfWindow.h"
 #include "bench/support/ResultChild.h"
 #include "bench/support/ScreenBenchProcess.h"
+#include "bench/support/TapFigures.h"
 #include "controls/listview/ListView.h"
+#include "documents/ProposalDocuments.h"
 #include "model/FileInfo.h"
+#include "model/objectgraph/AreaItemTransport.h"
+#include "model/objectgraph/DecodedAreaItems.h"
+#include "platform/json/JsonParser.h"
+#include "platform/rtl/StrUtils.h"
 #include "model/ModelRegistration.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
@@ -138,14 +150,15 @@ int Build(const QString& folder, int items) {
 // ---- one measurement ------------------------------------------------------------------------
 
 struct Result {
-    double load = 0;   // the file's areas and items read
-    double enter = 0;  // entering to the first painted frame
-    double keyMedian = 0;
-    double keyWorst = 0;
+    double load = 0;            // the file's areas and items read
+    benchsupport::Taps enter;   // entering to the first painted frame
+    benchsupport::Taps keys;    // keystrokes (keystroke mode)
     long maxRssKb = 0;
     int rows = 0;
     int entries = 0;
 };
+
+constexpr int kEntries = 5;
 
 // The application on a built folder with the screen on a form of the tablet's size,
 // prepared as at start-up.
@@ -160,6 +173,10 @@ public:
         screen->SetAlign(ui::AlignLayout::Client);
         screen->SetParent(&form);
         screen->ListController().PrepareView();
+        // The window has been drawn before the screen is entered, as in the program
+        // (the splash and the screens before it): the first entry's frame does not
+        // pay for setting up the painting and the fonts.
+        Paint();
     }
     TIBF_File* File() const { return (*app.StartupObject().AnchorObject()->TransferFiles())[0]; }
     void Paint() {
@@ -177,10 +194,40 @@ public:
     }
     void Enter() {
         TControllerListViewDisplay& controller = screen->ListController();
+        if (!qEnvironmentVariableIsSet("ITEM_LIST_BENCH_PARTS")) {
+            app.SetCurrentFile(File());
+            controller.BeforeEnterView();
+            controller.AfterEnterView();
+            Paint();
+            return;
+        }
+        // The steps of entering, each timed (wall and processor time of this thread).
+        double cpu = benchsupport::ThreadCpuSeconds();
+        Clock::time_point t = Clock::now();
+        QString steps;
+        const auto step = [&](const char* name) {
+            const double nowCpu = benchsupport::ThreadCpuSeconds();
+            steps += QStringLiteral("%1 %2/%3, ")
+                         .arg(QLatin1String(name))
+                         .arg(SecondsSince(t) * 1e3, 0, 'f', 1)
+                         .arg((nowCpu - cpu) * 1e3, 0, 'f', 1);
+            cpu = nowCpu;
+            t = Clock::now();
+        };
         app.SetCurrentFile(File());
+        step("current file");
         controller.BeforeEnterView();
+        step("before enter");
         controller.AfterEnterView();
+        step("after enter");
         Paint();
+        step("paint");
+        std::fprintf(stderr, "  %s\n", qPrintable(steps));
+    }
+    void Leave() {
+        TControllerListViewDisplay& controller = screen->ListController();
+        controller.BeforeLeaveView();
+        controller.AfterLeaveView();
     }
 
     TKOApplication app;
@@ -189,15 +236,58 @@ public:
     QImage image{768, 1024, QImage::Format_ARGB32_Premultiplied};
 };
 
+// The parts of reading the file's measures and decoding their new items, on this
+// thread alone (ITEM_LIST_BENCH_PARTS=1 in the environment).
+void PrintDecodingParts(TIBF_File* file) {
+    Clock::time_point t = Clock::now();
+    const std::unique_ptr<TMeasures> measures = ReadMeasuresDocument(file->FileMeasures());
+    const double read = SecondsSince(t);
+    std::vector<QString> texts;
+    for (const Measure* m : measures->items)
+        for (const TransformationV1* tr : m->transformations)
+            if (tr && tr->actionV1 && !tr->actionV1->jsonObject.isEmpty()) texts.push_back(tr->actionV1->jsonObject);
+    double base64 = 0, utf16 = 0, parse = 0, item = 0;
+    for (const QString& text : texts) {
+        t = Clock::now();
+        const QByteArray bytes = rtl::DecodeBase64(text);
+        base64 += SecondsSince(t);
+        t = Clock::now();
+        const QString json = QString::fromUtf8(bytes);
+        utf16 += SecondsSince(t);
+        t = Clock::now();
+        const std::unique_ptr<json::Node> document = json::Parse(json);
+        parse += SecondsSince(t);
+        t = Clock::now();
+        benchmark::DoNotOptimize(TDeSerializeStringToAreaItem::ReadAreaItem(*document));
+        item += SecondsSince(t);
+    }
+    std::fprintf(stderr, "measures read %.1f ms (%lld chars); %zu new items: base64 %.1f, utf-16 %.1f, parse %.1f, "
+                 "item %.1f ms\n",
+                 read * 1e3, qlonglong(file->FileMeasures().ValueOrDefault(QString()).size()), texts.size(), base64 * 1e3,
+                 utf16 * 1e3, parse * 1e3, item * 1e3);
+}
+
 Result MeasureScreen(const QString& mode, const QString& folder) {
     Result r;
     Session session(folder);
     const Clock::time_point loadStart = Clock::now();
     session.Load();
     r.load = SecondsSince(loadStart);
-    const Clock::time_point enterStart = Clock::now();
-    session.Enter();
-    r.enter = SecondsSince(enterStart);
+    if (qEnvironmentVariableIsSet("ITEM_LIST_BENCH_PARTS_FIRST")) PrintDecodingParts(session.File());
+    const int entries = mode == QLatin1String("keystroke") ? 1 : kEntries;
+    std::vector<double> enter;
+    for (int n = 0; n < entries; ++n) {
+        if (n > 0) session.Leave();
+        const benchsupport::PerfWindow profiled(n == 0);
+        const Clock::time_point enterStart = Clock::now();
+        session.Enter();
+        enter.push_back(SecondsSince(enterStart));
+        if (qEnvironmentVariableIsSet("ITEM_LIST_BENCH_PARTS"))
+            std::fprintf(stderr, "entry %d: %.1f ms, %lld decodes, %d kept\n", n, enter.back() * 1e3,
+                         qlonglong(TDecodedAreaItems::Shared().Decodes()), TDecodedAreaItems::Shared().Count());
+    }
+    r.enter = benchsupport::TapsOf(enter);
+    if (qEnvironmentVariableIsSet("ITEM_LIST_BENCH_PARTS")) PrintDecodingParts(session.File());
     TControllerListViewDisplay& controller = session.screen->ListController();
     r.rows = session.screen->lvAllItems->ItemCount();
     r.entries = controller.itemLookupAllItems ? controller.itemLookupAllItems->TotalCount() : 0;
@@ -221,95 +311,86 @@ Result MeasureScreen(const QString& mode, const QString& folder) {
             for (int n = 1; n <= query.size(); ++n) key(n);
             for (int n = query.size() - 1; n >= 0; --n) key(n);
         }
-        std::sort(keys.begin(), keys.end());
-        r.keyMedian = keys[keys.size() / 2];
-        r.keyWorst = keys.back();
+        r.keys = benchsupport::TapsOf(keys);
     }
     r.maxRssKb = MaxRssKb();
     return r;
 }
 
-// ---- the driver ------------------------------------------------------------------------------
-
 std::optional<Result> RunChild(const QStringList& arguments) {
-    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_item_list", arguments, 7);
+    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_item_list", arguments, 12);
     if (!fields) return std::nullopt;
     const QList<QByteArray>& f = *fields;
     Result r;
     r.load = f[0].toDouble();
-    r.enter = f[1].toDouble();
-    r.keyMedian = f[2].toDouble();
-    r.keyWorst = f[3].toDouble();
-    r.maxRssKb = f[4].toLong();
-    r.rows = f[5].toInt();
-    r.entries = f[6].toInt();
+    r.enter = benchsupport::TapsFromFields(f, 1);
+    r.keys = benchsupport::TapsFromFields(f, 5);
+    r.maxRssKb = f[9].toLong();
+    r.rows = f[10].toInt();
+    r.entries = f[11].toInt();
     return r;
 }
 
 // The budget of entering at a file of that many items: 200 ms for a typical file, 1 s
-// for a large one.
+// for a large one; of a keystroke, a 16 ms frame.
 double BudgetSeconds(int items) { return items <= 2000 ? 0.2 : 1.0; }
+constexpr double kFrameSeconds = 0.016;
 
-int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder) {
-    struct Row {
-        int items;
-        double load, enter, rssMb;
-        int rows, entries;
-    };
-    const auto documentsOf = [&folder](int items) {
-        return QDir(folder).filePath(QStringLiteral("items-%1").arg(items));
-    };
+int Drive(const QStringList& args, const std::vector<int>& sizes, int repetitions) {
+    benchsupport::BenchStores stores("bench_item_list", args);
+    benchsupport::TapTable table("bench_item_list", args);
+    std::vector<QString> built;
     for (int items : sizes) {
-        const QString documents = documentsOf(items);
-        if (!QFileInfo::exists(documents + QStringLiteral("/TAVO/CSV/searchIndex.csv"))) {
-            std::fprintf(stderr, "bench_item_list: building the file of %d items in %s\n", items, qPrintable(documents));
-            if (!benchsupport::RunBuilderChild(
-                    {QStringLiteral("--build=") + documents, QStringLiteral("--items=%1").arg(items)}))
-                return 1;
-        }
+        const std::optional<QString> folder =
+            stores.Built(QStringLiteral("items-%1").arg(items), {QStringLiteral("--items=%1").arg(items)});
+        if (!folder) return 1;
+        built.push_back(*folder);
     }
-    // The sizes take turns, so that a change in the machine's load falls on both.
-    std::vector<std::vector<double>> load(sizes.size()), enter(sizes.size()), rss(sizes.size());
+    const auto measure = [&](const QString& mode, size_t s) -> std::optional<Result> {
+        const std::unique_ptr<QTemporaryDir> copy = stores.FreshCopy(built[s]);
+        if (!copy) return std::nullopt;
+        return RunChild({QStringLiteral("--measure=") + mode, QStringLiteral("--documents=") + copy->path()});
+    };
+    // The sizes take turns, so that a change in the machine's load falls on both; the
+    // keystrokes over the largest file follow each round.
+    std::vector<std::vector<double>> load(sizes.size()), rss(sizes.size());
     std::vector<Result> last(sizes.size());
     for (int r = 0; r < repetitions; ++r) {
         for (size_t s = 0; s < sizes.size(); ++s) {
-            const std::optional<Result> m =
-                RunChild({QStringLiteral("--measure=enter"), QStringLiteral("--documents=") + documentsOf(sizes[s])});
+            const std::optional<Result> m = measure(QStringLiteral("enter"), s);
             if (!m) return 1;
-            std::fprintf(stderr, "  %6d items #%d: load %.1f ms, enter %.1f ms, %d rows of %d entries, max RSS %.1f MB\n",
-                         sizes[s], r + 1, m->load * 1e3, m->enter * 1e3, m->rows, m->entries, m->maxRssKb / 1024.0);
+            std::fprintf(stderr,
+                         "  %6d items #%d: load %.1f ms, enter first %.1f ms, median %.1f ms, %d rows of %d entries, "
+                         "max RSS %.1f MB\n",
+                         sizes[s], r + 1, m->load * 1e3, m->enter.first * 1e3, m->enter.median * 1e3, m->rows,
+                         m->entries, m->maxRssKb / 1024.0);
+            table.Add(QStringLiteral("entering the item list"), QStringLiteral("%1 items").arg(sizes[s]),
+                      BudgetSeconds(sizes[s]), m->enter);
             load[s].push_back(m->load);
-            enter[s].push_back(m->enter);
             rss[s].push_back(m->maxRssKb / 1024.0);
             last[s] = *m;
         }
-    }
-    std::vector<Row> rows;
-    for (size_t s = 0; s < sizes.size(); ++s)
-        rows.push_back({sizes[s], Median(load[s]), Median(enter[s]), Median(rss[s]), last[s].rows, last[s].entries});
-    std::optional<Result> keys;
-    if (!sizes.empty()) {
-        keys = RunChild({QStringLiteral("--measure=keystroke"), QStringLiteral("--documents=") + documentsOf(sizes.back())});
-        if (!keys) return 1;
+        if (sizes.empty()) continue;
+        const std::optional<Result> k = measure(QStringLiteral("keystroke"), sizes.size() - 1);
+        if (!k) return 1;
+        std::fprintf(stderr, "  %6d items #%d: keystroke first %.2f ms, median %.2f ms, worst %.2f ms\n", sizes.back(),
+                     r + 1, k->keys.first * 1e3, k->keys.median * 1e3, k->keys.worst * 1e3);
+        table.Add(QStringLiteral("\"Filter Items\" keystroke"), QStringLiteral("%1 items").arg(sizes.back()),
+                  kFrameSeconds, k->keys);
     }
 
-    std::printf("\nMedians of %d fresh processes per size, the sizes taking turns: the file's load (areas and\n"
-                "items from the store), entering the screen up to the first painted frame, peak memory\n\n",
-                repetitions);
-    std::printf("%8s | %8s | %8s | %9s | %9s | %8s | %8s | %9s | %5s\n", "items", "rows", "entries", "load ms",
-                "enter ms", "us/item", "RSS MB", "budget ms", "holds");
-    for (const Row& row : rows)
-        std::printf("%8d | %8d | %8d | %9.1f | %9.1f | %8.2f | %8.1f | %9.0f | %5s\n", row.items, row.rows,
-                    row.entries, row.load * 1e3, row.enter * 1e3, row.enter * 1e6 / row.items, row.rssMb,
-                    BudgetSeconds(row.items) * 1e3, row.enter <= BudgetSeconds(row.items) ? "yes" : "no");
-    if (rows.size() >= 2)
-        std::printf("\nEntering: time per item at %d items is %.2f times the time per item at %d items (flat: 1)\n",
-                    rows.back().items, (rows.back().enter / rows.back().items) / (rows.front().enter / rows.front().items),
-                    rows.front().items);
-    if (keys)
-        std::printf("One keystroke in \"Filter Items\" over %d entries (\"%s\" typed and deleted, rows rebuilt and "
-                    "painted): median %.2f ms, worst %.2f ms (frame: 16 ms)\n",
-                    keys->entries, kQuery, keys->keyMedian * 1e3, keys->keyWorst * 1e3);
+    std::printf("\nbench_item_list: %d fresh processes per size, the sizes taking turns\n", repetitions);
+    table.Print(true);
+    std::printf("\nThe file's load (areas and items from the store) and peak memory, medians:\n");
+    std::printf("%8s | %8s | %8s | %9s | %8s\n", "items", "rows", "entries", "load ms", "RSS MB");
+    for (size_t s = 0; s < sizes.size(); ++s)
+        std::printf("%8d | %8d | %8d | %9.1f | %8.1f\n", sizes[s], last[s].rows, last[s].entries,
+                    Median(load[s]) * 1e3, Median(rss[s]));
+    const auto small = table.Medians(QStringLiteral("entering the item list"), QStringLiteral("%1 items").arg(sizes.front()));
+    const auto large = table.Medians(QStringLiteral("entering the item list"), QStringLiteral("%1 items").arg(sizes.back()));
+    if (sizes.size() >= 2 && small && large)
+        std::printf("\nEntering (first): time per item at %d items is %.2f times the time per item at %d items (flat: 1)\n",
+                    sizes.back(), (large->first / sizes.back()) / (small->first / sizes.front()), sizes.front());
     return 0;
 }
 
@@ -325,8 +406,8 @@ int main(int argc, char** argv) {
         logging::SetDebugOutputSink([](const QString&) {});
         WarmUpRtti();
         const Result r = MeasureScreen(*mode, *documents);
-        std::printf("RESULT %.9f %.9f %.9f %.9f %ld %d %d\n", r.load, r.enter, r.keyMedian, r.keyWorst, r.maxRssKb,
-                    r.rows, r.entries);
+        std::printf("RESULT %.9f %s %s %ld %d %d\n", r.load, qPrintable(benchsupport::TapFields(r.enter)),
+                    qPrintable(benchsupport::TapFields(r.keys)), r.maxRssKb, r.rows, r.entries);
         return 0;
     }
     if (const auto folder = Option(args, QStringLiteral("build"))) {
@@ -336,7 +417,6 @@ int main(int argc, char** argv) {
     const std::vector<int> sizes =
         benchsupport::IntListOption(args, QStringLiteral("items"), QStringLiteral("2000,20000"));
     const int repetitions = Option(args, QStringLiteral("repetitions")).value_or(QStringLiteral("5")).toInt();
-    const QString folder = Option(args, QStringLiteral("folder"))
-                               .value_or(QDir::temp().filePath(QStringLiteral("kelvane-item-list-bench")));
-    return Drive(sizes, repetitions, folder);
+    WarmUpRtti();
+    return Drive(args, sizes, repetitions);
 }

@@ -8,15 +8,17 @@
 // the medians with the ratios taken from them. The load and the teardown (freeing
 // what was loaded) are timed on both sides.
 //
-//   bench_model [--items=2000,20000,100000] [--repetitions=5] [--database-dir=DIR]
+//   bench_model [--items=2000,20000,100000] [--repetitions=5] [--folder=DIR]
 //
 // The databases (10 items per area) are built once per size and model and kept in
-// the database folder (by default kelvane-project-file-bench under the temporary
-// folder); a database whose tables differ from the model's is built anew.
+// the data folder (see bench/support/BenchStores.h); a database whose tables differ
+// from the model's is built anew. Both sides only read it, so they read it where it
+// was built.
 //
-// Internal modes: --build=PATH --items=N (one database) and
+// Internal modes: --build=DIR --items=N (one database in that folder) and
 // --measure=orm|sql --database=PATH (one measurement, one result line).
 
+#include "bench/support/BenchStores.h"
 #include "bench/support/ResultChild.h"
 #include "model/ModelRegistration.h"
 #include "model/ProjectFile.h"
@@ -118,17 +120,6 @@ void BuildDatabase(const QString& path, int items) {
         std::fprintf(stderr, "bench_model: cannot move %s into place\n", qPrintable(building));
         std::exit(1);
     }
-}
-
-// A short digest of the tables and columns the model maps, so that a kept database
-// of an older model is not measured.
-QString ModelDigest() {
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    for (const orm::TClassMapping* map : orm::TMapping::Current()->Classes()) {
-        hash.addData(map->Table().toUtf8());
-        for (const orm::TRttiOptimization* m : map->StateMembers()) hash.addData(m->ColumnName().toUtf8());
-    }
-    return QString::fromLatin1(hash.result().toHex().left(10));
 }
 
 // ---- one measurement ----------------------------------------------------------------
@@ -296,23 +287,20 @@ Medians MediansOf(const std::vector<Measurement>& runs) {
     return {Median(load), Median(teardown), Median(total), Median(cpu), Median(rss)};
 }
 
-int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder) {
-    QDir().mkpath(folder);
-    const QString digest = ModelDigest();
+QString DatabaseIn(const QString& folder) { return QDir(folder).filePath(QStringLiteral("project-file.sdb")); }
+
+int Drive(const QStringList& args, const std::vector<int>& sizes, int repetitions) {
+    benchsupport::BenchStores stores("bench_model", args);
     struct Row {
         int items;
         Medians orm, sql;
     };
     std::vector<Row> rows;
     for (int items : sizes) {
-        const QString path = QDir(folder).filePath(QStringLiteral("project-file-%1-%2.sdb").arg(items).arg(digest));
-        if (!QFileInfo::exists(path)) {
-            std::fprintf(stderr, "bench_model: building the file of %d items in %s\n", items, qPrintable(path));
-            if (!benchsupport::RunBuilderChild(
-                    {QStringLiteral("--build=") + path, QStringLiteral("--items=%1").arg(items)}) ||
-                !QFileInfo::exists(path))
-                return 1;
-        }
+        const std::optional<QString> folder =
+            stores.Built(QStringLiteral("items-%1").arg(items), {QStringLiteral("--items=%1").arg(items)});
+        if (!folder || !QFileInfo::exists(DatabaseIn(*folder))) return 1;
+        const QString path = DatabaseIn(*folder);
         std::map<QString, std::vector<Measurement>> runs;
         for (int r = 0; r < repetitions; ++r) {
             // Interleaved, the first side alternating, so drift in the machine's load
@@ -375,8 +363,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     RegisterModelTypes();
-    if (const auto path = Option(args, QStringLiteral("build"))) {
-        BuildDatabase(*path, Option(args, QStringLiteral("items")).value_or(QStringLiteral("20000")).toInt());
+    if (const auto folder = Option(args, QStringLiteral("build"))) {
+        QDir().mkpath(*folder);
+        BuildDatabase(DatabaseIn(*folder), Option(args, QStringLiteral("items")).value_or(QStringLiteral("20000")).toInt());
         return 0;
     }
 
@@ -385,13 +374,11 @@ int main(int argc, char** argv) {
          Option(args, QStringLiteral("items")).value_or(QStringLiteral("2000,20000,100000")).split(QLatin1Char(','))) {
         const int n = s.toInt();
         if (n < kItemsPerArea) {
-            std::fprintf(stderr, "usage: bench_model [--items=N,...] [--repetitions=R] [--database-dir=DIR]\n");
+            std::fprintf(stderr, "usage: bench_model [--items=N,...] [--repetitions=R] [--folder=DIR]\n");
             return 2;
         }
         sizes.push_back(n);
     }
     const int repetitions = std::max(1, Option(args, QStringLiteral("repetitions")).value_or(QStringLiteral("5")).toInt());
-    const QString folder = Option(args, QStringLiteral("database-dir"))
-                               .value_or(QDir::temp().filePath(QStringLiteral("kelvane-project-file-bench")));
-    return Drive(sizes, repetitions, folder);
+    return Drive(args, sizes, repetitions);
 }

@@ -8,20 +8,25 @@
 // - the Done of the recommendations pop-up of the all-items tab applying one option
 //   to an item that occurs in 250 and in 1,000 areas (each area holds it and nine
 //   other items): an exchange with one target per area, the file saved.
-// Each measurement runs in a fresh process; the repetitions of the sizes are
-// interleaved so a change of the machine's load falls on all of them. The driver
-// prints the medians and the growth from the small file to the large one.
+// Each measurement runs in a fresh process on a fresh copy of the built folder, with
+// five landings or pop-ups; the repetitions of the sizes are interleaved so a change of
+// the machine's load falls on all of them. The driver prints the first tap of each
+// process beside the median of its taps (medians over the processes) and the growth
+// from the small file to the large one.
 //
-//   bench_recommend [--repetitions=5] [--folder=DIR]
+//   bench_recommend [--repetitions=5] [--folder=DIR] [--taps=FILE]
 //
+// The built folders are kept in the data folder (see bench/support/BenchStores.h).
 // Internal modes: --build=DIR --kind=land|popup --size=N (one documents folder) and
 // --measure --kind=land|popup --documents=DIR (one measurement, one result line).
 
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/BenchStores.h"
 #include "bench/support/ResultChild.h"
 #include "bench/support/ScreenBenchProcess.h"
+#include "bench/support/TapFigures.h"
 #include "controls/listview/ListView.h"
 #include "documents/MeasuresAndProposals.h"
 #include "engine/proposal/MeasureTemplates.h"
@@ -138,8 +143,8 @@ struct Screen {
     }
 };
 
-// The count dialog's Done of a recommendation, median of kSamples landings.
-double MeasureLanding(const QString& folder) {
+// The count dialog's Done of a recommendation, kSamples landings.
+benchsupport::Taps MeasureLanding(const QString& folder) {
     Screen s(folder, true);
     TControllerListViewDisplay& c = s.Controller();
     c.EnterAddItemsMode();
@@ -190,18 +195,18 @@ double MeasureLanding(const QString& folder) {
         std::fprintf(stderr, "  save %.1f, mode %.1f, area rows %.1f, file rows %.1f, search list %.1f, paint %.1f ms\n",
                      save * 1e3, mode * 1e3, area * 1e3, lookup * 1e3, list * 1e3, SecondsSince(t) * 1e3);
     }
-    return lands.size() == size_t(kSamples) ? Median(lands) : -1;
+    return lands.size() == size_t(kSamples) ? benchsupport::TapsOf(lands) : benchsupport::Taps{};
 }
 
-// The pop-up's Done applying one option to the old lamp in every area, median of
-// kSamples pop-ups.
-double MeasurePopupDone(const QString& folder) {
+// The pop-up's Done applying one option to the old lamp in every area, kSamples
+// pop-ups.
+benchsupport::Taps MeasurePopupDone(const QString& folder) {
     Screen s(folder, false);
     TControllerListViewDisplay& c = s.Controller();
     const TExistingAndRecommendedDTO* entry = nullptr;
     for (const auto& e : c.existingAndRecommendedDTOs->items)
         if (e->itemHash == QLatin1String("H-OLD")) entry = e.get();
-    if (!entry) return -1;
+    if (!entry) return {};
     std::vector<double> dones;
     for (int n = 0; n < kSamples; ++n) {
         TSubControllerAllItemsExistingRecommend popup(s.app);
@@ -230,83 +235,78 @@ double MeasurePopupDone(const QString& folder) {
                                    ? custom->transformations.Items().back()->actionV1->targets.Count()
                                    : 0));
     }
-    return Median(dones);
+    return benchsupport::TapsOf(dones);
 }
 
-// Copies a documents folder, so that every measurement starts from the file as built.
-bool CopyFolder(const QString& from, const QString& to) {
-    QDir(to).removeRecursively();
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + source.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(source, target)) return false;
-    }
-    return true;
-}
-
-std::optional<double> RunChild(const QString& kind, const QString& built) {
-    const QString documents = built + QStringLiteral("-run");
-    if (!CopyFolder(built, documents)) return std::nullopt;
+std::optional<benchsupport::Taps> RunChild(const QString& kind, const QString& documents) {
     const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild(
         "bench_recommend",
-        {QStringLiteral("--measure"), QStringLiteral("--kind=") + kind, QStringLiteral("--documents=") + documents}, 1);
-    if (!fields || (*fields)[0].toDouble() < 0) return std::nullopt;
-    return (*fields)[0].toDouble();
+        {QStringLiteral("--measure"), QStringLiteral("--kind=") + kind, QStringLiteral("--documents=") + documents}, 4);
+    if (!fields) return std::nullopt;
+    const benchsupport::Taps taps = benchsupport::TapsFromFields(*fields, 0);
+    if (taps.count != kSamples) return std::nullopt;
+    return taps;
 }
 
 struct Series {
     QString kind;
     int size;  // items (landing) or areas (pop-up)
-    QString documents;
-    std::vector<double> results;
+    QString built;
 };
 
-int Drive(int repetitions, const QString& folder) {
-    std::vector<Series> series = {{QStringLiteral("land"), 2000, {}, {}},
-                                  {QStringLiteral("land"), 20000, {}, {}},
-                                  {QStringLiteral("popup"), 250, {}, {}},
-                                  {QStringLiteral("popup"), 1000, {}, {}}};
+int Drive(const QStringList& args, int repetitions) {
+    benchsupport::BenchStores stores("bench_recommend", args);
+    benchsupport::TapTable table("bench_recommend", args);
+    std::vector<Series> series = {{QStringLiteral("land"), 2000, {}},
+                                  {QStringLiteral("land"), 20000, {}},
+                                  {QStringLiteral("popup"), 250, {}},
+                                  {QStringLiteral("popup"), 1000, {}}};
     for (Series& s : series) {
-        s.documents = QDir(folder).filePath(QStringLiteral("%1-%2").arg(s.kind).arg(s.size));
-        if (QFileInfo::exists(s.documents + QStringLiteral("/TAVO"))) continue;
-        std::fprintf(stderr, "bench_recommend: building %s %d\n", qPrintable(s.kind), s.size);
-        if (!benchsupport::RunBuilderChild({QStringLiteral("--build=") + s.documents, QStringLiteral("--kind=") + s.kind,
-                                            QStringLiteral("--size=%1").arg(s.size)}))
-            return 1;
+        const std::optional<QString> folder =
+            stores.Built(QStringLiteral("%1-%2").arg(s.kind).arg(s.size),
+                         {QStringLiteral("--kind=") + s.kind, QStringLiteral("--size=%1").arg(s.size)});
+        if (!folder) return 1;
+        s.built = *folder;
     }
+    // The budget of a measure landing: 100 ms for a typical file, 300 ms for a large one;
+    // the pop-up's Done has none of its own.
     for (int rep = 0; rep < repetitions; ++rep)
-        for (Series& s : series) {
-            const std::optional<double> m = RunChild(s.kind, s.documents);
+        for (const Series& s : series) {
+            const std::unique_ptr<QTemporaryDir> copy = stores.FreshCopy(s.built);
+            if (!copy) return 1;
+            const std::optional<benchsupport::Taps> m = RunChild(s.kind, copy->path());
             if (!m) {
                 std::fprintf(stderr, "bench_recommend: the measurement %s %d failed\n", qPrintable(s.kind), s.size);
                 return 1;
             }
-            std::fprintf(stderr, "  %s %6d #%d: %.2f ms\n", qPrintable(s.kind), s.size, rep + 1, *m * 1e3);
-            s.results.push_back(*m);
+            std::fprintf(stderr, "  %s %6d #%d: first %.2f ms, median %.2f ms\n", qPrintable(s.kind), s.size, rep + 1,
+                         m->first * 1e3, m->median * 1e3);
+            const bool landing = s.kind == QLatin1String("land");
+            table.Add(landing ? QStringLiteral("measure landing (Done to refreshed lists)")
+                              : QStringLiteral("pop-up Done, one option in every area"),
+                      landing ? QStringLiteral("%1 items").arg(s.size) : QStringLiteral("%1 areas").arg(s.size),
+                      landing ? (s.size <= 2000 ? 0.1 : 0.3) : 0, *m);
         }
-    std::printf("\nMedians of %d fresh processes per size (each the median of %d operations), sizes interleaved\n\n",
+    std::printf("\nbench_recommend: %d fresh processes per size (each with %d operations), sizes interleaved\n",
                 repetitions, kSamples);
-    // The budget of a measure landing: 100 ms for a typical file, 300 ms for a large one;
-    // the pop-up's Done has none of its own.
-    std::printf("%-44s | %8s | %10s | %9s | %5s\n", "operation", "size", "ms", "budget ms", "holds");
-    const auto median = [](const Series& s) { return Median(s.results); };
-    for (const Series& s : series) {
-        const bool landing = s.kind == QLatin1String("land");
-        const double budget = s.size <= 2000 ? 0.1 : 0.3;
-        std::printf("%-44s | %8d | %10.2f | ", landing ? "measure landing (Done to refreshed lists)"
-                                                       : "pop-up Done, one option in every area",
-                    s.size, median(s) * 1e3);
-        if (landing) std::printf("%9.0f | %5s\n", budget * 1e3, median(s) <= budget ? "yes" : "no");
-        else std::printf("%9s | %5s\n", "-", "-");
-    }
-    std::printf("\nLanding: %.2f times the time for %.1f times the items (%.3f us per item at %d, %.3f at %d)\n",
-                median(series[1]) / median(series[0]), 10.0, median(series[0]) * 1e6 / series[0].size, series[0].size,
-                median(series[1]) * 1e6 / series[1].size, series[1].size);
-    std::printf("Pop-up Done: %.2f times the time for %.1f times the areas (%.3f ms per area at %d, %.3f at %d)\n",
-                median(series[3]) / median(series[2]), 4.0, median(series[2]) * 1e3 / series[2].size, series[2].size,
-                median(series[3]) * 1e3 / series[3].size, series[3].size);
+    table.Print();
+    const auto at = [&](const Series& s) {
+        return table.Medians(s.kind == QLatin1String("land") ? QStringLiteral("measure landing (Done to refreshed lists)")
+                                                             : QStringLiteral("pop-up Done, one option in every area"),
+                             s.kind == QLatin1String("land") ? QStringLiteral("%1 items").arg(s.size)
+                                                             : QStringLiteral("%1 areas").arg(s.size));
+    };
+    const auto land2k = at(series[0]), land20k = at(series[1]), pop250 = at(series[2]), pop1k = at(series[3]);
+    if (land2k && land20k)
+        std::printf("\nLanding (median): %.2f times the time for %.1f times the items (%.3f us per item at %d, %.3f at "
+                    "%d)\n",
+                    land20k->second / land2k->second, 10.0, land2k->second * 1e6 / series[0].size, series[0].size,
+                    land20k->second * 1e6 / series[1].size, series[1].size);
+    if (pop250 && pop1k)
+        std::printf("Pop-up Done (median): %.2f times the time for %.1f times the areas (%.3f ms per area at %d, %.3f "
+                    "at %d)\n",
+                    pop1k->second / pop250->second, 4.0, pop250->second * 1e3 / series[2].size, series[2].size,
+                    pop1k->second * 1e3 / series[3].size, series[3].size);
     return 0;
 }
 
@@ -321,8 +321,9 @@ int main(int argc, char** argv) {
         if (!documents) return 2;
         logging::SetDebugOutputSink([](const QString&) {});
         WarmUpRtti();
-        const double r = kind == QLatin1String("land") ? MeasureLanding(*documents) : MeasurePopupDone(*documents);
-        std::printf("RESULT %.9f\n", r);
+        const benchsupport::Taps r =
+            kind == QLatin1String("land") ? MeasureLanding(*documents) : MeasurePopupDone(*documents);
+        std::printf("RESULT %s\n", qPrintable(benchsupport::TapFields(r)));
         return 0;
     }
     if (const auto folder = Option(args, QStringLiteral("build"))) {
@@ -332,7 +333,6 @@ int main(int argc, char** argv) {
         return Build(*folder, size, true, false);
     }
     const int repetitions = Option(args, QStringLiteral("repetitions")).value_or(QStringLiteral("5")).toInt();
-    const QString folder =
-        Option(args, QStringLiteral("folder")).value_or(QDir::temp().filePath(QStringLiteral("kelvane-recommend-bench")));
-    return Drive(repetitions, folder);
+    WarmUpRtti();
+    return Drive(args, repetitions);
 }

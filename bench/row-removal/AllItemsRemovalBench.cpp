@@ -1,31 +1,38 @@
 // Removing an existing item that occurs in many areas, from the "More..." menu of its
 // row in the item list's all-items tab, on a real store: a site assessment file of N
-// areas (100 and 1,000), each holding a copy of the item and four items of their own,
-// with one measure replacing the item in every area and one measure per area replacing
-// one of the area's own items.
-// - entering the screen is done first and not measured;
+// areas (100 and 1,000), each holding a copy of the item and items of their own (four,
+// or nineteen for a file of 20,000 items), with one measure replacing the item in
+// every area and one measure per area replacing one of the area's own items.
+// - entering the screen is done first and timed apart;
 // - the removal is the work after the confirmation is answered: the occurrences taken
 //   out of the measures, the measures written into the file, each copy removed (its
-//   history written and the store saved), the last save and the list rebuilt.
-// Each measurement runs in a fresh process (the store's state would carry over): the
-// driver starts this program again with --measure for every repetition and prints
-// the medians, the time per area at both sizes and their ratio.
+//   history written and the store saved), the last save and the list rebuilt. It costs
+//   200 ms at most in the file of 5,000 items and 400 ms in the file of 20,000.
+// Each measurement runs in a fresh process on a fresh copy of the built folder (the
+// removal changes the store); the files take turns. The driver prints the medians
+// (one removal per process: the first tap is the only one), the time per area at 100
+// and 1,000 areas and their ratio.
 //
-//   bench_all_items_removal [--areas=100,1000] [--repetitions=5] [--folder=DIR]
+//   bench_all_items_removal [--files=100:500,1000:5000,1000:20000] [--repetitions=5]
+//                           [--folder=DIR] [--taps=FILE]
 //
-// The documents folders are built once per size and kept in the folder (by default
-// kelvane-all-items-removal-bench under the temporary folder).
+// --files lists the files as areas:items. The built folders are kept in the data
+// folder (see bench/support/BenchStores.h).
 //
-// Internal modes: --build=DIR --areas=N (one documents folder) and
+// Internal modes: --build=DIR --areas=N --items=M (one documents folder) and
 // --measure --documents=DIR (one measurement, one result line).
 
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "bench/support/BenchStores.h"
+#include "bench/support/PerfWindow.h"
 #include "bench/support/ResultChild.h"
 #include "bench/support/ScreenBenchProcess.h"
+#include "bench/support/TapFigures.h"
 #include "casefile/StageHelpers.h"
 #include "controls/listview/ListView.h"
+#include "engine/proposal/MeasuresEngine.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "platform/device/SecureStore.h"
@@ -56,7 +63,6 @@ namespace {
 using benchsupport::Median;
 using benchsupport::Option;
 
-constexpr int kOwnItemsPerArea = 4;
 const QString kSharedHash = QStringLiteral("H-SHARED");
 using Clock = std::chrono::steady_clock;
 
@@ -64,7 +70,8 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 // ---- building a documents folder ------------------------------------------------------
 
-int Build(const QString& folder, int areas) {
+int Build(const QString& folder, int areas, int items) {
+    const int ownItemsPerArea = items / areas - 1;
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     rtl::SetDocumentsPath(folder);
@@ -77,9 +84,9 @@ int Build(const QString& folder, int areas) {
     TIBF_Program* program = files.AddProgram(QStringLiteral("Residential"), {}, switches);
     testsupport::FileBuilder builder = files.File(QStringLiteral("Benchmark Client"));
     builder.Kind(TEnumFileType::SiteAssessmentData).Program(program).Stage(1);
-    for (int a = 0; a < areas; ++a) builder.Area(QStringLiteral("Area %1").arg(a + 1), 1 + kOwnItemsPerArea);
+    for (int a = 0; a < areas; ++a) builder.Area(QStringLiteral("Area %1").arg(a + 1), 1 + ownItemsPerArea);
     testsupport::StoredFile file = builder.Save();
-    const int perArea = 1 + kOwnItemsPerArea;
+    const int perArea = 1 + ownItemsPerArea;
     for (size_t i = 0; i < file.items.size(); ++i) {
         if (i % perArea == 0)
             itemlisttest::SetItem(file.items[i], QStringLiteral("T8 lamp"), kSharedHash, 2);
@@ -110,6 +117,7 @@ int Build(const QString& folder, int areas) {
 struct Result {
     double enter = 0;
     double removal = 0;
+    double removalCpu = 0;  // the main thread's processor time of the removal
     int removed = 0;  // copies no longer in the file's stage
 };
 
@@ -143,14 +151,54 @@ Result MeasureRemoval(const QString& folder) {
         std::fprintf(stderr, "bench_all_items_removal: no row of the shared item\n");
         return r;
     }
+    if (qEnvironmentVariableIsSet("ALL_ITEMS_REMOVAL_BENCH_PARTS")) {
+        // The removal's steps one by one, as the screen makes them.
+        TMeasuresEngine& engine = *controller.measureEngine;
+        QStringList areas;
+        for (TIBF_Area* area : *file->Areas()) areas << itemlisttest::AreaID(area);
+        // Wall and processor time of each step.
+        struct Step {
+            double wall = 0, cpu = 0;
+        };
+        const auto timed = [](const auto& work) {
+            const double cpu = benchsupport::ThreadCpuSeconds();
+            const Clock::time_point t = Clock::now();
+            work();
+            return Step{SecondsSince(t), benchsupport::ThreadCpuSeconds() - cpu};
+        };
+        const Step occurrences = timed([&] { engine.RemoveOccurencesForHashInAllTransformations(kSharedHash, areas); });
+        const Step measures = timed([&] { engine.UpdateFile(); });
+        TAreaItemStageTest inStage(file->FileType(), GetFileStageID(file));
+        std::vector<TIBF_AreaItem*> copies;
+        for (TIBF_Area* area : *file->Areas())
+            for (TIBF_AreaItem* item : *area->AreaItems())
+                if (item->AreaItemHashID() == kSharedHash && inStage.Contains(item)) copies.push_back(item);
+        const Step removed = timed([&] { app.RemoveAreaItems(file, copies); });
+        const Step refreshed = timed([&] {
+            const benchsupport::PerfWindow profiled;
+            controller.RefreshFileItems();
+        });
+        std::fprintf(stderr,
+                     "occurrences %.1f/%.1f, measures into the file %.1f/%.1f, copies removed and saved %.1f/%.1f, "
+                     "lists refilled %.1f/%.1f ms (wall/processor)\n",
+                     occurrences.wall * 1e3, occurrences.cpu * 1e3, measures.wall * 1e3, measures.cpu * 1e3,
+                     removed.wall * 1e3, removed.cpu * 1e3, refreshed.wall * 1e3, refreshed.cpu * 1e3);
+        r.removed = int(copies.size());
+        return r;
+    }
     ui::RecordingDialogs dialogs;
     ui::DialogServiceScope dialogScope(dialogs);
     dialogs.Script({ui::mrOk});
     controller.DoAllItemsRemoveItem(nullptr);
     // The answer comes in a later turn of the main thread: the removal runs there.
-    const Clock::time_point removalStart = Clock::now();
-    rtl::MainThread::CheckSynchronize();
-    r.removal = SecondsSince(removalStart);
+    {
+        const benchsupport::PerfWindow profiled;
+        const double cpuStart = benchsupport::ThreadCpuSeconds();
+        const Clock::time_point removalStart = Clock::now();
+        rtl::MainThread::CheckSynchronize();
+        r.removal = SecondsSince(removalStart);
+        r.removalCpu = benchsupport::ThreadCpuSeconds() - cpuStart;
+    }
 
     TAreaItemStageTest inStage(file->FileType(), GetFileStageID(file));
     for (TIBF_Area* area : *file->Areas())
@@ -164,78 +212,74 @@ Result MeasureRemoval(const QString& folder) {
 // ---- the driver ------------------------------------------------------------------------------
 
 std::optional<Result> RunChild(const QStringList& arguments) {
-    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_all_items_removal", arguments, 3);
+    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_all_items_removal", arguments, 4);
     if (!fields) return std::nullopt;
     const QList<QByteArray>& f = *fields;
     Result r;
     r.enter = f[0].toDouble();
     r.removal = f[1].toDouble();
     r.removed = f[2].toInt();
+    r.removalCpu = f[3].toDouble();
     return r;
 }
 
-int Drive(const std::vector<int>& sizes, int repetitions, const QString& folder) {
-    struct Row {
-        int areas;
-        double enter, removal;
-        int removed;
-    };
-    std::vector<Row> rows;
-    std::vector<std::vector<double>> enter(sizes.size()), removal(sizes.size());
-    std::vector<int> removed(sizes.size(), 0);
-    for (size_t s = 0; s < sizes.size(); ++s) {
-        const QString documents = QDir(folder).filePath(QStringLiteral("areas-%1").arg(sizes[s]));
-        if (!QFileInfo::exists(documents + QStringLiteral("/TAVO/KelvaneOne.sdb"))) {
-            std::fprintf(stderr, "bench_all_items_removal: building the file of %d areas in %s\n", sizes[s],
-                         qPrintable(documents));
-            if (!benchsupport::RunBuilderChild(
-                    {QStringLiteral("--build=") + documents, QStringLiteral("--areas=%1").arg(sizes[s])}))
-                return 1;
-        }
+// The budget of the removal: 200 ms in the file of 5,000 items, 400 ms in the file
+// of 20,000; none for the small file.
+double BudgetSeconds(int items) { return items >= 20000 ? 0.4 : items >= 5000 ? 0.2 : 0; }
+
+struct FileSize {
+    int areas;
+    int items;
+    QString Label() const { return QStringLiteral("%1 areas, %2 items").arg(areas).arg(items); }
+};
+
+int Drive(const QStringList& args, const std::vector<FileSize>& files, int repetitions) {
+    benchsupport::BenchStores stores("bench_all_items_removal", args);
+    benchsupport::TapTable table("bench_all_items_removal", args);
+    std::vector<QString> built;
+    for (const FileSize& f : files) {
+        const std::optional<QString> folder =
+            stores.Built(QStringLiteral("areas-%1-items-%2").arg(f.areas).arg(f.items),
+                         {QStringLiteral("--areas=%1").arg(f.areas), QStringLiteral("--items=%1").arg(f.items)});
+        if (!folder) return 1;
+        built.push_back(*folder);
     }
-    // The sizes take turns, each measurement on a fresh copy of its folder (the removal
-    // changes the store).
+    std::vector<int> removed(files.size(), 0);
     for (int r = 0; r < repetitions; ++r) {
-        for (size_t s = 0; s < sizes.size(); ++s) {
-            const QString documents = QDir(folder).filePath(QStringLiteral("areas-%1").arg(sizes[s]));
-            const QString copy = QDir(folder).filePath(QStringLiteral("run-%1").arg(sizes[s]));
-            QDir(copy).removeRecursively();
-            QDir().mkpath(copy + QStringLiteral("/TAVO"));
-            if (!QFile::copy(documents + QStringLiteral("/TAVO/KelvaneOne.sdb"), copy + QStringLiteral("/TAVO/KelvaneOne.sdb")))
-                return 1;
+        for (size_t s = 0; s < files.size(); ++s) {
+            const std::unique_ptr<QTemporaryDir> copy = stores.FreshCopy(built[s]);
+            if (!copy) return 1;
             const std::optional<Result> m =
-                RunChild({QStringLiteral("--measure"), QStringLiteral("--documents=") + copy});
+                RunChild({QStringLiteral("--measure"), QStringLiteral("--documents=") + copy->path()});
             if (!m) return 1;
-            std::fprintf(stderr, "  %5d areas #%d: enter %.1f ms, removal %.1f ms, %d copies removed\n", sizes[s],
-                         r + 1, m->enter * 1e3, m->removal * 1e3, m->removed);
-            enter[s].push_back(m->enter);
-            removal[s].push_back(m->removal);
+            std::fprintf(stderr, "  %-24s #%d: enter %.1f ms, removal %.1f ms (processor %.1f ms), %d copies removed\n",
+                         qPrintable(files[s].Label()), r + 1, m->enter * 1e3, m->removal * 1e3, m->removalCpu * 1e3,
+                         m->removed);
+            table.Add(QStringLiteral("entering the all-items tab"), files[s].Label(), 0,
+                      benchsupport::TapsOf({m->enter}));
+            table.Add(QStringLiteral("removal of the item in every area"), files[s].Label(),
+                      BudgetSeconds(files[s].items), benchsupport::TapsOf({m->removal}));
             removed[s] = m->removed;
         }
     }
-    for (size_t s = 0; s < sizes.size(); ++s)
-        rows.push_back({sizes[s], Median(enter[s]), Median(removal[s]), removed[s]});
-
-    std::printf("\nMedians of %d fresh processes per size: entering the screen, and removing the item that\n"
-                "occurs in every area after the confirmation (measures, copies, saves, the list rebuilt)\n\n",
+    std::printf("\nbench_all_items_removal: %d fresh processes per file, the files taking turns; the removal after\n"
+                "the confirmation (measures, copies, saves, the list rebuilt), one per process\n",
                 repetitions);
-    // The budget of the removal holds at 1,000 areas (5,000 items): 200 ms.
-    constexpr double kBudgetSeconds = 0.2;
-    std::printf("%8s | %8s | %9s | %11s | %10s | %9s | %5s\n", "areas", "removed", "enter ms", "removal ms", "ms/area",
-                "budget ms", "holds");
-    for (const Row& row : rows) {
-        std::printf("%8d | %8d | %9.1f | %11.1f | %10.3f", row.areas, row.removed, row.enter * 1e3, row.removal * 1e3,
-                    row.removal * 1e3 / row.areas);
-        if (row.areas == 1000)
-            std::printf(" | %9.0f | %5s\n", kBudgetSeconds * 1e3, row.removal <= kBudgetSeconds ? "yes" : "no");
-        else
-            std::printf(" | %9s | %5s\n", "-", "-");
-    }
-    if (rows.size() >= 2)
-        std::printf("\nRemoval: time per area at %d areas is %.2f times the time per area at %d areas (flat: 1)\n",
-                    rows.back().areas,
-                    (rows.back().removal / rows.back().areas) / (rows.front().removal / rows.front().areas),
-                    rows.front().areas);
+    table.Print();
+    for (size_t s = 0; s < files.size(); ++s)
+        std::printf("%s: %d copies removed\n", qPrintable(files[s].Label()), removed[s]);
+    // Time per area at the fewest and the most areas with as many items per area.
+    for (size_t a = 0; a < files.size(); ++a)
+        for (size_t b = 0; b < files.size(); ++b) {
+            if (files[a].areas >= files[b].areas || files[a].items / files[a].areas != files[b].items / files[b].areas)
+                continue;
+            const auto small = table.Medians(QStringLiteral("removal of the item in every area"), files[a].Label());
+            const auto large = table.Medians(QStringLiteral("removal of the item in every area"), files[b].Label());
+            if (small && large)
+                std::printf("Removal: time per area at %d areas is %.2f times the time per area at %d areas (flat: 1)\n",
+                            files[b].areas, (large->second / files[b].areas) / (small->second / files[a].areas),
+                            files[a].areas);
+        }
     return 0;
 }
 
@@ -251,17 +295,30 @@ int main(int argc, char** argv) {
         logging::SetDebugOutputSink([](const QString&) {});
         WarmUpRtti();
         const Result r = MeasureRemoval(*documents);
-        std::printf("RESULT %.9f %.9f %d\n", r.enter, r.removal, r.removed);
+        std::printf("RESULT %.9f %.9f %d %.9f\n", r.enter, r.removal, r.removed, r.removalCpu);
         return 0;
     }
     if (const auto folder = Option(args, QStringLiteral("build"))) {
         WarmUpRtti();
-        return Build(*folder, Option(args, QStringLiteral("areas")).value_or(QStringLiteral("100")).toInt());
+        const int areas = Option(args, QStringLiteral("areas")).value_or(QStringLiteral("100")).toInt();
+        const int items = Option(args, QStringLiteral("items")).value_or(QString::number(areas * 5)).toInt();
+        if (areas <= 0 || items < areas * 2) return 2;
+        return Build(*folder, areas, items);
     }
-    const std::vector<int> sizes =
-        benchsupport::IntListOption(args, QStringLiteral("areas"), QStringLiteral("100,1000"));
+    std::vector<FileSize> files;
+    for (const QString& f : Option(args, QStringLiteral("files"))
+                                .value_or(QStringLiteral("100:500,1000:5000,1000:20000"))
+                                .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList parts = f.split(QLatin1Char(':'));
+        const FileSize size{parts.value(0).toInt(), parts.value(1).toInt()};
+        if (size.areas <= 0 || size.items < size.areas * 2) {
+            std::fprintf(stderr, "usage: bench_all_items_removal [--files=AREAS:ITEMS,...] [--repetitions=N] "
+                                 "[--folder=DIR] [--taps=FILE]\n");
+            return 2;
+        }
+        files.push_back(size);
+    }
     const int repetitions = Option(args, QStringLiteral("repetitions")).value_or(QStringLiteral("5")).toInt();
-    const QString folder = Option(args, QStringLiteral("folder"))
-                               .value_or(QDir::temp().filePath(QStringLiteral("kelvane-all-items-removal-bench")));
-    return Drive(sizes, repetitions, folder);
+    WarmUpRtti();
+    return Drive(args, files, repetitions);
 }

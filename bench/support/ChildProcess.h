@@ -196,14 +196,21 @@ private:
     int m_from = -1;
 };
 
-// Runs `program` with `args` (argv[1] on) and the environment of this process plus
-// `extraEnv` ("NAME=value"); standard error goes where this process's goes.
+// Runs `program` with `args` (argv[1] on) and the environment of this process with
+// `extraEnv` ("NAME=value") added, each replacing a variable of the same name; standard
+// error goes where this process's goes.
 inline ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                             const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        bool replaced = false;
+        for (const std::string& extra : extraEnv) replaced = replaced || nameOf(extra) == nameOf(entry);
+        if (!replaced) env.push_back(entry);
+    }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     return Spawner::Instance().Run(argv, env);
 }

@@ -267,6 +267,7 @@ TKOListViewItems::~TKOListViewItems() {
     std::vector<TKOListViewItem*> rows;
     rows.swap(m_unfiltered);
     for (TKOListViewItem* row : rows) delete row;
+    ReleaseSpares();
 }
 
 void TKOListViewItems::Notify(TKOListViewItem* item, TCollectionNotification action) {
@@ -348,6 +349,40 @@ void TKOListViewItems::Clear() {
         delete row;
     }
     if (m_owner) m_owner->ItemsResize();
+}
+
+void TKOListViewItems::MoveRowsToSpares() {
+    m_newItems.clear();
+    if (m_filtered) {
+        for (TKOListViewItem* row : *m_filtered) Notify(row, TCollectionNotification::Removed);
+        m_filtered->clear();
+    }
+    // Spares left from before stay spares, after the rows of the list.
+    std::vector<TKOListViewItem*> rows;
+    rows.swap(m_unfiltered);
+    for (TKOListViewItem* row : rows) {
+        Notify(row, TCollectionNotification::Removed);
+        row->m_index = -1;
+        m_spares.push_back(row);
+    }
+    if (m_owner) m_owner->ItemsResize();
+}
+
+TKOListViewItem* TKOListViewItems::Reuse(size_t index) {
+    TKOListViewItem* spare = index < m_spares.size() ? m_spares[index] : nullptr;
+    if (!spare) throw rtl::EArgumentException(QStringLiteral("Not a spare row"));
+    m_spares[index] = nullptr;
+    m_unfiltered.push_back(spare);
+    Notify(spare, TCollectionNotification::Added);
+    if (m_active == &m_unfiltered) spare->m_index = int(m_unfiltered.size()) - 1;
+    if (m_owner) m_owner->ItemsResize();
+    return spare;
+}
+
+void TKOListViewItems::ReleaseSpares() {
+    std::vector<TKOListViewItem*> spares;
+    spares.swap(m_spares);
+    for (TKOListViewItem* row : spares) delete row;
 }
 
 void TKOListViewItems::BeginUpdate() {

@@ -183,6 +183,18 @@ public:
     void Delete(int index);
     // Frees every row; the list view's ItemIndex stays as it was.
     void Clear();
+    // Takes every row out of the list into its spare rows, as Clear takes them out,
+    // without freeing them: a screen that builds its rows again hands back with Reuse
+    // the rows it would write the same way (their texts, data and objects as they
+    // were), instead of freeing thousands of rows and making them anew. Spare rows
+    // are not shown; ReleaseSpares frees those not reused (so does the list's end).
+    void MoveRowsToSpares();
+    // The spare rows, in the order they had in the list (null for one reused).
+    const std::vector<TKOListViewItem*>& Spares() const { return m_spares; }
+    // Appends the spare row at `index` of Spares to the list and returns it.
+    TKOListViewItem* Reuse(size_t index);
+    // Frees the spare rows not reused.
+    void ReleaseSpares();
     // The list view's update.
     void BeginUpdate();
     void EndUpdate();
@@ -240,6 +252,7 @@ private:
     TKOCustomListView* m_owner;
     std::vector<TKOListViewItem*> m_newItems;
     std::vector<TKOListViewItem*> m_unfiltered;  // owned
+    std::vector<TKOListViewItem*> m_spares;      // owned; null for a spare reused
     std::unique_ptr<std::vector<TKOListViewItem*>> m_filtered;
     std::vector<TKOListViewItem*>* m_active;
     TRowPredicate m_predicate;

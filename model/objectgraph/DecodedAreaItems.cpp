@@ -13,9 +13,9 @@
 #include <vector>
 
 struct TDecodedAreaItems::Entry {
-    std::shared_ptr<const json::Node> document;
-    bool viewRead = false;  // `view` is the item the document reads to (maybe none)
     std::shared_ptr<const TIBF_AreaItem> view;
+    // The parsed text, kept once a copy was asked for (copies are read from it).
+    std::shared_ptr<const json::Node> document;
     std::list<QString>::iterator use;  // its place in `uses`
 };
 
@@ -54,44 +54,26 @@ TDecodedAreaItems& TDecodedAreaItems::Shared() {
     return store;
 }
 
-std::shared_ptr<const json::Node> TDecodedAreaItems::Document(const QString& text) {
-    {
-        std::lock_guard lock(d->mutex);
-        const auto found = d->entries.find(text);
-        if (found != d->entries.end()) {
-            d->Touch(*found);
-            return found->document;
-        }
-    }
-    // Decoded outside the lock: two threads may decode one text at once, and the
-    // first to finish keeps its document.
-    std::shared_ptr<const json::Node> document = TDeSerializeStringToAreaItem::ParseTransportText(text);
+std::unique_ptr<TIBF_AreaItem> TDecodedAreaItems::Read(const QString& text, bool* parsed) {
+    const std::unique_ptr<json::Node> document = TDeSerializeStringToAreaItem::ParseTransportText(text);
     d->decodes.fetch_add(1, std::memory_order_relaxed);
-    if (document) Keep(text, document, nullptr);
-    return document;
+    if (parsed) *parsed = document != nullptr;
+    return document ? TDeSerializeStringToAreaItem::ReadAreaItem(*document) : nullptr;
 }
 
-void TDecodedAreaItems::Keep(const QString& text, const std::shared_ptr<const json::Node>& document,
-                             const std::shared_ptr<const TIBF_AreaItem>* view) {
+void TDecodedAreaItems::Keep(const QString& text, const std::shared_ptr<const TIBF_AreaItem>& view) {
     std::vector<Entry> freed;  // freed after the lock is let go
     std::lock_guard lock(d->mutex);
-    auto found = d->entries.find(text);
-    if (found == d->entries.end()) {
-        // A text longer than the store holds is not kept.
-        if (text.size() > d->maxChars) return;
-        d->uses.push_front(text);
-        d->chars += text.size();
-        Entry entry;
-        entry.document = document;
-        entry.use = d->uses.begin();
-        found = d->entries.insert(text, std::move(entry));
-    } else {
-        d->Touch(*found);
-    }
-    if (view && !found->viewRead) {
-        found->viewRead = true;
-        found->view = *view;
-    }
+    // Another thread may have kept its view of the text first: that one stays.
+    if (d->entries.contains(text)) return;
+    // A text longer than the store holds is not kept.
+    if (text.size() > d->maxChars) return;
+    d->uses.push_front(text);
+    d->chars += text.size();
+    Entry entry;
+    entry.view = view;
+    entry.use = d->uses.begin();
+    d->entries.insert(text, std::move(entry));
     d->Trim(freed);
 }
 
@@ -99,24 +81,44 @@ std::shared_ptr<const TIBF_AreaItem> TDecodedAreaItems::View(const QString& text
     {
         std::lock_guard lock(d->mutex);
         const auto found = d->entries.find(text);
-        if (found != d->entries.end() && found->viewRead) {
+        if (found != d->entries.end()) {
             d->Touch(*found);
             return found->view;
         }
     }
-    const std::shared_ptr<const json::Node> document = Document(text);
-    if (!document) return nullptr;
-    std::shared_ptr<const TIBF_AreaItem> view = TDeSerializeStringToAreaItem::ReadAreaItem(*document);
-    Keep(text, document, &view);
-    // Another thread may have kept its view first: every caller gets that one.
+    // Decoded outside the lock: two threads may decode one text at once, and the
+    // first to finish keeps its item. A text that reads but holds no item is kept
+    // too, as no item.
+    bool parsed = false;
+    std::shared_ptr<const TIBF_AreaItem> view = Read(text, &parsed);
+    if (!parsed) return nullptr;
+    Keep(text, view);
+    // Every caller gets the item kept.
     std::lock_guard lock(d->mutex);
     const auto found = d->entries.constFind(text);
-    return found != d->entries.constEnd() && found->viewRead ? found->view : view;
+    return found != d->entries.constEnd() ? found->view : view;
 }
 
 std::unique_ptr<TIBF_AreaItem> TDecodedAreaItems::Copy(const QString& text) {
-    const std::shared_ptr<const json::Node> document = Document(text);
-    return document ? TDeSerializeStringToAreaItem::ReadAreaItem(*document) : nullptr;
+    std::shared_ptr<const json::Node> document;
+    {
+        std::lock_guard lock(d->mutex);
+        const auto found = d->entries.find(text);
+        if (found != d->entries.end() && found->document) {
+            d->Touch(*found);
+            document = found->document;
+        }
+    }
+    if (!document) {
+        document = TDeSerializeStringToAreaItem::ParseTransportText(text);
+        d->decodes.fetch_add(1, std::memory_order_relaxed);
+        if (!document) return nullptr;
+        // A text kept for its view keeps its parsed text too, for the next copies.
+        std::lock_guard lock(d->mutex);
+        const auto found = d->entries.find(text);
+        if (found != d->entries.end() && !found->document) found->document = document;
+    }
+    return TDeSerializeStringToAreaItem::ReadAreaItem(*document);
 }
 
 void TDecodedAreaItems::DecodeAhead(const std::vector<QString>& texts) {
@@ -129,8 +131,7 @@ void TDecodedAreaItems::DecodeAhead(const std::vector<QString>& texts) {
         QSet<QString> seen;
         for (const QString& text : texts) {
             if (missing.size() >= size_t(d->maxItems)) break;
-            const auto found = d->entries.constFind(text);
-            if ((found != d->entries.constEnd() && found->viewRead) || seen.contains(text)) continue;
+            if (d->entries.contains(text) || seen.contains(text)) continue;
             seen.insert(text);
             missing.push_back(&text);
         }

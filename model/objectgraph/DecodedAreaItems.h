@@ -17,7 +17,11 @@
 //
 // What the store holds is never handed out to be changed: View gives an item to
 // read only, shared by every caller of the same text; Copy gives a new item of the
-// caller's, read afresh from the kept parsed text, for callers that change it.
+// caller's, read afresh from the parsed text, for callers that change it (a landing,
+// an edit, the checklist's qualification). A text's parsed form is kept only once a
+// copy of it was asked for: it takes many times the memory of its item, and memory
+// first touched costs a page fault, so the views of a file's templates keep only the
+// items.
 // Texts that do not read (no Base64 of JSON) are not kept: each call logs and
 // gives null as DeSerializeStringToAreaItem does. Safe to use from any thread.
 class TDecodedAreaItems {
@@ -35,7 +39,9 @@ public:
     // after the store lets it go); null when the text reads to nothing.
     // Errors as DeSerializeStringToAreaItem.
     std::shared_ptr<const TIBF_AreaItem> View(const QString& text);
-    // A new item as DeSerializeStringToAreaItem gives it, owned by the caller.
+    // A new item as DeSerializeStringToAreaItem gives it, owned by the caller (read
+    // from the kept parsed text; a text kept for its view keeps that from its first
+    // copy on).
     std::unique_ptr<TIBF_AreaItem> Copy(const QString& text);
 
     // Decodes the texts not kept yet on a few worker threads beside the calling one,
@@ -48,16 +54,16 @@ public:
     void Clear();
     // The texts kept.
     int Count() const;
-    // The texts decoded and parsed so far (a kept text is not decoded again).
+    // The texts decoded and parsed so far (a view of a kept text decodes nothing).
     int64_t Decodes() const;
 
 private:
     struct Entry;
     struct State;
-    // The parsed text, kept or decoded now and kept; null when it does not read.
-    std::shared_ptr<const json::Node> Document(const QString& text);
-    void Keep(const QString& text, const std::shared_ptr<const json::Node>& document,
-              const std::shared_ptr<const TIBF_AreaItem>* view);
+    // The item the text reads to, decoded now; null when it does not read or holds no
+    // item (`parsed`, when given, tells which).
+    std::unique_ptr<TIBF_AreaItem> Read(const QString& text, bool* parsed);
+    void Keep(const QString& text, const std::shared_ptr<const TIBF_AreaItem>& view);
 
     std::unique_ptr<State> d;
 };

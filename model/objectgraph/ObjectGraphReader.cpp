@@ -146,7 +146,20 @@ struct TCustomJsonDeserializer::Member : MemberInfo {
 // The members matched to the keys of one class, by the position of the key in its
 // object, since the objects of a class repeat their keys in one order.
 struct TCustomJsonDeserializer::MemberTable {
+    // Positions kept: an object with more keys has the others matched each time.
+    static constexpr size_t kMaxPositions = 4096;
     std::vector<std::pair<QString, const Member*>> byPosition;
+};
+
+// The members a reader met, numbered (from 1) as the staged steps and layouts hold
+// them, and the lookups by class and key position. What it holds follows from the
+// catalogue alone, so the readers of one catalogue on one thread share it: a number
+// once given keeps its member.
+struct TCustomJsonDeserializer::MemberNumbering {
+    std::unordered_map<const meta::ClassInfo*, std::unique_ptr<MemberTable>> tables;
+    std::vector<const Member*> list{nullptr};  // by number; 0: no member
+    std::vector<std::unique_ptr<Member>> members;
+    std::unordered_map<const MemberInfo*, const Member*> byInfo;
 };
 
 // The members matched to the keys of the classes of one mapping, shared by the
@@ -234,7 +247,6 @@ TCustomJsonDeserializer::TCustomJsonDeserializer(const orm::TMappingExplorer& AE
 TCustomJsonDeserializer::TCustomJsonDeserializer(const orm::TMappingExplorer& AExplorer,
                                                  std::unique_ptr<TJsonSettings> ASettings)
     : FExplorer(&AExplorer), FSettings(ASettings ? std::move(ASettings) : std::make_unique<TJsonSettings>()) {
-    FMemberList.push_back(nullptr);  // the number of no member
     uuencodePropertyNames = DefaultBase64Names();
     FSharesCatalogue = FExplorer == &orm::TMappingExplorer::Default();
     const QString* reserved[] = {&FSettings->TypeKey,      &FSettings->IdKey,        &FSettings->SelfContainedKey,
@@ -347,7 +359,7 @@ const meta::ClassInfo* TCustomJsonDeserializer::ResolveTypeName(const QString& t
 }
 
 TCustomJsonDeserializer::MemberTable& TCustomJsonDeserializer::MembersOf(const meta::ClassInfo* cls) {
-    std::unique_ptr<MemberTable>& table = FMembers[cls];
+    std::unique_ptr<MemberTable>& table = Numbering().tables[cls];
     if (!table) table = std::make_unique<MemberTable>();
     return *table;
 }
@@ -371,17 +383,35 @@ TCustomJsonDeserializer::MemberCatalogue& TCustomJsonDeserializer::Catalogue() {
     return *FCatalogue;
 }
 
+TCustomJsonDeserializer::MemberNumbering& TCustomJsonDeserializer::Numbering() {
+    if (FNumbering) return *FNumbering;
+    MemberCatalogue& catalogue = Catalogue();
+    if (FOwnCatalogue) {
+        FOwnNumbering = std::make_unique<MemberNumbering>();
+        FNumbering = FOwnNumbering.get();
+    } else {
+        // The shared catalogues live for the run; this thread's numberings of them
+        // live as long as the thread.
+        thread_local std::unordered_map<const MemberCatalogue*, std::unique_ptr<MemberNumbering>> numberings;
+        std::unique_ptr<MemberNumbering>& numbering = numberings[&catalogue];
+        if (!numbering) numbering = std::make_unique<MemberNumbering>();
+        FNumbering = numbering.get();
+    }
+    return *FNumbering;
+}
+
 const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::LocalMember(const MemberInfo* info) {
     if (!info) return nullptr;
-    const auto found = FLocalByInfo.find(info);
-    if (found != FLocalByInfo.end()) return found->second;
+    MemberNumbering& numbering = Numbering();
+    const auto found = numbering.byInfo.find(info);
+    if (found != numbering.byInfo.end()) return found->second;
     auto member = std::make_unique<Member>();
     static_cast<MemberInfo&>(*member) = *info;
-    member->number = uint32_t(FMemberList.size());
-    FMemberList.push_back(member.get());
-    FLocalByInfo.emplace(info, member.get());
-    FLocalMembers.push_back(std::move(member));
-    return FLocalMembers.back().get();
+    member->number = uint32_t(numbering.list.size());
+    numbering.list.push_back(member.get());
+    numbering.byInfo.emplace(info, member.get());
+    numbering.members.push_back(std::move(member));
+    return numbering.members.back().get();
 }
 
 const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::FindMember(const meta::ClassInfo* cls,
@@ -394,6 +424,7 @@ const TCustomJsonDeserializer::Member* TCustomJsonDeserializer::MemberAt(MemberT
     const size_t at = size_t(position);
     if (at < table.byPosition.size() && SameText(table.byPosition[at].first, key)) return table.byPosition[at].second;
     const Member* member = FindMember(cls, key);
+    if (at >= MemberTable::kMaxPositions) return member;
     if (at >= table.byPosition.size()) table.byPosition.resize(at + 1);
     table.byPosition[at] = {key, member};
     return member;
@@ -577,6 +608,8 @@ rtl::TObject* TCustomJsonDeserializer::ReadRoot(const std::shared_ptr<json::IJso
                                                 const meta::ClassInfo* ResultClass) {
     const json::Node* node = root->JsonNode();
     if (!node) return nullptr;
+    // A read numbers its members with the numbering of the thread it runs on.
+    if (!FOwnNumbering) FNumbering = nullptr;
     Staging staging;
     IdTable ids;
     const Read read = StageValue(staging, ids, ResultClass, node);
@@ -929,7 +962,7 @@ rtl::TObject* TCustomJsonDeserializer::Apply(Staging& staging, const Read& root)
     for (size_t i = 0; i < count; ++i) {
         const Staging::Step step = staging.steps[i];
         // A Nulls step holds a pair's position where the others hold a member number.
-        const Member* member = step.op() == Op::Nulls ? nullptr : FMemberList[step.member()];
+        const Member* member = step.op() == Op::Nulls ? nullptr : Numbering().list[step.member()];
         Staging::Slot* owner = owners.empty() ? nullptr : &staging.slots[owners.back()];
         switch (step.op()) {
         case Op::Object: {
@@ -964,7 +997,7 @@ rtl::TObject* TCustomJsonDeserializer::Apply(Staging& staging, const Read& root)
             const std::vector<uint32_t>& layout = staging.layouts[owner->layout];
             const meta::TValue null = meta::TValue::Null();
             for (uint32_t at = step.member(), end = at + step.arg; at < end; ++at)
-                Assign(*FMemberList[layout[at]], owner->object, null);
+                Assign(*Numbering().list[layout[at]], owner->object, null);
             break;
         }
         case Op::AssignEntity: {

@@ -131,6 +131,7 @@ private:
     struct MemberInfo;
     struct Member;
     struct MemberTable;
+    struct MemberNumbering;
     class MemberCatalogue;
     struct Read;
     struct IdTable;
@@ -143,6 +144,7 @@ private:
     // This reader's numbered member for a member of the catalogue.
     const Member* LocalMember(const MemberInfo* info);
     MemberCatalogue& Catalogue();
+    MemberNumbering& Numbering();
     // The member of the key at `position` in an object of the class.
     const Member* MemberAt(MemberTable& table, const meta::ClassInfo* cls, int position, const QString& key);
     // The name may be a reserved key or "ID" (it starts as one of them does).
@@ -187,13 +189,13 @@ private:
     bool FSharesCatalogue = false;
     MemberCatalogue* FCatalogue = nullptr;
     std::unique_ptr<MemberCatalogue> FOwnCatalogue;
-    // Lookups done once per class and key position / type name.
-    std::unordered_map<const meta::ClassInfo*, std::unique_ptr<MemberTable>> FMembers;
-    // This reader's numbering of the members it met: every member matched, by its
-    // number (0: none), and by the catalogue's member.
-    std::vector<const Member*> FMemberList;
-    std::vector<std::unique_ptr<Member>> FLocalMembers;
-    std::unordered_map<const MemberInfo*, const Member*> FLocalByInfo;
+    // The numbering of the members met, with their lookups by class and key position:
+    // shared by the readers of the shared catalogue on this thread (every read of a
+    // document of many objects of one class finds its keys matched already), or this
+    // reader's own.
+    MemberNumbering* FNumbering = nullptr;
+    std::unique_ptr<MemberNumbering> FOwnNumbering;
+    // The type names resolved.
     QHash<QString, const meta::ClassInfo*> FResolved;
 };
 

@@ -24,6 +24,21 @@ void detail::AdviseLargeBuffer(void* data, size_t bytes) {
 #endif
 }
 
+void detail::PrefaultBuffer(void* data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // Whole small pages inside the range; the kernel backs them with huge pages where
+    // the buffer was advised for them. A kernel without the request refuses it, and the
+    // pages come as the writing reaches them.
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 namespace {
 
 template <class Container, class CharT>

@@ -57,7 +57,11 @@ SlabPool::Slab* SlabPool::NewSlab() {
     if (aligned > start) munmap(mapped, aligned - start);
     const std::uintptr_t tail = aligned + kSlabSize;
     if (start + 2 * kSlabSize > tail) munmap(reinterpret_cast<void*>(tail), start + 2 * kSlabSize - tail);
-    madvise(reinterpret_cast<void*>(aligned), kSlabSize, MADV_HUGEPAGE);  // a hint: without it, small pages
+    // Huge pages from a class's second slab on: a class with more objects than one slab
+    // holds is loaded by the thousand (one fault per slab), while a class with a few
+    // objects would have a whole huge page zeroed for them (a hint: without it, small
+    // pages, faulted as the objects come).
+    if (m_slabs > 0) madvise(reinterpret_cast<void*>(aligned), kSlabSize, MADV_HUGEPAGE);
 
     static_assert(sizeof(Slab) <= kBlocksStart);
     auto* slab = reinterpret_cast<Slab*>(aligned);

@@ -4,8 +4,10 @@
 // thousands of them at once; from the general heap every fresh page they land on is
 // faulted in on its own.
 // Objects of one size share slabs of 2 MB, aligned so that the system can back them
-// with transparent huge pages (one fault per slab), used from the front as objects
-// are created and given back to the system when their last object is freed.
+// with transparent huge pages (one fault per slab; advised from a size's second slab
+// on: for the few objects of a first slab, a fresh huge page would cost more in
+// zeroing than its faults save), used from the front as objects are created and
+// given back to the system when their last object is freed.
 //
 // The generated entity classes take their operator new and delete from here.
 // Objects below kMinPooledSize stay on the general heap, whose caches serve them

@@ -1014,7 +1014,10 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
         for (size_t k = 0; k < changed.size(); ++k) storage::BindCell(st, int(k) + 1, *members[changed[k]], values[k]);
         storage::BindCell(st, int(changed.size()) + 1, *members[0], id);
         st.Execute();
-        builder.Reserve(e->state.Size(), values);
+        // The bound values go now: a long text's bytes go back to the block allocator,
+        // where the new state can take them.
+        st.Reset();
+        builder.Reserve(storage::UnchangedBytes(e->state, changed), values);
         storage::RowStateReader previous(e->state);
         builder.AddRecorded(previous);  // the identifier
         size_t next = 0;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStringEncoder>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace orm {
@@ -80,10 +81,17 @@ namespace {
 // milliseconds on a text of megabytes; Qt's conversion takes plain ASCII in blocks.
 constexpr qsizetype kConvertedTextUnits = 4096;
 
-bool HasSurrogates(const char16_t* units, qsizetype count) {
-    bool found = false;
-    for (qsizetype i = 0; i < count; ++i) found |= (units[i] & 0xF800) == 0xD800;
-    return found;
+// The length of the text in UTF-8, or -1 when it holds a surrogate. One pass over
+// the units, without branches, so that it runs at the speed of memory.
+qsizetype Utf8LengthWithoutSurrogates(const char16_t* units, qsizetype count) {
+    qsizetype bytes = 0;
+    bool surrogate = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t c = units[i];
+        bytes += 1 + (c >= 0x80) + (c >= 0x800);
+        surrogate |= (c & 0xF800) == 0xD800;
+    }
+    return surrogate ? -1 : bytes;
 }
 
 }  // namespace
@@ -92,9 +100,12 @@ void Statement::BindTextStatic(int index, const QString& value) {
     const auto* units = reinterpret_cast<const char16_t*>(value.utf16());
     // A text holding surrogates stays with SQLite's conversion: the two convert a
     // lone surrogate differently, and stored bytes have always followed SQLite's.
-    if (value.size() >= kConvertedTextUnits && !HasSurrogates(units, value.size())) {
+    // The bytes take a block of their exact length, which the block allocator can
+    // serve from the memory of an earlier text of about the same length.
+    const qsizetype utf8Length = value.size() >= kConvertedTextUnits ? Utf8LengthWithoutSurrogates(units, value.size()) : -1;
+    if (utf8Length >= 0) {
         QStringEncoder toUtf8(QStringEncoder::Utf8);
-        auto* bytes = static_cast<char*>(rtl::AllocateBlock(size_t(toUtf8.requiredSpace(value.size()))));
+        auto* bytes = static_cast<char*>(rtl::AllocateBlock(size_t(std::max<qsizetype>(utf8Length, 1))));
         if (!bytes) Fail(SQLITE_NOMEM);
         const char* end = toUtf8.appendToBuffer(bytes, value);
         // SQLite frees the bytes, also when the binding fails.
@@ -172,7 +183,7 @@ QByteArray Statement::ColumnBlob(int column) const {
 namespace {
 
 // SQLite's memory comes through the block allocator, so that the record of a long row
-// (megabytes, built afresh for every write of it) is backed by huge pages.
+// (megabytes, built afresh for every write of it) takes memory kept from the last one.
 int BlockInit(void*) { return SQLITE_OK; }
 void BlockShutdown(void*) {}
 void* BlockMalloc(int bytes) { return bytes > 0 ? rtl::AllocateBlock(size_t(bytes)) : nullptr; }
@@ -218,6 +229,11 @@ TSQLiteConnection::TSQLiteConnection(const QString& fileName) : m_fileName(fileN
     // 16 MB is cut off. Commits are as durable as before.
     sqlite3_exec(m_db, "PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = 16777216", nullptr, nullptr,
                  nullptr);
+    // A page cache of 8 MB (128 pages) rather than 2: a save of thousands of rows has
+    // its dirty pages written out before the commit when the cache is full, each time
+    // syncing the journal first (a removal from 1,000 areas: 21 syncs with 2 MB, 11
+    // with 8); a larger cache costs fresh memory for the pages it grows by.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
     ApplyForeignKeys(true);
 }
 

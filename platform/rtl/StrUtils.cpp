@@ -2,6 +2,9 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <array>
+#include <cstdint>
+
 namespace rtl {
 
 namespace {
@@ -215,27 +218,64 @@ QString EncodeBase64(const QByteArray& data) {
     return out;
 }
 
+// One pass over the text, four characters to three bytes as they come: the transport
+// texts of a file's measures come to megabytes.
 QByteArray DecodeBase64(const QString& text) {
-    QByteArray compact;
-    compact.reserve(text.size());
+    // The value of each ASCII character: 0..63 in the alphabet, then a space (skipped),
+    // the padding "=" and anything else.
+    enum : int8_t { kSpace = -1, kPad = -2, kInvalid = -3 };
+    static const std::array<int8_t, 128> kValues = [] {
+        std::array<int8_t, 128> values{};
+        values.fill(kInvalid);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int v = 0; v < 64; ++v) values[size_t(uint8_t(alphabet[v]))] = int8_t(v);
+        for (char c : {'\r', '\n', ' ', '\t'}) values[size_t(uint8_t(c))] = kSpace;
+        values[size_t('=')] = kPad;
+        return values;
+    }();
+    const auto fail = [] { throw EConvertError(QStringLiteral("Invalid Base64 text")); };
+    QByteArray result(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char* out = result.data();
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = p + text.size();
+    uint32_t bits = 0;  // the sextets of the quad being read
+    int sextets = 0;
+    qsizetype counted = 0;  // characters other than spaces
     int padding = 0;
-    for (QChar qc : text) {
-        const char16_t c = qc.unicode();
-        if (c == u'\r' || c == u'\n' || c == u' ' || c == u'\t') continue;
-        const bool alphabet = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-                              c == u'+' || c == u'/';
-        if (c == u'=') {
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        const int8_t v = c < 128 ? kValues[c] : int8_t(kInvalid);
+        if (v >= 0) {
+            // Only "=" may follow padding.
+            if (padding > 0) fail();
+            bits = (bits << 6) | uint32_t(v);
+            if (++sextets == 4) {
+                out[0] = char(bits >> 16);
+                out[1] = char(bits >> 8);
+                out[2] = char(bits);
+                out += 3;
+                sextets = 0;
+                bits = 0;
+            }
+            ++counted;
+        } else if (v == kPad) {
             ++padding;
-        } else if (!alphabet || padding > 0) {
-            // Only "=" may follow padding; anything outside the alphabet is an error.
-            throw EConvertError(QStringLiteral("Invalid Base64 text"));
+            ++counted;
+        } else if (v != kSpace) {
+            fail();
         }
-        compact += static_cast<char>(c);
     }
-    if (compact.size() % 4 != 0 || padding > 2) throw EConvertError(QStringLiteral("Invalid Base64 text"));
-    auto result = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
-    if (!result) throw EConvertError(QStringLiteral("Invalid Base64 text"));
-    return *result;
+    if (counted % 4 != 0 || padding > 2) fail();
+    // A quad cut short by padding: two sextets give a byte, three give two.
+    if (sextets == 2) {
+        *out++ = char(bits >> 4);
+    } else if (sextets == 3) {
+        out[0] = char(bits >> 10);
+        out[1] = char(bits >> 2);
+        out += 2;
+    }
+    result.truncate(out - result.constData());
+    return result;
 }
 
 }  // namespace rtl

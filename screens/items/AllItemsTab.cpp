@@ -57,11 +57,21 @@ struct ButtonLook {
     ui::TAlphaColor foregroundGlyphColor;
 };
 
+using RowLook = TAllItemsRowLook;
+
+// A button of a row's look: the look under the button's name.
+RowLook::TButton Named(const QString& name, const ButtonLook& look) {
+    return {&name, look.visible, look.text, look.foregroundGlyph, look.backgroundGlyphColor, look.foregroundGlyphColor};
+}
+
+// The circle behind every button's glyph.
+const QString kButtonBackgroundGlyph = QStringLiteral("C");
+
 std::unique_ptr<TKOActionButtonInstanceData> ActionButtonData(const ButtonLook& look) {
     auto data = std::make_unique<TKOActionButtonInstanceData>();
     data->Visible = look.visible;
     data->Text = look.text;
-    data->BackgroundGlyph = QStringLiteral("C");
+    data->BackgroundGlyph = kButtonBackgroundGlyph;
     data->ForegroundGlyph = look.foregroundGlyph;
     data->BackgroundGlyphColor = look.backgroundGlyphColor;
     data->ForegroundGlyphColor = look.foregroundGlyphColor;
@@ -101,10 +111,53 @@ public:
     static void Buttons(TKOListViewItem* row, std::initializer_list<std::pair<const QString*, ButtonLook>> buttons) {
         for (const auto& [name, look] : buttons) row->SetData(*name, ActionButtonData(look));
     }
+    // A row written as its look says: text and background, the details, the buttons.
+    TKOListViewItem* Add(int64_t tag, const RowLook& look) {
+        TKOListViewItem* row = Add(tag, look.text, look.color);
+        for (int i = 0; i < look.details; ++i) Detail(row, *look.detail[size_t(i)].first, look.detail[size_t(i)].second);
+        for (int i = 0; i < look.buttons; ++i) {
+            const RowLook::TButton& b = look.button[size_t(i)];
+            row->SetData(*b.name, ActionButtonData({b.visible, b.text, b.foregroundGlyph, b.backgroundGlyphColor,
+                                                    b.foregroundGlyphColor}));
+        }
+        return row;
+    }
 
 private:
     TKOListView& list;
 };
+
+// The row shows what the look says: its text, background and each detail and button
+// under the names these rows use, and nothing else under them (a row written from an
+// equal look and not changed since).
+bool RowShows(const TKOListViewItem& row, const RowLook& look) {
+    if (row.Text() != look.text) return false;
+    const auto* background = dynamic_cast<const TKOBackgroundInstanceData*>(row.GetData(RowNames::Background).AsObject());
+    if (!background || background->Color != look.color) return false;
+    for (const QString* name : {&RowNames::Detail1, &RowNames::Detail2}) {
+        const QString* wanted = nullptr;
+        for (int i = 0; i < look.details; ++i)
+            if (look.detail[size_t(i)].first == name) wanted = &look.detail[size_t(i)].second;
+        if (row.GetHasData(*name) != (wanted != nullptr)) return false;
+        if (wanted && row.GetData(*name).AsString() != *wanted) return false;
+    }
+    for (const QString* name : {&RowNames::ButtonMiddleLeft, &RowNames::ButtonMiddleRight, &RowNames::ButtonRight}) {
+        const RowLook::TButton* wanted = nullptr;
+        for (int i = 0; i < look.buttons; ++i)
+            if (look.button[size_t(i)].name == name) wanted = &look.button[size_t(i)];
+        if (row.GetHasData(*name) != (wanted != nullptr)) return false;
+        if (!wanted) continue;
+        // As ActionButtonData writes it.
+        const auto* data = dynamic_cast<const TKOActionButtonInstanceData*>(row.GetData(*name).AsObject());
+        if (!data || data->Visible != wanted->visible || data->Text != wanted->text ||
+            data->BackgroundGlyph != kButtonBackgroundGlyph || data->ForegroundGlyph != wanted->foregroundGlyph ||
+            data->BackgroundGlyphColor != wanted->backgroundGlyphColor ||
+            data->ForegroundGlyphColor != wanted->foregroundGlyphColor || data->OverrideForegroundGlyphSize != 0 ||
+            data->IsOverrideTextColor || data->TextColor != 0)
+            return false;
+    }
+    return true;
+}
 
 // The transformation a target belongs to is finished there: inspected (verification
 // files), monitor-inspected (monitor inspections) or installed (any other file).
@@ -158,9 +211,9 @@ void TControllerListViewDisplay::BuildAllItemsEntries(bool showExisting, bool sh
         return;
     }
     entriesStale = false;
-    // The rows were built from the entries about to go.
-    view.lvAllItems->ClearItems();
-    ForgetRows();
+    // The rows were built from the entries about to go: they wait as spares for the
+    // rendering built from the new entries.
+    KeepRowsAsSpares();
     itemLookupAllItems->Clear();
     if (!showExisting && !showRecommended) showExisting = true;
 
@@ -322,9 +375,15 @@ void TControllerListViewDisplay::UpdateAllItemsList() {
         using B = TGenericListViewSetupButton;
         const auto setUp = [this](TGenericListViewSetupButtons buttons) {
             // The set-up is the same for the same buttons: applied once for them, with
-            // the rows gone first (restyling rows about to be dropped would be wasted).
+            // the rows gone first (restyling rows about to be dropped would be wasted);
+            // the spare rows of the set-up stay with it.
+            if (allItemsSetUp && *allItemsSetUp == buttons) {
+                KeepRowsAsSpares();
+                return;
+            }
             view.lvAllItems->ClearItems();
-            if (allItemsSetUp && *allItemsSetUp == buttons) return;
+            ReleaseSpareRows();
+            ForgetRows();
             TGenericListViewSetup(view.lvAllItems, kTagLineColor, kTagLineColorSelected, buttons, false, false);
             allItemsSetUp = buttons;
         };
@@ -354,11 +413,31 @@ bool TControllerListViewDisplay::HideCompleteRows() const {
     return (IsInstallerCountView() || IsProgressView()) && view.SearchHeader1->chbAdditional->IsChecked();
 }
 
-void TControllerListViewDisplay::BeginRows(const TItemLookup& lookup, const QString& emptyText) {
+void TControllerListViewDisplay::KeepRowsAsSpares() {
     TKOListView& list = *view.lvAllItems;
+    // Nothing shown (the rows went to the spares already): the spares stay.
+    if (!list.Items().AllItems().empty()) {
+        ReleaseSpareRows();
+        list.SetSelected(nullptr);
+        list.Items().SetFilter(nullptr);
+        list.Items().MoveRowsToSpares();
+    }
+    ForgetRows();
+}
+
+void TControllerListViewDisplay::ReleaseSpareRows() {
+    view.lvAllItems->Items().ReleaseSpares();
+    nextSpare = 0;
+}
+
+void TControllerListViewDisplay::BeginRows(const TItemLookup& lookup, const QString& emptyText, bool reuseRows) {
+    TKOListView& list = *view.lvAllItems;
+    if (reuseRows) KeepRowsAsSpares();
+    else ReleaseSpareRows();
     list.SetSelected(nullptr);
     list.Items().SetFilter(nullptr);
     list.ClearItems();
+    nextSpare = 0;
     shownLookup = &lookup;
     shownRows.clear();
     shownRowEntries.clear();
@@ -374,6 +453,31 @@ TKOListViewItem* TControllerListViewDisplay::AddRow(int entry, const QString& te
     shownRowOfEntry[size_t(entry)] = row;
     return row;
 }
+
+TKOListViewItem* TControllerListViewDisplay::AddRow(int entry, const TAllItemsRowLook& look) {
+    TKOListView& list = *view.lvAllItems;
+    TKOListViewItem* row = nullptr;
+    // The rows come in the order of the last rendering, less the entries gone and with
+    // the new ones between: the spare written from the same look is looked for from
+    // the one after the last taken, a few rows on at most.
+    constexpr size_t kLookAhead = 64;
+    const std::vector<TKOListViewItem*>& spares = list.Items().Spares();
+    const size_t end = std::min(spares.size(), nextSpare + kLookAhead);
+    for (size_t index = nextSpare; index < end; ++index) {
+        if (!spares[index] || !RowShows(*spares[index], look)) continue;
+        row = list.Items().Reuse(index);
+        row->Tag = entry;
+        nextSpare = index + 1;
+        break;
+    }
+    if (!row) row = RowWriter(list).Add(entry, look);
+    shownRows.push_back(row);
+    shownRowEntries.push_back(entry);
+    shownRowOfEntry[size_t(entry)] = row;
+    return row;
+}
+
+void TControllerListViewDisplay::EndRows() { ReleaseSpareRows(); }
 
 void TControllerListViewDisplay::ApplyAllItemsFilter() {
     if (!shownLookup) return;
@@ -494,7 +598,7 @@ void TControllerListViewDisplay::FillItemsList() {
     const QHash<QString, TProgress> counts = countView ? CountItemsByHash() : QHash<QString, TProgress>();
     {
         ListUpdate update(*view.lvAllItems);
-        BeginRows(*itemLookupAllItems, QStringLiteral("No items have been added to this file yet."));
+        BeginRows(*itemLookupAllItems, QStringLiteral("No items have been added to this file yet."), true);
         const TItemLookupEntries& entries = itemLookupAllItems->UnFilteredList();
         for (size_t u = 0; u < entries.size(); ++u) {
             const TExistingAndRecommendedDTO& entry = EntryOf(entries[u]);
@@ -507,16 +611,19 @@ void TControllerListViewDisplay::FillItemsList() {
                 else if (progress.done > 0 && progress.done == progress.total) color = OptionGrey(entry.optionIndex);
                 else color = kLightGrey;
             }
-            TKOListViewItem* row = AddRow(int(u), entry.name, color);
-            RowWriter::Detail(row, RowNames::Detail2, entry.mainDetail);
+            RowLook look;
+            look.text = entry.name;
+            look.color = color;
+            look.AddDetail(&RowNames::Detail2, entry.mainDetail);
             if (countView)
-                RowWriter::Detail(row, RowNames::Detail1,
-                                  rtl::Format(QStringLiteral("Recommended item (%f%% installed)"),
-                                              {GetPercentage(progress.done, progress.total)}));
-            RowWriter::Buttons(row, {{&RowNames::ButtonMiddleLeft, ItemsButton(entry.itemCount)},
-                                     {&RowNames::ButtonMiddleRight, MoreButton()}});
-            if (withReplace) RowWriter::Buttons(row, {{&RowNames::ButtonRight, ReplaceButton()}});
+                look.AddDetail(&RowNames::Detail1, rtl::Format(QStringLiteral("Recommended item (%f%% installed)"),
+                                                               {GetPercentage(progress.done, progress.total)}));
+            look.AddButton(Named(RowNames::ButtonMiddleLeft, ItemsButton(entry.itemCount)));
+            look.AddButton(Named(RowNames::ButtonMiddleRight, MoreButton()));
+            if (withReplace) look.AddButton(Named(RowNames::ButtonRight, ReplaceButton()));
+            AddRow(int(u), look);
         }
+        EndRows();
     }
     if (countView) {
         int32_t done = 0;
@@ -550,7 +657,7 @@ void TControllerListViewDisplay::FillItemsWithOptionsList() {
     const bool hide = progressView && view.SearchHeader1->chbAdditional->IsChecked();
     {
         ListUpdate update(*view.lvAllItems);
-        BeginRows(*itemLookupAllItems, QStringLiteral("No items have been added to this file yet."));
+        BeginRows(*itemLookupAllItems, QStringLiteral("No items have been added to this file yet."), true);
         const TItemLookupEntries& entries = itemLookupAllItems->UnFilteredList();
         for (size_t u = 0; u < entries.size(); ++u) {
             const TExistingAndRecommendedDTO& entry = EntryOf(entries[u]);
@@ -589,13 +696,17 @@ void TControllerListViewDisplay::FillItemsWithOptionsList() {
             } else if (entry.optionCount > 1) {
                 det1 = rtl::Format(QStringLiteral("(option %d of %d)"), {entry.optionIndex + 1, entry.optionCount});
             }
-            TKOListViewItem* row = AddRow(int(u), text, color);
-            if (!det1.isEmpty()) RowWriter::Detail(row, RowNames::Detail1, det1);
-            if (!det2.isEmpty()) RowWriter::Detail(row, RowNames::Detail2, det2);
-            RowWriter::Buttons(row, {{&RowNames::ButtonMiddleLeft, ItemsButton(entry.itemCount)},
-                                     {&RowNames::ButtonMiddleRight, MoreButton()},
-                                     {&RowNames::ButtonRight, ReplaceButton()}});
+            RowLook look;
+            look.text = text;
+            look.color = color;
+            if (!det1.isEmpty()) look.AddDetail(&RowNames::Detail1, det1);
+            if (!det2.isEmpty()) look.AddDetail(&RowNames::Detail2, det2);
+            look.AddButton(Named(RowNames::ButtonMiddleLeft, ItemsButton(entry.itemCount)));
+            look.AddButton(Named(RowNames::ButtonMiddleRight, MoreButton()));
+            look.AddButton(Named(RowNames::ButtonRight, ReplaceButton()));
+            AddRow(int(u), look);
         }
+        EndRows();
     }
     if (progressView && measureEngine) {
         int32_t done = 0;

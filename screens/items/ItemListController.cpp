@@ -485,6 +485,7 @@ void TControllerListViewDisplay::AfterLeaveView() {
     itemLookupReplacement.Clear();
     // The rows go before what they were built from.
     for (listview::TKOListView* list : {view.lvAllItems, view.lvAddItemsInArea}) list->ClearItems();
+    ReleaseSpareRows();
     ForgetSearchRows();
     view.lvAllItems->Items().SetFilter(nullptr);
     ForgetRows();
@@ -510,10 +511,10 @@ void TControllerListViewDisplay::RestoreAllItemsSelection() { view.lvAllItems->S
 
 void TControllerListViewDisplay::RefreshFileItems() {
     if (!measureEngine || !itemLookupAllItems) return;
-    // The entries point into the file's items with options, the rows were built from
-    // the entries: all go with them.
-    view.lvAllItems->ClearItems();
-    ForgetRows();
+    // The entries point into the file's items with options and go with them; the rows
+    // (which hold what they show, not the entries) wait as spares for the rendering
+    // built from the new entries.
+    KeepRowsAsSpares();
     itemLookupAllItems->Clear();
     existingAndRecommendedDTOs.reset();
     uniqueFileItems.reset();

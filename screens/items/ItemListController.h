@@ -51,6 +51,7 @@
 
 #include <QHash>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,6 +117,27 @@ struct TAddItemModeData {
     ~TAddItemModeData();
     TAddItemModeData(const TAddItemModeData&) = delete;
     TAddItemModeData& operator=(const TAddItemModeData&) = delete;
+};
+
+// What a row of the item renderings shows, as AddRow writes it: its text and
+// background, its detail lines and its buttons, each under its name, in order.
+struct TAllItemsRowLook {
+    struct TButton {
+        const QString* name = nullptr;
+        bool visible = false;
+        QString text;
+        QString foregroundGlyph;
+        ui::TAlphaColor backgroundGlyphColor = 0;
+        ui::TAlphaColor foregroundGlyphColor = 0;
+    };
+    QString text;
+    ui::TAlphaColor color = 0;
+    int details = 0;
+    std::array<std::pair<const QString*, QString>, 2> detail;
+    int buttons = 0;
+    std::array<TButton, 3> button;
+    void AddDetail(const QString* name, const QString& value) { detail[size_t(details++)] = {name, value}; }
+    void AddButton(const TButton& look) { button[size_t(buttons++)] = look; }
 };
 
 class TControllerListViewDisplay : public TViewControllerBaseImpl {
@@ -648,9 +670,22 @@ private:
     // The progress views' check box hides complete rows.
     bool HideCompleteRows() const;
     // Building a rendering's rows: the list emptied for the lookup's entries, one row
-    // added for an entry (its place in the lookup's unfiltered list).
-    void BeginRows(const TItemLookup& lookup, const QString& emptyText);
+    // added for an entry (its place in the lookup's unfiltered list). With
+    // `reuseRows`, the rows of the last rendering stay as spares and a row written
+    // from a look takes the spare written from the same look, in their order; the
+    // others are freed (EndRows). After a change of a few entries (an item removed
+    // from every area), the list is built again without freeing and making thousands
+    // of rows.
+    void BeginRows(const TItemLookup& lookup, const QString& emptyText, bool reuseRows = false);
     listview::TKOListViewItem* AddRow(int entry, const QString& text, ui::TAlphaColor color);
+    listview::TKOListViewItem* AddRow(int entry, const TAllItemsRowLook& look);
+    void EndRows();
+    // Instead of freeing the rows built before entries are built again: the rows are
+    // kept as spares for the next rendering (any spares left unused before are
+    // freed); the rows are forgotten.
+    void KeepRowsAsSpares();
+    // Frees the spare rows.
+    void ReleaseSpareRows();
     // The filter text applied to the lookup, the count, the rows shown and their Tags.
     void ApplyAllItemsFilter();
     // The rows built are gone (or about to go).
@@ -666,6 +701,8 @@ private:
     std::vector<listview::TKOListViewItem*> shownRows;
     std::vector<int> shownRowEntries;                           // the entry of each row
     std::vector<listview::TKOListViewItem*> shownRowOfEntry;    // the row of each entry, null when hidden
+    // Where the next row's spare is looked for among the list's spares.
+    size_t nextSpare = 0;
     // While held (AfterEnterView), rebuilding the entries and the list waits for the
     // release, which does what was asked for once.
     int holdListUpdates = 0;

@@ -1,7 +1,7 @@
-// Decoded transport items kept by their text: a text is decoded once while it is
-// kept, a changed text is decoded afresh, a cleared or full store lets its items
-// go, what a caller changes in its copy reaches no other caller, and two threads
-// share one store.
+// Decoded transport items kept by their text: a text is decoded once for its views
+// while it is kept, and once more for its copies, a changed text is decoded afresh, a
+// cleared or full store lets its items go, what a caller changes in its copy reaches
+// no other caller, and two threads share one store.
 
 #include "tests/model/support/ObjectGraphFixture.h"
 
@@ -49,8 +49,8 @@ TEST_F(DecodedAreaItemsTest, AKeptItemFollowsItsText) {
     TDecodedAreaItems store;
     const QString first = TextNamed(0, QStringLiteral("first"));
 
-    // The same text: decoded once, one view for every caller, copies read from the
-    // kept text without decoding it again.
+    // The same text: decoded once, one view for every caller; a copy reads the text
+    // once more, as the view reads, and keeps it parsed for the next copies.
     const std::shared_ptr<const TIBF_AreaItem> view = store.View(first);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Name(), QStringLiteral("first"));
@@ -62,7 +62,7 @@ TEST_F(DecodedAreaItemsTest, AKeptItemFollowsItsText) {
     EXPECT_NE(copy.get(), view.get());
     const QStringList differences = CompareGraphs(view.get(), copy.get());
     EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(store.Decodes(), 1);
+    EXPECT_EQ(store.Decodes(), 2);
     EXPECT_EQ(store.Count(), 1);
 
     // The item as the text reads without the store.
@@ -75,10 +75,12 @@ TEST_F(DecodedAreaItemsTest, AKeptItemFollowsItsText) {
     const std::shared_ptr<const TIBF_AreaItem> changedView = store.View(changed);
     ASSERT_NE(changedView, nullptr);
     EXPECT_EQ(changedView->Name(), QStringLiteral("changed"));
-    EXPECT_EQ(store.Decodes(), 2);
+    EXPECT_EQ(store.Decodes(), 3);
     EXPECT_EQ(view->Name(), QStringLiteral("first"));
     EXPECT_EQ(store.Copy(changed)->Name(), QStringLiteral("changed"));
-    EXPECT_EQ(store.Decodes(), 2);
+    EXPECT_EQ(store.Copy(changed)->Name(), QStringLiteral("changed"));
+    EXPECT_EQ(store.View(changed), changedView);
+    EXPECT_EQ(store.Decodes(), 4);
     EXPECT_FALSE(app.isDeserializing());
 }
 
@@ -107,7 +109,7 @@ TEST_F(DecodedAreaItemsTest, ACopyChangedByItsCallerLeavesTheNextCallersItemAsTh
         EXPECT_EQ(next->ControlledItems()->Count(), 0);
     }
     EXPECT_EQ(store.View(text), view);
-    EXPECT_EQ(store.Decodes(), 1);
+    EXPECT_EQ(store.Decodes(), 2) << "the view once, the copies from the parsed text kept at the first";
 }
 
 TEST_F(DecodedAreaItemsTest, AClearedStoreFreesItsItemsAndDecodesAgain) {
@@ -178,6 +180,19 @@ TEST_F(DecodedAreaItemsTest, TextsWithoutAnItemAreNotKept) {
     }
     EXPECT_EQ(store.Count(), 0);
     EXPECT_EQ(store.Decodes(), 12);
+}
+
+// A text of JSON that holds no item is kept as no item: its views decode it once; a
+// copy reads it afresh.
+TEST_F(DecodedAreaItemsTest, ATextWithoutAnItemIsKeptAsNoItem) {
+    TDecodedAreaItems store;
+    const QString text = rtl::EncodeBase64(QByteArrayLiteral("null"));
+    EXPECT_EQ(store.View(text), nullptr);
+    EXPECT_EQ(store.View(text), nullptr);
+    EXPECT_EQ(store.Count(), 1);
+    EXPECT_EQ(store.Decodes(), 1);
+    EXPECT_EQ(store.Copy(text), nullptr);
+    EXPECT_EQ(store.Decodes(), 2);
 }
 
 // Two threads read the same texts through one store that is too small for them, so

@@ -20,6 +20,14 @@ namespace json::detail {
 // stays behind on memory the allocator hands out again; the bytes are the same.
 void AdviseLargeBuffer(void* data, size_t bytes);
 constexpr size_t kLargeBufferBytes = size_t(32) << 20;
+// Backs the first `bytes` of an output buffer with memory at once, in one call
+// (JsonWriter.cpp): a text of 256 KB and more whose length is known about beforehand
+// is written into pages taken together rather than faulted in one by one as the
+// writing reaches them, which on a virtual machine costs more than the writing, and
+// waits whenever a huge page is not at hand. Pages already backed (a buffer reused)
+// are left as they are.
+void PrefaultBuffer(void* data, size_t bytes);
+constexpr size_t kPrefaultBytes = size_t(256) << 10;
 
 // Appends to a QString (UTF-16) or a QByteArray (UTF-8) through a raw pointer,
 // growing geometrically; the container is cut to length at the end.
@@ -37,6 +45,8 @@ public:
     void ReserveTotal(size_t total) {
         if (total > m_capacity)
             Resize(total);
+        if (total * sizeof(CharT) >= kPrefaultBytes)
+            PrefaultBuffer(m_data + m_length, (total - std::min(total, m_length)) * sizeof(CharT));
     }
     void PutUnchecked(CharT c) { m_data[m_length++] = c; }
     void Put(CharT c) {

@@ -272,7 +272,7 @@ void RowStateBuilder::Reserve(size_t recorded, const std::vector<meta::TValue>& 
     size_t bytes = recorded;
     for (const meta::TValue& v : values) {
         switch (v.GetTag()) {
-            case meta::TValue::Tag::String: bytes += kHeader + size_t(v.AsString().size()) * sizeof(char16_t); break;
+            case meta::TValue::Tag::String: bytes += kHeader + size_t(v.AsString().size()); break;
             case meta::TValue::Tag::Bytes: bytes += kHeader + size_t(v.AsBytes().size()); break;
             default: bytes += 1 + 16; break;
         }
@@ -761,6 +761,20 @@ void RowStateReader::ApplyToNew(rtl::TObject* obj, const TRttiOptimization& memb
         }
     }
     ApplyTo(obj, member);
+}
+
+size_t UnchangedBytes(const RowState& state, const std::vector<size_t>& changed) {
+    size_t bytes = state.Size();
+    RowStateReader reader(state);
+    size_t next = 0;
+    for (size_t i = 0; next < changed.size() && reader.m_p < reader.m_end; ++i) {
+        const uint8_t* at = reader.m_p;
+        reader.Skip();
+        if (changed[next] != i) continue;
+        bytes -= size_t(reader.m_p - at);
+        ++next;
+    }
+    return bytes;
 }
 
 bool ColumnGuid(const RowState& state, size_t index, rtl::TGUID& out) {

@@ -54,8 +54,8 @@ private:
 };
 
 // The bytes a state is built in: grown through the block allocator, so that a state
-// of megabytes (a row with a long text) is written into huge pages and handed to its
-// RowState without a copy.
+// of megabytes (a row with a long text) is written into memory kept from the last
+// such state and handed to its RowState without a copy.
 class StateBuffer {
 public:
     StateBuffer() = default;
@@ -122,8 +122,10 @@ public:
     void AddValue(const TRttiOptimization& member, const meta::TValue& value);
     // The reader's current column as it was recorded; the reader moves past it.
     void AddRecorded(RowStateReader& reader);
-    // Room for a state of at most `recorded` bytes with `values` put in besides, so
-    // that a state holding a long text is built without its buffer growing on the way.
+    // Room for a state of `recorded` bytes with `values` put in besides (a text taken at
+    // a byte a character, as most are), so that a state holding a long text is built
+    // in a block of about its size (one an earlier state of that size gave back)
+    // without its buffer growing on the way.
     void Reserve(size_t recorded, const std::vector<meta::TValue>& values);
     // The state built so far, in memory of its exact size; the builder is cleared.
     RowState Take();
@@ -175,6 +177,7 @@ public:
 
 private:
     friend class RowStateBuilder;
+    friend size_t UnchangedBytes(const RowState& state, const std::vector<size_t>& changed);
     // The text and number comparisons of Same, the column's tag read and not null.
     bool SameText(uint8_t tag, QStringView text);
     bool SameDouble(uint8_t tag, double now);
@@ -193,6 +196,8 @@ private:
     uint8_t m_runLeft = 0;  // nulls left in the run at m_p, once its first was read
 };
 
+// The bytes of the state's columns other than those at `changed` (ascending indexes).
+size_t UnchangedBytes(const RowState& state, const std::vector<size_t>& changed);
 // The GUID of the column at `index` (identifier or reference); false for null.
 bool ColumnGuid(const RowState& state, size_t index, rtl::TGUID& out);
 // The state with the column at `index` replaced by `value`.

@@ -1,5 +1,5 @@
 // The rows of a list view: adding, inserting, deleting and clearing with positions
-// renumbered lazily; the selection kept on its row or cleared; filtering with empty
+// renumbered lazily; rows kept as spares and reused in a new order; the selection kept on its row or cleared; filtering with empty
 // sections pruned; the checked-row helpers; keyed data, bitmaps among it, and data
 // stored before the objects exist.
 
@@ -108,6 +108,36 @@ TEST_F(Rows, ClearKeepsTheIndexClearItemsResetsItWithoutAnEvent) {
     list.ClearItems();
     EXPECT_EQ(list.ItemIndex(), -1);
     EXPECT_EQ(changes, 0);
+}
+
+// Rows moved to the spares leave the list (filtered or not) and come back, with what
+// they hold, in the order they are reused; those not reused are freed; spares stay
+// through a Clear.
+TEST_F(Rows, SpareRowsComeBackAsTheyWereInTheOrderReused) {
+    Fill({"a", "b", "c"});
+    Items()[1]->SetData(QStringLiteral("K"), meta::TValue(QStringLiteral("kept")));
+    Items().SetFilter(Containing("b"));
+    std::vector<TKOListViewItem*> rows(Items().AllItems().begin(), Items().AllItems().end());
+    Items().MoveRowsToSpares();
+    EXPECT_EQ(Items().Count(), 0);
+    EXPECT_TRUE(Items().AllItems().empty());
+    ASSERT_EQ(Items().Spares().size(), 3u);
+    Items().SetFilter(nullptr);
+    Items().Clear();
+    EXPECT_EQ(Items().Spares().size(), 3u);
+
+    EXPECT_EQ(Items().Reuse(2), rows[2]);
+    Items().Add()->SetText("new");
+    EXPECT_EQ(Items().Reuse(1), rows[1]);
+    EXPECT_EQ(Shown(), (QStringList{"c", "new", "b"}));
+    EXPECT_EQ(rows[1]->Index(), 2);
+    EXPECT_EQ(rows[1]->GetData(QStringLiteral("K")).AsString(), QStringLiteral("kept"));
+    EXPECT_EQ(Items().Spares()[1], nullptr);
+    EXPECT_THROW(Items().Reuse(1), rtl::EArgumentException);
+    EXPECT_THROW(Items().Reuse(7), rtl::EArgumentException);
+    Items().ReleaseSpares();
+    EXPECT_TRUE(Items().Spares().empty());
+    EXPECT_EQ(Shown(), (QStringList{"c", "new", "b"}));
 }
 
 TEST_F(Rows, FilterPrunesEmptySectionsAndKeepsOrClearsTheSelection) {

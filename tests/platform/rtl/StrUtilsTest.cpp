@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include <optional>
+
 #include <vector>
 
 using namespace rtl;
@@ -182,6 +186,46 @@ TEST(Base64, LinesOf76JoinedByCrLf) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(S(EncodeBase64(QByteArray(c.data))), c.text);
         EXPECT_EQ(DecodeBase64(QString::fromUtf8(c.text)), QByteArray(c.data));
+    }
+}
+
+// The decoder against the plain rule it follows (spaces and line breaks dropped, then
+// the standard alphabet with at most two "=" at the end, a multiple of four
+// characters), on texts made of the alphabet, padding, spaces and a few others.
+TEST(Base64, DecoderFollowsTheStandardRuleOnMixedTexts) {
+    const auto reference = [](const QString& text) -> std::optional<QByteArray> {
+        QByteArray compact;
+        for (QChar c : text)
+            if (c != u'\r' && c != u'\n' && c != u' ' && c != u'\t') {
+                if (c.unicode() >= 128) return std::nullopt;
+                compact += char(c.unicode());
+            }
+        const qsizetype pad = compact.size() - QByteArray(compact).replace('=', "").size();
+        if (compact.size() % 4 || pad > 2 || (pad > 0 && compact.indexOf('=') != compact.size() - pad)) return std::nullopt;
+        const auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) return std::nullopt;
+        return *decoded;
+    };
+    std::mt19937 rng(80);
+    const QString pieces = u"ABCXYZabcxyz0189+/==\r\n \t-_*é"_s;
+    for (int round = 0; round < 4000; ++round) {
+        QString text;
+        if (round % 3 == 0) {
+            // A well-formed text with line breaks, sometimes spoilt by one character.
+            QByteArray data(int(rng() % 60), Qt::Uninitialized);
+            for (char& b : data) b = char(rng());
+            text = EncodeBase64(data);
+            if (round % 2 && !text.isEmpty()) text[qsizetype(rng() % text.size())] = pieces[qsizetype(rng() % pieces.size())];
+        } else {
+            for (int n = int(rng() % 14); n > 0; --n) text += pieces[qsizetype(rng() % pieces.size())];
+        }
+        SCOPED_TRACE(text.toStdString());
+        const std::optional<QByteArray> expected = reference(text);
+        if (expected) {
+            EXPECT_EQ(DecodeBase64(text), *expected);
+        } else {
+            EXPECT_EQ(ThrownMessage<EConvertError>([&] { DecodeBase64(text); }), "Invalid Base64 text");
+        }
     }
 }
 

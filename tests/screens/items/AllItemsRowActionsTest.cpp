@@ -10,6 +10,7 @@
 #include "app/StyledButtons.h"
 #include "casefile/StageHelpers.h"
 #include "controls/listview/ListView.h"
+#include "controls/listview/MultiDetailObjects.h"
 #include "documents/DynamicUIConfiguration.h"
 #include "documents/MeasuresAndProposals.h"
 #include "engine/proposal/MeasuresEngine.h"
@@ -311,6 +312,82 @@ TEST_F(AllItemsRowActions, RemovingAnItemTakesItOutOfEveryAreaAndEveryTransforma
     EXPECT_FALSE(MenuOpen());
     Leave();
 }
+
+// What a row shows: its text, background and the details and buttons these rows carry.
+QString RowLook(const listview::TKOListViewItem& row) {
+    using Names = listview::TKOMultiDetailAppearanceNames;
+    QStringList parts{row.Text()};
+    if (const auto* background =
+            dynamic_cast<const listview::TKOBackgroundInstanceData*>(row.GetData(Names::Background).AsObject()))
+        parts << QString::number(background->Color, 16);
+    for (const QString* name : {&Names::Detail1, &Names::Detail2})
+        parts << (row.GetHasData(*name) ? *name + QLatin1Char('=') + row.GetData(*name).AsString() : QString());
+    for (const QString* name : {&Names::ButtonMiddleLeft, &Names::ButtonMiddleRight, &Names::ButtonRight}) {
+        const auto* b = dynamic_cast<const listview::TKOActionButtonInstanceData*>(row.GetData(*name).AsObject());
+        parts << (b ? QStringLiteral("%1:%2:%3:%4:%5%6:%7")
+                          .arg(*name, b->Text, b->BackgroundGlyph, b->ForegroundGlyph)
+                          .arg(b->BackgroundGlyphColor, 0, 16)
+                          .arg(b->Visible ? QStringLiteral(" shown") : QStringLiteral(" hidden"))
+                          .arg(b->ForegroundGlyphColor, 0, 16)
+                    : QString());
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+class AllItemsRowReuse : public AllItemsRowActions, public ::testing::WithParamInterface<Rendering> {
+protected:
+    std::vector<listview::TKOListViewItem*> Rows() const {
+        const listview::TKOListViewItems& items = S().lvAllItems->Items();
+        return {items.AllItems().begin(), items.AllItems().end()};
+    }
+    QStringList Looks() const {
+        QStringList looks;
+        for (const listview::TKOListViewItem* row : Rows()) looks << RowLook(*row);
+        return looks;
+    }
+};
+
+// The rows of the list are built again, after a removal or a refresh of the file's
+// items, from the rows it showed: the rows of the entries still there are the same
+// rows, and every row shows what a list built afresh shows; no row is left over.
+TEST_P(AllItemsRowReuse, ARebuildKeepsTheRowsOfTheEntriesStillThere) {
+    StartWithMappings();
+    Made made = MakeFile();
+    Open(made.file.file);
+    Show(GetParam());
+    std::vector<listview::TKOListViewItem*> before = Rows();
+    const QStringList looksBefore = Looks();
+    ASSERT_GE(before.size(), 2u);
+    if (GetParam() == Rendering::Existing) {
+        dialogs.Script({ui::mrOk});
+        ASSERT_TRUE(Choose(QStringLiteral("T8 lamp"), QStringLiteral("Remove")));
+        Drain();
+        EXPECT_FALSE(RowTexts().contains(QStringLiteral("T8 lamp")));
+    } else {
+        C().RefreshFileItems();
+        EXPECT_EQ(Rows(), before);
+    }
+    const std::vector<listview::TKOListViewItem*> after = Rows();
+    const QStringList looks = Looks();
+    ASSERT_FALSE(after.empty());
+    for (size_t i = 0; i < after.size(); ++i) {
+        // A row whose look was shown before is the row that showed it.
+        const qsizetype was = looksBefore.indexOf(looks[qsizetype(i)]);
+        if (was >= 0) {
+            EXPECT_EQ(after[i], before[size_t(was)]) << looks[qsizetype(i)].toStdString();
+        }
+    }
+    EXPECT_TRUE(S().lvAllItems->Items().Spares().empty());
+
+    // Built afresh (another rendering between): the same rows to the letter.
+    Show(Rendering::Areas);
+    Show(GetParam());
+    EXPECT_EQ(Looks(), looks);
+    EXPECT_TRUE(Settle());
+    Leave();
+}
+
+INSTANTIATE_TEST_SUITE_P(ItemRenderings, AllItemsRowReuse, ::testing::Values(Rendering::Existing, Rendering::WithOptions));
 
 // A copy removed earlier stays in its area, marked deleted: the schedule is read from
 // the live copy, and the removal takes the live copy, leaving the old one as it was.
