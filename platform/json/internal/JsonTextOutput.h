@@ -41,11 +41,17 @@ public:
             Grow(m_length + extra);
     }
     // Room for `total` units in all, taken at once: a text whose length is known about
-    // beforehand is written without growing (it grows as usual beyond it).
+    // beforehand is written without growing (it grows as usual beyond it). A text of
+    // 256 KB and more gets an eighth more room than expected, so that one that comes
+    // out a little longer (a document whose numbers changed) is not copied into room
+    // twice its size, which takes fresh memory a small page at a time; the room beyond
+    // `total` is backed only if the text reaches it.
     void ReserveTotal(size_t total) {
-        if (total > m_capacity)
-            Resize(total);
-        if (total * sizeof(CharT) >= kPrefaultBytes)
+        const bool large = total * sizeof(CharT) >= kPrefaultBytes;
+        const size_t room = large ? total + total / 8 : total;
+        if (room > m_capacity)
+            Resize(room);
+        if (large)
             PrefaultBuffer(m_data + m_length, (total - std::min(total, m_length)) * sizeof(CharT));
     }
     void PutUnchecked(CharT c) { m_data[m_length++] = c; }

@@ -158,7 +158,8 @@ TEST_F(JsonBinding, TextWrittenWithoutTheTreeIsTheTreesText) {
     doc.ratios.Add(0.5);
     doc.head = Item("{H}", 9);
     // A text of megabytes is written into room taken where huge pages can back it, and
-    // backed at once for the length expected (also when more is expected than comes).
+    // backed at once for the length expected (also when more or less is expected than
+    // comes).
     TJsonTestDoc large;
     large.tags.Add(QString(4500000, QLatin1Char('x')) + QStringLiteral("\u00e9\n"));
     large.tags.Add(QStringLiteral("after"));
@@ -167,7 +168,7 @@ TEST_F(JsonBinding, TextWrittenWithoutTheTreeIsTheTreesText) {
         {"nested", &doc},              {"no object", nullptr},       {"megabytes", &large}};
     for (const auto& [name, object] : objects) {
         const QString tree = ObjectToJsonString(object);
-        for (const qsizetype reserved : {qsizetype(0), qsizetype(5), tree.size(), tree.size() * 2}) {
+        for (const qsizetype reserved : {qsizetype(0), qsizetype(5), tree.size() * 3 / 4, tree.size(), tree.size() * 2}) {
             SCOPED_TRACE(std::string(name) + ", reserved " + std::to_string(reserved));
             EXPECT_EQ(ObjectToJsonString(object, reserved), tree);
             EXPECT_EQ(ObjectToJsonUtf8(object, reserved), tree.toUtf8());
