@@ -27,6 +27,7 @@
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "bench/support/BenchStores.h"
+#include "bench/support/ItemListScreen.h"
 #include "bench/support/PerfWindow.h"
 #include "bench/support/ResultChild.h"
 #include "bench/support/ScreenBenchProcess.h"
@@ -124,15 +125,11 @@ public:
         rtl::SetDocumentsPath(folder);
         app.OpenDatabase();
         itemlisttest::LoadCatalogue(app, 120000);
-        form.SetBounds(0, 0, 768, 1024);
-        screen = new TListViewDisplay(&form, app);
-        screen->SetAlign(ui::AlignLayout::Client);
-        screen->SetParent(&form);
-        TControllerListViewDisplay& c = Controller();
-        c.PrepareView();
+        screen = benchsupport::PreparedItemListScreen(form, app);
         app.StartupObject().ReloadSettings();
         app.StartupObject().CheckAnchorObject();
         app.SetCurrentFile((*app.StartupObject().AnchorObject()->TransferFiles())[0]);
+        TControllerListViewDisplay& c = Controller();
         c.BeforeEnterView();
         c.AfterEnterView();
         c.EnterAddItemsMode();

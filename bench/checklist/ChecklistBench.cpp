@@ -28,6 +28,7 @@
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "bench/support/BenchStores.h"
+#include "bench/support/ItemListScreen.h"
 #include "bench/support/ResultChild.h"
 #include "bench/support/ScreenBenchProcess.h"
 #include "bench/support/TapFigures.h"
@@ -212,11 +213,7 @@ public:
         ValueListClassMappings().Initialize(*app.ObjectManager());
         AreaItemClassMappings().Initialize(*app.ObjectManager());
         app.LoadProgramCaches();
-        form.SetBounds(0, 0, 768, 1024);
-        screen = new TListViewDisplay(&form, app);
-        screen->SetAlign(ui::AlignLayout::Client);
-        screen->SetParent(&form);
-        screen->ListController().PrepareView();
+        screen = benchsupport::PreparedItemListScreen(form, app);
     }
     TIBF_File* File() const { return (*app.StartupObject().AnchorObject()->TransferFiles())[0]; }
     void Paint() {

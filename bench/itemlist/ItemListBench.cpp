@@ -29,6 +29,7 @@
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "bench/support/BenchStores.h"
+#include "bench/support/ItemListScreen.h"
 #include "bench/support/PerfWindow.h"
 #include "bench/support/ResultChild.h"
 #include "bench/support/ScreenBenchProcess.h"
@@ -168,11 +169,7 @@ public:
         rtl::SetDocumentsPath(folder);
         app.OpenDatabase();
         itemlisttest::LoadCatalogue(app, 120000);
-        form.SetBounds(0, 0, 768, 1024);
-        screen = new TListViewDisplay(&form, app);
-        screen->SetAlign(ui::AlignLayout::Client);
-        screen->SetParent(&form);
-        screen->ListController().PrepareView();
+        screen = benchsupport::PreparedItemListScreen(form, app);
         // The window has been drawn before the screen is entered, as in the program
         // (the splash and the screens before it): the first entry's frame does not
         // pay for setting up the painting and the fonts.

@@ -24,6 +24,7 @@
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "bench/support/BenchStores.h"
+#include "bench/support/ItemListScreen.h"
 #include "bench/support/ResultChild.h"
 #include "bench/support/ScreenBenchProcess.h"
 #include "bench/support/TapFigures.h"
@@ -124,11 +125,7 @@ struct Screen {
         // The built-in custom templates, which the start-up adds once per process.
         if (CustomMeasureTemplates().items.IsEmpty()) AddCustomMeasureTemplates();
         if (catalogue) itemlisttest::LoadCatalogue(app, 120000);
-        form.SetBounds(0, 0, 768, 1024);
-        screen = new TListViewDisplay(&form, app);
-        screen->SetAlign(ui::AlignLayout::Client);
-        screen->SetParent(&form);
-        Controller().PrepareView();
+        screen = benchsupport::PreparedItemListScreen(form, app);
         app.StartupObject().ReloadSettings();
         app.StartupObject().CheckAnchorObject();
         app.SetCurrentFile((*app.StartupObject().AnchorObject()->TransferFiles())[0]);

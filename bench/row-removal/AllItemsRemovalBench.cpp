@@ -26,6 +26,7 @@
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "bench/support/BenchStores.h"
+#include "bench/support/ItemListScreen.h"
 #include "bench/support/PerfWindow.h"
 #include "bench/support/ResultChild.h"
 #include "bench/support/ScreenBenchProcess.h"
@@ -127,12 +128,8 @@ Result MeasureRemoval(const QString& folder) {
     TKOApplication app;
     app.OpenDatabase();
     ui::Form form;
-    form.SetBounds(0, 0, 768, 1024);
-    auto* screen = new TListViewDisplay(&form, app);
-    screen->SetAlign(ui::AlignLayout::Client);
-    screen->SetParent(&form);
+    TListViewDisplay* screen = benchsupport::PreparedItemListScreen(form, app);
     TControllerListViewDisplay& controller = screen->ListController();
-    controller.PrepareView();
     app.StartupObject().ReloadSettings();
     app.StartupObject().CheckAnchorObject();
     TIBF_File* file = (*app.StartupObject().AnchorObject()->TransferFiles())[0];
