@@ -116,17 +116,12 @@ TEST_F(FirstWebView, TheStepPageThenTheReportPageRenderOnTheDisplay) {
     ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
     ASSERT_TRUE(Settle());
     TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
-    // The page addresses the port of the templates, on which the workspace started its
-    // server with the program. Another program that took the port between the test's
-    // wait for it and that start (a test of another checkout) would answer the page
-    // instead: the rest is skipped then, and fails in continuous integration.
-    if (reportServers->RunningPort() != TReportRESTServer::kDefaultPort) {
-        const std::string held = QStringLiteral("port %1 of this machine was taken by another program before the "
-                                                "program's report server started; the report page needs it")
-                                     .arg(TReportRESTServer::kDefaultPort)
-                                     .toStdString();
-        if (testsupport::InContinuousIntegration()) FAIL() << held;
-        GTEST_SKIP() << held;
+    // Another program that took the report page's port before the program started
+    // (a test of another checkout) would answer the page instead: the rest is skipped
+    // then, and fails in continuous integration.
+    if (const QString held = ReportPortTaken(); !held.isEmpty()) {
+        if (testsupport::InContinuousIntegration()) FAIL() << held.toStdString();
+        GTEST_SKIP() << held.toStdString();
     }
     {
         ui::TabControl* tabs = proposal.tcProposalView;

@@ -144,14 +144,11 @@ TEST_F(QuestionsOverWebViews, TheRedMinusAsksOverTheReportPageAndIsAnswered) {
     ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
     ASSERT_TRUE(Settle());
     TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
-    // The page addresses the port of the templates (as the first web view's test).
-    if (reportServers->RunningPort() != TReportRESTServer::kDefaultPort) {
-        const std::string held = QStringLiteral("port %1 of this machine was taken by another program before the "
-                                                "program's report server started; the report page needs it")
-                                     .arg(TReportRESTServer::kDefaultPort)
-                                     .toStdString();
-        if (testsupport::InContinuousIntegration()) FAIL() << held;
-        GTEST_SKIP() << held;
+    // The rest as in the first web view's test: skipped, or failed in continuous
+    // integration, when another program holds the report page's port.
+    if (const QString held = ReportPortTaken(); !held.isEmpty()) {
+        if (testsupport::InContinuousIntegration()) FAIL() << held.toStdString();
+        GTEST_SKIP() << held.toStdString();
     }
     {
         ui::TabControl* tabs = proposal.tcProposalView;

@@ -335,6 +335,13 @@ bool WorkingDayFixture::Advance(const std::function<bool()>& done, int timeoutMs
     return true;
 }
 
+QString WorkingDayFixture::ReportPortTaken() const {
+    if (reportServers && reportServers->RunningPort() == TReportRESTServer::kDefaultPort) return QString();
+    return QStringLiteral("port %1 of this machine was taken by another program before the program's report server "
+                          "started; the report page needs it")
+        .arg(TReportRESTServer::kDefaultPort);
+}
+
 bool WorkingDayFixture::WaitForScreen(TViewEnum view, int timeoutMs) {
     return Advance([&] { return Current() == view && !app->PresentationController().IsSwitchPending(); }, timeoutMs);
 }

@@ -145,6 +145,10 @@ protected:
     bool Advance(const std::function<bool()>& done, int timeoutMs = 60000);
     // Saves the window's picture, with the web views' pictures drawn in their places.
     QImage Shot(const QString& name);
+    // Why the report page cannot be read here, or empty: the page addresses the port of
+    // the templates, and another program (a test of another checkout) took it before
+    // the program's report server started.
+    QString ReportPortTaken() const;
 
     // ---- the screens' walks
 
