@@ -674,9 +674,10 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
         tx.Rollback();
         restoreReplaced();
         if (mayWait && e.ownerAwaited) return TFileStoring::Waiting;
-        SyncLog(Stamped(QStringLiteral("TKVESyncThread.%1: file %2 [%3] is not stored: ")
-                            .arg(QLatin1String(download.stage), download.id, download.company) +
-                        e.Message()));
+        // In the job's log and in the screen's, which the user reads and keeps.
+        const QString line = QStringLiteral("file %1 [%2] is not stored: ").arg(download.id, download.company) + e.Message();
+        SyncLog(Stamped(QStringLiteral("TKVESyncThread.") + QLatin1String(download.stage) + QStringLiteral(": ") + line));
+        Progress(line, true);
         return TFileStoring::Skipped;
     } catch (const std::exception& e) {
         // The rows are rolled back; objects the read changed in memory are read again.

@@ -198,12 +198,14 @@ TEST_F(StoredFileOwnersTest, AFileThatReusesAnIdOfAFileWithUnsentWorkIsNotStored
         EXPECT_FALSE(StoredFileOf(FileS).has_value());
         EXPECT_TRUE(StoredFileOf(FileG).has_value());
         EXPECT_EQ(r.fileIDs, QStringList{FileG});
+        // The job's log and the screen's (its progress) name the refused file and why.
+        const QString refusal = QStringLiteral("file %1 [Server file] is not stored: its %2 %3 belongs to file %4 [Lima], which "
+                                               "stays on this device with changes the server has not accepted")
+                                    .arg(FileS, QString::fromLatin1(c.className), reusedID, NoBraces(FileL));
         EXPECT_EQ(log.LinesWith(QStringLiteral("is not stored")),
-                  log.LinesWith(QStringLiteral("TKVESyncThread.DoGetFiles: file %1 [Server file] is not stored: its %2 %3 belongs "
-                                               "to file %4 [Lima], which stays on this device with changes the server has "
-                                               "not accepted")
-                                    .arg(FileS, QString::fromLatin1(c.className), reusedID, NoBraces(FileL))));
+                  log.LinesWith(QStringLiteral("TKVESyncThread.DoGetFiles: ") + refusal));
         EXPECT_EQ(log.LinesWith(QStringLiteral("is not stored")).size(), 1);
+        EXPECT_EQ(r.Progress().filter(QStringLiteral("is not stored")), QStringList{refusal});
     }
 }
 
