@@ -25,11 +25,6 @@ const QString FileS = QStringLiteral("{5E000000-0000-4000-8000-000000000005}");
 const QString FileG = QStringLiteral("{6E000000-0000-4000-8000-000000000006}");
 const QString Program = QStringLiteral("{A1B2C3D4-0000-4000-8000-0000000000AA}");
 
-const std::vector<TKVESyncStage> SyncAll = {
-    kvessConnect,     kvessGetUser,  kvessPostPhotos,          kvessPostFiles,        kvessPostUploadActivities,
-    kvessGetDefinitions, kvessGetPrograms, kvessGetFiles,      kvessPostDownloadActivities, kvessUpdateAreaItems,
-    kvessGetLogos,    kvessUpdateUser, kvessDisConnect};
-
 QString Braced(const rtl::TGUID& id) { return id.ToString(); }
 
 // What a stored file holds, one line per object, each naming where it is: the
