@@ -572,9 +572,10 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
     QHash<ObjectKey, rtl::TObject*> stored;
     reader.OnObjectsToFind = [&](TCustomJsonDeserializer*, const std::vector<TObjectToFind>& objects) {
         TStopwatch store(finding);
-        const meta::ClassInfo* fileClass = meta::Registry::Instance().FindClass(typeid(TIBF_File));
+        // The file the server named: its own objects (itself included) are read in
+        // place. Any other stored file, even as the text's root, is another file's.
         rtl::TGUID fileID;
-        if (!objects.empty() && objects.front().objectClass == fileClass) fileID = rtl::TGUID::FromString(objects.front().objectID);
+        rtl::TGUID::TryParse(download.id, fileID);
         TStoredFileOwners owners(om);
         for (const TObjectToFind& object : objects) {
             const rtl::TGUID guid = rtl::TGUID::FromString(object.objectID);

@@ -149,6 +149,8 @@ TEST_F(StoredFileOwnersTest, AFileThatReusesAnIdOfAFileWithUnsentWorkIsNotStored
          }},
         {"the client information's", "TIBF_ClientInfo",
          [](TIBF_File* server, TIBF_File* local) { server->ClientInfo()->ID = local->ClientInfo()->ID; }},
+        // A text served as the server's file whose file is the local one.
+        {"the file's", "TIBF_File", [](TIBF_File* server, TIBF_File* local) { server->ID = local->ID; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reused);
@@ -172,9 +174,10 @@ TEST_F(StoredFileOwnersTest, AFileThatReusesAnIdOfAFileWithUnsentWorkIsNotStored
                 c.reuse(file, local);
                 // The reused id, as the file names it.
                 const QString name = QString::fromLatin1(c.className);
-                reusedID = name == QLatin1String("TIBF_Area")       ? (*file->Areas())[0]->ID.ToStringNoBraces()
-                           : name == QLatin1String("TIBF_AreaItem") ? (*(*file->Areas())[0]->AreaItems())[0]->ID.ToStringNoBraces()
-                                                                    : file->ClientInfo()->ID.ToStringNoBraces();
+                reusedID = name == QLatin1String("TIBF_Area")         ? (*file->Areas())[0]->ID.ToStringNoBraces()
+                           : name == QLatin1String("TIBF_AreaItem")   ? (*(*file->Areas())[0]->AreaItems())[0]->ID.ToStringNoBraces()
+                           : name == QLatin1String("TIBF_ClientInfo") ? file->ClientInfo()->ID.ToStringNoBraces()
+                                                                      : file->ID.ToStringNoBraces();
             }));
         }
         LogCapture log;
