@@ -41,6 +41,40 @@ bool PathOf(const QByteArray& target, QByteArray& path, QStringList& segments) {
     return true;
 }
 
+// How many times the request carries the header (its name compared ignoring case).
+int CountOf(const net::HttpServerRequest& request, const QByteArray& name) {
+    int count = 0;
+    for (const auto& header : request.headers)
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) ++count;
+    return count;
+}
+
+// What the browser marks the request as coming from another site with: the value of
+// its Sec-Fetch-Site, "cross-site" (another site, or a page from a file) or
+// "same-site" (another port of this host); empty when it is not so marked (this
+// device's tools send no such header, a page of this server "same-origin", an address
+// the user typed "none").
+QByteArray OtherSiteMark(const net::HttpServerRequest& request) {
+    for (const auto& [name, value] : request.headers) {
+        if (name.compare("Sec-Fetch-Site", Qt::CaseInsensitive) != 0) continue;
+        const QByteArray mark = value.trimmed().toLower();
+        if (mark == "cross-site" || mark == "same-site") return mark;
+    }
+    return {};
+}
+
+// Whether the request announces a body: a Content-Length other than 0, or any
+// Transfer-Encoding.
+bool AnnouncesBody(const net::HttpServerRequest& request) {
+    for (const auto& [name, value] : request.headers) {
+        if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) return true;
+        if (name.compare("Content-Length", Qt::CaseInsensitive) != 0) continue;
+        bool number = false;
+        if (value.trimmed().toLongLong(&number) != 0 || !number) return true;
+    }
+    return false;
+}
+
 void PlainAnswer(net::HttpServerReply& reply, int status, const QByteArray& text) {
     reply = net::HttpServerReply{};
     reply.status = status;
@@ -225,6 +259,12 @@ bool TReportRESTServer::CarriesSecret(const net::HttpServerRequest& request) con
 TReportRESTServer::TAdmission TReportRESTServer::Admit(const net::HttpServerRequest& request,
                                                        net::HttpServerReply& reply) const {
     TAdmission admission;
+    // One Host and one Origin: of two, another reader might take the one not checked.
+    if (CountOf(request, "Host") > 1 || CountOf(request, "Origin") > 1) {
+        LogMessage(ltInfo, QStringLiteral("Report server refused a request with more than one Host or Origin header"));
+        PlainAnswer(reply, 400, "Bad Request");
+        return admission;
+    }
     if (!IsOwnHost(request.Header("Host"))) {
         LogFormat(ltInfo, QStringLiteral("Report server refused a request for host %s"),
                   {reportserver::LogSafe(QString::fromUtf8(request.Header("Host")))});
@@ -234,6 +274,26 @@ TReportRESTServer::TAdmission TReportRESTServer::Admit(const net::HttpServerRequ
     if (request.HasHeader("Origin") && !IsAllowedOrigin(request)) {
         LogFormat(ltInfo, QStringLiteral("Report server refused a request from origin %s"),
                   {reportserver::LogSafe(QString::fromUtf8(request.Header("Origin")))});
+        PlainAnswer(reply, 403, "Forbidden");
+        return admission;
+    }
+    // A preflight, which passes without the secret, carries no body to be read and
+    // counted.
+    const bool preflight = request.method == "OPTIONS";
+    if (preflight && AnnouncesBody(request)) {
+        LogMessage(ltInfo, QStringLiteral("Report server refused a preflight with a body"));
+        PlainAnswer(reply, 400, "Bad Request");
+        return admission;
+    }
+    // A request a browser sends for another site's page (an image or a script it
+    // refers to, sent without Origin) would have the server do a route's work for
+    // nobody who may read the answer: it must carry the secret, as the report page's
+    // requests do (its page from a file is another site to the server). A preflight
+    // from an origin allowed above passes as before.
+    const QByteArray otherSite = OtherSiteMark(request);
+    if (!otherSite.isEmpty() && !CarriesSecret(request) && !(preflight && request.HasHeader("Origin"))) {
+        LogFormat(ltInfo, QStringLiteral("Report server refused a %s request without the secret for %s"),
+                  {QString::fromLatin1(otherSite), reportserver::LogSafe(QString::fromUtf8(request.target.left(request.target.indexOf('?'))))});
         PlainAnswer(reply, 403, "Forbidden");
         return admission;
     }

@@ -10,8 +10,16 @@
 // sends Origin "null", as does a sandboxed frame or a data: page of any web site, so
 // such a request must also carry the secret drawn at each start (PageSecret), which the
 // application's web view adds to every request it sends here, below the page. Its
-// preflights (OPTIONS) pass without it and list it among the allowed headers. Anything
-// else is refused with 403 before any route runs.
+// preflights (OPTIONS) pass without it and list it among the allowed headers; a
+// preflight carries no body (one announced is refused with 400). A request that a
+// browser marks as sent for another site (Sec-Fetch-Site "cross-site" or "same-site":
+// an image or script of another site's page, sent without Origin) must carry the
+// secret too, with or without Origin, unless it is such a preflight: so the report
+// page's requests pass (its page from a file is another site to the server), and
+// navigations, frames and windows it opens here, which get no secret, are refused.
+// Requests not so marked (none: this device's tools; "same-origin"; "none": an address
+// the user typed) pass as before. A request with more than one Host or Origin header is
+// refused with 400. Anything else is refused with 403 before any route runs.
 //
 // These checks, and the route's match (404, 405), are made on the request's head alone
 // (HeadDecision, the same code that Handle runs): a refused request is answered at once,
