@@ -1346,6 +1346,8 @@ void HttpServer::UseTls(const QByteArray& certificatePem, const QByteArray& priv
 
 int HttpServer::Listen(const QString& host, int port) {
     Stop();
+    // The library would take a number beyond the port range modulo 65536.
+    if (port < 0 || port > 65535) throw EHttpServerError(QStringLiteral("Cannot listen on %1:%2: no such port").arg(host).arg(port));
     Impl& d = *m_impl;
     const HttpServerLimits& limits = d.limits;
     if (d.tls.certificate)

@@ -165,7 +165,8 @@ public:
     void SetHeadRule(HttpHeadRule rule);
     // Starts listening; port 0 picks a free port. Returns the port. Raises
     // EHttpServerAddressInUse when another socket holds the address and port, and
-    // EHttpServerError when it cannot be bound for another reason.
+    // EHttpServerError when it cannot be bound for another reason (a port beyond 65535
+    // included).
     int Listen(const QString& host = QStringLiteral("127.0.0.1"), int port = 0);
     int Port() const { return m_port; }
     // Stops listening and waits for the server's threads; a handler still running

@@ -104,6 +104,15 @@ TEST(HttpServerTest, AnAddressInUseIsToldFromOtherFailures) {
         otherFailure = true;
     }
     EXPECT_TRUE(otherFailure);
+    // No TCP port has this number (the library would take it modulo 65536).
+    otherFailure = false;
+    try {
+        second.Listen(QStringLiteral("127.0.0.1"), 65536 + port);
+    } catch (const EHttpServerAddressInUse&) {
+    } catch (const EHttpServerError&) {
+        otherFailure = true;
+    }
+    EXPECT_TRUE(otherFailure);
     holder.Stop();
     EXPECT_EQ(second.Listen(QStringLiteral("127.0.0.1"), port), port);
 }
