@@ -293,7 +293,7 @@ TReportRESTServer::TAdmission TReportRESTServer::Admit(const net::HttpServerRequ
     const QByteArray otherSite = OtherSiteMark(request);
     if (!otherSite.isEmpty() && !CarriesSecret(request) && !(preflight && request.HasHeader("Origin"))) {
         LogFormat(ltInfo, QStringLiteral("Report server refused a %s request without the secret for %s"),
-                  {QString::fromLatin1(otherSite), reportserver::LogSafe(QString::fromUtf8(request.target.left(request.target.indexOf('?'))))});
+                  {QString::fromLatin1(otherSite), reportserver::LogSafe(QString::fromUtf8(request.target.split('?').first()))});
         PlainAnswer(reply, 403, "Forbidden");
         return admission;
     }
