@@ -148,7 +148,8 @@ TReportRESTServer::TReportRESTServer(IReportServerHost* host, int port, const TL
     : m_host(host),
       m_port(port),
       m_limits(limits),
-      m_handOff(TMainThreadHandOff::TLimits{limits.handOffTimeoutMs, limits.maxMainThreadWaiters}) {
+      m_handOff(TMainThreadHandOff::TLimits{limits.handOffTimeoutMs, limits.maxMainThreadWaiters}),
+      m_refusals(limits.refusalLogLines, limits.refusalLogWindowMs) {
     TRestfulReportComponent(*this).Init(m_router);
     TRestPhotoServices(*this).Init(m_router);
 }
@@ -191,6 +192,7 @@ void TReportRESTServer::StopServer() {
     m_server.reset();
     m_listenPort = 0;
     m_running = false;
+    m_refusals.Flush();
 }
 
 int TReportRESTServer::Port() const { return m_running ? m_listenPort.load() : m_port; }
@@ -261,19 +263,23 @@ TReportRESTServer::TAdmission TReportRESTServer::Admit(const net::HttpServerRequ
     TAdmission admission;
     // One Host and one Origin: of two, another reader might take the one not checked.
     if (CountOf(request, "Host") > 1 || CountOf(request, "Origin") > 1) {
-        LogMessage(ltInfo, QStringLiteral("Report server refused a request with more than one Host or Origin header"));
+        m_refusals.Add([] { return QStringLiteral("Report server refused a request with more than one Host or Origin header"); });
         PlainAnswer(reply, 400, "Bad Request");
         return admission;
     }
     if (!IsOwnHost(request.Header("Host"))) {
-        LogFormat(ltInfo, QStringLiteral("Report server refused a request for host %s"),
-                  {reportserver::LogSafe(QString::fromUtf8(request.Header("Host")))});
+        m_refusals.Add([&] {
+            return QStringLiteral("Report server refused a request for host %1")
+                .arg(reportserver::LogSafe(QString::fromUtf8(request.Header("Host"))));
+        });
         PlainAnswer(reply, 403, "Forbidden");
         return admission;
     }
     if (request.HasHeader("Origin") && !IsAllowedOrigin(request)) {
-        LogFormat(ltInfo, QStringLiteral("Report server refused a request from origin %s"),
-                  {reportserver::LogSafe(QString::fromUtf8(request.Header("Origin")))});
+        m_refusals.Add([&] {
+            return QStringLiteral("Report server refused a request from origin %1")
+                .arg(reportserver::LogSafe(QString::fromUtf8(request.Header("Origin"))));
+        });
         PlainAnswer(reply, 403, "Forbidden");
         return admission;
     }
@@ -281,7 +287,7 @@ TReportRESTServer::TAdmission TReportRESTServer::Admit(const net::HttpServerRequ
     // counted.
     const bool preflight = request.method == "OPTIONS";
     if (preflight && AnnouncesBody(request)) {
-        LogMessage(ltInfo, QStringLiteral("Report server refused a preflight with a body"));
+        m_refusals.Add([] { return QStringLiteral("Report server refused a preflight with a body"); });
         PlainAnswer(reply, 400, "Bad Request");
         return admission;
     }
@@ -292,8 +298,10 @@ TReportRESTServer::TAdmission TReportRESTServer::Admit(const net::HttpServerRequ
     // from an origin allowed above passes as before.
     const QByteArray otherSite = OtherSiteMark(request);
     if (!otherSite.isEmpty() && !CarriesSecret(request) && !(preflight && request.HasHeader("Origin"))) {
-        LogFormat(ltInfo, QStringLiteral("Report server refused a %s request without the secret for %s"),
-                  {QString::fromLatin1(otherSite), reportserver::LogSafe(QString::fromUtf8(request.target.split('?').first()))});
+        m_refusals.Add([&] {
+            return QStringLiteral("Report server refused a %1 request without the secret for %2")
+                .arg(QString::fromLatin1(otherSite), reportserver::LogSafe(QString::fromUtf8(request.target.split('?').first())));
+        });
         PlainAnswer(reply, 403, "Forbidden");
         return admission;
     }
@@ -400,6 +408,45 @@ net::HttpHeadDecision TReportRESTServer::HeadDecision(const net::HttpServerReque
 // ---- helpers --------------------------------------------------------------------------------
 
 namespace reportserver {
+
+void TRefusalLog::Add(const std::function<QString()>& text) {
+    QString count;
+    bool log = false;
+    {
+        std::lock_guard lock(m_mutex);
+        count = TakeCount(std::chrono::steady_clock::now());
+        log = m_logged < m_lines;
+        if (log)
+            ++m_logged;
+        else
+            ++m_counted;
+    }
+    // Written outside the lock: the log has a lock of its own.
+    if (!count.isEmpty()) LogMessage(ltInfo, count);
+    if (log) LogMessage(ltInfo, text());
+}
+
+void TRefusalLog::Flush() {
+    QString count;
+    {
+        std::lock_guard lock(m_mutex);
+        count = TakeCount(std::chrono::steady_clock::time_point::max());
+    }
+    if (!count.isEmpty()) LogMessage(ltInfo, count);
+}
+
+QString TRefusalLog::TakeCount(std::chrono::steady_clock::time_point now) {
+    if (m_logged > 0 && now - m_windowStart < m_window) return {};
+    QString count;
+    if (m_counted > 0)
+        count = QStringLiteral("Report server refused %1 more requests within %2 s, not logged one by one")
+                    .arg(m_counted)
+                    .arg(m_window.count() / 1000.0);
+    m_windowStart = now == std::chrono::steady_clock::time_point::max() ? std::chrono::steady_clock::time_point{} : now;
+    m_logged = 0;
+    m_counted = 0;
+    return count;
+}
 
 namespace {
 

@@ -52,8 +52,10 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace net {
@@ -157,6 +159,33 @@ private:
     std::vector<TReportRoute> m_routes;
 };
 
+namespace reportserver {
+
+// Log lines bounded in number: at most `lines` in each window of `windowMs`; the lines
+// beyond them are not made, only counted, and the count is logged when the next window
+// begins or on Flush. Callable from any thread.
+class TRefusalLog {
+public:
+    TRefusalLog(int lines, int windowMs) : m_lines(lines), m_window(windowMs) {}
+    // Logs the line `text` makes (ltInfo), or counts it.
+    void Add(const std::function<QString()>& text);
+    // Logs the count of the lines not logged so far, if any.
+    void Flush();
+
+private:
+    // With m_mutex held: the count of the window that passed, if any, and a new window.
+    QString TakeCount(std::chrono::steady_clock::time_point now);
+
+    std::mutex m_mutex;
+    const int m_lines;
+    const std::chrono::milliseconds m_window;
+    std::chrono::steady_clock::time_point m_windowStart{};
+    int m_logged = 0;
+    qint64 m_counted = 0;
+};
+
+}  // namespace reportserver
+
 // ---- the server --------------------------------------------------------------------
 
 class TReportRESTServer {
@@ -184,6 +213,12 @@ public:
         // one) from its head until its route has answered: enough for one body at the
         // cap.
         qint64 maxBodyMemoryBytes = 320 * 1024 * 1024;
+        // The log lines of requests refused from their head: at most this many in each
+        // window of this time, the others counted and their number logged once the
+        // window has passed (or the server stops), so that a flood of refused requests
+        // neither fills the log nor keeps the thread that reads the heads writing it.
+        int refusalLogLines = 20;
+        int refusalLogWindowMs = 10000;
     };
     // What one body byte takes while its route reads it: the body (1), its text in
     // UTF-16 (2) and the strings of the parsed document (2), as the PDF and page routes
@@ -259,6 +294,8 @@ private:
     bool m_running = false;
     // Drawn before the connection threads start, read by them while they run.
     QByteArray m_secret;
+    // The log lines of requests refused from their head.
+    mutable reportserver::TRefusalLog m_refusals;
 };
 
 // Thrown by OnMainThread when the main thread cannot take the request's work: answered

@@ -9,6 +9,7 @@
 #include "tests/reportserver/support/ReportServerProcess.h"
 #include "tests/reportserver/support/ReportServerFixture.h"
 #include "tests/support/HeapBytes.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -680,6 +681,26 @@ TEST_F(ReportServerTest, ARequestMarkedForAnotherSiteNeedsTheSecret) {
     EXPECT_EQ(preflight.Header("Access-Control-Allow-Headers"), "Content-Type, " + TReportRESTServer::kPageSecretHeader);
     // An OPTIONS marked cross-site without Origin is no browser's preflight.
     EXPECT_EQ(Call("OPTIONS", "/report/file", {"Sec-Fetch-Site: cross-site", "Access-Control-Request-Method: GET"}).status, 403);
+}
+
+// A flood of refused requests writes a bounded number of log lines: the first ones of a
+// window as they come, the rest counted and their number logged once (here when the
+// server stops, the window being far longer than the test).
+TEST_F(ReportServerTest, RefusalsAreLoggedUpToTheBoundTheRestCounted) {
+    server.reset();
+    TReportRESTServer::TLimits limits;
+    limits.refusalLogLines = 5;
+    limits.refusalLogWindowMs = 600000;
+    server = std::make_unique<TReportRESTServer>(&host, 0, limits);
+    server->StartServer();
+    port = server->Port();
+    testsupport::LogCapture log;
+    const QByteArray image = BuildRequest(port, "GET", "/report/file", {"Accept: */*", "Sec-Fetch-Site: cross-site"}, {});
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(SendRaw(port, image).status, 403);
+    EXPECT_EQ(log.LinesWith(QStringLiteral("Report server refused a cross-site request without the secret for /report/file")).size(), 5);
+    EXPECT_TRUE(log.LinesWith(QStringLiteral("more requests")).isEmpty());
+    server->StopServer();
+    EXPECT_EQ(log.LinesWith(QStringLiteral("Report server refused 25 more requests within 600 s, not logged one by one")).size(), 1);
 }
 
 // A preflight passes without the secret, so it may carry no body: one announced (by a

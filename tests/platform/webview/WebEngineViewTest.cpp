@@ -564,7 +564,9 @@ TEST(WebEngineView, TheSecretGoesOnlyToTheReportPagesOwnDocument) {
 // a new window it opens is closed at once.
 TEST(WebEngineView, TheReportPageReadsTheReportServerFramesAndOtherPagesAreRefused) {
     NoModelHost host;
-    TReportRESTServer server(&host, 0);
+    TReportRESTServer::TLimits limits;
+    limits.refusalLogLines = 100000;  // every refusal logged: the test counts them
+    TReportRESTServer server(&host, 0, limits);
     server.StartServer();
     const QString fileUrl = QStringLiteral("http://127.0.0.1:%1/report/file").arg(server.Port());
     const QString body = QStringLiteral("<script>") + AskScript({{QStringLiteral("file"), fileUrl}}) + QStringLiteral("</script>");
