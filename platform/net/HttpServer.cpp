@@ -1424,7 +1424,7 @@ int HttpServer::Listen(const QString& host, int port) {
         d.server.reset();
         m_port = 0;
         const QString message = QStringLiteral("Cannot listen on %1:%2").arg(host).arg(port);
-        if (port != 0 && AddressInUse(address, port)) throw EHttpServerAddressInUse(message + QStringLiteral(": the address is in use"));
+        if (port != 0 && AddressInUse(address, port)) throw EHttpServerAddressInUse(message);
         throw EHttpServerError(message);
     }
     if (auto* bounded = dynamic_cast<BoundedServer*>(d.server.get())) bounded->WidenBacklog();
