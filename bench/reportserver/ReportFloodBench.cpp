@@ -249,21 +249,22 @@ int Drive() {
     std::printf("\nThe report page beside GET /report/file looped by other clients (a file of %d items), medians of %d "
                 "interleaved runs, each in a fresh process:\n",
                 kAreas * kItemsPerArea, driver.Repetitions());
-    std::printf("%-42s %9s %8s %8s %8s %8s %10s %10s %9s %9s %9s %9s %9s %9s\n", "", "round ms", "page 200", "page bad",
-                "of: 503", "of: none", "main cpu %", "main cpu s", "flood /s", "flood 403", "flood 200", "flood 503",
-                "log KB/s", "busy 503");
+    std::printf("%-42s %9s %8s %8s %8s %8s %9s %10s %10s %9s %9s %9s %9s %9s %9s\n", "", "round ms", "page 200", "page bad",
+                "of: 503", "of: none", "bad,worst", "main cpu %", "main cpu s", "flood /s", "flood 403", "flood 200",
+                "flood 503", "log KB/s", "busy 503");
     for (const auto& [name, label] : runs) {
         const auto counter = [&](const char* key) { return driver.Counter(name, key).value_or(-1); };
-        std::printf("%-42s %9.0f %8.0f %8.0f %8.0f %8.0f %10.1f %10.2f %9.1f %9.0f %9.0f %9.0f %9.1f %9.0f\n", label,
+        std::printf("%-42s %9.0f %8.0f %8.0f %8.0f %8.0f %9.0f %10.1f %10.2f %9.1f %9.0f %9.0f %9.0f %9.1f %9.0f\n", label,
                     driver.Seconds(name).value_or(0) * 1e3, counter("page_200"), counter("page_failed"),
-                    counter("page_503"), counter("page_unanswered"), counter("main_cpu_pct"),
+                    counter("page_503"), counter("page_unanswered"),
+                    driver.HighestCounter(name, "page_failed").value_or(-1), counter("main_cpu_pct"),
                     counter("main_cpu_s_per_round"), counter("flood_per_s"), counter("flood_403"), counter("flood_200"),
                     counter("flood_503"), counter("log_kb_per_s"), counter("main_thread_busy"));
     }
     std::printf("(page: %d rounds of 6 requests per run; main cpu: the stand-in main thread's processor time while "
                 "the page made its rounds, per cent of the wall time and seconds per round; flood counts: the whole "
                 "run, from 1 s before the page's rounds to their end; busy 503: answers of 503 because the main "
-                "thread did not take the work in time)\n",
+                "thread did not take the work in time; bad,worst: the page's failed requests in the worst run)\n",
                 kPageRounds);
     driver.PrintLoad();
     return 0;
