@@ -14,6 +14,7 @@
 #include "model/Settings.h"
 #include "platform/meta/Registry.h"
 #include "platform/orm/ObjectManager.h"
+#include "platform/rtl/MainThread.h"
 #include "platform/rtl/SysUtils.h"
 #include "casefile/FileStates.h"
 #include "sync/ConnectionServices.h"
@@ -472,6 +473,8 @@ void TKVESyncThread::DoSendEmail() {
 void TKVESyncThread::DoRehashFiles() {
     isSuccess = true;
     TStopwatch store(FTimings.store);
-    auto lock = LockStore();
-    fServices->RehashFiles();
+    // The rehash reads and writes the objects of every file, which the screens edit
+    // without the store's lock: it runs where they do, on the main thread (which takes
+    // the lock itself; this thread holds it not, or the two would wait for each other).
+    rtl::MainThread::Synchronize([this] { fServices->RehashFiles(); });
 }

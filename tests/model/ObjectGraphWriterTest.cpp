@@ -8,16 +8,21 @@
 #include "platform/json/Json.h"
 #include "platform/json/JsonParser.h"
 #include "platform/json/JsonWriter.h"
+#include "platform/meta/ChangeReport.h"
 #include "platform/meta/Collections.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/TestSeam.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -370,6 +375,73 @@ TEST_F(ObjectGraphWriterTest, ALazyAssociationStubHasItsFourMembers) {
     info.key = rtl::Variant::Null();
     EXPECT_EQ(TKelvaneJsonSerializer().ToJson(info),
               QStringLiteral("{\"$proxy\":\"single\",\"key\":null,\"class\":\"TIBF_File\",\"member\":\"FAreas\"}"));
+}
+
+// A text of 100,000 characters of `fill` that ends in `last`.
+QString LongText(QChar fill, QChar last) {
+    QString text(100000, fill);
+    text[text.size() - 1] = last;
+    return text;
+}
+
+// An upload writes a file on its thread while the screens replace a long text of it:
+// the writer, held at the seam with the text in hand, while a helper thread replaces
+// the text. The test does not wait for the helper while the writer is held: only
+// until the helper has replaced the text or waits for the writer. Once released, the
+// writer reads no freed text (the address sanitizer would say so) and writes the text
+// it held or the replacement; the next document has the replacement.
+TEST_F(ObjectGraphWriterTest, ATextReplacedWhileTheWriterWritesItIsInThatDocumentOrTheNext) {
+    const struct Case {
+        const char* name;
+        QChar fill;
+    } cases[] = {{"Latin-1", QLatin1Char('a')}, {"beyond Latin-1", QChar(0x03A9)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph graph;
+        const ProjectFile pf = BuildProjectFile(graph, 1, 1);
+        TIBF_Area* area = pf.areas[0];
+        // The area holds the only copy of the characters the writer is to write.
+        area->SetName(LongText(c.fill, QLatin1Char('1')));
+        const void* held = area->Name().utf16();
+        auto nameWritten = [](const QString& document) {
+            const auto doc = json::Parse(document);
+            const json::Node* name = doc->AsObject()->Find(u"Areas")->AsArray()->At(0)->AsObject()->Find(u"Name");
+            return name && name->AsString() ? name->AsString()->Value() : QStringLiteral("(none)");
+        };
+        QString document;
+        std::exception_ptr error;
+        std::atomic<bool> replaced{false};
+        std::thread helper;
+        {
+            rtl::TSeamHold hold(GraphTextSeam, held);
+            std::thread uploader([&] {
+                try {
+                    document = TKelvaneJsonSerializer().ToJson(pf.file);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            });
+            const bool arrived = hold.WaitForArrival();
+            if (arrived) {
+                rtl::TSeamHold waiting(meta::ChangeWaitSeam, static_cast<meta::TChangeTracked*>(area));
+                helper = std::thread([&] {
+                    area->SetName(LongText(c.fill, QLatin1Char('2')));
+                    replaced = true;
+                });
+                while (!replaced && !waiting.WaitForArrival(10)) {
+                }
+            }
+            hold.Release();
+            uploader.join();
+            ASSERT_TRUE(arrived) << "the writer did not write the text";
+        }
+        helper.join();
+        if (error) std::rethrow_exception(error);
+        const QString written = nameWritten(document);
+        EXPECT_TRUE(written == LongText(c.fill, QLatin1Char('1')) || written == LongText(c.fill, QLatin1Char('2')))
+            << "ends in " << written.right(1).toStdString();
+        EXPECT_TRUE(nameWritten(TKelvaneJsonSerializer().ToJson(pf.file)) == LongText(c.fill, QLatin1Char('2')));
+    }
 }
 
 }  // namespace

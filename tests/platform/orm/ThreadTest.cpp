@@ -5,8 +5,12 @@
 
 #include "tests/platform/orm/support/OrmTestFixture.h"
 
+#include "platform/meta/ChangeReport.h"
+#include "platform/rtl/TestSeam.h"
+
 #include <QElapsedTimer>
 #include <atomic>
+#include <exception>
 #include <thread>
 
 namespace {
@@ -95,6 +99,70 @@ TEST_F(ThreadTest, TwoThreadsThroughOneManagerCorruptNothing) {
     EXPECT_EQ(Sql(QStringLiteral("PRAGMA foreign_key_check")), QString());
     manager = NewManager();
     for (TOrmFile* f : manager->FindAll<TOrmFile>()) EXPECT_EQ(f->Areas()->Count(), 4);
+}
+
+// A text of 100,000 characters of `fill` that ends in `last`.
+QString LongText(QChar fill, QChar last) {
+    QString text(100000, fill);
+    text[text.size() - 1] = last;
+    return text;
+}
+
+// A save that compares a held object's long text with the text it recorded, held at
+// the seam with the text in hand, while a helper thread replaces the text (the
+// screens edit without the store's lock). The test does not wait for the helper while
+// the save is held: only until the helper has replaced the text or waits for the
+// save. Once released, the save reads no freed text (the address sanitizer would say
+// so) and stores the text it compared or the replacement; the next save stores the
+// replacement. Latin-1 texts and others are compared by different code.
+TEST_F(ThreadTest, ATextReplacedWhileASaveComparesItIsStoredByThatSaveOrTheNext) {
+    const struct Case {
+        const char* name;
+        QChar fill;
+    } cases[] = {{"Latin-1", QLatin1Char('a')}, {"beyond Latin-1", QChar(0x03A9)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* file = new TOrmFile();
+        file->SetTitle(LongText(c.fill, QLatin1Char('0')));
+        manager->Save(file);
+        // The edit the save compares: the file holds the only copy of its characters.
+        file->SetTitle(LongText(c.fill, QLatin1Char('1')));
+        const void* compared = file->Title().utf16();
+        std::exception_ptr error;
+        std::atomic<bool> replaced{false};
+        std::thread helper;
+        {
+            rtl::TSeamHold hold(orm::StoredTextSeam, compared);
+            std::thread saver([&] {
+                try {
+                    manager->Flush();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            });
+            const bool arrived = hold.WaitForArrival();
+            if (arrived) {
+                rtl::TSeamHold waiting(meta::ChangeWaitSeam, static_cast<meta::TChangeTracked*>(file));
+                helper = std::thread([&] {
+                    file->SetTitle(LongText(c.fill, QLatin1Char('2')));
+                    replaced = true;
+                });
+                while (!replaced && !waiting.WaitForArrival(10)) {
+                }
+            }
+            hold.Release();
+            saver.join();
+            ASSERT_TRUE(arrived) << "the save did not compare the text";
+        }
+        helper.join();
+        if (error) std::rethrow_exception(error);
+        QString stored = NewManager()->Find<TOrmFile>(file->ID)->Title();
+        EXPECT_TRUE(stored == LongText(c.fill, QLatin1Char('1')) || stored == LongText(c.fill, QLatin1Char('2')))
+            << "ends in " << stored.right(1).toStdString();
+        manager->Flush();
+        stored = NewManager()->Find<TOrmFile>(file->ID)->Title();
+        EXPECT_TRUE(stored == LongText(c.fill, QLatin1Char('2'))) << "ends in " << stored.right(1).toStdString();
+    }
 }
 
 }  // namespace
