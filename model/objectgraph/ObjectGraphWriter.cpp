@@ -338,14 +338,16 @@ bool TKelvaneCustomJsonSerializer::WriteStoredValue(const MemberPlan& plan, cons
         if (plan.base64) return false;
         WriteStoredAs<QString>(out, at, plan.nullable, [&out, &reading](const QString& v) {
             if (v.size() < kLongText) {
-                GraphTextSeam.Pass(v.utf16());
-                out.String(v);
+                const QStringView chars(v);
+                GraphTextSeam.Pass(chars.utf16());
+                out.String(chars);
                 return;
             }
             const QString text = v;
             const TReadPause pause(reading);
-            GraphTextSeam.Pass(text.utf16());
-            out.String(text);
+            const QStringView chars(text);
+            GraphTextSeam.Pass(chars.utf16());
+            out.String(chars);
         });
         return true;
     case TValueForm::Int32:

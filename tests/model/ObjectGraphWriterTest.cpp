@@ -377,31 +377,36 @@ TEST_F(ObjectGraphWriterTest, ALazyAssociationStubHasItsFourMembers) {
               QStringLiteral("{\"$proxy\":\"single\",\"key\":null,\"class\":\"TIBF_File\",\"member\":\"FAreas\"}"));
 }
 
-// A text of 100,000 characters of `fill` that ends in `last`.
-QString LongText(QChar fill, QChar last) {
-    QString text(100000, fill);
+// A text of `length` characters of `fill` that ends in `last`.
+QString Text(int length, QChar fill, QChar last) {
+    QString text(length, fill);
     text[text.size() - 1] = last;
     return text;
 }
 
-// An upload writes a file on its thread while the screens replace a long text of it:
-// the writer, held at the seam with the text in hand, while a helper thread replaces
-// the text. The test does not wait for the helper while the writer is held: only
-// until the helper has replaced the text or waits for the writer. Once released, the
-// writer reads no freed text (the address sanitizer would say so) and writes the text
-// it held or the replacement; the next document has the replacement.
+// An upload writes a file on its thread while the screens replace a text of it: the
+// writer, held at the seam with the text in hand, while a helper thread replaces the
+// text. The test does not wait for the helper while the writer is held: only until
+// the helper has replaced the text or waits for the writer. Once released, the writer
+// reads no freed text (the address sanitizer would say so) and writes the text it
+// held or the replacement; the next document has the replacement. Long texts (of
+// measures, notes) and short ones are written by different code.
 TEST_F(ObjectGraphWriterTest, ATextReplacedWhileTheWriterWritesItIsInThatDocumentOrTheNext) {
     const struct Case {
         const char* name;
+        int length;
         QChar fill;
-    } cases[] = {{"Latin-1", QLatin1Char('a')}, {"beyond Latin-1", QChar(0x03A9)}};
+    } cases[] = {{"short", 100, QLatin1Char('a')},
+                 {"long, Latin-1", 100000, QLatin1Char('a')},
+                 {"long, beyond Latin-1", 100000, QChar(0x03A9)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        auto TextOf = [&c](QChar fill, QChar last) { return Text(c.length, fill, last); };
         Graph graph;
         const ProjectFile pf = BuildProjectFile(graph, 1, 1);
         TIBF_Area* area = pf.areas[0];
         // The area holds the only copy of the characters the writer is to write.
-        area->SetName(LongText(c.fill, QLatin1Char('1')));
+        area->SetName(TextOf(c.fill, QLatin1Char('1')));
         const void* held = area->Name().utf16();
         auto nameWritten = [](const QString& document) {
             const auto doc = json::Parse(document);
@@ -425,7 +430,7 @@ TEST_F(ObjectGraphWriterTest, ATextReplacedWhileTheWriterWritesItIsInThatDocumen
             if (arrived) {
                 rtl::TSeamHold waiting(meta::ChangeWaitSeam, static_cast<meta::TChangeTracked*>(area));
                 helper = std::thread([&] {
-                    area->SetName(LongText(c.fill, QLatin1Char('2')));
+                    area->SetName(TextOf(c.fill, QLatin1Char('2')));
                     replaced = true;
                 });
                 while (!replaced && !waiting.WaitForArrival(10)) {
@@ -438,9 +443,9 @@ TEST_F(ObjectGraphWriterTest, ATextReplacedWhileTheWriterWritesItIsInThatDocumen
         helper.join();
         if (error) std::rethrow_exception(error);
         const QString written = nameWritten(document);
-        EXPECT_TRUE(written == LongText(c.fill, QLatin1Char('1')) || written == LongText(c.fill, QLatin1Char('2')))
+        EXPECT_TRUE(written == TextOf(c.fill, QLatin1Char('1')) || written == TextOf(c.fill, QLatin1Char('2')))
             << "ends in " << written.right(1).toStdString();
-        EXPECT_TRUE(nameWritten(TKelvaneJsonSerializer().ToJson(pf.file)) == LongText(c.fill, QLatin1Char('2')));
+        EXPECT_TRUE(nameWritten(TKelvaneJsonSerializer().ToJson(pf.file)) == TextOf(c.fill, QLatin1Char('2')));
     }
 }
 
