@@ -15,7 +15,11 @@ class SyncStoreTest : public SyncFixture {};
 
 // How many objects hold `text` (of the test's own making) besides the test: the
 // objects of a test that each took it are alive that many times.
-int Holders(const QString& text) { return text.data_ptr().d_ptr()->ref_.loadRelaxed() - 1; }
+int Holders(const QString& text) {
+    // The data's reference count, read without touching it (Qt shows it only through
+    // the non-const accessor).
+    return const_cast<QString&>(text).data_ptr().d_ptr()->ref_.loadRelaxed() - 1;
+}
 
 // Objects made for a transaction and saved, a module and the mapping its save cascade
 // reaches, in either order of making: an error before the commit rolls their rows
