@@ -125,6 +125,11 @@ constexpr TChangeTracked* AsChangeTracked(T* obj) noexcept {
     if constexpr (std::is_base_of_v<TChangeTracked, T>) return obj;
     else return nullptr;
 }
+template <class T>
+constexpr const TChangeTracked* AsChangeTracked(const T* obj) noexcept {
+    if constexpr (std::is_base_of_v<TChangeTracked, T>) return obj;
+    else return nullptr;
+}
 
 // One write of stored values of an object, from before the first value changes until
 // the last is in place (BeginChange, EndChange); nothing for a null object. What it
@@ -156,6 +161,10 @@ private:
 class TChangeRead {
 public:
     explicit TChangeRead(const TChangeTracked* obj) noexcept;
+    template <class T>
+    explicit TChangeRead(const T* obj) noexcept : TChangeRead(AsChangeTracked(obj)) {}
+    // An object of unknown class: find it with ClassInfo::ChangeTracked.
+    explicit TChangeRead(const rtl::TObject* obj) = delete;
     ~TChangeRead();
     TChangeRead(const TChangeRead&) = delete;
     TChangeRead& operator=(const TChangeRead&) = delete;

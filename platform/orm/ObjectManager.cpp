@@ -1215,8 +1215,10 @@ void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll)
                 for (int i = 0; i < view.Count(); ++i) {
                     rtl::TObject* element = view.Item(i);
                     if (wouldVisit(element)) return member.MemberName();
-                    if (!walkedAll && element && a->MappedBy() && BackReferenceEmpty(element, *a->MappedBy()))
-                        return member.MemberName();
+                    if (!walkedAll && element && a->MappedBy()) {
+                        const meta::TChangeRead elementReading(TrackerOf(element, *a->Target()));
+                        if (BackReferenceEmpty(element, *a->MappedBy())) return member.MemberName();
+                    }
                 }
             }
             if (!a->IsList() || a->MappedBy()) continue;
