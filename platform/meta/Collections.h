@@ -31,6 +31,9 @@ public:
     TChangeTracked* SetChangeOwner(TChangeTracked* owner) {
         return m_changeOwner.exchange(owner, std::memory_order_acq_rel);
     }
+    // The owner, named by the constructor of the object that holds the list (no other
+    // thread sees the list yet).
+    void InitChangeOwner(TChangeTracked* owner) { m_changeOwner.store(owner, std::memory_order_relaxed); }
 
 protected:
     TListBase() = default;
