@@ -8,21 +8,17 @@
 #include "platform/json/Json.h"
 #include "platform/json/JsonParser.h"
 #include "platform/json/JsonWriter.h"
-#include "platform/meta/ChangeReport.h"
 #include "platform/meta/Collections.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/rtl/TestSeam.h"
+#include "tests/support/HeldRead.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <functional>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -414,34 +410,10 @@ TEST_F(ObjectGraphWriterTest, ATextReplacedWhileTheWriterWritesItIsInThatDocumen
             return name && name->AsString() ? name->AsString()->Value() : QStringLiteral("(none)");
         };
         QString document;
-        std::exception_ptr error;
-        std::atomic<bool> replaced{false};
-        std::thread helper;
-        {
-            rtl::TSeamHold hold(GraphTextSeam, held);
-            std::thread uploader([&] {
-                try {
-                    document = TKelvaneJsonSerializer().ToJson(pf.file);
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            });
-            const bool arrived = hold.WaitForArrival();
-            if (arrived) {
-                rtl::TSeamHold waiting(meta::ChangeWaitSeam, static_cast<meta::TChangeTracked*>(area));
-                helper = std::thread([&] {
-                    area->SetName(TextOf(c.fill, QLatin1Char('2')));
-                    replaced = true;
-                });
-                while (!replaced && !waiting.WaitForArrival(10)) {
-                }
-            }
-            hold.Release();
-            uploader.join();
-            ASSERT_TRUE(arrived) << "the writer did not write the text";
-        }
-        helper.join();
-        if (error) std::rethrow_exception(error);
+        ASSERT_TRUE(testsupport::ReadHeldWhileReplaced(
+            GraphTextSeam, held, area, [&] { document = TKelvaneJsonSerializer().ToJson(pf.file); },
+            [&] { area->SetName(TextOf(c.fill, QLatin1Char('2'))); }))
+            << "the writer did not write the text";
         const QString written = nameWritten(document);
         EXPECT_TRUE(written == TextOf(c.fill, QLatin1Char('1')) || written == TextOf(c.fill, QLatin1Char('2')))
             << "ends in " << written.right(1).toStdString();

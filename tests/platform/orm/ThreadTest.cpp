@@ -5,12 +5,10 @@
 
 #include "tests/platform/orm/support/OrmTestFixture.h"
 
-#include "platform/meta/ChangeReport.h"
-#include "platform/rtl/TestSeam.h"
+#include "tests/support/HeldRead.h"
 
 #include <QElapsedTimer>
 #include <atomic>
-#include <exception>
 #include <thread>
 
 namespace {
@@ -128,34 +126,10 @@ TEST_F(ThreadTest, ATextReplacedWhileASaveComparesItIsStoredByThatSaveOrTheNext)
         // The edit the save compares: the file holds the only copy of its characters.
         file->SetTitle(LongText(c.fill, QLatin1Char('1')));
         const void* compared = file->Title().utf16();
-        std::exception_ptr error;
-        std::atomic<bool> replaced{false};
-        std::thread helper;
-        {
-            rtl::TSeamHold hold(orm::StoredTextSeam, compared);
-            std::thread saver([&] {
-                try {
-                    manager->Flush();
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            });
-            const bool arrived = hold.WaitForArrival();
-            if (arrived) {
-                rtl::TSeamHold waiting(meta::ChangeWaitSeam, static_cast<meta::TChangeTracked*>(file));
-                helper = std::thread([&] {
-                    file->SetTitle(LongText(c.fill, QLatin1Char('2')));
-                    replaced = true;
-                });
-                while (!replaced && !waiting.WaitForArrival(10)) {
-                }
-            }
-            hold.Release();
-            saver.join();
-            ASSERT_TRUE(arrived) << "the save did not compare the text";
-        }
-        helper.join();
-        if (error) std::rethrow_exception(error);
+        ASSERT_TRUE(testsupport::ReadHeldWhileReplaced(
+            orm::StoredTextSeam, compared, file, [&] { manager->Flush(); },
+            [&] { file->SetTitle(LongText(c.fill, QLatin1Char('2'))); }))
+            << "the save did not compare the text";
         QString stored = NewManager()->Find<TOrmFile>(file->ID)->Title();
         EXPECT_TRUE(stored == LongText(c.fill, QLatin1Char('1')) || stored == LongText(c.fill, QLatin1Char('2')))
             << "ends in " << stored.right(1).toStdString();
