@@ -373,13 +373,6 @@ TEST_F(ObjectGraphWriterTest, ALazyAssociationStubHasItsFourMembers) {
               QStringLiteral("{\"$proxy\":\"single\",\"key\":null,\"class\":\"TIBF_File\",\"member\":\"FAreas\"}"));
 }
 
-// A text of `length` characters of `fill` that ends in `last`.
-QString Text(int length, QChar fill, QChar last) {
-    QString text(length, fill);
-    text[text.size() - 1] = last;
-    return text;
-}
-
 // An upload writes a file on its thread while the screens replace a text of it: the
 // writer, held at the seam with the text in hand, while a helper thread replaces the
 // text. The test does not wait for the helper while the writer is held: only until
@@ -397,7 +390,7 @@ TEST_F(ObjectGraphWriterTest, ATextReplacedWhileTheWriterWritesItIsInThatDocumen
                  {"long, beyond Latin-1", 100000, QChar(0x03A9)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto TextOf = [&c](QChar fill, QChar last) { return Text(c.length, fill, last); };
+        auto TextOf = [&c](QChar fill, QChar last) { return testsupport::TextEndingIn(c.length, fill, last); };
         Graph graph;
         const ProjectFile pf = BuildProjectFile(graph, 1, 1);
         TIBF_Area* area = pf.areas[0];

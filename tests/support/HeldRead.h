@@ -6,12 +6,21 @@
 #include "platform/meta/ChangeReport.h"
 #include "platform/rtl/TestSeam.h"
 
+#include <QString>
 #include <atomic>
 #include <exception>
 #include <functional>
 #include <thread>
 
 namespace testsupport {
+
+// A text of `length` characters of `fill` that ends in `last`: the long texts such a
+// test replaces differ in their last character only.
+inline QString TextEndingIn(int length, QChar fill, QChar last) {
+    QString text(length, fill);
+    text[text.size() - 1] = last;
+    return text;
+}
 
 // Runs `read` on a thread of its own until it waits at `seam` for `subject`, then
 // `replace` on a helper thread, which writes `written`. The read is not waited for

@@ -100,11 +100,7 @@ TEST_F(ThreadTest, TwoThreadsThroughOneManagerCorruptNothing) {
 }
 
 // A text of 100,000 characters of `fill` that ends in `last`.
-QString LongText(QChar fill, QChar last) {
-    QString text(100000, fill);
-    text[text.size() - 1] = last;
-    return text;
-}
+QString LongText(QChar fill, QChar last) { return testsupport::TextEndingIn(100000, fill, last); }
 
 // A save that compares a held object's long text with the text it recorded, held at
 // the seam with the text in hand, while a helper thread replaces the text (the
