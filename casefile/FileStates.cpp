@@ -75,15 +75,22 @@ void MarkFileAsDone(const TIBF_File* file) { SetMarkedAsDone(file, true); }
 
 void UnmarkFileAsDone(const TIBF_File* file) { SetMarkedAsDone(file, false); }
 
+// The file and its state are read as the settings' list is: the synchronisation asks
+// on its thread while the screens change them.
 bool IsFileMarkedAsDone(const TIBF_File* file) {
     if (!file) return false;
-    if (file->FileState() == TEnumFileState::Done) return true;
+    {
+        const meta::TChangeRead reading(file);
+        if (file->FileState() == TEnumFileState::Done) return true;
+    }
     const TKOFileState* state = GetFileState(file);
+    const meta::TChangeRead reading(state);
     return state && state->MarkedAsDone();
 }
 
 bool IsFileModified(const TIBF_File* file) {
     const TKOFileState* state = GetFileState(file);
+    const meta::TChangeRead reading(state);
     return state && state->IsModified().ValueOrDefault(false);
 }
 

@@ -12,6 +12,7 @@
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
+#include "platform/meta/ChangeReport.h"
 #include "platform/meta/Registry.h"
 #include "platform/orm/ObjectManager.h"
 #include "platform/rtl/MainThread.h"
@@ -42,7 +43,17 @@ QString FileTypeText(const TIBF_File* file) {
     return name.isEmpty() ? QString::number(int32_t(file->FileType())) : name;
 }
 
-QString CompanyOf(const TIBF_File* file) { return file->ClientInfo() ? file->ClientInfo()->Company() : QString(); }
+// Read in reads of the file and its client information: the screens edit them while
+// the upload runs.
+QString CompanyOf(const TIBF_File* file) {
+    const TIBF_ClientInfo* client = nullptr;
+    {
+        const meta::TChangeRead reading(file);
+        client = file->ClientInfo();
+    }
+    const meta::TChangeRead reading(client);
+    return client ? client->Company() : QString();
+}
 
 // The file was edited (on another thread, as the current file) since `changesBefore`.
 bool EditedSince(const TIBF_File* file, uint64_t changesBefore) { return ReportedChangeCount(file) != changesBefore; }
