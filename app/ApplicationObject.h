@@ -9,10 +9,10 @@
 // history records.
 //
 // It implements the model's application services and the connection services of the
-// server clients. Operations run on the main thread, except SaveAnchor, RehashFiles,
-// RefreshAnchor and the start-up object's ReloadSettings and CheckAnchorObject, which
-// the synchronisation job also runs on its worker thread, and currentRESTData, read by
-// the report server's threads.
+// server clients. Operations run on the main thread, except SaveAnchor, RefreshAnchor
+// and the start-up object's ReloadSettings and CheckAnchorObject, which the
+// synchronisation job also runs on its worker thread, and currentRESTData, read by the
+// report server's threads.
 //
 // The application is the report server's host: it holds the model a screen publishes
 // for the server (currentRESTData) and takes the documents the report page sends back

@@ -6,6 +6,7 @@
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "platform/log/Log.h"
+#include "platform/meta/ChangeReport.h"
 #include "platform/orm/ObjectManager.h"
 
 namespace {
@@ -15,14 +16,18 @@ TKOSettings* Settings() {
     return app ? app->SettingsObject() : nullptr;
 }
 
-// The first row of the identifier; a row without FileOid compares as the all-zero GUID.
-int IndexOfFileState(const TKOSettings* settings, const rtl::TGUID& fileID) {
+// The first row of the identifier and its index (-1 for none); a row without FileOid
+// compares as the all-zero GUID. The list is read inside a read of the settings object:
+// the synchronisation adds rows on its thread while the screens look them up.
+TKOFileState* FindFileState(const TKOSettings* settings, const rtl::TGUID& fileID, int& index) {
+    const meta::TChangeRead reading(settings);
     const meta::TList<TKOFileState*>& states = *settings->FileStates();
-    for (int i = 0; i < states.Count(); ++i) {
-        const TKOFileState* state = states[i];
-        if (state && state->FileOid().ValueOrDefault(rtl::TGUID::Empty()) == fileID) return i;
+    for (index = 0; index < states.Count(); ++index) {
+        TKOFileState* state = states[index];
+        if (state && state->FileOid().ValueOrDefault(rtl::TGUID::Empty()) == fileID) return state;
     }
-    return -1;
+    index = -1;
+    return nullptr;
 }
 
 void SaveSettings(TKOSettings* settings) {
@@ -49,8 +54,8 @@ void SetMarkedAsDone(const TIBF_File* file, bool done) {
 TKOFileState* GetFileState(const TIBF_File* file) {
     const TKOSettings* settings = Settings();
     if (!settings || !file) return nullptr;
-    const int index = IndexOfFileState(settings, file->ID);
-    return index < 0 ? nullptr : (*settings->FileStates())[index];
+    int index = -1;
+    return FindFileState(settings, file->ID, index);
 }
 
 TKOFileState* AddFileState(const TIBF_File* file) {
@@ -70,15 +75,22 @@ void MarkFileAsDone(const TIBF_File* file) { SetMarkedAsDone(file, true); }
 
 void UnmarkFileAsDone(const TIBF_File* file) { SetMarkedAsDone(file, false); }
 
+// The file and its state are read as the settings' list is: the synchronisation asks
+// on its thread while the screens change them.
 bool IsFileMarkedAsDone(const TIBF_File* file) {
     if (!file) return false;
-    if (file->FileState() == TEnumFileState::Done) return true;
+    {
+        const meta::TChangeRead reading(file);
+        if (file->FileState() == TEnumFileState::Done) return true;
+    }
     const TKOFileState* state = GetFileState(file);
+    const meta::TChangeRead reading(state);
     return state && state->MarkedAsDone();
 }
 
 bool IsFileModified(const TIBF_File* file) {
     const TKOFileState* state = GetFileState(file);
+    const meta::TChangeRead reading(state);
     return state && state->IsModified().ValueOrDefault(false);
 }
 
@@ -89,9 +101,9 @@ void SetFileModified(const TIBF_File* file) {
 TKOFileState* RemoveFileState(const rtl::TGUID& fileID) {
     TKOSettings* settings = Settings();
     if (!settings) return nullptr;
-    const int index = IndexOfFileState(settings, fileID);
+    int index = -1;
+    TKOFileState* state = FindFileState(settings, fileID, index);
     if (index < 0) return nullptr;
-    TKOFileState* state = (*settings->FileStates())[index];
     settings->FileStates()->Delete(index);
     return state;
 }

@@ -41,7 +41,8 @@ public:
     // The start-up object ensures the anchor row (created and saved when missing)
     // and loads it with its object graph; returns it.
     virtual TIBF_UserExtension* CheckAnchorObject() = 0;
-    // The application object rehashes every stored project file.
+    // The application object rehashes every stored project file. The job calls it on
+    // the main thread, where the screens edit the files.
     virtual void RehashFiles() = 0;
     // Makes the file (null for none) the application's current file.
     virtual void SetCurrentFile(TIBF_File* file) = 0;

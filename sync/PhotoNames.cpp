@@ -4,6 +4,7 @@
 #include "model/ProjectFile.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
+#include "platform/meta/ChangeReport.h"
 #include "platform/rtl/Files.h"
 #include "casefile/AreaItemNoteHelper.h"
 #include "documents/AreaItemNotes.h"
@@ -26,14 +27,21 @@ QStringList AddPhotoNamesOf(TIBF_File* file, QStringList& names) {
             problems << problem;
         }
     };
-    const struct {
+    struct Column {
         const char* document;
         rtl::Nullable<QString> text;
-    } notes[] = {
-        {"the item notes", file->AreaItemNotes()},
-        {"the file notes", file->FileNotes()},
-        {"the area notes", file->AreaNotes()},
     };
+    Column notes[3];
+    QString signable;
+    {
+        // The texts are copied in one read of the file (the screens edit its notes while
+        // the synchronisation runs) and parsed after it.
+        const meta::TChangeRead reading(file);
+        notes[0] = {"the item notes", file->AreaItemNotes()};
+        notes[1] = {"the file notes", file->FileNotes()};
+        notes[2] = {"the area notes", file->AreaNotes()};
+        signable = file->SignableDocuments().ValueOrDefault(QString());
+    }
     for (const auto& column : notes) {
         read(QLatin1String(column.document), [&] {
             TAreaItemNoteHelper helper;
@@ -44,7 +52,6 @@ QStringList AddPhotoNamesOf(TIBF_File* file, QStringList& names) {
             found << own;
         });
     }
-    const QString signable = file->SignableDocuments().ValueOrDefault(QString());
     if (!signable.isEmpty()) {
         read(QStringLiteral("the signable documents"), [&] {
             QStringList own;

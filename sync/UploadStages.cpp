@@ -12,8 +12,10 @@
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
+#include "platform/meta/ChangeReport.h"
 #include "platform/meta/Registry.h"
 #include "platform/orm/ObjectManager.h"
+#include "platform/rtl/MainThread.h"
 #include "platform/rtl/SysUtils.h"
 #include "casefile/FileStates.h"
 #include "sync/ConnectionServices.h"
@@ -33,8 +35,16 @@
 
 using namespace syncstages;
 
+// Read in reads of the file and its client information: the screens edit them while
+// the upload runs.
 QString syncstages::CompanyOf(const TIBF_File* file) {
-    return file->ClientInfo() ? file->ClientInfo()->Company() : QString();
+    const TIBF_ClientInfo* client = nullptr;
+    {
+        const meta::TChangeRead reading(file);
+        client = file->ClientInfo();
+    }
+    const meta::TChangeRead reading(client);
+    return client ? client->Company() : QString();
 }
 
 namespace {
@@ -474,6 +484,8 @@ void TKVESyncThread::DoSendEmail() {
 void TKVESyncThread::DoRehashFiles() {
     isSuccess = true;
     TStopwatch store(FTimings.store);
-    auto lock = LockStore();
-    fServices->RehashFiles();
+    // The rehash reads and writes the objects of every file, which the screens edit
+    // without the store's lock: it runs where they do, on the main thread (which takes
+    // the lock itself; this thread holds it not, or the two would wait for each other).
+    rtl::MainThread::Synchronize([this] { fServices->RehashFiles(); });
 }

@@ -1,9 +1,11 @@
 // Reflection costs: reading members through a descriptor found beforehand, against
 // calling the getter directly, over a set of objects (as the hash and the writer
-// walk them); and finding a member by name.
+// walk them); and finding a member by name. And what a setter pays for noting its
+// change (platform/meta/ChangeReport.h) with no other thread reading the object.
 
 #include "bench_meta/MetaBench.h"
 #include "bench_meta/MetaBenchRegistration.h"
+#include "platform/meta/ChangeReport.h"
 #include "platform/meta/Registry.h"
 
 #include <benchmark/benchmark.h>
@@ -157,6 +159,66 @@ void BM_ClassOfObject(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
+// A class that notes its changes, its setters written as the generated ones are: the
+// value stored inside a change write of the object.
+class TTrackedItem : public meta::TChangeTracked {
+public:
+    void SetRatio(double value) {
+        const meta::TChangeWrite changing(this);
+        FRatio = value;
+    }
+    void SetName(const QString& value) {
+        const meta::TChangeWrite changing(this);
+        FName = value;
+    }
+    double FRatio = 0;
+    QString FName;
+};
+
+template <class T>
+T* LaunderAny(T* p) {
+    benchmark::DoNotOptimize(p);
+    return p;
+}
+
+// The silent setter of a class that notes nothing, against the same setter of one
+// that does.
+void BM_Set_Double(benchmark::State& state) {
+    Fixture& f = F();
+    double v = 0;
+    for (auto _ : state) {
+        v += 1;
+        for (auto& o : f.objects) Launder(o.get())->SetRatio(v);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
+void BM_Set_Double_Tracked(benchmark::State& state) {
+    std::vector<std::unique_ptr<TTrackedItem>> objects;
+    for (int i = 0; i < kObjects; ++i) objects.push_back(std::make_unique<TTrackedItem>());
+    double v = 0;
+    for (auto _ : state) {
+        v += 1;
+        for (auto& o : objects) LaunderAny(o.get())->SetRatio(v);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
+void BM_Set_String_Tracked(benchmark::State& state) {
+    std::vector<std::unique_ptr<TTrackedItem>> objects;
+    for (int i = 0; i < kObjects; ++i) objects.push_back(std::make_unique<TTrackedItem>());
+    const QString texts[] = {QStringLiteral("one") + QString::number(1), QStringLiteral("two") + QString::number(2)};
+    int n = 0;
+    for (auto _ : state) {
+        const QString& text = texts[++n & 1];
+        for (auto& o : objects) LaunderAny(o.get())->SetName(text);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
+BENCHMARK(BM_Set_Double);
+BENCHMARK(BM_Set_Double_Tracked);
+BENCHMARK(BM_Set_String_Tracked);
 BENCHMARK(BM_Direct_Double);
 BENCHMARK(BM_DirectCall_Double);
 BENCHMARK(BM_Descriptor_Double);

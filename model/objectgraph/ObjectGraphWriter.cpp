@@ -1,6 +1,7 @@
 #include "model/objectgraph/ObjectGraphWriter.h"
 
 #include "model/BusinessObjectAttributes.h"
+#include "platform/meta/Collections.h"
 #include "platform/meta/Registry.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StrUtils.h"
@@ -8,6 +9,8 @@
 
 #include <exception>
 #include <vector>
+
+constinit rtl::TTestSeam GraphTextSeam("graph text");
 
 EIncompatibleJsonValueType::EIncompatibleJsonValueType(const QString& detail)
     : EJsonSerializationException(
@@ -125,6 +128,32 @@ const TKelvaneCustomJsonSerializer::ClassPlan& TKelvaneCustomJsonSerializer::Pla
     return *FLastPlan;
 }
 
+namespace {
+
+// A text of at least this many characters is written from a copy, after the read of
+// its object has been let go: writing it takes long enough to keep a setter waiting.
+constexpr qsizetype kLongText = 1024;
+
+// The object whose lists report their changes to it (Collections.h), or null.
+const meta::TChangeTracked* ChangeOwnerOf(rtl::TObject* list) {
+    const auto* base = dynamic_cast<const meta::TListBase*>(list);
+    return base ? base->ChangeOwner() : nullptr;
+}
+
+// Lets a read go for the life of the scope (around a long step), then takes it again.
+class TReadPause {
+public:
+    explicit TReadPause(meta::TChangeRead& reading) : m_reading(reading) { m_reading.Release(); }
+    ~TReadPause() { m_reading.Acquire(); }
+    TReadPause(const TReadPause&) = delete;
+    TReadPause& operator=(const TReadPause&) = delete;
+
+private:
+    meta::TChangeRead& m_reading;
+};
+
+}  // namespace
+
 void TKelvaneCustomJsonSerializer::WriteRoot(json::JsonStreamWriter& out, rtl::TObject* obj, bool selfContained) {
     FCurId = 0;
     FObjectMap.clear();
@@ -158,10 +187,18 @@ void TKelvaneCustomJsonSerializer::WriteValue(rtl::TObject* obj, bool selfContai
 }
 
 void TKelvaneCustomJsonSerializer::WriteList(rtl::TObject* list) {
-    const orm::TListView view = orm::TMappingExplorer::AsList(list);
+    // The entries as the list holds them, read in a read of the list's owner; each is
+    // written after it.
+    std::vector<rtl::TObject*> items;
+    {
+        const meta::TChangeRead reading(ChangeOwnerOf(list));
+        const orm::TListView view = orm::TMappingExplorer::AsList(list);
+        const int count = view.Count();
+        items.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) items.push_back(view.Item(i));
+    }
     FOut->BeginArray();
-    const int count = view.Count();
-    for (int i = 0; i < count; ++i) WriteValue(view.Item(i), false);
+    for (rtl::TObject* item : items) WriteValue(item, false);
     FOut->EndArray();
 }
 
@@ -198,6 +235,7 @@ void TKelvaneCustomJsonSerializer::WriteObject(rtl::TObject* obj, bool selfConta
         out.Name(FSelfContainedKeyText);
         out.Boolean(true);
     }
+    meta::TChangeRead reading(mapping.Class()->ChangeTracked(obj));
     for (const MemberPlan& p : plan.members) {
         if (p.excluded) continue;
         if (idOnly && !p.isId) continue;
@@ -207,39 +245,52 @@ void TKelvaneCustomJsonSerializer::WriteObject(rtl::TObject* obj, bool selfConta
             continue;
         }
         out.Name(p.name);
-        if (p.idOnly) WriteIdOnlyMember(p, obj);
-        else WriteMember(p, obj);
+        if (p.idOnly) WriteIdOnlyMember(p, obj, reading);
+        else WriteMember(p, obj, reading);
     }
+    reading.Release();
     out.EndObject();
 }
 
-void TKelvaneCustomJsonSerializer::WriteMember(const MemberPlan& plan, rtl::TObject* owner) {
+void TKelvaneCustomJsonSerializer::WriteMember(const MemberPlan& plan, rtl::TObject* owner, meta::TChangeRead& reading) {
     if (plan.proxy) {
-        WriteProxyMember(plan, FExplorer->GetProxy(owner, plan.member), owner);
+        WriteProxyMember(plan, FExplorer->GetProxy(owner, plan.member), owner, reading);
         return;
     }
-    if (plan.stored && WriteStoredValue(plan, plan.member->Field()->StoredAddress(owner))) return;
+    if (plan.stored && WriteStoredValue(plan, plan.member->Field()->StoredAddress(owner), reading)) return;
     meta::TValue value = plan.member->Field()->GetValue(owner);
     if (plan.nullable && value.IsEmptyOrNull()) {
         FOut->Null();
         return;
     }
+    // The value is a copy (a text shares its characters; an object or list is written
+    // in reads of its own).
+    const TReadPause pause(reading);
     WriteValueByKind(plan, std::move(value));
 }
 
 void TKelvaneCustomJsonSerializer::WriteProxyMember(const MemberPlan& plan, orm::ProxyBase* proxy,
-                                                    rtl::TObject* owner) {
+                                                    rtl::TObject* owner, meta::TChangeRead& reading) {
     // Loaded now, whether or not the holder's controller describes what it loads:
     // writing the unloaded holder's empty content would lose the association.
-    if (!proxy->IsLoaded()) FExplorer->ForceLoad(owner, plan.member);
-    WriteValue(proxy->RawObject(), false);
+    if (!proxy->IsLoaded()) {
+        const TReadPause pause(reading);
+        FExplorer->ForceLoad(owner, plan.member);
+    }
+    rtl::TObject* content = proxy->RawObject();
+    const TReadPause pause(reading);
+    WriteValue(content, false);
 }
 
-void TKelvaneCustomJsonSerializer::WriteIdOnlyMember(const MemberPlan& plan, rtl::TObject* owner) {
+void TKelvaneCustomJsonSerializer::WriteIdOnlyMember(const MemberPlan& plan, rtl::TObject* owner,
+                                                     meta::TChangeRead& reading) {
     rtl::TObject* associated = nullptr;
     if (plan.proxy) {
         orm::ProxyBase* proxy = FExplorer->GetProxy(owner, plan.member);
-        if (!proxy->IsLoaded()) FExplorer->ForceLoad(owner, plan.member);
+        if (!proxy->IsLoaded()) {
+            const TReadPause pause(reading);
+            FExplorer->ForceLoad(owner, plan.member);
+        }
         if (proxy->IsLoaded()) associated = proxy->RawObject();
     } else {
         associated = FExplorer->GetValue(owner, plan.member).AsObject();
@@ -248,6 +299,7 @@ void TKelvaneCustomJsonSerializer::WriteIdOnlyMember(const MemberPlan& plan, rtl
         FOut->Null();
         return;
     }
+    const TReadPause pause(reading);
     WriteObject(associated, false, true);
 }
 
@@ -279,12 +331,24 @@ bool TKelvaneCustomJsonSerializer::StoredIsNull(const MemberPlan& plan, const vo
     }
 }
 
-bool TKelvaneCustomJsonSerializer::WriteStoredValue(const MemberPlan& plan, const void* at) {
+bool TKelvaneCustomJsonSerializer::WriteStoredValue(const MemberPlan& plan, const void* at, meta::TChangeRead& reading) {
     json::JsonStreamWriter& out = *FOut;
     switch (plan.form) {
     case TValueForm::String:
         if (plan.base64) return false;
-        WriteStoredAs<QString>(out, at, plan.nullable, [&out](const QString& v) { out.String(v); });
+        WriteStoredAs<QString>(out, at, plan.nullable, [&out, &reading](const QString& v) {
+            if (v.size() < kLongText) {
+                const QStringView chars(v);
+                GraphTextSeam.Pass(chars.utf16());
+                out.String(chars);
+                return;
+            }
+            const QString text = v;
+            const TReadPause pause(reading);
+            const QStringView chars(text);
+            GraphTextSeam.Pass(chars.utf16());
+            out.String(chars);
+        });
         return true;
     case TValueForm::Int32:
         WriteStoredAs<int32_t>(out, at, plan.nullable, [&out](int32_t v) { out.Integer(v); });

@@ -25,11 +25,20 @@
 // UTF-8 for the byte form, UTF-16 for the QString form. Members are read through the
 // registry's field descriptors. Key names and the reserved settings are in
 // TJsonSettings, shared with the reader (ObjectGraphReader.h).
+//
+// The screens may edit the objects while another thread writes them (an upload): each
+// object's members are read inside a read of that object alone (meta::TChangeRead,
+// platform/meta/ChangeReport.h), which a setter of the object waits for. The read is
+// let go while the writer loads a lazy member, writes the objects and lists the object
+// refers to, and writes a long text (from a copy that shares its characters), so a
+// setter waits at most for the short members of one object.
 
 #include "platform/json/JsonStreamWriter.h"
+#include "platform/meta/ChangeReport.h"
 #include "platform/meta/Value.h"
 #include "platform/orm/MappingExplorer.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TestSeam.h"
 
 #include <QHash>
 #include <QString>
@@ -37,6 +46,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The seam the writer passes with a stored text of an object in hand, about to write
+// its characters; its subject is the characters (QString::utf16()).
+extern rtl::TTestSeam GraphTextSeam;
 
 // Errors of the object-graph writer and reader.
 class EJsonSerializationException : public rtl::Exception {
@@ -123,13 +136,16 @@ private:
     void WriteList(rtl::TObject* list);
     void WriteObject(rtl::TObject* obj, bool selfContained, bool idOnly);
     void WriteReference(int id);
-    void WriteMember(const MemberPlan& plan, rtl::TObject* owner);
-    void WriteProxyMember(const MemberPlan& plan, orm::ProxyBase* proxy, rtl::TObject* owner);
-    void WriteIdOnlyMember(const MemberPlan& plan, rtl::TObject* owner);
+    // The members are read inside `reading`, the read of their owner, which they let
+    // go around what takes long and take again.
+    void WriteMember(const MemberPlan& plan, rtl::TObject* owner, meta::TChangeRead& reading);
+    void WriteProxyMember(const MemberPlan& plan, orm::ProxyBase* proxy, rtl::TObject* owner,
+                          meta::TChangeRead& reading);
+    void WriteIdOnlyMember(const MemberPlan& plan, rtl::TObject* owner, meta::TChangeRead& reading);
     void WriteValueByKind(const MemberPlan& plan, meta::TValue&& value);
     // Writes the common forms of a stored member straight from its storage; false
     // leaves the member to WriteValueByKind.
-    bool WriteStoredValue(const MemberPlan& plan, const void* at);
+    bool WriteStoredValue(const MemberPlan& plan, const void* at, meta::TChangeRead& reading);
     // A nullable member held in its kind's type (and written by WriteStoredValue)
     // that holds no value.
     static bool StoredIsNull(const MemberPlan& plan, const void* at);

@@ -9,6 +9,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
@@ -24,9 +25,15 @@ namespace meta {
 // lists report to nobody.
 class TListBase : public rtl::TObject {
 public:
-    TChangeTracked* ChangeOwner() const { return m_changeOwner; }
-    // Answers the owner it had.
-    TChangeTracked* SetChangeOwner(TChangeTracked* owner) { return std::exchange(m_changeOwner, owner); }
+    TChangeTracked* ChangeOwner() const { return m_changeOwner.load(std::memory_order_acquire); }
+    // Answers the owner it had. A store names the owner under its lock while the list
+    // may be changed on another thread: the owner is an atomic.
+    TChangeTracked* SetChangeOwner(TChangeTracked* owner) {
+        return m_changeOwner.exchange(owner, std::memory_order_acq_rel);
+    }
+    // The owner, named by the constructor of the object that holds the list (no other
+    // thread sees the list yet).
+    void InitChangeOwner(TChangeTracked* owner) { m_changeOwner.store(owner, std::memory_order_relaxed); }
 
 protected:
     TListBase() = default;
@@ -37,11 +44,12 @@ protected:
         rtl::TObject::operator=(other);
         return *this;
     }
-    // One change of the list, for the life of the returned object.
-    TChangeWrite ListChange() const noexcept { return TChangeWrite(m_changeOwner); }
+    // One change of the list, for the life of the returned object: the owner's change
+    // write, so that the list is not changed while a reader of the owner reads it.
+    TChangeWrite ListChange() const noexcept { return TChangeWrite(ChangeOwner()); }
 
 private:
-    TChangeTracked* m_changeOwner = nullptr;
+    std::atomic<TChangeTracked*> m_changeOwner{nullptr};
 };
 
 template <class T>

@@ -91,8 +91,13 @@ void FieldInfo::SetUnreported(rtl::TObject* obj, const TValue& value) const {
 
 void PropertyInfo::SetValue(rtl::TObject* obj, const TValue& value) const {
     if (!m_set) RaiseNotWritable();
-    const TChangeWrite changing(TrackedOf(m_parent, obj));
+    // Marked before and after; the setter writes inside a change write of its own.
+    // Not one around the setter: a reporting setter reports (and may take the store's
+    // lock) before it writes, which a change write must not enclose.
+    TChangeTracked* tracked = TrackedOf(m_parent, obj);
+    if (tracked) tracked->MarkChanged();
     m_set(obj, value);
+    if (tracked) tracked->MarkChanged();
 }
 
 

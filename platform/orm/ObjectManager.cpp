@@ -16,6 +16,8 @@
 
 namespace orm {
 
+constinit rtl::TTestSeam StoredTextSeam("stored text");
+
 namespace {
 
 struct IdKey {
@@ -40,6 +42,10 @@ QString Describe(const TClassMapping& map, const rtl::TGUID& id) {
 ProxyBase* HolderOf(rtl::TObject* obj, const TRttiOptimization& member) {
     return static_cast<ProxyBase*>(member.Field()->UnreportedAddress(obj));
 }
+
+// The object as it notes its changes and guards its reads; null for a class that
+// does not.
+meta::TChangeTracked* TrackerOf(rtl::TObject* obj, const TClassMapping& map) { return map.Class()->ChangeTracked(obj); }
 
 // The list operations of a list member (held by value or through a lazy holder).
 const meta::ListOps* ListOpsOf(const TRttiOptimization& member) {
@@ -134,7 +140,10 @@ struct WriteSet {
         Entry* owner;  // null for a fresh owner
         rtl::TObject* ownerObject;
         const TAssociation* association;
+        // The saved elements as the list held them, and which of them this write
+        // inserts (the list is read once, in a read of its owner).
         std::vector<rtl::TGUID> ids;
+        std::vector<bool> fresh;
     };
     std::vector<ListRecord> listRecords;
     // Owners of unidirectional lists that held an element the write passed over (not
@@ -193,6 +202,9 @@ public:
     meta::TValue TargetCell(rtl::TObject* target, const TAssociation& a, bool forWrite) const;
     meta::TValue ReferenceCell(rtl::TObject* obj, const TRttiOptimization& member, bool forWrite) const;
     State ComputeState(rtl::TObject* obj, const TClassMapping& map, bool forWrite) const;
+    // ComputeState in a read of the object (meta::TChangeRead): for objects that
+    // another thread may write meanwhile.
+    State ReadState(rtl::TObject* obj, const TClassMapping& map, bool forWrite) const;
     // The state value of the i-th state member (as ComputeState gives it).
     meta::TValue CellOf(rtl::TObject* obj, const TClassMapping& map, size_t i, bool forWrite) const;
     rtl::TObject* RawTarget(rtl::TObject* obj, const TRttiOptimization& member) const;
@@ -200,7 +212,11 @@ public:
 
     // ---- writing --------------------------------------------------------------------
     void Visit(rtl::TObject* obj, WriteSet& ws);
+    // Visits what the object's save cascades reach: read in one read of the object,
+    // then followed (each target read in a read of its own).
     void FollowCascades(rtl::TObject* obj, const TClassMapping& map, WriteSet& ws);
+    // Links a list element with an empty reference back to the list's owner to it.
+    void FillBackReference(rtl::TObject* element, const TRttiOptimization& back, rtl::TObject* owner, WriteSet& ws);
     void PlanLists(rtl::TObject* owner, const TClassMapping& map, Entry* entry, WriteSet& ws);
     // `held`: the held objects whose changes the write includes (null: none, as for
     // Save; the marked ones: Flush).
@@ -270,6 +286,9 @@ public:
     QSet<const meta::FieldInfo*> backReferences;
     // The classes unidirectional lists hold.
     std::vector<const TClassMapping*> unidirectionalTargets;
+    // What the save cascades of the objects being followed reach: each FollowCascades
+    // adds its own after the entries of the calls it nests in, and takes them off again.
+    std::vector<std::pair<rtl::TObject*, const TAssociation*>> reached;
     QSet<const IProxyController*> ownControllers;
 };
 
@@ -779,6 +798,11 @@ State ManagerCore::ComputeState(rtl::TObject* obj, const TClassMapping& map, boo
     return state;
 }
 
+State ManagerCore::ReadState(rtl::TObject* obj, const TClassMapping& map, bool forWrite) const {
+    const meta::TChangeRead reading(TrackerOf(obj, map));
+    return ComputeState(obj, map, forWrite);
+}
+
 rtl::TObject* ManagerCore::ListObject(rtl::TObject* obj, const TRttiOptimization& member, bool onlyLoaded) const {
     if (member.IsProxy()) {
         ProxyBase* p = HolderOf(obj, member);
@@ -812,37 +836,58 @@ void ManagerCore::Visit(rtl::TObject* obj, WriteSet& ws) {
 }
 
 void ManagerCore::FollowCascades(rtl::TObject* obj, const TClassMapping& map, WriteSet& ws) {
-    for (const TAssociation* a : map.Associations()) {
-        if (!a->Cascade().Has(CascadeType::SaveUpdate)) continue;
-        const TRttiOptimization& member = *a->Member();
-        if (!a->IsList()) {
-            if (member.IsProxy() && !HolderOf(obj, member)->IsLoaded()) continue;
-            Visit(RawTarget(obj, member), ws);
-            continue;
-        }
-        rtl::TObject* list = ListObject(obj, member, true);
-        if (!list) continue;
-        TListView view = TMappingExplorer::AsList(list);
-        for (int i = 0; i < view.Count(); ++i) {
-            rtl::TObject* element = view.Item(i);
-            if (!element) continue;
-            if (const TRttiOptimization* back = a->MappedBy()) {
-                // A child put into the list without its reference to the owner would
-                // not be found in the list again: link it to this owner.
-                if (BackReferenceEmpty(element, *back)) {
-                    if (back->IsProxy()) {
-                        ProxyBase* p = HolderOf(element, *back);
-                        p->AssignObject(obj);
-                        p->SetController(nullptr);
-                    } else {
-                        back->Field()->SetValue(element, meta::TValue(obj));
-                    }
-                    ws.filledBackReferences.emplace_back(element, back);
-                }
+    // The targets are followed after the read of the object ends: the read covers the
+    // object's own members only, however far its cascades reach.
+    const size_t from = reached.size();
+    struct Drop {
+        std::vector<std::pair<rtl::TObject*, const TAssociation*>>& reached;
+        size_t from;
+        ~Drop() { reached.resize(from); }
+    } drop{reached, from};
+    {
+        const meta::TChangeRead reading(TrackerOf(obj, map));
+        for (const TAssociation* a : map.Associations()) {
+            if (!a->Cascade().Has(CascadeType::SaveUpdate)) continue;
+            const TRttiOptimization& member = *a->Member();
+            if (!a->IsList()) {
+                if (member.IsProxy() && !HolderOf(obj, member)->IsLoaded()) continue;
+                reached.emplace_back(RawTarget(obj, member), nullptr);
+                continue;
             }
-            Visit(element, ws);
+            rtl::TObject* list = ListObject(obj, member, true);
+            if (!list) continue;
+            TListView view = TMappingExplorer::AsList(list);
+            for (int i = 0; i < view.Count(); ++i)
+                if (rtl::TObject* element = view.Item(i)) reached.emplace_back(element, a);
         }
     }
+    const size_t to = reached.size();
+    for (size_t k = from; k < to; ++k) {
+        // A copy: visiting adds to the vector.
+        const auto [target, a] = reached[k];
+        // A child put into the list without its reference to the owner would not be
+        // found in the list again: link it to this owner.
+        if (a && a->MappedBy()) FillBackReference(target, *a->MappedBy(), obj, ws);
+        Visit(target, ws);
+    }
+}
+
+void ManagerCore::FillBackReference(rtl::TObject* element, const TRttiOptimization& back, rtl::TObject* owner,
+                                    WriteSet& ws) {
+    meta::TChangeTracked* tracked = back.Field()->ChangeTrackedOf(element);
+    {
+        const meta::TChangeRead reading(tracked);
+        if (!BackReferenceEmpty(element, back)) return;
+    }
+    if (back.IsProxy()) {
+        const meta::TChangeWrite changing(tracked);
+        ProxyBase* p = HolderOf(element, back);
+        p->AssignObject(owner);
+        p->SetController(nullptr);
+    } else {
+        back.Field()->SetValue(element, meta::TValue(owner));
+    }
+    ws.filledBackReferences.emplace_back(element, &back);
 }
 
 bool ManagerCore::BackReferenceEmpty(rtl::TObject* element, const TRttiOptimization& back) const {
@@ -854,13 +899,16 @@ bool ManagerCore::BackReferenceEmpty(rtl::TObject* element, const TRttiOptimizat
 }
 
 void ManagerCore::PlanLists(rtl::TObject* owner, const TClassMapping& map, Entry* entry, WriteSet& ws) {
+    if (map.UnidirectionalLists().empty()) return;
+    const meta::TChangeRead reading(TrackerOf(owner, map));
     for (const TAssociation* a : map.UnidirectionalLists()) {
         rtl::TObject* list = ListObject(owner, *a->Member(), true);
         if (!list) continue;
         const rtl::TGUID& ownerId = IdOf(map, owner);
         TListView view = TMappingExplorer::AsList(list);
-        WriteSet::ListRecord record{entry, owner, a, {}};
+        WriteSet::ListRecord record{entry, owner, a, {}, {}};
         record.ids.reserve(size_t(view.Count()));
+        record.fresh.reserve(size_t(view.Count()));
         bool passedOver = false;
         for (int i = 0; i < view.Count(); ++i) {
             rtl::TObject* element = view.Item(i);
@@ -874,8 +922,10 @@ void ManagerCore::PlanLists(rtl::TObject* owner, const TClassMapping& map, Entry
                 passedOver = true;
                 continue;
             }
+            const bool fresh = ws.fresh.contains(element);
             record.ids.push_back(childId);
-            if (ws.fresh.contains(element)) ws.links[element].emplace_back(a->ForeignColumnIndex(), ownerId);
+            record.fresh.push_back(fresh);
+            if (fresh) ws.links[element].emplace_back(a->ForeignColumnIndex(), ownerId);
         }
         if (passedOver) ws.keepMarked.push_back(owner);
         ws.listRecords.push_back(std::move(record));
@@ -945,13 +995,13 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
     };
     for (const auto& [obj, map] : ws.inserts) {
         takeMark(obj, *map);
-        State state = ComputeState(obj, *map, true);
+        State state = ReadState(obj, *map, true);
         Insert(obj, *map, state, ws);
         ws.newStates.push_back({obj, state[0].AsGuid(), record(*map, state)});
     }
     for (const auto& [obj, map] : ws.upserts) {
         takeMark(obj, *map);
-        State state = ComputeState(obj, *map, true);
+        State state = ReadState(obj, *map, true);
         if (!UpdateAll(*map, state)) {
             Insert(obj, *map, state, ws);
         } else if (auto it = ws.links.constFind(obj); it != ws.links.constEnd()) {
@@ -973,14 +1023,10 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
         if (before)
             for (const rtl::TGUID& id : *before) was.insert(id);
         QSet<rtl::TGUID> now;
-        TListView view = TMappingExplorer::AsList(ListObject(record.ownerObject, *a.Member(), true));
-        for (int i = 0; i < view.Count(); ++i) {
-            rtl::TObject* element = view.Item(i);
-            if (!element || removedSet.contains(element)) continue;
-            const rtl::TGUID& childId = IdOf(*a.Target(), element);
-            if (childId.IsEmpty()) continue;
+        for (size_t i = 0; i < record.ids.size(); ++i) {
+            const rtl::TGUID& childId = record.ids[i];
             now.insert(childId);
-            if (!was.contains(childId) && !ws.fresh.contains(element))
+            if (!was.contains(childId) && !record.fresh[i])
                 UpdateLink(*a.Target(), a.ForeignColumnIndex(), childId, ownerId, rtl::TGUID());
         }
         if (before)
@@ -998,7 +1044,7 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
     for (Entry* e : *held) {
         const auto& members = e->map->StateMembers();
         if (!e->hasState) {
-            State current = ComputeState(e->obj, *e->map, true);
+            State current = ReadState(e->obj, *e->map, true);
             if (!UpdateAll(*e->map, current)) {
                 WriteSet none;
                 Insert(e->obj, *e->map, current, none);
@@ -1006,7 +1052,12 @@ void ManagerCore::ExecuteWrites(WriteSet& ws, const std::vector<Entry*>* held) {
             ws.heldStates.emplace_back(e, record(*e->map, current));
             continue;
         }
-        ChangedColumns(e, changed, values);
+        {
+            // The values of changed columns come out as copies (a text shares its
+            // characters), so the read ends before anything is written.
+            const meta::TChangeRead reading(e->tracker);
+            ChangedColumns(e, changed, values);
+        }
         if (changed.empty()) continue;
         const meta::TValue id(IdOf(*e->map, e->obj));
         Statement& st = UpdateStatement(*e->map, changed);
@@ -1061,6 +1112,7 @@ void ManagerCore::Revert(WriteSet& ws) {
     for (rtl::TObject* obj : ws.assignedIds) explorer.SetIdValue(obj, meta::TValue());
     for (const auto& [element, back] : ws.filledBackReferences) {
         if (back->IsProxy()) {
+            const meta::TChangeWrite changing(back->Field()->ChangeTrackedOf(element));
             ProxyBase* p = HolderOf(element, *back);
             p->AssignObject(nullptr);
             p->SetController(nullptr);
@@ -1100,6 +1152,7 @@ std::vector<Entry*> ManagerCore::MarkedEntries() const {
 }
 
 bool ManagerCore::HasForeignHolders(const Entry& e) const {
+    const meta::TChangeRead reading(e.tracker);
     for (const TAssociation* a : e.map->Associations()) {
         const TRttiOptimization& member = *a->Member();
         if (!member.IsProxy()) continue;
@@ -1112,6 +1165,7 @@ bool ManagerCore::HasForeignHolders(const Entry& e) const {
 bool ManagerCore::NeedsWalkOfAll(const std::vector<Entry*>& held) const {
     if (backReferences.isEmpty()) return false;
     for (Entry* e : held) {
+        const meta::TChangeRead reading(e->tracker);
         for (const TAssociation* a : e->map->Associations()) {
             if (a->IsList()) continue;
             const TRttiOptimization& member = *a->Member();
@@ -1161,8 +1215,10 @@ void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll)
                 for (int i = 0; i < view.Count(); ++i) {
                     rtl::TObject* element = view.Item(i);
                     if (wouldVisit(element)) return member.MemberName();
-                    if (!walkedAll && element && a->MappedBy() && BackReferenceEmpty(element, *a->MappedBy()))
-                        return member.MemberName();
+                    if (!walkedAll && element && a->MappedBy()) {
+                        const meta::TChangeRead elementReading(TrackerOf(element, *a->Target()));
+                        if (BackReferenceEmpty(element, *a->MappedBy())) return member.MemberName();
+                    }
                 }
             }
             if (!a->IsList() || a->MappedBy()) continue;
@@ -1187,6 +1243,7 @@ void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll)
     for (const auto& holder : entries) {
         Entry* e = holder.get();
         if (!e || written.contains(e)) continue;
+        const meta::TChangeRead reading(e->tracker);
         const std::optional<QString> what = missed(e);
         // A write on another thread that began after the flush chose its objects has
         // marked the object, or is about to: the next flush writes it.
@@ -1272,17 +1329,26 @@ void ManagerCore::RemoveObject(Entry* root) {
             if (!a->IsList()) {
                 if (!a->Cascade().Has(CascadeType::Remove)) continue;
                 if (member.IsProxy()) HolderOf(e->obj, member)->Load();
-                if (Entry* target = EntryOf(RawTarget(e->obj, member))) collect(target);
+                Entry* target = nullptr;
+                {
+                    const meta::TChangeRead reading(e->tracker);
+                    target = EntryOf(RawTarget(e->obj, member));
+                }
+                if (target) collect(target);
                 continue;
             }
             if (!a->Cascade().Has(CascadeType::Remove)) {
                 unlinks.push_back({a, e->id});
                 continue;
             }
-            TListView view = TMappingExplorer::AsList(ListObject(e->obj, member, false));
+            rtl::TObject* list = ListObject(e->obj, member, false);
             std::vector<Entry*> children;
-            for (int i = 0; i < view.Count(); ++i)
-                if (Entry* child = EntryOf(view.Item(i))) children.push_back(child);
+            {
+                const meta::TChangeRead reading(e->tracker);
+                TListView view = TMappingExplorer::AsList(list);
+                for (int i = 0; i < view.Count(); ++i)
+                    if (Entry* child = EntryOf(view.Item(i))) children.push_back(child);
+            }
             for (Entry* child : children) collect(child);
         }
     };
@@ -1559,7 +1625,7 @@ bool TObjectManager::HasChanges(const rtl::TObject* obj) const {
     std::lock_guard lock(m_core->conn->Mutex());
     const Entry* e = m_core->EntryOf(obj);
     if (!e || !e->hasState) return true;
-    const State current = m_core->ComputeState(e->obj, *e->map, false);
+    const State current = m_core->ReadState(e->obj, *e->map, false);
     const auto& members = e->map->StateMembers();
     storage::RowStateReader recorded(e->state);
     for (size_t i = 0; i < members.size(); ++i)
@@ -1572,7 +1638,7 @@ std::vector<TItemChange> TObjectManager::GetItemChanges(const rtl::TObject* obj)
     std::vector<TItemChange> changes;
     const Entry* e = m_core->EntryOf(obj);
     if (!e) return changes;
-    const State current = m_core->ComputeState(e->obj, *e->map, false);
+    const State current = m_core->ReadState(e->obj, *e->map, false);
     const auto& members = e->map->StateMembers();
     std::optional<storage::RowStateReader> recorded;
     if (e->hasState) recorded.emplace(e->state);

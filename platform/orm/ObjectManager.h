@@ -25,14 +25,17 @@
 //   failure the transaction is rolled back and the manager is left as before.
 //   Remove deletes at once, following remove cascades.
 // - Thread safety: every operation, lazy loads included, holds the connection's
-//   one recursive lock (Connection().Mutex()). A change made without that lock
-//   while a flush runs is not lost (see the change marks), but the flush may read
-//   the value while it is being written, so code that changes held objects while
-//   another thread may use the same manager holds the lock where it can.
+//   one recursive lock (Connection().Mutex()). The screens change held objects
+//   without that lock while a flush may run on another thread: such a change is not
+//   lost (see the change marks), and the flush reads each object it compares,
+//   inserts or walks inside a meta::TChangeRead of that object alone, so it never
+//   reads a value while a setter replaces it; a setter meeting that read waits for
+//   it (one object's read, never a whole save).
 
 #include "platform/meta/Collections.h"
 #include "platform/orm/Mapping.h"
 #include "platform/orm/SQLite.h"
+#include "platform/rtl/TestSeam.h"
 
 #include <memory>
 #include <vector>
@@ -42,6 +45,11 @@ namespace orm {
 class TMappingExplorer;
 class TCriteria;
 class ManagerCore;
+
+// The seam a store passes while it compares a text of a held object with the text it
+// recorded (a flush, HasChanges), the object's text in hand; its subject is the text's
+// characters (QString::utf16()).
+extern rtl::TTestSeam StoredTextSeam;
 
 // One changed column of a held object.
 struct TItemChange {

@@ -10,6 +10,7 @@
 #include "platform/json/JsonWriter.h"
 #include "platform/meta/Collections.h"
 #include "platform/rtl/DateTime.h"
+#include "tests/support/HeldRead.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QFile>
@@ -370,6 +371,47 @@ TEST_F(ObjectGraphWriterTest, ALazyAssociationStubHasItsFourMembers) {
     info.key = rtl::Variant::Null();
     EXPECT_EQ(TKelvaneJsonSerializer().ToJson(info),
               QStringLiteral("{\"$proxy\":\"single\",\"key\":null,\"class\":\"TIBF_File\",\"member\":\"FAreas\"}"));
+}
+
+// An upload writes a file on its thread while the screens replace a text of it: the
+// writer, held at the seam with the text in hand, while a helper thread replaces the
+// text. The test does not wait for the helper while the writer is held: only until
+// the helper has replaced the text or waits for the writer. Once released, the writer
+// reads no freed text (the address sanitizer would say so) and writes the text it
+// held or the replacement; the next document has the replacement. Long texts (of
+// measures, notes) and short ones are written by different code.
+TEST_F(ObjectGraphWriterTest, ATextReplacedWhileTheWriterWritesItIsInThatDocumentOrTheNext) {
+    const struct Case {
+        const char* name;
+        int length;
+        QChar fill;
+    } cases[] = {{"short", 100, QLatin1Char('a')},
+                 {"long, Latin-1", 100000, QLatin1Char('a')},
+                 {"long, beyond Latin-1", 100000, QChar(0x03A9)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto TextOf = [&c](QChar fill, QChar last) { return testsupport::TextEndingIn(c.length, fill, last); };
+        Graph graph;
+        const ProjectFile pf = BuildProjectFile(graph, 1, 1);
+        TIBF_Area* area = pf.areas[0];
+        // The area holds the only copy of the characters the writer is to write.
+        area->SetName(TextOf(c.fill, QLatin1Char('1')));
+        const void* held = area->Name().utf16();
+        auto nameWritten = [](const QString& document) {
+            const auto doc = json::Parse(document);
+            const json::Node* name = doc->AsObject()->Find(u"Areas")->AsArray()->At(0)->AsObject()->Find(u"Name");
+            return name && name->AsString() ? name->AsString()->Value() : QStringLiteral("(none)");
+        };
+        QString document;
+        ASSERT_TRUE(testsupport::ReadHeldWhileReplaced(
+            GraphTextSeam, held, area, [&] { document = TKelvaneJsonSerializer().ToJson(pf.file); },
+            [&] { area->SetName(TextOf(c.fill, QLatin1Char('2'))); }))
+            << "the writer did not write the text";
+        const QString written = nameWritten(document);
+        EXPECT_TRUE(written == TextOf(c.fill, QLatin1Char('1')) || written == TextOf(c.fill, QLatin1Char('2')))
+            << "ends in " << written.right(1).toStdString();
+        EXPECT_TRUE(nameWritten(TKelvaneJsonSerializer().ToJson(pf.file)) == TextOf(c.fill, QLatin1Char('2')));
+    }
 }
 
 }  // namespace

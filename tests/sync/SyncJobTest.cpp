@@ -828,13 +828,16 @@ TEST_F(SyncEditsTest, AnEditMetByASaveBetweenItsMarkAndItsValueIsStoredByTheNext
     ExpectStored(made);
 }
 
-// The reproduction of lost edits through the real job: from its upload stage on, the
-// main thread keeps editing the open file, without the store's lock as the screens
-// do, every kind of edit in turn and each on an object of its own, while a full
-// synchronisation saves on its worker (the upload and the download stages save the
-// store, the download once for each file it stores). After one more save, the store
-// holds every edit, and no flush left one out.
-TEST_F(SyncEditsTest, EditsOnTheMainThreadDuringAFullSynchronisationAreAllStored) {
+// The real job beside edits: from its upload stage on, the main thread keeps editing
+// the open file, without the store's lock as the screens do, every kind of edit in
+// turn and each on an object of its own, while a full synchronisation saves and
+// uploads on its worker (the upload and the download stages save the store, the
+// download once for each file it stores). The job completes, keeps the file, and
+// after one more save the store holds every edit, with no flush having left one out.
+// Where an edit falls against the job's saves is up to timing: an edit between its
+// marks meeting a save is shown by the test above, a save or an upload reading a
+// text while it is replaced by the tests of the store and the object-graph writer.
+TEST_F(SyncEditsTest, AFullSynchronisationBesideEditsOnTheMainThreadCompletesAndTheNextSaveStoresThemAll) {
     ChangeMarkCheck check;
     Edits made;
     std::map<QString, int> editsDuring;  // by the stage running

@@ -376,10 +376,12 @@ TEST_F(UploadStagesTest, TheEmailIsSentAndARefusalIsTheStagesError) {
     EXPECT_EQ(refused.errorString, QStringLiteral("WARNING: Kelvane Cloud API Error: (HTTP 403): denied"));
 }
 
+// On the main thread, where the screens edit the files it rehashes.
 TEST_F(UploadStagesTest, TheRehashStageRehashesThroughTheApplication) {
     const JobResult r = Run({kvessRehashFiles});
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
     EXPECT_EQ(app->rehashes.load(), 1);
+    EXPECT_EQ(app->rehashesOnMainThread.load(), 1);
     EXPECT_EQ(server->Count(), 0);
 }
 

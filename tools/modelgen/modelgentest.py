@@ -147,6 +147,22 @@ class CrossFileReferenceTest(unittest.TestCase):
             self.assertGreater(header.index(f'#include "test/{other}.h"'), header.index(cls))
 
 
+class ListOwnerTest(unittest.TestCase):
+    def test_an_entitys_lists_report_to_it_from_its_constructor(self):
+        run = GeneratorRun(self, HEADER + "entity TOwner : TBase\n  id ID\n"
+                                          "  Parts: lazylist<TOwner> mappedby=FParent\n  Parent: lazy<TOwner>\n"
+                                          "  Names: list<string>\n  Count: int\n"
+                                          "entity TLeaf : TBase\n  id ID\n  Name: string\n")
+        self.assertEqual(run.code, 0, run.stderr.getvalue())
+        source = run.read("Test.cpp")
+        self.assertIn("TOwner::TOwner() {\n"
+                      "    if (meta::TChangeTracked* tracked = meta::AsChangeTracked(this)) {\n"
+                      "        FParts.RawList()->InitChangeOwner(tracked);\n"
+                      "        FNames.InitChangeOwner(tracked);\n"
+                      "    }\n}", source)
+        self.assertIn("TLeaf::TLeaf() = default;", source)
+
+
 class RangeTest(unittest.TestCase):
     def test_a_range_line_declares_one_member_per_number_in_order(self):
         run = GeneratorRun(self, HEADER + "entity TSlots : TBase\n  id ID\n"

@@ -69,7 +69,20 @@ class SourceEmitter(EmitterBase):
 
     def emit_class_impl(self, c):
         o = []
-        if "customctor" not in c.flags:
+        # The lists an entity holds report their changes to it from the start (the
+        # store names the same owner when it takes the entity), so that a list change
+        # is kept apart from a thread reading the entity while it is new
+        # (platform/meta/ChangeReport.h). Nothing for a class that notes no changes.
+        lists = [m for m in c.members if c.kind == "entity" and m.field and m.type.is_list()]
+        if "customctor" not in c.flags and lists:
+            o.append(f"{c.name}::{c.name}() {{")
+            o.append("    if (meta::TChangeTracked* tracked = meta::AsChangeTracked(this)) {")
+            for m in lists:
+                target = f"{m.field}.RawList()->" if m.type.kind == "lazylist" else f"{m.field}."
+                o.append(f"        {target}InitChangeOwner(tracked);")
+            o.append("    }")
+            o.append("}")
+        elif "customctor" not in c.flags:
             o.append(f"{c.name}::{c.name}() = default;")
         if "customdtor" not in c.flags:
             o.append(f"{c.name}::~{c.name}() = default;")

@@ -1,5 +1,6 @@
 #include "platform/orm/internal/RowState.h"
 
+#include "platform/orm/ObjectManager.h"
 #include "platform/orm/internal/Storage.h"
 #include "platform/meta/StoredValues.h"
 #include "platform/rtl/LargeBlocks.h"
@@ -487,6 +488,7 @@ bool RowStateReader::SameText(uint8_t tag, QStringView text) {
         ++m_p;
         const size_t n = ReadCount(m_p, m_end);
         if (size_t(m_end - m_p) < n) Corrupt();
+        StoredTextSeam.Pass(text.utf16());
         const bool same = text == QLatin1StringView(reinterpret_cast<const char*>(m_p), qsizetype(n));
         m_p += n;
         return same;
@@ -498,6 +500,7 @@ bool RowStateReader::SameText(uint8_t tag, QStringView text) {
     ++m_p;
     const size_t n = ReadCount(m_p, m_end);
     if (size_t(m_end - m_p) < n * 2) Corrupt();
+    StoredTextSeam.Pass(text.utf16());
     const bool same = size_t(text.size()) == n && std::memcmp(text.utf16(), m_p, n * 2) == 0;
     m_p += n * 2;
     return same;

@@ -5,6 +5,8 @@
 
 #include "tests/platform/orm/support/OrmTestFixture.h"
 
+#include "tests/support/HeldRead.h"
+
 #include <QElapsedTimer>
 #include <atomic>
 #include <thread>
@@ -95,6 +97,42 @@ TEST_F(ThreadTest, TwoThreadsThroughOneManagerCorruptNothing) {
     EXPECT_EQ(Sql(QStringLiteral("PRAGMA foreign_key_check")), QString());
     manager = NewManager();
     for (TOrmFile* f : manager->FindAll<TOrmFile>()) EXPECT_EQ(f->Areas()->Count(), 4);
+}
+
+// A text of 100,000 characters of `fill` that ends in `last`.
+QString LongText(QChar fill, QChar last) { return testsupport::TextEndingIn(100000, fill, last); }
+
+// A save that compares a held object's long text with the text it recorded, held at
+// the seam with the text in hand, while a helper thread replaces the text (the
+// screens edit without the store's lock). The test does not wait for the helper while
+// the save is held: only until the helper has replaced the text or waits for the
+// save. Once released, the save reads no freed text (the address sanitizer would say
+// so) and stores the text it compared or the replacement; the next save stores the
+// replacement. Latin-1 texts and others are compared by different code.
+TEST_F(ThreadTest, ATextReplacedWhileASaveComparesItIsStoredByThatSaveOrTheNext) {
+    const struct Case {
+        const char* name;
+        QChar fill;
+    } cases[] = {{"Latin-1", QLatin1Char('a')}, {"beyond Latin-1", QChar(0x03A9)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* file = new TOrmFile();
+        file->SetTitle(LongText(c.fill, QLatin1Char('0')));
+        manager->Save(file);
+        // The edit the save compares: the file holds the only copy of its characters.
+        file->SetTitle(LongText(c.fill, QLatin1Char('1')));
+        const void* compared = file->Title().utf16();
+        ASSERT_TRUE(testsupport::ReadHeldWhileReplaced(
+            orm::StoredTextSeam, compared, file, [&] { manager->Flush(); },
+            [&] { file->SetTitle(LongText(c.fill, QLatin1Char('2'))); }))
+            << "the save did not compare the text";
+        QString stored = NewManager()->Find<TOrmFile>(file->ID)->Title();
+        EXPECT_TRUE(stored == LongText(c.fill, QLatin1Char('1')) || stored == LongText(c.fill, QLatin1Char('2')))
+            << "ends in " << stored.right(1).toStdString();
+        manager->Flush();
+        stored = NewManager()->Find<TOrmFile>(file->ID)->Title();
+        EXPECT_TRUE(stored == LongText(c.fill, QLatin1Char('2'))) << "ends in " << stored.right(1).toStdString();
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "model/ApplicationServices.h"
 #include "model/LocalDatabase.h"
 #include "model/ProjectFile.h"
+#include "platform/rtl/MainThread.h"
 #include "sync/ConnectionServices.h"
 
 #include <QStringList>
@@ -62,10 +63,14 @@ public:
     void ResetNewlyCreatedItemStates(TIBF_File* file) override;
     void ReloadSettings() override;
     TIBF_UserExtension* CheckAnchorObject() override;
-    void RehashFiles() override { ++rehashes; }
+    void RehashFiles() override {
+        ++rehashes;
+        if (rtl::MainThread::IsMainThread()) ++rehashesOnMainThread;
+    }
     void SetCurrentFile(TIBF_File* file) override { m_currentFile.store(file); }
 
     std::atomic<int> rehashes{0};
+    std::atomic<int> rehashesOnMainThread{0};
     std::atomic<int> anchorSaves{0};
 
 private:
