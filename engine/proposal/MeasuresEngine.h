@@ -488,6 +488,7 @@ private:
     class ViewItemIndex;
     class NewItemCache;
     class ItemCostTexts;
+    class NewItemContent;
     // The steps of the calculations, in their source files.
     friend class ViewItemApplication;
     friend class ProjectionBuilder;
@@ -531,6 +532,8 @@ private:
     // The item texts UpdateItemCosts wrote, by the text and costs they came from
     // (reset by SetFile).
     std::unique_ptr<ItemCostTexts> itemCostTexts;
+    // Which new-item texts hold the same item, as equalising found (reset by SetFile).
+    std::unique_ptr<NewItemContent> newItemContent;
     // The texts the last UpdateFile replaced, written over by the next one (callers
     // write the documents back after every edit); dropped when the engine is unbound.
     std::unique_ptr<ProposalDocumentBuffers> documentBuffers;
