@@ -535,8 +535,7 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
             const TransformationActionV1& from = *t->actionV1;
             TransformationActionV1& to = *kt->actionV1;
             // The clone's new item keeps its text while it holds the collector's item.
-            if (!newItemContent) newItemContent = std::make_unique<NewItemContent>();
-            if (!newItemContent->Same(to.jsonObject, from.jsonObject)) to.jsonObject = from.jsonObject;
+            if (!SameNewItem(to.jsonObject, from.jsonObject)) to.jsonObject = from.jsonObject;
             to.unitInstallationCost = from.unitInstallationCost;
             to.unitItemCost = from.unitItemCost;
             to.unitMaintenanceItemCost = from.unitMaintenanceItemCost;
@@ -592,6 +591,12 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
             }
         }
     }
+}
+
+bool TMeasuresEngine::SameNewItem(const QString& a, const QString& b) {
+    if (a == b) return true;
+    if (!newItemContent) newItemContent = std::make_unique<NewItemContent>();
+    return newItemContent->Same(a, b);
 }
 
 void TMeasuresEngine::CopyProposalCostAndPricing(const QString& fromProposalID, const QString& toProposalID) {

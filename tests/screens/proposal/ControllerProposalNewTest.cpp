@@ -16,6 +16,7 @@
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
+#include "model/objectgraph/AreaItemTransport.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComboBox.h"
@@ -387,6 +388,43 @@ TEST_F(Workspace, TheRefreshRunsTheCalculationHookOnEveryItemAndEveryNewItem) {
     EXPECT_EQ(transformations.count(QStringLiteral("T-LED")), 1) << "collector measures only";
     EXPECT_EQ(log.LinesWith(QStringLiteral("has no area targets; evaluated as not deleted")).size(), 1);
     Leave();
+}
+
+// A calculation hook that reports a property of a new item it set to the value the
+// item held leaves the item's text as the file holds it; one that changes the item
+// writes it back.
+TEST_F(Workspace, TheRefreshWritesANewItemBackOnlyWhenTheHookChangedIt) {
+    const struct {
+        const char* what;
+        FakeItemHooks::TReply reply;
+        bool kept;
+    } cases[] = {
+        {"reported at its value", {{}, {QStringLiteral("Name")}}, true},
+        {"changed", {{{QStringLiteral("Name"), meta::TValue(QStringLiteral("LED Lamp (rated)"))}}, {}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TIBF_File* file = SiteAssessment();
+        const auto newItemText = [&] {
+            TMeasuresEngine engine;
+            engine.SetFile(file);
+            return engine.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-LED"))->actionV1->jsonObject;
+        };
+        const QString stored = newItemText();
+        FakeItemHooks hooks;
+        hooks.SetReply(FakeItemHooks::THook::ProposalCalculation, c.reply);
+        app->SetItemHooks(&hooks);
+        struct Restore {
+            TKOApplication& app;
+            ~Restore() { app.SetItemHooks(nullptr); }
+        } restore{*app};
+        Enter(file);
+        Leave();
+        EXPECT_EQ(newItemText() == stored, c.kept);
+        const std::unique_ptr<TIBF_AreaItem> item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(newItemText());
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Name(), c.kept ? QStringLiteral("LED Lamp") : QStringLiteral("LED Lamp (rated)"));
+    }
 }
 
 // ---- the fake server's day: a measure recommended in the item list ----------------------------------
