@@ -7,6 +7,7 @@
 #include "engine/proposal/internal/EngineHelpers.h"
 #include "engine/proposal/internal/FoldedText.h"
 #include "engine/proposal/internal/ItemCostTexts.h"
+#include "engine/proposal/internal/NewItemContent.h"
 #include "engine/proposal/internal/MeasureIndex.h"
 #include "engine/proposal/internal/NewItemCache.h"
 #include "engine/proposal/internal/ViewItemIndex.h"
@@ -164,6 +165,7 @@ bool TMeasuresEngine::SetFile(TIBF_File* theFile) {
     DropDocuments();
     newItemCache = std::make_unique<NewItemCache>();
     itemCostTexts.reset();
+    newItemContent.reset();
     fileRef = theFile;
     if (!theFile) {
         documentBuffers.reset();
@@ -532,7 +534,8 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
             if (!kt || !kt->actionV1) continue;
             const TransformationActionV1& from = *t->actionV1;
             TransformationActionV1& to = *kt->actionV1;
-            to.jsonObject = from.jsonObject;
+            // The clone's new item keeps its text while it holds the collector's item.
+            if (!SameNewItem(to.jsonObject, from.jsonObject)) to.jsonObject = from.jsonObject;
             to.unitInstallationCost = from.unitInstallationCost;
             to.unitItemCost = from.unitItemCost;
             to.unitMaintenanceItemCost = from.unitMaintenanceItemCost;
@@ -588,6 +591,12 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
             }
         }
     }
+}
+
+bool TMeasuresEngine::SameNewItem(const QString& a, const QString& b) {
+    if (a == b) return true;
+    if (!newItemContent) newItemContent = std::make_unique<NewItemContent>();
+    return newItemContent->Same(a, b);
 }
 
 void TMeasuresEngine::CopyProposalCostAndPricing(const QString& fromProposalID, const QString& toProposalID) {

@@ -170,6 +170,11 @@ public:
     // proposal). Prices, taxes, incentives, funding source and lifetime of the clone
     // stay. Nothing is removed.
     void EqualizeProposalMeasures(const QString& proposalID);
+    // Two new-item texts hold the same item: equal texts, or texts that read to items
+    // written alike (the server's form and this program's of one item). A text that
+    // does not read holds no item like any other. Answers are kept by the pair of
+    // texts until SetFile.
+    bool SameNewItem(const QString& a, const QString& b);
     // Copies the unit installation and item costs and prices of every transformation
     // of the source proposal's measures into the matching transformation of the
     // target proposal's clone of the same collector.
@@ -488,6 +493,7 @@ private:
     class ViewItemIndex;
     class NewItemCache;
     class ItemCostTexts;
+    class NewItemContent;
     // The steps of the calculations, in their source files.
     friend class ViewItemApplication;
     friend class ProjectionBuilder;
@@ -531,6 +537,8 @@ private:
     // The item texts UpdateItemCosts wrote, by the text and costs they came from
     // (reset by SetFile).
     std::unique_ptr<ItemCostTexts> itemCostTexts;
+    // Which new-item texts hold the same item, as SameNewItem found (reset by SetFile).
+    std::unique_ptr<NewItemContent> newItemContent;
     // The texts the last UpdateFile replaced, written over by the next one (callers
     // write the documents back after every edit); dropped when the engine is unbound.
     std::unique_ptr<ProposalDocumentBuffers> documentBuffers;

@@ -72,6 +72,31 @@ void TakeItemCosts(TransformationActionV1& action, const TIBF_AreaItem* item) {
     action.unitMaintenanceItemCost = item ? item->MaintenanceCostPerYear().ValueOrDefault() : 0;
 }
 
+// A cost the item holds already: the same value, or none where the value is 0 (every
+// reader takes a missing cost as 0).
+bool HoldsCost(const rtl::Nullable<double>& held, double value) { return held.ValueOrDefault(0) == value; }
+
+// Sets the costs the item does not hold yet (the maintenance cost only when given),
+// through its setters; true when one was set. A new item keeps its text while its
+// content stays: the text the file came with is what the server sent, and a
+// write-back of the costs it holds leaves the file as it was.
+bool TakeCosts(TIBF_AreaItem& item, double labor, double material, const double* maintenance) {
+    bool changed = false;
+    if (!HoldsCost(item.LaborCost(), labor)) {
+        item.SetLaborCost(labor);
+        changed = true;
+    }
+    if (!HoldsCost(item.MaterialCost(), material)) {
+        item.SetMaterialCost(material);
+        changed = true;
+    }
+    if (maintenance && !HoldsCost(item.MaintenanceCostPerYear(), *maintenance)) {
+        item.SetMaintenanceCostPerYear(*maintenance);
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace
 
 // ---- look-ups -----------------------------------------------------------------------------
@@ -481,11 +506,8 @@ void TMeasuresEngine::UpdateItemCosts(const QString& itemID, double unitCost, do
     }
     const std::unique_ptr<TIBF_AreaItem> item = ReadTransportItem(action.jsonObject, "UpdateItemCosts");
     if (!item) return;
-    item->SetLaborCost(labor);
-    item->SetMaterialCost(material);
-    item->SetMaintenanceCostPerYear(maintenance);
     const QString old = action.jsonObject;
-    action.jsonObject = SerializeToBase64(item.get());
+    if (TakeCosts(*item, labor, material, &maintenance)) action.jsonObject = SerializeToBase64(item.get());
     itemCostTexts->Keep(old, labor, material, maintenance, action.jsonObject);
 }
 
@@ -501,11 +523,8 @@ bool TMeasuresEngine::UpdateCollectorItemCosts(const QString& itemID, double uni
     action.unitInstallationCost = installationCost;
     // The new item carries the costs too: what item and recommended info show and
     // write back into the action.
-    if (const std::unique_ptr<TIBF_AreaItem> item = ReadTransportItem(action.jsonObject, "UpdateCollectorItemCosts")) {
-        item->SetMaterialCost(unitCost);
-        item->SetLaborCost(installationCost);
-        action.jsonObject = SerializeToBase64(item.get());
-    }
+    if (const std::unique_ptr<TIBF_AreaItem> item = ReadTransportItem(action.jsonObject, "UpdateCollectorItemCosts"))
+        if (TakeCosts(*item, installationCost, unitCost, nullptr)) action.jsonObject = SerializeToBase64(item.get());
     return true;
 }
 

@@ -502,7 +502,11 @@ void TControllerProposalNew::HandleIsEvaluateOnProposalCalculation() {
             if (!item) continue;
             const TModifiedProperties changed =
                 hooks.HandleOnProposalCalculation(file, nullptr, item.get(), nullptr, transformation, measure->id);
-            if (!changed.empty()) action->jsonObject = SerializeToBase64(item.get());
+            // Written back when the item changed: a property reported as set to the value
+            // it held leaves the text the file holds.
+            if (changed.empty()) continue;
+            const QString written = SerializeToBase64(item.get());
+            if (!measureEngine->SameNewItem(action->jsonObject, written)) action->jsonObject = written;
         }
     // Equalising marks every target of the proposals' clones used; the usage the user
     // chose stays on the targets that were there before (new and revived ones count as

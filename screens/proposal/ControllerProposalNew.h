@@ -179,8 +179,8 @@ public:
     void DoFundingSourceChange();
     void InitializeViewModelProposedItemPriceFromFundingSource();
     // The ungrouped rows not yet priced from the view model's funding source take its
-    // name and, where its price list has the item, its prices; answers the rows it
-    // priced so.
+    // name and, where its price list has the item, its prices; answers the rows whose
+    // prices that changed.
     std::vector<TProposalItemCostDTO*> UpdateMissingCostItemsWithFundingSource();
     // The rows the funding source priced are written into the proposal's measures at
     // once and the view model is built again on them: the grid, the calculation, the

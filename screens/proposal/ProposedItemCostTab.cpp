@@ -411,11 +411,14 @@ std::vector<TProposalItemCostDTO*> TControllerProposalNew::UpdateMissingCostItem
         // Rows already priced from the selected source keep their prices.
         if (item->fundingSourceName == name) continue;
         item->fundingSourceName = name;
-        if (item->fundingSourceItem) {
-            item->priceMaterial = item->fundingSourceItem->materialPrice;
-            item->priceLabor = item->fundingSourceItem->installationPrice;
-            priced.push_back(item);
-        }
+        if (!item->fundingSourceItem) continue;
+        const double material = item->fundingSourceItem->materialPrice;
+        const double labor = item->fundingSourceItem->installationPrice;
+        // Only prices that differ from what the measures hold are written at once.
+        if (item->priceMaterial == material && item->priceLabor == labor) continue;
+        item->priceMaterial = material;
+        item->priceLabor = labor;
+        priced.push_back(item);
     }
     return priced;
 }

@@ -687,6 +687,34 @@ TEST_F(MeasuresEngineEqualize, ACostTypedForAProposalReachesTheCollectorAndEvery
     EXPECT_EQ(a.unitItemCost, 21);
 }
 
+// The clone's new item keeps its text while it holds the collector's item: the text
+// the server sent and the one this program writes of the same item differ in form
+// only. An item of other content, or a text that does not read, is copied.
+TEST_F(MeasuresEngineEqualize, TheClonesNewItemKeepsItsTextWhileItHoldsTheCollectorsItem) {
+    const QString sent = ServerItemText();
+    const QString written = SerializeToBase64(TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(sent).get());
+    ASSERT_NE(written, sent);
+    const struct {
+        const char* what;
+        QString collector;
+        QString clone;
+        bool kept;
+    } cases[] = {
+        {"the same item", sent, written, true},
+        {"the same item, the other way round", written, sent, true},
+        {"another cost", ServerItemText(QStringLiteral("LED Tube"), 7), written, false},
+        {"another item", ServerItemText(QStringLiteral("LED Panel")), sent, false},
+        {"a text that does not read", QStringLiteral("%%%"), sent, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        t1->actionV1->jsonObject = c.collector;
+        cloneT1->actionV1->jsonObject = c.clone;
+        for (int round = 0; round < 2; ++round) engine.EqualizeProposalMeasures(proposalID);
+        EXPECT_EQ(cloneT1->actionV1->jsonObject, c.kept ? c.clone : c.collector);
+    }
+}
+
 TEST_F(MeasuresEngineEqualize, NewTransformationsTargetsAndCollectorsAreAddedNothingRemoved) {
     app.userID = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
     NewTransformation(*collector, QStringLiteral("t2"), QStringLiteral("add"), QString(), {{kAttic, 4}});

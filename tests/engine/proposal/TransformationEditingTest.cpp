@@ -499,6 +499,57 @@ TEST_F(TransformationEditing, UpdateItemCostsWritesTheSameTextsOverAndOver) {
     EXPECT_EQ(TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(text("b"))->Name(), QStringLiteral("CFL"));
 }
 
+// A new item keeps its text while it holds the costs written to it, so that a
+// write-back of what the file holds leaves the file as it came (prices, taxes and the
+// funding source live in the action; a missing cost is 0 to every reader). A cost it
+// does not hold is set through its setter, which marks the file changed, and the item
+// is written anew; the costs it held stay as they were (a missing one stays missing).
+TEST_F(TransformationEditing, TheNewItemKeepsItsTextWhileItHoldsTheCosts) {
+    const rtl::Nullable<double> none;
+    struct Case {
+        const char* what;
+        bool typedForTheMeasure;  // UpdateCollectorItemCosts, else UpdateItemCosts
+        double material, labor, maintenance;
+        bool kept;
+        rtl::Nullable<double> maintenanceHeld;
+    };
+    const Case cases[] = {
+        {"the costs held, other prices", false, 9.5, 6, 0, true, none},
+        {"another material cost", false, 10, 6, 0, false, none},
+        {"a maintenance cost", false, 9.5, 6, 2, false, rtl::Nullable<double>(2)},
+        {"the costs held, typed for the measure", true, 9.5, 6, 0, true, none},
+        {"another labor cost typed for the measure", true, 9.5, 7, 0, false, none},
+    };
+    const QString original = ServerItemText();
+    Measure* m = NewMeasure(measures, QStringLiteral("m"));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        NewTransformation(*m, QStringLiteral("t%1").arg(i), QStringLiteral("exchange"), QStringLiteral("h"), {{kKitchen}})
+            ->actionV1->jsonObject = original;
+    Bind();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const QString id = QStringLiteral("t%1").arg(i);
+        app.isModified = false;
+        for (int round = 0; round < 2; ++round) {  // the second from the texts kept
+            if (c.typedForTheMeasure)
+                EXPECT_TRUE(engine.UpdateCollectorItemCosts(id, c.material, c.labor, QStringLiteral("m")));
+            else
+                engine.UpdateItemCosts(id, c.material, c.labor, c.maintenance, 0, 0, 80, 30, 1, 2, QStringLiteral("m"),
+                                       QStringLiteral("Utility"));
+        }
+        const TransformationActionV1& a = *Get(QStringLiteral("m"), id)->actionV1;
+        EXPECT_EQ(a.jsonObject == original, c.kept);
+        EXPECT_EQ(app.isModified, !c.kept);
+        const auto item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(a.jsonObject);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Name(), QStringLiteral("LED Tube"));
+        EXPECT_EQ(item->MaterialCost(), rtl::Nullable<double>(c.material));
+        EXPECT_EQ(item->LaborCost(), rtl::Nullable<double>(c.labor));
+        EXPECT_EQ(item->MaintenanceCostPerYear(), c.maintenanceHeld);
+    }
+}
+
 TEST_F(TransformationEditing, AnUnreadableItemIsLoggedOnEveryCostUpdate) {
     Measure* m = NewMeasure(measures, QStringLiteral("m"));
     for (const char* id : {"t", "u"})

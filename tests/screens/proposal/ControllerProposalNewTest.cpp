@@ -11,10 +11,13 @@
 #include "app/StyledButtons.h"
 #include "documents/DynamicUIConfiguration.h"
 #include "documents/MeasuresAndProposals.h"
+#include "documents/ProposalDocuments.h"
 #include "documents/ProposalResults.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
+#include "model/objectgraph/AreaItemTransport.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
@@ -387,6 +390,43 @@ TEST_F(Workspace, TheRefreshRunsTheCalculationHookOnEveryItemAndEveryNewItem) {
     Leave();
 }
 
+// A calculation hook that reports a property of a new item it set to the value the
+// item held leaves the item's text as the file holds it; one that changes the item
+// writes it back.
+TEST_F(Workspace, TheRefreshWritesANewItemBackOnlyWhenTheHookChangedIt) {
+    const struct {
+        const char* what;
+        FakeItemHooks::TReply reply;
+        bool kept;
+    } cases[] = {
+        {"reported at its value", {{}, {QStringLiteral("Name")}}, true},
+        {"changed", {{{QStringLiteral("Name"), meta::TValue(QStringLiteral("LED Lamp (rated)"))}}, {}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TIBF_File* file = SiteAssessment();
+        const auto newItemText = [&] {
+            TMeasuresEngine engine;
+            engine.SetFile(file);
+            return engine.GetTransformation(QStringLiteral("M-1"), QStringLiteral("T-LED"))->actionV1->jsonObject;
+        };
+        const QString stored = newItemText();
+        FakeItemHooks hooks;
+        hooks.SetReply(FakeItemHooks::THook::ProposalCalculation, c.reply);
+        app->SetItemHooks(&hooks);
+        struct Restore {
+            TKOApplication& app;
+            ~Restore() { app.SetItemHooks(nullptr); }
+        } restore{*app};
+        Enter(file);
+        Leave();
+        EXPECT_EQ(newItemText() == stored, c.kept);
+        const std::unique_ptr<TIBF_AreaItem> item = TDeSerializeStringToAreaItem::DeSerializeStringToAreaItem(newItemText());
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Name(), c.kept ? QStringLiteral("LED Lamp") : QStringLiteral("LED Lamp (rated)"));
+    }
+}
+
 // ---- the fake server's day: a measure recommended in the item list ----------------------------------
 
 // Measures recommended in the item list one after the other, the workspace entered
@@ -451,6 +491,62 @@ TEST_F(DayWorkspace, ARecommendedMeasureIsFiledAtTheFundingSourcesPricesWhenTheW
     ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
     EXPECT_EQ(StoredProposalsAndResults(), before);
     Leave();
+}
+
+// The new items' texts of a measures document, measure by measure.
+QStringList NewItemTexts(const QString& measures) {
+    QStringList texts;
+    const std::unique_ptr<TMeasures> document = ReadMeasuresDocument(measures);
+    for (const Measure* measure : document->items)
+        for (const TransformationV1* t : measure->transformations)
+            if (t->actionV1) texts << t->actionV1->jsonObject;
+    return texts;
+}
+
+// A visit that only looks writes nothing and stamps nothing: after the first visit
+// (the new items keep the texts the file came with) and the modified mark cleared, as an
+// upload clears it, a second and a third visit leave the mark, the date and the stage
+// history a synchronisation uploads by and the documents the workspace writes as they
+// were (read through a second object manager). A tap on a usage check mark still
+// stamps the file when it is left.
+TEST_F(DayWorkspace, VisitsThatChangeNothingStampNothingAndAnEditStampsTheFile) {
+    ASSERT_NO_FATAL_FAILURE(SynchroniseTheDay());
+    const StoredMarks arrived = StoredSiteAssessmentMarks();
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    Leave();
+    const QStringList arrivedItems = NewItemTexts(arrived.measures);
+    ASSERT_EQ(arrivedItems.size(), 2);  // the measure's and the proposal's copy
+    EXPECT_EQ(NewItemTexts(StoredSiteAssessmentMarks().measures), arrivedItems);
+    ASSERT_NO_FATAL_FAILURE(ClearModifiedMark());
+    const StoredMarks looked = StoredSiteAssessmentMarks();
+    ASSERT_FALSE(looked.modified);
+    for (int visit = 2; visit <= 3; ++visit) {
+        SCOPED_TRACE(visit);
+        ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+        Leave();
+        const StoredMarks now = StoredSiteAssessmentMarks();
+        EXPECT_FALSE(now.modified);
+        EXPECT_EQ(now.lastModifiedDate, looked.lastModifiedDate);
+        EXPECT_EQ(now.history, looked.history);
+        EXPECT_EQ(now.measures, looked.measures);
+        EXPECT_EQ(now.proposals, looked.proposals);
+        EXPECT_EQ(now.results, looked.results);
+    }
+
+    const QString start = rtl::DateTimeToIso(rtl::NowUtc());
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    const qsizetype row = Column(C::colPiProposedItem).indexOf(QStringLiteral("LED Tube 4ft 18W"));
+    ASSERT_GE(row, 0);
+    TapCell(C::colPiCheckbox, int(row));
+    Leave();
+    const QString end = rtl::DateTimeToIso(rtl::NowUtc());
+    const StoredMarks edited = StoredSiteAssessmentMarks();
+    EXPECT_TRUE(edited.modified);
+    EXPECT_GE(edited.lastModifiedDate, start);
+    EXPECT_LE(edited.lastModifiedDate, end);
+    EXPECT_NE(edited.history, looked.history);
+    EXPECT_NE(edited.measures, looked.measures);
+    EXPECT_NE(edited.proposals, looked.proposals);
 }
 
 }  // namespace

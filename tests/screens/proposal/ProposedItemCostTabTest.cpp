@@ -7,15 +7,18 @@
 #include "app/PresentationController.h"
 #include "app/StartupObject.h"
 #include "app/StyledButtons.h"
+#include "casefile/FileStates.h"
 #include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalResults.h"
 #include "engine/proposal/MeasuresEngine.h"
+#include "engine/proposal/ProposalProjections.h"
 #include "model/ClassMappings.h"
 #include "model/LocalDatabase.h"
 #include "model/ProjectFile.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/log/WorkerThread.h"
 #include "platform/orm/ObjectManager.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Form.h"
@@ -374,6 +377,50 @@ TEST_F(ItemTab, AFundingSourcePricesItsItemsTheIncentiveWaitsForApply) {
     EXPECT_EQ(View()->cbFundingSource->SelectedText(), QStringLiteral("Utility A"));
     EXPECT_EQ(Ctl().CellText(Col::colPiPriceMaterial, 0), QStringLiteral("$90.00"));
     Leave();
+}
+
+// Entering gives the rows not yet priced from the proposal's funding source its name
+// and, where its price list has the item, its prices; those go into the measures at
+// once only where they differ from what the measures hold, so a visit to an item
+// already at those prices writes nothing on entering.
+TEST_F(ItemTab, EnteringWritesTheFundingSourcesPricesOnlyWhereTheyDiffer) {
+    MakeProgram({{QStringLiteral("Utility A"), 25,
+                  {{QStringLiteral("LED Lamp"), 0, 50}, {QStringLiteral("EC Fan"), 250, 90}}}});
+    struct Case {
+        const char* transformation;
+        const char* item;
+        double priceMaterial, priceLabor;  // the price list's, held before entering or not
+        bool written;
+    };
+    const Case cases[] = {{"T-LED", "LED Lamp", 0, 50, false}, {"T-FAN", "EC Fan", 250, 90, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        std::vector<OptionSpec> options;
+        for (const OptionSpec& option : kTabOptions)
+            if (option.id == QLatin1String(c.transformation)) options.push_back(option);
+        TIBF_File* file = MakeFile(0, kTabAreas, options);
+        // A proposal that prices from the funding source; its measures do not name it yet.
+        WithEngine(file, [](TMeasuresEngine& engine) {
+            const QString id = engine.AddProposal(QStringLiteral("Proposal 1"), QString());
+            engine.UseAllFirstOptionsInProposal(id);
+            engine.GetProposal(id)->selectedFundingSourceName = QStringLiteral("Utility A");
+        });
+        // Its results stored, as the synchronisation screen stores them.
+        ASSERT_TRUE(StoreProposalResults(file));
+        app->SaveAnchor();
+        TKOFileState* state = GetFileState(file);
+        ASSERT_NE(state, nullptr);
+        state->SetIsModified(false);
+        const QString measures = file->FileMeasures().ValueOrDefault();
+        Enter(file);
+        EXPECT_EQ(Ctl().CellText(Col::colPiPriceMaterial, 0), rtl::Format(QStringLiteral("%m"), {c.priceMaterial}));
+        EXPECT_EQ(Ctl().CellText(Col::colPiPriceLabor, 0), rtl::Format(QStringLiteral("%m"), {c.priceLabor}));
+        EXPECT_EQ(file->FileMeasures().ValueOrDefault() != measures, c.written);
+        EXPECT_EQ(app->IsFileModified(file), c.written);
+        EXPECT_EQ(StoredValues(file, QString::fromLatin1(c.transformation)).priceMaterial, c.written ? c.priceMaterial : 0);
+        Leave();
+        EXPECT_EQ(StoredValues(file, QString::fromLatin1(c.transformation)).priceMaterial, c.priceMaterial);
+    }
 }
 
 TEST_F(ItemTab, TheCostDialogFromACellUngroupedAndByArea) {

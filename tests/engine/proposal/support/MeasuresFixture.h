@@ -41,6 +41,18 @@ inline QString ItemText(const QString& name, const QString& classIdentifier = QS
     return SerializeAreaItemToBase64(&item);
 }
 
+// A new item as the server writes it: only the members it holds (no maintenance
+// cost), in its own number forms, in one line of Base64.
+inline QString ServerItemText(const QString& name = QStringLiteral("LED Tube"), double labor = 6, double material = 9.5) {
+    return QString::fromLatin1(QStringLiteral(R"({"$typename":"IBF_AreaItem","$id":1,"$selfcontained":true,)"
+                                              R"("ID":"{0B5C6A7D-1E2F-4A3B-8C9D-0E1F2A3B4C5D}","Name":"%1","ClassIdentifier":"LED","MaterialCost":%2,"LaborCost":%3})")
+                                   .arg(name)
+                                   .arg(material)
+                                   .arg(labor)
+                                   .toUtf8()
+                                   .toBase64());
+}
+
 inline std::vector<QString> IDs(const std::vector<Measure*>& measures) {
     std::vector<QString> ids;
     for (const Measure* measure : measures) ids.push_back(measure->id);

@@ -6,6 +6,7 @@
 #include "app/PresentationController.h"
 #include "app/StartupObject.h"
 #include "app/StyledButtons.h"
+#include "casefile/FileStates.h"
 #include "controls/listview/ListView.h"
 #include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalResults.h"
@@ -13,6 +14,7 @@
 #include "model/ClassMappings.h"
 #include "model/LocalDatabase.h"
 #include "model/ProjectFile.h"
+#include "model/Settings.h"
 #include "model/objectgraph/AreaItemTransport.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/log/WorkerThread.h"
@@ -387,6 +389,35 @@ QStringList DayWorkspace::StoredProposalsAndResults() {
         if (!file) return QStringList();
         return QStringList{file->FileProposals().ValueOrDefault(), file->ProposalResults().ValueOrDefault()};
     });
+}
+
+StoredMarks DayWorkspace::StoredSiteAssessmentMarks() {
+    StoredMarks marks;
+    TLocalDatabase second;
+    const rtl::TGUID id = rtl::TGUID::FromString(fakeserver::DayFixture::SiteAssessmentID());
+    const TIBF_File* file = second.ObjectManager()->Find<TIBF_File>(id);
+    EXPECT_NE(file, nullptr);
+    if (!file) return marks;
+    marks.lastModifiedDate = rtl::DateTimeToIso(file->LastModifiedDate());
+    marks.history = file->History().ValueOrDefault();
+    marks.measures = file->FileMeasures().ValueOrDefault();
+    marks.proposals = file->FileProposals().ValueOrDefault();
+    marks.results = file->ProposalResults().ValueOrDefault();
+    // The file's first state row, as the application takes it.
+    for (const TKOSettings* settings : second.ObjectManager()->FindAll<TKOSettings>())
+        for (const TKOFileState* state : *settings->FileStates())
+            if (state && state->FileOid().HasValue() && state->FileOid().Value() == id) {
+                marks.modified = state->IsModified().ValueOrDefault(false);
+                return marks;
+            }
+    return marks;
+}
+
+void DayWorkspace::ClearModifiedMark() {
+    TKOFileState* state = GetFileState(SiteAssessment());
+    ASSERT_NE(state, nullptr);
+    state->SetIsModified(false);
+    SaveSettingsRow();
 }
 
 }  // namespace proposaltest

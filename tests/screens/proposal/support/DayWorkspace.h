@@ -29,6 +29,16 @@ class TabItem;
 namespace proposaltest {
 
 // The unit values of an item as one place holds them (-1 where none is found).
+// What a synchronisation uploads a file by, and the documents the workspace writes, as
+// stored.
+struct StoredMarks {
+    bool modified = false;      // the file state's modified mark
+    QString lastModifiedDate;   // the file's LastModifiedDate (ISO text)
+    QString history;            // the file's stage history
+    QString measures, proposals, results;
+    bool operator==(const StoredMarks&) const = default;
+};
+
 struct ItemFigures {
     double priceMaterial = -1;
     double priceLabor = -1;
@@ -102,6 +112,9 @@ protected:
     QString StoredFundingSource(const QString& proposalID);
     // The site assessment's stored proposals and results, as stored texts.
     QStringList StoredProposalsAndResults();
+    StoredMarks StoredSiteAssessmentMarks();
+    // Clears the site assessment's modified mark, as an upload does, and saves it.
+    void ClearModifiedMark();
 
     std::unique_ptr<fakeserver::DayFixture> day;
 };
