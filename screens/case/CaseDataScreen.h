@@ -25,6 +25,7 @@
 
 #include "app/ScreenRegistry.h"
 #include "app/ViewControllerBase.h"
+#include "casefile/FileChangeMark.h"
 #include "engine/expression/ScriptHost.h"
 #include "platform/rtl/Object.h"
 #include "platform/ui/Graphics.h"
@@ -180,8 +181,9 @@ private:
     // Remembers how the file stands before a pop-up opens or a step's button runs its
     // script; NoteChangesSinceMark notes a change since then, also one already saved:
     // a change the file's setters reported while it was current, or a new text in the
-    // two columns pop-ups write without a report (the configuration with the
-    // assessment date, the signable documents).
+    // columns pop-ups write without a report (the configuration with the assessment
+    // date, the history with the material list's lost materials, the signable
+    // documents).
     void MarkBeforeChanges();
     void NoteChangesSinceMark();
     // Stamps and saves the file now when it was changed here (before an upload).
@@ -196,13 +198,8 @@ private:
     std::unique_ptr<class JSONAuditScripts> programScripts;
     // The user changed the file on this screen since it was entered: leaving stamps it.
     bool fileChanged = false;
-    // How the file stood at the last MarkBeforeChanges (for `markedFile` only).
-    struct TChangeMark {
-        const TIBF_File* markedFile = nullptr;
-        uint64_t reportedChanges = 0;
-        QString configuration;
-        QString signableDocuments;
-    } changeMark;
+    // How the file stood at the last MarkBeforeChanges.
+    TFileChangeMark changeMark;
 };
 
 class TCaseData : public TScreenFrame {
