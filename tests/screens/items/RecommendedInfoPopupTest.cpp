@@ -415,6 +415,7 @@ TEST_F(RecommendedInfo, APlainTextNoteNamesNobodyAndIsWrittenBackOnlyWithTheNote
             Drain();
             ASSERT_EQ(grid->RowCount(), 2);
             EXPECT_EQ(grid->Cells(0, 1).left(app->GetUserFullname().size() + 2), app->GetUserFullname() + " (");
+            Screenshot(QStringLiteral("RecommendedInfoEarlierNote"));
         }
         TapDone();
         if (!add) {
