@@ -8,21 +8,15 @@
 // stage history, and the library's plain-text measure note names nobody.
 
 #include "app/ApplicationObject.h"
-#include "app/AreaItemLookup.h"
 #include "app/NavigationHeader.h"
 #include "app/PresentationController.h"
-#include "app/StartupObject.h"
 #include "app/StyledButtons.h"
-#include "casefile/AreaItemLookup.h"
 #include "casefile/FileStates.h"
 #include "controls/listview/ListView.h"
 #include "documents/HistoryDocuments.h"
 #include "documents/LocalNotesStore.h"
-#include "model/ClassMappings.h"
-#include "model/LocalDatabase.h"
 #include "model/ProjectFile.h"
 #include "platform/json/JsonParser.h"
-#include "platform/log/WorkerThread.h"
 #include "platform/orm/ObjectManager.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Edit.h"
@@ -110,56 +104,17 @@ protected:
         day.reset();
     }
 
-    // Runs a synchronisation job with the stages to its end.
-    void Synchronise(std::vector<TKVESyncStage> stages) {
-        auto* job = new TKVESyncThread(server->Address(), QString::fromLatin1(testsupport::FakeServer::UserName),
-                                       QString::fromLatin1(testsupport::FakeServer::Password), app.get());
-        bool done = false, completed = false;
-        QString error;
-        job->OnDone = [&](rtl::TObject* sender) {
-            auto* finished = static_cast<TKVESyncThread*>(sender);
-            completed = finished->Outcome() == TKVEJobOutcome::Completed && finished->Success();
-            error = finished->errorString;
-            done = true;
-            delete finished;
-        };
-        job->SetStages(std::move(stages));
-        job->Execute();
-        ASSERT_TRUE(Pump([&] { return done; }, 60000));
-        ASSERT_TRUE(Pump([] { return TWorkerThread::RunningCount() == 0; }, 10000));
-        ASSERT_TRUE(completed) << error.toStdString();
-    }
-
     // Signs in, brings the day's definitions, programs, catalogue and files as the
     // welcome screen's first synchronisation does, and starts on the project list.
     void SynchroniseTheDay() {
-        SignIn();
-        ASSERT_NO_FATAL_FAILURE(Synchronise({kvessConnect, kvessGetUser, kvessGetDefinitions, kvessGetPrograms,
-                                             kvessGetAreaItems, kvessGetFiles, kvessDisConnect}));
-        app->ResetAccountObjects();
-        app->Database()->ClearObjectManager();
-        app->StartupObject().ReloadSettings();
-        app->StartupObject().CheckAnchorObject();
-        ValueListClassMappings().Initialize(*app->ObjectManager());
-        AreaItemClassMappings().Initialize(*app->ObjectManager());
-        app->RefreshAnchor();
-        app->RehashFiles();
-        app->LoadProgramCaches();
+        QString error;
+        ASSERT_TRUE(SynchroniseFirstTime(&error)) << error.toStdString();
         Start();
-        auto* lookup = dynamic_cast<TCatalogueLookup*>(app->AreaItemLookup());
-        ASSERT_NE(lookup, nullptr);
-        lookup->Catalogue().Initialize();
-        ASSERT_TRUE(Pump([&] { return lookup->Catalogue().IsListAvailable() && !lookup->Catalogue().IsThreadRunning(); },
-                         20000));
+        ASSERT_TRUE(LoadUnpackedCatalogue());
         ASSERT_TRUE(Settle());
         ASSERT_EQ(Current(), TViewEnum::Home);
     }
 
-    TIBF_File* LocalFile(const QString& id) const {
-        for (TIBF_File* file : LocalFiles())
-            if (file->ID.ToString() == id) return file;
-        return nullptr;
-    }
 
     // ---- the screens ------------------------------------------------------------------------
 
@@ -413,7 +368,8 @@ TEST_P(DayStamps, WorkStampsTheFileOnLeavingAndALookStampsNothing) {
     EXPECT_EQ(IsFileModified(file), changed);
 
     // The upload sends what was stamped; a look sends nothing.
-    ASSERT_NO_FATAL_FAILURE(Synchronise({kvessConnect, kvessPostFiles, kvessDisConnect}));
+    QString error;
+    ASSERT_TRUE(Synchronise({kvessConnect, kvessPostFiles, kvessDisConnect}, &error)) << error.toStdString();
     if (!changed) {
         EXPECT_EQ(int(day->ReceivedFiles().size()), uploadsBefore);
         return;
