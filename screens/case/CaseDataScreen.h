@@ -16,9 +16,9 @@
 // Leaving saves the file; it stamps it (date, history, a new file in progress) only when
 // the user changed it here: a to-do added, edited, completed or deleted, the assessment
 // date or a utility changed, whatever a step's button or a pop-up opened here changed
-// (notes, photos, documents, items; saved by the pop-up itself or not). Merely looking
-// changes nothing. Before an upload from here the file is stamped for what was changed
-// so far, so the server receives it stamped. A pop-up lives in tempSubController from
+// (notes, photos, documents, items, the material list; saved by the pop-up itself or
+// not). Merely looking changes nothing. Before an upload from here the file is stamped
+// for what was changed so far, so the server receives it stamped. A pop-up lives in tempSubController from
 // its opening to the deferred-close tick after it closes (100 ms on the timer service),
 // when it is freed and the list evaluated and refilled; after the upload pop-up the
 // screen is entered again, or the project list presented when the file is gone.
