@@ -89,13 +89,41 @@ std::unique_ptr<JSONNotes> JSONNotes::FromJSONString(const QString& text) {
         document.reset();
     }
     if (document && document->IsObject()) return json::JsonToObject<JSONNotes>(*document);
-    // Plain text kept in the column before notes were stored as JSON.
+    // Plain text kept in the column before notes were stored as JSON: one note that
+    // nobody known wrote, at a time not known (the signed-in user reading it now wrote
+    // none of it).
     auto notes = std::make_unique<JSONNotes>();
-    notes->AddNote(text);
+    auto note = std::make_unique<JSONNote>();
+    note->id = rtl::TGUID::NewGuid().ToString();
+    note->text = text;
+    note->text.replace(QChar(0x0022), QChar(0x2033));
+    notes->Notes.Add(note.release());
     return notes;
 }
 
-QString JSONNotes::ToJSONString() const { return json::ObjectToJsonString(this); }
+QString JSONNotes::ToJSONString(rtl::TDateTime undatedNotesTime) const {
+    bool undated = false;
+    for (const JSONNote* note : Notes) undated = undated || (note && note->lastChangedDateTime == 0);
+    if (!undated) return json::ObjectToJsonString(this);
+    // A copy carries the time the undated notes are written with; the list itself
+    // keeps them undated, so that every writing gives them the same time.
+    const rtl::TDateTime time = undatedNotesTime != 0 ? undatedNotesTime : rtl::LocalToUtc(rtl::Now());
+    JSONNotes written;
+    for (const JSONNote* note : Notes) {
+        if (!note) {
+            written.Notes.Add(nullptr);
+            continue;
+        }
+        auto copy = std::make_unique<JSONNote>();
+        copy->id = note->id;
+        copy->text = note->text;
+        copy->lastChangedDateTime = note->lastChangedDateTime != 0 ? note->lastChangedDateTime : time;
+        copy->userID = note->userID;
+        copy->userName = note->userName;
+        written.Notes.Add(copy.release());
+    }
+    return json::ObjectToJsonString(&written);
+}
 
 JSONNote* JSONNotes::AddNote(const QString& text) {
     QString replaced = text;

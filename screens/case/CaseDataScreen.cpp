@@ -510,24 +510,11 @@ void TControllerCaseData::NoteUnsavedChanges() {
             }
 }
 
-void TControllerCaseData::MarkBeforeChanges() {
-    const TIBF_File* file = application.CurrentFile();
-    changeMark = TChangeMark();
-    if (!file) return;
-    changeMark.markedFile = file;
-    changeMark.reportedChanges = ReportedChangeCount(file);
-    changeMark.configuration = file->Configuration().ValueOrDefault(QString());
-    changeMark.signableDocuments = file->SignableDocuments().ValueOrDefault(QString());
-}
+void TControllerCaseData::MarkBeforeChanges() { changeMark.Take(application.CurrentFile()); }
 
 void TControllerCaseData::NoteChangesSinceMark() {
-    const TIBF_File* file = application.CurrentFile();
-    if (!file || file != changeMark.markedFile) return;
-    if (ReportedChangeCount(file) != changeMark.reportedChanges ||
-        file->Configuration().ValueOrDefault(QString()) != changeMark.configuration ||
-        file->SignableDocuments().ValueOrDefault(QString()) != changeMark.signableDocuments)
-        fileChanged = true;
-    changeMark = TChangeMark();
+    if (changeMark.ChangedSince(application.CurrentFile())) fileChanged = true;
+    changeMark.Clear();
 }
 
 void TControllerCaseData::StampChanges() {
@@ -543,7 +530,7 @@ void TControllerCaseData::StampChanges() {
 void TControllerCaseData::AfterLeaveView() {
     TViewControllerBaseImpl::AfterLeaveView();
     fileChanged = false;
-    changeMark = TChangeMark();
+    changeMark.Clear();
     configItem = nullptr;
     fileConfigItems.reset();
     auditStepSortObjects.reset();

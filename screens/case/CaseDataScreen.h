@@ -16,15 +16,16 @@
 // Leaving saves the file; it stamps it (date, history, a new file in progress) only when
 // the user changed it here: a to-do added, edited, completed or deleted, the assessment
 // date or a utility changed, whatever a step's button or a pop-up opened here changed
-// (notes, photos, documents, items; saved by the pop-up itself or not). Merely looking
-// changes nothing. Before an upload from here the file is stamped for what was changed
-// so far, so the server receives it stamped. A pop-up lives in tempSubController from
+// (notes, photos, documents, items, the material list; saved by the pop-up itself or
+// not). Merely looking changes nothing. Before an upload from here the file is stamped
+// for what was changed so far, so the server receives it stamped. A pop-up lives in tempSubController from
 // its opening to the deferred-close tick after it closes (100 ms on the timer service),
 // when it is freed and the list evaluated and refilled; after the upload pop-up the
 // screen is entered again, or the project list presented when the file is gone.
 
 #include "app/ScreenRegistry.h"
 #include "app/ViewControllerBase.h"
+#include "casefile/FileChangeMark.h"
 #include "engine/expression/ScriptHost.h"
 #include "platform/rtl/Object.h"
 #include "platform/ui/Graphics.h"
@@ -180,8 +181,9 @@ private:
     // Remembers how the file stands before a pop-up opens or a step's button runs its
     // script; NoteChangesSinceMark notes a change since then, also one already saved:
     // a change the file's setters reported while it was current, or a new text in the
-    // two columns pop-ups write without a report (the configuration with the
-    // assessment date, the signable documents).
+    // columns pop-ups write without a report (the configuration with the assessment
+    // date, the history with the material list's lost materials, the signable
+    // documents).
     void MarkBeforeChanges();
     void NoteChangesSinceMark();
     // Stamps and saves the file now when it was changed here (before an upload).
@@ -196,13 +198,8 @@ private:
     std::unique_ptr<class JSONAuditScripts> programScripts;
     // The user changed the file on this screen since it was entered: leaving stamps it.
     bool fileChanged = false;
-    // How the file stood at the last MarkBeforeChanges (for `markedFile` only).
-    struct TChangeMark {
-        const TIBF_File* markedFile = nullptr;
-        uint64_t reportedChanges = 0;
-        QString configuration;
-        QString signableDocuments;
-    } changeMark;
+    // How the file stood at the last MarkBeforeChanges.
+    TFileChangeMark changeMark;
 };
 
 class TCaseData : public TScreenFrame {

@@ -14,4 +14,6 @@ QString LocalDateText(const QString& format, rtl::TDateTime utc) {
     return rtl::FormatDateTime(format, rtl::UtcToLocal(utc));
 }
 
+QString UnsignedNoteHeading(const QString& when) { return when.isEmpty() ? QStringLiteral("Earlier note") : when; }
+
 }  // namespace frames

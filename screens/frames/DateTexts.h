@@ -13,4 +13,9 @@ QString DateText(const QString& format, rtl::TDateTime value);
 // A stored UTC time in the format on the device's clock; empty for the empty date.
 QString LocalDateText(const QString& format, rtl::TDateTime utc);
 
+// The heading of a note without an author (a note kept as plain text from before notes
+// carried their author): its time as shown, or "Earlier note" when it has none. Such a
+// note names nobody, neither "by ..." nor "(...)".
+QString UnsignedNoteHeading(const QString& when);
+
 }  // namespace frames

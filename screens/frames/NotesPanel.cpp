@@ -222,7 +222,7 @@ void TNotesPanelController::WireGrids() {
     };
 }
 
-void TNotesPanelController::Enter(TNotesPanelKind newKind, const QString& notesText) {
+void TNotesPanelController::Enter(TNotesPanelKind newKind, const QString& notesText, rtl::TDateTime earlierNotesTime) {
     kind = newKind;
     settings = TNotesPanelSettings::Of(kind);
     panel.ApplyKind(kind);
@@ -246,6 +246,11 @@ void TNotesPanelController::Enter(TNotesPanelKind newKind, const QString& notesT
         LogMessage(ltExcept, QStringLiteral("Notes panel: the saved notes cannot be read, they are left as stored: %1")
                                  .arg(rtl::MessageOf(e)));
     }
+    // Fixed for the visit, so that a list nobody changed writes as it was read.
+    savedNotesTime = rtl::LocalToUtc(rtl::Now());
+    notesTime = earlierNotesTime != 0 ? earlierNotesTime : savedNotesTime;
+    enteredNotes = notes ? notes->ToJSONString(notesTime) : QString();
+    enteredSavedNotes = localnotes ? localnotes->ToJSONString(savedNotesTime) : QString();
     EnableNoteButtons();
     RefreshNotesGrid();
     ResizeNoteColumns();
@@ -272,12 +277,16 @@ void TNotesPanelController::Leave() {
 
 std::optional<QString> TNotesPanelController::NotesText() const {
     if (!notes) return std::nullopt;
-    return notes->ToJSONString();
+    QString text = notes->ToJSONString(notesTime);
+    if (text == enteredNotes) return std::nullopt;
+    return text;
 }
 
 std::optional<QString> TNotesPanelController::SavedNotesText() const {
     if (!localnotes) return std::nullopt;
-    return localnotes->ToJSONString();
+    QString text = localnotes->ToJSONString(savedNotesTime);
+    if (text == enteredSavedNotes) return std::nullopt;
+    return text;
 }
 
 // ---- the grids ----------------------------------------------------------------------------------
@@ -296,8 +305,10 @@ void TNotesPanelController::RefreshNotesGrid() {
         const JSONNote* note = notes->Notes[count - row - 1];
         if (!note) continue;  // a null element of a stored list
         const QString when = frames::LocalDateText(settings.dateFormat, note->lastChangedDateTime);
-        grid.SetCells(0, row, (when.isEmpty() ? QString() : when + u' ') + QStringLiteral("(") + note->userName +
-                                  QStringLiteral(")"));
+        grid.SetCells(0, row,
+                      note->userName.isEmpty()
+                          ? frames::UnsignedNoteHeading(when)
+                          : (when.isEmpty() ? QString() : when + u' ') + QStringLiteral("(") + note->userName + u')');
         grid.SetCells(1, row, note->text);
         grid.SetCells(2, row, QStringLiteral("1"));
         grid.SetCells(3, row, QStringLiteral("0"));
@@ -423,7 +434,8 @@ void TNotesPanelController::DoSaveLastNote() {
     }
     localnotes->AddNote(notes->Notes.Last()->text);
     RefreshSavedNotesGrid();
-    SetSavedNotesColumn(*settingsRow, kind, localnotes->ToJSONString());
+    enteredSavedNotes = localnotes->ToJSONString(savedNotesTime);
+    SetSavedNotesColumn(*settingsRow, kind, enteredSavedNotes);
     if (orm::TObjectManager* manager = application->ObjectManager()) {
         manager->SaveOrUpdate(settingsRow);
         manager->Flush();

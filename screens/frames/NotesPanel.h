@@ -10,9 +10,14 @@
 // the record's notes column to Enter when it is entered (the saved notes come from the
 // settings row column of the panel's kind) and, when it is left, calls Leave and
 // stores NotesText and SavedNotesText, each only when it has a value: a list that did
-// not read (it is logged, its grid stays empty and the panel does not change it) is
-// never written back. Keeping the newest note as a saved note stores the saved notes
-// in the settings row at once.
+// not read (it is logged, its grid stays empty and the panel does not change it), and
+// a list the user did not change here, is never written back. Keeping the newest note
+// as a saved note stores the saved notes in the settings row at once.
+//
+// A column that holds plain text (from before notes named their author) reads as one
+// note without author and time; the grid shows it as "Earlier note". Written back
+// after a change, it is a note without author dated with the time Enter was given
+// (the file's modification date before the visit: the latest it can be from).
 //
 // Embedding:
 //     // frame constructor
@@ -20,10 +25,12 @@
 //     NotesPanel->SetParent(scrollContent);       // aligned Top, its height set
 //     // controller
 //     notesPanel = std::make_unique<TNotesPanelController>(*view.NotesPanel);
-//     BeforeEnterView: notesPanel->Enter(kind, building->Notes().ValueOrDefault(QString()));
+//     BeforeEnterView: notesPanel->Enter(kind, building->Notes().ValueOrDefault(QString()),
+//                                        file->LastModifiedDate());
 //     BeforeLeaveView: notesPanel->Leave();
 //                      if (auto text = notesPanel->NotesText()) building->SetNotes(*text); ...
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Nullable.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Shapes.h"
@@ -121,11 +128,12 @@ public:
 
     // The owning screen is entered: the saved notes hidden, the record's notes read
     // from `notesText` and the kind's saved notes from the settings row, the grid filled.
-    void Enter(TNotesPanelKind kind, const QString& notesText);
+    // `earlierNotesTime` is the time a note without one (a plain text) is written with.
+    void Enter(TNotesPanelKind kind, const QString& notesText, rtl::TDateTime earlierNotesTime);
     // The owning screen is left: an open note dialog is cancelled, and in a later turn
     // the grids let go of their rows and cell taps.
     void Leave();
-    // What to store, none when the list was not read.
+    // What to store, none when the list was not read or is as it was read.
     std::optional<QString> NotesText() const;
     std::optional<QString> SavedNotesText() const;
 
@@ -161,6 +169,11 @@ private:
     void EnableNoteButtons();
 
     TNotesPanelKind kind = TNotesPanelKind::BuildingInfo;
+    // The times notes without one are written with, and the lists as Enter read them.
+    rtl::TDateTime notesTime = 0;
+    rtl::TDateTime savedNotesTime = 0;
+    QString enteredNotes;
+    QString enteredSavedNotes;
     TNotesPanelSettings settings;
     TNotesPanel& panel;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

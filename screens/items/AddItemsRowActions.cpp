@@ -211,6 +211,7 @@ void TControllerListViewDisplay::DoAddItemsInAreaButtonClick(TKOListViewItem* it
                 target->installationDateTime = rtl::DateTimeToIso(rtl::NowUtc());
             }
             application.MarkCurrentFileAsChanged();
+            NoteFileChanged();
             if (UseInstallationTimeRecords) {
                 auto popup = std::make_unique<TSubControllerInstallerTimes>();
                 popup->dto->currentFile = file;
@@ -219,7 +220,7 @@ void TControllerListViewDisplay::DoAddItemsInAreaButtonClick(TKOListViewItem* it
                 popup->dto->target = target;
                 popup->dto->name = row.name;
                 popup->dto->measureEngine = measureEngine.get();
-                popup->SetOnClose([this](rtl::TObject*) { ReleasePopupDeferred(); });
+                popup->SetOnClose([this](rtl::TObject* sender) { DoInstallerTimesClose(sender); });
                 TSubController* shown = popup.get();
                 tempSubControllerUsesARC = std::move(popup);
                 shown->Present(&view);
@@ -248,7 +249,7 @@ void TControllerListViewDisplay::DoAddItemsInAreaButtonClick(TKOListViewItem* it
                 popup->dto->currentFile = file;
                 popup->dto->currentAreaItem = link->areaItem;
                 popup->dto->measureEngine = measureEngine.get();
-                popup->SetOnClose([this](rtl::TObject*) { ReleasePopupDeferred(); });
+                popup->SetOnClose([this](rtl::TObject* sender) { DoInstallerTimesClose(sender); });
                 TSubController* shown = popup.get();
                 tempSubControllerUsesARC = std::move(popup);
                 shown->Present(&view);
@@ -398,6 +399,7 @@ void TControllerListViewDisplay::DoExistingItemCountDone() {
         item->SetItemCount(newCount);
         if (newCount != oldCount) {
             application.UpdateAreaItemHistoryPropertyChanges(item);
+            NoteItemHistoryWritten(item);
             RowActionFollowCount(*measureEngine, *row->itemLink, oldCount, newCount);
         }
     }
@@ -463,6 +465,7 @@ void TControllerListViewDisplay::SetAreaItemStageCheckState(TIBF_AreaItem* item,
     RowItemState mapped{};
     if (file && RowActionStageState(file->FileType(), state, mapped)) stage->state = mapped;
     item->SetHistory(JSONModel_AreaItemHistoryItems::ToString(history.get()));
+    NoteItemHistoryWritten(item);
 }
 
 void TControllerListViewDisplay::SetAreaItemStageDate(TIBF_AreaItem* item, rtl::TDateTime when) {
@@ -471,6 +474,7 @@ void TControllerListViewDisplay::SetAreaItemStageDate(TIBF_AreaItem* item, rtl::
     if (!history) return;
     history->GetEnsuredStage(application.GetLastFileStageID())->lastChanged = RowActionHistoryTime(when);
     item->SetHistory(JSONModel_AreaItemHistoryItems::ToString(history.get()));
+    NoteItemHistoryWritten(item);
 }
 
 rtl::TDateTime TControllerListViewDisplay::GetAreaItemStageDate(const TIBF_AreaItem* item) const {

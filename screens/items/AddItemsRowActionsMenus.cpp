@@ -378,6 +378,14 @@ void TControllerListViewDisplay::DoInspectionStateClose(rtl::TObject*) {
     ReleasePopupDeferred();
 }
 
+void TControllerListViewDisplay::DoInstallerTimesClose(rtl::TObject* sender) {
+    if (const auto* popup = dynamic_cast<const TSubControllerInstallerTimes*>(sender); popup && popup->Stored()) {
+        if (popup->Mode() == TSubControllerInstallerTimes::TMode::Item) NoteItemHistoryWritten(popup->dto->currentAreaItem);
+        else NoteFileChanged();
+    }
+    ReleasePopupDeferred();
+}
+
 void TControllerListViewDisplay::DoControlledItemsExisting() {
     const TFlattenedAreaItemsAndOptions* row = RowActionSelected(*this);
     if (!row || !addItemModeData.currentArea || !row->itemLink->areaItem) return;
@@ -387,6 +395,7 @@ void TControllerListViewDisplay::DoControlledItemsExisting() {
     popup->SetOnClose([this](rtl::TObject* sender) { DoControlledItemsClose(sender); });
     TSubController* shown = popup.get();
     tempSubControllerUsesARC = std::move(popup);
+    WatchControlItem(row->itemLink->areaItem);
     shown->Present(&view);
 }
 
@@ -422,6 +431,7 @@ void TControllerListViewDisplay::DoControlledItemsRecommended() {
 }
 
 void TControllerListViewDisplay::DoControlledItemsClose(rtl::TObject*) {
+    NoteWatchedControlItem();
     // The row menu the pop-up was opened from goes with it.
     deferredMenuCloseTimer->SetEnabled(true);
     ReleasePopupDeferred();

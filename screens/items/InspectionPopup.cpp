@@ -189,6 +189,7 @@ void TSubControllerInspectionState::FillView() {
         notes = JSONNotes::FromJSONString(dto->trans->actionV1->note);
         if (!notes) notes = std::make_unique<JSONNotes>();
     }
+    earlierNotesTime = file ? file->LastModifiedDate() : 0;
     ShowNotes();
 
     frame.btnDone->OnClick = [this](rtl::TObject*) { Done(); };
@@ -201,8 +202,9 @@ void TSubControllerInspectionState::ShowNotes() {
     for (int i = notes->Notes.Count() - 1; i >= 0; --i) {
         const JSONNote* note = notes->Notes[i];
         if (frames::NullEntry(note, QStringLiteral("Inspection state: notes of the transformation"))) continue;
-        lines << QStringLiteral("%1 by %2:").arg(frames::LocalDateText(QStringLiteral("c"), note->lastChangedDateTime),
-                                                 note->userName);
+        const QString when = frames::LocalDateText(QStringLiteral("c"), note->lastChangedDateTime);
+        lines << (note->userName.isEmpty() ? frames::UnsignedNoteHeading(when) + u':'
+                                           : QStringLiteral("%1 by %2:").arg(when, note->userName));
         lines << note->text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     }
     ui::Memo& memo = *Frame()->memNote;
@@ -251,8 +253,8 @@ void TSubControllerInspectionState::Done() {
     TransformationV1* trans = dto->trans;
     const int selected = frame.lbStates->Enabled() ? frame.lbStates->ItemIndex() : -1;
     const bool writeState = trans && trans->actionV1 && dto->target && selected >= 0;
-    const bool writeNotes = trans && trans->actionV1 && (writeState || notesAdded);
-    if (writeNotes) trans->actionV1->note = notes->ToJSONString();
+    const bool writeNotes = trans && trans->actionV1 && notesAdded;
+    if (writeNotes) trans->actionV1->note = notes->ToJSONString(earlierNotesTime);
     if (writeState) {
         const QString state = frame.lbStates->ItemByIndex(selected)->GetText();
         const QString date = rtl::DateTimeToIso(rtl::NowUtc());
@@ -266,7 +268,7 @@ void TSubControllerInspectionState::Done() {
     }
     // The engine stays until the pop-up goes: the DTO's transformation and target
     // live in it, and the opener may read them in OnClose.
-    if (measureEngine && writeNotes) measureEngine->UpdateFile();
+    if (measureEngine && (writeNotes || writeState)) measureEngine->UpdateFile();
     Close();
 }
 

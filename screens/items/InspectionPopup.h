@@ -4,16 +4,20 @@
 // in the file's global script properties ("TAVO_LV_CheckboxList", one per line, with
 // an empty entry on top; the label "TAVO_LV_CheckboxLabel", else "Inspection"), and
 // the inspection notes of the measure's transformation (newest first, with time and
-// author), which are shared by all its areas. The pop-up pattern of
+// author; a note kept as plain text from before names nobody), which are shared by
+// all its areas. The pop-up pattern of
 // screens/frames/SubController.h, frame at 0.9; Cancel and the grey layer drop
 // everything, notes added meanwhile included.
 //
 // Done keeps a note still being written (as the note button would; the placeholder
 // "New Note" left untouched is no note), then writes:
-// - the notes into the transformation's action (note) whenever notes were added,
-//   also when the state list offers nothing to select;
+// - the notes into the transformation's action (note) only when notes were added,
+//   also when the state list offers nothing to select: a note text nobody changed
+//   stays as stored (a plain text too). A plain-text note is then written as a note
+//   without author, at the file's modification date when the pop-up opened (the
+//   latest it can be from);
 // - with an entry selected, the state and its date into the area's target (the date
-//   the current UTC time as ISO 8601 text with milliseconds and "Z"), and the notes.
+//   the current UTC time as ISO 8601 text with milliseconds and "Z").
 // In the self-sustained mode (the case screens) the pop-up binds its own measures
 // engine to the current file, finds the transformation and target by their ids and
 // writes the measures back into the file; otherwise the opener's transformation and
@@ -25,6 +29,7 @@
 // at all (self-sustained ids that match nothing, and none from the opener) writes
 // nothing.
 
+#include "platform/rtl/DateTime.h"
 #include "screens/frames/SubController.h"
 
 #include <QString>
@@ -104,6 +109,8 @@ private:
     void SaveTypedNote();
 
     std::unique_ptr<JSONNotes> notes;
+    // The time a note without one (a plain text) is written with.
+    rtl::TDateTime earlierNotesTime = 0;
     std::unique_ptr<TMeasuresEngine> measureEngine;
     bool writingNote = false;
     bool notesAdded = false;

@@ -189,7 +189,10 @@ void TSubControllerInstallerTimes::FillView() {
     if (!fileConfigItems) fileConfigItems = std::make_unique<JSONModel_FileConfigItems>();
     configItem = fileConfigItems->GetEnsuredStage(fileConfigItems->GetLastStageID());
 
-    if (dto->isTransformation && dto->target) {
+    const int kind = file ? int(file->FileType()) : -1;
+    IsTransformationFile = kind == 0 || kind == 2 || kind == 5 || kind == 7;
+    const bool forced = dto->isTransformation && IsTransformationFile && configItem->isForceInstallerMode;
+    if (dto->target && (forced || (dto->isTransformation && !dto->currentAreaItem))) {
         mode = TMode::Target;
         timeRecords = CopiesOf(dto->target->timeRecords);
     } else if (dto->currentAreaItem) {
@@ -198,6 +201,16 @@ void TSubControllerInstallerTimes::FillView() {
         if (!aiHistory) aiHistory = std::make_unique<JSONModel_AreaItemHistoryItems>();
         aiStage = aiHistory->GetEnsuredStage(application ? application->GetLastFileStageID() : 0);
         timeRecords = CopiesOf(aiStage->timeRecords);
+        // Records an earlier build kept on the target of the item's replacement are
+        // shown with the item's and move into its history at Done.
+        if (dto->isTransformation && dto->target) {
+            for (std::unique_ptr<JSONModel_TimeRecord>& record : CopiesOf(dto->target->timeRecords)) {
+                bool held = false;
+                for (const auto& own : timeRecords) held = held || own->id == record->id;
+                if (!held) timeRecords.push_back(std::move(record));
+            }
+            movesTargetRecords = !dto->target->timeRecords.IsEmpty();
+        }
     }
 
     const QString caption = dto->isTransformation || !dto->currentAreaItem ? dto->name : dto->currentAreaItem->Name();
@@ -384,7 +397,10 @@ void TSubControllerInstallerTimes::Done() {
     } else {
         StoreRecords(aiStage->timeRecords, timeRecords);
         dto->currentAreaItem->SetHistory(JSONModel_AreaItemHistoryItems::ToString(aiHistory.get()));
+        // The target's records are the item's now.
+        if (movesTargetRecords) dto->target->timeRecords.Clear();
     }
+    stored = true;
     // The measures the engine holds (the target's records, the row's tick) reach the
     // file with this save, not only when the item list is left.
     TMeasuresEngine* engine = dto->measureEngine;

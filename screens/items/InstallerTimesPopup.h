@@ -7,14 +7,20 @@
 // screens/frames/SubController.h, frame at 0.9.
 //
 // Where the records live:
-// - target mode, when the DTO gives a transformation's target (isTransformation and
-//   target): the target's timeRecords; with the measures engine that holds the
-//   target, Done writes the measures into the file before it saves, so the records
-//   (and whatever else the engine holds, the row's tick) are stored at once;
-// - item mode, when it gives an area item: the item's history at the file's current
-//   stage;
-// - with neither, a line under the title says there is nothing to record times for,
-//   and Done writes nothing.
+// - target mode: the timeRecords of the transformation's target the DTO gives, when
+//   the row is a transformation's (isTransformation), the file a transformation file
+//   (kinds 0, 2, 5 and 7) and its last configuration stage forces installer mode;
+//   with the measures engine that holds the target, Done writes the measures into the
+//   file before it saves, so the records (and whatever else the engine holds, the
+//   row's tick) are stored at once;
+// - item mode, otherwise, when the DTO gives an area item (the existing item a
+//   measure replaces included): the item's history at the file's current stage.
+//   Records an earlier build kept on the target of such a row are shown too and move
+//   into the item's history at Done (the target's list is emptied), so none is lost;
+// - target mode as the fallback for a transformation's row without an area item (an
+//   added item has no history to hold them);
+// - with none of these, a line under the title says there is nothing to record times
+//   for, and Done writes nothing.
 // The pop-up works on a copy of the records: nothing reaches the target or the
 // history before Done has read every row. Done rewrites (and dates now) only the
 // records added or edited in the editor whose grid texts differ from their values;
@@ -96,6 +102,8 @@ public:
 
     TSubViewInstallerTimes* Frame() const { return static_cast<TSubViewInstallerTimes*>(view); }
     TMode Mode() const { return mode; }
+    // Done stored the records (into the item's history or the target).
+    bool Stored() const { return stored; }
     // The working records, in grid order.
     const std::vector<std::unique_ptr<JSONModel_TimeRecord>>& Records() const { return timeRecords; }
     // The name shown for an installer id (the signed-in user, an installer of the
@@ -116,6 +124,10 @@ private:
     JSONModel_InstallerIDs* installerIDs = nullptr;
     std::vector<std::unique_ptr<JSONModel_TimeRecord>> timeRecords;
     bool IsCallbackFileNoTransformations = false;
+    bool IsTransformationFile = false;
+    // Item mode took over records an earlier build kept on the target.
+    bool movesTargetRecords = false;
+    bool stored = false;
     std::unique_ptr<JSONModel_FileConfigItems> fileConfigItems;
     JSONModel_FileConfigItem* configItem = nullptr;
     std::unique_ptr<JSONModel_AreaItemHistoryItems> aiHistory;

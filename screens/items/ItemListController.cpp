@@ -16,6 +16,8 @@
 #include "controls/listview/ListViewSetups.h"
 #include "documents/DynamicUIConfiguration.h"
 #include "documents/HistoryDocuments.h"
+#include "documents/MeasuresAndProposals.h"
+#include "documents/ProposalDocuments.h"
 #include "engine/proposal/FundingSources.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/ReplacementOptions.h"
@@ -36,6 +38,7 @@
 #include "screens/frames/SubController.h"
 #include "screens/items/ItemListView.h"
 
+#include <algorithm>
 #include <utility>
 
 using listview::TGenericListViewSetup;
@@ -236,6 +239,9 @@ void TControllerListViewDisplay::ReadUISwitches() {
 
 void TControllerListViewDisplay::BeforeEnterView() {
     TViewControllerBaseImpl::BeforeEnterView();
+    fileChanged = false;
+    historyWrittenItems.clear();
+    visitMark.Take(application.CurrentFile());
     ReadUISwitches();
 
     ShowClientInHeader(*view.NavigationHeader1);
@@ -440,6 +446,8 @@ void TControllerListViewDisplay::LayoutForFileKind() {
 void TControllerListViewDisplay::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
     TIBF_File* file = application.CurrentFile();
+    // What pop-ups saved themselves counts before the measures are written back.
+    if (visitMark.ChangedSince(file)) fileChanged = true;
     if (measureEngine && measureEngine->FileRef()) {
         // Proposal clones follow the measures edited here.
         if (Proposals* proposals = measureEngine->GetProposals()) {
@@ -448,13 +456,85 @@ void TControllerListViewDisplay::BeforeLeaveView() {
                 if (proposal) ids.push_back(proposal->id);
             for (const QString& id : ids) measureEngine->EqualizeProposalMeasures(id);
         }
-        measureEngine->UpdateFile();
+        // Documents whose content is what the file holds stay in the text they are
+        // stored in: a visit that changed nothing writes and stamps nothing.
+        if (EngineDocumentsDifferFromStored()) measureEngine->UpdateFile();
     }
     if (file) {
-        application.UpdateHash(file, false, true);
+        StampVisit(file);
         application.SaveAnchor();
     }
     CloseItemCountDialogDeferred();
+}
+
+bool TControllerListViewDisplay::EngineDocumentsDifferFromStored() const {
+    const TIBF_File* file = measureEngine ? measureEngine->FileRef() : nullptr;
+    if (!file) return false;
+    try {
+        // The stored texts read as the engine reads them (defaults supplied) and
+        // written as it writes them.
+        const std::unique_ptr<TMeasures> measures = ReadMeasuresDocument(file->FileMeasures());
+        for (Measure* measure : measures->items)
+            if (measure) measure->SupplyDefaultHandling();
+        if (WriteMeasuresDocument(measures.get()) != WriteMeasuresDocument(measureEngine->GetMeasures())) return true;
+        const std::unique_ptr<Proposals> proposals = ReadProposalsDocument(file->FileProposals());
+        return WriteProposalsDocument(proposals.get()) != WriteProposalsDocument(measureEngine->GetProposals());
+    } catch (const std::exception&) {
+        // A stored text that does not read: the engine decides what it writes.
+        return true;
+    }
+}
+
+void TControllerListViewDisplay::StampVisit(TIBF_File* file) {
+    if (!historyWrittenItems.empty()) {
+        std::vector<TIBF_AreaItem*> stamped;
+        for (TIBF_Area* area : *file->Areas()) {
+            if (!area) continue;
+            for (TIBF_AreaItem* item : *area->AreaItems())
+                if (item && std::find(historyWrittenItems.begin(), historyWrittenItems.end(), item) !=
+                                historyWrittenItems.end())
+                    stamped.push_back(item);
+        }
+        for (TIBF_AreaItem* item : stamped) application.UpdateHash(item, true, true);
+    }
+    application.UpdateHash(file, fileChanged, true);
+}
+
+void TControllerListViewDisplay::NoteItemHistoryWritten(const TIBF_AreaItem* item) {
+    if (!item) return;
+    fileChanged = true;
+    if (std::find(historyWrittenItems.begin(), historyWrittenItems.end(), item) == historyWrittenItems.end())
+        historyWrittenItems.push_back(item);
+}
+
+namespace {
+
+// What the controlled-items pop-up of an existing control stores: its links and its
+// history.
+QString ControlItemState(const TIBF_AreaItem& item) {
+    QString state = item.History().ValueOrDefault(QString());
+    if (const meta::TList<TIBF_ControlAreaItem*>* links = item.ControlledItems())
+        for (const TIBF_ControlAreaItem* link : *links)
+            if (link)
+                state += QStringLiteral("\n%1 %2").arg(link->AreaItemLinkID().ToString(),
+                                                       link->ControlledCount().HasValue()
+                                                           ? QString::number(link->ControlledCount().Value())
+                                                           : QStringLiteral("-"));
+    return state;
+}
+
+}  // namespace
+
+void TControllerListViewDisplay::WatchControlItem(const TIBF_AreaItem* item) {
+    watchedControlItem = item;
+    watchedControlState = item ? ControlItemState(*item) : QString();
+}
+
+void TControllerListViewDisplay::NoteWatchedControlItem() {
+    if (watchedControlItem && ControlItemState(*watchedControlItem) != watchedControlState)
+        NoteItemHistoryWritten(watchedControlItem);
+    watchedControlItem = nullptr;
+    watchedControlState.clear();
 }
 
 void TControllerListViewDisplay::FreePerFileObjects() {
@@ -480,6 +560,11 @@ void TControllerListViewDisplay::FreePerFileObjects() {
 
 void TControllerListViewDisplay::AfterLeaveView() {
     TViewControllerBaseImpl::AfterLeaveView();
+    visitMark.Clear();
+    fileChanged = false;
+    historyWrittenItems.clear();
+    watchedControlItem = nullptr;
+    watchedControlState.clear();
     recoverArea.clear();
     recoverAreaItemHash.clear();
     itemLookupReplacement.Clear();

@@ -18,9 +18,20 @@
 //   shown always matches the switches); an opener that asked for an area opens the
 //   add-items tab instead.
 // - BeforeLeaveView equalises every proposal with the measures edited here, writes the
-//   measures and proposals back into the file, updates its hash chain and saves the
-//   anchor; AfterLeaveView frees every per-file object and resets the opener's start-up
+//   measures and proposals back into the file when their content differs from what it
+//   stores (a text form of their own, as a file arrives, stays), stamps what was
+//   changed and saves the anchor; AfterLeaveView frees every per-file object and resets the opener's start-up
 //   request, so the next entry opens the all-items tab.
+//
+// Stamping on leaving: whatever the user changed on the screen or in a pop-up opened
+// from it stamps the file (its modification date and the current stage's history),
+// also when the pop-up saved the change itself, so the store shows nothing unsaved:
+// the visit's change mark (casefile/FileChangeMark.h) sees what was saved, the
+// controller's own note what a tick or a pop-up's Done changed. The items whose
+// history was written here (a tick or its date in files without transformations, a
+// count, installer times, controlled items) are stamped too, each with its area. A
+// visit that changed nothing stamps nothing (what is still unsaved in the file's own
+// columns is stamped as before).
 //
 // The all-items tab (AllItemsTab.cpp) lists, by the three switches, the file's areas,
 // its existing items, its recommended items, or its existing items with their
@@ -37,6 +48,7 @@
 // share are public here.
 
 #include "app/ViewControllerBase.h"
+#include "casefile/FileChangeMark.h"
 #include "casefile/ItemLookup.h"
 #include "controls/listview/ListViewSetups.h"
 #include "platform/rtl/DateTime.h"
@@ -343,6 +355,9 @@ public:
     // a transformation of its own (renamed when its name is taken).
     void DoAddItemsRecommendedInfoClose(const TSubControllerRecommendedInfoDTO& result);
     void DoInspectionStateClose(rtl::TObject* sender);
+    // The installer times closed: a Done that stored the records is a change (the
+    // item whose history holds them is stamped on leaving).
+    void DoInstallerTimesClose(rtl::TObject* sender);
     void DoControlledItemsExisting();
     void DoControlledItemsRecommended();
     void DoControlledItemsClose(rtl::TObject* sender);
@@ -468,6 +483,18 @@ public:
     // The area awaiting the answer of "Delete Area" (its compare id).
     QString dialogAreaIDForDelete;
 
+    // ---- what the visit changed (stamped on leaving) ---------------------------------------------
+
+    // A change made on the screen or in a pop-up opened from it.
+    void NoteFileChanged() { fileChanged = true; }
+    // The item's history was written here: leaving stamps the item (its area and the
+    // file with it). Also a change of the file.
+    void NoteItemHistoryWritten(const TIBF_AreaItem* item);
+    // The controlled items pop-up of an existing control item opens and closes: what
+    // its Done changed (links, history) stamps the control item.
+    void WatchControlItem(const TIBF_AreaItem* item);
+    void NoteWatchedControlItem();
+
     // ---- fields ------------------------------------------------------------------------------
 
     TKOApplication& application;
@@ -588,6 +615,16 @@ public:
 
     int selectionIndex = -1;
 
+    // How the file stood when the visit began; whether the user changed it here since;
+    // the items whose history was written here (compared by address with the file's
+    // items on leaving, so one removed meanwhile is not touched).
+    TFileChangeMark visitMark;
+    bool fileChanged = false;
+    std::vector<const TIBF_AreaItem*> historyWrittenItems;
+    // The control item of the open controlled-items pop-up and its stored state then.
+    const TIBF_AreaItem* watchedControlItem = nullptr;
+    QString watchedControlState;
+
     // The file-kind and program flags (ComputeFileKindFlags).
     bool IsInstallationFile = false;
     bool UseFundingSourceFilter = false;
@@ -607,6 +644,12 @@ public:
 private:
     // Reads the 14 switches from the current file's state row.
     void ReadUISwitches();
+    // Leaving: stamps the items of historyWrittenItems still in the file, then the file
+    // when it was changed here (else only what is unsaved in it).
+    void StampVisit(TIBF_File* file);
+    // The engine's measures or proposals differ in content from what the file stores
+    // (read and written the engine's way); true when the stored texts do not read.
+    bool EngineDocumentsDifferFromStored() const;
     // The file's history and configuration documents with their current entries.
     void ReadFileDocuments();
     // AfterEnterView's steps from the list's refresh to the layout.

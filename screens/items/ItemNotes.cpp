@@ -285,7 +285,8 @@ void TItemNotes::FillNotesGrid() {
         const TItemNoteEntry& note = notes[size_t(row)];
         // The stored time as it is (not converted to local time).
         const QString when = frames::DateText(QStringLiteral("c"), note.lastChangedDateTime);
-        grid.SetCells(0, row, note.userName.isEmpty() ? when : note.userName + QStringLiteral(" (") + when + u')');
+        grid.SetCells(0, row, note.userName.isEmpty() ? frames::UnsignedNoteHeading(when)
+                                                      : note.userName + QStringLiteral(" (") + when + u')');
         grid.SetCells(1, row, note.text);
         grid.SetCells(2, row, QString::number(frames::ngPencil));
         grid.SetCells(3, row, QString::number(frames::ngCross));

@@ -1,7 +1,8 @@
 #pragma once
 // The notes section of the item info and recommended info pop-ups: the grid of the
 // shown item's notes in document order (column 0 "user (date time)", or the date and
-// time alone without a user, column 1 the text, then a pencil and a cross), the
+// time alone without a user, "Earlier note" with neither; column 1 the text, then a
+// pencil and a cross), the
 // buttons "Saved Notes...", "Save Last Note" and "Add Note" (item info) or "New Note"
 // (recommended info), the saved notes of the item's class identifier over the whole
 // pop-up frame with a word search and a plus sign per note, and the note dialog over

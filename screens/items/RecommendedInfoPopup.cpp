@@ -235,7 +235,7 @@ void TSubControllerRecommendedInfo::FillView() {
         frame.lblExplanation->SetFontColor(kSpecificColor);
     }
     BindNotes();
-    shownNotes = notes ? notes->ToJSONString() : QString();
+    shownNotes = notes ? notes->ToJSONString(earlierNotesTime) : QString();
 }
 
 TSubControllerRecommendedInfo::TCosts TSubControllerRecommendedInfo::CostsOf(const TIBF_AreaItem& item) {
@@ -270,9 +270,19 @@ void TSubControllerRecommendedInfo::ShowEditors() {
 void TSubControllerRecommendedInfo::BindNotes() {
     TSubViewFrmRecommendedInfo& frame = *Frame();
     notes.reset();
+    // A note kept as plain text is written, when the notes change, at the file's
+    // modification date as it was when the pop-up opened: the latest it can be from.
+    const IApplicationServices* application = Application();
+    const TIBF_File* file = application ? application->CurrentFile() : nullptr;
+    earlierNotesTime = file ? file->LastModifiedDate() : 0;
     if (dto.isFlattened) {
+        // The original item's note: nobody known wrote it.
         notes = std::make_unique<JSONNotes>();
-        notes->AddNote(QStringLiteral("Original Note: ") + dto.originalNote);
+        if (JSONNote* original = notes->AddNote(QStringLiteral("Original Note: ") + dto.originalNote)) {
+            original->userID.clear();
+            original->userName.clear();
+            original->lastChangedDateTime = 0;
+        }
     } else {
         try {
             notes = JSONNotes::FromJSONString(dto.note);
@@ -339,7 +349,7 @@ void TSubControllerRecommendedInfo::Done() {
     if (generatedViewController) generatedViewController->FreeView();
     generatedViewController.reset();
     if (!dto.isFlattened && notes) {
-        const QString noteText = notes->ToJSONString();
+        const QString noteText = notes->ToJSONString(earlierNotesTime);
         if (noteText != shownNotes) {
             changed = true;
             dto.note = noteText;

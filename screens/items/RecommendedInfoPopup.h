@@ -8,7 +8,10 @@
 // hook wrote or the user changed in enabled editors; the opener stores the rest. What
 // the open hook writes into the item is a change like the user's and goes back with
 // it. A look (Done with nothing changed by either) hands back the item and the notes
-// as they came and leaves the file's changed mark as it was.
+// as they came and leaves the file's changed mark as it was. A note kept as plain text
+// (from before notes named their author) names nobody; when the notes change it goes
+// back as a note without author, dated with the file's modification date as the
+// pop-up found it (the latest it can be from).
 //
 // The editors are locked (disabled) unless the item is generic (MustBeChanged), the
 // current file is not read-only and the transformation's first area target is not
@@ -24,6 +27,7 @@
 // and the generator's message) takes its overlay and frame off the host before the
 // error reaches the opener.
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Nullable.h"
 #include "screens/frames/SubController.h"
 
@@ -146,6 +150,8 @@ private:
     TCosts readCosts;
     TCosts shownCosts;
     QString shownNotes;
+    // The time a note without one (a plain text) is written with.
+    rtl::TDateTime earlierNotesTime = 0;
     std::unique_ptr<JSONNotes> notes;
     std::unique_ptr<TRecommendationNotesStore> notesStore;
     std::unique_ptr<TItemNotes> itemNotes;

@@ -130,8 +130,10 @@ void TControllerBuildinginfo::AfterEnterView() {
     TViewControllerBaseImpl::AfterEnterView();
     LoadUtilities();
     CreateGeneratedEditors();
-    const TIBF_BuildingInfo* building = application.CurrentFile() ? application.CurrentFile()->BuildingInfo() : nullptr;
-    notesPanel->Enter(TNotesPanelKind::BuildingInfo, building ? building->Notes().ValueOrDefault(QString()) : QString());
+    const TIBF_File* file = application.CurrentFile();
+    const TIBF_BuildingInfo* building = file ? file->BuildingInfo() : nullptr;
+    notesPanel->Enter(TNotesPanelKind::BuildingInfo, building ? building->Notes().ValueOrDefault(QString()) : QString(),
+                      file ? file->LastModifiedDate() : 0);
 }
 
 void TControllerBuildinginfo::BeforeLeaveView() {

@@ -66,7 +66,7 @@ void TControllerClientInfo::AfterEnterView() {
     QString notesText;
     if (projectInfo) notesText = projectInfo->Notes().ValueOrDefault(QString());
     else if (clientInfo) notesText = clientInfo->Notes().ValueOrDefault(QString());
-    notesPanel->Enter(kind, notesText);
+    notesPanel->Enter(kind, notesText, file ? file->LastModifiedDate() : 0);
 }
 
 void TControllerClientInfo::BeforeLeaveView() {

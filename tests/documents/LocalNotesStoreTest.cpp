@@ -1,5 +1,6 @@
 // The saved notes of area-item classes and the note lists with author and time: what
-// empty, blank, null and foreign texts read as, the duplicate rules (letter case,
+// empty, blank, null and foreign texts read as (a plain text: a note of nobody, written
+// with the time its owner gives), the duplicate rules (letter case,
 // quotation marks against double primes, blanks), the class groups, the ids, the
 // author and the UTC time stamp of a note, and the written text.
 
@@ -59,9 +60,8 @@ TEST_F(LocalNotesStore, SavedNotesStoreRefusesWhatIsNoJsonObject) {
     }
 }
 
-TEST_F(LocalNotesStore, NoteListKeepsForeignTextAsOneNoteOfTheUserMadeNow) {
-    DocumentTestClock clock;
-    const rtl::TDateTime before = rtl::LocalToUtc(rtl::Now());
+TEST_F(LocalNotesStore, NoteListKeepsForeignTextAsOneNoteOfNobodyAtNoTime) {
+    // The signed-in user reading an old plain text wrote none of it.
     const struct {
         const char* stored;
         QString text;
@@ -79,10 +79,52 @@ TEST_F(LocalNotesStore, NoteListKeepsForeignTextAsOneNoteOfTheUserMadeNow) {
         const JSONNote* note = notes->Notes[0];
         EXPECT_EQ(note->text, c.text);
         EXPECT_TRUE(IsNoteIdText(note->id)) << note->id.toStdString();
-        EXPECT_EQ(note->userID, application.userID);
-        EXPECT_EQ(note->userName, application.userFullname);
-        EXPECT_EQ(note->lastChangedDateTime, before);
+        EXPECT_EQ(note->userID, QString());
+        EXPECT_EQ(note->userName, QString());
+        EXPECT_EQ(note->lastChangedDateTime, 0);
     }
+    EXPECT_TRUE(application.messages.isEmpty());
+}
+
+TEST_F(LocalNotesStore, ANoteWithoutTimeIsWrittenWithTheTimeGivenElseNowNeverTheEmptyDate) {
+    testsupport::TimeZoneOverride zone;
+    zone.SetZone("Etc/GMT-2");
+    rtl::FakeClock clock(rtl::EncodeDateTime(2026, 12, 16, 17, 10, 10, 721));
+    rtl::ClockScope clockScope(clock);
+    const auto notes = JSONNotes::FromJSONString(QStringLiteral("LED tubes throughout the public rooms"));
+    ASSERT_NE(notes->AddNote(QStringLiteral("All tubes lit")), nullptr);
+    const struct {
+        const char* name;
+        rtl::TDateTime given;
+        const char* earlierTime;
+    } cases[] = {
+        {"the owner's modification date", rtl::EncodeDateTime(2025, 6, 5, 14, 30, 0, 0), "2025-06-05T14:30:00.000Z"},
+        {"no date known: the time of writing", 0, "2026-12-16T15:10:10.721Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<json::Node> written = json::Parse(notes->ToJSONString(c.given));
+        const auto& items = written->AsObject()->Find(QStringLiteral("Notes"))->AsArray()->Items();
+        ASSERT_EQ(items.size(), 2u);
+        const json::Object* earlier = items[0]->AsObject();
+        EXPECT_EQ(earlier->Find(QStringLiteral("text"))->AsString()->Value(),
+                  QStringLiteral("LED tubes throughout the public rooms"));
+        EXPECT_EQ(earlier->Find(QStringLiteral("lastChangedDateTime"))->AsString()->Value(),
+                  QString::fromLatin1(c.earlierTime));
+        EXPECT_EQ(earlier->Find(QStringLiteral("userID"))->AsString()->Value(), QString());
+        EXPECT_EQ(earlier->Find(QStringLiteral("userName"))->AsString()->Value(), QString());
+        // The note the user added keeps its own author and time.
+        const json::Object* added = items[1]->AsObject();
+        EXPECT_EQ(added->Find(QStringLiteral("lastChangedDateTime"))->AsString()->Value(),
+                  QStringLiteral("2026-12-16T15:10:10.721Z"));
+        EXPECT_EQ(added->Find(QStringLiteral("userName"))->AsString()->Value(), application.userFullname);
+    }
+    // Written back and read again, the earlier note keeps the time it was written with.
+    const auto reread = JSONNotes::FromJSONString(notes->ToJSONString(rtl::EncodeDateTime(2025, 6, 5, 14, 30, 0, 0)));
+    EXPECT_EQ(reread->Notes[0]->lastChangedDateTime, rtl::EncodeDateTime(2025, 6, 5, 14, 30, 0, 0));
+    EXPECT_EQ(reread->Notes[0]->userName, QString());
+    // The list itself stays undated: every writing takes the time it is given.
+    EXPECT_EQ(notes->Notes[0]->lastChangedDateTime, 0);
 }
 
 TEST_F(LocalNotesStore, NoteListObjectThatDoesNotFitIsNotReadAsANote) {

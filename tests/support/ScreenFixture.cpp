@@ -1,11 +1,14 @@
 #include "tests/support/ScreenFixture.h"
 
+#include "app/AreaItemLookup.h"
 #include "app/PlaceholderView.h"
 #include "app/PresentationController.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
+#include "casefile/AreaItemLookup.h"
 #include "casefile/FileStates.h"
 #include "controls/listview/ListView.h"
+#include "model/ClassMappings.h"
 #include "model/LocalDatabase.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
@@ -212,6 +215,60 @@ QList<TIBF_File*> ScreenFixture::LocalFiles() const {
     if (!anchor) return files;
     for (TIBF_File* file : *anchor->TransferFiles()) files << file;
     return files;
+}
+
+TIBF_File* ScreenFixture::LocalFile(const QString& id) const {
+    for (TIBF_File* file : LocalFiles())
+        if (file->ID.ToString() == id) return file;
+    return nullptr;
+}
+
+bool ScreenFixture::Synchronise(const std::vector<TKVESyncStage>& stages, QString* error) {
+    auto* job = new TKVESyncThread(server->Address(), QString::fromLatin1(testsupport::FakeServer::UserName),
+                                   QString::fromLatin1(testsupport::FakeServer::Password), app.get());
+    bool done = false;
+    bool completed = false;
+    job->OnDone = [&](rtl::TObject* sender) {
+        auto* finished = static_cast<TKVESyncThread*>(sender);
+        completed = finished->Outcome() == TKVEJobOutcome::Completed && finished->Success();
+        if (error) *error = finished->errorString;
+        done = true;
+        delete finished;
+    };
+    job->SetStages(stages);
+    job->Execute();
+    const bool ended = Pump([&] { return done; }, 60000);
+    Pump([] { return TWorkerThread::RunningCount() == 0; }, 10000);
+    return ended && completed;
+}
+
+void ScreenFixture::AfterFirstSynchronisation() {
+    app->ResetAccountObjects();
+    app->Database()->ClearObjectManager();
+    app->StartupObject().ReloadSettings();
+    app->StartupObject().CheckAnchorObject();
+    ValueListClassMappings().Initialize(*app->ObjectManager());
+    AreaItemClassMappings().Initialize(*app->ObjectManager());
+    app->RefreshAnchor();
+    app->RehashFiles();
+    app->LoadProgramCaches();
+}
+
+bool ScreenFixture::SynchroniseFirstTime(QString* error) {
+    SignIn();
+    if (!Synchronise({kvessConnect, kvessGetUser, kvessGetDefinitions, kvessGetPrograms, kvessGetAreaItems,
+                      kvessGetFiles, kvessDisConnect},
+                     error))
+        return false;
+    AfterFirstSynchronisation();
+    return true;
+}
+
+bool ScreenFixture::LoadUnpackedCatalogue() {
+    auto* lookup = dynamic_cast<TCatalogueLookup*>(app->AreaItemLookup());
+    if (!lookup) return false;
+    lookup->Catalogue().Initialize();
+    return Pump([&] { return lookup->Catalogue().IsListAvailable() && !lookup->Catalogue().IsThreadRunning(); }, 20000);
 }
 
 TViewEnum ScreenFixture::Current() const { return app->PresentationController().GetCurrentView(); }

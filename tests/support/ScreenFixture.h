@@ -27,6 +27,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Host.h"
+#include "sync/SyncJob.h"
 #include "tests/support/TestSupport.h"
 #include "tests/sync/support/FakeServer.h"
 
@@ -35,6 +36,7 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TIBF_File;
 class TKOSettings;
@@ -115,6 +117,23 @@ protected:
                        bool withState = true);
     // The project files on the device.
     QList<TIBF_File*> LocalFiles() const;
+    // The project file on the device with that ID (braced GUID text), or null.
+    TIBF_File* LocalFile(const QString& id) const;
+
+    // --- synchronising with the fake server
+    // Runs the stages as the application's synchronisation job with the fake server's
+    // user, to its end; true when it completed (else the job's error in `error`).
+    bool Synchronise(const std::vector<TKVESyncStage>& stages, QString* error = nullptr);
+    // What the welcome screen does once the first synchronisation is done: the store
+    // read anew, the class mappings and the program caches rebuilt, the files rehashed.
+    void AfterFirstSynchronisation();
+    // Signs in, runs the welcome screen's first synchronisation without logos and
+    // photos (user, definitions, programs, catalogue, files) and what follows it; true
+    // when the job completed (else its error in `error`).
+    bool SynchroniseFirstTime(QString* error = nullptr);
+    // Loads the catalogue a synchronisation unpacked, as the item list searches it;
+    // true when its list is available.
+    bool LoadUnpackedCatalogue();
 
     // --- the screens
 

@@ -726,7 +726,7 @@ TEST_F(WorkingDay, TheInstallersPass) {
 
     ASSERT_NO_FATAL_FAILURE(UploadFromTheOverview());
 
-    // The fake server holds the tick with its time record and the material list.
+    // The fake server holds the tick, its time records and the material list.
     const std::unique_ptr<json::Node> received = Day().ReceivedFile(DayFixture::InstallationID());
     ASSERT_NE(received, nullptr);
     const json::Object* file = received->AsObject();
@@ -738,13 +738,28 @@ TEST_F(WorkingDay, TheInstallersPass) {
         if (MemberNumber(t.target, u"availableIndicator") != 1) continue;
         ++ticked;
         EXPECT_FALSE(MemberText(t.target, u"installationDateTime").isEmpty());
-        // The signed-in installer's hours; the other installer's record stays at 0.
-        const std::vector<const json::Object*> mine =
-            ElementsWith(t.target, u"timeRecords", u"userID", QString::fromLatin1(testsupport::FakeServer::UserID));
-        ASSERT_EQ(mine.size(), 1u) << MemberText(t.target, u"timeRecords").toStdString();
-        EXPECT_EQ(MemberNumber(mine[0], u"duration"), 1.5);
+        // The stage does not force installer mode: the times are the replaced lamps'.
+        EXPECT_TRUE(ArrayOf(t.target, u"timeRecords") == nullptr || ArrayOf(t.target, u"timeRecords")->Count() == 0)
+            << MemberText(t.target, u"timeRecords").toStdString();
     }
     EXPECT_EQ(ticked, 1);
+    // The signed-in installer's hours in the lamps' installation stage; the other
+    // installer's record stays at 0.
+    const json::Object* lamps =
+        DayFixture::FindEntity(*received, QStringLiteral("IBF_AreaItem"), DayFixture::Guid(QStringLiteral("in/item/waiting-t12")));
+    ASSERT_NE(lamps, nullptr);
+    const std::unique_ptr<json::Node> lampHistory = Document(lamps, u"History");
+    const json::Object* installation = nullptr;
+    if (const json::Array* stages = ArrayOf(lampHistory.get(), u"stages"))
+        for (const auto& stage : stages->Items())
+            if (MemberNumber(stage->AsObject(), u"stageID") == 3) installation = stage->AsObject();
+    ASSERT_NE(installation, nullptr) << MemberText(lamps, u"History").toStdString();
+    const std::vector<const json::Object*> mine =
+        ElementsWith(installation, u"timeRecords", u"userID", QString::fromLatin1(testsupport::FakeServer::UserID));
+    ASSERT_EQ(mine.size(), 1u) << MemberText(lamps, u"History").toStdString();
+    EXPECT_EQ(MemberNumber(mine[0], u"duration"), 1.5);
+    EXPECT_EQ(ElementsWith(installation, u"timeRecords", u"userID", QStringLiteral("{7E1D4A20-5B3C-4D6E-8F90-1A2B3C4D5E6F}")).size(),
+              1u);
     // Every material of the list at the installation stage: the lost one with its
     // reason, lost and used quantities, the other with none.
     EXPECT_EQ(ReceivedMaterials(file, 3), (QStringList{QStringLiteral("Wire nuts (bag of 100): , -1, -1"),
@@ -803,6 +818,14 @@ TEST_F(WorkingDay, TheInspectorsPass) {
         ++inspected;
         EXPECT_FALSE(MemberText(t.target, u"inspectionDate").isEmpty());
         EXPECT_TRUE(MemberText(t.action, u"note").contains(QStringLiteral("All tubes lit, no flicker")));
+        // The plain note the file came with names nobody: not the inspector who added one.
+        const std::unique_ptr<json::Node> notes = Document(t.action, u"note");
+        const json::Array* list = ArrayOf(notes.get(), u"Notes");
+        ASSERT_NE(list, nullptr) << MemberText(t.action, u"note").toStdString();
+        ASSERT_EQ(list->Count(), 2);
+        EXPECT_EQ(MemberText(list->Items()[0]->AsObject(), u"text"), QStringLiteral("LED tubes throughout the public rooms"));
+        EXPECT_EQ(MemberText(list->Items()[0]->AsObject(), u"userName"), QString());
+        EXPECT_EQ(MemberText(list->Items()[1]->AsObject(), u"userName"), QString::fromLatin1(testsupport::FakeServer::FullName));
     }
     EXPECT_EQ(inspected, 1);
     ExpectNoFailureLogged();

@@ -4,7 +4,8 @@
 // on the note it shows, the dates and titles of each kind, the saved-notes search by
 // words and by phrase, keeping the newest note as a saved note (stored at once, a
 // duplicate refused), copying a saved note, the dialog's size as the window turns, an
-// error while adding, and lists that do not read; screenshots of the panel, its
+// error while adding, lists that do not read, and a plain-text column (a note of
+// nobody, written back only with a new note); screenshots of the panel, its
 // saved-notes panel and its dialog.
 
 #include "app/ApplicationObject.h"
@@ -292,6 +293,44 @@ TEST_F(NotesPanel, AnErrorWhileAddingIsShownAndThePanelStaysUsable) {
     EXPECT_EQ(dialogs.Records()[0].buttons, ui::MsgDlgButtons(ui::mbOK));
     AddNote(QStringLiteral("Next"));
     EXPECT_EQ(Column(NotesGrid(), 1), QStringList({"Next", "Same"}));
+}
+
+// A record's notes kept as plain text from before notes named their author: one note
+// of nobody, shown as an earlier note; a visit that changes no note writes nothing; a
+// new note writes the earlier one without author, at the file's modification date
+// before the visit (the latest it can be from).
+TEST_F(NotesPanel, APlainTextNoteNamesNobodyAndIsWrittenBackOnlyWithANewNote) {
+    StartWithFile();
+    const QString plain = QStringLiteral("Flat roof, access by the north ladder");
+    const rtl::TDateTime modified = rtl::EncodeDateTime(2025, 6, 5, 14, 30, 0, 0);
+    for (const bool add : {false, true}) {
+        SCOPED_TRACE(add ? "a note added" : "a look");
+        file->BuildingInfo()->SetNotes(plain);
+        file->SetLastModifiedDate(modified);
+        app->SaveAnchor();
+        OpenPanel();
+        EXPECT_EQ(Column(NotesGrid(), 0), QStringList{QStringLiteral("Earlier note")});
+        EXPECT_EQ(Column(NotesGrid(), 1), QStringList{plain});
+        if (!add) {
+            EXPECT_FALSE(PanelController().NotesText().has_value());
+            LeavePanel();
+            EXPECT_EQ(file->BuildingInfo()->Notes().ValueOrDefault(QString()), plain);
+            continue;
+        }
+        AddNote(QStringLiteral("Ladder replaced"));
+        EXPECT_EQ(Column(NotesGrid(), 1), QStringList({QStringLiteral("Ladder replaced"), plain}));
+        EXPECT_TRUE(Column(NotesGrid(), 0).at(0).endsWith(QStringLiteral("(") + UserName() + u')'));
+        EXPECT_EQ(Column(NotesGrid(), 0).at(1), QStringLiteral("Earlier note"));
+        Screenshot(QStringLiteral("CaseNotesPanelEarlierNote"));
+        LeavePanel();
+        const auto stored = JSONNotes::FromJSONString(file->BuildingInfo()->Notes().ValueOrDefault(QString()));
+        ASSERT_EQ(stored->Notes.Count(), 2);
+        EXPECT_EQ(stored->Notes[0]->text, plain);
+        EXPECT_EQ(stored->Notes[0]->userID, QString());
+        EXPECT_EQ(stored->Notes[0]->userName, QString());
+        EXPECT_EQ(stored->Notes[0]->lastChangedDateTime, modified);
+        EXPECT_EQ(stored->Notes[1]->userName, UserName());
+    }
 }
 
 TEST_F(NotesPanel, ListsThatDoNotReadAreNeitherChangedNorWrittenBack) {

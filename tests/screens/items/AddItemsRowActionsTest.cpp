@@ -1,10 +1,11 @@
 // The rows of the add-items tab, driven through the window as a user taps them: the
 // count button and the counts that follow it, the check box in the files of each
-// kind, the row menus per row kind and switch (closed with the pop-ups they open;
-// the controlled items' titles naming the control), the recommended info's question
-// for a recommendation used in several areas (with the split and its renaming), the
-// removals with their questions and read-only refusals, and the list's up/down
-// height; then one session on an installation file, read back from the store.
+// kind (with where installer times land), the row menus per row kind and switch
+// (closed with the pop-ups they open; the controlled items' titles naming the
+// control), the recommended info's question for a recommendation used in several
+// areas (with the split and its renaming), the removals with their questions and
+// read-only refusals, and the list's up/down height; then one session on an
+// installation file, read back from the store.
 
 #include "app/ApplicationObject.h"
 #include "app/StyledButtons.h"
@@ -14,6 +15,7 @@
 #include "documents/DynamicUIConfiguration.h"
 #include "documents/HistoryDocuments.h"
 #include "documents/MeasuresAndProposals.h"
+#include "documents/ProposalDocuments.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/ReplacementOptions.h"
 #include "model/ClassMappings.h"
@@ -301,26 +303,48 @@ TEST_F(RowCheckBox, TickingInAnInstallationFileSetsTheTargetAndUntickingKeepsThe
     EXPECT_TRUE(Settle());
 }
 
-TEST_F(RowCheckBox, WithInstallerTimesATickOpensTheirRecords) {
+TEST_F(RowCheckBox, WithInstallerTimesATickOpensTheRecordsOfTheItemUnlessTheStageForcesTheTarget) {
+    // Where the records land: the existing item's stage history unless the row is a
+    // transformation's on a transformation file whose stage forces installer mode; the
+    // target of a row that adds an item (it has no item to hold them). Records an
+    // earlier build kept on the target of an existing item's replacement move into the
+    // item's history.
+    using Mode = TSubControllerInstallerTimes::TMode;
     const struct {
         const char* name;
         int kind;
+        bool forced;
+        bool earlierOnTarget;
         const char* row;
-        TSubControllerInstallerTimes::TMode mode;
+        Mode mode;
     } cases[] = {
-        {"installation file, an added item: the target's", 5, "Panel light",
-         TSubControllerInstallerTimes::TMode::Target},
-        {"without transformations: the item's", 9, "LED retrofit", TSubControllerInstallerTimes::TMode::Item},
+        {"a replacement of an existing item, not forced: the item's", 5, false, false, "LED retrofit", Mode::Item},
+        {"a replacement, forced on a transformation file: the target's", 5, true, false, "LED retrofit", Mode::Target},
+        {"an added item: the target's", 5, false, false, "Panel light", Mode::Target},
+        {"records of an earlier build on the target: the item's", 5, false, true, "LED retrofit", Mode::Item},
+        {"without transformations: the item's", 9, false, false, "LED retrofit", Mode::Item},
     };
+    const QString earlierID = QStringLiteral("EARLIER-RECORD");
+    const QString installer = QStringLiteral("{7E1D4A20-5B3C-4D6E-8F90-1A2B3C4D5E6F}");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::StoredFile file =
-            KindFile(c.kind, true, [](TMeasures& document, const testsupport::StoredFile& f) {
+            KindFile(c.kind, true, [&](TMeasures& document, const testsupport::StoredFile& f) {
                 Measure* m = NewMeasure(document, QStringLiteral("M-1"), QStringLiteral("Collection"));
                 il::Exchange(*m, QStringLiteral("T-1"), QStringLiteral("H-OLD"), QStringLiteral("LED retrofit"),
                              {{il::AreaID(f.areas[0]), 3}});
                 il::Add(*m, QStringLiteral("T-3"), QStringLiteral("Panel light"), {{il::AreaID(f.areas[0]), 1}});
+                if (c.earlierOnTarget) {
+                    auto* record = new JSONModel_TimeRecord();
+                    record->id = earlierID;
+                    record->userID = installer;
+                    record->duration = 2.25;
+                    m->transformations[0]->actionV1->targets[0]->timeRecords.Add(record);
+                }
             });
+        if (c.forced) il::SetStageSwitches(file.file, {true, false, true});
+        il::Store(*app);
+        const bool added = QLatin1String(c.row) == QLatin1String("Panel light");
         OpenKitchen(file);
         const int row = RowOf(QString::fromLatin1(c.row));
         ASSERT_GE(row, 0) << AreaRowTexts().join(QLatin1Char('|')).toStdString();
@@ -330,10 +354,78 @@ TEST_F(RowCheckBox, WithInstallerTimesATickOpensTheirRecords) {
         auto* popup = dynamic_cast<TSubControllerInstallerTimes*>(Controller().tempSubControllerUsesARC.get());
         ASSERT_NE(popup, nullptr);
         EXPECT_EQ(popup->Mode(), c.mode);
-        popup->Done();
+        QStringList shown;
+        for (const auto& record : popup->Records()) shown << record->id;
+        EXPECT_EQ(shown.contains(earlierID), c.earlierOnTarget);
+        Tap(popup->Frame()->btnDone);
         EXPECT_TRUE(Settle());
         EXPECT_EQ(Controller().tempSubControllerUsesARC, nullptr);
         Leave();
+
+        // Read back through another manager: the records are where the mode keeps
+        // them, and nowhere else.
+        orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        const TIBF_File* reloaded = store.Find<TIBF_File>(file.file->ID);
+        const TIBF_AreaItem* lamp = store.Find<TIBF_AreaItem>(oldLamp->ID);
+        ASSERT_NE(reloaded, nullptr);
+        ASSERT_NE(lamp, nullptr);
+        const std::unique_ptr<TMeasures> measures = ReadMeasuresDocument(reloaded->FileMeasures());
+        const AreaTarget* target = measures->items[0]->transformations[added ? 1 : 0]->actionV1->targets[0];
+        QStringList onTarget, onItem;
+        for (const JSONModel_TimeRecord* record : target->timeRecords) onTarget << record->id;
+        const auto history = JSONModel_AreaItemHistoryItems::FromString(lamp->History().ValueOrDefault());
+        for (const JSONModel_AreaItemHistoryStage* stage : history->stages)
+            if (stage && stage->stageID == 1)
+                for (const JSONModel_TimeRecord* record : stage->timeRecords) onItem << record->id;
+        const QStringList& kept = c.mode == Mode::Item ? onItem : onTarget;
+        const QStringList& empty = c.mode == Mode::Item ? onTarget : onItem;
+        EXPECT_EQ(kept, shown);
+        EXPECT_TRUE(empty.isEmpty()) << empty.join(u' ').toStdString();
+    }
+}
+
+TEST_F(RowCheckBox, LeavingStampsTheItemWhoseHistoryATickWroteAndALookStampsNothing) {
+    // The tick of a file without transformations writes the item's stage history
+    // without a change report; leaving stamps the item, its area and the file.
+    for (const bool tick : {false, true}) {
+        SCOPED_TRACE(tick ? "a tick" : "a look");
+        testsupport::StoredFile file = KindFile(9);
+        GetFileState(file.file)->SetIsModified(false);
+        il::Store(*app);
+        const rtl::TDateTime fileBefore = file.file->LastModifiedDate();
+        const rtl::TDateTime areaBefore = kitchen->LastModifiedDate();
+        const rtl::TDateTime itemBefore = oldLamp->LastModifiedDate();
+        const QString historyBefore = file.file->History().ValueOrDefault();
+        clock.Advance(60000);
+        const rtl::TDateTime start = rtl::NowUtc();
+        OpenKitchen(file);
+        if (tick) {
+            ASSERT_TRUE(clickRowButton(AreaList(), 0, QStringLiteral("Checkbox")));
+            SettleList(AreaList());
+            ASSERT_EQ(CheckGlyph(0), QStringLiteral("U"));
+        }
+        clock.Advance(60000);
+        Leave();
+        const rtl::TDateTime end = rtl::NowUtc();
+
+        orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        const TIBF_File* storedFile = store.Find<TIBF_File>(file.file->ID);
+        const TIBF_Area* storedArea = store.Find<TIBF_Area>(kitchen->ID);
+        const TIBF_AreaItem* storedItem = store.Find<TIBF_AreaItem>(oldLamp->ID);
+        ASSERT_TRUE(storedFile && storedArea && storedItem);
+        if (tick) {
+            for (const rtl::TDateTime stamped :
+                 {storedFile->LastModifiedDate(), storedArea->LastModifiedDate(), storedItem->LastModifiedDate()}) {
+                EXPECT_GE(stamped, start);
+                EXPECT_LE(stamped, end);
+            }
+        } else {
+            EXPECT_EQ(storedFile->LastModifiedDate(), fileBefore);
+            EXPECT_EQ(storedArea->LastModifiedDate(), areaBefore);
+            EXPECT_EQ(storedItem->LastModifiedDate(), itemBefore);
+            EXPECT_EQ(storedFile->History().ValueOrDefault(), historyBefore);
+        }
+        EXPECT_EQ(IsFileModified(file.file), tick);
     }
 }
 

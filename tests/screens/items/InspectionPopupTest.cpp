@@ -200,9 +200,9 @@ TEST_F(InspectionPopup, CancelAndTheGreyLayerDropNewNotes) {
     }
 }
 
-// What Done writes: the notes whenever notes were added; the state (and the notes)
-// only with an entry selected, which needs a state list and a target.
-TEST_F(InspectionPopup, DoneWritesTheNotesWhateverTheListAndTheStateOnlyWhenSelected) {
+// What Done writes: the notes only when notes were added, whatever the list; the
+// state only with an entry selected, which needs a state list and a target.
+TEST_F(InspectionPopup, DoneWritesTheNotesOnlyWhenAddedAndTheStateOnlyWhenSelected) {
     struct Case {
         const char* name;
         bool list;
@@ -216,7 +216,7 @@ TEST_F(InspectionPopup, DoneWritesTheNotesWhateverTheListAndTheStateOnlyWhenSele
     const QString withoutList = Properties(false);
     int n = 0;
     for (const Case& c : {Case{"list, selected, note", true, true, true, true, true},
-                          Case{"list, selected, no note", true, true, false, true, true},
+                          Case{"list, selected, no note", true, true, false, true, false},
                           Case{"no list, note", false, true, true, false, true},
                           Case{"no list, no note", false, true, false, false, false},
                           Case{"no target, note", true, false, true, false, true},
@@ -242,6 +242,45 @@ TEST_F(InspectionPopup, DoneWritesTheNotesWhateverTheListAndTheStateOnlyWhenSele
         EXPECT_EQ(!Trans()->actionV1->note.isEmpty(), c.noteWritten) << Trans()->actionV1->note.toStdString();
         if (c.addNote) {
             EXPECT_EQ(NoteTexts(Trans()->actionV1->note), QStringList({QStringLiteral("Note %1").arg(n)}));
+        }
+        EXPECT_TRUE(Settle());
+    }
+}
+
+// A note kept as plain text from before notes named their author: shown as an earlier
+// note of nobody, left as stored unless a note is added; then written without author
+// and dated with the file's modification date as the pop-up found it.
+TEST_F(InspectionPopup, APlainTextNoteNamesNobodyAndStaysAsStoredUnlessANoteIsAdded) {
+    MakeFile(Properties(true));
+    const QString plain = QStringLiteral("LED tubes throughout the public rooms");
+    const rtl::TDateTime modified = rtl::EncodeDateTime(2025, 6, 5, 14, 30, 0, 0);
+    made.file->SetLastModifiedDate(modified);
+    for (const bool add : {false, true}) {
+        SCOPED_TRACE(add ? "a note added" : "only a state");
+        Trans()->actionV1->note = plain;
+        TSubControllerInspectionState* popup = OpenFor(0);
+        TSubViewFrmInspectionState& f = *popup->Frame();
+        EXPECT_EQ(f.memNote->Lines(), QStringList({QStringLiteral("Earlier note:"), plain}));
+        if (add) {
+            WriteNote(popup, QStringLiteral("Tubes lit"));
+            EXPECT_EQ(f.memNote->Lines().mid(1), QStringList({QStringLiteral("Tubes lit"), QStringLiteral("Earlier note:"), plain}));
+            EXPECT_TRUE(f.memNote->Line(0).endsWith(QStringLiteral(" by ") + app->GetUserFullname() + u':'));
+            Screenshot(QStringLiteral("ItemInspectionStateEarlierNote"));
+        }
+        Tap(f.lbStates->ItemByIndex(1));
+        Tap(f.btnDone);
+        EXPECT_EQ(Target(0)->inspectionState, QStringLiteral("Passed"));
+        if (!add) {
+            EXPECT_EQ(Trans()->actionV1->note, plain);
+        } else {
+            const std::unique_ptr<JSONNotes> notes = JSONNotes::FromJSONString(Trans()->actionV1->note);
+            ASSERT_EQ(notes->Notes.Count(), 2);
+            EXPECT_EQ(notes->Notes[0]->text, plain);
+            EXPECT_EQ(notes->Notes[0]->userID, QString());
+            EXPECT_EQ(notes->Notes[0]->userName, QString());
+            EXPECT_EQ(notes->Notes[0]->lastChangedDateTime, modified);
+            EXPECT_EQ(notes->Notes[1]->text, QStringLiteral("Tubes lit"));
+            EXPECT_EQ(notes->Notes[1]->userName, app->GetUserFullname());
         }
         EXPECT_TRUE(Settle());
     }

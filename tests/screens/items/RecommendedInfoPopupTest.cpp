@@ -383,6 +383,8 @@ TEST_F(RecommendedInfo, AFlattenedRecommendationShowsItsOriginalNoteAndReturnsNo
     });
     ui::StringGrid* grid = popup->Frame()->layNotes->sgItemNotes;
     ASSERT_EQ(grid->RowCount(), 1);
+    // Nobody known wrote the original item's note.
+    EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("Earlier note"));
     EXPECT_EQ(grid->Cells(1, 0), "Original Note: Was " + kRecInfoDoublePrime + "4" + kRecInfoDoublePrime + " lamps");
     TypeIntoProperty(QStringLiteral("Financial"), QStringLiteral("Labor Cost"), QStringLiteral("9"));
     TapDone();
@@ -390,6 +392,47 @@ TEST_F(RecommendedInfo, AFlattenedRecommendationShowsItsOriginalNoteAndReturnsNo
     EXPECT_EQ(ReturnedItem()->LaborCost().ValueOrDefault(0), 9.0);
     // Nor are the costs written for a flattened recommendation.
     EXPECT_EQ(Action().unitInstallationCost, 7.0);
+}
+
+TEST_F(RecommendedInfo, APlainTextNoteNamesNobodyAndIsWrittenBackOnlyWithTheNotesChanged) {
+    const QString plain = QStringLiteral("Use the warm white tubes");
+    const rtl::TDateTime modified = rtl::EncodeDateTime(2025, 6, 5, 14, 30, 0, 0);
+    made.file->SetLastModifiedDate(modified);
+    for (const bool add : {false, true}) {
+        SCOPED_TRACE(add ? "a note added" : "nothing changed");
+        ShowInfo({QStringLiteral("Spare")}, [&](TSubControllerRecommendedInfoDTO& dto) { dto.note = plain; });
+        TSubViewFrmRecommendedInfo& frame = *popup->Frame();
+        ui::StringGrid* grid = frame.layNotes->sgItemNotes;
+        ASSERT_EQ(grid->RowCount(), 1);
+        EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("Earlier note"));
+        EXPECT_EQ(grid->Cells(1, 0), plain);
+        if (add) {
+            Tap(frame.layNotes->btnAddNote);
+            TNoteDialog& dialog = popup->NotesSection()->Dialog();
+            ASSERT_TRUE(dialog.IsOpen());
+            TypeInto(dialog.FDialogMemo, QStringLiteral("Check the ballast"));
+            Tap(dialog.btnDialogDone);
+            Drain();
+            ASSERT_EQ(grid->RowCount(), 2);
+            EXPECT_EQ(grid->Cells(0, 1).left(app->GetUserFullname().size() + 2), app->GetUserFullname() + " (");
+            Screenshot(QStringLiteral("RecommendedInfoEarlierNote"));
+        }
+        TapDone();
+        if (!add) {
+            EXPECT_EQ(result.note, plain);
+            continue;
+        }
+        // The earlier note goes back without author, dated with the file's date as the
+        // pop-up found it; the new one is the user's.
+        const std::unique_ptr<JSONNotes> notes = JSONNotes::FromJSONString(result.note);
+        ASSERT_EQ(notes->Notes.Count(), 2) << result.note.toStdString();
+        EXPECT_EQ(notes->Notes[0]->text, plain);
+        EXPECT_EQ(notes->Notes[0]->userID, QString());
+        EXPECT_EQ(notes->Notes[0]->userName, QString());
+        EXPECT_EQ(notes->Notes[0]->lastChangedDateTime, modified);
+        EXPECT_EQ(notes->Notes[1]->text, QStringLiteral("Check the ballast"));
+        EXPECT_EQ(notes->Notes[1]->userName, app->GetUserFullname());
+    }
 }
 
 TEST_F(RecommendedInfo, WithoutAReadableItemTheFrameSaysSoAndDoneOnlyCloses) {

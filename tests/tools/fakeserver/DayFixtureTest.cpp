@@ -74,46 +74,6 @@ protected:
         day = std::make_unique<DayFixture>(*server);
     }
 
-    // Runs the stages as the application's job, to its end; true when it completed.
-    bool Synchronise(const std::vector<TKVESyncStage>& stages, QString* error = nullptr) {
-        auto* job = new TKVESyncThread(server->Address(), QString::fromLatin1(testsupport::FakeServer::UserName),
-                                       QString::fromLatin1(testsupport::FakeServer::Password), app.get());
-        bool done = false;
-        bool completed = false;
-        job->OnDone = [&](rtl::TObject* sender) {
-            auto* j = static_cast<TKVESyncThread*>(sender);
-            completed = j->Outcome() == TKVEJobOutcome::Completed && j->Success();
-            if (error) *error = j->errorString;
-            done = true;
-            delete j;
-        };
-        job->SetStages(stages);
-        job->Execute();
-        const bool finished = Pump([&] { return done; }, 60000);
-        Pump([] { return TWorkerThread::RunningCount() == 0; }, 10000);
-        return finished && completed;
-    }
-
-    // What the welcome screen does once the first synchronisation is done: the store
-    // read anew, the class mappings and the program caches rebuilt, the files rehashed.
-    void AfterFirstSynchronisation() {
-        app->ResetAccountObjects();
-        app->Database()->ClearObjectManager();
-        app->StartupObject().ReloadSettings();
-        app->StartupObject().CheckAnchorObject();
-        ValueListClassMappings().Initialize(*app->ObjectManager());
-        AreaItemClassMappings().Initialize(*app->ObjectManager());
-        app->RefreshAnchor();
-        app->RehashFiles();
-        app->LoadProgramCaches();
-    }
-
-    TIBF_File* LocalFile(const QString& id) const {
-        for (TIBF_File* file : LocalFiles())
-            if (file->ID.ToString() == id) return file;
-        return nullptr;
-    }
-
     // The lines of the editors the generator builds for the object, or the error it raised.
     QStringList EditorLines(TBOBaseObject* bo, QString& error, QStringList* valueListEntries = nullptr) {
         ui::Layout parent;

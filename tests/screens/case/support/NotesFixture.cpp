@@ -39,7 +39,8 @@ void TNotesPanelHostController::BeforeEnterView() {
             break;
         }
     }
-    notesPanel->Enter(kind, notesText);
+    const TIBF_File* file = application.CurrentFile();
+    notesPanel->Enter(kind, notesText, file ? file->LastModifiedDate() : 0);
 }
 
 void TNotesPanelHostController::BeforeLeaveView() {

@@ -77,34 +77,8 @@ void DayWorkspace::TearDown() {
 }
 
 void DayWorkspace::SynchroniseTheDay() {
-    SignIn();
-    auto* job = new TKVESyncThread(server->Address(), QString::fromLatin1(testsupport::FakeServer::UserName),
-                                   QString::fromLatin1(testsupport::FakeServer::Password), app.get());
-    bool done = false, completed = false;
     QString error;
-    job->OnDone = [&](rtl::TObject* sender) {
-        auto* finished = static_cast<TKVESyncThread*>(sender);
-        completed = finished->Outcome() == TKVEJobOutcome::Completed && finished->Success();
-        error = finished->errorString;
-        done = true;
-        delete finished;
-    };
-    job->SetStages({kvessConnect, kvessGetUser, kvessGetDefinitions, kvessGetPrograms, kvessGetAreaItems, kvessGetFiles,
-                    kvessDisConnect});
-    job->Execute();
-    ASSERT_TRUE(Pump([&] { return done; }, 60000));
-    ASSERT_TRUE(Pump([] { return TWorkerThread::RunningCount() == 0; }, 10000));
-    ASSERT_TRUE(completed) << error.toStdString();
-    // What the welcome screen does after its first synchronisation.
-    app->ResetAccountObjects();
-    app->Database()->ClearObjectManager();
-    app->StartupObject().ReloadSettings();
-    app->StartupObject().CheckAnchorObject();
-    ValueListClassMappings().Initialize(*app->ObjectManager());
-    AreaItemClassMappings().Initialize(*app->ObjectManager());
-    app->RefreshAnchor();
-    app->RehashFiles();
-    app->LoadProgramCaches();
+    ASSERT_TRUE(SynchroniseFirstTime(&error)) << error.toStdString();
     Start();
     ASSERT_NO_FATAL_FAILURE(PrepareTheDay());
 }
@@ -116,12 +90,7 @@ void DayWorkspace::RestartTheProgram() {
 }
 
 void DayWorkspace::PrepareTheDay() {
-    // The catalogue the synchronisation unpacked, as the item list searches it.
-    auto* lookup = dynamic_cast<TCatalogueLookup*>(app->AreaItemLookup());
-    ASSERT_NE(lookup, nullptr);
-    lookup->Catalogue().Initialize();
-    ASSERT_TRUE(Pump([&] { return lookup->Catalogue().IsListAvailable() && !lookup->Catalogue().IsThreadRunning(); },
-                     20000));
+    ASSERT_TRUE(LoadUnpackedCatalogue());
     TIBF_File* file = SiteAssessment();
     ASSERT_NE(file, nullptr);
     app->SetCurrentFile(file);
