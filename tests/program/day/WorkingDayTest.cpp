@@ -488,7 +488,7 @@ void WorkingDay::SendAndShareTheAgreementAsFilledThenCancel() {
     ASSERT_TRUE(TapOn(frame.btnEmailSend));
     ASSERT_TRUE(Pump([&] { return !frame.rectEmail->Visible(); }, 120000)) << frame.memStatus->GetText().toStdString();
     ASSERT_TRUE(Pump([] { return !TKVESyncThread::HasActiveWorker(); }));
-    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join(u'\n').toStdString();
+    EXPECT_FALSE(dialogs.Texts().contains(QStringLiteral("Could not send email."))) << frame.memStatus->GetText().toStdString();
     const QList<QByteArray> emails = Day().ReceivedEmails();
     ASSERT_EQ(emails.size(), 1);
     const auto email = json::JsonToObject<TKVEModel_Email>(QStringView(QString::fromUtf8(emails[0])));

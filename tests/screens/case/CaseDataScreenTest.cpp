@@ -418,6 +418,11 @@ TEST_F(Overview, EveryButtonOfADoneFileAndTheUndoOnlyForAMarkOfThisDevice) {
              clock.Advance(TControllerCaseData::kTimerMs);
              EXPECT_EQ(Ctl().tempSubController, nullptr);
          }},
+        {"back", "the project list", [this] { return View()->NavigationHeader1->btnLeft; },
+         [this] {
+             EXPECT_TRUE(Settle());
+             EXPECT_EQ(Current(), TViewEnum::Home);
+         }},
         {"Undo Mark Project as Done", "the device's done mark taken back, the button reads \"Mark Project as Done\"",
          [this] { return Sidebar().btnCaseComplete; },
          [this] {
@@ -427,17 +432,14 @@ TEST_F(Overview, EveryButtonOfADoneFileAndTheUndoOnlyForAMarkOfThisDevice) {
              EXPECT_EQ(Sidebar().btnCaseComplete->GetText(), QStringLiteral("Mark Project as Done"));
              EXPECT_EQ(View()->NavigationHeader1->lblSubSubTitle->GetText(), QStringLiteral("IN PROGRESS"));
          }},
-        {"back", "the project list", [this] { return View()->NavigationHeader1->btnLeft; },
-         [this] {
-             EXPECT_TRUE(Settle());
-             EXPECT_EQ(Current(), TViewEnum::Home);
-         }},
     };
     for (TIBF_File* file : {doneHere, doneThere}) {
         const bool markedHere = file == doneHere;
         SCOPED_TRACE(markedHere ? "marked done on this device" : "arrived Done");
         for (const auto& b : buttons) {
             SCOPED_TRACE(std::string(b.button) + ": " + b.effect);
+            // From the project list, as a user opens the file.
+            if (Current() != TViewEnum::None) app->PresentationController().Home();
             Open(file);
             ASSERT_EQ(Current(), TViewEnum::CaseData);
             EXPECT_TRUE(app->IsCurrentFileReadOnly());
@@ -450,6 +452,7 @@ TEST_F(Overview, EveryButtonOfADoneFileAndTheUndoOnlyForAMarkOfThisDevice) {
             if (!shown) continue;
             if (undo) {
                 EXPECT_EQ(Sidebar().btnCaseComplete->GetText(), QStringLiteral("Undo Mark Project as Done"));
+                Screenshot(QStringLiteral("overview_marked_done_here"));
             }
             last = nullptr;
             Tap(control);
@@ -457,14 +460,14 @@ TEST_F(Overview, EveryButtonOfADoneFileAndTheUndoOnlyForAMarkOfThisDevice) {
         }
         EXPECT_EQ(IsFileMarkedAsDone(file), !markedHere) << "only the undo changes the mark";
         if (markedHere) continue;
-        // A tap where the button would be does nothing either.
         Open(file);
+        Screenshot(QStringLiteral("overview_arrived_done"));
+        // Its handler, were it reached, does nothing either.
         Sidebar().btnCaseComplete->OnClick(Sidebar().btnCaseComplete);
         clock.Advance(TControllerCaseData::kTimerMs);
         EXPECT_TRUE(IsFileMarkedAsDone(file));
         EXPECT_EQ(Current(), TViewEnum::CaseData);
     }
-    Screenshot(QStringLiteral("overview_arrived_done"));
     EXPECT_TRUE(Settle());
 }
 

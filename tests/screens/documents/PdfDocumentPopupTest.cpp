@@ -619,6 +619,7 @@ TEST_F(PdfPopup, ACopyThatCannotBeWrittenIsSaidAndNothingIsShared) {
     QFile::remove(outgoing);
     Tap(popup->PdfView()->btnCancel);
     Close();
+    Drain();
 }
 
 TEST_F(PdfPopup, TheEmailBodyComesFromTemplatesOrTheSettingsLines) {
