@@ -495,8 +495,9 @@ void WorkingDay::SendAndShareTheAgreementAsFilledThenCancel() {
     ASSERT_NE(email, nullptr);
     ASSERT_EQ(email->attachments.Count(), 1);
     EXPECT_EQ(email->attachments[0]->attachmentFilename, QStringLiteral("Service Agreement.pdf"));
-    EXPECT_TRUE(PdfText(rtl::DecodeBase64(email->attachments[0]->attachment)).contains(QStringLiteral("Maria Baker")))
-        << "the e-mailed agreement holds the fill";
+    const QByteArray mailed = rtl::DecodeBase64(email->attachments[0]->attachment);
+    EXPECT_TRUE(PdfText(mailed).contains(QStringLiteral("Maria Baker"))) << "the e-mailed agreement holds the fill";
+    PdfPageImage(mailed, 0, 1).save(uitest::ScreenshotDir() + QStringLiteral("/DayAgreementEmailed.png"));
 
     // Share: the desktop's share sheet saves a copy into the folder picked in its dialog.
     const QString shared = QDir(rtl::DocumentsPath()).filePath(QStringLiteral("Shared"));
@@ -507,6 +508,7 @@ void WorkingDay::SendAndShareTheAgreementAsFilledThenCancel() {
     ASSERT_TRUE(Pump([&] { return frame.Enabled(); }));
     ASSERT_TRUE(QFile::exists(copy)) << QDir(QFileInfo(copy).path()).entryList().join(u',').toStdString();
     EXPECT_TRUE(PdfText(ReadFile(copy)).contains(QStringLiteral("Maria Baker"))) << "the shared agreement holds the fill";
+    PdfPageImage(ReadFile(copy), 0, 1).save(uitest::ScreenshotDir() + QStringLiteral("/DayAgreementShared.png"));
 
     // Cancel: nothing of the fill reaches the stored agreement or the file's list.
     ASSERT_TRUE(TapOn(frame.btnCancel));
