@@ -142,6 +142,15 @@ public:
         for (const RowProbe& row : StepRows()) texts << row.Text;
         return texts;
     }
+    // Every kind of pop-up of another folder is a fake; `last` is the one made last.
+    void RecordEveryPopup(FakePopup*& last) {
+        for (int k = 0; k <= int(TCasePopupKind::AssessmentDateTime); ++k)
+            RegisterCasePopup(TCasePopupKind(k), [&last] {
+                auto popup = std::make_unique<FakePopup>();
+                last = popup.get();
+                return popup;
+            });
+    }
     ScriptedSteps* Script() {
         auto steps = std::make_unique<ScriptedSteps>();
         ScriptedSteps* raw = steps.get();
@@ -332,12 +341,7 @@ TEST_F(Overview, EveryButtonOfADoneFileAndTheUndoOnlyForAMarkOfThisDevice) {
                                .DynamicUI(everyButton).Save().file;
     ASSERT_FALSE(GetFileState(doneThere)->MarkedAsDone()) << "no mark of this device";
     FakePopup* last = nullptr;
-    for (int k = 0; k <= int(TCasePopupKind::AssessmentDateTime); ++k)
-        RegisterCasePopup(TCasePopupKind(k), [&last] {
-            auto popup = std::make_unique<FakePopup>();
-            last = popup.get();
-            return popup;
-        });
+    RecordEveryPopup(last);
     // Nothing listens there: the upload pop-up opens and sends nothing.
     Ctl().uploadConnection.probeTarget.defaultHost = QStringLiteral("127.0.0.1");
     Ctl().uploadConnection.probeTarget.port = 1;
@@ -965,12 +969,7 @@ TEST_F(Overview, EveryOpenRequestKind) {
 
     // Pop-ups: opened with their input; a missing document, item or utility opens none.
     FakePopup* last = nullptr;
-    for (int k = 0; k <= int(TCasePopupKind::AssessmentDateTime); ++k)
-        RegisterCasePopup(TCasePopupKind(k), [&last] {
-            auto popup = std::make_unique<FakePopup>();
-            last = popup.get();
-            return popup;
-        });
+    RecordEveryPopup(last);
     const struct {
         T type;
         const char* name;
