@@ -3,10 +3,12 @@
 #include "platform/rtl/MainThread.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 namespace device {
 
@@ -59,6 +61,11 @@ void DialogFolderPicker::PickFolder(const QString& title, std::function<void(con
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The name field completes inline: its completion list would be a pop-up, and the
+    // first click anywhere while a pop-up shows only closes it, so a click on "Choose"
+    // right after typing a folder's name would do nothing.
+    for (QLineEdit* field : dialog->findChildren<QLineEdit*>())
+        if (QCompleter* completer = field->completer()) completer->setCompletionMode(QCompleter::InlineCompletion);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, onPicked](int result) {
         const QStringList chosen = dialog->selectedFiles();
         onPicked(result == QDialog::Accepted && !chosen.isEmpty() ? chosen.first() : QString());

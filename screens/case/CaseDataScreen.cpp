@@ -282,7 +282,8 @@ void TControllerCaseData::PrepareView() {
     view.lblDocuments->OnClick = documents;
     sidebar.btnOrphanChecklist->OnClick = [this](rtl::TObject*) { Present(TViewEnum::Drawings); };
     sidebar.btnCaseComplete->OnClick = [this](rtl::TObject*) {
-        if (!application.CurrentFile()) return;
+        const TIBF_File* file = application.CurrentFile();
+        if (!file || ArrivedDone(file)) return;
         if (application.IsCurrentFileReadOnly()) UnmarkDone();
         else Present(TViewEnum::CaseComplete);
     };
@@ -359,6 +360,9 @@ void TControllerCaseData::BeforeEnterView() {
     sidebar.btnNotesAndMeasures->SetEnabled(!readOnly);
 
     HideWaitMessage();
+    // A file done on the server cannot be taken back here: the button is not offered
+    // (the dynamic configuration leaves it hidden too).
+    Show(sidebar.btnCaseComplete, !ArrivedDone(file));
     if (file && GetFileState(file)) {
         std::unique_ptr<JSONDynamicUIConfiguration> configuration;
         if (const TKOFileState* state = GetFileState(file))
@@ -539,6 +543,8 @@ void TControllerCaseData::AfterLeaveView() {
     view.lvAuditSteps->ClearItems();
 }
 
+bool TControllerCaseData::ArrivedDone(const TIBF_File* file) { return file && file->FileState() == TEnumFileState::Done; }
+
 void TControllerCaseData::UnmarkDone() {
     UnmarkFileAsDone(application.CurrentFile());
     BeforeEnterView();
@@ -564,7 +570,7 @@ void TControllerCaseData::ApplyDynamicUIConfiguration() {
     if (c->isDrawingsDisabled) Show(sidebar.btnOrphanChecklist, false);
     if (c->isDrawingsEnabled) Show(sidebar.btnOrphanChecklist, true);
     Show(sidebar.btnUploadFile, c->isFileUploadButtonEnabled);
-    Show(sidebar.btnCaseComplete, !c->isFileDoneButtonHidden);
+    Show(sidebar.btnCaseComplete, !c->isFileDoneButtonHidden && !ArrivedDone(file));
     Show(view.rectMiddlePart, !c->isAdvancedRegionCollapsed);
     Show(view.btnAddToDoItem, c->isAddToDoButtonEnabled);
     Show(view.btnProjectInfo, c->isProjectInfoButtonEnabled);

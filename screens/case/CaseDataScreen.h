@@ -4,10 +4,12 @@
 // that count the file's items, operating schedules, proposals, notes and documents; the
 // scripted to-do list (guided audit steps and plain to-dos, AuditStepList.cpp); and a
 // sidebar of file actions (mark or unmark as done, text and photo notes, drawings,
-// material list, upload). Every other case screen, the proposal workspace and the
-// documents screen are reached from here through the presentation controller and the
-// application's hand-over fields; a screen or pop-up that is not registered is not
-// opened (its control does nothing).
+// material list, upload). "Undo Mark Project as Done" is offered only for a file marked
+// done on this device and not yet uploaded; a file that arrived Done from the server is
+// read-only and offers neither marking nor undoing it. Every other case screen, the
+// proposal workspace and the documents screen are reached from here through the
+// presentation controller and the application's hand-over fields; a screen or pop-up
+// that is not registered is not opened (its control does nothing).
 //
 // Entering publishes the report server's model for the file (a fresh measures engine
 // on the file, marked throw-away: the overview never writes it back, so the server
@@ -126,6 +128,9 @@ public:
 
     // The dynamic configuration of the file's state row applied to the controls.
     void ApplyDynamicUIConfiguration();
+    // The file is done on the server (its own state is Done, as it arrived): no mark of
+    // this device to take back.
+    static bool ArrivedDone(const TIBF_File* file);
 
     // ---- pop-ups ---------------------------------------------------------------------------
     // A pop-up closed: the deferred close (or, with `reenter`, the deferred re-entry)

@@ -6,6 +6,7 @@
 #include "model/Settings.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
@@ -15,6 +16,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -74,6 +76,45 @@ QString EndText(TKVESyncStage stage) {
 
 namespace {
 
+// Characters that Windows, macOS and Linux file names cannot hold, beside control
+// characters.
+bool UnfitForFileName(QChar c) {
+    return c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c);
+}
+
+const QString kPdfSuffix = QStringLiteral(".pdf");
+
+// Cuts the base so that base + suffix fits the file system's name limit, never
+// inside a surrogate pair.
+QString FitBase(QString base, const QString& suffix) {
+    while (!base.isEmpty() && !rtl::FileNameFits(base + suffix)) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate()) base.chop(1);
+    }
+    return base;
+}
+
+QString SafeBase(const QString& documentName) {
+    QString base = documentName;
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        const QChar c = base[i];
+        // A surrogate pair stays; half of one cannot be written as a file name.
+        if (c.isHighSurrogate() && i + 1 < base.size() && base[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || UnfitForFileName(c)) base[i] = u'_';
+    }
+    // Blanks and dots at the ends: hidden files, and names some systems cut.
+    const auto trimmable = [](QChar c) { return c.isSpace() || c == u'.'; };
+    qsizetype start = 0, end = base.size();
+    while (start < end && trimmable(base[start])) ++start;
+    while (end > start && trimmable(base[end - 1])) --end;
+    base = base.mid(start, end - start);
+    if (base.isEmpty()) base = QStringLiteral("Document");
+    return base;
+}
+
 // Bytes encoded per step: whole Base64 lines of 57 bytes, so that the encodings of
 // the steps joined by CR LF are the encoding of the whole file.
 constexpr qsizetype kLineBytes = 57;
@@ -111,21 +152,44 @@ QString EncodeFileBase64(QFile& file) {
 
 }  // namespace
 
+QString OutgoingFileName(const QString& documentName) {
+    return FitBase(SafeBase(documentName), kPdfSuffix) + kPdfSuffix;
+}
+
+QStringList OutgoingFileNames(const QStringList& documentNames) {
+    QStringList names;
+    QSet<QString> taken;
+    for (const QString& documentName : documentNames) {
+        const QString base = SafeBase(documentName);
+        QString name = FitBase(base, kPdfSuffix) + kPdfSuffix;
+        for (int n = 2; taken.contains(name.toLower()); ++n) {
+            const QString number = QStringLiteral(" (%1)").arg(n) + kPdfSuffix;
+            name = FitBase(base, number) + number;
+        }
+        taken.insert(name.toLower());
+        names << name;
+    }
+    return names;
+}
+
 std::unique_ptr<TKVEModel_Email> BuildEmail(const QString& sendTo, const QString& subject, const QString& body,
                                             const std::vector<TEmailDocument>& documents, QString& unreadable) {
     auto message = std::make_unique<TKVEModel_Email>();
     message->sendTo = sendTo;
     message->subject = subject;
     message->body = body;
-    for (const TEmailDocument& document : documents) {
+    QStringList documentNames;
+    for (const TEmailDocument& document : documents) documentNames << document.name;
+    const QStringList attachmentNames = OutgoingFileNames(documentNames);
+    for (size_t i = 0; i < documents.size(); ++i) {
+        const TEmailDocument& document = documents[i];
         QFile file(document.path);
         if (!file.open(QIODevice::ReadOnly)) {
             LogMessage(ltExcept, QStringLiteral("E-mail: %1 cannot be read: %2").arg(document.path, file.errorString()));
             unreadable = document.path;
             return nullptr;
         }
-        message->AddAttachment(QStringLiteral("application/pdf"), document.name + QStringLiteral(".pdf"),
-                               EncodeFileBase64(file));
+        message->AddAttachment(QStringLiteral("application/pdf"), attachmentNames[qsizetype(i)], EncodeFileBase64(file));
     }
     return message;
 }

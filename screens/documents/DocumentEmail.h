@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -62,9 +63,20 @@ struct TEmailDocument {
     QString path;
 };
 
-// The message with one attachment per document (type "application/pdf", the name and
-// ".pdf", the file in Base64 lines of 76 characters joined by CR LF). Null when a file
-// cannot be read; `unreadable` then holds its path.
+// The file name a document goes out under (an attachment, a shared copy): its name and
+// ".pdf". Characters a file name cannot hold on the systems that receive it (path
+// separators, the characters desktop systems refuse, control characters) become "_",
+// blanks and dots at either end go, a name with nothing left is "Document", and a long
+// name is cut so that the whole stays within the file system's limit.
+QString OutgoingFileName(const QString& documentName);
+// The names of several documents going out together, in their order: each its
+// OutgoingFileName, and a name already given (in any letter case) gets " (2)",
+// " (3)" ... before ".pdf", so two documents of one name stay apart.
+QStringList OutgoingFileNames(const QStringList& documentNames);
+
+// The message with one attachment per document (type "application/pdf", the names of
+// OutgoingFileNames, the file in Base64 lines of 76 characters joined by CR LF). Null
+// when a file cannot be read; `unreadable` then holds its path.
 std::unique_ptr<TKVEModel_Email> BuildEmail(const QString& sendTo, const QString& subject, const QString& body,
                                             const std::vector<TEmailDocument>& documents, QString& unreadable);
 

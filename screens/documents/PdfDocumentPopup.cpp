@@ -7,6 +7,7 @@
 #include "documents/ExpressionDocuments.h"
 #include "documents/PDFAnnotations.h"
 #include "documents/SignableDocuments.h"
+#include "model/ApplicationFolders.h"
 #include "model/FileInfo.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
@@ -14,6 +15,7 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Canvas.h"
@@ -28,7 +30,9 @@
 #include "screens/documents/SignableDocumentList.h"
 #include "screens/frames/FrameParts.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -319,6 +323,30 @@ TSubViewFrmPDF::TSubViewFrmPDF(ui::Component* owner) : TSubViewFrame(owner) {
     memStatus->SetParent(rectEmail);
 }
 
+// ---- what Share and Send give away ------------------------------------------------------------------
+
+// A copy of an open document written under the document's outgoing name into a folder
+// of its own under the application's folder; the folder and the copy go with the
+// object.
+class TOutgoingPdfCopy {
+public:
+    // Raises EPdfError or rtl::EInOutError when the copy cannot be written.
+    TOutgoingPdfCopy(const pdf::Document& pdf, const QString& documentName) {
+        const QString parent = rtl::PathCombine(GetAppDataFolder(), QStringLiteral("Outgoing"));
+        rtl::ForceDirectories(parent);
+        folder = std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral("XXXXXX")));
+        if (!folder->isValid())
+            throw rtl::EInOutError(QStringLiteral("The folder for the copy cannot be made in %1: %2").arg(parent, folder->errorString()));
+        path = QDir(folder->path()).filePath(documentemail::OutgoingFileName(documentName));
+        pdf.SaveAs(path);
+    }
+    const QString& Path() const { return path; }
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+    QString path;
+};
+
 // ---- the pop-up -----------------------------------------------------------------------------------
 
 TSubControllerPDF::TSubControllerPDF(TKOApplication& application)
@@ -335,6 +363,7 @@ TSubControllerPDF::~TSubControllerPDF() {
     }
     // A running job goes before the frame its log is in.
     send.reset();
+    shareCopy.reset();
     if (TSubViewFrmPDF* frame = PdfView()) frame->FPdfView->SetDocument(nullptr);
 }
 
@@ -807,20 +836,35 @@ void TSubControllerPDF::Cancel() {
 
 // ---- share and e-mail -----------------------------------------------------------------------------
 
+std::unique_ptr<TOutgoingPdfCopy> TSubControllerPDF::WriteOutgoingCopy() {
+    const QString name = dto->document ? dto->document->name : QString();
+    try {
+        return std::make_unique<TOutgoingPdfCopy>(*FPdf, name);
+    } catch (const std::exception& e) {
+        LogMessage(ltExcept, QStringLiteral("A copy of document %1 could not be written: %2").arg(name, rtl::MessageOf(e)));
+        ui::Dialogs::ShowMessage(kCopyFailed + rtl::MessageOf(e));
+        return nullptr;
+    }
+}
+
 void TSubControllerPDF::Share() {
     if (!FPdf || sharing) return;
+    std::unique_ptr<TOutgoingPdfCopy> copy = WriteOutgoingCopy();
+    if (!copy) return;
     TSubViewFrmPDF& frame = *PdfView();
     sharing = true;
+    shareCopy = std::move(copy);
     frame.SetEnabled(false);
     background->SetEnabled(false);
     const ui::RectF r = frame.AbsoluteRect();
     std::weak_ptr<bool> living = alive;
-    device::ShareSheet().ShareFile(FPdf->FileName(), QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top),
+    device::ShareSheet().ShareFile(shareCopy->Path(), QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top),
                                    [this, living](const device::ShareResult& result) {
                                        if (living.expired()) return;
                                        if (result.outcome == device::ShareOutcome::Failed)
                                            LogMessage(ltInfo, QStringLiteral("Share failed: %1").arg(result.message));
                                        sharing = false;
+                                       shareCopy.reset();
                                        if (TSubViewFrmPDF* shown = PdfView()) shown->SetEnabled(true);
                                        if (background) background->SetEnabled(true);
                                    });
@@ -880,12 +924,13 @@ void TSubControllerPDF::SendEmail() {
     if (send && send->IsRunning()) return;
     TSignableDocument* document = dto->document;
     if (!document) return;
-    QString path = FPdf ? FPdf->FileName() : QString();
-    if (path.isEmpty() && !documentemail::DocumentFilePath(*document, path)) path.clear();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    if (!FPdf) {
         ui::Dialogs::ShowMessage(documentemail::kDocumentNotFound + document->name);
         return;
     }
+    // The message carries the copy's bytes once Send returns: the copy goes then.
+    const std::unique_ptr<TOutgoingPdfCopy> copy = WriteOutgoingCopy();
+    if (!copy) return;
     if (!send) {
         send = std::make_unique<documentemail::TDocumentEmailSend>(application, *frame.memStatus, emailConnection);
         send->OnDone = [this](bool) {
@@ -895,7 +940,8 @@ void TSubControllerPDF::SendEmail() {
             shown.btnEmailCancel->SetEnabled(true);
         };
     }
-    if (!send->Send(frame.edtSendTo->GetText(), frame.edtSubject->GetText(), frame.memBody->GetText(), {{document->name, path}}))
+    if (!send->Send(frame.edtSendTo->GetText(), frame.edtSubject->GetText(), frame.memBody->GetText(),
+                    {{document->name, copy->Path()}}))
         return;
     frame.btnEmailSend->SetEnabled(false);
     frame.btnEmailCancel->SetEnabled(false);

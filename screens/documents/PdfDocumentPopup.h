@@ -15,8 +15,11 @@
 // to a temporary file and renames it over the document's file in one step (a failure
 // shows a message and leaves the file and the file's document list as they were), then
 // stores the document, marked processed, in the file's list. Cancel writes nothing.
-// Share offers the file on disk through the share sheet; the e-mail panel sends it
-// through the server (DocumentEmail.h).
+// Share and the e-mail panel send what the pop-up shows: a copy of the open document
+// with every fill made so far, written under the document's name ("<name>.pdf", made
+// safe as a file name) into a folder of its own, offered through the share sheet or
+// attached to the message sent through the server (DocumentEmail.h), and removed
+// afterwards. The document's own file still changes only by Done.
 //
 // Main thread only.
 
@@ -36,6 +39,7 @@ class TKelvaneButton;
 class TKOApplication;
 class TSignableDocument;
 class TSignableDocuments;
+class TOutgoingPdfCopy;
 namespace ui {
 class DateEdit;
 class Edit;
@@ -152,6 +156,8 @@ public:
     static inline const QString kFetchDocumentsFirst =
         QStringLiteral("Fetch the file's documents first (Get Photos and Documents).");
     static inline const QString kSaveFailed = QStringLiteral("The document could not be saved: ");
+    // Share or Send when the copy of the document cannot be written.
+    static inline const QString kCopyFailed = QStringLiteral("A copy of the document could not be written: ");
     // OK with characters the document's fonts cannot draw: the message names them.
     static inline const QString kUndrawableText =
         QStringLiteral("The document's font cannot draw these characters: %s\r\nPlease change the text and tap OK again.");
@@ -241,6 +247,9 @@ private:
     // The current page's annotation JSON stored back with NoView and the page re-read.
     void StoreFilled(TJSONPDFAnnotation& json);
     void ReplaceItem(const TJSONPDFAnnotation& json);
+    // A copy of the open document as it stands, fills included; null (the reason shown)
+    // when it cannot be written.
+    std::unique_ptr<TOutgoingPdfCopy> WriteOutgoingCopy();
     double PointsToView(double value) const { return value * PixelsPerInch / 72; }
     double ViewToPoints(double value) const { return value * 72 / PixelsPerInch; }
     int CurrentPageIndex() const;
@@ -248,6 +257,8 @@ private:
     TKOApplication& application;
     std::unique_ptr<pdf::Document> FPdf;
     std::unique_ptr<documentemail::TDocumentEmailSend> send;
+    // The copy the share sheet has, until it completes.
+    std::unique_ptr<TOutgoingPdfCopy> shareCopy;
     bool trimmingText = false;
     bool sharing = false;
     // Expires with the pop-up, so a late share completion touches nothing.

@@ -499,7 +499,10 @@ bool DayFixture::State::AnswerUpload(const testsupport::LoggedRequest& request, 
     {
         std::lock_guard lock(mutex);
         uploads << upload;
-        if (!fileOrder.contains(id)) fileOrder << id;
+        // Done work leaves the user's list, as the synchronisation screen tells the
+        // user; kept there on request, as Done.
+        if (upload.markAsDone && !options.assignDoneFiles) fileOrder.removeAll(id);
+        else if (!fileOrder.contains(id)) fileOrder << id;
         fileTexts.insert(id, upload.markAsDone ? MarkedDone(*root) : request.body);
         const int n = int(uploads.size());
         const QString name = QStringLiteral("files/%1-%2-%3.json")

@@ -13,9 +13,11 @@
 //    file, each linked to its program, with its documents (a fillable PDF, an image
 //    document) and photos.
 // It then keeps what the device sends like a server would: an uploaded file replaces
-// the one it serves (marked done when the upload says so), an uploaded photo is
-// served under its name. Everything received is kept for a test to look at, and
-// written into a folder when one is given.
+// the one it serves, and a file uploaded done is no longer assigned (the device's
+// next synchronisation does not bring it back; with assignDoneFiles it is assigned
+// again, as Done, which is how a file arrives Done); an uploaded photo is served under
+// its name. Everything received is kept for a test to look at, and written into a
+// folder when one is given.
 
 #include "platform/json/Json.h"
 
@@ -37,6 +39,9 @@ public:
         QString dataFolder;      // empty: the sources of this checkout (or KELVANE_FAKE_SERVER_DATA)
         QString scriptFolder;    // empty: the installed packages (or KELVANE_SCRIPT_RESOURCES)
         QString receivedFolder;  // empty: nothing written to disk
+        // A file uploaded done stays assigned, its state Done: the next synchronisation
+        // brings it to the device as a file that arrives Done.
+        bool assignDoneFiles = false;
     };
 
     // Compiles the sources and installs them on the server; raises EFixtureError when a
@@ -62,8 +67,11 @@ public:
     // "service-agreement.pdf?site-assessment" for the file's own copy of the PDF).
     static QString PhotoName(const QString& file);
 
+    // The files assigned now, in list order (a file uploaded done is no longer among
+    // them unless assignDoneFiles).
     QStringList FileIDs() const;
-    // The object-graph text a file is served with now (after an upload, the uploaded one).
+    // The object-graph text a file is served with now (after an upload, the uploaded
+    // one, its state Done when it was uploaded done); also for a file no longer assigned.
     QByteArray FileText(const QString& id) const;
     QByteArray Definitions(const QString& route) const;  // "ValueListTypes", "AreaItemTypes/MappingGroups"
     QByteArray Program(const QString& id) const;

@@ -1,13 +1,23 @@
 // The share sheet: the desktop form saves a copy of the file into the folder the user
 // picks (through a picker the tests answer), never replacing a file there, and reports
-// once, in a later turn; the fake that callers' tests install completes or holds.
+// once, in a later turn; the fake that callers' tests install completes or holds. The
+// desktop's folder dialog, driven through its window: a folder's name typed, then one
+// click on "Choose".
 
 #include "platform/device/ShareSheet.h"
 #include "platform/rtl/MainThread.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -144,6 +154,70 @@ TEST(FakeShareSheet, CompletesInALaterTurnOrHoldsUntilToldAndIsInstalledForAScop
     rtl::MainThread::CheckSynchronize();
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(fake.PendingCount(), 0);
+}
+
+// The folder dialog the picker shows, once it shows.
+QFileDialog* ShownFolderDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+    return nullptr;
+}
+
+// Input given to the dialog's window as the window system gives it: Qt routes it to
+// the focused field, the widget under the pointer, or a pop-up that is open.
+void TypeIntoWindow(QWidget* window, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(window->windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(window->windowHandle(), &release);
+        testsupport::PumpUntil([] { return false; }, 20);
+    }
+}
+
+void ClickThroughWindow(QWidget* window, QWidget* target) {
+    const QPointF at = target->mapTo(window, QPointF(target->rect().center()));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, at, window->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->windowHandle(), &event);
+    }
+}
+
+// The dialog completes a typed folder name (the list of the folder read on a thread of
+// its own): one click on "Choose" afterwards picks that folder. A completion shown as a
+// pop-up would take the click only to close itself.
+TEST(DialogFolderPicker, OneClickOnChooseAfterTypingAFolderNamePicksIt) {
+    testsupport::TempFolder root;
+    ASSERT_TRUE(QDir(root.Path()).mkpath(QStringLiteral("Signed documents")));
+    ASSERT_TRUE(QDir(root.Path()).mkpath(QStringLiteral("Site photos")));
+    device::DialogFolderPicker picker;
+    std::optional<QString> picked;
+    picker.PickFolder(QStringLiteral("Save a copy of Offer.pdf"), [&](const QString& folder) { picked = folder; });
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return (dialog = ShownFolderDialog()) != nullptr; }));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save a copy of Offer.pdf"));
+    dialog->setDirectory(root.Path());
+    // The folder's list has been read (two folders shown).
+    auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return list->model()->rowCount(list->rootIndex()) == 2; }));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+
+    TypeIntoWindow(dialog, QStringLiteral("Signed documents"));
+    ASSERT_TRUE(name->text().startsWith(QStringLiteral("Signed documents"))) << name->text().toStdString();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a pop-up would take the next click";
+    QPushButton* choose = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text().remove(u'&') == QLatin1String("Choose")) choose = button;
+    ASSERT_NE(choose, nullptr);
+    ASSERT_TRUE(choose->isEnabled());
+    ClickThroughWindow(dialog, choose);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return picked.has_value(); }, 2000)) << "the first click on Choose did nothing";
+    EXPECT_EQ(QDir(*picked).canonicalPath(), QDir(root.File(QStringLiteral("Signed documents"))).canonicalPath());
+    EXPECT_EQ(ShownFolderDialog(), nullptr);
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 //    an area with catalogue items, edits one in item info and recommends a replacement,
 //    takes a photo and writes a note, draws a marker that names an area, applies a
 //    margin in the proposal workspace, signs the report page in the web view with a
-//    stroke of the mouse and files its PDF, fills and saves the fillable agreement, opens the exit checklist,
-//    marks the file done and synchronises; the fake server holds each change, the
-//    photo and the documents, field by field, and a second start shows the day;
+//    stroke of the mouse and files its PDF; fills a field of the fillable agreement,
+//    e-mails and shares it (the copies hold the fill, named "Service Agreement.pdf")
+//    and cancels (the stored agreement unchanged), then fills and saves it; opens the
+//    exit checklist and marks the file done; a second start shows the day, done; then
+//    "Sync All": the fake server holds each change, the photo and the documents, field
+//    by field, and after a third start the done file is no longer on the device;
 //  - the installer keeps the material list and ticks a measure with its installer
 //    times; the program ends with the item list in front, and after the next start the
 //    installation file is uploaded: the fake server holds the tick, its times and the
@@ -30,9 +33,12 @@
 #include "model/ApplicationFolders.h"
 #include "model/LocalDatabase.h"
 #include "model/ProjectFile.h"
+#include "model/Settings.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DateTimeEdit.h"
 #include "platform/ui/Edit.h"
@@ -45,6 +51,8 @@
 #include "screens/account/CaseCompleteScreen.h"
 #include "screens/account/SynchronizeScreen.h"
 #include "screens/case/CaseDataScreen.h"
+#include "screens/case/HomeScreen.h"
+#include "screens/case/SideBarHome.h"
 #include "screens/case/FileNotesPopup.h"
 #include "screens/documents/AttachmentsScreen.h"
 #include "screens/documents/DocumentPopup.h"
@@ -70,13 +78,21 @@
 #include "screens/records/BuildingInfoScreen.h"
 #include "screens/records/ClientInfoScreen.h"
 #include "screens/records/UtilityEditorPopup.h"
+#include "sync/EmailModel.h"
+#include "sync/SyncJob.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/program/day/support/ReceivedGraph.h"
 #include "tests/program/day/support/WorkingDayFixture.h"
 #include "tests/support/RowProbe.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -111,11 +127,21 @@ protected:
     void TakeAPhotoAndWriteANote();
     void DrawAMarkerThatNamesAnArea();
     void ApplyAMarginAndFileTheReport();
+    void SendAndShareTheAgreementAsFilledThenCancel();
     void FillTheServiceAgreement();
     void OpenTheExitChecklist();
-    void MarkTheFileDoneAndSynchronise();
-    void ExpectTheServerHoldsTheAuditorsDay();
+    void MarkTheFileDone();
     void ExpectTheSecondStartShowsTheDay();
+    void SynchroniseAll();
+    void ExpectTheServerHoldsTheAuditorsDay();
+    void ExpectTheDoneFileIsGoneAfterARestart();
+    // The service agreement's PDF pop-up, opened from the documents screen (null, with
+    // a failure, when it does not open).
+    TSubControllerPDF* OpenTheAgreement();
+    // Picks the folder `name` inside `parent` in the share sheet's folder dialog as a
+    // user does: its name typed into the dialog's name field, then one click on
+    // "Choose", both through the dialog's window.
+    void ChooseFolderInTheDialog(const QString& parent, const QString& name);
     // The overview's to-do row of that title, as the to-do list shows it.
     screentest::RowProbe ToDo(const QString& title);
 
@@ -139,11 +165,14 @@ TEST_F(WorkingDay, TheAuditorsDay) {
     ASSERT_NO_FATAL_FAILURE(TakeAPhotoAndWriteANote());
     ASSERT_NO_FATAL_FAILURE(DrawAMarkerThatNamesAnArea());
     ASSERT_NO_FATAL_FAILURE(ApplyAMarginAndFileTheReport());
+    ASSERT_NO_FATAL_FAILURE(SendAndShareTheAgreementAsFilledThenCancel());
     ASSERT_NO_FATAL_FAILURE(FillTheServiceAgreement());
     ASSERT_NO_FATAL_FAILURE(OpenTheExitChecklist());
-    ASSERT_NO_FATAL_FAILURE(MarkTheFileDoneAndSynchronise());
-    ASSERT_NO_FATAL_FAILURE(ExpectTheServerHoldsTheAuditorsDay());
+    ASSERT_NO_FATAL_FAILURE(MarkTheFileDone());
     ASSERT_NO_FATAL_FAILURE(ExpectTheSecondStartShowsTheDay());
+    ASSERT_NO_FATAL_FAILURE(SynchroniseAll());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheServerHoldsTheAuditorsDay());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheDoneFileIsGoneAfterARestart());
     ExpectNoFailureLogged();
 }
 
@@ -385,19 +414,121 @@ screentest::RowProbe WorkingDay::ToDo(const QString& title) {
     return row < 0 ? screentest::RowProbe() : screentest::ProbeRow(*steps, row);
 }
 
-// The fillable service agreement filled and saved in the PDF pop-up of the documents screen.
-void WorkingDay::FillTheServiceAgreement() {
-    ASSERT_TRUE(TapOn(Overview().btnDocuments));
-    ASSERT_TRUE(WaitForScreen(TViewEnum::Attachments));
-    ASSERT_TRUE(Settle());
+TSubControllerPDF* WorkingDay::OpenTheAgreement() {
+    EXPECT_TRUE(TapOn(Overview().btnDocuments));
+    EXPECT_TRUE(WaitForScreen(TViewEnum::Attachments));
+    EXPECT_TRUE(Settle());
     TAttachments& attachments = *Frame<TAttachments>(TViewEnum::Attachments);
     const int agreementRow = RowOf(attachments.KOListView1, QStringLiteral("Service Agreement"));
-    ASSERT_GE(agreementRow, 0);
-    ASSERT_TRUE(clickRowButton(attachments.KOListView1, agreementRow, QStringLiteral("ButtonMiddleRight")));
-    ASSERT_TRUE(SettleList(attachments.KOListView1));
+    EXPECT_GE(agreementRow, 0);
+    EXPECT_TRUE(clickRowButton(attachments.KOListView1, agreementRow, QStringLiteral("ButtonMiddleRight")));
+    EXPECT_TRUE(SettleList(attachments.KOListView1));
     auto* pdfPopup = dynamic_cast<TPdfDocumentCasePopup*>(attachments.AttachmentsController().tempSubController.get());
-    ASSERT_NE(pdfPopup, nullptr) << ShownTexts().toStdString();
-    TSubControllerPDF& agreement = *pdfPopup->Popup();
+    EXPECT_NE(pdfPopup, nullptr) << ShownTexts().toStdString();
+    return pdfPopup ? pdfPopup->Popup() : nullptr;
+}
+
+void WorkingDay::ChooseFolderInTheDialog(const QString& parent, const QString& name) {
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(Pump([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<QFileDialog*>(widget); shown && shown->isVisible()) dialog = shown;
+        return dialog != nullptr;
+    })) << "no folder dialog";
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save a copy of Service Agreement.pdf"));
+    dialog->setDirectory(parent);
+    auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    // The folder's list read (on a thread of the dialog's own): the name completes.
+    ASSERT_TRUE(Pump([&] { return list->model()->rowCount(list->rootIndex()) > 0; }));
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    for (const QChar c : name) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(dialog->windowHandle(), &key);
+        }
+        testsupport::PumpUntil([] { return false; }, 10);
+    }
+    dialog->grab().save(uitest::ScreenshotDir() + QStringLiteral("/DayShareFolderDialog.png"));
+    QPushButton* choose = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text().remove(u'&') == QLatin1String("Choose")) choose = button;
+    ASSERT_NE(choose, nullptr);
+    uitest::TapThroughWindow(dialog, choose->mapTo(dialog, QPointF(choose->rect().center())));
+    ASSERT_TRUE(Pump([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QFileDialog*>(widget) && widget->isVisible()) return false;
+        return true;
+    }, 5000)) << "the first click on Choose did nothing";
+}
+
+// A field of the agreement filled, then the agreement e-mailed and shared as it stands
+// in the pop-up: the server receives "Service Agreement.pdf" with the fill, the share
+// sheet writes "Service Agreement.pdf" with the fill into the folder picked in its
+// dialog. Cancel then leaves the stored agreement as it was, byte for byte.
+void WorkingDay::SendAndShareTheAgreementAsFilledThenCancel() {
+    TSubControllerPDF* opened = OpenTheAgreement();
+    ASSERT_NE(opened, nullptr);
+    TSubControllerPDF& agreement = *opened;
+    const QString stored = agreement.Pdf()->FileName();
+    const QByteArray before = ReadFile(stored);
+    ASSERT_FALSE(before.isEmpty());
+    const QString listBefore = app->CurrentFile()->SignableDocuments().ValueOrDefault();
+    ASSERT_NO_FATAL_FAILURE(FillPdfText(agreement, QStringLiteral("Customer Name"), QStringLiteral("Maria Baker")));
+
+    // Send Email, then Send: the address and subject as the panel fills them.
+    TSubViewFrmPDF& frame = *agreement.PdfView();
+    ASSERT_TRUE(TapOn(frame.btnSendEmail));
+    ASSERT_TRUE(frame.rectEmail->Visible());
+    EXPECT_EQ(frame.edtSendTo->GetText(), QStringLiteral("maria@harborstreetbakery.example"));
+    EXPECT_EQ(frame.edtSubject->GetText(), QStringLiteral("Service Agreement"));
+    Shot(QStringLiteral("DayPdfEmailPanel"));
+    ASSERT_TRUE(TapOn(frame.btnEmailSend));
+    ASSERT_TRUE(Pump([&] { return !frame.rectEmail->Visible(); }, 120000)) << frame.memStatus->GetText().toStdString();
+    ASSERT_TRUE(Pump([] { return !TKVESyncThread::HasActiveWorker(); }));
+    EXPECT_FALSE(dialogs.Texts().contains(QStringLiteral("Could not send email."))) << frame.memStatus->GetText().toStdString();
+    const QList<QByteArray> emails = Day().ReceivedEmails();
+    ASSERT_EQ(emails.size(), 1);
+    const auto email = json::JsonToObject<TKVEModel_Email>(QStringView(QString::fromUtf8(emails[0])));
+    ASSERT_NE(email, nullptr);
+    ASSERT_EQ(email->attachments.Count(), 1);
+    EXPECT_EQ(email->attachments[0]->attachmentFilename, QStringLiteral("Service Agreement.pdf"));
+    const QByteArray mailed = rtl::DecodeBase64(email->attachments[0]->attachment);
+    EXPECT_TRUE(PdfText(mailed).contains(QStringLiteral("Maria Baker"))) << "the e-mailed agreement holds the fill";
+    PdfPageImage(mailed, 0, 1).save(uitest::ScreenshotDir() + QStringLiteral("/DayAgreementEmailed.png"));
+
+    // Share: the desktop's share sheet saves a copy into the folder picked in its dialog.
+    const QString shared = QDir(rtl::DocumentsPath()).filePath(QStringLiteral("Shared"));
+    ASSERT_TRUE(QDir().mkpath(QDir(shared).filePath(QStringLiteral("For the client"))));
+    ASSERT_TRUE(TapOn(frame.btnShare));
+    ASSERT_NO_FATAL_FAILURE(ChooseFolderInTheDialog(shared, QStringLiteral("For the client")));
+    const QString copy = QDir(shared).filePath(QStringLiteral("For the client/Service Agreement.pdf"));
+    ASSERT_TRUE(Pump([&] { return frame.Enabled(); }));
+    ASSERT_TRUE(QFile::exists(copy)) << QDir(QFileInfo(copy).path()).entryList().join(u',').toStdString();
+    EXPECT_TRUE(PdfText(ReadFile(copy)).contains(QStringLiteral("Maria Baker"))) << "the shared agreement holds the fill";
+    PdfPageImage(ReadFile(copy), 0, 1).save(uitest::ScreenshotDir() + QStringLiteral("/DayAgreementShared.png"));
+
+    // Cancel: nothing of the fill reaches the stored agreement or the file's list.
+    ASSERT_TRUE(TapOn(frame.btnCancel));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    TAttachments& attachments = *Frame<TAttachments>(TViewEnum::Attachments);
+    ASSERT_EQ(attachments.AttachmentsController().tempSubController, nullptr);
+    EXPECT_EQ(ReadFile(stored), before) << "Cancel leaves the stored agreement as it was";
+    EXPECT_EQ(app->CurrentFile()->SignableDocuments().ValueOrDefault(), listBefore);
+    EXPECT_TRUE(QDir(QDir(GetAppDataFolder()).filePath(QStringLiteral("Outgoing"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << "the copies sent are removed";
+    ASSERT_NO_FATAL_FAILURE(Back(attachments.NavigationHeader1, TViewEnum::CaseData));
+}
+
+// The fillable service agreement filled and saved in the PDF pop-up of the documents screen.
+void WorkingDay::FillTheServiceAgreement() {
+    TSubControllerPDF* opened = OpenTheAgreement();
+    ASSERT_NE(opened, nullptr);
+    TSubControllerPDF& agreement = *opened;
+    TAttachments& attachments = *Frame<TAttachments>(TViewEnum::Attachments);
     ASSERT_NO_FATAL_FAILURE(FillPdfText(agreement, QStringLiteral("Customer Name"), QStringLiteral("Maria Lopez")));
     ASSERT_NO_FATAL_FAILURE(FillPdfText(agreement, QStringLiteral("Date"), QStringLiteral("6/10/2025")));
     ASSERT_NO_FATAL_FAILURE(FillPdfText(agreement, QStringLiteral("Customer Signature"), QStringLiteral("M. Lopez")));
@@ -433,8 +564,8 @@ void WorkingDay::OpenTheExitChecklist() {
     ASSERT_NO_FATAL_FAILURE(Back(ItemList().NavigationHeader1, TViewEnum::CaseData));
 }
 
-// The file marked done, then "Sync All" from the project list.
-void WorkingDay::MarkTheFileDoneAndSynchronise() {
+// The file marked done; the project list follows.
+void WorkingDay::MarkTheFileDone() {
     ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnCaseComplete));
     ASSERT_TRUE(WaitForScreen(TViewEnum::CaseComplete));
     ASSERT_TRUE(TapOn(Frame<TCaseComplete>(TViewEnum::CaseComplete)->btnConfirm));
@@ -442,8 +573,32 @@ void WorkingDay::MarkTheFileDoneAndSynchronise() {
     ASSERT_TRUE(Settle());
     if (Current() == TViewEnum::CaseData) Back(Overview().NavigationHeader1, TViewEnum::Home);
     ASSERT_EQ(Current(), TViewEnum::Home);
+}
+
+// "Sync All" from the project list: the done file goes to the server and off the device.
+void WorkingDay::SynchroniseAll() {
+    if (Current() == TViewEnum::CaseData) {
+        ASSERT_NO_FATAL_FAILURE(Back(Overview().NavigationHeader1, TViewEnum::Home));
+    }
+    ASSERT_EQ(Current(), TViewEnum::Home);
     ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnSyncAll));
     Shot(QStringLiteral("DayHomeAfterSync"));
+    EXPECT_LT(RowOf(Frame<THome>(TViewEnum::Home)->KOListView1, QStringLiteral("Harbor Street Bakery and Cafe")), 0);
+}
+
+// A start after the synchronisation: the done file is not back (the server no longer
+// assigns it); the other two files are there, and nothing waits to be sent.
+void WorkingDay::ExpectTheDoneFileIsGoneAfterARestart() {
+    SecondStart();
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Home));
+    ASSERT_TRUE(Settle());
+    THome& home = *Frame<THome>(TViewEnum::Home);
+    Shot(QStringLiteral("DayHomeAfterSyncAndRestart"));
+    EXPECT_EQ(RowTexts(home.KOListView1), (QStringList{QStringLiteral("Northside Dental"), QStringLiteral("Lakeview Public Library")}));
+    EXPECT_EQ(home.SideBarHome1->lblBadgeText->GetText(), QStringLiteral("0"));
+    TLocalDatabase second;
+    EXPECT_EQ(second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID())), nullptr);
+    EXPECT_EQ(second.ObjectManager()->FindAll<TIBF_File>().Count(), 2);
 }
 
 // What the fake server holds: the file uploaded once, marked done, with each change of the day; its
@@ -531,7 +686,7 @@ void WorkingDay::ExpectTheServerHoldsTheAuditorsDay() {
     const json::Array* photoNotes = ArrayOf(fileNotes.get(), u"photoNotes");
     ASSERT_TRUE(photoNotes && photoNotes->Count() == 2);
     const QString photoPath = MemberText(photoNotes->At(1)->AsObject(), u"photoPath");
-    photoName = photoPath.mid(photoPath.indexOf(QStringLiteral("://")) + 3);
+    EXPECT_EQ(photoPath.mid(photoPath.indexOf(QStringLiteral("://")) + 3), photoName);
     const QMap<QString, QByteArray> photosReceived = Day().ReceivedPhotos();
     ASSERT_TRUE(photosReceived.contains(photoName)) << photoPath.toStdString();
     const QImage photoSent = QImage::fromData(photosReceived.value(photoName));
@@ -567,8 +722,8 @@ void WorkingDay::ExpectTheServerHoldsTheAuditorsDay() {
     EXPECT_EQ(MemberText(signedFlag[0], u"value"), QStringLiteral("true"));
 }
 
-// A second start on the same documents folder: the file as the server served it back, done, with
-// everything of the day; read through the screens and a second store manager.
+// A second start on the same documents folder: the file marked done, with everything of
+// the day, its undo offered; read through the screens and a second store manager.
 void WorkingDay::ExpectTheSecondStartShowsTheDay() {
     SecondStart();
     ASSERT_TRUE(WaitForScreen(TViewEnum::Home));
@@ -576,6 +731,7 @@ void WorkingDay::ExpectTheSecondStartShowsTheDay() {
     ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery and Cafe")));
     Shot(QStringLiteral("DaySecondStartOverview"));
     EXPECT_EQ(Overview().NavigationHeader1->lblSubSubTitle->GetText(), QStringLiteral("DONE"));
+    EXPECT_EQ(Overview().SideBarCaseData1->btnCaseComplete->GetText(), QStringLiteral("Undo Mark Project as Done"));
     EXPECT_EQ(Overview().lblTitle->GetText(), QStringLiteral("Harbor Street Bakery and Cafe"));
     EXPECT_EQ(Overview().lblDocuments->GetText(), QStringLiteral("Documents (4)"));
     // The client info and the building info show what was typed.
@@ -609,7 +765,10 @@ void WorkingDay::ExpectTheSecondStartShowsTheDay() {
     TLocalDatabase second;
     auto* stored = second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID()));
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->FileState(), TEnumFileState::Done);
+    bool markedDone = false;
+    for (const TKOFileState* state : second.ObjectManager()->FindAll<TKOFileState>())
+        if (state->FileOid().ValueOrDefault(rtl::TGUID::Empty()) == stored->ID) markedDone = state->MarkedAsDone();
+    EXPECT_TRUE(markedDone) << "marked done on this device";
     EXPECT_EQ(stored->ClientInfo()->Company(), QStringLiteral("Harbor Street Bakery and Cafe"));
     EXPECT_EQ(stored->BuildingInfo()->YearBuilt().ValueOrDefault(0), 1962);
     QStringList areas;
@@ -622,7 +781,12 @@ void WorkingDay::ExpectTheSecondStartShowsTheDay() {
               QStringLiteral("2025-06-10T13:30:00.000Z"));
     EXPECT_TRUE(stored->FileNotes().ValueOrDefault().contains(QStringLiteral("Roof hatch key is with the manager")));
     EXPECT_TRUE(stored->AreaItemNotes().ValueOrDefault().contains(QStringLiteral("Ballast hums in the back office")));
-    EXPECT_TRUE(QFile::exists(QDir(GetPhotoFolder()).filePath(photoName))) << "the photo stays on the device";
+    const std::unique_ptr<json::Node> fileNotes = json::Parse(stored->FileNotes().ValueOrDefault());
+    const json::Array* photoNotes = ArrayOf(fileNotes.get(), u"photoNotes");
+    ASSERT_TRUE(photoNotes && photoNotes->Count() == 2);
+    const QString photoPath = MemberText(photoNotes->At(1)->AsObject(), u"photoPath");
+    photoName = photoPath.mid(photoPath.indexOf(QStringLiteral("://")) + 3);
+    EXPECT_TRUE(QFile::exists(QDir(GetPhotoFolder()).filePath(photoName))) << "the photo is on the device";
     const std::unique_ptr<TSignableDocuments> storedDocuments =
         json::JsonToObject<TSignableDocuments>(QStringView(stored->SignableDocuments().ValueOrDefault()));
     ASSERT_NE(storedDocuments, nullptr);

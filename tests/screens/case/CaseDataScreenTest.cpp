@@ -41,6 +41,7 @@
 #include "screens/case/HomeScreen.h"
 #include "screens/frames/WebContainer.h"
 #include "screens/case/SideBarHome.h"
+#include "screens/case/UploadFilePopup.h"
 #include "screens/photos/PhotoPopups.h"
 #include "screens/photos/PhotoScreens.h"
 #include "screens/frames/CaseSidebars.h"
@@ -140,6 +141,15 @@ public:
         QStringList texts;
         for (const RowProbe& row : StepRows()) texts << row.Text;
         return texts;
+    }
+    // Every kind of pop-up of another folder is a fake; `last` is the one made last.
+    void RecordEveryPopup(FakePopup*& last) {
+        for (int k = 0; k <= int(TCasePopupKind::AssessmentDateTime); ++k)
+            RegisterCasePopup(TCasePopupKind(k), [&last] {
+                auto popup = std::make_unique<FakePopup>();
+                last = popup.get();
+                return popup;
+            });
     }
     ScriptedSteps* Script() {
         auto steps = std::make_unique<ScriptedSteps>();
@@ -309,6 +319,160 @@ TEST_F(Overview, UnmarkingAndLeavingSaves) {
     app->PresentationController().Home();
     EXPECT_EQ(file->LastModifiedDate(), before);
     EXPECT_EQ(Home()->SideBarHome1->lblBadgeText->GetText(), QStringLiteral("0"));
+}
+
+// The overview of a file marked done on this device (not yet uploaded) and of one
+// that arrived Done from the server, with every optional button of the configuration
+// turned on: both are read-only and show "DONE"; each button shown, tapped, has its
+// effect (named in the table); "Undo Mark Project as Done" shows only on the first,
+// where its tap takes the device's mark back.
+TEST_F(Overview, EveryButtonOfADoneFileAndTheUndoOnlyForAMarkOfThisDevice) {
+    SignInOnly();
+    const auto everyButton = [](JSONDynamicUIConfiguration& c) {
+        c.isDrawingsEnabled = true;
+        c.isFileUploadButtonEnabled = true;
+        c.isAddToDoButtonEnabled = true;
+        c.isProjectInfoButtonEnabled = true;
+    };
+    // Installation files: the material list shows as well.
+    TIBF_File* doneHere = files->File(QStringLiteral("Done Here")).Kind(5).State(TEnumFileState::InProgress).MarkedAsDone()
+                              .DynamicUI(everyButton).Save().file;
+    TIBF_File* doneThere = files->File(QStringLiteral("Done There")).Kind(5).State(TEnumFileState::Done)
+                               .DynamicUI(everyButton).Save().file;
+    ASSERT_FALSE(GetFileState(doneThere)->MarkedAsDone()) << "no mark of this device";
+    FakePopup* last = nullptr;
+    RecordEveryPopup(last);
+    // Nothing listens there: the upload pop-up opens and sends nothing.
+    Ctl().uploadConnection.probeTarget.defaultHost = QStringLiteral("127.0.0.1");
+    Ctl().uploadConnection.probeTarget.port = 1;
+    Ctl().uploadConnection.probeTarget.configFile.clear();
+
+    const auto screen = [this](TViewEnum view) {
+        return [this, view] { EXPECT_EQ(Current(), view); };
+    };
+    const auto popup = [this, &last](TCasePopupKind kind, bool titled = false) {
+        return [this, &last, kind, titled] {
+            ASSERT_NE(last, nullptr);
+            EXPECT_TRUE(last->presented);
+            EXPECT_EQ(last->request.kind, kind);
+            if (titled) {
+                EXPECT_EQ(last->request.title, app->CurrentFile()->ClientInfo()->Company());
+            }
+            EXPECT_EQ(Ctl().tempSubController.get(), last);
+            last->OnClose(last);
+            clock.Advance(TControllerCaseData::kTimerMs);
+            EXPECT_EQ(Ctl().tempSubController, nullptr);
+        };
+    };
+    const struct {
+        const char* button;
+        const char* effect;
+        std::function<ui::Control*()> control;
+        std::function<void()> check;
+    } buttons[] = {
+        {"client info", "the client info screen with the client's record", [this] { return View()->btnClientInfo; },
+         [this] {
+             EXPECT_EQ(Current(), TViewEnum::ClientInfo);
+             EXPECT_FALSE(app->useProjectInfo);
+         }},
+        {"project info", "the client info screen with the project's record", [this] { return View()->btnProjectInfo; },
+         [this] {
+             EXPECT_EQ(Current(), TViewEnum::ClientInfo);
+             EXPECT_TRUE(app->useProjectInfo);
+         }},
+        {"building info", "the building info screen", [this] { return View()->btnBuildingInfo; },
+         screen(TViewEnum::BuildingInfo)},
+        {"Assessment Date", "the assessment date pop-up", [this] { return View()->btnCallClient; },
+         popup(TCasePopupKind::AssessmentDateTime)},
+        {"items", "the item list", [this] { return View()->btnInventory; }, screen(TViewEnum::ListViewDisplay)},
+        {"operating schedules", "the operating schedules screen", [this] { return View()->btnOperatingSchedules; },
+         screen(TViewEnum::OperatingSchedules)},
+        {"proposals", "the proposal workspace", [this] { return View()->btnProposals; },
+         screen(TViewEnum::EditProposalNew)},
+        {"notes", "the notes summary of the whole file", [this] { return View()->btnReadNotes; },
+         [this] {
+             EXPECT_EQ(Current(), TViewEnum::MeasuresAndNotes);
+             EXPECT_EQ(app->currentNoteTarget, TNoteTarget::AllInFileTarget);
+         }},
+        {"documents", "the documents screen", [this] { return View()->btnDocuments; }, screen(TViewEnum::Attachments)},
+        {"Drawings", "the drawings screen", [this] { return Sidebar().btnOrphanChecklist; }, screen(TViewEnum::Drawings)},
+        {"Text Notes", "the file notes pop-up titled with the company", [this] { return Sidebar().btnNotesAndMeasures; },
+         popup(TCasePopupKind::FileNotes, true)},
+        {"Photo Notes", "the file photos pop-up titled with the company", [this] { return Sidebar().btnPhotoNotes; },
+         popup(TCasePopupKind::FilePhotos, true)},
+        {"material list", "the material list pop-up", [this] { return Sidebar().btnMaterialList; },
+         popup(TCasePopupKind::MaterialList)},
+        {"Upload File", "the upload pop-up (closed with its Done: the overview is entered again)",
+         [this] { return Sidebar().btnUploadFile; },
+         [this] {
+             auto* upload = dynamic_cast<TSubControllerUploadFile*>(Ctl().tempSubController.get());
+             ASSERT_NE(upload, nullptr);
+             ASSERT_TRUE(Pump([&] { return upload->view->btnDone->Enabled(); }, 30000));
+             Tap(upload->view->btnDone);
+             clock.Advance(TControllerCaseData::kTimerMs);
+             EXPECT_EQ(Ctl().tempSubController, nullptr);
+             EXPECT_EQ(Current(), TViewEnum::CaseData);
+         }},
+        {"New", "a new to-do in the to-do pop-up", [this] { return View()->btnAddToDoItem; },
+         [this] {
+             auto* todo = dynamic_cast<TSubControllerAuditStepInfo*>(Ctl().tempSubController.get());
+             ASSERT_NE(todo, nullptr);
+             EXPECT_TRUE(todo->dto->isNewTodo);
+             Tap(todo->view->btnCancel);
+             clock.Advance(TControllerCaseData::kTimerMs);
+             EXPECT_EQ(Ctl().tempSubController, nullptr);
+         }},
+        {"back", "the project list", [this] { return View()->NavigationHeader1->btnLeft; },
+         [this] {
+             EXPECT_TRUE(Settle());
+             EXPECT_EQ(Current(), TViewEnum::Home);
+         }},
+        {"Undo Mark Project as Done", "the device's done mark taken back, the button reads \"Mark Project as Done\"",
+         [this] { return Sidebar().btnCaseComplete; },
+         [this] {
+             EXPECT_EQ(Current(), TViewEnum::CaseData);
+             EXPECT_FALSE(IsFileMarkedAsDone(app->CurrentFile()));
+             EXPECT_FALSE(app->IsCurrentFileReadOnly());
+             EXPECT_EQ(Sidebar().btnCaseComplete->GetText(), QStringLiteral("Mark Project as Done"));
+             EXPECT_EQ(View()->NavigationHeader1->lblSubSubTitle->GetText(), QStringLiteral("IN PROGRESS"));
+         }},
+    };
+    for (TIBF_File* file : {doneHere, doneThere}) {
+        const bool markedHere = file == doneHere;
+        SCOPED_TRACE(markedHere ? "marked done on this device" : "arrived Done");
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(std::string(b.button) + ": " + b.effect);
+            // From the project list, as a user opens the file.
+            if (Current() != TViewEnum::None) app->PresentationController().Home();
+            Open(file);
+            ASSERT_EQ(Current(), TViewEnum::CaseData);
+            EXPECT_TRUE(app->IsCurrentFileReadOnly());
+            EXPECT_EQ(View()->NavigationHeader1->lblSubSubTitle->GetText(), QStringLiteral("DONE"));
+            ui::Control* control = b.control();
+            const bool undo = control == Sidebar().btnCaseComplete;
+            // The undo only for the device's own mark; every other button on both.
+            const bool shown = !undo || markedHere;
+            ASSERT_EQ(control->ParentedVisible() && control->AbsoluteEnabled(), shown);
+            if (!shown) continue;
+            if (undo) {
+                EXPECT_EQ(Sidebar().btnCaseComplete->GetText(), QStringLiteral("Undo Mark Project as Done"));
+                Screenshot(QStringLiteral("overview_marked_done_here"));
+            }
+            last = nullptr;
+            Tap(control);
+            b.check();
+        }
+        EXPECT_EQ(IsFileMarkedAsDone(file), !markedHere) << "only the undo changes the mark";
+        if (markedHere) continue;
+        Open(file);
+        Screenshot(QStringLiteral("overview_arrived_done"));
+        // Its handler, were it reached, does nothing either.
+        Sidebar().btnCaseComplete->OnClick(Sidebar().btnCaseComplete);
+        clock.Advance(TControllerCaseData::kTimerMs);
+        EXPECT_TRUE(IsFileMarkedAsDone(file));
+        EXPECT_EQ(Current(), TViewEnum::CaseData);
+    }
+    EXPECT_TRUE(Settle());
 }
 
 // The project list's "ToDo: (n) Completed: (n)" counts the to-dos the overview shows
@@ -805,12 +969,7 @@ TEST_F(Overview, EveryOpenRequestKind) {
 
     // Pop-ups: opened with their input; a missing document, item or utility opens none.
     FakePopup* last = nullptr;
-    for (int k = 0; k <= int(TCasePopupKind::AssessmentDateTime); ++k)
-        RegisterCasePopup(TCasePopupKind(k), [&last] {
-            auto popup = std::make_unique<FakePopup>();
-            last = popup.get();
-            return popup;
-        });
+    RecordEveryPopup(last);
     const struct {
         T type;
         const char* name;

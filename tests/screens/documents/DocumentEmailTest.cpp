@@ -17,6 +17,7 @@
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "platform/json/JsonBinding.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/MainThread.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/Edit.h"
@@ -150,6 +151,51 @@ TEST(EmailMessage, AnUnreadableFileIsNamedAndNoMessageIsMade) {
     EXPECT_FALSE(BuildEmail(QStringLiteral("a@x.org"), QStringLiteral("Offer"), QStringLiteral("Hello"),
                             {{QStringLiteral("Present"), present}, {QStringLiteral("Missing"), missing}}, unreadable));
     EXPECT_EQ(unreadable, missing);
+}
+
+// A document goes out as its name and ".pdf": what a file name cannot hold is made
+// safe, and a name met before in the same message is numbered.
+TEST(EmailMessage, DocumentsGoOutUnderTheirNamesMadeSafeAndKeptApart) {
+    const QString longName = QString(300, u'a');
+    const struct {
+        QString document;
+        QString file;
+    } names[] = {
+        {QStringLiteral("Service Agreement"), QStringLiteral("Service Agreement.pdf")},
+        {QStringLiteral("Offer 2024"), QStringLiteral("Offer 2024.pdf")},
+        {QStringLiteral("Angebot Müller – Büro"), QStringLiteral("Angebot Müller – Büro.pdf")},
+        {QStringLiteral("Plan A/B: final? <v2> \"signed\" | copy\\*"), QStringLiteral("Plan A_B_ final_ _v2_ _signed_ _ copy__.pdf")},
+        {QStringLiteral("Tab\there\nnext"), QStringLiteral("Tab_here_next.pdf")},
+        {QStringLiteral("  .hidden. "), QStringLiteral("hidden.pdf")},
+        {QStringLiteral("../../etc/passwd"), QStringLiteral("_.._etc_passwd.pdf")},
+        {QStringLiteral("..."), QStringLiteral("Document.pdf")},
+        {QString(), QStringLiteral("Document.pdf")},
+        {QStringLiteral("Site \U0001F3E0 sketch"), QStringLiteral("Site \U0001F3E0 sketch.pdf")},
+        {QStringLiteral("Half ") + QChar(0xD83C) + QStringLiteral(" pair"), QStringLiteral("Half _ pair.pdf")},
+        {longName, QString(251, u'a') + QStringLiteral(".pdf")},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.document.toStdString());
+        EXPECT_EQ(OutgoingFileName(n.document), n.file);
+        EXPECT_TRUE(rtl::IsSafeFileName(n.file));
+    }
+    // Kept apart in one message, in any letter case, after making them safe.
+    EXPECT_EQ(OutgoingFileNames({QStringLiteral("Offer"), QStringLiteral("offer"), QStringLiteral("Offer"), QStringLiteral("Plan/1"),
+                                 QStringLiteral("Plan_1"), longName, longName}),
+              (QStringList{"Offer.pdf", "offer (2).pdf", "Offer (3).pdf", "Plan_1.pdf", "Plan_1 (2).pdf", QString(251, u'a') + ".pdf",
+                           QString(247, u'a') + " (2).pdf"}));
+
+    QTemporaryDir folder;
+    QString unreadable;
+    const std::unique_ptr<TKVEModel_Email> message =
+        BuildEmail(QStringLiteral("a@x.org"), QStringLiteral("Offer"), QStringLiteral("Hello"),
+                   {{QStringLiteral("Offer: final"), PatternFile(folder, QStringLiteral("1.pdf"), 10)},
+                    {QStringLiteral("Offer: final"), PatternFile(folder, QStringLiteral("2.pdf"), 20)}},
+                   unreadable);
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->attachments.Count(), 2);
+    EXPECT_EQ(message->attachments[0]->attachmentFilename, QStringLiteral("Offer_ final.pdf"));
+    EXPECT_EQ(message->attachments[1]->attachmentFilename, QStringLiteral("Offer_ final (2).pdf"));
 }
 
 class MultipleEmail : public DocumentsFixture {

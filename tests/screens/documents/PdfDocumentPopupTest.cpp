@@ -11,11 +11,13 @@
 #include "casefile/FileStates.h"
 #include "documents/PDFAnnotations.h"
 #include "documents/SignableDocuments.h"
+#include "model/ApplicationFolders.h"
 #include "model/FileInfo.h"
 #include "model/ProjectFile.h"
 #include "platform/device/ShareSheet.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/ui/DateTimeEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
@@ -36,6 +38,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -107,6 +111,15 @@ protected:
                                                     QPointF((rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2));
         const ui::PointF at = view.LocalToAbsolute(ui::PointF(float(local.x()), float(local.y())));
         TapAt(QPointF(at.x, at.y));
+    }
+
+    // The square field (two lines of ten characters) filled with `text` through its memo.
+    void FillSquare(TSubControllerPDF* popup, const QString& text) {
+        TapField(popup, pdftest::kSquareRect);
+        ASSERT_TRUE(popup->PdfView()->layTextEditor->Visible());
+        TypeInto(popup->PdfView()->memTextEditor, text);
+        Tap(popup->PdfView()->btnCommitSignature);
+        ASSERT_FALSE(popup->PdfView()->layTextEditor->Visible());
     }
 
     // Control and the wheel over the page, through the window.
@@ -544,23 +557,69 @@ TEST_F(PdfPopup, AFailedSaveKeepsTheListAndThePopupOpen) {
     Drain();
 }
 
-TEST_F(PdfPopup, ShareOffersTheFileAndWaitsForTheSheet) {
+// Share offers the document as it stands in the pop-up: a copy holding the fills made
+// so far, named after the document, in a folder of its own, gone once the sheet has
+// completed; the frame waits for the sheet meanwhile. The stored file is the one the
+// pop-up opened, and Cancel afterwards leaves it so.
+TEST_F(PdfPopup, ShareOffersACopyWithTheFillsAndWaitsForTheSheet) {
+    ASSERT_TRUE(pdftest::ToolsPresent());
     device::FakeShareSheet sheet;
     device::ShareSheetScope scope(&sheet);
     sheet.SetHold(true);
     TSubControllerPDF* popup = OpenContract(false);
     ASSERT_TRUE(popup);
-    Tap(popup->PdfView()->btnShare);
+    TSubViewFrmPDF& frame = *popup->PdfView();
+    const QByteArray before = pdftest::FileBytes(ContractPath());
+    const QString listBefore = file->SignableDocuments().ValueOrDefault();
+    FillSquare(popup, QStringLiteral("Maria"));
+    TapField(popup, pdftest::kCircleRect);
+
+    Tap(frame.btnShare);
     ASSERT_EQ(sheet.Calls().size(), 1u);
-    EXPECT_EQ(sheet.Calls()[0].path, ContractPath());
-    EXPECT_FALSE(popup->PdfView()->Enabled());
+    const QString copy = sheet.Calls()[0].path;
+    EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("Contract.pdf"));
+    EXPECT_NE(QFileInfo(copy).path(), QFileInfo(ContractPath()).path());
+    EXPECT_EQ(pdftest::FolderEntries(QFileInfo(copy).path()), QStringList{QStringLiteral("Contract.pdf")});
+    EXPECT_TRUE(pdftest::TextOfPage(copy, 0).contains(QStringLiteral("Maria"))) << "the copy holds the typed fill";
+    EXPECT_EQ(pdftest::AnnotationsByQpdfJson(copy, 0)[2].flags & pdf::afNoView, pdf::afNoView) << "and the cross";
+    EXPECT_EQ(pdftest::FileBytes(ContractPath()), before);
+    EXPECT_FALSE(frame.Enabled());
     EXPECT_FALSE(popup->Background()->Enabled());
     sheet.CompletePending();
     Drain();
-    EXPECT_TRUE(popup->PdfView()->Enabled());
+    EXPECT_TRUE(frame.Enabled());
     EXPECT_TRUE(popup->Background()->Enabled());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).path()));
+
+    Tap(frame.btnCancel);
+    Close();
+    EXPECT_EQ(pdftest::FileBytes(ContractPath()), before);
+    EXPECT_EQ(file->SignableDocuments().ValueOrDefault(), listBefore);
+}
+
+// A copy that cannot be written is said, and nothing is shared.
+TEST_F(PdfPopup, ACopyThatCannotBeWrittenIsSaidAndNothingIsShared) {
+    device::FakeShareSheet sheet;
+    device::ShareSheetScope scope(&sheet);
+    TSubControllerPDF* popup = OpenContract(false);
+    ASSERT_TRUE(popup);
+    // The copies' folder is taken by a file.
+    const QString outgoing = QDir(GetAppDataFolder()).filePath(QStringLiteral("Outgoing"));
+    QDir(outgoing).removeRecursively();
+    {
+        QFile blocker(outgoing);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    Tap(popup->PdfView()->btnShare);
+    EXPECT_TRUE(sheet.Calls().empty());
+    ASSERT_EQ(dialogs.Records().size(), 1u);
+    EXPECT_TRUE(dialogs.Records()[0].text.startsWith(TSubControllerPDF::kCopyFailed)) << dialogs.Records()[0].text.toStdString();
+    EXPECT_TRUE(popup->PdfView()->Enabled());
+    QFile::remove(outgoing);
     Tap(popup->PdfView()->btnCancel);
     Close();
+    Drain();
 }
 
 TEST_F(PdfPopup, TheEmailBodyComesFromTemplatesOrTheSettingsLines) {
@@ -600,11 +659,17 @@ TEST_F(PdfPopup, TheEmailBodyComesFromTemplatesOrTheSettingsLines) {
     Close();
 }
 
-TEST_F(PdfPopup, SendMailsTheDocumentThroughTheServer) {
+// Send mails the document as it stands in the pop-up: its attachment, named after the
+// document, holds the fill typed before; no copy stays behind, and the stored file
+// changes only by Done (Cancel afterwards leaves it as it was).
+TEST_F(PdfPopup, SendMailsTheDocumentWithItsFillsThroughTheServer) {
+    ASSERT_TRUE(pdftest::ToolsPresent());
     TSubControllerPDF* popup = OpenContract(false);
     ASSERT_TRUE(popup);
     TSubViewFrmPDF& frame = *popup->PdfView();
+    const QByteArray before = pdftest::FileBytes(ContractPath());
     popup->emailConnection.OnJobCreated = [](TKVESyncThread& job) { job.firstRetryPauseMs = 0; };
+    FillSquare(popup, QStringLiteral("Maria"));
     Tap(frame.btnSendEmail);
     Tap(frame.btnEmailSend);
     EXPECT_FALSE(frame.btnEmailSend->Enabled());
@@ -620,8 +685,19 @@ TEST_F(PdfPopup, SendMailsTheDocumentThroughTheServer) {
     EXPECT_TRUE(sent->body.startsWith(QStringLiteral("Dear Acme Corp,")));
     ASSERT_EQ(sent->attachments.Count(), 1);
     EXPECT_EQ(sent->attachments[0]->attachmentFilename, QStringLiteral("Contract.pdf"));
+    QTemporaryDir inbox;
+    const QString received = QDir(inbox.path()).filePath(QStringLiteral("received.pdf"));
+    {
+        QFile out(received);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(rtl::DecodeBase64(sent->attachments[0]->attachment));
+    }
+    EXPECT_TRUE(pdftest::TextOfPage(received, 0).contains(QStringLiteral("Maria"))) << "the attachment holds the typed fill";
+    EXPECT_TRUE(pdftest::FolderEntries(QDir(GetAppDataFolder()).filePath(QStringLiteral("Outgoing"))).isEmpty());
+    EXPECT_EQ(pdftest::FileBytes(ContractPath()), before);
     Tap(frame.btnCancel);
     Close();
+    EXPECT_EQ(pdftest::FileBytes(ContractPath()), before);
 }
 
 TEST_F(PdfPopup, ADateFieldTakesThePickedDateAtItsMiddleHeight) {

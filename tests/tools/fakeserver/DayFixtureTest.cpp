@@ -6,8 +6,9 @@
 // editors built by the detail-screen generator; the audit steps with the dynamic UI
 // configuration they set; value lists, funding sources with prices, the reports, the
 // fillable PDF through the PDF layer, and the catalogue through its search. Then an
-// upload: the fixture keeps the file, its photos and documents field by field and
-// serves the uploaded file back.
+// upload of a file marked done: the fixture keeps the file, its photos and documents
+// field by field and no longer assigns it, so the next download leaves it off the
+// device; asked to, it assigns it again as Done, and the file arrives Done.
 
 #include "app/StartupObject.h"
 #include "casefile/AreaItemLookup.h"
@@ -94,6 +95,32 @@ protected:
         }
         generator.ClearLayout(bo, &parent);
         return lines;
+    }
+
+    // Signs in with the first synchronisation, renames the bakery's client, marks the
+    // file done and synchronises as "Sync All" does (upload, then download).
+    void UploadTheBakeryDone() {
+        SignIn();
+        ASSERT_TRUE(Synchronise(kFirstSynchronisation));
+        AfterFirstSynchronisation();
+        TIBF_File* file = LocalFile(DayFixture::SiteAssessmentID());
+        ASSERT_NE(file, nullptr);
+        app->SetCurrentFile(file);
+        file->ClientInfo()->SetCompany(QStringLiteral("Harbor Street Bakery & Cafe"));
+        app->UpdateHash(file, true, true);
+        MarkFileAsDone(file);
+        app->SaveAnchor();
+        app->SetCurrentFile(nullptr);
+        QString error;
+        ASSERT_TRUE(Synchronise({kvessConnect, kvessPostPhotos, kvessPostFiles, kvessPostUploadActivities, kvessGetFiles,
+                                 kvessPostDownloadActivities, kvessDisConnect},
+                                &error))
+            << error.toStdString();
+        // The store as a start reads it.
+        app->ResetAccountObjects();
+        app->Database()->ClearObjectManager();
+        app->StartupObject().ReloadSettings();
+        app->StartupObject().CheckAnchorObject();
     }
 
     std::unique_ptr<DayFixture> day;
@@ -419,28 +446,10 @@ TEST_F(DayFixtureTest, TheFirstSynchronisationBringsEveryScreenItsData) {
     EXPECT_TRUE(troubled.isEmpty()) << troubled.join(u'\n').toStdString();
 }
 
-TEST_F(DayFixtureTest, AnUploadIsKeptFieldByFieldAndServedBack) {
-    SignIn();
-    ASSERT_TRUE(Synchronise(kFirstSynchronisation));
-    AfterFirstSynchronisation();
-    TIBF_File* file = LocalFile(DayFixture::SiteAssessmentID());
-    ASSERT_NE(file, nullptr);
+TEST_F(DayFixtureTest, AFileUploadedDoneIsKeptFieldByFieldAndNoLongerAssigned) {
     const QByteArray pdf = day->Photo(DayFixture::PhotoName(QStringLiteral("service-agreement.pdf?site-assessment")));
     ASSERT_FALSE(pdf.isEmpty());
-
-    // The client renamed, the file marked done.
-    app->SetCurrentFile(file);
-    file->ClientInfo()->SetCompany(QStringLiteral("Harbor Street Bakery & Cafe"));
-    app->UpdateHash(file, true, true);
-    MarkFileAsDone(file);
-    app->SaveAnchor();
-    app->SetCurrentFile(nullptr);
-
-    QString error;
-    ASSERT_TRUE(Synchronise({kvessConnect, kvessPostPhotos, kvessPostFiles, kvessPostUploadActivities, kvessGetFiles,
-                             kvessPostDownloadActivities, kvessDisConnect},
-                            &error))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(UploadTheBakeryDone());
 
     const QList<DayFixture::ReceivedUpload> uploads = day->ReceivedFiles();
     ASSERT_FALSE(uploads.isEmpty());
@@ -484,17 +493,36 @@ TEST_F(DayFixtureTest, AnUploadIsKeptFieldByFieldAndServedBack) {
     }
     EXPECT_TRUE(activity);
 
-    // Downloaded again: the uploaded file, now done on the server.
-    app->ResetAccountObjects();
-    app->Database()->ClearObjectManager();
-    app->StartupObject().ReloadSettings();
-    app->StartupObject().CheckAnchorObject();
+    // The file is no longer assigned: the download left it off the device (its state
+    // row gone with it); the server still holds it, done.
+    EXPECT_EQ(day->FileIDs(), (QStringList{DayFixture::InstallationID(), DayFixture::InspectionID()}));
+    EXPECT_TRUE(QString::fromUtf8(day->FileText(DayFixture::SiteAssessmentID())).contains(QStringLiteral("\"FileState\":\"Done\"")));
+    TLocalDatabase second;
+    EXPECT_EQ(second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID())), nullptr);
+    EXPECT_EQ(second.ObjectManager()->FindAll<TIBF_File>().Count(), 2);
+    for (const TKOFileState* state : second.ObjectManager()->FindAll<TKOFileState>())
+        EXPECT_NE(state->FileOid().ValueOrDefault(rtl::TGUID::Empty()), rtl::TGUID::FromString(DayFixture::SiteAssessmentID()));
+}
+
+// Asked to, the fixture keeps a file uploaded done assigned: the download brings it
+// back as a file that arrives Done, with no mark of the device's own.
+TEST_F(DayFixtureTest, AskedToItAssignsAFileUploadedDoneAgainAndItArrivesDone) {
+    DayFixture::Options options;
+    options.assignDoneFiles = true;
+    day = std::make_unique<DayFixture>(*server, options);
+    ASSERT_NO_FATAL_FAILURE(UploadTheBakeryDone());
+    EXPECT_EQ(day->FileIDs(), (QStringList{DayFixture::SiteAssessmentID(), DayFixture::InstallationID(), DayFixture::InspectionID()}));
     TLocalDatabase second;
     auto* again = second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID()));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->FileState(), TEnumFileState::Done);
     EXPECT_EQ(again->ClientInfo()->Company(), QStringLiteral("Harbor Street Bakery & Cafe"));
     EXPECT_EQ(second.ObjectManager()->FindAll<TIBF_File>().Count(), 3);
+    for (const TKOFileState* state : second.ObjectManager()->FindAll<TKOFileState>()) {
+        if (state->FileOid().ValueOrDefault(rtl::TGUID::Empty()) == again->ID) {
+            EXPECT_FALSE(state->MarkedAsDone());
+        }
+    }
 }
 
 }  // namespace

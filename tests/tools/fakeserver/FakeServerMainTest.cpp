@@ -1,6 +1,7 @@
 // The fake server program as scripts/fake-server starts it, serving the fuller
 // fixture: it says where it keeps uploads; an uploaded file and photo land there and are
-// served back (the file done when the upload says so); a folder it cannot use ends it.
+// served back (the file done when the upload says so, and then no longer assigned); a
+// folder it cannot use ends it.
 
 #include "platform/json/JsonParser.h"
 #include "platform/json/JsonWriter.h"
@@ -133,14 +134,17 @@ TEST(FakeServerMain, KeepsWhatTheDeviceUploadsInTheFolderItNamesAndServesItBack)
                     .contains(QStringLiteral("Files/PostOrPutFile id=%1 markAsDone=true isFileChanged=true").arg(plain).toUtf8()));
     EXPECT_EQ(ReadFile(folder.filePath(QStringLiteral("photos/ABC.jpg"))), photo);
 
-    // Served back: the file done, the photo under its server address.
+    // The file held as uploaded, done, and no longer assigned; the photo served under its
+    // server address.
     const QByteArray again =
         client.Get(QStringLiteral("Files/File"), {{QStringLiteral("id"), id}, {QStringLiteral("enableMultiInstallerMode"), QStringLiteral("true")}}).raw;
     EXPECT_TRUE(again.contains("\"Company\":\"Northside Dental Group\""));
     EXPECT_TRUE(again.contains("\"FileState\":\"Done\""));
     const std::unique_ptr<json::Node> listed = json::ParseUtf8(client.Get(QStringLiteral("Files/AssignedFiles")).raw);
-    EXPECT_EQ(listed->AsArray()->At(1)->AsObject()->Find(u"fileInfo")->AsObject()->Find(u"fileState")->ValueText(),
-              QStringLiteral("Done"));
+    QStringList stillAssigned;
+    for (const auto& d : listed->AsArray()->Items())
+        stillAssigned << d->AsObject()->Find(u"clientInfo")->AsObject()->Find(u"company")->ValueText();
+    EXPECT_EQ(stillAssigned, (QStringList{"Harbor Street Bakery", "Lakeview Public Library"}));
     const std::unique_ptr<json::Node> served =
         json::ParseUtf8(client.Get(QStringLiteral("Photos/Photo"), {{QStringLiteral("photoURI"), QStringLiteral("portal://ABC.jpg")}}).raw);
     EXPECT_EQ(rtl::DecodeBase64(served->AsObject()->Find(u"data")->ValueText()), photo);
