@@ -38,6 +38,7 @@ struct State {
     std::condition_variable done;    // a synchronized call finished or was dropped (workers wait)
     std::deque<Call> calls;
     bool stopped = false;
+    std::atomic<int> holds{0};       // the event loop leaves the calls alone (changed on the main thread)
     std::function<void(const std::exception&)> exceptionHandler;
     QObject* context = nullptr;      // lives on the main thread; target of the wake-up posts
 };
@@ -151,7 +152,11 @@ int RunBatch() {
     return ran;
 }
 
-void RunQueuedCalls() { RunBatch(); }
+// The event loop's turn: nothing while the queue is held.
+void RunQueuedCalls() {
+    if (S().holds > 0) return;
+    RunBatch();
+}
 
 }  // namespace
 
@@ -218,6 +223,17 @@ int MainThread::PendingCount() {
     std::lock_guard lock(S().mutex);
     return static_cast<int>(S().calls.size());
 }
+
+void MainThread::Hold() {
+    if (IsMainThread()) ++S().holds;
+}
+
+void MainThread::Release() {
+    if (!IsMainThread() || S().holds == 0) return;
+    if (--S().holds == 0 && PendingCount() > 0) WakeEventLoop();
+}
+
+bool MainThread::IsHeld() { return S().holds > 0; }
 
 void MainThread::Stop() {
     std::deque<Call> dropped;
