@@ -364,9 +364,14 @@ void TViewMain::Timer1Timer() {
     {
         ui::WindowBusyScope busy;
         FStartupBegin = FLastRepaint = rtl::Clock().MonotonicMs();
-        application.OnProgress = [this, &busy](const QString& text) { StartupProgress(busy, text); };
+        // A listener already there hears the progress first.
+        const TKOApplication::TProgressEvent listener = application.OnProgress;
+        application.OnProgress = [this, &busy, listener](const QString& text) {
+            if (listener) listener(text);
+            StartupProgress(busy, text);
+        };
         started = RunReportingExceptions(QStringLiteral("TKOApplication.Startup"), [this] { application.Startup(); });
-        application.OnProgress = nullptr;
+        application.OnProgress = listener;
         // Input given meanwhile was meant for the splash: it goes before the first
         // screen comes to the front.
         busy.LetRepaint();

@@ -10,14 +10,19 @@
 #include "app/PlaceholderView.h"
 #include "app/ScreenRegistry.h"
 #include "platform/log/Version.h"
+#include "platform/rtl/MainThread.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TabControl.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QWindow>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace {
@@ -164,6 +169,134 @@ TEST_F(ClosingMainForm, ClosingTheWindowBeforeTheStartUpDropsTheStartUp) {
     clock.Advance(5000);
     EXPECT_EQ(startups, 0);
     EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::None);
+}
+
+// A first screen that counts the taps it gets anywhere on it.
+class TapProbe : public TScreenFrame {
+public:
+    TapProbe(ui::Component* owner, int& taps) : TScreenFrame(owner) {
+        SetAlign(ui::AlignLayout::Client);
+        auto* surface = new ui::Rectangle(this);
+        surface->SetAlign(ui::AlignLayout::Client);
+        surface->SetFillColor(0xFFDDEEFF);
+        surface->OnClick = [&taps](rtl::TObject*) { ++taps; };
+        surface->SetParent(this);
+    }
+    TViewControllerBaseImpl* Controller() override { return &controller; }
+
+private:
+    TViewControllerBaseImpl controller;
+};
+
+class LongStartMainForm : public MainForm {
+protected:
+    // The form again, with a tap probe as the home screen, over a signed-in account
+    // with three project files.
+    void SetUp() override {
+        MainForm::SetUp();
+        host.reset();
+        form.reset();
+        screens.Register(TViewEnum::Home, [this](ui::Control* tab) -> TScreenFrame* {
+            auto* frame = new TapProbe(tab, taps);
+            frame->SetParent(tab);
+            return frame;
+        });
+        form = std::make_unique<TViewMain>(*app, screens);
+        host = std::make_unique<ui::WindowHost>(*form);
+        SignIn();
+        SaveLightingMapping();
+        for (int f = 0; f < 3; ++f) AddFile(2, 2);
+    }
+    int taps = 0;
+};
+
+// A start-up that takes long (the clock moves 600 ms at each report of its progress):
+// once it has run for a second the splash says which project file it checks, of how
+// many, and the display shows it (the window repaints while the start-up runs). What
+// the window system gives meanwhile reaches no screen: a tap and a key are dropped (not
+// given to the first screen later), a timer that falls due and a queued call wait for
+// the first screen, and a request to close the window is kept until the start-up, its
+// save of the store included, is over; then the window closes.
+TEST_F(LongStartMainForm, ShowsItsProgressOnTheSplashAndLetsNothingElseThrough) {
+    testsupport::LogCapture log;
+    QStringList events;
+    form->OnStartupDone = [&](rtl::TObject*) { events << QStringLiteral("first screen"); };
+    form->OnClose = [&](rtl::TObject*) {
+        events << QStringLiteral("closed");
+        form->FormClose();
+    };
+    int keys = 0;
+    form->OnKeyDown = [&](rtl::TObject*, int&, QChar&, ui::ShiftState) { ++keys; };
+    bool timerFired = false;
+    bool queuedRan = false;
+    rtl::TimerService::Instance().Start(TViewMain::kStartupDelayMs + 500, false, [&] { timerFired = true; });
+    QStringList shown;  // the progress line as each report finds it
+    std::vector<QImage> pictures;
+    int reports = 0;
+    app->OnProgress = [&](const QString&) {
+        clock.Advance(600);
+        ++reports;
+        shown << form->lblStartupProgress->GetText();
+        EXPECT_TRUE(form->rectSplash->Visible());
+        EXPECT_FALSE(timerFired);
+        EXPECT_FALSE(queuedRan);
+        EXPECT_EQ(taps, 0);
+        EXPECT_EQ(keys, 0);
+        EXPECT_FALSE(form->IsClosing());
+        if (!shown.last().isEmpty()) pictures.push_back(uitest::DisplayPicture(host->Widget()));
+        if (reports == 3) {
+            // Given as the window system queues them: a tap in the middle, a key, a close.
+            QWidget* window = host->Widget();
+            const QPointF middle(384, 512);
+            QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, middle, window->mapToGlobal(middle),
+                                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, middle,
+                                                                window->mapToGlobal(middle), Qt::LeftButton,
+                                                                Qt::NoButton, Qt::NoModifier));
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+            QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent());
+            rtl::MainThread::ForceQueue([&] { queuedRan = true; });
+        }
+    };
+    host->Show();
+    clock.Advance(TViewMain::kStartupDelayMs);
+    EXPECT_EQ(events, QStringList{QStringLiteral("first screen")});
+    EXPECT_FALSE(form->rectSplash->Visible());
+    EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::Home);
+    for (const QString& line : {QStringLiteral("Checking project file 1 of 3"), QStringLiteral("Checking project file 2 of 3"),
+                                QStringLiteral("Checking project file 3 of 3")})
+        EXPECT_TRUE(shown.contains(line)) << line.toStdString() << " not in " << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.first(), QString()) << "nothing shown in the first second";
+    EXPECT_EQ(form->lblStartupProgress->GetText(), QStringLiteral("Saving the project files"));
+    // The display's pictures during the start-up: the line under the logo, changing.
+    ASSERT_GE(pictures.size(), 2u);
+    const ui::RectF line = form->lblStartupProgress->AbsoluteRect();
+    const QRectF lineRect(QPointF(line.left, line.top), QPointF(line.right, line.bottom));
+    EXPECT_FALSE(uitest::InkBox(pictures.front(), lineRect, 0xFFFFFFFF).isEmpty());
+    EXPECT_NE(pictures.front(), pictures.back());
+    pictures.front().save(uitest::ScreenshotDir() + QStringLiteral("/AppMainFormStartupProgress.png"));
+    EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Rehash Files - Done")).size(), 1);
+
+    // What waited comes now; the tap and the key are gone.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return queuedRan && events.size() == 2; }));
+    clock.Advance(0);
+    EXPECT_TRUE(timerFired);
+    EXPECT_EQ(events, (QStringList{QStringLiteral("first screen"), QStringLiteral("closed")}));
+    EXPECT_TRUE(form->IsClosing());
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(keys, 0);
+}
+
+// A short start-up shows no progress on the splash.
+TEST_F(LongStartMainForm, AShortStartShowsNoProgress) {
+    int reports = 0;
+    app->OnProgress = [&](const QString&) { ++reports; };
+    host->Show();
+    clock.Advance(TViewMain::kStartupDelayMs);
+    EXPECT_GT(reports, 3);
+    EXPECT_EQ(form->lblStartupProgress->GetText(), QString());
+    EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::Home);
+    EXPECT_FALSE(app->OnProgress == nullptr) << "the listener is left in place";
 }
 
 TEST_F(MainForm, TheControllerSwitchesTabsThePopOverLayerAndTheWaitMessage) {
