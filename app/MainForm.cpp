@@ -13,7 +13,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
-#include "platform/rtl/TimerService.h"
+#include "platform/rtl/MainThread.h"
 #include "platform/ui/CalloutPanel.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Host.h"
@@ -363,12 +363,11 @@ void TViewMain::Timer1Timer() {
     bool started = false;
     {
         ui::WindowBusyScope busy;
-        FStartupBegin = FLastRepaint = rtl::Clock().MonotonicMs();
         // A listener already there hears the progress first.
         const TKOApplication::TProgressEvent listener = application.OnProgress;
-        application.OnProgress = [this, &busy, listener](const QString& text) {
+        application.OnProgress = [this, listener](const QString& text) {
             if (listener) listener(text);
-            StartupProgress(busy, text);
+            StartupProgress(text);
         };
         started = RunReportingExceptions(QStringLiteral("TKOApplication.Startup"), [this] { application.Startup(); });
         application.OnProgress = listener;
@@ -383,13 +382,9 @@ void TViewMain::Timer1Timer() {
     if (OnStartupDone) OnStartupDone(this);
 }
 
-void TViewMain::StartupProgress(ui::WindowBusyScope& busy, const QString& text) {
-    const int64_t now = rtl::Clock().MonotonicMs();
-    if (now - FStartupBegin < kProgressAfterMs) return;
+void TViewMain::StartupProgress(const QString& text) {
     lblStartupProgress->SetText(text);
-    if (now - FLastRepaint < kRepaintEveryMs) return;
-    FLastRepaint = now;
-    busy.LetRepaint();
+    rtl::MainThread::Breathe();
 }
 
 void TViewMain::FormKeyUp(int& key, QChar& keyChar) {

@@ -15,9 +15,10 @@
 // nothing but paints, resizes and exposes reaches the window until the first screen
 // is in front (input meant for the splash is dropped, timers and queued calls wait, a
 // request to close the window is kept until the start-up, its save of the store
-// included, is over). Once it has run for a second, the splash shows how far it is
-// (lblStartupProgress: "Checking project file 12 of 200") and the window repaints
-// about every 50 ms while the start-up reports progress.
+// included, is over). The window repaints meanwhile (the start-up lets the event
+// loop turn about every 50 ms: rtl::MainThread::Breathe), and the splash, which has
+// stood for a second when the start-up begins, shows how far it is
+// (lblStartupProgress: "Checking project file 12 of 200").
 //
 // The hardware back key (Escape on a desktop) goes back unless the virtual keyboard is
 // shown. Closing the form ends the program: it does not navigate, the start-up that
@@ -27,7 +28,6 @@
 #include "app/ViewEnum.h"
 #include "platform/ui/Form.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -46,7 +46,6 @@ class TabControl;
 class TabItem;
 class Text;
 class Timer;
-class WindowBusyScope;
 }  // namespace ui
 
 // What the display tells about itself (all zero when it tells nothing).
@@ -68,10 +67,6 @@ class TViewMain : public ui::Form {
 public:
     // The start-up delay after the form is first shown, in milliseconds.
     static constexpr int kStartupDelayMs = 1000;
-    // A start-up that has run this long shows its progress on the splash.
-    static constexpr int kProgressAfterMs = 1000;
-    // How often the window repaints while the start-up reports progress.
-    static constexpr int kRepaintEveryMs = 50;
 
     TViewMain(TKOApplication& application, const TScreenRegistry& screens);
     ~TViewMain() override;
@@ -91,7 +86,7 @@ public:
     ui::Rectangle* rectSplash = nullptr;
     ui::ImageControl* ImageControl1 = nullptr;
     ui::Text* lblBuildNumber = nullptr;
-    // How far a long start-up is, above the build text (empty until it has run a second).
+    // How far the start-up is, above the build text (empty until it reports).
     ui::Text* lblStartupProgress = nullptr;
     ui::ImageList* ImageList = nullptr;
     ui::Timer* numberEditorDelayTimer = nullptr;
@@ -133,9 +128,8 @@ public:
 
 private:
     void BuildComponents();
-    // The start-up's progress line: shown once the start-up has run for a second; the
-    // window repaints when the last repaint is kRepaintEveryMs ago.
-    void StartupProgress(ui::WindowBusyScope& busy, const QString& text);
+    // The start-up's progress line on the splash; the window repaints.
+    void StartupProgress(const QString& text);
     void BuildScreens(const TScreenRegistry& screens);
     void UnregisterScreens();
 
@@ -146,7 +140,4 @@ private:
     bool FResized = false;
     bool FClosing = false;
     qint64 FStartupMs = 0;
-    // The start-up's begin and the last repaint meanwhile (the process clock).
-    int64_t FStartupBegin = 0;
-    int64_t FLastRepaint = 0;
 };

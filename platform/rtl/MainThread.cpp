@@ -1,5 +1,7 @@
 #include "platform/rtl/MainThread.h"
 
+#include "platform/rtl/TimerService.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -234,6 +236,16 @@ void MainThread::Release() {
 }
 
 bool MainThread::IsHeld() { return S().holds > 0; }
+
+void MainThread::Breathe() {
+    static int64_t last = 0;
+    if (S().holds.load(std::memory_order_relaxed) == 0 || !IsMainThread()) return;
+    const int64_t now = Clock().MonotonicMs();
+    // A clock put in place since (a test's) starts anew.
+    if (now >= last && now - last < kBreatheMs) return;
+    last = now;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void MainThread::Stop() {
     std::deque<Call> dropped;

@@ -53,6 +53,14 @@ public:
     static void Hold();
     static void Release();
     static bool IsHeld();
+    // Long work on the main thread calls it as it goes (each step of a statement of
+    // the store, each object of a graph walk, each report of the start-up's
+    // progress). While the queue is held (the program's start-up, the windows busy
+    // meanwhile), it lets the event loop turn once every kBreatheMs of the process
+    // clock, so the windows repaint; what the holders hold stays held then. Otherwise,
+    // and on other threads, it does nothing.
+    static void Breathe();
+    static constexpr int kBreatheMs = 50;
     // The main thread stops taking calls, from any thread: the calls waiting are
     // dropped (their functions freed here, unrun), their Synchronize callers released
     // with EMainThreadStopped; a call running on the main thread finishes. Later
