@@ -1,11 +1,11 @@
 #include "platform/ui/Host.h"
 
+#include "platform/rtl/MainThread.h"
+#include "platform/rtl/TimerService.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/WebBrowser.h"
 #include "platform/ui/PainterCanvas.h"
 #include "platform/ui/internal/QtConvert.h"
-#include "platform/rtl/MainThread.h"
-#include "platform/rtl/TimerService.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,8 +13,8 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTouchEvent>
-#include <QWheelEvent>
 #include <QPointer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -233,7 +233,9 @@ WindowBusyScope::~WindowBusyScope() {
     std::vector<QPointer<QWidget>> requests;
     requests.swap(CloseRequests());
     for (const QPointer<QWidget>& window : requests)
-        if (window) QMetaObject::invokeMethod(window.data(), [window] { if (window) window->close(); }, Qt::QueuedConnection);
+        if (window)
+            QMetaObject::invokeMethod(
+                window.data(), [window] { if (window) window->close(); }, Qt::QueuedConnection);
 }
 
 void WindowBusyScope::LetRepaint() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
