@@ -66,6 +66,15 @@ protected:
         return image;
     }
 
+    // The form again, with the screens `make` makes for `views`.
+    void RemakeForm(std::initializer_list<TViewEnum> views, const TScreenFactory& make) {
+        host.reset();
+        form.reset();
+        for (TViewEnum view : views) screens.Register(view, make);
+        form = std::make_unique<TViewMain>(*app, screens);
+        host = std::make_unique<ui::WindowHost>(*form);
+    }
+
     TScreenRegistry screens;
     std::unique_ptr<TViewMain> form;
     std::unique_ptr<ui::WindowHost> host;
@@ -138,16 +147,11 @@ protected:
     // The form again, with probes as its two screens.
     void SetUp() override {
         MainForm::SetUp();
-        host.reset();
-        form.reset();
-        for (TViewEnum view : {TViewEnum::Welcome, TViewEnum::Home})
-            screens.Register(view, [this](ui::Control* tab) -> TScreenFrame* {
-                auto* frame = new ClosingProbe(tab, told);
-                frame->SetParent(tab);
-                return frame;
-            });
-        form = std::make_unique<TViewMain>(*app, screens);
-        host = std::make_unique<ui::WindowHost>(*form);
+        RemakeForm({TViewEnum::Welcome, TViewEnum::Home}, [this](ui::Control* tab) -> TScreenFrame* {
+            auto* frame = new ClosingProbe(tab, told);
+            frame->SetParent(tab);
+            return frame;
+        });
     }
     int told = 0;
 };
@@ -207,15 +211,11 @@ protected:
     }
     // The form again, with a tap probe as the home screen.
     void UseTapProbe() {
-        host.reset();
-        form.reset();
-        screens.Register(TViewEnum::Home, [this](ui::Control* tab) -> TScreenFrame* {
+        RemakeForm({TViewEnum::Home}, [this](ui::Control* tab) -> TScreenFrame* {
             auto* frame = new TapProbe(tab, taps);
             frame->SetParent(tab);
             return frame;
         });
-        form = std::make_unique<TViewMain>(*app, screens);
-        host = std::make_unique<ui::WindowHost>(*form);
     }
     int taps = 0;
 };

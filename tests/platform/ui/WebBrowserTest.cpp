@@ -72,6 +72,15 @@ struct WebViewWindow : ::testing::Test {
         QApplication::sendEvent(host.Widget(), &down);
         QApplication::sendEvent(host.Widget(), &up);
     }
+    // Taps the shown dialog's button with that caption through the window; its answer
+    // comes with the main thread's queued calls, then the window paints.
+    void AnswerByTap(FormDialogs& dialogs, const QString& caption) {
+        Control* button = Named(dialogs.Current(), QStringLiteral("dialogbutton"), caption);
+        ASSERT_NE(button, nullptr) << caption.toStdString();
+        TapAt(button->AbsoluteRect().Center());
+        rtl::MainThread::CheckSynchronize();
+        Flush();
+    }
     // The shown dialog's control whose name and text are these, or null.
     static Control* Named(Control* root, const QString& name, const QString& text) {
         if (!root) return nullptr;
@@ -115,12 +124,8 @@ TEST_F(WebViewWindow, AQuestionOverTheViewHidesItItsPictureShowsDimmedAndATapAns
     EXPECT_FALSE(uitest::InkBox(shot, QRectF(QPointF(box.left, box.top), QPointF(box.right, box.bottom)), Colors::White).isEmpty());
     EXPECT_EQ(view->pictures, 1) << "one picture while it stays covered";
 
-    Control* no = Named(dialogs.Current(), QStringLiteral("dialogbutton"), QStringLiteral("No"));
-    ASSERT_NE(no, nullptr);
-    TapAt(no->AbsoluteRect().Center());
-    rtl::MainThread::CheckSynchronize();
+    ASSERT_NO_FATAL_FAILURE(AnswerByTap(dialogs, QStringLiteral("No")));
     EXPECT_EQ(answers, std::vector<TModalResult>{mrNo});
-    Flush();
     EXPECT_FALSE(browser->Covered());
     EXPECT_TRUE(view->visible);
     EXPECT_TRUE(browser->Still().isNull());
@@ -264,12 +269,8 @@ TEST_F(WebViewWindow, APageTakesNoInputFromTheMomentAQuestionStandsOverIt) {
     EXPECT_EQ(view->pictures, 1) << "one picture for the cover";
     EXPECT_FALSE(browser->Still().isNull());
 
-    Control* no = Named(dialogs.Current(), QStringLiteral("dialogbutton"), QStringLiteral("No"));
-    ASSERT_NE(no, nullptr);
-    TapAt(no->AbsoluteRect().Center());
-    rtl::MainThread::CheckSynchronize();
+    ASSERT_NO_FATAL_FAILURE(AnswerByTap(dialogs, QStringLiteral("No")));
     EXPECT_EQ(answers, std::vector<TModalResult>{mrNo});
-    Flush();
     EXPECT_TRUE(view->TakesInput());
     EXPECT_FALSE(view->covered);
     EXPECT_TRUE(view->visible);

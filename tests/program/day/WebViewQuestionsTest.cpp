@@ -165,6 +165,36 @@ protected:
     QStringList Clicks(ui::WebBrowser& browser) {
         return Evaluate(browser, QStringLiteral("window.clicks.join('|')")).toString().split(u'|', Qt::SkipEmptyParts);
     }
+    // The bakery's proposal workspace on its "Cost Saving Analysis" tab (its header
+    // tapped through the window, at `tabHeader`), the report page loaded. Skipped, or
+    // failed in continuous integration, as the first web view's test is, when another
+    // program holds the report page's port.
+    void OpenTheReportPage(TProposalViewNew*& proposal, QPointF& tabHeader) {
+        SetZone("America/New_York");
+        ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
+        ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery")));
+        ASSERT_TRUE(TapOnScreen(Overview().btnProposals));
+        ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
+        ASSERT_TRUE(Settle());
+        proposal = Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
+        if (const QString held = ReportPortTaken(); !held.isEmpty()) {
+            if (testsupport::InContinuousIntegration()) FAIL() << held.toStdString();
+            GTEST_SKIP() << held.toStdString();
+        }
+        ui::TabControl* tabs = proposal->tcProposalView;
+        const ui::RectF header = tabs->TabRect(2);
+        const ui::RectF at = tabs->AbsoluteRect();
+        tabHeader = QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2);
+        uitest::TapThroughWindow(host->Widget(), tabHeader);
+        ASSERT_EQ(tabs->ActiveTab(), proposal->tabCostSavingAnalysis);
+        ASSERT_TRUE(Pump([&] { return PageLoaded(*proposal); }, 120000)) << ReportStatus(*proposal).toStdString();
+    }
+    // The report page is loaded anew: it waits to be signed and has no state of a test's.
+    bool PageLoaded(TProposalViewNew& proposal) {
+        return ReportStatus(proposal) == QLatin1String("sign above") &&
+               Evaluate(*proposal.ProposalController().webCostAndSavings, QStringLiteral("typeof window.questionMark"))
+                       .toString() == QLatin1String("undefined");
+    }
     // The back arrow of a screen's header, tapped through the window, leads to `to`.
     void BackOnScreen(TNavigationHeader* header, TViewEnum to) {
         ASSERT_TRUE(TapOnScreen(header->btnLeft));
@@ -174,33 +204,13 @@ protected:
 };
 
 TEST_F(QuestionsOverWebViews, TheRedMinusAsksOverTheReportPageAndIsAnswered) {
-    SetZone("America/New_York");
-    ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
-    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery")));
-    ASSERT_TRUE(TapOnScreen(Overview().btnProposals));
-    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
-    ASSERT_TRUE(Settle());
-    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
-    // The rest as in the first web view's test: skipped, or failed in continuous
-    // integration, when another program holds the report page's port.
-    if (const QString held = ReportPortTaken(); !held.isEmpty()) {
-        if (testsupport::InContinuousIntegration()) FAIL() << held.toStdString();
-        GTEST_SKIP() << held.toStdString();
-    }
-    {
-        ui::TabControl* tabs = proposal.tcProposalView;
-        const ui::RectF header = tabs->TabRect(2);
-        const ui::RectF at = tabs->AbsoluteRect();
-        uitest::TapThroughWindow(host->Widget(), QPointF(at.left + (header.left + header.right) / 2,
-                                                         at.top + (header.top + header.bottom) / 2));
-        ASSERT_EQ(tabs->ActiveTab(), proposal.tabCostSavingAnalysis);
-    }
+    TProposalViewNew* opened = nullptr;
+    QPointF tabHeader;
+    ASSERT_NO_FATAL_FAILURE(OpenTheReportPage(opened, tabHeader));
+    if (IsSkipped()) return;
+    TProposalViewNew& proposal = *opened;
     ui::WebBrowser& report = *proposal.ProposalController().webCostAndSavings;
-    const auto pageLoaded = [&] {
-        return ReportStatus(proposal) == QLatin1String("sign above") &&
-               Evaluate(report, QStringLiteral("typeof window.questionMark")).toString() == QLatin1String("undefined");
-    };
-    ASSERT_TRUE(Pump(pageLoaded, 120000)) << ReportStatus(proposal).toStdString();
+    const auto pageLoaded = [&] { return PageLoaded(proposal); };
     ASSERT_NO_FATAL_FAILURE(GiveThePageAState(report));
     // A stroke on its canvas, through the window: the page holds a signature.
     ASSERT_TRUE(BringIntoSight(report, QStringLiteral("canvas")));
@@ -246,26 +256,12 @@ TEST_F(QuestionsOverWebViews, TheRedMinusAsksOverTheReportPageAndIsAnswered) {
 // on in its field. When the keyboard was the form's instead (a tap on the screen
 // outside the page), the page does not take it after the message.
 TEST_F(QuestionsOverWebViews, NothingReachesThePageUnderAMessageAndItsKeyboardComesBack) {
-    SetZone("America/New_York");
-    ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
-    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery")));
-    ASSERT_TRUE(TapOnScreen(Overview().btnProposals));
-    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
-    ASSERT_TRUE(Settle());
-    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
-    if (const QString held = ReportPortTaken(); !held.isEmpty()) {
-        if (testsupport::InContinuousIntegration()) FAIL() << held.toStdString();
-        GTEST_SKIP() << held.toStdString();
-    }
-    ui::TabControl* tabs = proposal.tcProposalView;
-    const ui::RectF header = tabs->TabRect(2);
-    const ui::RectF at = tabs->AbsoluteRect();
-    const QPointF tabHeader(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2);
-    uitest::TapThroughWindow(host->Widget(), tabHeader);
-    ASSERT_EQ(tabs->ActiveTab(), proposal.tabCostSavingAnalysis);
+    TProposalViewNew* opened = nullptr;
+    QPointF tabHeader;
+    ASSERT_NO_FATAL_FAILURE(OpenTheReportPage(opened, tabHeader));
+    if (IsSkipped()) return;
+    TProposalViewNew& proposal = *opened;
     ui::WebBrowser& report = *proposal.ProposalController().webCostAndSavings;
-    ASSERT_TRUE(Pump([&] { return ReportStatus(proposal) == QLatin1String("sign above"); }, 120000))
-        << ReportStatus(proposal).toStdString();
     ASSERT_NO_FATAL_FAILURE(GiveThePageAState(report));
     ASSERT_NO_FATAL_FAILURE(GiveThePageAField(report));
     QWidget* window = host->Widget();
