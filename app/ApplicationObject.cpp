@@ -18,6 +18,7 @@
 #include "model/objectgraph/DecodedAreaItems.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/MainThread.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/VirtualKeyboard.h"
@@ -81,6 +82,10 @@ void TKOApplication::Startup() {
     const TKOSettings* settings = SettingsObject();
     if (settings && settings->IsVKAutoShowModeEnabledOnWindows().ValueOrDefault(false))
         ui::VirtualKeyboard::SetAutoShowMode(ui::VKAutoShowMode::Always);
+}
+
+void TKOApplication::ReportProgress(const QString& text) {
+    if (OnProgress && rtl::MainThread::IsMainThread()) OnProgress(text);
 }
 
 void TKOApplication::StartupForAccountChange() {

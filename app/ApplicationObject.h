@@ -106,6 +106,14 @@ public:
     // measure templates added, the keyboard's auto-show mode set.
     void Startup();
     void StartupForAccountChange();
+    // Long work on the main thread tells how far it is, as a line for the user ("Checking
+    // project file 3 of 200"): the start-up's loading, checking and saving of the
+    // project files. The main form shows it on the splash while it starts; nothing else
+    // listens. The same work on the synchronisation's worker reports nothing.
+    using TProgressEvent = std::function<void(const QString& text)>;
+    TProgressEvent OnProgress;
+    // Calls OnProgress when it is set and the caller runs on the main thread.
+    void ReportProgress(const QString& text);
     // Restarts the catalogue load and reloads the caches (after a synchronisation).
     void UpdateAreaItemLookup();
     // Clears and fills the four per-program caches from the stored programs.
@@ -294,9 +302,10 @@ private:
     // files and areas it touches; each is written back once when `work` is done (also
     // when it fails). Inside another such run, that run's documents are used.
     void KeepingHistoryDocuments(const std::function<void()>& work);
-    // The rehash of one file: its item groups, areas and the file itself.
+    // The rehash of one file: its item groups, areas and the file itself; `progress` is
+    // the line reported meanwhile.
     void RehashGroups(TIBF_File* file, const TUniqueFileItems& groups, TMeasuresEngine& engine,
-                      TAreaItemNoteHelper& notes);
+                      TAreaItemNoteHelper& notes, const QString& progress);
     // Removes the control links of the file's control items that name an item for
     // which `named` holds, each saved away with foreign keys off.
     void RemoveControlLinks(TIBF_File* file, const std::function<bool(const rtl::TGUID&)>& named);

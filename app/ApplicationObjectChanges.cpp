@@ -378,9 +378,11 @@ void TKOApplication::RemoveDuplicateUtilities(TIBF_File* file) {
 }
 
 void TKOApplication::RehashGroups(TIBF_File* file, const TUniqueFileItems& groups, TMeasuresEngine& engine,
-                                  TAreaItemNoteHelper& notes) {
+                                  TAreaItemNoteHelper& notes, const QString& progress) {
     for (const std::unique_ptr<TUniqueAreaItem>& group : groups.Items) {
         if (group->areaItems.empty()) continue;
+        // A file of many items takes a while: the line stays, the splash repaints.
+        ReportProgress(progress);
         for (TIBF_AreaItem* item : group->areaItems) UpdateHash(item, true, false);
         const QString newHash = group->areaItems.back()->AreaItemHashID();
         if (newHash == group->hash) continue;
@@ -406,15 +408,20 @@ void TKOApplication::RehashFiles() {
         TMeasuresEngine engine;
         TAreaItemNoteHelper notes;
         LogMessage(ltInfo, QStringLiteral("Rehash Files - Start"));
-        for (TIBF_File* file : files) {
+        const int count = files.Count();
+        for (int i = 0; i < count; ++i) {
+            TIBF_File* file = files[i];
+            const QString progress = QStringLiteral("Checking project file %1 of %2").arg(i + 1).arg(count);
+            ReportProgress(progress);
             if (!file || !HasReadableStage(file)) continue;
             RemoveDuplicateUtilities(file);
             engine.SetFile(file);
             TUniqueFileItems groups(file, true);
             // The file's and its areas' history documents are read once for the file's
             // hash updates and written back when they are done.
-            KeepingHistoryDocuments([&] { RehashGroups(file, groups, engine, notes); });
+            KeepingHistoryDocuments([&] { RehashGroups(file, groups, engine, notes, progress); });
         }
+        ReportProgress(QStringLiteral("Saving the project files"));
         // The lookup is paused already: the save does not go through the handshake again.
         SaveAnchorLocked();
         LogMessage(ltInfo, QStringLiteral("Rehash Files - Done"));

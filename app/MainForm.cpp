@@ -13,8 +13,10 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/MainThread.h"
 #include "platform/ui/CalloutPanel.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TabControl.h"
@@ -259,6 +261,18 @@ void TViewMain::BuildComponents() {
     lblBuildNumber->SetText(QStringLiteral("Build ---"));
     lblBuildNumber->SetParent(rectSplash);
 
+    // Above the build text (aligned to the bottom after it).
+    lblStartupProgress = new ui::Text(this);
+    lblStartupProgress->SetName(QStringLiteral("lblStartupProgress"));
+    lblStartupProgress->SetAlign(ui::AlignLayout::Bottom);
+    lblStartupProgress->SetHeight(24);
+    lblStartupProgress->SetMargins(ui::Bounds(0, 0, 0, 48));
+    lblStartupProgress->SetFontSize(16);
+    lblStartupProgress->SetHorzTextAlign(ui::TextAlign::Center);
+    lblStartupProgress->SetColor(0xFF555555);
+    lblStartupProgress->SetHitTest(false);
+    lblStartupProgress->SetParent(rectSplash);
+
     ImageList = new ui::ImageList(this);
     ImageList->SetName(QStringLiteral("ImageList"));
     ImageList->Add(DrawProductLogo(26, 2).CreateThumbnail(196, 52));
@@ -346,12 +360,31 @@ void TViewMain::Timer1Timer() {
     Timer1->SetEnabled(false);
     QElapsedTimer timer;
     timer.start();
-    const bool started = RunReportingExceptions(QStringLiteral("TKOApplication.Startup"), [this] { application.Startup(); });
+    bool started = false;
+    {
+        ui::WindowBusyScope busy;
+        // A listener already there hears the progress first.
+        const TKOApplication::TProgressEvent listener = application.OnProgress;
+        application.OnProgress = [this, listener](const QString& text) {
+            if (listener) listener(text);
+            StartupProgress(text);
+        };
+        started = RunReportingExceptions(QStringLiteral("TKOApplication.Startup"), [this] { application.Startup(); });
+        application.OnProgress = listener;
+        // Input given meanwhile was meant for the splash: it goes before the first
+        // screen comes to the front.
+        busy.LetRepaint();
+    }
     FStartupMs = timer.elapsed();
     // A failed start-up leaves the splash in front.
     if (!started) return;
     rectSplash->SetVisible(false);
     if (OnStartupDone) OnStartupDone(this);
+}
+
+void TViewMain::StartupProgress(const QString& text) {
+    lblStartupProgress->SetText(text);
+    rtl::MainThread::Breathe();
 }
 
 void TViewMain::FormKeyUp(int& key, QChar& keyChar) {

@@ -11,6 +11,15 @@
 // is first shown it starts the application (TKOApplication::Startup) and hides the
 // splash; when start-up fails the splash stays and the error is reported.
 //
+// The start-up runs on the main thread with the windows busy (ui::WindowBusyScope):
+// nothing but paints, resizes and exposes reaches the window until the first screen
+// is in front (input meant for the splash is dropped, timers and queued calls wait, a
+// request to close the window is kept until the start-up, its save of the store
+// included, is over). The window repaints meanwhile (the start-up lets the event
+// loop turn about every 50 ms: rtl::MainThread::Breathe), and the splash, which has
+// stood for a second when the start-up begins, shows how far it is
+// (lblStartupProgress: "Checking project file 12 of 200").
+//
 // The hardware back key (Escape on a desktop) goes back unless the virtual keyboard is
 // shown. Closing the form ends the program: it does not navigate, the start-up that
 // has not run yet is dropped, and every screen is told (TScreenFrame::ProgramClosing),
@@ -77,6 +86,8 @@ public:
     ui::Rectangle* rectSplash = nullptr;
     ui::ImageControl* ImageControl1 = nullptr;
     ui::Text* lblBuildNumber = nullptr;
+    // How far the start-up is, above the build text (empty until it reports).
+    ui::Text* lblStartupProgress = nullptr;
     ui::ImageList* ImageList = nullptr;
     ui::Timer* numberEditorDelayTimer = nullptr;
     ui::Edit* numberEditorDelayedEditor = nullptr;
@@ -117,6 +128,8 @@ public:
 
 private:
     void BuildComponents();
+    // The start-up's progress line on the splash; the window repaints.
+    void StartupProgress(const QString& text);
     void BuildScreens(const TScreenRegistry& screens);
     void UnregisterScreens();
 

@@ -85,7 +85,9 @@ void TStartupObject::StartWorkingAction() {
             manager->Flush();
         }
         const TKOSyncState* syncState = settings->SyncState();
-        if (settings->IsUserAndPasswordCorrect() && syncState && syncState->IsFirstSyncDone() && CheckAnchorObject()) {
+        const bool signedIn = settings->IsUserAndPasswordCorrect() && syncState && syncState->IsFirstSyncDone();
+        if (signedIn) application.ReportProgress(QStringLiteral("Loading the project files"));
+        if (signedIn && CheckAnchorObject()) {
             ValueListClassMappings().Initialize(*manager);
             AreaItemClassMappings().Initialize(*manager);
             application.RehashFiles();

@@ -1,6 +1,7 @@
 #include "model/ObjectLoader.h"
 
 #include "model/ReflectionHelpers.h"
+#include "platform/rtl/MainThread.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ TObjectLoader::TObjectLoader(rtl::TObject* entity) {
 
 bool TObjectLoader::Visit(rtl::TObject* obj) {
     if (!obj || visited.contains(obj)) return false;
+    // A graph of many objects loads while the program starts: the windows repaint.
+    rtl::MainThread::Breathe();
     visited.insert(obj);
     loadedObjects.push_back(obj);
     return true;

@@ -1,6 +1,7 @@
 #include "platform/orm/SQLite.h"
 
 #include "platform/rtl/LargeBlocks.h"
+#include "platform/rtl/MainThread.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -130,6 +131,9 @@ void Statement::BindBlob(int index, const QByteArray& value) {
 }
 
 bool Statement::Step() {
+    // Many rows read or written on the main thread while the program starts: the
+    // windows repaint meanwhile.
+    rtl::MainThread::Breathe();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;

@@ -1,5 +1,7 @@
 #include "platform/rtl/MainThread.h"
 
+#include "platform/rtl/TimerService.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -38,6 +40,7 @@ struct State {
     std::condition_variable done;    // a synchronized call finished or was dropped (workers wait)
     std::deque<Call> calls;
     bool stopped = false;
+    std::atomic<int> holds{0};       // the event loop leaves the calls alone (changed on the main thread)
     std::function<void(const std::exception&)> exceptionHandler;
     QObject* context = nullptr;      // lives on the main thread; target of the wake-up posts
 };
@@ -151,7 +154,11 @@ int RunBatch() {
     return ran;
 }
 
-void RunQueuedCalls() { RunBatch(); }
+// The event loop's turn: nothing while the queue is held.
+void RunQueuedCalls() {
+    if (S().holds > 0) return;
+    RunBatch();
+}
 
 }  // namespace
 
@@ -217,6 +224,27 @@ bool MainThread::CheckSynchronize(int timeoutMs) {
 int MainThread::PendingCount() {
     std::lock_guard lock(S().mutex);
     return static_cast<int>(S().calls.size());
+}
+
+void MainThread::Hold() {
+    if (IsMainThread()) ++S().holds;
+}
+
+void MainThread::Release() {
+    if (!IsMainThread() || S().holds == 0) return;
+    if (--S().holds == 0 && PendingCount() > 0) WakeEventLoop();
+}
+
+bool MainThread::IsHeld() { return S().holds > 0; }
+
+void MainThread::Breathe() {
+    static int64_t last = 0;
+    if (S().holds.load(std::memory_order_relaxed) == 0 || !IsMainThread()) return;
+    const int64_t now = Clock().MonotonicMs();
+    // A clock put in place since (a test's) starts anew.
+    if (now >= last && now - last < kBreatheMs) return;
+    last = now;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void MainThread::Stop() {

@@ -4,6 +4,10 @@
 // start, or the test main). Queued calls run from the Qt event loop, or when the
 // main thread calls CheckSynchronize.
 //
+// While the queue is held (the program's start-up, which lets the window repaint
+// meanwhile), the event loop runs no queued call: they wait, in order, for the
+// release. CheckSynchronize still runs them: code that waits for a worker calls it.
+//
 // When the main thread stops taking calls (Stop, at the end of the program), no
 // worker is left waiting for it: every Synchronize that waits, and every later one,
 // fails with EMainThreadStopped, and queued calls are dropped without running.
@@ -44,6 +48,19 @@ public:
     static bool CheckSynchronize(int timeoutMs = 0);
     // Number of calls waiting (tests).
     static int PendingCount();
+    // Keeps the event loop from running queued calls until the matching Release
+    // (holds nest); the release lets it run those that wait. Main thread only.
+    static void Hold();
+    static void Release();
+    static bool IsHeld();
+    // Long work on the main thread calls it as it goes (each step of a statement of
+    // the store, each object of a graph walk, each report of the start-up's
+    // progress). While the queue is held (the program's start-up, the windows busy
+    // meanwhile), it lets the event loop turn once every kBreatheMs of the process
+    // clock, so the windows repaint; what the holders hold stays held then. Otherwise,
+    // and on other threads, it does nothing.
+    static void Breathe();
+    static constexpr int kBreatheMs = 50;
     // The main thread stops taking calls, from any thread: the calls waiting are
     // dropped (their functions freed here, unrun), their Synchronize callers released
     // with EMainThreadStopped; a call running on the main thread finishes. Later

@@ -77,12 +77,15 @@ void FakeClock::Advance(int64_t ms) {
     TimerService& timers = TimerService::Instance();
     // Step from one due time to the next so each timer sees the time it fell due at.
     for (;;) {
+        if (timers.IsHeld()) break;
         const int64_t next = timers.NextDueMs();
         if (next < 0 || next > target) break;
         m_ms.store(std::max(m_ms.load(), next));
         timers.ProcessDue();
     }
-    m_ms.store(target);
+    // A timer's callback may have moved the clock further (a test's start-up that
+    // takes its time): never back.
+    m_ms.store(std::max(m_ms.load(), target));
 }
 
 IClock& Clock() {
@@ -102,6 +105,7 @@ struct TimerService::Impl {
     };
     std::map<TimerId, Entry> timers;
     TimerId nextId = 1;
+    int holds = 0;
     QTimer* qtimer = nullptr;  // drives the service under the real clock
 };
 
@@ -137,7 +141,17 @@ int64_t TimerService::NextDueMs() const {
     return next;
 }
 
+void TimerService::Hold() { ++d->holds; }
+
+void TimerService::Release() {
+    if (d->holds == 0) return;
+    if (--d->holds == 0) Rearm();
+}
+
+bool TimerService::IsHeld() const { return d->holds > 0; }
+
 int TimerService::ProcessDue() {
+    if (d->holds > 0) return 0;
     const int64_t now = Clock().MonotonicMs();
     std::vector<std::pair<int64_t, TimerId>> due;
     for (const auto& [id, entry] : d->timers)
@@ -172,7 +186,8 @@ void TimerService::Rearm() {
         QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [this] { d->qtimer = nullptr; });
     }
     const int64_t next = NextDueMs();
-    if (next < 0) {
+    // Held: armed again on release.
+    if (next < 0 || d->holds > 0) {
         d->qtimer->stop();
         return;
     }

@@ -4,7 +4,9 @@
 //
 // Timers fire on the main thread. With the real clock the service arms one Qt timer
 // for the next due entry; with a fake clock, FakeClock::Advance fires every timer
-// that falls due, in due order, on the calling (main) thread.
+// that falls due, in due order, on the calling (main) thread. While the service is
+// held (the program's start-up, which lets the window repaint meanwhile) no timer
+// fires; those that fell due fire once it is released.
 
 #include "platform/rtl/DateTime.h"
 
@@ -82,6 +84,12 @@ public:
     int ProcessDue();
     // Monotonic time at which the next timer falls due, or -1 when none is active.
     int64_t NextDueMs() const;
+
+    // Holds every timer until the matching Release (holds nest): ProcessDue fires
+    // nothing meanwhile, and a fake clock only moves. Main thread only.
+    void Hold();
+    void Release();
+    bool IsHeld() const;
 
     TimerService(const TimerService&) = delete;
     TimerService& operator=(const TimerService&) = delete;

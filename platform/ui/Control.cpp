@@ -260,6 +260,7 @@ void Control::Resize() {
 void Control::Repaint() {
     if (m_destroying || !m_visible) return;
     if (Form* form = RootForm()) {
+        ++form->m_changes;
         if (form->InvalidateHandler && ParentedVisible()) form->InvalidateRect(AbsoluteRect());
     }
 }

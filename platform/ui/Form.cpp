@@ -176,6 +176,7 @@ void Form::PaintTo(Canvas& canvas) {
 }
 
 void Form::InvalidateRect(const RectF& rect) {
+    ++m_changes;
     if (InvalidateHandler) InvalidateHandler(rect);
 }
 

@@ -72,6 +72,9 @@ public:
     // The host's hook for repaint requests (form coordinates).
     std::function<void(const RectF&)> InvalidateHandler;
     void InvalidateRect(const RectF& rect);
+    // Counts the repaints the tree asked for (with or without a host): what the form
+    // draws can have changed only when it moved on.
+    quint64 ChangeCount() const { return m_changes; }
     // Where the form's origin lies on the screen (the host keeps it up to date).
     PointF ScreenOrigin() const { return m_screenOrigin; }
     void SetScreenOrigin(PointF p) { m_screenOrigin = p; }
@@ -102,6 +105,7 @@ private:
     bool m_keyboardVisible = false;
     PointF m_screenOrigin;
     bool m_shown = false;
+    quint64 m_changes = 0;
 };
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #include "platform/ui/Host.h"
 
+#include "platform/rtl/MainThread.h"
+#include "platform/rtl/TimerService.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/WebBrowser.h"
 #include "platform/ui/PainterCanvas.h"
@@ -11,10 +13,13 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTouchEvent>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ui {
 
@@ -34,6 +39,14 @@ QImage RenderForm(Form& form, float scale) {
 }
 
 namespace {
+
+// Busy windows (main thread only): how many scopes, and the windows asked to close
+// meanwhile.
+int g_busy = 0;
+std::vector<QPointer<QWidget>>& CloseRequests() {
+    static std::vector<QPointer<QWidget>> requests;
+    return requests;
+}
 
 MouseButton ButtonOf(Qt::MouseButton b) {
     switch (b) {
@@ -104,8 +117,21 @@ protected:
         UpdateOrigin();
         m_form.Show();
     }
-    void closeEvent(QCloseEvent*) override { m_form.Close(); }
+    void closeEvent(QCloseEvent* e) override {
+        // Busy: the window closes once the busy time is over.
+        if (WindowsBusy()) {
+            e->ignore();
+            std::vector<QPointer<QWidget>>& requests = CloseRequests();
+            if (std::find(requests.begin(), requests.end(), this) == requests.end()) requests.emplace_back(this);
+            return;
+        }
+        m_form.Close();
+    }
     void leaveEvent(QEvent*) override { m_form.DispatchMouseLeave(); }
+    // The form draws its own focus: the window's keyboard focus coming or going (to a
+    // web view and back) changes nothing it draws.
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
 
     void mousePressEvent(QMouseEvent* e) override {
         m_form.DispatchMouseDown(ButtonOf(e->button()), Shift(e), float(e->position().x()), float(e->position().y()));
@@ -144,6 +170,10 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }  // Tab is a key for the controls
 
     bool event(QEvent* e) override {
+        if (WindowsBusy() && (IsUserInput(e) || e->type() == QEvent::Leave)) {
+            e->accept();
+            return true;
+        }
         switch (e->type()) {
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
@@ -189,6 +219,64 @@ private:
 };
 
 }  // namespace
+
+WindowBusyScope::WindowBusyScope() {
+    if (g_busy++ == 0) CloseRequests().clear();
+    rtl::TimerService::Instance().Hold();
+    rtl::MainThread::Hold();
+}
+
+WindowBusyScope::~WindowBusyScope() {
+    rtl::MainThread::Release();
+    rtl::TimerService::Instance().Release();
+    if (--g_busy > 0) return;
+    std::vector<QPointer<QWidget>> requests;
+    requests.swap(CloseRequests());
+    for (const QPointer<QWidget>& window : requests)
+        if (window)
+            QMetaObject::invokeMethod(
+                window.data(), [window] { if (window) window->close(); }, Qt::QueuedConnection);
+}
+
+void WindowBusyScope::LetRepaint() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+bool WindowBusyScope::CloseAsked() {
+    for (const QPointer<QWidget>& window : CloseRequests())
+        if (window) return true;
+    return false;
+}
+
+bool WindowsBusy() { return g_busy > 0; }
+
+bool IsUserInput(const QEvent* e) {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::ContextMenu:
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: return true;
+    default: return false;
+    }
+}
 
 WindowHost::WindowHost(Form& form) : m_form(form), m_widget(std::make_unique<HostWidget>(form)) {}
 

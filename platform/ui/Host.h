@@ -10,11 +10,19 @@
 // web views of the form's tree (WebBrowser) are native children of the widget, placed
 // over their controls after each paint, and giving way while the form draws something
 // over their places (WebBrowser.h).
+//
+// While the windows are busy (WindowBusyScope: the program's start-up, which runs on
+// the main thread behind the splash), a window only repaints: it follows resizes and
+// exposes and paints what changed, gives its form no input (taps, keys, the wheel,
+// the pointer's moves are dropped: they were meant for the splash), keeps a request
+// to close it until the busy time ends and closes then, and no timer of the timer
+// service and no queued call runs.
 
 #include <QImage>
 #include <QString>
 #include <memory>
 
+class QEvent;
 class QWidget;
 
 namespace ui {
@@ -23,6 +31,31 @@ class Form;
 
 // `form` rendered at `scale` device pixels per point (the image carries that ratio).
 QImage RenderForm(Form& form, float scale = 1);
+
+class WindowBusyScope {
+public:
+    // The windows are busy from now: timers and queued calls are held
+    // (rtl::TimerService, rtl::MainThread).
+    WindowBusyScope();
+    // Released: held timers and queued calls run on the following turns; a window
+    // asked to close meanwhile closes on the next turn of the event loop.
+    ~WindowBusyScope();
+    WindowBusyScope(const WindowBusyScope&) = delete;
+    WindowBusyScope& operator=(const WindowBusyScope&) = delete;
+
+    // One turn of the event loop, without waiting: the windows' resizes, exposes and
+    // paints run; input is dropped, a close request kept, timers and queued calls wait.
+    void LetRepaint();
+    // Some window was asked to close meanwhile.
+    static bool CloseAsked();
+};
+
+// A WindowBusyScope exists.
+bool WindowsBusy();
+// What a user's hands give a widget: taps, keys, the wheel, the pointer's moves and
+// entering, text input, drops (told by the event's type alone: the web engine's own
+// objects carry no type information to ask).
+bool IsUserInput(const QEvent* e);
 
 class WindowHost {
 public:

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -23,6 +25,46 @@ std::unordered_set<WebBrowser*>& LiveBrowsers() {
     return browsers;
 }
 
+// A canvas that draws nothing: the form painted on it through a coverage canvas tells
+// only what lies over its web views.
+class NullCanvas : public Canvas {
+public:
+    float Scale() const override { return 1; }
+    void Clear(TAlphaColor) override {}
+    int SaveState() override {
+        m_saved.emplace_back(m_matrix, m_blending);
+        return int(m_saved.size());
+    }
+    void RestoreState(int token) override {
+        if (token < 1) return;
+        while (int(m_saved.size()) >= token) {
+            m_matrix = m_saved.back().first;
+            m_blending = m_saved.back().second;
+            m_saved.pop_back();
+        }
+    }
+    void IntersectClipRect(const RectF&) override {}
+    void SetBlending(bool on) override { m_blending = on; }
+    bool Blending() const override { return m_blending; }
+    Matrix GetMatrix() const override { return m_matrix; }
+    void SetMatrix(const Matrix& m) override { m_matrix = m; }
+    void FillRect(const RectF&, float, float, Corners, float, const Brush&, CornerType) override {}
+    void DrawRect(const RectF&, float, float, Corners, float, const Stroke&, CornerType) override {}
+    void DrawRectSides(const RectF&, float, float, Corners, float, Sides, const Stroke&) override {}
+    void FillEllipse(const RectF&, float, const Brush&) override {}
+    void DrawEllipse(const RectF&, float, const Stroke&) override {}
+    void DrawLine(PointF, PointF, float, const Stroke&) override {}
+    void FillPath(const PathData&, float, const Brush&) override {}
+    void DrawPath(const PathData&, float, const Stroke&) override {}
+    void DrawBitmap(const Bitmap&, const RectF&, const RectF&, float, bool) override {}
+    void DrawTextLayout(const TextLayout&, PointF, float) override {}
+
+private:
+    Matrix m_matrix;
+    bool m_blending = true;
+    std::vector<std::pair<Matrix, bool>> m_saved;
+};
+
 }  // namespace
 
 IWebViewFactory* WebViewFactory() { return g_factory; }
@@ -33,9 +75,12 @@ WebViewFactoryScope::~WebViewFactoryScope() { g_factory = m_previous; }
 
 WebBrowser::WebBrowser(Component* owner, const WebViewOptions& options) : Control(owner), m_options(options) {
     if (IWebViewFactory* factory = WebViewFactory()) m_view = factory->CreateWebView(options);
-    if (m_view) m_view->OnLoadFinished = [this](bool ok) {
-        if (OnLoadFinished) OnLoadFinished(ok);
-    };
+    if (m_view) {
+        m_view->OnLoadFinished = [this](bool ok) {
+            if (OnLoadFinished) OnLoadFinished(ok);
+        };
+        m_view->TakesInput = [this] { return TakesInput(); };
+    }
     LiveBrowsers().insert(this);
 }
 
@@ -43,6 +88,7 @@ WebBrowser::~WebBrowser() {
     LiveBrowsers().erase(this);
     if (m_view) {
         m_view->OnLoadFinished = nullptr;
+        m_view->TakesInput = nullptr;
         m_view->Place(nullptr, QRect(), false);
     }
 }
@@ -89,6 +135,7 @@ void WebBrowser::SyncNativeView(QWidget* window, bool covered) {
     m_rect = rect;
     if (!visible || !covered || !window) {
         // Nothing over it (or the control is hidden): the native view as the control is.
+        const bool uncovered = m_covered;
         if (m_covered) {
             m_covered = false;
             m_pictured = false;
@@ -97,6 +144,8 @@ void WebBrowser::SyncNativeView(QWidget* window, bool covered) {
         }
         m_shown = visible && window;
         m_view->Place(window, rect, visible);
+        // Placed first: a view that shows takes its focus back.
+        if (uncovered) m_view->SetCovered(false);
         return;
     }
     if (m_covered) {
@@ -105,19 +154,44 @@ void WebBrowser::SyncNativeView(QWidget* window, bool covered) {
         m_view->Place(window, rect, m_shown);
         return;
     }
+    BeginCover(wasShown);
+}
+
+bool WebBrowser::TakesInput() {
+    if (!m_view || !ParentedVisible() || !RootForm()) return false;
+    // Came over it since the last paint: the give-way begins now.
+    if (!m_covered && CoveredNow()) BeginCover(m_shown && m_window);
+    return !m_covered;
+}
+
+bool WebBrowser::CoveredNow() {
+    Form* form = RootForm();
+    if (!form) return false;
+    if (m_coverageKnown && m_coverageChanges == form->ChangeCount()) return m_coveredNow;
+    m_coverageChanges = form->ChangeCount();
+    NullCanvas nothing;
+    internal::WebViewCoverage coverage(nothing);
+    form->PaintTo(coverage);
+    m_coveredNow = coverage.Covered(this);
+    m_coverageKnown = true;
+    return m_coveredNow;
+}
+
+void WebBrowser::BeginCover(bool shown) {
     m_covered = true;
     const int cover = ++m_cover;
-    if (!wasShown) {
+    m_view->SetCovered(true);
+    if (!shown) {
         // It showed nothing here: nothing to picture.
         m_pictured = true;
         m_shown = false;
-        m_view->Place(window, rect, false);
+        m_view->Place(m_window, m_rect, false);
         return;
     }
     // The view shows on until its picture is taken, then gives way to what covers it.
     m_pictured = false;
     m_shown = true;
-    m_view->Place(window, rect, true);
+    m_view->Place(m_window, m_rect, true);
     m_view->TakePicture([this, cover](const QImage& picture) {
         if (cover != m_cover || !m_covered) return;  // uncovered meanwhile
         m_pictured = true;

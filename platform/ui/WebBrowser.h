@@ -12,7 +12,16 @@
 // what covers it (nothing when the view showed nothing). Once nothing covers it the
 // native view shows again. The page stays as it was (it is neither reloaded nor
 // stopped: its script, scroll position and what was drawn on it are kept) and takes
-// input again. The control loads a page from a file (never from
+// input again.
+//
+// No tap or key reaches the page while anything stands over the control, from the
+// moment it is there: the native view asks the control at each input event, and the
+// control then looks at what the form would draw now (not only at the last paint),
+// so a question that has just opened holds the page's input off while the native view
+// still shows, its picture not yet taken. Nor does input reach the page of a control
+// that no longer shows. The keyboard focus goes to the window as the cover comes
+// (keys then reach what covers the page) and returns to the page when the last cover
+// goes, only if the page had it. The control loads a page from a file (never from
 // a text: a page with the inline scripts of the report pages exceeds what the
 // platform's text loading takes), an empty page, stops loading, and runs script in
 // the page.
@@ -75,9 +84,17 @@ public:
     // while the window paints), and gives it to `done`: null when the view does not
     // show. Dropped when the view goes first.
     virtual void TakePicture(std::function<void(const QImage& picture)> done) = 0;
+    // Something stands over the view (true), or nothing any more (false). As the cover
+    // comes, a view that holds the keyboard focus hands it to its window; once the
+    // cover has gone and the view shows, it takes the focus back when it held it then.
+    virtual void SetCovered(bool covered) = 0;
 
     // Raised when a load ends, with whether the page loaded.
     std::function<void(bool ok)> OnLoadFinished;
+    // Asked at each input event that comes to the native view (a tap, a key, the
+    // wheel, the pointer): false holds it off the page (a key goes to the window
+    // instead). Unset: the page takes everything.
+    std::function<bool()> TakesInput;
 };
 
 class IWebViewFactory {
@@ -124,6 +141,10 @@ public:
     bool Covered() const { return m_covered; }
     // The picture the control draws while covered (null: none).
     const QImage& Still() const;
+    // Whether the page may take input now: the control shows and nothing stands over
+    // it in what the form would draw now. Finding a cover that the last paint did not
+    // see begins the give-way at once (the native view's picture is asked for).
+    bool TakesInput();
 
     void Paint(Canvas& canvas) override;
 
@@ -131,8 +152,19 @@ public:
     std::function<void(bool ok)> OnLoadFinished;
 
 private:
+    // Something came over the place: the view gives way (its picture taken first when
+    // it showed there).
+    void BeginCover(bool shown);
+    // Whether the form, painted now, draws something over the control's place (the
+    // last answer kept until the form changes).
+    bool CoveredNow();
+
     WebViewOptions m_options;
     std::unique_ptr<IWebView> m_view;
+    // The form's change count at the last CoveredNow, and its answer.
+    quint64 m_coverageChanges = 0;
+    bool m_coverageKnown = false;
+    bool m_coveredNow = false;
     // Where the view was last placed (null once that window has gone), and whether
     // shown there.
     QPointer<QWidget> m_window;
@@ -165,6 +197,7 @@ public:
     QImage Grab() override { return picture; }
     // Gives `picture` at once (while the window paints: the control repaints later).
     void TakePicture(std::function<void(const QImage& picture)> done) override;
+    void SetCovered(bool c) override { covered = c; }
 
     WebViewOptions options;
     QWidget* window = nullptr;
@@ -179,6 +212,8 @@ public:
     // picture was taken.
     QImage picture;
     int pictures = 0;
+    // What the control last told: something stands over the view.
+    bool covered = false;
 };
 
 class RecordingWebViewFactory : public IWebViewFactory {

@@ -1,6 +1,7 @@
 #include "platform/webview/WebEngineView.h"
 
 #include "platform/log/Log.h"
+#include "platform/ui/Host.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -139,11 +140,37 @@ private:
     const ProgramPage& m_page;
 };
 
+bool IsKey(const QEvent* e) {
+    return e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease || e->type() == QEvent::ShortcutOverride ||
+           e->type() == QEvent::InputMethod;
+}
+
+class WebEngineView;
+
+// Holds input off the page while its control says so: it watches the view and every
+// widget that joins it (the page's rendering widget), and sees each event before they
+// get it.
+class InputGate : public QObject {
+public:
+    explicit InputGate(WebEngineView& view) : m_view(view) {}
+    void Watch(QObject* object) {
+        object->installEventFilter(this);
+        for (QObject* child : object->children()) Watch(child);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    WebEngineView& m_view;
+};
+
 class WebEngineView : public ui::IWebView {
 public:
     WebEngineView(QWebEngineProfile* profile, const ui::WebViewOptions& options, const LocalServerAccess& access)
         : m_view(new QWebEngineView()) {
         m_view->setAttribute(Qt::WA_DontShowOnScreen, false);
+        // Before the page: the widgets it brings join the view under watch.
+        m_gate = std::make_unique<InputGate>(*this);
+        m_gate->Watch(m_view);
         m_page = new ProgramPage(profile, m_view);
         // Pages from files read other files only when the options say so; outside
         // addresses they may always refer to (QtWebEngine blocks every one otherwise).
@@ -217,6 +244,36 @@ public:
         });
     }
     QImage Grab() override { return m_view ? m_view->grab().toImage() : QImage(); }
+    void SetCovered(bool covered) override {
+        if (!m_view || covered == m_covered) return;
+        m_covered = covered;
+        if (covered) {
+            // The keys go to what stands over the page; the page gets the focus back
+            // when the cover goes.
+            if (HoldsFocus()) {
+                m_focusBack = true;
+                FocusToWindow();
+            }
+            return;
+        }
+        // Gone while the view does not show (its control hid): nothing to take back.
+        if (!m_visible) m_focusBack = false;
+        TakeFocusBack();
+    }
+
+    // An input event for one of the view's widgets: false lets it through; true when
+    // the page must not take it (a key then goes to the window).
+    bool HoldOff(QEvent* event) {
+        if (!m_view || !TakesInput || TakesInput()) return false;
+        if (IsKey(event)) {
+            QWidget* window = m_view->parentWidget();
+            if (HoldsFocus()) FocusToWindow();
+            if (window && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+                QCoreApplication::sendEvent(window, event);
+        }
+        event->accept();
+        return true;
+    }
     // The picture is taken on a later turn: taking it renders the page's last frame
     // again, which must not happen while the window paints. Placements that come
     // meanwhile apply as they come; the picture is of the view as it shows then.
@@ -237,14 +294,28 @@ private:
         if (m_view->geometry() != m_rect) m_view->setGeometry(m_rect);
         if (m_view->isVisible() == m_visible) return;
         // A view that goes while it holds the keyboard hands it to its window, where
-        // the controls drawn in its place (a question over it) take the keys.
-        const QWidget* focus = QApplication::focusWidget();
-        const bool hadFocus = !m_visible && focus && (focus == m_view || m_view->isAncestorOf(focus));
+        // the controls drawn in its place take the keys.
+        const bool hadFocus = !m_visible && HoldsFocus();
         m_view->setVisible(m_visible);
-        if (hadFocus && m_view->parentWidget()) m_view->parentWidget()->setFocus(Qt::OtherFocusReason);
+        if (hadFocus) FocusToWindow();
+        TakeFocusBack();
+    }
+    bool HoldsFocus() const {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == m_view || m_view->isAncestorOf(focus));
+    }
+    void FocusToWindow() {
+        if (QWidget* window = m_view->parentWidget()) window->setFocus(Qt::OtherFocusReason);
+    }
+    // Uncovered and shown: the focus the cover took returns to the page.
+    void TakeFocusBack() {
+        if (!m_focusBack || m_covered || !m_view->isVisible()) return;
+        m_focusBack = false;
+        m_view->setFocus(Qt::OtherFocusReason);
     }
 
     std::unique_ptr<LocalServerSecret> m_secret;
+    std::unique_ptr<InputGate> m_gate;
     // Null once the window it was placed in has gone (and deleted it as its child).
     QPointer<QWebEngineView> m_view;
     ProgramPage* m_page = nullptr;  // the view's child
@@ -254,7 +325,18 @@ private:
     bool m_visible = false;
     // A move into the placement's window waits for a later turn.
     bool m_movePending = false;
+    // Something stands over the view, and the view held the focus as it came.
+    bool m_covered = false;
+    bool m_focusBack = false;
 };
+
+bool InputGate::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::ChildAdded) {
+        Watch(static_cast<QChildEvent*>(event)->child());
+        return false;
+    }
+    return ui::IsUserInput(event) && m_view.HoldOff(event);
+}
 
 }  // namespace
 

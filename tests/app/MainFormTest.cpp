@@ -10,14 +10,26 @@
 #include "app/PlaceholderView.h"
 #include "app/ScreenRegistry.h"
 #include "platform/log/Version.h"
+#include "platform/orm/SQLite.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/MainThread.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TabControl.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace {
@@ -52,6 +64,15 @@ protected:
         const QImage image = host->Grab();
         image.save(uitest::ScreenshotDir() + u'/' + name + QStringLiteral(".png"));
         return image;
+    }
+
+    // The form again, with the screens `make` makes for `views`.
+    void RemakeForm(std::initializer_list<TViewEnum> views, const TScreenFactory& make) {
+        host.reset();
+        form.reset();
+        for (TViewEnum view : views) screens.Register(view, make);
+        form = std::make_unique<TViewMain>(*app, screens);
+        host = std::make_unique<ui::WindowHost>(*form);
     }
 
     TScreenRegistry screens;
@@ -126,16 +147,11 @@ protected:
     // The form again, with probes as its two screens.
     void SetUp() override {
         MainForm::SetUp();
-        host.reset();
-        form.reset();
-        for (TViewEnum view : {TViewEnum::Welcome, TViewEnum::Home})
-            screens.Register(view, [this](ui::Control* tab) -> TScreenFrame* {
-                auto* frame = new ClosingProbe(tab, told);
-                frame->SetParent(tab);
-                return frame;
-            });
-        form = std::make_unique<TViewMain>(*app, screens);
-        host = std::make_unique<ui::WindowHost>(*form);
+        RemakeForm({TViewEnum::Welcome, TViewEnum::Home}, [this](ui::Control* tab) -> TScreenFrame* {
+            auto* frame = new ClosingProbe(tab, told);
+            frame->SetParent(tab);
+            return frame;
+        });
     }
     int told = 0;
 };
@@ -164,6 +180,273 @@ TEST_F(ClosingMainForm, ClosingTheWindowBeforeTheStartUpDropsTheStartUp) {
     clock.Advance(5000);
     EXPECT_EQ(startups, 0);
     EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::None);
+}
+
+// A first screen that counts the taps it gets anywhere on it.
+class TapProbe : public TScreenFrame {
+public:
+    TapProbe(ui::Component* owner, int& taps) : TScreenFrame(owner) {
+        SetAlign(ui::AlignLayout::Client);
+        auto* surface = new ui::Rectangle(this);
+        surface->SetAlign(ui::AlignLayout::Client);
+        surface->SetFillColor(0xFFDDEEFF);
+        surface->OnClick = [&taps](rtl::TObject*) { ++taps; };
+        surface->SetParent(this);
+    }
+    TViewControllerBaseImpl* Controller() override { return &controller; }
+
+private:
+    TViewControllerBaseImpl controller;
+};
+
+class LongStartMainForm : public MainForm {
+protected:
+    // Over a signed-in account with three project files.
+    void SetUp() override {
+        MainForm::SetUp();
+        UseTapProbe();
+        SignIn();
+        SaveLightingMapping();
+        for (int f = 0; f < 3; ++f) AddFile(2, 2);
+    }
+    // The form again, with a tap probe as the home screen.
+    void UseTapProbe() {
+        RemakeForm({TViewEnum::Home}, [this](ui::Control* tab) -> TScreenFrame* {
+            auto* frame = new TapProbe(tab, taps);
+            frame->SetParent(tab);
+            return frame;
+        });
+    }
+    int taps = 0;
+};
+
+// A start-up that takes long (the clock moves 600 ms at each report of its progress):
+// the splash says which project file it checks, of how many, and the display shows it
+// (the window repaints while the start-up runs). What
+// the window system gives meanwhile reaches no screen: a tap and a key are dropped (not
+// given to the first screen later), a timer that falls due and a queued call wait for
+// the first screen, and a request to close the window is kept until the start-up, its
+// save of the store included, is over; then the window closes.
+TEST_F(LongStartMainForm, ShowsItsProgressOnTheSplashAndLetsNothingElseThrough) {
+    testsupport::LogCapture log;
+    QStringList events;
+    form->OnStartupDone = [&](rtl::TObject*) { events << QStringLiteral("first screen"); };
+    form->OnClose = [&](rtl::TObject*) {
+        events << QStringLiteral("closed");
+        form->FormClose();
+    };
+    int keys = 0;
+    form->OnKeyDown = [&](rtl::TObject*, int&, QChar&, ui::ShiftState) { ++keys; };
+    bool timerFired = false;
+    bool queuedRan = false;
+    rtl::TimerService::Instance().Start(TViewMain::kStartupDelayMs + 500, false, [&] { timerFired = true; });
+    QStringList shown;  // the progress line as each report finds it
+    std::vector<QImage> pictures;
+    int reports = 0;
+    app->OnProgress = [&](const QString&) {
+        clock.Advance(600);
+        ++reports;
+        shown << form->lblStartupProgress->GetText();
+        EXPECT_TRUE(form->rectSplash->Visible());
+        EXPECT_FALSE(timerFired);
+        EXPECT_FALSE(queuedRan);
+        EXPECT_EQ(taps, 0);
+        EXPECT_EQ(keys, 0);
+        EXPECT_FALSE(form->IsClosing());
+        if (!shown.last().isEmpty()) pictures.push_back(uitest::DisplayPicture(host->Widget()));
+        if (reports == 3) {
+            // Given as the window system queues them: a tap in the middle, a key, a close.
+            QWidget* window = host->Widget();
+            const QPointF middle(384, 512);
+            QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, middle, window->mapToGlobal(middle),
+                                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, middle,
+                                                                window->mapToGlobal(middle), Qt::LeftButton,
+                                                                Qt::NoButton, Qt::NoModifier));
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+            QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent());
+            rtl::MainThread::ForceQueue([&] { queuedRan = true; });
+        }
+    };
+    host->Show();
+    clock.Advance(TViewMain::kStartupDelayMs);
+    EXPECT_EQ(events, QStringList{QStringLiteral("first screen")});
+    EXPECT_FALSE(form->rectSplash->Visible());
+    EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::Home);
+    for (const QString& line : {QStringLiteral("Checking project file 1 of 3"), QStringLiteral("Checking project file 2 of 3"),
+                                QStringLiteral("Checking project file 3 of 3")})
+        EXPECT_TRUE(shown.contains(line)) << line.toStdString() << " not in " << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.first(), QString()) << "nothing before the first report";
+    EXPECT_EQ(form->lblStartupProgress->GetText(), QStringLiteral("Saving the project files"));
+    EXPECT_TRUE(app->OnProgress) << "the listener is left in place";
+    // The display's pictures during the start-up: the line under the logo, changing.
+    ASSERT_GE(pictures.size(), 2u);
+    const ui::RectF line = form->lblStartupProgress->AbsoluteRect();
+    const QRectF lineRect(QPointF(line.left, line.top), QPointF(line.right, line.bottom));
+    EXPECT_FALSE(uitest::InkBox(pictures.front(), lineRect, 0xFFFFFFFF).isEmpty());
+    EXPECT_NE(pictures.front(), pictures.back());
+    pictures.front().save(uitest::ScreenshotDir() + QStringLiteral("/AppMainFormStartupProgress.png"));
+    EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Rehash Files - Done")).size(), 1);
+
+    // What waited comes now; the tap and the key are gone.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return queuedRan && events.size() == 2; }));
+    clock.Advance(0);
+    EXPECT_TRUE(timerFired);
+    EXPECT_EQ(events, (QStringList{QStringLiteral("first screen"), QStringLiteral("closed")}));
+    EXPECT_TRUE(form->IsClosing());
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(keys, 0);
+}
+
+// ---- a long start on the display a user has ------------------------------------------------
+
+// Copies the stored file (its row, areas, items and state row) `copies` times in one
+// transaction; the keys of copy n are the template's with n in their first eight hex
+// digits.
+void CopyStoredFile(orm::TSQLiteConnection& db, const QString& templateId, int copies) {
+    struct Table {
+        const char* name;
+        const char* where;  // the template's rows
+        QStringList keys;   // the columns that name copied rows
+    };
+    const Table tables[] = {
+        {"IBF_FILE", "IBF_File_ID = ?1", {"IBF_File_ID"}},
+        {"IBF_AREA", "IBF_Area_File_ID = ?1", {"IBF_Area_ID", "IBF_Area_File_ID"}},
+        {"IBF_AREA_ITEM", "IBF_AreaItem_Area_ID IN (SELECT IBF_Area_ID FROM IBF_AREA WHERE IBF_Area_File_ID = ?1)",
+         {"IBF_AreaItem_ID", "IBF_AreaItem_Area_ID"}},
+        {"KOFILE_STATE", "FILE_OID = ?1", {"KOFileState_ID", "FILE_OID"}},
+    };
+    std::vector<orm::Statement> inserts;
+    for (const Table& table : tables) {
+        QStringList columns;
+        orm::Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table.name)));
+        while (info.Step()) columns << info.ColumnText(1);
+        QStringList values;
+        for (const QString& column : columns)
+            values << (table.keys.contains(column) ? QStringLiteral("'{' || printf('%08X', ?2) || substr(%1, 10)").arg(column)
+                                                   : column);
+        inserts.emplace_back(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE %4")
+                                     .arg(QLatin1String(table.name), columns.join(u','), values.join(u','),
+                                          QLatin1String(table.where)));
+    }
+    db.Execute(QStringLiteral("BEGIN"));
+    for (int copy = 1; copy <= copies; ++copy)
+        for (orm::Statement& insert : inserts) {
+            insert.BindTextStatic(1, templateId);
+            insert.BindInt64(2, copy);
+            insert.Execute();
+        }
+    db.Execute(QStringLiteral("COMMIT"));
+}
+
+// The main form on the X display a user has (xcb, on the test's own Xvfb: ctest's
+// test_app_long_start), over a store of 200 files of 2,000 items, with the real clock.
+class LongStartOnTheDisplay : public LongStartMainForm {
+protected:
+    static constexpr int kFiles = 200;
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "runs on the X display (test_app_long_start)";
+        QElapsedTimer building;
+        building.start();
+        AppFixture::SetUp();
+        SignIn();
+        SaveLightingMapping();
+        const StoredFile stored = AddFile(20, 100, TEnumFileState::InProgress,
+                                          QStringLiteral(R"({"stages":[{"stageID":1,"fileType":"SiteAssessmentData"}]})"));
+        CopyStoredFile(Connection(), stored.file->ID.ToString(), kFiles - 1);
+        // The store as a start finds it: a new application object and form over it.
+        app.reset();
+        MainForm::SetUp();
+        UseTapProbe();
+        std::printf("store of %d files built in %lld ms\n", kFiles, static_cast<long long>(building.elapsed()));
+    }
+    rtl::RealClock realClock;
+    rtl::ClockScope realClockScope{realClock};
+};
+
+// The start with 200 files of 2,000 items: the display's pictures of the window taken
+// every three seconds while it runs differ, each showing on the splash how far the
+// start is; the window follows a resize asked of the window system meanwhile (the
+// last picture has the new size, before the start ends); a tap given meanwhile reaches
+// no screen, and a request to close the window waits until the start has saved the
+// store, then closes it.
+TEST_F(LongStartOnTheDisplay, ShowsItsProgressFollowsAResizeAndClosesOnlyAfterTheSave) {
+    testsupport::LogCapture log;
+    QStringList events;
+    form->OnStartupDone = [&](rtl::TObject*) { events << QStringLiteral("first screen"); };
+    form->OnClose = [&](rtl::TObject*) {
+        events << QStringLiteral("closed");
+        form->FormClose();
+    };
+    struct Grab {
+        QImage picture;
+        QString line;
+        QRectF lineRect;
+    };
+    std::vector<Grab> grabs;
+    bool asked = false;
+    QWidget* window = host->Widget();
+    const QSize resized(700, 900);
+    const rtl::TDateTime began = rtl::NowUtc();
+    // An observer of the display, every three seconds while the start runs (as the
+    // start lets the event loop turn: a timer of Qt's, which the start does not hold).
+    QTimer observer;
+    observer.setInterval(3000);
+    QObject::connect(&observer, &QTimer::timeout, [&] {
+        if (!events.isEmpty()) return;
+        EXPECT_FALSE(form->IsClosing());
+        const ui::RectF line = form->lblStartupProgress->AbsoluteRect();
+        grabs.push_back({uitest::DisplayPicture(window), form->lblStartupProgress->GetText(),
+                         QRectF(QPointF(line.left, line.top), QPointF(line.right, line.bottom))});
+        if (asked || grabs.back().line.isEmpty()) return;
+        asked = true;
+        // Through the window system: the resize, and as it queues them a tap and a close.
+        window->windowHandle()->resize(resized);
+        const QPointF middle(350, 450);
+        QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, middle, window->mapToGlobal(middle),
+                                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, middle, window->mapToGlobal(middle),
+                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent());
+    });
+    observer.start();
+    host->Show();
+    QElapsedTimer starting;
+    starting.start();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !events.isEmpty(); }, 900000)) << "the start did not end";
+    observer.stop();
+    std::printf("first screen after %lld ms, %zu pictures taken\n", static_cast<long long>(starting.elapsed()), grabs.size());
+    ASSERT_EQ(events, QStringList{QStringLiteral("first screen")});
+    EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::Home);
+
+    std::vector<const Grab*> shown;
+    for (const Grab& grab : grabs)
+        if (!grab.line.isEmpty()) shown.push_back(&grab);
+    ASSERT_GE(shown.size(), 2u) << grabs.size() << " pictures";
+    static const QRegularExpression progress(
+        QStringLiteral("^(Loading the project files|Checking project file \\d+ of 200|Saving the project files)$"));
+    for (const Grab* grab : shown) {
+        EXPECT_TRUE(progress.match(grab->line).hasMatch()) << grab->line.toStdString();
+        std::printf("picture: %s\n", qPrintable(grab->line));
+        EXPECT_FALSE(uitest::InkBox(grab->picture, grab->lineRect, 0xFFFFFFFF).isEmpty()) << grab->line.toStdString();
+    }
+    EXPECT_NE(shown.front()->line, shown.back()->line);
+    EXPECT_NE(shown.front()->picture, shown.back()->picture);
+    EXPECT_EQ(shown.back()->picture.size() / shown.back()->picture.devicePixelRatio(), resized)
+        << "the window followed the resize before the start ended";
+    shown.front()->picture.save(uitest::ScreenshotDir() + QStringLiteral("/AppLongStartSplashFirst.png"));
+    shown.back()->picture.save(uitest::ScreenshotDir() + QStringLiteral("/AppLongStartSplashLast.png"));
+
+    // The close waited for the save; the tap reached no screen.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return events.size() == 2; }));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("first screen"), QStringLiteral("closed")}));
+    EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Rehash Files - Done")).size(), 1);
+    EXPECT_EQ(taps, 0);
+    // Read back through a connection of its own: every file was stamped by the start.
+    orm::TSQLiteConnection second(Connection().FileName());
+    EXPECT_EQ(second.QueryText(QStringLiteral("SELECT COUNT(*) FROM IBF_FILE WHERE LAST_MODIFIED_DATE >= %1")
+                                   .arg(double(began) - 1.0 / 86400, 0, 'f', 9)),
+              QString::number(kFiles));
 }
 
 TEST_F(MainForm, TheControllerSwitchesTabsThePopOverLayerAndTheWaitMessage) {

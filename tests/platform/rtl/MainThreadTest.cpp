@@ -2,6 +2,7 @@
 #include "platform/rtl/MainThread.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -173,4 +174,32 @@ TEST(MainThread, CheckSynchronizeOffTheMainThreadDoesNothing) {
     EXPECT_FALSE(ran);
     MainThread::CheckSynchronize();
     EXPECT_TRUE(ran);
+}
+
+// While the queue is held (the program's start-up lets the window repaint), the event
+// loop runs none of the calls: a worker's and the main thread's own wait, in order,
+// for the release; code that waits for a worker still runs them with CheckSynchronize.
+TEST(MainThread, AHeldQueueWaitsForTheReleaseExceptForCheckSynchronize) {
+    std::vector<int> order;
+    MainThread::Hold();
+    MainThread::Hold();  // holds nest
+    EXPECT_TRUE(MainThread::IsHeld());
+    MainThread::ForceQueue([&] { order.push_back(1); });
+    std::thread worker([&] { MainThread::Queue([&] { order.push_back(2); }); });
+    worker.join();
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    EXPECT_TRUE(order.empty());
+    MainThread::Release();
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    EXPECT_TRUE(order.empty()) << "held once more";
+    MainThread::Release();
+    EXPECT_FALSE(MainThread::IsHeld());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+
+    MainThread::Hold();
+    MainThread::ForceQueue([&] { order.push_back(3); });
+    EXPECT_TRUE(MainThread::CheckSynchronize());
+    MainThread::Release();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }

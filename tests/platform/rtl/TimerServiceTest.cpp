@@ -70,6 +70,38 @@ TEST_F(FakeTimers, StopInsideItsOwnCallbackAndStartFromACallback) {
     EXPECT_EQ(b, 1);
 }
 
+// While the service is held (the program's start-up), no timer fires however far the
+// clock goes; once released, each timer that fell due fires once (a repeating one
+// does not catch up on the turns it missed). Holds nest.
+TEST_F(FakeTimers, AHeldServiceFiresWhatFellDueOnlyOnceReleased) {
+    int once = 0, repeating = 0;
+    Start(100, false, [&] { ++once; });
+    Start(300, true, [&] { ++repeating; });
+    timers.Hold();
+    timers.Hold();
+    clock.Advance(700);
+    EXPECT_EQ(timers.ProcessDue(), 0);
+    timers.Release();
+    EXPECT_EQ(timers.ProcessDue(), 0) << "held once more";
+    EXPECT_EQ(once + repeating, 0);
+    timers.Release();
+    EXPECT_FALSE(timers.IsHeld());
+    EXPECT_EQ(timers.ProcessDue(), 2);
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(repeating, 1);
+    clock.Advance(300);
+    EXPECT_EQ(repeating, 2);
+}
+
+// A timer's callback that moves the clock on (a start-up that takes its time) leaves
+// it there.
+TEST_F(FakeTimers, ACallbackThatMovesTheClockOnIsNotSetBack) {
+    const int64_t t0 = clock.MonotonicMs();
+    Start(10, false, [&] { clock.Advance(500); });
+    clock.Advance(20);
+    EXPECT_EQ(clock.MonotonicMs(), t0 + 510);
+}
+
 TEST(RealTimers, FireFromTheEventLoop) {
     bool fired = false;
     TimerService::Instance().Start(20, false, [&] { fired = true; });
@@ -93,4 +125,19 @@ TEST(RealClockTest, LocalTimeFollowsTheZoneAtOnce) {
         const double utc = clock.NowUtc();
         EXPECT_NEAR(local - utc, offsetDays, 2 * kSecondDays);
     }
+}
+
+TEST(RealTimers, AHeldTimerFiresFromTheEventLoopOnceReleased) {
+    TimerService& timers = TimerService::Instance();
+    bool fired = false;
+    timers.Hold();
+    const TimerId id = timers.Start(0, false, [&] { fired = true; });
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    EXPECT_FALSE(fired);
+    timers.Release();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!fired && elapsed.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(fired);
+    timers.Stop(id);
 }

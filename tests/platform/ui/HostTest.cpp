@@ -6,6 +6,8 @@
 
 #include "platform/ui/Host.h"
 
+#include "platform/rtl/MainThread.h"
+#include "platform/rtl/TimerService.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ScrollBox.h"
 #include "platform/ui/Shapes.h"
@@ -13,10 +15,13 @@
 #include "tests/platform/ui/support/EventLog.h"
 #include "tests/platform/ui/support/TestForm.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -164,6 +169,75 @@ TEST_F(Window, PaintsTheTreeAndRepaintsWhatChanged) {
     host.Flush();
     shot = host.Grab();
     EXPECT_TRUE(uitest::Near(uitest::PixelAt(shot, 120, 140), 0xFF0000AA));
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// While the windows are busy (the program's start-up on the main thread), a turn of the
+// event loop that the busy work lets run paints what changed, and nothing more: the
+// taps, keys and wheel turns the window system gives meanwhile are dropped (they were
+// meant for what showed then), a timer that falls due and a queued call wait for the
+// end, and a request to close the window is kept until the end, when the window
+// closes. Afterwards input reaches the form again.
+TEST_F(Window, ABusyWindowOnlyRepaintsAndClosesOnceTheBusyTimeIsOver) {
+    PaintCounter counter;
+    host.Widget()->installEventFilter(&counter);
+    int closes = 0;
+    t.form.OnClose = [&](rtl::TObject*) { ++closes; };
+    QStringList keys;
+    t.card->OnKeyDown = [&](rtl::TObject*, int& key, QChar&, ShiftState) { keys << QString::number(key); };
+    t.card->SetFocus();
+    bool fired = false;
+    bool queued = false;
+    QWidget* window = host.Widget();
+    const QPointF at(30, 90);  // on the card
+    {
+        WindowBusyScope busy;
+        EXPECT_TRUE(WindowsBusy());
+        rtl::TimerService::Instance().Start(0, false, [&] { fired = true; });
+        rtl::MainThread::ForceQueue([&] { queued = true; });
+        // As the window system queues them.
+        QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, at, window->mapToGlobal(at),
+                                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, at, window->mapToGlobal(at),
+                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+        QCoreApplication::postEvent(window, new QWheelEvent(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                                                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+        QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent());
+        t.card->SetFillColor(0xFF0000AA);
+        const int paintsBefore = counter.paints;
+        busy.LetRepaint();
+        EXPECT_GT(counter.paints, paintsBefore) << "what changed was painted";
+        EXPECT_TRUE(uitest::Near(uitest::PixelAt(uitest::DisplayPicture(window), 120, 140), 0xFF0000AA))
+            << "the display shows it";
+        EXPECT_EQ(log, QStringList());
+        EXPECT_EQ(keys, QStringList());
+        EXPECT_FALSE(fired);
+        EXPECT_FALSE(queued);
+        EXPECT_EQ(closes, 0);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(WindowBusyScope::CloseAsked());
+        // Nothing of it comes later either.
+        busy.LetRepaint();
+    }
+    EXPECT_FALSE(WindowsBusy());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return fired && queued && closes == 1; }));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(log, QStringList());
+    EXPECT_EQ(keys, QStringList());
+    // Input reaches the form again.
+    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(log, QStringList({"down 0 10,10", "up 10,10", "click"}));
 }
 
 }  // namespace

@@ -72,6 +72,15 @@ struct WebViewWindow : ::testing::Test {
         QApplication::sendEvent(host.Widget(), &down);
         QApplication::sendEvent(host.Widget(), &up);
     }
+    // Taps the shown dialog's button with that caption through the window; its answer
+    // comes with the main thread's queued calls, then the window paints.
+    void AnswerByTap(FormDialogs& dialogs, const QString& caption) {
+        Control* button = Named(dialogs.Current(), QStringLiteral("dialogbutton"), caption);
+        ASSERT_NE(button, nullptr) << caption.toStdString();
+        TapAt(button->AbsoluteRect().Center());
+        rtl::MainThread::CheckSynchronize();
+        Flush();
+    }
     // The shown dialog's control whose name and text are these, or null.
     static Control* Named(Control* root, const QString& name, const QString& text) {
         if (!root) return nullptr;
@@ -115,12 +124,8 @@ TEST_F(WebViewWindow, AQuestionOverTheViewHidesItItsPictureShowsDimmedAndATapAns
     EXPECT_FALSE(uitest::InkBox(shot, QRectF(QPointF(box.left, box.top), QPointF(box.right, box.bottom)), Colors::White).isEmpty());
     EXPECT_EQ(view->pictures, 1) << "one picture while it stays covered";
 
-    Control* no = Named(dialogs.Current(), QStringLiteral("dialogbutton"), QStringLiteral("No"));
-    ASSERT_NE(no, nullptr);
-    TapAt(no->AbsoluteRect().Center());
-    rtl::MainThread::CheckSynchronize();
+    ASSERT_NO_FATAL_FAILURE(AnswerByTap(dialogs, QStringLiteral("No")));
     EXPECT_EQ(answers, std::vector<TModalResult>{mrNo});
-    Flush();
     EXPECT_FALSE(browser->Covered());
     EXPECT_TRUE(view->visible);
     EXPECT_TRUE(browser->Still().isNull());
@@ -220,15 +225,62 @@ TEST_F(WebViewWindow, OnlyWhatIsDrawnAfterTheViewOnItsPlaceCoversIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const int pictures = view->pictures;
         Control* added = c.make(*this);
+        // Before any paint the page's input already sees what the paint will: what
+        // covers it holds input off and begins the give-way.
+        EXPECT_EQ(view->TakesInput(), !c.covers);
+        EXPECT_EQ(view->covered, c.covers);
+        EXPECT_EQ(view->pictures, pictures + (c.covers ? 1 : 0));
         Flush();
         EXPECT_EQ(browser->Covered(), c.covers);
         EXPECT_EQ(view->visible, !c.covers);
+        EXPECT_EQ(view->pictures, pictures + (c.covers ? 1 : 0));
         delete added;
         Flush();
         EXPECT_FALSE(browser->Covered());
         EXPECT_TRUE(view->visible);
+        EXPECT_TRUE(view->TakesInput());
+        EXPECT_FALSE(view->covered);
     }
+}
+
+// From the moment a question stands over the page, before the window paints, the page
+// takes no tap or key: the view is told it is covered (it hands the keyboard to the
+// window) and gives way at once, its picture taken. Answered, and the window painted,
+// the page takes input again and the view is told the cover has gone. A page whose
+// control no longer shows takes none either.
+TEST_F(WebViewWindow, APageTakesNoInputFromTheMomentAQuestionStandsOverIt) {
+    ASSERT_TRUE(view->TakesInput());
+    FormDialogs dialogs(form);
+    DialogServiceScope scope(dialogs);
+    std::vector<TModalResult> answers;
+    Dialogs::MessageDlg(QStringLiteral("Do you want to delete the current Proposal?"), MsgDlgType::Confirmation, mbYesNo,
+                        mbYes, [&](TModalResult r) { answers.push_back(r); });
+    EXPECT_TRUE(view->visible) << "nothing painted yet";
+    EXPECT_EQ(view->pictures, 0);
+    EXPECT_FALSE(view->TakesInput());
+    EXPECT_TRUE(view->covered);
+    EXPECT_EQ(view->pictures, 1);
+    EXPECT_FALSE(view->visible) << "given way with its picture";
+    EXPECT_FALSE(view->TakesInput());
+    Flush();
+    EXPECT_TRUE(browser->Covered());
+    EXPECT_EQ(view->pictures, 1) << "one picture for the cover";
+    EXPECT_FALSE(browser->Still().isNull());
+
+    ASSERT_NO_FATAL_FAILURE(AnswerByTap(dialogs, QStringLiteral("No")));
+    EXPECT_EQ(answers, std::vector<TModalResult>{mrNo});
+    EXPECT_TRUE(view->TakesInput());
+    EXPECT_FALSE(view->covered);
+    EXPECT_TRUE(view->visible);
+
+    browser->SetVisible(false);
+    EXPECT_FALSE(view->TakesInput());
+    EXPECT_FALSE(view->covered) << "hidden, not covered";
+    browser->SetVisible(true);
+    Flush();
+    EXPECT_TRUE(view->TakesInput());
 }
 
 // A view whose control comes into sight while a question already stands over its

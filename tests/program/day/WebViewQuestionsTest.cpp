@@ -27,7 +27,10 @@
 #include "tests/program/day/support/WorkingDayFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -128,6 +131,70 @@ protected:
         ASSERT_TRUE(TapOnPage(browser, QStringLiteral("#tapSpot")));
         EXPECT_TRUE(Pump([&] { return PageTaps(browser) == taps + 1; })) << "the page takes taps again";
     }
+    // A character typed on the keyboard: its press and release given to the window as
+    // the window system gives them (they go to the widget that holds the keyboard: the
+    // page's, or the window's own).
+    void KeyThroughWindow(QChar c) {
+        const int key = c.isLetter() ? Qt::Key_A + (c.toLower().unicode() - 'a') : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(host->Widget()->windowHandle(), &press);
+        QCoreApplication::sendEvent(host->Widget()->windowHandle(), &release);
+    }
+    void TypeThroughWindow(const QString& text) {
+        for (QChar c : text) KeyThroughWindow(c);
+    }
+    // A field at the top of the page, and a log of the elements the page's clicks
+    // land on.
+    void GiveThePageAField(ui::WebBrowser& browser) {
+        const QString set = Evaluate(browser, QStringLiteral(
+            "const field = document.createElement('input'); field.id = 'typeHere';"
+            "field.style.cssText = 'position: fixed; left: 10%; top: 10%; width: 30%; height: 8%;';"
+            "document.body.appendChild(field);"
+            "window.clicks = []; document.addEventListener('click', e => window.clicks.push(e.target.id || e.target.tagName));"
+            "'set'")).toString();
+        ASSERT_EQ(set, QStringLiteral("set"));
+    }
+    QString FieldText(ui::WebBrowser& browser) {
+        return Evaluate(browser, QStringLiteral("document.getElementById('typeHere').value")).toString();
+    }
+    QString FocusedElement(ui::WebBrowser& browser) {
+        return Evaluate(browser, QStringLiteral("document.hasFocus() && document.activeElement ? document.activeElement.id : ''"))
+            .toString();
+    }
+    QStringList Clicks(ui::WebBrowser& browser) {
+        return Evaluate(browser, QStringLiteral("window.clicks.join('|')")).toString().split(u'|', Qt::SkipEmptyParts);
+    }
+    // The bakery's proposal workspace on its "Cost Saving Analysis" tab (its header
+    // tapped through the window, at `tabHeader`), the report page loaded. Skipped, or
+    // failed in continuous integration, as the first web view's test is, when another
+    // program holds the report page's port.
+    void OpenTheReportPage(TProposalViewNew*& proposal, QPointF& tabHeader) {
+        SetZone("America/New_York");
+        ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
+        ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery")));
+        ASSERT_TRUE(TapOnScreen(Overview().btnProposals));
+        ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
+        ASSERT_TRUE(Settle());
+        proposal = Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
+        if (const QString held = ReportPortTaken(); !held.isEmpty()) {
+            if (testsupport::InContinuousIntegration()) FAIL() << held.toStdString();
+            GTEST_SKIP() << held.toStdString();
+        }
+        ui::TabControl* tabs = proposal->tcProposalView;
+        const ui::RectF header = tabs->TabRect(2);
+        const ui::RectF at = tabs->AbsoluteRect();
+        tabHeader = QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2);
+        uitest::TapThroughWindow(host->Widget(), tabHeader);
+        ASSERT_EQ(tabs->ActiveTab(), proposal->tabCostSavingAnalysis);
+        ASSERT_TRUE(Pump([&] { return PageLoaded(*proposal); }, 120000)) << ReportStatus(*proposal).toStdString();
+    }
+    // The report page is loaded anew: it waits to be signed and has no state of a test's.
+    bool PageLoaded(TProposalViewNew& proposal) {
+        return ReportStatus(proposal) == QLatin1String("sign above") &&
+               Evaluate(*proposal.ProposalController().webCostAndSavings, QStringLiteral("typeof window.questionMark"))
+                       .toString() == QLatin1String("undefined");
+    }
     // The back arrow of a screen's header, tapped through the window, leads to `to`.
     void BackOnScreen(TNavigationHeader* header, TViewEnum to) {
         ASSERT_TRUE(TapOnScreen(header->btnLeft));
@@ -137,33 +204,13 @@ protected:
 };
 
 TEST_F(QuestionsOverWebViews, TheRedMinusAsksOverTheReportPageAndIsAnswered) {
-    SetZone("America/New_York");
-    ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
-    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery")));
-    ASSERT_TRUE(TapOnScreen(Overview().btnProposals));
-    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
-    ASSERT_TRUE(Settle());
-    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
-    // The rest as in the first web view's test: skipped, or failed in continuous
-    // integration, when another program holds the report page's port.
-    if (const QString held = ReportPortTaken(); !held.isEmpty()) {
-        if (testsupport::InContinuousIntegration()) FAIL() << held.toStdString();
-        GTEST_SKIP() << held.toStdString();
-    }
-    {
-        ui::TabControl* tabs = proposal.tcProposalView;
-        const ui::RectF header = tabs->TabRect(2);
-        const ui::RectF at = tabs->AbsoluteRect();
-        uitest::TapThroughWindow(host->Widget(), QPointF(at.left + (header.left + header.right) / 2,
-                                                         at.top + (header.top + header.bottom) / 2));
-        ASSERT_EQ(tabs->ActiveTab(), proposal.tabCostSavingAnalysis);
-    }
+    TProposalViewNew* opened = nullptr;
+    QPointF tabHeader;
+    ASSERT_NO_FATAL_FAILURE(OpenTheReportPage(opened, tabHeader));
+    if (IsSkipped()) return;
+    TProposalViewNew& proposal = *opened;
     ui::WebBrowser& report = *proposal.ProposalController().webCostAndSavings;
-    const auto pageLoaded = [&] {
-        return ReportStatus(proposal) == QLatin1String("sign above") &&
-               Evaluate(report, QStringLiteral("typeof window.questionMark")).toString() == QLatin1String("undefined");
-    };
-    ASSERT_TRUE(Pump(pageLoaded, 120000)) << ReportStatus(proposal).toStdString();
+    const auto pageLoaded = [&] { return PageLoaded(proposal); };
     ASSERT_NO_FATAL_FAILURE(GiveThePageAState(report));
     // A stroke on its canvas, through the window: the page holds a signature.
     ASSERT_TRUE(BringIntoSight(report, QStringLiteral("canvas")));
@@ -195,6 +242,90 @@ TEST_F(QuestionsOverWebViews, TheRedMinusAsksOverTheReportPageAndIsAnswered) {
     ASSERT_NO_FATAL_FAILURE(AnswerOnScreen(shown, QStringLiteral("No")));
     ASSERT_NO_FATAL_FAILURE(ExpectThePageAsItWas(report, secondState));
     Shot(QStringLiteral("WebViewQuestionAnswered"));
+
+    ASSERT_NO_FATAL_FAILURE(BackOnScreen(proposal.NavigationHeader1, TViewEnum::CaseData));
+    ExpectNoFailureLogged();
+}
+
+// The report page holds the keyboard (its field was tapped and typed into). The red
+// minus opens its message over the page, and at once, before the event loop turns (the
+// page's view still shows there, its picture not yet taken), a tap on the page and a
+// key are given through the window: neither reaches the page (the page's clicks and
+// its field show them not, though what the page took after them came in order after
+// them). Once the message is answered, the keyboard is the page's again: typing goes
+// on in its field. When the keyboard was the form's instead (a tap on the screen
+// outside the page), the page does not take it after the message.
+TEST_F(QuestionsOverWebViews, NothingReachesThePageUnderAMessageAndItsKeyboardComesBack) {
+    TProposalViewNew* opened = nullptr;
+    QPointF tabHeader;
+    ASSERT_NO_FATAL_FAILURE(OpenTheReportPage(opened, tabHeader));
+    if (IsSkipped()) return;
+    TProposalViewNew& proposal = *opened;
+    ui::WebBrowser& report = *proposal.ProposalController().webCostAndSavings;
+    ASSERT_NO_FATAL_FAILURE(GiveThePageAState(report));
+    ASSERT_NO_FATAL_FAILURE(GiveThePageAField(report));
+    QWidget* window = host->Widget();
+    window->activateWindow();
+    ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == window; }));
+
+    // The keyboard to the page: its field tapped, typed into.
+    ASSERT_TRUE(TapOnPage(report, QStringLiteral("#typeHere")));
+    ASSERT_TRUE(Pump([&] { return FocusedElement(report) == QLatin1String("typeHere"); })) << FocusedElement(report).toStdString();
+    ASSERT_TRUE(uitest::InWebView(QApplication::focusWidget()));
+    TypeThroughWindow(QStringLiteral("ab"));
+    ASSERT_TRUE(Pump([&] { return FieldText(report) == QLatin1String("ab"); })) << FieldText(report).toStdString();
+    ASSERT_TRUE(BringIntoSight(report, QStringLiteral("#tapSpot")));
+    const QPointF spot = PagePlace(report, QStringLiteral("#tapSpot")).center();
+    const QStringList clicksBefore = Clicks(report);
+
+    ui::FormDialogs shown(*form);
+    ui::DialogServiceScope shownScope(shown);
+    ASSERT_TRUE(TapOnScreen(proposal.btnDeleteProposal));
+    ASSERT_NE(shown.Current(), nullptr);
+    ASSERT_TRUE(uitest::InWebView(window->childAt(spot.toPoint()))) << "the page's view still shows there";
+    uitest::TapThroughWindow(window, spot);
+    KeyThroughWindow(u'x');
+    ASSERT_NO_FATAL_FAILURE(ExpectTheDisplayShowsTheDialog(
+        QStringLiteral("WebViewMessageRightAfterItOpened"), shown,
+        QStringLiteral("Could not delete proposal. There must be at least one proposal"), report));
+    ASSERT_NO_FATAL_FAILURE(AnswerOnScreen(shown, QStringLiteral("OK")));
+    ASSERT_TRUE(Pump([&] {
+        host->Flush();
+        return !report.Covered();
+    }));
+    EXPECT_TRUE(uitest::InWebView(QApplication::focusWidget())) << "the page has the keyboard again";
+    TypeThroughWindow(QStringLiteral("cd"));
+    ASSERT_TRUE(Pump([&] { return FieldText(report).endsWith(QLatin1String("cd")); })) << FieldText(report).toStdString();
+    EXPECT_EQ(FieldText(report), QStringLiteral("abcd")) << "the key given under the message did not reach the page";
+    // A tap on the field now: the page's clicks after the earlier ones show it alone.
+    ASSERT_TRUE(TapOnPage(report, QStringLiteral("#typeHere")));
+    ASSERT_TRUE(Pump([&] { return Clicks(report).size() > clicksBefore.size(); }));
+    EXPECT_EQ(Clicks(report).mid(clicksBefore.size()), QStringList{QStringLiteral("typeHere")})
+        << "the tap given under the message did not reach the page";
+
+    // The keyboard to the form (a tap on the screen outside the page), then the
+    // message again: afterwards the keyboard stays the form's.
+    uitest::TapThroughWindow(window, tabHeader);
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == window; }));
+    ASSERT_TRUE(TapOnScreen(proposal.btnDeleteProposal));
+    ASSERT_NE(shown.Current(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheDisplayShowsTheDialog(
+        QStringLiteral("WebViewMessageWithTheKeyboardInTheForm"), shown,
+        QStringLiteral("Could not delete proposal. There must be at least one proposal"), report));
+    ASSERT_NO_FATAL_FAILURE(AnswerOnScreen(shown, QStringLiteral("OK")));
+    ASSERT_TRUE(Pump([&] {
+        host->Flush();
+        return !report.Covered();
+    }));
+    EXPECT_EQ(QApplication::focusWidget(), window);
+    TypeThroughWindow(QStringLiteral("z"));
+    // The page's field takes the next key only once it is tapped: "z" went elsewhere.
+    ASSERT_TRUE(TapOnPage(report, QStringLiteral("#typeHere")));
+    ASSERT_TRUE(Pump([&] { return uitest::InWebView(QApplication::focusWidget()); }));
+    TypeThroughWindow(QStringLiteral("e"));
+    ASSERT_TRUE(Pump([&] { return FieldText(report).endsWith(QLatin1String("e")); })) << FieldText(report).toStdString();
+    EXPECT_EQ(FieldText(report), QStringLiteral("abcde"));
+    Shot(QStringLiteral("WebViewKeyboardBackAfterTheMessage"));
 
     ASSERT_NO_FATAL_FAILURE(BackOnScreen(proposal.NavigationHeader1, TViewEnum::CaseData));
     ExpectNoFailureLogged();
