@@ -41,6 +41,40 @@ bool PathOf(const QByteArray& target, QByteArray& path, QStringList& segments) {
     return true;
 }
 
+// How many times the request carries the header (its name compared ignoring case).
+int CountOf(const net::HttpServerRequest& request, const QByteArray& name) {
+    int count = 0;
+    for (const auto& header : request.headers)
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) ++count;
+    return count;
+}
+
+// What the browser marks the request as coming from another site with: the value of
+// its Sec-Fetch-Site, "cross-site" (another site, or a page from a file) or
+// "same-site" (another port of this host); empty when it is not so marked (this
+// device's tools send no such header, a page of this server "same-origin", an address
+// the user typed "none").
+QByteArray OtherSiteMark(const net::HttpServerRequest& request) {
+    for (const auto& [name, value] : request.headers) {
+        if (name.compare("Sec-Fetch-Site", Qt::CaseInsensitive) != 0) continue;
+        const QByteArray mark = value.trimmed().toLower();
+        if (mark == "cross-site" || mark == "same-site") return mark;
+    }
+    return {};
+}
+
+// Whether the request announces a body: a Content-Length other than 0, or any
+// Transfer-Encoding.
+bool AnnouncesBody(const net::HttpServerRequest& request) {
+    for (const auto& [name, value] : request.headers) {
+        if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) return true;
+        if (name.compare("Content-Length", Qt::CaseInsensitive) != 0) continue;
+        bool number = false;
+        if (value.trimmed().toLongLong(&number) != 0 || !number) return true;
+    }
+    return false;
+}
+
 void PlainAnswer(net::HttpServerReply& reply, int status, const QByteArray& text) {
     reply = net::HttpServerReply{};
     reply.status = status;
@@ -114,7 +148,8 @@ TReportRESTServer::TReportRESTServer(IReportServerHost* host, int port, const TL
     : m_host(host),
       m_port(port),
       m_limits(limits),
-      m_handOff(TMainThreadHandOff::TLimits{limits.handOffTimeoutMs, limits.maxMainThreadWaiters}) {
+      m_handOff(TMainThreadHandOff::TLimits{limits.handOffTimeoutMs, limits.maxMainThreadWaiters}),
+      m_refusals(limits.refusalLogLines, limits.refusalLogWindowMs) {
     TRestfulReportComponent(*this).Init(m_router);
     TRestPhotoServices(*this).Init(m_router);
 }
@@ -157,6 +192,7 @@ void TReportRESTServer::StopServer() {
     m_server.reset();
     m_listenPort = 0;
     m_running = false;
+    m_refusals.Flush();
 }
 
 int TReportRESTServer::Port() const { return m_running ? m_listenPort.load() : m_port; }
@@ -225,15 +261,47 @@ bool TReportRESTServer::CarriesSecret(const net::HttpServerRequest& request) con
 TReportRESTServer::TAdmission TReportRESTServer::Admit(const net::HttpServerRequest& request,
                                                        net::HttpServerReply& reply) const {
     TAdmission admission;
+    // One Host and one Origin: of two, another reader might take the one not checked.
+    if (CountOf(request, "Host") > 1 || CountOf(request, "Origin") > 1) {
+        m_refusals.Add([] { return QStringLiteral("Report server refused a request with more than one Host or Origin header"); });
+        PlainAnswer(reply, 400, "Bad Request");
+        return admission;
+    }
     if (!IsOwnHost(request.Header("Host"))) {
-        LogFormat(ltInfo, QStringLiteral("Report server refused a request for host %s"),
-                  {reportserver::LogSafe(QString::fromUtf8(request.Header("Host")))});
+        m_refusals.Add([&] {
+            return QStringLiteral("Report server refused a request for host %1")
+                .arg(reportserver::LogSafe(QString::fromUtf8(request.Header("Host"))));
+        });
         PlainAnswer(reply, 403, "Forbidden");
         return admission;
     }
     if (request.HasHeader("Origin") && !IsAllowedOrigin(request)) {
-        LogFormat(ltInfo, QStringLiteral("Report server refused a request from origin %s"),
-                  {reportserver::LogSafe(QString::fromUtf8(request.Header("Origin")))});
+        m_refusals.Add([&] {
+            return QStringLiteral("Report server refused a request from origin %1")
+                .arg(reportserver::LogSafe(QString::fromUtf8(request.Header("Origin"))));
+        });
+        PlainAnswer(reply, 403, "Forbidden");
+        return admission;
+    }
+    // A preflight, which passes without the secret, carries no body to be read and
+    // counted.
+    const bool preflight = request.method == "OPTIONS";
+    if (preflight && AnnouncesBody(request)) {
+        m_refusals.Add([] { return QStringLiteral("Report server refused a preflight with a body"); });
+        PlainAnswer(reply, 400, "Bad Request");
+        return admission;
+    }
+    // A request a browser sends for another site's page (an image or a script it
+    // refers to, sent without Origin) would have the server do a route's work for
+    // nobody who may read the answer: it must carry the secret, as the report page's
+    // requests do (its page from a file is another site to the server). A preflight
+    // from an origin allowed above passes as before.
+    const QByteArray otherSite = OtherSiteMark(request);
+    if (!otherSite.isEmpty() && !CarriesSecret(request) && !(preflight && request.HasHeader("Origin"))) {
+        m_refusals.Add([&] {
+            return QStringLiteral("Report server refused a %1 request without the secret for %2")
+                .arg(QString::fromLatin1(otherSite), reportserver::LogSafe(QString::fromUtf8(request.target.split('?').first())));
+        });
         PlainAnswer(reply, 403, "Forbidden");
         return admission;
     }
@@ -340,6 +408,45 @@ net::HttpHeadDecision TReportRESTServer::HeadDecision(const net::HttpServerReque
 // ---- helpers --------------------------------------------------------------------------------
 
 namespace reportserver {
+
+void TRefusalLog::Add(const std::function<QString()>& text) {
+    QString count;
+    bool log = false;
+    {
+        std::lock_guard lock(m_mutex);
+        count = TakeCount(std::chrono::steady_clock::now());
+        log = m_logged < m_lines;
+        if (log)
+            ++m_logged;
+        else
+            ++m_counted;
+    }
+    // Written outside the lock: the log has a lock of its own.
+    if (!count.isEmpty()) LogMessage(ltInfo, count);
+    if (log) LogMessage(ltInfo, text());
+}
+
+void TRefusalLog::Flush() {
+    QString count;
+    {
+        std::lock_guard lock(m_mutex);
+        count = TakeCount(std::chrono::steady_clock::time_point::max());
+    }
+    if (!count.isEmpty()) LogMessage(ltInfo, count);
+}
+
+QString TRefusalLog::TakeCount(std::chrono::steady_clock::time_point now) {
+    if (m_logged > 0 && now - m_windowStart < m_window) return {};
+    QString count;
+    if (m_counted > 0)
+        count = QStringLiteral("Report server refused %1 more requests within %2 s, not logged one by one")
+                    .arg(m_counted)
+                    .arg(m_window.count() / 1000.0);
+    m_windowStart = now == std::chrono::steady_clock::time_point::max() ? std::chrono::steady_clock::time_point{} : now;
+    m_logged = 0;
+    m_counted = 0;
+    return count;
+}
 
 namespace {
 

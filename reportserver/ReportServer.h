@@ -10,8 +10,16 @@
 // sends Origin "null", as does a sandboxed frame or a data: page of any web site, so
 // such a request must also carry the secret drawn at each start (PageSecret), which the
 // application's web view adds to every request it sends here, below the page. Its
-// preflights (OPTIONS) pass without it and list it among the allowed headers. Anything
-// else is refused with 403 before any route runs.
+// preflights (OPTIONS) pass without it and list it among the allowed headers; a
+// preflight carries no body (one announced is refused with 400). A request that a
+// browser marks as sent for another site (Sec-Fetch-Site "cross-site" or "same-site":
+// an image or script of another site's page, sent without Origin) must carry the
+// secret too, with or without Origin, unless it is such a preflight: so the report
+// page's requests pass (its page from a file is another site to the server), and
+// navigations, frames and windows it opens here, which get no secret, are refused.
+// Requests not so marked (none: this device's tools; "same-origin"; "none": an address
+// the user typed) pass as before. A request with more than one Host or Origin header is
+// refused with 400. Anything else is refused with 403 before any route runs.
 //
 // These checks, and the route's match (404, 405), are made on the request's head alone
 // (HeadDecision, the same code that Handle runs): a refused request is answered at once,
@@ -44,8 +52,10 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace net {
@@ -149,6 +159,33 @@ private:
     std::vector<TReportRoute> m_routes;
 };
 
+namespace reportserver {
+
+// Log lines bounded in number: at most `lines` in each window of `windowMs`; the lines
+// beyond them are not made, only counted, and the count is logged when the next window
+// begins or on Flush. Callable from any thread.
+class TRefusalLog {
+public:
+    TRefusalLog(int lines, int windowMs) : m_lines(lines), m_window(windowMs) {}
+    // Logs the line `text` makes (ltInfo), or counts it.
+    void Add(const std::function<QString()>& text);
+    // Logs the count of the lines not logged so far, if any.
+    void Flush();
+
+private:
+    // With m_mutex held: the count of the window that passed, if any, and a new window.
+    QString TakeCount(std::chrono::steady_clock::time_point now);
+
+    std::mutex m_mutex;
+    const int m_lines;
+    const std::chrono::milliseconds m_window;
+    std::chrono::steady_clock::time_point m_windowStart{};
+    int m_logged = 0;
+    qint64 m_counted = 0;
+};
+
+}  // namespace reportserver
+
 // ---- the server --------------------------------------------------------------------
 
 class TReportRESTServer {
@@ -176,6 +213,12 @@ public:
         // one) from its head until its route has answered: enough for one body at the
         // cap.
         qint64 maxBodyMemoryBytes = 320 * 1024 * 1024;
+        // The log lines of requests refused from their head: at most this many in each
+        // window of this time, the others counted and their number logged once the
+        // window has passed (or the server stops), so that a flood of refused requests
+        // neither fills the log nor keeps the thread that reads the heads writing it.
+        int refusalLogLines = 20;
+        int refusalLogWindowMs = 10000;
     };
     // What one body byte takes while its route reads it: the body (1), its text in
     // UTF-16 (2) and the strings of the parsed document (2), as the PDF and page routes
@@ -251,6 +294,8 @@ private:
     bool m_running = false;
     // Drawn before the connection threads start, read by them while they run.
     QByteArray m_secret;
+    // The log lines of requests refused from their head.
+    mutable reportserver::TRefusalLog m_refusals;
 };
 
 // Thrown by OnMainThread when the main thread cannot take the request's work: answered

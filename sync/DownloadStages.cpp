@@ -34,6 +34,7 @@
 #include "sync/ProgramsClient.h"
 #include "sync/ServerConnection.h"
 #include "sync/StageSupport.h"
+#include "sync/StoredFileOwners.h"
 #include "sync/SyncStore.h"
 #include "sync/PhotoNames.h"
 
@@ -458,22 +459,58 @@ void TKVESyncThread::ClearFileLists() {
     fileStates.clear();
 }
 
-bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<json::Node> document,
-                                         TIBF_UserExtension* anchor, bool makeCurrent, const rtl::TGUID& replacing) {
+struct TKVESyncThread::TDownloadedFile {
+    QString id;  // of the descriptor, as the server wrote it
+    QString fileType;
+    QString company;  // of the descriptor, for the log
+    const char* stage = "DoGetFiles";
+    bool makeCurrent = false;
+    // The copy the upload kept that this file takes the place of, or empty.
+    rtl::TGUID replacing;
+    QString text;
+    // The client's parse of the text (parsed here when it has none).
+    std::unique_ptr<json::Node> document;
+};
+
+struct TKVESyncThread::TWaitingFiles {
+    std::vector<std::unique_ptr<TDownloadedFile>> files;
+};
+
+namespace {
+
+// A downloaded file names an object that belongs to another stored file.
+class EKVEForeignObject : public EKVESyncError {
+public:
+    EKVEForeignObject(const QString& detail, bool ownerAwaited)
+        : EKVESyncError(detail), ownerAwaited(ownerAwaited) {}
+    // The other file's copy is one this download is still to replace.
+    const bool ownerAwaited;
+};
+
+// "<id> [<company>]" of a stored file, for the log.
+QString FileLabel(TIBF_File* file) {
+    return file->ID.ToStringNoBraces() + QStringLiteral(" [") + CompanyOf(file) + QLatin1Char(']');
+}
+
+}  // namespace
+
+TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile& download, TIBF_UserExtension* anchor,
+                                                                 bool mayWait) {
     using Clock = std::chrono::steady_clock;
+    const rtl::TGUID& replacing = download.replacing;
     // The client has parsed the reply already; a text without its document is parsed here.
-    if (!document) {
+    if (!download.document) {
         try {
             TStopwatch json(FTimings.json);
-            document = json::Parse(text);
+            download.document = json::Parse(download.text);
         } catch (const rtl::Exception& e) {
             SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: ") + e.Message()));
-            return false;
+            return TFileStoring::Skipped;
         }
     }
-    if (!document || !document->IsObject()) {
+    if (!download.document || !download.document->IsObject()) {
         SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: the text is not a JSON object")));
-        return false;
+        return TFileStoring::Skipped;
     }
 
     // The read is JSON work, what it asks of the store (and the rest) store work.
@@ -504,7 +541,7 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<js
             SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: file %1 was changed during the sync and stays on "
                                            "this device")
                                 .arg(replacing.ToStringNoBraces())));
-            return false;
+            return TFileStoring::Skipped;
         }
         if (replaced) {
             IApplicationServices* app = Application();
@@ -527,17 +564,48 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<js
         }
     };
     TKelvaneJsonDeserializer reader;
+    // Before anything is read, each object the text names is looked up in the store.
+    // One that belongs to another stored file is not taken: another file's data would
+    // be rewritten or moved into this one. Objects no file owns (programs and the like)
+    // are reused; the file's own objects are read again in place.
+    using ObjectKey = QPair<const orm::TClassMapping*, rtl::TGUID>;
+    QHash<ObjectKey, rtl::TObject*> stored;
+    reader.OnObjectsToFind = [&](TCustomJsonDeserializer*, const std::vector<TObjectToFind>& objects) {
+        TStopwatch store(finding);
+        // The file the server named: its own objects (itself included) are read in
+        // place. Any other stored file, even as the text's root, is another file's.
+        rtl::TGUID fileID;
+        rtl::TGUID::TryParse(download.id, fileID);
+        TStoredFileOwners owners(om);
+        for (const TObjectToFind& object : objects) {
+            const rtl::TGUID guid = rtl::TGUID::FromString(object.objectID);
+            const orm::TClassMapping& mapping = om.Mapping().Get(object.objectClass);
+            rtl::TObject* found = om.Find(object.objectClass, guid);
+            stored.insert({&mapping, guid}, found);
+            if (!found) continue;
+            for (TIBF_File* owner : owners.FilesOwning(found)) {
+                if (owner->ID == fileID) continue;
+                const bool unsent = fServices && (fServices->IsFileMarkedAsDone(owner) || fServices->IsFileModified(owner));
+                throw EKVEForeignObject(QStringLiteral("its %1 %2 belongs to file %3, which stays on this device%4")
+                                            .arg(object.objectClass->Name(), guid.ToStringNoBraces(), FileLabel(owner),
+                                                 unsent ? QStringLiteral(" with changes the server has not accepted")
+                                                        : QString()),
+                                        FAwaitingDownload.contains(owner->ID));
+            }
+        }
+    };
     // Objects the store does not hold yet are made as the read meets them and stored,
     // in that order, once the read has filled them: each row is written once.
     std::vector<rtl::TObject*> created;
-    QHash<QPair<const orm::TClassMapping*, rtl::TGUID>, rtl::TObject*> made;
+    QHash<ObjectKey, rtl::TObject*> made;
     reader.OnFindObject = [&](TCustomJsonDeserializer*, const meta::ClassInfo* cls, const QString& id, rtl::TObject*& found) {
         TStopwatch store(finding);
         const rtl::TGUID guid = rtl::TGUID::FromString(id);
         const orm::TClassMapping& mapping = om.Mapping().Get(cls);
         found = made.value({&mapping, guid}, nullptr);
         if (found) return;
-        found = om.Find(cls, guid);
+        const auto known = stored.constFind({&mapping, guid});
+        found = known != stored.constEnd() ? *known : om.Find(cls, guid);
         if (found) {
             LogMessage(ltInfo, QStringLiteral("Object is already in DB: ") + cls->Name());
             return;
@@ -554,9 +622,11 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<js
     try {
         {
             TStopwatch json(reading);
-            file = dynamic_cast<TIBF_File*>(reader.FromJson(document.get(), meta::Registry::Instance().FindClass(typeid(TIBF_File))));
+            file = dynamic_cast<TIBF_File*>(
+                reader.FromJson(download.document.get(), meta::Registry::Instance().FindClass(typeid(TIBF_File))));
             // The objects hold what they need; the tree goes with the read.
-            document.reset();
+            download.document.reset();
+            download.text.clear();
         }
         if (!file) throw EKVESyncError(QStringLiteral("the text holds no project file"));
         if (!replacing.IsEmpty() && file->ID != replacing)
@@ -600,6 +670,16 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<js
         tx.Rollback();
         restoreReplaced();
         throw;  // the store itself fails: the job cannot go on
+    } catch (const EKVEForeignObject& e) {
+        // Nothing was read; the copy this file replaces is back.
+        tx.Rollback();
+        restoreReplaced();
+        if (mayWait && e.ownerAwaited) return TFileStoring::Waiting;
+        // In the job's log and in the screen's, which the user reads and keeps.
+        const QString line = QStringLiteral("file %1 [%2] is not stored: ").arg(download.id, download.company) + e.Message();
+        SyncLog(Stamped(QStringLiteral("TKVESyncThread.") + QLatin1String(download.stage) + QStringLiteral(": ") + line));
+        Progress(line, true);
+        return TFileStoring::Skipped;
     } catch (const std::exception& e) {
         // The rows are rolled back; objects the read changed in memory are read again.
         if (addedToAnchor) anchor->TransferFiles()->Remove(file);
@@ -615,11 +695,57 @@ bool TKVESyncThread::StoreDownloadedFile(const QString& text, std::unique_ptr<js
         }
         restoreReplaced();
         SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: ") + QString::fromUtf8(e.what())));
-        return false;
+        return TFileStoring::Skipped;
     }
     if (replacedWasCurrent) fServices->SetCurrentFile(nullptr);
-    if (makeCurrent) fServices->SetCurrentFile(file);
-    return true;
+    if (download.makeCurrent) fServices->SetCurrentFile(file);
+    return TFileStoring::Stored;
+}
+
+void TKVESyncThread::TakeDownloadedFile(std::unique_ptr<TDownloadedFile> file, TIBF_UserExtension* anchor,
+                                        TWaitingFiles* waiting) {
+    switch (StoreDownloadedFile(*file, anchor, waiting != nullptr)) {
+    case TFileStoring::Stored:
+        FAwaitingDownload.remove(file->replacing);
+        fileIDs << file->id;
+        fileStates << QStringLiteral("false");
+        fileTypes << file->fileType;
+        break;
+    case TFileStoring::Waiting:
+        SyncLog(Stamped(QStringLiteral("TKVESyncThread.%1: file %2 [%3] names objects of a file this download replaces and "
+                                           "waits for its new copy")
+                            .arg(QLatin1String(file->stage), file->id, file->company)));
+        waiting->files.push_back(std::move(file));
+        break;
+    case TFileStoring::Skipped: break;
+    }
+}
+
+void TKVESyncThread::StoreWaitingFiles(TWaitingFiles& waiting, TIBF_UserExtension* anchor) {
+    // The copies these files replace are still to be replaced.
+    for (const auto& file : waiting.files)
+        if (!file->replacing.IsEmpty()) FAwaitingDownload.insert(file->replacing);
+    // Again while a pass stores or refuses a file: it may be the copy another waits for.
+    bool moved = true;
+    while (moved && !waiting.files.empty() && !StopRequested()) {
+        moved = false;
+        std::vector<std::unique_ptr<TDownloadedFile>> files;
+        files.swap(waiting.files);
+        for (auto& file : files) {
+            const size_t before = waiting.files.size();
+            TakeDownloadedFile(std::move(file), anchor, &waiting);
+            moved = moved || waiting.files.size() == before;
+        }
+    }
+    // What still waits waits for copies that stay (their new ones were not stored, or
+    // they wait for each other): refused.
+    std::vector<std::unique_ptr<TDownloadedFile>> files;
+    files.swap(waiting.files);
+    for (auto& file : files) {
+        if (StopRequested()) break;
+        TakeDownloadedFile(std::move(file), anchor, nullptr);
+    }
+    FAwaitingDownload.clear();
 }
 
 void TKVESyncThread::DoGetFiles() {
@@ -647,11 +773,12 @@ void TKVESyncThread::DoGetFiles() {
         }
         const int total = client.fileDescriptors.Count();
         int n = 0;
+        TWaitingFiles waiting;
         for (const TKVEModel_FileDescriptor* descriptor : client.fileDescriptors) {
             if (StopRequested()) break;
             ++n;  // passed-over files are counted too
             if (!descriptor || !InWindow(*descriptor, FDaysAfterToday, false)) continue;
-            if (!DownloadFile(client, *descriptor, anchor, "DoGetFiles", false)) break;
+            if (!DownloadFile(client, *descriptor, anchor, "DoGetFiles", false, waiting)) break;
             Progress(rtl::Format(QStringLiteral("(%d of %d) [%s]"),
                                  {n, total, descriptor->clientInfo ? descriptor->clientInfo->company : QString()}),
                      true);
@@ -660,9 +787,11 @@ void TKVESyncThread::DoGetFiles() {
             Progress(QStringLiteral("Processing..."), true);
             TStopwatch store(FTimings.store);
             RemoveFilesNoLongerAssigned(client);
+            StoreWaitingFiles(waiting, anchor);
             auto lock = LockStore();
             if (IApplicationServices* app = Application()) app->SaveAnchor();
         }
+        DropWaitingFiles(waiting);
     }
     SyncLog(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVESyncThread.DoGetFiles (Process the data) ---------------> End "));
     KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsFilesDownloaded(value); });
@@ -670,7 +799,7 @@ void TKVESyncThread::DoGetFiles() {
 }
 
 bool TKVESyncThread::DownloadFile(TKVEFiles& client, const TKVEModel_FileDescriptor& descriptor,
-                                  TIBF_UserExtension* anchor, const char* stage, bool makeCurrent) {
+                                  TIBF_UserExtension* anchor, const char* stage, bool makeCurrent, TWaitingFiles& waiting) {
     if (HoldsUnsentWork(fServices, descriptor.id)) {
         SyncLog(Stamped(QStringLiteral("TKVESyncThread.%1: file %2 is not downloaded: this device holds changes of it "
                                        "that the server has not accepted")
@@ -709,22 +838,29 @@ bool TKVESyncThread::DownloadFile(TKVEFiles& client, const TKVEModel_FileDescrip
         return false;
     }
     isSuccess = true;
-    const QString text = client.fileTexts.isEmpty() ? QString() : client.fileTexts.takeLast();
-    std::unique_ptr<json::Node> document;
+    auto file = std::make_unique<TDownloadedFile>();
+    file->id = descriptor.id;
+    file->fileType = fileType;
+    file->company = descriptor.clientInfo ? descriptor.clientInfo->company : QString();
+    file->stage = stage;
+    file->makeCurrent = makeCurrent;
+    file->text = client.fileTexts.isEmpty() ? QString() : client.fileTexts.takeLast();
     if (!client.fileDocuments.empty()) {
-        document = std::move(client.fileDocuments.back());
+        file->document = std::move(client.fileDocuments.back());
         client.fileDocuments.pop_back();
     }
     // A copy the upload kept for this download is replaced by it.
-    rtl::TGUID replacing;
-    if (rtl::TGUID guid; rtl::TGUID::TryParse(descriptor.id, guid) && FAwaitingDownload.contains(guid)) replacing = guid;
-    if (StoreDownloadedFile(text, std::move(document), anchor, makeCurrent, replacing)) {
-        FAwaitingDownload.remove(replacing);
-        fileIDs << descriptor.id;
-        fileStates << QStringLiteral("false");
-        fileTypes << fileType;
-    }
+    if (rtl::TGUID guid; rtl::TGUID::TryParse(descriptor.id, guid) && FAwaitingDownload.contains(guid)) file->replacing = guid;
+    TakeDownloadedFile(std::move(file), anchor, &waiting);
     return true;
+}
+
+void TKVESyncThread::DropWaitingFiles(TWaitingFiles& waiting) {
+    for (const auto& file : waiting.files)
+        SyncLog(Stamped(QStringLiteral("TKVESyncThread.%1: file %2 [%3] is not stored: the download ended before the files it "
+                                       "waited for were replaced")
+                            .arg(QLatin1String(file->stage), file->id, file->company)));
+    waiting.files.clear();
 }
 
 void TKVESyncThread::RemoveFilesNoLongerAssigned(const TKVEFiles& client) {
@@ -781,18 +917,21 @@ void TKVESyncThread::DoGetSpecificFile() {
             fServices->ReloadSettings();
             anchor = fServices->CheckAnchorObject();
         }
+        TWaitingFiles waiting;
         for (const TKVEModel_FileDescriptor* descriptor : client.fileDescriptors) {
             if (StopRequested()) break;
             if (!descriptor || !InWindow(*descriptor, FDaysAfterToday, true)) continue;
             if (descriptor->id.compare(wanted, Qt::CaseInsensitive) != 0) continue;
-            if (!DownloadFile(client, *descriptor, anchor, "DoGetSpecificFile", true)) break;
+            if (!DownloadFile(client, *descriptor, anchor, "DoGetSpecificFile", true, waiting)) break;
         }
         if (isSuccess && !FStageCutShort) {
             TStopwatch store(FTimings.store);
             RemoveFilesNoLongerAssigned(client);
+            StoreWaitingFiles(waiting, anchor);
             auto lock = LockStore();
             if (IApplicationServices* app = Application()) app->SaveAnchor();
         }
+        DropWaitingFiles(waiting);
     }
     KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsFilesDownloaded(value); });
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <chrono>
 
+class TIBF_File;
+
 namespace syncstages {
 
 // Adds the time of its scope to a total.
@@ -24,6 +26,8 @@ private:
 
 // A line of the job's log (log type "SCRIPT INFO").
 inline void SyncLog(const QString& text) { LogMessage(ltScriptInfo, text); }
+// The company of the file's client information ("" without one).
+QString CompanyOf(const TIBF_File* file);
 // "[<now>] ... " before a text.
 inline QString Stamped(const QString& text) { return QStringLiteral("[") + KVENowText() + QStringLiteral("] ... ") + text; }
 

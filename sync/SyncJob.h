@@ -282,22 +282,36 @@ private:
     void KeepSyncFlag(const std::function<void(bool)>& set);
     // The job was cancelled: the running stage stops here (and counts as cut short).
     bool StopRequested();
+    // A downloaded file on its way into the store, and the files that wait for the
+    // new copy of another file (DownloadStages.cpp).
+    struct TDownloadedFile;
+    struct TWaitingFiles;
+    enum class TFileStoring { Stored, Skipped, Waiting };
     // Reads one downloaded file (its document as the client parsed it, else its text)
-    // and stores the file under the anchor in one transaction; false (logged) when it
-    // cannot be read, which skips the file.
-    // `replacing` (not empty) names the local copy, kept by the upload, that the
-    // download takes the place of in the same transaction.
-    bool StoreDownloadedFile(const QString& text, std::unique_ptr<json::Node> document, TIBF_UserExtension* anchor,
-                             bool makeCurrent, const rtl::TGUID& replacing);
+    // and stores the file under the anchor in one transaction; Skipped (logged) when
+    // it cannot be read, which skips the file. A copy the upload kept for it is
+    // replaced in the same transaction. A file that names an object of another stored
+    // file is not stored: Waiting when `mayWait` and that file's copy is still to be
+    // replaced by this download, else Skipped (logged).
+    TFileStoring StoreDownloadedFile(TDownloadedFile& file, TIBF_UserExtension* anchor, bool mayWait);
+    // Stores the file and notes it in the file lists; one that must wait goes to
+    // `waiting` (with none, it is refused instead).
+    void TakeDownloadedFile(std::unique_ptr<TDownloadedFile> file, TIBF_UserExtension* anchor, TWaitingFiles* waiting);
+    // After the download: stores the files that waited, again while any of them is
+    // stored (it may be the copy another waits for); the rest are refused.
+    void StoreWaitingFiles(TWaitingFiles& waiting, TIBF_UserExtension* anchor);
+    // Logs the files still waiting when the stage ends early, and lets go of them.
+    void DropWaitingFiles(TWaitingFiles& waiting);
     // After a complete file download: the files kept by the upload for their new
     // copies that the server no longer assigns leave the device.
     void RemoveFilesNoLongerAssigned(const TKVEFiles& client);
     // Downloads and stores one file of the assigned list under the anchor the stage
     // checked (`stage` names the stage in the log): a file this device holds unsent
-    // changes of, or one whose text cannot be read, is skipped; false when the
-    // download failed and the stage must stop.
+    // changes of, or one whose text cannot be read, is skipped; one that waits for
+    // another file's new copy goes to `waiting`; false when the download failed and
+    // the stage must stop.
     bool DownloadFile(TKVEFiles& client, const TKVEModel_FileDescriptor& descriptor, TIBF_UserExtension* anchor,
-                      const char* stage, bool makeCurrent);
+                      const char* stage, bool makeCurrent, TWaitingFiles& waiting);
     void ClearFileLists();
 
     QString url;

@@ -33,6 +33,10 @@
 
 using namespace syncstages;
 
+QString syncstages::CompanyOf(const TIBF_File* file) {
+    return file->ClientInfo() ? file->ClientInfo()->Company() : QString();
+}
+
 namespace {
 
 QString FileTypeText(const TIBF_File* file) {
@@ -40,8 +44,6 @@ QString FileTypeText(const TIBF_File* file) {
     const QString name = type ? type->EnumNameOf(int32_t(file->FileType())) : QString();
     return name.isEmpty() ? QString::number(int32_t(file->FileType())) : name;
 }
-
-QString CompanyOf(const TIBF_File* file) { return file->ClientInfo() ? file->ClientInfo()->Company() : QString(); }
 
 // The file was edited (on another thread, as the current file) since `changesBefore`.
 bool EditedSince(const TIBF_File* file, uint64_t changesBefore) { return ReportedChangeCount(file) != changesBefore; }

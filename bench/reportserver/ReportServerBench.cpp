@@ -19,6 +19,7 @@
 #include "reportserver/RestServiceModel.h"
 #include "documents/ProposalResults.h"
 #include "documents/DocumentsRegistration.h"
+#include "bench/reportserver/ReportServerBenchFixture.h"
 #include "bench/support/RatioReporter.h"
 #include "tests/support/FakeApplication.h"
 
@@ -39,66 +40,9 @@ namespace {
 constexpr int kAreas = 20;
 constexpr int kItemsPerArea = 100;
 
-class BenchApplication : public FakeApplication {
-public:
-    TIBF_File* CurrentFile() const override { return file; }
-    TIBF_File* file = nullptr;
-};
-
-class BenchHost : public IReportServerHost {
-public:
-    std::shared_ptr<TRESTServiceModel> currentRESTData() const override { return published.Current(); }
-    void SendSignableDocumentReceived(const QString&) override {}
-    TPublishedRESTData published;
-};
-
-// A file of 20 areas of 100 items with their names, counts and a few slot values.
-struct BenchFile {
-    BenchFile() {
-        file = std::make_unique<TIBF_File>();
-        file->ID = rtl::TGUID::NewGuid();
-        file->SetFileType(TEnumFileType::ProposalData);
-        for (int a = 0; a < kAreas; ++a) {
-            auto area = std::make_unique<TIBF_Area>();
-            area->ID = rtl::TGUID::NewGuid();
-            area->SetName(QStringLiteral("Area %1").arg(a));
-            area->Set_File(file.get());
-            file->Areas()->Add(area.get());
-            for (int i = 0; i < kItemsPerArea; ++i) {
-                auto item = std::make_unique<TIBF_AreaItem>();
-                item->ID = rtl::TGUID::NewGuid();
-                item->SetName(QStringLiteral("Lamp %1-%2").arg(a).arg(i));
-                item->SetClassIdentifier(QStringLiteral("Lamp"));
-                item->SetItemCount(4);
-                item->SetF1(60.5);
-                item->SetS100_1(QStringLiteral("Label of item %1").arg(i));
-                item->SetArea(area.get());
-                area->AreaItems()->Add(item.get());
-                items.push_back(std::move(item));
-            }
-            areas.push_back(std::move(area));
-        }
-    }
-    std::unique_ptr<TIBF_File> file;
-    std::vector<std::unique_ptr<TIBF_Area>> areas;
-    std::vector<std::unique_ptr<TIBF_AreaItem>> items;
-};
-
-std::shared_ptr<ProposalResultProjections> BenchProjections() {
-    auto projections = std::make_shared<ProposalResultProjections>();
-    projections->proposalID = rtl::TGUID::NewGuid().ToString();
-    projections->proposalName = QStringLiteral("Lighting");
-    projections->fileProjection = std::make_unique<ProposalResultProjectionToFile>();
-    projections->fileProjection->savingsPerYear = 1234.5;
-    for (int i = 0; i < kAreas * kItemsPerArea; ++i) {
-        auto* unique = new ProposalResultProjectionToUniqueItem();
-        unique->name = QStringLiteral("Lamp %1").arg(i);
-        unique->measureID = QStringLiteral("M%1").arg(i % 50);
-        unique->classIdentifier = QStringLiteral("Lamp");
-        projections->uniqueItemProjections.Add(unique);
-    }
-    return projections;
-}
+using reportbench::BenchApplication;
+using reportbench::BenchFile;
+using reportbench::BenchHost;
 
 struct Fixture {
     Fixture() {
@@ -107,17 +51,12 @@ struct Fixture {
         RegisterReportServerTypes();
         app.file = data.file.get();
         auto model = std::make_shared<TRESTServiceModel>();
-        model->resultProjections = BenchProjections();
+        model->resultProjections = reportbench::BenchProjections(kAreas * kItemsPerArea);
         host.published.Publish(model);
         server = std::make_unique<TReportRESTServer>(&host, 0);
         server->StartServer();
         // The stand-in main thread answers the hand-offs until the end.
-        mainThread = std::thread([this] {
-            rtl::MainThread::Initialize();
-            ready = true;
-            while (!stop) rtl::MainThread::CheckSynchronize(20);
-        });
-        while (!ready) std::this_thread::yield();
+        mainThread = std::make_unique<reportbench::StandInMainThread>();
         fileSize = Get(server->Port(), "/report/file").size();
         projectionsSize = Get(server->Port(), "/report/resultProjections").size();
         staticBodies = {{"/file", QByteArray(qsizetype(fileSize), 'x')},
@@ -131,8 +70,6 @@ struct Fixture {
     ~Fixture() {
         server->StopServer();
         staticServer->Stop();
-        stop = true;
-        mainThread.join();
     }
     static std::string Get(int port, const char* path) {
         httplib::Client client("127.0.0.1", port);
@@ -142,14 +79,12 @@ struct Fixture {
 
     BenchApplication app;
     ApplicationScope scope{&app};
-    BenchFile data;
+    BenchFile data{kAreas, kItemsPerArea};
     BenchHost host;
     std::unique_ptr<TReportRESTServer> server;
     std::unique_ptr<net::HttpServer> staticServer;
     std::vector<std::pair<QByteArray, QByteArray>> staticBodies;
-    std::thread mainThread;
-    std::atomic<bool> ready{false};
-    std::atomic<bool> stop{false};
+    std::unique_ptr<reportbench::StandInMainThread> mainThread;
     size_t fileSize = 0;
     size_t projectionsSize = 0;
 };

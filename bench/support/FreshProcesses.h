@@ -142,6 +142,18 @@ public:
             return it->second;
         });
     }
+    // The highest value of a counter over the repetitions (the worst run of a count of
+    // failures).
+    std::optional<double> HighestCounter(const std::string& name, const std::string& counter) const {
+        const auto it = m_runs.find(name);
+        if (it == m_runs.end()) return std::nullopt;
+        std::optional<double> highest;
+        for (const FreshMeasurement& m : it->second) {
+            const auto found = m.counters.find(counter);
+            if (found != m.counters.end() && (!highest || found->second > *highest)) highest = found->second;
+        }
+        return highest;
+    }
     // Seconds(numerator) / Seconds(denominator), scaled by `scale`.
     std::optional<double> Ratio(const std::string& numerator, const std::string& denominator, double scale = 1) const {
         const std::optional<double> n = Seconds(numerator);

@@ -614,8 +614,34 @@ rtl::TObject* TCustomJsonDeserializer::ReadRoot(const std::shared_ptr<json::IJso
     IdTable ids;
     const Read read = StageValue(staging, ids, ResultClass, node);
     staging.rootList = read.list;
+    if (OnObjectsToFind) OnObjectsToFind(this, ObjectsToFind(staging));
     FObjectMap.reserve(FObjectMap.size() + qsizetype(staging.slots.size()));
     return Apply(staging, read);
+}
+
+std::vector<TObjectToFind> TCustomJsonDeserializer::ObjectsToFind(const Staging& staging) {
+    // A reference by key to an object the document holds finds that object in the map.
+    QSet<ObjectKey> own;
+    for (const Staging::Slot& slot : staging.slots)
+        if (!slot.deferred) own.insert(slot.key);
+    QSet<ObjectKey> told;
+    std::vector<TObjectToFind> objects;
+    for (const Staging::Slot& slot : staging.slots) {
+        if (!slot.deferred) {
+            if (FObjectMap.contains(slot.key) || told.contains(slot.key)) continue;
+            told.insert(slot.key);
+            objects.push_back({slot.cls, slot.key.second});
+            continue;
+        }
+        const QString typeName = TextOf(slot.deferred->Find(FSettings->TypeKey));
+        ObjectKey key{NormalizedTypeName(typeName), TextOf(slot.deferred->Find(FSettings->ProxyKeyKey))};
+        if (own.contains(key) || FObjectMap.contains(key) || told.contains(key)) continue;
+        const meta::ClassInfo* cls = ResolveTypeName(typeName);
+        if (!cls) continue;
+        told.insert(key);
+        objects.push_back({cls, std::move(key.second)});
+    }
+    return objects;
 }
 
 TCustomJsonDeserializer::Read TCustomJsonDeserializer::StageValue(Staging& staging, IdTable& ids,

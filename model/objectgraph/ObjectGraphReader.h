@@ -75,6 +75,13 @@ using TFindObjectEvent = std::function<void(TCustomJsonDeserializer* sender, con
 using TTryResolveEvent =
     std::function<void(TCustomJsonDeserializer* sender, TDeferredLoadItem* item, rtl::TObject*& resolvedObject)>;
 using TObjectCreatedEvent = std::function<void(TCustomJsonDeserializer* Sender, rtl::TObject* AObject)>;
+// An entity a read may ask OnFindObject for: its class and its identity text.
+struct TObjectToFind {
+    const meta::ClassInfo* objectClass = nullptr;
+    QString objectID;
+};
+using TObjectsToFindEvent =
+    std::function<void(TCustomJsonDeserializer* sender, const std::vector<TObjectToFind>& objects)>;
 // Loads what a lazy-association stub names (the object, or the owner's list content).
 using IJsonProxyLoader = std::function<rtl::TObject*(const orm::ProxyInfo& info)>;
 
@@ -90,6 +97,13 @@ public:
     // Events, fired only when assigned.
     TFindObjectEvent OnFindObject;
     TObjectCreatedEvent OnEntityCreated;
+    // Called once per read, after the walk has checked the document and before
+    // anything is assigned or any object asked for, with every entity the document
+    // names (an entity object, or a "$reference" by key to an object it does not
+    // hold) that the object map does not know: each once, in document order, the
+    // root first. OnFindObject is asked for these or fewer. An error it raises stops
+    // the read with nothing changed.
+    TObjectsToFindEvent OnObjectsToFind;
     TTryResolveEvent OnTryResolveFromDatabase;
     // Frees the entities read when the reader is freed (off by default).
     bool OwnsEntities = false;
@@ -159,6 +173,8 @@ private:
                              const meta::TypeInfo* type, const json::Node* node);
     void StageProxyMember(Staging& staging, IdTable& ids, const Member& member, const json::Node* node);
     Read StageDeferredReference(Staging& staging, const json::Object* object);
+    // The entities of a staged document that OnObjectsToFind is told of.
+    std::vector<TObjectToFind> ObjectsToFind(const Staging& staging);
     // Applies a staged document: finds the objects, assigns the members, fills the lists.
     rtl::TObject* Apply(Staging& staging, const Read& root);
     static void Assign(const Member& member, rtl::TObject* owner, const meta::TValue& value);

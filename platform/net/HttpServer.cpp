@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -23,6 +24,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,6 +78,9 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 constexpr int kMaxLineBytes = 16 * 1024;
+// The longest line, with its CR LF, that the HTTP library parses (its request line and
+// header lines alike).
+constexpr qsizetype kLibraryLineBytes = 8192;
 // How long a closing connection still takes in what the client sends, so that the
 // client reads the answer instead of a reset.
 constexpr auto kLingerTime = std::chrono::milliseconds(500);
@@ -278,11 +283,13 @@ public:
             // A size line or a trailer line.
             if (c != '\n') {
                 m_line += c;
-                if (m_line.size() > kMaxLineBytes) return Result::Malformed;
+                // One byte more than a line may hold: its CR before the LF.
+                if (m_line.size() > kMaxLineBytes + 1) return Result::Malformed;
                 continue;
             }
             if (m_line.endsWith('\r')) m_line.chop(1);
             const QByteArray line = std::exchange(m_line, {});
+            if (line.size() > kMaxLineBytes) return Result::Malformed;
             if (m_state == State::Trailer) {
                 if (line.isEmpty()) {
                     used = i;
@@ -343,9 +350,11 @@ Framing FramingOf(const HttpServerRequest& request) {
         }
     }
     if (encodings > 0) {
-        // Chunks are the only framing besides a length; with both, the chunks hold.
+        // Chunks are the only framing besides a length. Both at once frame the body twice
+        // (what one reader takes for the body another may take for the next request):
+        // refused.
         framing.chunked = encodings == 1 && encoding.compare("chunked", Qt::CaseInsensitive) == 0;
-        framing.valid = framing.valid && framing.chunked;
+        framing.valid = framing.valid && framing.chunked && lengths == 0;
         return framing;
     }
     if (lengths > 0) {
@@ -379,10 +388,17 @@ struct IncomingRequest {
 
     // The head as the library parses it on the connection thread: the body is whole by
     // then, so its length is all its framing, and an expected "100 Continue" has gone.
+    // The library takes no line longer than kLibraryLineBytes, where the head may hold
+    // lines up to kMaxLineBytes; the handler reads the request as the reader parsed it,
+    // so the library is given a shorter target and no header whose line it would refuse
+    // (it routes every target alike, and acts on no such header).
     QByteArray LibraryHead() const {
-        QByteArray head = requestLine + "\r\n";
+        QByteArray head = requestLine.size() + 2 > kLibraryLineBytes
+                              ? request.method + " / " + requestLine.mid(requestLine.lastIndexOf(' ') + 1) + "\r\n"
+                              : requestLine + "\r\n";
         for (const auto& [name, value] : request.headers) {
             if (Named(name, "Content-Length") || Named(name, "Transfer-Encoding") || Named(name, "Expect")) continue;
+            if (name.size() + 2 + value.size() + 2 > kLibraryLineBytes) continue;
             head += name + ": " + value + "\r\n";
         }
         if (!request.body.isEmpty()) head += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
@@ -529,24 +545,30 @@ struct Connection {
 enum class HeadState { Complete, Partial, Refused };
 
 // Searches what arrived since the last search for the empty line that ends the head,
-// keeping the bounds of the head and of each of its lines.
+// keeping the bounds of the head (its bytes up to and with the empty line) and of each
+// of its lines (without the line end) byte by byte, so that they hold however the head
+// arrives: in one piece with what follows it, or a byte at a time.
 HeadState ScanHead(Connection& c) {
     const char* bytes = c.pending.constData();
-    for (qsizetype i = c.scanned; i < c.pending.size(); ++i) {
+    const qsizetype end = c.pending.size();
+    for (qsizetype i = c.scanned; i < end; ++i) {
+        if (i >= kMaxHeadBytes) return HeadState::Refused;
         if (bytes[i] != '\n') {
-            ++c.lineBytes;
+            // One byte more than a line may hold: its CR before the LF.
+            if (++c.lineBytes > kMaxLineBytes + 1) return HeadState::Refused;
             continue;
         }
-        // A line of nothing or of a CR alone ends the head.
-        if (c.lineBytes == 0 || (c.lineBytes == 1 && bytes[i - 1] == '\r')) {
+        const bool withCr = c.lineBytes > 0 && bytes[i - 1] == '\r';
+        const int lineBytes = c.lineBytes - (withCr ? 1 : 0);
+        c.lineBytes = 0;
+        if (lineBytes > kMaxLineBytes) return HeadState::Refused;
+        // A line of nothing (or of a CR alone) ends the head.
+        if (lineBytes == 0) {
             c.scanned = i + 1;
-            c.lineBytes = 0;
             return HeadState::Complete;
         }
-        c.lineBytes = 0;
     }
-    c.scanned = c.pending.size();
-    if (c.lineBytes > kMaxLineBytes || c.pending.size() > kMaxHeadBytes) return HeadState::Refused;
+    c.scanned = end;
     return HeadState::Partial;
 }
 
@@ -1157,8 +1179,9 @@ bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader,
               const HeaderList& tooLargeHeaders, HttpServerRequest& request, httplib::Response& res) {
     const QByteArray encoding = Bytes(req.get_header_value("Transfer-Encoding")).trimmed();
     const bool chunked = encoding.compare("chunked", Qt::CaseInsensitive) == 0;
-    if (!encoding.isEmpty() && !chunked) {
-        RefuseRequest(PlainReply(400), res);  // a framing the library cannot read
+    // A framing the library cannot read, or a length besides chunks.
+    if ((!encoding.isEmpty() && !chunked) || (chunked && req.has_header("Content-Length"))) {
+        RefuseRequest(PlainReply(400), res);
         return false;
     }
     qint64 length = 0;
@@ -1213,6 +1236,29 @@ bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader,
     if (read) return true;
     RefuseRequest(PlainReply(tooLarge ? 413 : 400, tooLarge ? tooLargeHeaders : HeaderList{}), res);
     return false;
+}
+
+// Whether binding the address and port fails because another socket holds them: the
+// library does not tell why its bind failed, so the bind is tried once more here, as
+// the library makes it.
+bool AddressInUse(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+    bool inUse = false;
+    for (addrinfo* at = found; at && !inUse; at = at->ai_next) {
+        const int fd = ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
+        if (fd < 0) continue;
+        const int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        inUse = ::bind(fd, at->ai_addr, at->ai_addrlen) != 0 && errno == EADDRINUSE;
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return inUse;
 }
 
 struct PemKeys {
@@ -1300,6 +1346,8 @@ void HttpServer::UseTls(const QByteArray& certificatePem, const QByteArray& priv
 
 int HttpServer::Listen(const QString& host, int port) {
     Stop();
+    // The library would take a number beyond the port range modulo 65536.
+    if (port < 0 || port > 65535) throw EHttpServerError(QStringLiteral("Cannot listen on %1:%2: no such port").arg(host).arg(port));
     Impl& d = *m_impl;
     const HttpServerLimits& limits = d.limits;
     if (d.tls.certificate)
@@ -1375,7 +1423,9 @@ int HttpServer::Listen(const QString& host, int port) {
     if (m_port <= 0) {
         d.server.reset();
         m_port = 0;
-        throw EHttpServerError(QStringLiteral("Cannot listen on %1:%2").arg(host).arg(port));
+        const QString message = QStringLiteral("Cannot listen on %1:%2").arg(host).arg(port);
+        if (port != 0 && AddressInUse(address, port)) throw EHttpServerAddressInUse(message);
+        throw EHttpServerError(message);
     }
     if (auto* bounded = dynamic_cast<BoundedServer*>(d.server.get())) bounded->WidenBacklog();
     d.thread = std::thread([server = d.server.get()] { server->listen_after_bind(); });

@@ -22,6 +22,13 @@ public:
     QString ClassName() const override { return QStringLiteral("EHttpServerError"); }
 };
 
+// The server could not listen because another socket holds its address and port.
+class EHttpServerAddressInUse : public EHttpServerError {
+public:
+    using EHttpServerError::EHttpServerError;
+    QString ClassName() const override { return QStringLiteral("EHttpServerAddressInUse"); }
+};
+
 struct HttpServerRequest {
     // One part of a multipart/form-data body.
     struct FilePart {
@@ -110,10 +117,14 @@ struct HttpHeadDecision {
 };
 using HttpHeadRule = std::function<HttpHeadDecision(const HttpServerRequest& head)>;
 
-// Whatever the limits, a request head holds at most 64 KiB and no line of it (nor a
-// chunk-size or trailer line of a chunked body) more than 16 KiB: a longer one ends the
-// connection (a chunked body's with 400), so no line can grow the server's memory. A reply that carries
-// "Connection: close" closes the connection after it is sent.
+// Whatever the limits, a request head holds at most 64 KiB (up to and with the empty line
+// that ends it) and no line of it (nor a chunk-size or trailer line of a chunked body)
+// more than 16 KiB without its line end: a longer one ends the connection (a chunked
+// body's with 400), so no line can grow the server's memory. The bounds hold however
+// the head arrives, in one piece or byte by byte; a head within them is handled as any
+// other. A body framed both by Content-Length and by Transfer-Encoding is refused (400)
+// from its head. A reply that carries "Connection: close" closes the connection after
+// it is sent.
 //
 // A plain-http connection holds a connection thread only while its complete request is
 // handled: one thread reads the heads and bodies of all connections as their bytes
@@ -153,7 +164,9 @@ public:
     // no blocking input or output).
     void SetHeadRule(HttpHeadRule rule);
     // Starts listening; port 0 picks a free port. Returns the port. Raises
-    // EHttpServerError when the address cannot be bound.
+    // EHttpServerAddressInUse when another socket holds the address and port, and
+    // EHttpServerError when it cannot be bound for another reason (a port beyond 65535
+    // included).
     int Listen(const QString& host = QStringLiteral("127.0.0.1"), int port = 0);
     int Port() const { return m_port; }
     // Stops listening and waits for the server's threads; a handler still running

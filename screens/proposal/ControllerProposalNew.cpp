@@ -27,6 +27,7 @@
 #include "model/objectgraph/AreaItemTransport.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
+#include "platform/net/HttpServer.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/WebBrowser.h"
@@ -195,8 +197,21 @@ void TControllerProposalNew::StartServer() {
         LogMessage(ltExcept, QStringLiteral("The report server did not start on port %1: %2")
                                  .arg(servers.Port())
                                  .arg(rtl::MessageOf(e)));
+        // The report tab says why in place of the report.
+        view.lblReportUnavailable->SetText(
+            dynamic_cast<const net::EHttpServerAddressInUse*>(&e)
+                ? QStringLiteral("The report cannot be shown: another program on this device uses port %1, "
+                                 "which the local webserver for the report generation needs.\n\n"
+                                 "Close the other program, then leave this screen and open it again.")
+                      .arg(servers.Port())
+                : QStringLiteral("The report cannot be shown: the local webserver for the report generation "
+                                 "could not be started.\n\n"
+                                 "Leave this screen and open it again. If the report still cannot be shown, "
+                                 "restart the application."));
         ShowPortWarning();
     }
+    view.lblReportUnavailable->SetVisible(!isWebservicePortAvailable);
+    if (!isWebservicePortAvailable && webCostAndSavings) webCostAndSavings->SetVisible(false);
 }
 
 void TControllerProposalNew::FreeServer() {
@@ -362,7 +377,12 @@ void TControllerProposalNew::BeforeEnterView() {
 
     LayoutFilters();
 
-    if (!embeddedReportRESTServer) StartServer();
+    // A server that did not start (its port held by another program at start-up) is
+    // tried again on entry.
+    if (!embeddedReportRESTServer || !embeddedReportRESTServer->IsRunning()) {
+        FreeServer();
+        StartServer();
+    }
 }
 
 void TControllerProposalNew::ResetDesignedAppearance() {

@@ -17,10 +17,12 @@
 // from there into every proposal at equalising); prices and taxes to the proposal.
 //
 // The report server: the workspace owns it (through TReportServerLink). It is started
-// when the screen is prepared at start-up, on each entry and when the application
-// becomes active while the screen is shown, each time only when no server object
-// exists; leaving stops and frees it. A port in use shows a warning naming the port;
-// the screen then publishes no model and works on.
+// when the screen is prepared at start-up and when the application becomes active
+// while the screen is shown, each time only when no server object exists, and on each
+// entry when none runs (one that did not start is made anew); leaving stops and frees
+// it. A start that fails shows a warning naming the port, and the report tab says in
+// place of the report why it cannot be shown (another program holds the port, or
+// another failure) and what to do; the screen then publishes no model and works on.
 //
 // The published model: one per visit, holding the workspace's own engine, so changes
 // that the report page sends are written back with the workspace's (on every refresh

@@ -80,8 +80,9 @@ void TControllerProposalNew::DoDeferredLoadReport() {
         return;
     }
     webCostAndSavings->LoadFromFile(path);
-    // The browser is a native view over everything: a document pop-up keeps it hidden.
-    webCostAndSavings->SetVisible(!isDocumentPopupShown);
+    // The browser is a native view over everything: a document pop-up keeps it hidden,
+    // and without a running server the tab's text stands in its place.
+    webCostAndSavings->SetVisible(!isDocumentPopupShown && isWebservicePortAvailable);
 }
 
 void TControllerProposalNew::UpdateUtilityMissingBar() {

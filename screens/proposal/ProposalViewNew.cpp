@@ -426,6 +426,18 @@ TProposalViewNew::TProposalViewNew(ui::Component* owner, TKOApplication& applica
     layBrowser->SetName(QStringLiteral("layBrowser"));
     layBrowser->SetAlign(ui::AlignLayout::Client);
     layBrowser->SetParent(tabCostSavingAnalysis);
+    lblReportUnavailable = new ui::Text(this);
+    lblReportUnavailable->SetName(QStringLiteral("lblReportUnavailable"));
+    lblReportUnavailable->SetAlign(ui::AlignLayout::Top);
+    lblReportUnavailable->SetHeight(160);
+    lblReportUnavailable->SetMargins(ui::Bounds(24, 24, 24, 0));
+    lblReportUnavailable->SetFontSize(18);
+    lblReportUnavailable->SetHorzTextAlign(ui::TextAlign::Leading);
+    lblReportUnavailable->SetVertTextAlign(ui::TextAlign::Leading);
+    lblReportUnavailable->SetWordWrap(true);
+    lblReportUnavailable->SetHitTest(false);
+    lblReportUnavailable->SetVisible(false);
+    lblReportUnavailable->SetParent(layBrowser);
 
     controller = std::make_unique<TControllerProposalNew>(application, *this, servers);
 }

@@ -92,6 +92,8 @@ public:
     ui::Layout* layUtilityMissing = nullptr;
     TKelvaneButton* btnEditUtilities = nullptr;
     ui::Layout* layBrowser = nullptr;
+    // In place of the report when the report server is not running: why, and what to do.
+    ui::Text* lblReportUnavailable = nullptr;
 
     ui::ImageList* ImageList1 = nullptr;
 

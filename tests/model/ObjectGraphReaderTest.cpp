@@ -426,6 +426,48 @@ TEST_F(ObjectGraphReaderTest, ADocumentThatFailsChangesNothing) {
     EXPECT_FALSE(app.isDeserializing());
 }
 
+TEST_F(ObjectGraphReaderTest, TheObjectsToFindAreToldOnceEachBeforeAnythingIsAssigned) {
+    const QString file2 = QStringLiteral("{11111111-0000-4000-8000-000000000004}");
+    const QString building = QStringLiteral("{11111111-0000-4000-8000-000000000005}");
+    auto* file = dynamic_cast<TIBF_File*>(Read(Doc(R"({'$typename':'IBF_File','$id':1,'ID':'%1','FileID':'before',
+        'Program':{'$typename':'IBF_Program','$id':2,'ID':'%2'}})")
+                                                    .arg(kFileId, kProgram)));
+    ASSERT_NE(file, nullptr);
+    QStringList told;
+    int callsWhenTold = -1;
+    reader.OnObjectsToFind = [&](TCustomJsonDeserializer*, const std::vector<TObjectToFind>& objects) {
+        callsWhenTold = int(recorder.calls.size());
+        for (const TObjectToFind& o : objects) told << o.objectClass->Name() + QLatin1Char(':') + o.objectID;
+    };
+    // The program is known from the first read; a reference by key names an object
+    // the document holds (the first area) or one it does not (the building info).
+    const int calls = int(recorder.calls.size());
+    Read(Doc(R"({'$typename':'IBF_File','$id':1,'ID':'%1',
+        'Program':{'$typename':'IBF_Program','$id':2,'ID':'%2'},
+        'BuildingInfo':{'$reference':'single','class':'IBF_File','member':'FBuildingInfo','$id':'%1','$typename':'IBF_BuildingInfo','key':'%5'},
+        'Areas':[{'$typename':'IBF_Area','$id':3,'ID':'%3','File':{'$ref':1}},{'$ref':3},
+                 {'$reference':'list','class':'IBF_File','member':'Areas','$id':'%1','$typename':'IBF_Area','key':'%3'},
+                 {'$typename':'IBF_Area','$id':4,'ID':'%4'},{'$typename':'IBF_Area','$id':5,'ID':'%3'}]})")
+             .arg(file2, kProgram, kArea1, kArea2, building));
+    EXPECT_EQ(callsWhenTold, calls);
+    EXPECT_EQ(told, QStringList({QStringLiteral("TIBF_File:") + file2, QStringLiteral("TIBF_BuildingInfo:") + building,
+                                 QStringLiteral("TIBF_Area:") + kArea1, QStringLiteral("TIBF_Area:") + kArea2}));
+
+    // A refusal stops the read before the known file is changed or anyone is asked.
+    reader.OnObjectsToFind = [](TCustomJsonDeserializer*, const std::vector<TObjectToFind>&) {
+        throw rtl::Exception(QStringLiteral("refused"));
+    };
+    const int before = int(recorder.calls.size());
+    EXPECT_THROW(Read(Doc(R"({'$typename':'IBF_File','$id':1,'ID':'%1','FileID':'after',
+        'Areas':[{'$typename':'IBF_Area','$id':2,'ID':'%2','Name':'North'}]})")
+                          .arg(kFileId, QStringLiteral("{11111111-0000-4000-8000-000000000006}"))),
+                 rtl::Exception);
+    EXPECT_EQ(file->FileID(), QStringLiteral("before"));
+    EXPECT_EQ(file->Areas()->Count(), 0);
+    EXPECT_EQ(int(recorder.calls.size()), before);
+    EXPECT_FALSE(app.isDeserializing());
+}
+
 TEST_F(ObjectGraphReaderTest, AnOpenReferenceBecomesADeferredItem) {
     testsupport::LogCapture log;
     TKelvaneJsonDeserializer bare;  // no lookup: the referenced program is unknown

@@ -9,6 +9,7 @@
 #include "tests/reportserver/support/ReportServerProcess.h"
 #include "tests/reportserver/support/ReportServerFixture.h"
 #include "tests/support/HeapBytes.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -535,6 +536,14 @@ TEST_F(AttackTest, TheHeadRefusesWhatTheRequestWouldBeRefusedFor) {
         {"the report page's PDF", head("POST", "/report/pdf", {fromFile, secret, accept}), 0, 0, false},
         {"the report page's globals", head("POST", "/report/globals", {fromFile, secret, json}), 0, kMaxGlobalPropertiesBytes, true},
         {"a tool's cost item", head("PUT", "/report/additionalCostItems", {json, accept}), 0, kMaxProposalItemBytes, false},
+        {"another site's image", head("GET", "/report/file", {accept, {"Sec-Fetch-Site", "cross-site"}}), 403, 0, false},
+        {"another port's image", head("GET", "/report/file", {accept, {"Sec-Fetch-Site", "same-site"}}), 403, 0, false},
+        {"the report page's cross-site PDF", head("POST", "/report/pdf", {fromFile, secret, accept, {"Sec-Fetch-Site", "cross-site"}}), 0, 0, false},
+        {"a cross-site preflight from a file",
+         head("OPTIONS", "/report/file", {fromFile, {"Sec-Fetch-Site", "cross-site"}, {"Access-Control-Request-Method", "GET"}}), 0, 0, false},
+        {"a preflight with a body", head("OPTIONS", "/report/file", {fromFile, {"Content-Length", "100"}}), 400, 0, false},
+        {"two origins", head("GET", "/report/user", {fromFile, secret, {"Origin", "http://evil.example"}, accept}), 400, 0, false},
+        {"two hosts", head("GET", "/report/user", {{"Host", host}, {"Host", host}, accept}), 400, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -595,6 +604,153 @@ TEST_F(AttackTest, TheSecretIsDrawnAfreshAtEachStart) {
     EXPECT_EQ(Call("GET", "/report/user", {"Accept: */*", "Origin: null",
                                            TReportRESTServer::kPageSecretHeader + ": " + first}).status, 403);
     EXPECT_EQ(Call("GET", "/report/user", {"Accept: */*", "Origin: null", SecretHeader()}).status, 200);
+}
+
+// ---- requests a browser marks as sent for another site ---------------------------------------------------
+
+// What a browser marks as sent for another site (an image or a script that another
+// site's page refers to, sent without Origin; "same-site" from another port of this
+// host) is refused from its head unless it carries the secret, on a route that works
+// on the main thread and on one that does not; nothing of it reaches the main thread.
+// Requests not so marked (this device's tools; a page of the server's own origin; an
+// address the user typed) and the report page's (cross-site, with the secret) are
+// answered.
+TEST_F(ReportServerTest, ARequestMarkedForAnotherSiteNeedsTheSecret) {
+    const QByteArray secret = SecretHeader();
+    const QByteArray image = "Sec-Fetch-Mode: no-cors";
+    const struct {
+        const char* name;
+        QList<QByteArray> headers;
+        int status;
+    } cases[] = {
+        {"no Sec-Fetch-Site (this device's tools)", {}, 200},
+        {"none (an address the user typed)", {"Sec-Fetch-Site: none", "Sec-Fetch-Mode: navigate"}, 200},
+        {"same-origin", {"Sec-Fetch-Site: same-origin", "Sec-Fetch-Mode: cors"}, 200},
+        {"cross-site without Origin", {"Sec-Fetch-Site: cross-site", image}, 403},
+        {"cross-site without Origin, with the secret", {"Sec-Fetch-Site: cross-site", image, secret}, 200},
+        {"same-site without Origin", {"Sec-Fetch-Site: same-site", image}, 403},
+        {"same-site without Origin, with the secret", {"Sec-Fetch-Site: same-site", image, secret}, 200},
+        {"cross-site written otherwise", {"Sec-Fetch-Site:  Cross-Site ", image}, 403},
+        {"cross-site among two marks", {"Sec-Fetch-Site: none", "Sec-Fetch-Site: cross-site", image}, 403},
+        {"cross-site with a wrong secret", {"Sec-Fetch-Site: cross-site", image, TReportRESTServer::kPageSecretHeader + ": 00"}, 403},
+        {"cross-site from a file without the secret", {"Sec-Fetch-Site: cross-site", "Origin: null"}, 403},
+        {"the report page (cross-site from a file, with the secret)", {"Sec-Fetch-Site: cross-site", "Sec-Fetch-Mode: cors", "Origin: file://", secret}, 200},
+        {"a frame of the report page (a navigation without the secret)",
+         {"Sec-Fetch-Site: cross-site", "Sec-Fetch-Mode: navigate", "Sec-Fetch-Dest: iframe"}, 403},
+    };
+    const struct {
+        const char* name;
+        QByteArray target;
+        bool mainThread;
+    } routes[] = {
+        {"the file, written on the main thread", "/report/file", true},
+        {"the projections, read on the connection thread", "/report/resultProjections", false},
+    };
+    for (const auto& route : routes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(route.name) + ": " + c.name);
+            const int mainThreadCalls = app.currentFileCalls;
+            const QByteArray request = BuildRequest(port, "GET", route.target, QList<QByteArray>{"Accept: */*"} + c.headers, {});
+            const RawHttpAnswer answer = Send(request);
+            EXPECT_EQ(answer.status, c.status);
+            if (c.status == 200) {
+                EXPECT_TRUE(answer.body.contains(route.mainThread ? "Kitchen" : "Saving")) << answer.body.left(200).toStdString();
+                continue;
+            }
+            EXPECT_EQ(answer.body, "Forbidden");
+            EXPECT_EQ(app.currentFileCalls, mainThreadCalls) << "a refused request reached the main thread";
+            // Decided from the head alone.
+            net::HttpServerRequest head;
+            head.method = "GET";
+            head.target = route.target;
+            head.path = QString::fromUtf8(route.target);
+            for (const QByteArray& line : QList<QByteArray>{"Host: 127.0.0.1:" + QByteArray::number(port), "Accept: */*"} + c.headers) {
+                const qsizetype colon = line.indexOf(':');
+                head.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+            }
+            const net::HttpHeadDecision decision = server->HeadDecision(head);
+            EXPECT_EQ(decision.answer ? decision.answer->status : 0, 403);
+        }
+    }
+    // A preflight of the report page is marked cross-site and carries no secret: it passes.
+    const RawHttpAnswer preflight = Call("OPTIONS", "/report/file",
+                                         {"Origin: file://", "Sec-Fetch-Site: cross-site", "Sec-Fetch-Mode: cors",
+                                          "Access-Control-Request-Method: GET",
+                                          "Access-Control-Request-Headers: " + TReportRESTServer::kPageSecretHeader.toLower()});
+    EXPECT_EQ(preflight.status, 200);
+    EXPECT_EQ(preflight.Header("Access-Control-Allow-Headers"), "Content-Type, " + TReportRESTServer::kPageSecretHeader);
+    // An OPTIONS marked cross-site without Origin is no browser's preflight.
+    EXPECT_EQ(Call("OPTIONS", "/report/file", {"Sec-Fetch-Site: cross-site", "Access-Control-Request-Method: GET"}).status, 403);
+}
+
+// A flood of refused requests writes a bounded number of log lines: the first ones of a
+// window as they come, the rest counted and their number logged once (here when the
+// server stops, the window being far longer than the test).
+TEST_F(ReportServerTest, RefusalsAreLoggedUpToTheBoundTheRestCounted) {
+    server.reset();
+    TReportRESTServer::TLimits limits;
+    limits.refusalLogLines = 5;
+    limits.refusalLogWindowMs = 600000;
+    server = std::make_unique<TReportRESTServer>(&host, 0, limits);
+    server->StartServer();
+    port = server->Port();
+    testsupport::LogCapture log;
+    const QByteArray image = BuildRequest(port, "GET", "/report/file", {"Accept: */*", "Sec-Fetch-Site: cross-site"}, {});
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(SendRaw(port, image).status, 403);
+    EXPECT_EQ(log.LinesWith(QStringLiteral("Report server refused a cross-site request without the secret for /report/file")).size(), 5);
+    EXPECT_TRUE(log.LinesWith(QStringLiteral("more requests")).isEmpty());
+    server->StopServer();
+    EXPECT_EQ(log.LinesWith(QStringLiteral("Report server refused 25 more requests within 600 s, not logged one by one")).size(), 1);
+}
+
+// A preflight passes without the secret, so it may carry no body: one announced (by a
+// length above 0 or by chunks) is refused from the head, its body never read. A request
+// with two Host or two Origin headers is refused (of two, another reader might take the
+// one that was not checked), and so is a body framed both by a length and by chunks.
+TEST_F(ReportServerTest, APreflightCarriesNoBodyAndTheHeadFramesTheRequestOnce) {
+    const QByteArray secret = SecretHeader();
+    const QByteArray preflight = "OPTIONS /report/additionalCostItems HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                                 "\r\nOrigin: null\r\nSec-Fetch-Site: cross-site\r\nAccess-Control-Request-Method: PUT\r\n"
+                                 "Connection: close\r\n";
+    const QByteArray globals = R"({"items":[{"name":"Site","value":"Main"}]})";
+    const QByteArray chunkedGlobals = QByteArray::number(globals.size(), 16) + "\r\n" + globals + "\r\n0\r\n\r\n";
+    const struct {
+        const char* name;
+        QByteArray request;  // sent whole; an announced body that is not sent is never waited for
+        int status;
+    } cases[] = {
+        {"a preflight", preflight + "\r\n", 200},
+        {"a preflight with Content-Length: 0", preflight + "Content-Length: 0\r\n\r\n", 200},
+        {"a preflight announcing 64 MiB", preflight + "Content-Length: 67108864\r\n\r\n", 400},
+        {"a preflight announcing a byte", preflight + "Content-Length: 1\r\n\r\n", 400},
+        {"a preflight with chunks", preflight + "Transfer-Encoding: chunked\r\n\r\n", 400},
+        {"a tool's OPTIONS with a body", BuildRequest(port, "OPTIONS", "/report/globals", {}, "x"), 400},
+        {"two Origin headers, the first with the secret",
+         BuildRequest(port, "GET", "/report/user", {"Accept: */*", "Origin: null", secret, "Origin: http://evil.example"}, {}), 400},
+        {"two Origin headers, both null", BuildRequest(port, "GET", "/report/user", {"Accept: */*", "Origin: null", "Origin: null", secret}, {}), 400},
+        {"two Host headers", BuildRequest(port, "GET", "/report/user", {"Accept: */*", "Host: evil.example"}, {}), 400},
+        {"the same Host twice", BuildRequest(port, "GET", "/report/user", {"Accept: */*", "Host: 127.0.0.1:" + QByteArray::number(port)}, {}), 400},
+        {"a length besides chunks",
+         "POST /report/globals HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+             "\r\nContent-Type: application/json\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+             chunkedGlobals,
+         400},
+        {"chunks alone", "POST /report/globals HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                             "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                             chunkedGlobals,
+         200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Within the request deadline (5 s): a refusal that waited for the body would not come.
+        const RawHttpAnswer answer = Send(c.request, 3000);
+        EXPECT_EQ(answer.status, c.status) << answer.raw.left(300).toStdString();
+        if (c.status == 400) {
+            EXPECT_FALSE(file->GlobalScriptProperties().HasValue());
+            EXPECT_EQ(app.saveAnchorCalls, 0);
+        }
+    }
+    EXPECT_EQ(file->GlobalScriptProperties().ValueOrDefault(), QString::fromUtf8(globals)) << "chunks alone are stored";
 }
 
 // ---- requests decided from their head, bodies bounded in all, slow bodies -----------------------------

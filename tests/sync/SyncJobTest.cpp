@@ -54,12 +54,6 @@ const QString FileL = QStringLiteral("{D0000000-0000-4000-8000-00000000000D}");
 const QString ServerOne = QStringLiteral("{F11E0000-0000-4000-8000-000000000001}");
 const QString ServerTwo = QStringLiteral("{F11E0000-0000-4000-8000-000000000002}");
 
-const std::vector<TKVESyncStage> SyncAll = {kvessConnect,       kvessGetUser,         kvessPostPhotos,
-                                             kvessPostFiles,     kvessPostUploadActivities, kvessGetDefinitions,
-                                             kvessGetPrograms,   kvessGetFiles,        kvessPostDownloadActivities,
-                                             kvessUpdateAreaItems, kvessGetLogos,      kvessUpdateUser,
-                                             kvessDisConnect};
-
 class SyncJobTest : public SyncFixture {
 protected:
     // The fixture database of the full synchronisation: a file marked done with two

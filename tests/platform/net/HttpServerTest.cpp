@@ -87,6 +87,36 @@ TEST(HttpServerTest, StopsAndListensAgain) {
     EXPECT_EQ(client.Execute(RestRequest{}).raw, QByteArray("up"));
 }
 
+// A port another server holds is told apart from other failures to listen; once it is
+// free, it is taken.
+TEST(HttpServerTest, AnAddressInUseIsToldFromOtherFailures) {
+    const auto answer = [](const HttpServerRequest&, HttpServerReply& reply) { reply.body = "up"; };
+    HttpServer holder(answer);
+    const int port = holder.Listen();
+    HttpServer second(answer);
+    EXPECT_THROW(second.Listen(QStringLiteral("127.0.0.1"), port), EHttpServerAddressInUse);
+    // An address of no interface of this machine (TEST-NET-1).
+    bool otherFailure = false;
+    try {
+        second.Listen(QStringLiteral("192.0.2.1"), port);
+    } catch (const EHttpServerAddressInUse&) {
+    } catch (const EHttpServerError&) {
+        otherFailure = true;
+    }
+    EXPECT_TRUE(otherFailure);
+    // No TCP port has this number (the library would take it modulo 65536).
+    otherFailure = false;
+    try {
+        second.Listen(QStringLiteral("127.0.0.1"), 65536 + port);
+    } catch (const EHttpServerAddressInUse&) {
+    } catch (const EHttpServerError&) {
+        otherFailure = true;
+    }
+    EXPECT_TRUE(otherFailure);
+    holder.Stop();
+    EXPECT_EQ(second.Listen(QStringLiteral("127.0.0.1"), port), port);
+}
+
 }  // namespace
 
 // ---- bounds against clients the server does not control ----------------------------------
@@ -180,6 +210,9 @@ TEST_F(BoundedServerTest, BodiesAreCountedAsTheyArriveAndRefusedBeyondTheCap) {
         {"compressed: its size unknown from its head", "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Encoding: gzip\r\n"
                                                        "Content-Length: 3\r\n\r\n", once("abc"), 415, {}},
         {"two lengths", "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", once("abcd"), 400, {}},
+        {"a length besides chunks", "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
+         Chunks(3, 1), 400, {}},
+        {"chunks besides a length", ChunkedHead("Content-Length: 8\r\n"), Chunks(3, 1), 400, {}},
         {"bad length", "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n", once("abc"), 400, {}},
         {"no length, no chunks: no body", "POST /upload HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", once({}), 200, ""},
     };
@@ -256,6 +289,129 @@ TEST_F(BoundedServerTest, AnEndlessHeadEndsItsConnection) {
     EXPECT_TRUE(client.WaitClosed(5000));
     EXPECT_TRUE(Bodies().isEmpty());
     ExpectAnswered();
+}
+
+// ---- the bounds of a head, however it arrives ------------------------------------------------------
+
+namespace {
+
+constexpr qsizetype kHeadBound = 64 * 1024;  // bytes of a head, up to and with its empty line
+constexpr qsizetype kLineBound = 16 * 1024;  // bytes of one of its lines, without its line end
+
+// A head of exactly `size` bytes: the request line for `target`, then header lines
+// "X-Fill-<n>: fff..." of `lineBytes` bytes each (the last one shorter), then the empty
+// line. Its filler values, joined, are what the handler must see.
+struct SizedHead {
+    QByteArray head;
+    QByteArray values;
+};
+SizedHead HeadOfSize(qsizetype size, const QByteArray& method = "GET", const QByteArray& target = "/head",
+                     const QByteArray& more = {}, qsizetype lineBytes = 12000) {
+    SizedHead out;
+    out.head = method + " " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + more;
+    qsizetype left = size - out.head.size() - 2;
+    for (int n = 0; left > 0; ++n) {
+        const QByteArray name = "X-Fill-" + QByteArray::number(n) + ": ";
+        // A last piece too short for a line of its own goes with the one before.
+        qsizetype line = left - (lineBytes + 2) < name.size() + 3 ? left - 2 : lineBytes;
+        const QByteArray value(line - name.size(), 'f');
+        out.head += name + value + "\r\n";
+        out.values += value;
+        left -= line + 2;
+    }
+    out.head += "\r\n";
+    return out;
+}
+
+// A head with one header line of exactly `lineBytes` bytes (without its CR LF).
+SizedHead HeadWithLine(qsizetype lineBytes) {
+    const QByteArray name = "X-Long: ";
+    const QByteArray value(lineBytes - name.size(), 'l');
+    return {"GET /line HTTP/1.1\r\nHost: x\r\n" + name + value + "\r\nConnection: close\r\n\r\n", value};
+}
+
+// A head whose request line is exactly `lineBytes` bytes (a long query).
+SizedHead HeadWithRequestLine(qsizetype lineBytes) {
+    const QByteArray start = "GET /target?q=";
+    const QByteArray end = " HTTP/1.1";
+    const QByteArray query(lineBytes - start.size() - end.size(), 'q');
+    return {start + query + end + "\r\nHost: x\r\nConnection: close\r\n\r\n", "/target?q=" + query};
+}
+
+}  // namespace
+
+// A head of at most 64 KiB whose lines hold at most 16 KiB is handled as any other,
+// whether it arrives whole (with what follows it) or in pieces, and the handler sees all
+// of it; one byte more in the head or in one of its lines ends the connection without an
+// answer, however it arrives, and no handler runs.
+TEST(HttpServerTest, HeadsKeepTheirBoundsHoweverTheyArrive) {
+    std::mutex mutex;
+    QList<QByteArray> seen;  // per request: its target, or the filler values it carried, and its body
+    HttpServer server([&](const HttpServerRequest& request, HttpServerReply& reply) {
+        QByteArray values;
+        for (const auto& [name, value] : request.headers)
+            if (name.startsWith("X-Fill-") || name == "X-Long") values += value;
+        std::lock_guard lock(mutex);
+        seen << (values.isEmpty() ? request.target : values) + "|" + request.body;
+        reply.body = "ok";
+    });
+    HttpServerLimits limits;
+    limits.maxBodyBytes = 1024;
+    server.SetLimits(limits);
+    const int port = server.Listen();
+
+    const QByteArray body = "hello";
+    const struct {
+        const char* name;
+        SizedHead head;
+        QByteArray follows;  // sent with the head's last piece
+        bool answered;
+    } cases[] = {
+        {"a head of 64 KiB - 1", HeadOfSize(kHeadBound - 1), {}, true},
+        {"a head of 64 KiB", HeadOfSize(kHeadBound), {}, true},
+        {"a head of 64 KiB + 1", HeadOfSize(kHeadBound + 1), {}, false},
+        {"a head of 64 KiB with its body after it", HeadOfSize(kHeadBound, "POST", "/head", "Content-Length: 5\r\n"), body, true},
+        {"a head of 64 KiB + 1 with a body after it", HeadOfSize(kHeadBound + 1, "POST", "/head", "Content-Length: 5\r\n"), body, false},
+        {"a header line of 16 KiB", HeadWithLine(kLineBound), {}, true},
+        {"a header line of 16 KiB + 1", HeadWithLine(kLineBound + 1), {}, false},
+        {"a header line of 24 KiB", HeadWithLine(24 * 1024), {}, false},
+        {"a request line of 16 KiB", HeadWithRequestLine(kLineBound), {}, true},
+        {"a request line of 16 KiB + 1", HeadWithRequestLine(kLineBound + 1), {}, false},
+    };
+    // Whole, in pieces of 1000 bytes, in pieces of 7 bytes: each piece sent on its own.
+    for (const qsizetype piece : {qsizetype(0), qsizetype(1000), qsizetype(7)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (piece ? ", in pieces of " + std::to_string(piece) : ", whole"));
+            {
+                std::lock_guard lock(mutex);
+                seen.clear();
+            }
+            const QByteArray bytes = c.head.head + c.follows;
+            RawConnection client(port);
+            const qsizetype step = piece ? piece : bytes.size();
+            bool sent = true;
+            for (qsizetype at = 0; at < bytes.size() && sent; at += step) sent = client.Send(bytes.mid(at, step));
+            const QByteArray answer = client.ReadAnswer(10000);
+            EXPECT_TRUE(client.WaitClosed(5000));
+            std::lock_guard lock(mutex);
+            if (c.answered) {
+                EXPECT_TRUE(sent);
+                EXPECT_EQ(StatusOf(answer), 200) << answer.left(200).toStdString();
+                // Compared whole, reported by size (the texts are tens of KiB).
+                const QByteArray expected = c.head.values + "|" + c.follows;
+                EXPECT_TRUE(seen == QList<QByteArray>{expected})
+                    << seen.size() << " requests seen, the first of " << (seen.isEmpty() ? 0 : seen.first().size())
+                    << " bytes; expected one of " << expected.size();
+            } else {
+                EXPECT_EQ(StatusOf(answer), 0) << answer.left(200).toStdString();
+                EXPECT_TRUE(seen.isEmpty());
+            }
+        }
+    }
+    // The server still answers.
+    RawConnection client(port);
+    ASSERT_TRUE(client.Send("GET /normal HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(StatusOf(client.ReadAnswer(10000)), 200);
 }
 
 TEST(HttpServerTest, AHandlerSeesWhetherItsClientIsStillThere) {

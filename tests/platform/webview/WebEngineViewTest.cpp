@@ -558,12 +558,15 @@ TEST(WebEngineView, TheSecretGoesOnlyToTheReportPagesOwnDocument) {
 }
 
 // The report server itself: the report page reads JSON from it (its origin accepted
-// through the header the view adds); the frames of a web site inside it, a page it goes
-// to, the same page in a view without the secret, and a page of another origin are
-// refused before any route.
+// through the header the view adds); a frame or a navigation the page opens on the
+// server, the frames of a web site inside it, a page it goes to, the same page in a
+// view without the secret, and a page of another origin are refused before any route;
+// a new window it opens is closed at once.
 TEST(WebEngineView, TheReportPageReadsTheReportServerFramesAndOtherPagesAreRefused) {
     NoModelHost host;
-    TReportRESTServer server(&host, 0);
+    TReportRESTServer::TLimits limits;
+    limits.refusalLogLines = 100000;  // every refusal logged: the test counts them
+    TReportRESTServer server(&host, 0, limits);
     server.StartServer();
     const QString fileUrl = QStringLiteral("http://127.0.0.1:%1/report/file").arg(server.Port());
     const QString body = QStringLiteral("<script>") + AskScript({{QStringLiteral("file"), fileUrl}}) + QStringLiteral("</script>");
@@ -590,6 +593,32 @@ TEST(WebEngineView, TheReportPageReadsTheReportServerFramesAndOtherPagesAreRefus
         // answer is the route's cross-origin header, which that answer does not carry.)
         EXPECT_GT(host.asked.load(), 0);
         EXPECT_EQ(refusals(QStringLiteral("file://")), 0);
+
+        // What the report page opens on the server gets no secret (the view adds it to
+        // no frame or navigation), and the server refuses it as another site's: a frame,
+        // and the page going there itself. A new window is not opened.
+        const auto crossSite = [&] {
+            return log.LinesWith(QStringLiteral("Report server refused a cross-site request without the secret for /report/file")).size();
+        };
+        const int beforeOpened = host.asked.load();
+        Evaluate(*window.browser, QStringLiteral("var f = document.createElement('iframe'); f.src = '%1'; "
+                                                 "document.body.appendChild(f); true")
+                                      .arg(fileUrl));
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return crossSite() >= 1; }, 60000)) << "the frame was not refused";
+        // A new window: the view makes none, so the engine closes it again at once.
+        Evaluate(*window.browser, QStringLiteral("window.opened = window.open('%1'); true").arg(fileUrl));
+        EXPECT_TRUE(testsupport::PumpUntil(
+            [&] { return Evaluate(*window.browser, QStringLiteral("!window.opened || window.opened.closed")).toBool(); }, 60000))
+            << "a new window stayed open";
+        const int loadsBefore = window.loads;
+        const qsizetype refusedBefore = crossSite();
+        Evaluate(*window.browser, QStringLiteral("location.href = '%1'; true").arg(fileUrl));
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return window.loads > loadsBefore && crossSite() > refusedBefore; }, 60000))
+            << "the navigation was not refused";
+        EXPECT_EQ(host.asked.load(), beforeOpened) << "what the page opened reached a route";
+        // The report page again, its own request answered before counting on.
+        ASSERT_TRUE(window.LoadAgain());
+        Answers(*window.browser, 1);
 
         // A web site's frame inside the page, and the frames it makes.
         const int asked = host.asked.load();

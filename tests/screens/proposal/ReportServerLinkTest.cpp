@@ -1,7 +1,8 @@
 // The local report server as the proposal workspace runs it, reached over loopback:
 // running from start-up until the workspace is first left, again on each entry, the
 // report page reading and changing the proposal the workspace saves, the application
-// becoming active, and a port already in use.
+// becoming active, a port held by another program (at start-up, at an entry, then
+// freed) and another failure to start, with what the report tab says then.
 
 #include "app/ApplicationObject.h"
 #include "app/RestServiceModel.h"
@@ -115,34 +116,116 @@ protected:
                               "Report generation will not work until the other application is closed.")
             .arg(serverPort);
     }
+    // What the report tab says in place of the report while another program holds the port.
+    QString PortHeldText() const {
+        return QStringLiteral("The report cannot be shown: another program on this device uses port %1, "
+                              "which the local webserver for the report generation needs.\n\n"
+                              "Close the other program, then leave this screen and open it again.")
+            .arg(serverPort);
+    }
+    // The report tab shows the report (the server runs and the model is published), or
+    // says in its place why it cannot.
+    void ExpectReportShown(bool shown) {
+        EXPECT_EQ(Ctl().isWebservicePortAvailable, shown);
+        EXPECT_EQ(app->currentRESTData() != nullptr, shown);
+        EXPECT_EQ(Ctl().webCostAndSavings->Visible(), shown);
+        EXPECT_EQ(View()->lblReportUnavailable->Visible(), !shown);
+    }
     NoFileHost host0;
     TReportRESTServer blocker{&host0, 0};
 };
 
-TEST_F(BusyPort, APortInUseWarnsPublishesNothingAndTheScreenWorksOn) {
+// The port held at start-up, at an entry and then freed: each start warns; each entry
+// tries again, and while the port is held the report tab says why and what to do, the
+// screen working on; once it is free the next entry starts the server.
+TEST_F(BusyPort, APortHeldAtStartUpIsTriedAgainOnEntryAndTakenOnceFree) {
+    MakeProgram({}, {{QStringLiteral("Savings"), QStringLiteral("<html><body>Savings</body></html>")}});
     dialogs.Script({ui::mrOk});
     TIBF_File* file = MakeFile(0, kServerAreas, kServerOptions);
     Drain();
     EXPECT_EQ(dialogs.Texts(), QStringList({Warning()}));
     EXPECT_EQ(servers->RunningPort(), 0);
+
+    // Still held: the entry tries again and warns again; the tab says why.
+    dialogs.Script({ui::mrOk});
     Enter(file);
-    // The failed server object stays until the screen is left: no second try.
-    EXPECT_EQ(servers->ServersMade(), 1);
-    EXPECT_FALSE(Ctl().isWebservicePortAvailable);
-    EXPECT_EQ(app->currentRESTData(), nullptr);
+    Drain();
+    EXPECT_EQ(servers->ServersMade(), 2);
+    EXPECT_EQ(dialogs.Texts(), QStringList({Warning(), Warning()}));
+    ExpectReportShown(false);
+    EXPECT_EQ(View()->lblReportUnavailable->GetText(), PortHeldText());
+    // The application becoming active leaves the server object that did not start.
     applicationEvents.Raise(ui::ApplicationEvent::BecameActive);
-    EXPECT_EQ(servers->ServersMade(), 1);
+    EXPECT_EQ(servers->ServersMade(), 2);
     Tap(View()->btnAddProposal);
     EXPECT_EQ(View()->lblSubTitle->GetText(), QStringLiteral("2 of 2 proposals"));
     Leave();
     EXPECT_EQ(ProposalTitles(file), QStringList({"Proposal 1", "Proposal 2"}));
 
-    // The next entry tries again and warns again.
+    // Freed: the next entry starts the server and the report shows.
+    blocker.StopServer();
+    Enter(file);
+    Drain();
+    EXPECT_EQ(servers->ServersMade(), 3);
+    EXPECT_EQ(servers->RunningPort(), serverPort);
+    EXPECT_EQ(dialogs.Texts().size(), 2) << "no warning once it starts";
+    ExpectReportShown(true);
+    EXPECT_EQ(Send(serverPort, "GET", "/report/proposal").status, 200);
+    Leave();
+}
+
+// The case: the port held only at start-up. The first entry starts the server.
+TEST_F(BusyPort, APortFreedAfterStartUpIsTakenOnTheFirstEntry) {
+    MakeProgram({}, {{QStringLiteral("Savings"), QStringLiteral("<html><body>Savings</body></html>")}});
     dialogs.Script({ui::mrOk});
+    TIBF_File* file = MakeFile(5, kServerAreas, kServerOptions);
+    Drain();
+    EXPECT_EQ(dialogs.Texts(), QStringList({Warning()}));
+    blocker.StopServer();
     Enter(file);
     Drain();
     EXPECT_EQ(servers->ServersMade(), 2);
-    EXPECT_EQ(dialogs.Texts().size(), 2);
+    EXPECT_EQ(servers->RunningPort(), serverPort);
+    ExpectReportShown(true);
+    EXPECT_EQ(Send(serverPort, "GET", "/report/proposal").status, 200);
+    Leave();
+}
+
+// Held at start-up and at the entry, on the report-only screen: the tab's words in
+// place of the report.
+TEST_F(BusyPort, TheReportTabSaysWhyInPlaceOfTheReport) {
+    MakeProgram({}, {{QStringLiteral("Savings"), QStringLiteral("<html><body>Savings</body></html>")}});
+    dialogs.Script({ui::mrOk, ui::mrOk});
+    TIBF_File* file = MakeFile(5, kServerAreas, kServerOptions);
+    Enter(file);
+    Drain();
+    EXPECT_EQ(View()->tcProposalView->ActiveTab(), View()->tabCostSavingAnalysis);
+    ExpectReportShown(false);
+    Screenshot(QStringLiteral("proposal_report_port_held"));
+    Leave();
+}
+
+// Another failure than a port in use: the tab says the server could not be started.
+class UnusablePort : public ServerFixture {
+protected:
+    // No TCP port has this number: listening fails, and not because it is in use.
+    UnusablePort() { serverPort = 70000; }
+};
+
+TEST_F(UnusablePort, TheReportTabSaysTheServerCouldNotStart) {
+    MakeProgram({}, {{QStringLiteral("Savings"), QStringLiteral("<html><body>Savings</body></html>")}});
+    dialogs.Script({ui::mrOk, ui::mrOk});
+    TIBF_File* file = MakeFile(5, kServerAreas, kServerOptions);
+    Enter(file);
+    Drain();
+    EXPECT_EQ(servers->ServersMade(), 2);
+    EXPECT_FALSE(Ctl().isWebservicePortAvailable);
+    EXPECT_TRUE(View()->lblReportUnavailable->Visible());
+    EXPECT_EQ(View()->lblReportUnavailable->GetText(),
+              QStringLiteral("The report cannot be shown: the local webserver for the report generation could not be "
+                             "started.\n\nLeave this screen and open it again. If the report still cannot be shown, "
+                             "restart the application."));
+    EXPECT_FALSE(Ctl().webCostAndSavings->Visible());
     Leave();
 }
 

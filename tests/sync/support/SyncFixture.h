@@ -27,6 +27,12 @@ namespace testsupport {
 // The short name of a stage in recorded events ("PostFiles").
 QString StageName(TKVESyncStage stage);
 
+// "Sync All" with no stage skipped, in the synchronisation screen's order.
+inline const std::vector<TKVESyncStage> SyncAll = {
+    kvessConnect,         kvessGetUser,  kvessPostPhotos,  kvessPostFiles, kvessPostUploadActivities,
+    kvessGetDefinitions,  kvessGetPrograms, kvessGetFiles, kvessPostDownloadActivities,
+    kvessUpdateAreaItems, kvessGetLogos, kvessUpdateUser,  kvessDisConnect};
+
 // What one job did, as its owner saw it.
 // A GUID text without its braces, as the server's paths carry it.
 inline QString NoBraces(const QString& id) { return QString(id).remove(QLatin1Char('{')).remove(QLatin1Char('}')); }
