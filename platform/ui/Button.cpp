@@ -14,6 +14,8 @@ Button::Button(Component* owner) : TextControl(owner) {
 }
 
 void Button::MouseDown(MouseButton button, ShiftState shift, float x, float y) {
+    // The form focuses a button before the press reaches it: a tap leaves no ring.
+    m_focusByPointer = IsFocused();
     TextControl::MouseDown(button, shift, x, y);
     Repaint();
 }
@@ -39,6 +41,10 @@ void Button::DoMouseLeave() {
 }
 
 void Button::KeyDown(int& key, QChar& keyChar, ShiftState shift) {
+    if (m_focusByPointer) {
+        m_focusByPointer = false;
+        Repaint();
+    }
     TextControl::KeyDown(key, keyChar, shift);
     if (key == vk::Return || key == vk::Space || keyChar == QLatin1Char(' ')) {
         key = 0;
@@ -48,6 +54,7 @@ void Button::KeyDown(int& key, QChar& keyChar, ShiftState shift) {
 }
 
 void Button::DoEnter() {
+    m_focusByPointer = false;
     TextControl::DoEnter();
     Repaint();
 }
@@ -61,7 +68,7 @@ void Button::DrawContent(Canvas& canvas) {
     TextControl::DrawContent(canvas);
     const float opacity = AbsoluteOpacity();
     if (IsPressed()) canvas.FillRect(LocalRect(), 4, 4, AllCorners, opacity, Brush::Solid(look::PressedShade));
-    if (IsFocused()) look::DrawFocusRing(canvas, LocalRect(), 4, opacity);
+    if (FocusRingShown()) look::DrawFocusRing(canvas, LocalRect(), 4, opacity);
 }
 
 SpeedButton::SpeedButton(Component* owner) : Button(owner) { SetCanFocus(false); }

@@ -1,8 +1,10 @@
 #pragma once
 // Push buttons. A button shows its text through the style's "text" part ("buttonstyle":
 // a "normalbackground" rectangle and the text), darkens while it is pressed under the
-// pointer, shows a focus ring while focused, and clicks on a tap or, focused, on Space
-// or Return. A speed button never takes the focus (a tap leaves an edit in editing).
+// pointer, shows a focus ring while focused from the keyboard or by code (a tap focuses
+// it without a ring, a key pressed on it brings the ring), and clicks on a tap or,
+// focused, on Space or Return. A speed button never takes the focus (a tap leaves an
+// edit in editing).
 
 #include "platform/ui/TextControl.h"
 
@@ -15,6 +17,8 @@ public:
 
     // Pressed and the pointer still over it: drawn darker.
     bool IsPressed() const { return Pressed() && IsMouseOver(); }
+    // Focused, and not by a press of the pointer since the last key: drawn with a ring.
+    bool FocusRingShown() const { return IsFocused() && !m_focusByPointer; }
 
     void MouseDown(MouseButton button, ShiftState shift, float x, float y) override;
     void MouseUp(MouseButton button, ShiftState shift, float x, float y) override;
@@ -27,6 +31,9 @@ protected:
     void DrawContent(Canvas& canvas) override;
     void DoEnter() override;
     void DoExit() override;
+
+private:
+    bool m_focusByPointer = false;
 };
 
 class SpeedButton : public Button {

@@ -267,6 +267,12 @@ void Edit::HandleKey(int& key, QChar& keyChar, ShiftState shift) {
 // --- focus
 
 void Edit::DoEnter() {
+    if (m_autoSelect) {
+        SelectAll();
+        // The form sets the pressed control before it moves the focus.
+        const Form* form = RootForm();
+        m_pressKeepsSelection = form && form->PressedControl() == this;
+    }
     StyledControl::DoEnter();
     VirtualKeyboard::ControlEntered(this);
     Repaint();
@@ -278,6 +284,7 @@ void Edit::DoExit() {
     Form* form = RootForm();
     VirtualKeyboard::ControlExited(form ? form->Focused() : nullptr);
     m_selecting = false;
+    m_pressKeepsSelection = false;
     Repaint();
 }
 
@@ -285,7 +292,9 @@ void Edit::DoExit() {
 
 void Edit::MouseDown(MouseButton button, ShiftState shift, float x, float y) {
     StyledControl::MouseDown(button, shift, x, y);
-    if (button != MouseButton::Left) return;
+    const bool keepSelection = m_pressKeepsSelection;
+    m_pressKeepsSelection = false;
+    if (button != MouseButton::Left || keepSelection) return;
     MoveCaret(PositionAt(x), (shift & ssShift) != 0);
     m_selecting = true;
 }

@@ -15,7 +15,10 @@
 //   the field (Return then neither commits nor reaches the form).
 //
 // Taking the focus asks the virtual keyboard service to show the keyboard (with the
-// field's keyboard type); losing it to a control that takes no text hides it.
+// field's keyboard type); losing it to a control that takes no text hides it. With
+// AutoSelect on, taking the focus selects the whole text (the press that brings the
+// focus leaves it selected), so that typing replaces it; a press in the focused field
+// places the caret as usual.
 // Edit buttons (clear, search) are children aligned to the right; the text keeps
 // left of them.
 
@@ -64,6 +67,8 @@ public:
     void SetPassword(bool on);
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool on);
+    bool AutoSelect() const { return m_autoSelect; }
+    void SetAutoSelect(bool on) { m_autoSelect = on; }
 
     const ui::TextSettings& TextSettings() const { return m_settings; }
     void SetTextSettings(const ui::TextSettings& settings);
@@ -156,6 +161,9 @@ private:
     int m_anchor = 0;
     float m_scrollX = 0;
     bool m_selecting = false;
+    bool m_autoSelect = false;
+    // The focus came with the press now under way: it keeps the selection.
+    bool m_pressKeepsSelection = false;
     internal::Presenter* m_presenter;
 };
 

@@ -16,6 +16,8 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextControl.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/Canvas.h"
 #include "screens/frames/FrameParts.h"
 #include "screens/frames/NoteGlyphs.h"
 #include "screens/frames/DateTexts.h"
@@ -88,6 +90,31 @@ TKelvaneButton* AddBarButton(ui::Component* owner, ui::Control* parent, const QS
     return button;
 }
 
+void AuthorTimeColumn::DrawCell(ui::Canvas& canvas, const ui::RectF& bounds, const rtl::Variant& value, float opacity,
+                                const ui::TextSettings& settings) const {
+    QString text = ValueText(value);
+    const ui::RectF box = bounds.Inflate(-6, 0);  // the grid's own inset of a cell's text
+    if (text.isEmpty() || box.IsEmpty()) return;
+    ui::TextLayout layout;
+    layout.BeginUpdate();
+    layout.SetFont(settings.font);
+    layout.SetColor(settings.fontColor);
+    layout.SetHorizontalAlign(HorzAlign());
+    layout.SetVerticalAlign(ui::TextAlign::Center);
+    layout.SetText(text);
+    layout.EndUpdate();
+    const int parenthesis = text.lastIndexOf(QStringLiteral(" ("));
+    if (parenthesis > 0 && layout.TextWidth() > box.Width()) {
+        text = text.left(parenthesis) + QLatin1Char('\n') + text.mid(parenthesis + 1);
+        layout.SetText(text);
+    }
+    layout.BeginUpdate();
+    layout.SetTrimming(ui::TextTrimming::Character);
+    layout.SetMaxSize(box.Size());
+    layout.EndUpdate();
+    canvas.DrawTextLayout(layout, box.TopLeft(), opacity);
+}
+
 ui::StringGrid* AddGrid(ui::Component* owner, ui::Control* parent, const QString& name, float rowHeight,
                         ui::ImageList* images) {
     auto* grid = new ui::StringGrid(owner);
@@ -142,7 +169,7 @@ TNotesPanel::TNotesPanel(ui::Component* owner, ui::Control* frame, TNotesPanelKi
     rectNote->SetStrokeColor(0xFFCCCCCC);
     rectNote->SetParent(rectNotesBackground);
     sgNotesGrid = notesparts::AddGrid(this, rectNote, QString(), 45, ilNoteGlyphs);
-    TextColumn3 = notesparts::AddColumn<ui::StringColumn>(this, sgNotesGrid, QStringLiteral("TextColumn3"),
+    TextColumn3 = notesparts::AddColumn<notesparts::AuthorTimeColumn>(this, sgNotesGrid, QStringLiteral("TextColumn3"),
                                               QStringLiteral("Date/User"), 225);
     TextColumn4 =
         notesparts::AddColumn<ui::StringColumn>(this, sgNotesGrid, QStringLiteral("TextColumn4"), QStringLiteral("Note"), 380);

@@ -198,6 +198,16 @@ ColumnType* AddColumn(ui::Component* owner, ui::Grid* grid, const QString& name,
     return column;
 }
 
+// The column of a note's author and time ("name (time)", or "time (name)"): on one line
+// when it fits the column, otherwise the part in parentheses goes to a second line, so
+// that neither is cut (a line that still does not fit ends with an ellipsis).
+class AuthorTimeColumn : public ui::StringColumn {
+public:
+    explicit AuthorTimeColumn(ui::Component* owner = nullptr) : ui::StringColumn(owner) {}
+    void DrawCell(ui::Canvas& canvas, const ui::RectF& bounds, const rtl::Variant& value, float opacity,
+                  const ui::TextSettings& settings) const override;
+};
+
 // A notes grid filling its parent: whole rows selected, alternating rows, a header, no
 // editing, text of size 14.
 ui::StringGrid* AddGrid(ui::Component* owner, ui::Control* parent, const QString& name, float rowHeight,

@@ -153,7 +153,7 @@ TItemNotesPanel::TItemNotesPanel(ui::Component* owner, ui::Control* frame, TItem
     sgItemNotes = notesparts::AddGrid(this, rectNote,
                                    itemInfo ? QStringLiteral("sgItemNotes") : QStringLiteral("sgRecommendationNotes"),
                                    45, ilNoteGlyphs);
-    colUserDate = notesparts::AddColumn<ui::StringColumn>(
+    colUserDate = notesparts::AddColumn<notesparts::AuthorTimeColumn>(
         this, sgItemNotes, QStringLiteral("colUserDate"),
         itemInfo ? QStringLiteral("User/Date") : QStringLiteral("Date/User"), 225);
     colNote = notesparts::AddColumn<ui::StringColumn>(this, sgItemNotes, QStringLiteral("colNote"), QStringLiteral("Note"),

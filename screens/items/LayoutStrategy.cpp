@@ -325,6 +325,14 @@ void TLayoutStrategyOneColumn::AddEditor(ui::Control* editor, const TAreaItemPro
 
     if (auto* combo = dynamic_cast<ui::ComboBox*>(editor)) {
         combo->SetItemStyleLookup(QStringLiteral("generatedlistboxitemstyle"));
+        // The generated editors' item style shows the chosen value as the other
+        // editors show theirs: size 16, bold, black.
+        ui::TextSettings settings = combo->TextSettings();
+        settings.font.size = 16;
+        settings.font.style = ui::FontBold;
+        settings.fontColor = Black;
+        combo->SetStyledSettings(combo->StyledSettings() & ~(ui::StyledSize | ui::StyledStyle | ui::StyledFontColor));
+        combo->SetTextSettings(settings);
         combo->SetHeight(28);
         combo->SetWheelEnabled(false);
         height = 28;

@@ -54,6 +54,9 @@ ui::Edit* UtilityEdit(ui::Component* owner, ui::Control* cell, const QString& na
     if (numeric) {
         edit->SetFilterChar(QStringLiteral("0123456789."));
         edit->SetKeyboardType(ui::VirtualKeyboardType::DecimalNumberPad);
+        // A number is replaced more often than appended to: a tap into the field
+        // selects it, so that the digits typed next take its place.
+        edit->SetAutoSelect(true);
     }
     edit->SetParent(cell);
     return edit;

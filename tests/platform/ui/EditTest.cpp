@@ -1,6 +1,7 @@
 // The edit driven through its form as a user drives it: typing through the filter,
 // the maximum length and the read-only switch, editing keys, Return and leaving the
-// field, text set in code, the clipboard, the clear button, and what it paints.
+// field, text set in code, the clipboard, the clear button, the selection that
+// AutoSelect makes on taking the focus, and what it paints.
 
 #include "platform/ui/Edit.h"
 
@@ -13,6 +14,7 @@
 #include "tests/platform/ui/support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace ui;
 using uitest::Press;
@@ -179,6 +181,36 @@ TEST_F(EditForm, TapsPlaceTheCaretAndShiftTapsSelect) {
         const int pos = edit->PositionAt(x);
         EXPECT_GE(pos, last);
         last = pos;
+    }
+}
+
+TEST_F(EditForm, AutoSelectSelectsTheTextOnTakingTheFocusSoThatTypingReplacesIt) {
+    const struct {
+        const char* name;
+        bool autoSelect;
+        std::function<void(EditForm&)> focus;  // from the button, which has the focus
+        QString text;                          // after typing "7"
+    } cases[] = {
+        {"tap", true, [](EditForm& t) { uitest::Tap(*t.edit, 10, 15); }, "7"},
+        {"code", true, [](EditForm& t) { t.edit->SetFocus(); }, "7"},
+        {"tap, then a tap in the field", true,
+         [](EditForm& t) {
+             uitest::Tap(*t.edit, 10, 15);
+             uitest::Tap(*t.edit, t.edit->ContentRect().right - 2, 15);
+         },
+         "2394.37"},
+        {"tap without AutoSelect", false, [](EditForm& t) { uitest::Tap(*t.edit, t.edit->ContentRect().right - 2, 15); },
+         "2394.37"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->SetAutoSelect(c.autoSelect);
+        edit->SetText("2394.3");
+        other->SetFocus();
+        c.focus(*this);
+        ASSERT_TRUE(edit->IsFocused());
+        Type(form, "7");
+        EXPECT_EQ(edit->GetText(), c.text);
     }
 }
 

@@ -1305,4 +1305,16 @@ TEST_F(Overview, TheWheelMovesTheToDoListHalfARowANotchUpToItsLastRow) {
     Screenshot(QStringLiteral("overview_todo_wheel_last_row"));
 }
 
+// A tapped side-bar button leaves no focus frame behind.
+TEST_F(Overview, ATappedSideBarButtonKeepsNoFocusFrame) {
+    SignInOnly();
+    TIBF_File* file = files->File(QStringLiteral("Done Co")).MarkedAsDone().Save().file;
+    Open(file);
+    Tap(Sidebar().btnCaseComplete);
+    clock.Advance(TControllerCaseData::kTimerMs);
+    EXPECT_TRUE(Sidebar().btnCaseComplete->IsFocused());
+    EXPECT_FALSE(Sidebar().btnCaseComplete->FocusRingShown());
+    Screenshot(QStringLiteral("overview_case_complete_tapped"));
+}
+
 }  // namespace

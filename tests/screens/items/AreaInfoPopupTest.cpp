@@ -6,6 +6,7 @@
 #include "app/StyledButtons.h"
 #include "casefile/StageHelpers.h"
 #include "model/ProjectFile.h"
+#include "model/programlibrary/ValueLists.h"
 #include "platform/orm/ObjectManager.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
@@ -14,6 +15,8 @@
 #include "screens/items/ItemListView.h"
 #include "tests/screens/items/support/AddItemsFixture.h"
 #include "tests/screens/items/support/ItemListFiles.h"
+
+#include <optional>
 
 namespace il = itemlisttest;
 
@@ -85,6 +88,44 @@ TEST_F(AreaInfoPopup, ANewAreaIsMadeWithAFreshCompareIDAndSaved) {
     EXPECT_EQ(Screen().edtAddAdrea->GetText(), QStringLiteral("Garage"));
     EXPECT_EQ(Controller().tempSubControllerUsesARC, nullptr);
     Leave();
+}
+
+// The area types are the program's "IBF_AreaType" list: without one the box stays
+// empty and disabled, and Done keeps the type the area has.
+TEST_F(AreaInfoPopup, TheAreaTypeBoxOffersTheAreaTypeListAndKeepsATypeWithoutOne) {
+    struct ClearOverrides {
+        ~ClearOverrides() { TemporaryValueListOverrides().Clear(); }
+    } clear;
+    testsupport::StoredFile file =
+        files->File(QStringLiteral("Dental")).Kind(5).Stage(1).Area(QStringLiteral("Hallway"), 1).Save();
+    file.areas[0]->SetAreaType(QStringLiteral("Corridor"));
+    il::Store(*app);
+    const struct {
+        const char* name;
+        std::optional<QStringList> list;
+        bool enabled;
+        QString shown;
+    } cases[] = {
+        {"without a list", std::nullopt, false, QString()},
+        {"with the list", QStringList{QStringLiteral("Lobby"), QStringLiteral("Corridor")},
+         true, QStringLiteral("Corridor")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryValueListOverrides().Clear();
+        if (c.list) TemporaryValueListOverrides().AddOverride(QStringLiteral("IBF_AreaType"), *c.list);
+        OpenAddTab(file.file);
+        TSubControllerLVAreaInfo* popup = OpenFor(QStringLiteral("Hallway"));
+        ASSERT_NE(popup, nullptr);
+        ui::ComboBox& type = *popup->Frame()->cbAreaType;
+        EXPECT_EQ(type.Enabled(), c.enabled);
+        EXPECT_EQ(type.SelectedText(), c.shown);
+        Screenshot(c.list ? QStringLiteral("AreaInfoPopup_HallwayWithAreaTypes")
+                          : QStringLiteral("AreaInfoPopup_HallwayWithoutAreaTypes"));
+        TapDone(popup);
+        EXPECT_EQ(file.areas[0]->AreaType(), QStringLiteral("Corridor"));
+        Leave();
+    }
 }
 
 TEST_F(AreaInfoPopup, NamesMustDifferFromTheOtherAreasIgnoringCase) {

@@ -40,6 +40,8 @@
 #include "screens/items/RecommendedInfoPopup.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/RecordingCanvas.h"
+#include "platform/rtl/DateTime.h"
 #include "tests/screens/items/support/AddItemsFixture.h"
 #include "tests/screens/items/support/CatalogueFixture.h"
 #include "tests/screens/items/support/ItemListFiles.h"
@@ -357,6 +359,63 @@ TEST_F(ItemInfo, NotesHoldingNullInAnyCaseAreReadAsEmpty) {
         EXPECT_TRUE(Settle());
         Leave();
     }
+}
+
+TEST_F(ItemInfo, TheNotesGridShowsTheWholeAuthorAndTimeOfEveryNote) {
+    SetZone("Etc/GMT-2");
+    Made made = MakeFile();
+    const struct {
+        const char* user;
+        rtl::TDateTime at;
+        QStringList lines;  // as drawn in the "User/Date" cell
+    } cases[] = {
+        // Too long for one line: the time in parentheses goes to a second line.
+        {"Alex Auditor", rtl::EncodeDateTime(2026, 12, 16, 17, 18, 5, 0), {"Alex Auditor", "(12/16/2026 17:18:05)"}},
+        {"Pat Doe", rtl::EncodeDateTime(2024, 3, 5, 9, 30, 0, 0), {"Pat Doe (3/5/2024 09:30:00)"}},
+        {"", rtl::EncodeDateTime(2026, 12, 16, 17, 18, 5, 0), {"12/16/2026 17:18:05"}},
+    };
+    {
+        TAreaItemNoteHelper seed;
+        seed.FromJson(QString());
+        for (const auto& c : cases) {
+            TAreaItemTextNote* note = seed.AddTextNote(made.kitchen->AreaItemHashID(), QStringLiteral("Ballast hums"));
+            note->userName = QString::fromLatin1(c.user);
+            note->lastChangedDateTime = c.at;
+        }
+        made.file.file->SetAreaItemNotes(seed.ToJson());
+    }
+    Open(made.file.file);
+    TSubControllerItemInfo* popup = ShowByHash(made.kitchen, {il::AreaID(made.file.areas[0])});
+    ui::StringGrid* grid = popup->Frame()->layNotes->sgItemNotes;
+    ASSERT_EQ(grid->RowCount(), int(std::size(cases)));
+    EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("Alex Auditor (12/16/2026 17:18:05)"));  // the cell keeps the text
+    host->Flush();
+    Screenshot(QStringLiteral("ItemInfo_NotesUserDate"));
+
+    ui::RecordingCanvas canvas;
+    form->PaintTo(canvas);
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        SCOPED_TRACE(row);
+        const ui::RectF cell = grid->CellRect(0, row);
+        const ui::PointF topLeft = grid->LocalToAbsolute(ui::PointF(cell.left, cell.top));
+        const ui::RectF absolute{topLeft.x, topLeft.y, topLeft.x + cell.Width(), topLeft.y + cell.Height()};
+        QStringList drawn;
+        for (const ui::CanvasCall& call : canvas.CallsOf(ui::CanvasCall::Kind::DrawTextLayout)) {
+            const ui::PointF at = call.matrix.Map(call.p1);
+            if (at.x < absolute.left - 0.5f || at.x >= absolute.right || at.y < absolute.top - 0.5f ||
+                at.y >= absolute.bottom)
+                continue;
+            drawn << call.text.split(QLatin1Char('\n'));
+            // Every line inside its cell.
+            const ui::RectF text = call.AbsoluteRect();
+            EXPECT_GE(text.top, absolute.top);
+            EXPECT_LE(text.bottom, absolute.bottom);
+        }
+        EXPECT_EQ(drawn, cases[row].lines);
+    }
+    Tap(popup->Frame()->btnDone);
+    EXPECT_TRUE(Settle());
+    Leave();
 }
 
 // ---- the lock -------------------------------------------------------------------------------

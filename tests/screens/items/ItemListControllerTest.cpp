@@ -525,3 +525,29 @@ TEST_F(ItemListScreen, TheBackButtonGoesBackWithTheWaitMessage) {
 }
 
 }  // namespace
+
+// The area switch keeps its state from one visit to the next (the screen sets it off
+// once, at start-up), and a tap on it as soon as the screen is in front takes effect.
+TEST_F(ItemListScreen, TheAreaSwitchIsKeptFromOneVisitToTheNextAndTakesATapAtOnce) {
+    testsupport::StoredFile file = MakeFile(0, Program(true));
+    const QStringList areas{QStringLiteral("Kitchen"), QStringLiteral("Office")};
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        app->SetCurrentFile(file.file);
+        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::ListViewDisplay));
+        Tap(Screen().swAllShowArea);  // before any timer of the screen ran
+        EXPECT_EQ(Screen().swAllShowArea->IsChecked(), on);
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(RowTexts() == areas, on);
+        // Back through the header's button, and in again.
+        Tap(Screen().NavigationHeader1->btnLeft);
+        EXPECT_TRUE(Settle());
+        ASSERT_EQ(Current(), TViewEnum::Home);
+        Open(file.file);
+        EXPECT_EQ(Screen().swAllShowArea->IsChecked(), on);
+        EXPECT_EQ(RowTexts() == areas, on);
+        if (on) Screenshot(QStringLiteral("ItemList_AreaSwitchKept"));
+        Tap(Screen().NavigationHeader1->btnLeft);
+        EXPECT_TRUE(Settle());
+    }
+}

@@ -204,6 +204,10 @@ TEST_F(Workspace, TheProposalBarPagesAddsAndDeletes) {
     Tap(View()->btnAddProposal);
     EXPECT_EQ(Title(), QStringLiteral("Proposal 2"));
     EXPECT_EQ(Position(), QStringLiteral("3 of 3 proposals"));
+    // The tapped button has the focus, without a focus frame.
+    EXPECT_TRUE(View()->btnAddProposal->IsFocused());
+    EXPECT_FALSE(View()->btnAddProposal->FocusRingShown());
+    Screenshot(QStringLiteral("proposal_add_tapped"));
     EXPECT_EQ(RowText(0), QStringLiteral("LED Lamp | 2 | $150.00 | $60.00 | $0.00 | $210.00 | $100.00 | $40.00 | $140.00"));
     EXPECT_EQ(ProposalTitles(file), QStringList({"Proposal 1", "Proposal 3", "Proposal 2"})) << "saved at once";
 

@@ -17,6 +17,8 @@
 #include "model/programlibrary/ValueLists.h"
 #include "platform/orm/ObjectManager.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/ComboEdit.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/DateTimeEdit.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Graphics.h"
@@ -490,6 +492,67 @@ TEST_F(BuildingInfo, TheGeneratedEditorsWriteTheRecordAndAFileMarkedDoneDisables
         }
         Leave();
     }
+}
+
+// The values the generated editors show read alike: the drop-down list of a value list
+// without typed entries ("Retail") in the same size, weight and colour as the typed
+// fields and the drop-down that takes typing, before and after a pick in its list.
+TEST_F(BuildingInfo, EveryGeneratedEditorShowsItsValueInTheSameFont) {
+    StartWith();
+    MapRecordClass(QStringLiteral("Building"), QStringLiteral("IBF_BuildingInfo"),
+                   {{QStringLiteral("Building Type"), QStringLiteral("BuildingType"), QStringLiteral("string"),
+                     QStringLiteral("IBF_VL_BuildingType")},
+                    {QStringLiteral("Facility Label"), QStringLiteral("FacilityLabel"), QStringLiteral("string")},
+                    {QStringLiteral("Building Status"), QStringLiteral("BuildingStatus"), QStringLiteral("string"),
+                     QStringLiteral("IBF_VL_BuildingStatus"), true}});
+    TemporaryValueListOverrides().AddOverride(QStringLiteral("IBF_VL_BuildingType"),
+                                              {QStringLiteral("Office"), QStringLiteral("Retail"),
+                                               QStringLiteral("Restaurant")});
+    TemporaryValueListOverrides().AddOverride(QStringLiteral("IBF_VL_BuildingStatus"),
+                                              {QStringLiteral("Existing"), QStringLiteral("New")});
+    auto* building = new TIBF_BuildingInfo();
+    building->SetClassIdentifier(QStringLiteral("Building"));
+    building->SetBuildingType(QStringLiteral("Retail"));
+    building->SetFacilityLabel(QStringLiteral("Main store"));
+    building->SetBuildingStatus(QStringLiteral("Existing"));
+    file->SetBuildingInfo(building);
+    Open(TViewEnum::BuildingInfo);
+    Settle();
+    TDetailViewBOEditorAdapter* adapter = Ctl().generatedViewController->LayoutGenerator().GetBOEditorAdapter();
+    const auto editor = [&](const char* name) -> ui::Control* {
+        TBOEditorAdpaterItem* item = adapter->FindByPropertyName(QString::fromLatin1(name));
+        return item ? item->editor : nullptr;
+    };
+    auto* type = dynamic_cast<ui::ComboBox*>(editor("Building Type"));
+    auto* label = dynamic_cast<ui::Edit*>(editor("Facility Label"));
+    auto* status = dynamic_cast<ui::ComboEdit*>(editor("Building Status"));
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(type->SelectedText(), QStringLiteral("Retail"));
+    View()->VertScrollBox1->SetViewportPosition({0, View()->layGeneratedContent->Position().y});
+    host->Flush();
+    Screenshot(QStringLiteral("RecordsBuildingInfoDropDowns"));
+
+    const auto same = [](const ui::TextSettings& a, const ui::TextSettings& b) {
+        return a.font.size == b.font.size && a.font.style == b.font.style && a.fontColor == b.fontColor;
+    };
+    const ui::TextSettings& typed = label->TextSettings();
+    EXPECT_EQ(typed.font.size, 16);
+    EXPECT_TRUE(typed.font.style & ui::FontBold);
+    EXPECT_EQ(typed.fontColor, 0xFF000000u);
+    EXPECT_TRUE(same(type->TextSettings(), typed));
+    EXPECT_TRUE(same(status->TextSettings(), typed));
+
+    // A pick in the list, through the window: stored, and shown as before.
+    Tap(type);
+    ASSERT_TRUE(type->DroppedDown());
+    Tap(type->ListBox()->ItemByIndex(type->Items().IndexOf(QStringLiteral("Restaurant"))));
+    Settle();
+    EXPECT_EQ(type->SelectedText(), QStringLiteral("Restaurant"));
+    EXPECT_EQ(building->BuildingType(), QStringLiteral("Restaurant"));
+    EXPECT_TRUE(same(type->TextSettings(), typed));
+    Leave();
 }
 
 // A form whose generation fails.

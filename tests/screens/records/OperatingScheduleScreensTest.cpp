@@ -120,6 +120,11 @@ TEST_F(OperatingSchedules, SchedulesWithTheDefaultHoursAreMarkedAndOfferNoMakeDe
     // A tap on a default's hidden Make Default does nothing.
     TapRow(0, kMakeDefault);
     EXPECT_TRUE(dialogs.Texts().isEmpty());
+    // The header shows the client as every case screen does; the list's own header
+    // below it names the screen.
+    EXPECT_EQ(List()->NavigationHeader1->lblTitle->GetText(), QStringLiteral("Client"));
+    EXPECT_EQ(List()->NavigationHeader1->lblSubTitle->GetText(), file->ClientInfo()->Company());
+    EXPECT_EQ(List()->PlainDetail1->lblTitle->GetText(), QStringLiteral("Operating Schedules"));
     Screenshot(QStringLiteral("RecordsOperatingSchedules"));
     const QImage sharp = ui::RenderForm(*form, 3);
     // The tap selected the first row (green): its "Edit" reads there as on the others.

@@ -298,6 +298,44 @@ TEST_F(UtilityEditor, NumbersShowInTheGeneralFormatOfFifteenDigits) {
     EXPECT_EQ(V().monthUsage[0]->GetText(), QStringLiteral("0"));
 }
 
+// A tap that brings the focus into a filled number field selects what it holds, so
+// that the digits typed next replace it; a tap into the field that has the focus puts
+// the caret there, so that typing edits the number. A text field (the account) takes
+// the caret where it is tapped.
+TEST_F(UtilityEditor, ATapIntoAFilledNumberSelectsItSoThatTypingReplacesIt) {
+    StartWith();
+    auto row = Row(1700, 1700 / 0.71, 0.71);
+    row->accountNumber = QStringLiteral("4410");
+    Show(*row);
+    ASSERT_EQ(V().edtAnnualUsage->GetText(), QStringLiteral("2394.3661971831"));
+    const auto type = [this](const QString& text) {
+        for (const QChar c : text) Key(c == u'.' ? Qt::Key_Period : c == u'-' ? Qt::Key_Minus : Qt::Key_0 + c.digitValue(), QString(c));
+    };
+    Tap(V().edtAnnualUsage);
+    EXPECT_EQ(V().edtAnnualUsage->SelText(), QStringLiteral("2394.3661971831"));
+    host->Flush();
+    Screenshot(QStringLiteral("RecordsUtilityEditorUsageTapped"));
+    type(QStringLiteral("2500"));
+    EXPECT_EQ(V().edtAnnualUsage->GetText(), QStringLiteral("2500"));
+
+    Tap(V().EdtUnitCost);
+    type(QStringLiteral("0.8"));
+    Tap(V().EdtUnitCost);  // focused already: the caret goes where the tap is, after the text
+    type(QStringLiteral("5"));
+    EXPECT_EQ(V().EdtUnitCost->GetText(), QStringLiteral("0.85"));
+
+    Tap(V().EdtAccount);
+    type(QStringLiteral("-01"));
+    EXPECT_EQ(V().EdtAccount->GetText(), QStringLiteral("4410-01"));
+
+    Tap(V().btnDone);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(row->annualUsage, 2500);
+    EXPECT_EQ(row->unitCost, 0.85);
+    EXPECT_EQ(row->annualCost, 1700);
+    EXPECT_EQ(row->accountNumber, QStringLiteral("4410-01"));
+}
+
 TEST_F(UtilityEditor, TheOverviewsUtilityEditorGivesBackWhatDoneApplied) {
     StartWith();
     for (const bool done : {false, true}) {

@@ -42,7 +42,16 @@ void RecordsFixture::MapRecordClass(const QString& classIdentifier, const QStrin
         property->SetName(row.name);
         property->SetColumnName(row.column);
         property->SetDataType(row.dataType);
+        property->SetValueListClassType(row.valueList);
+        property->SetAllowManualVLEntries(row.allowManual);
         mapping->Properties()->Add(property);
+        if (!row.valueList.isEmpty()) {
+            auto* list = new TIBF_ValueListMapping();
+            list->SetClassIdentifier(row.valueList);
+            list->SetColumnName(QStringLiteral("StringValue"));
+            list->SetDataType(QStringLiteral("string"));
+            app->ObjectManager()->Save(list);
+        }
     }
     module->ClassMappings()->Add(mapping);
     app->ObjectManager()->Save(module);

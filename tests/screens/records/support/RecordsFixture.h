@@ -34,11 +34,14 @@ struct UtilitySpec {
     QString jsonData;  // null: none
 };
 
-// One property of a record's class mapping: its name, column and data type.
+// One property of a record's class mapping: its name, column and data type, and the
+// value list it picks from (none when empty), which may allow typed entries.
 struct MappedProperty {
     QString name;
     QString column;
     QString dataType;
+    QString valueList = QString();
+    bool allowManual = false;
 };
 
 class RecordsFixture : public screentest::ScreenFixture {
@@ -47,8 +50,9 @@ protected:
     void TearDown() override;
 
     // Stores a class mapping of `classIdentifier` for the entity class `target`
-    // ("IBF_BuildingInfo") with the properties, in the application's store, and
-    // rebuilds the mapping tables (emptied again after the test).
+    // ("IBF_BuildingInfo") with the properties (and a value-list mapping of each value
+    // list they name), in the application's store, and rebuilds the mapping tables
+    // (emptied again after the test).
     void MapRecordClass(const QString& classIdentifier, const QString& target, const std::vector<MappedProperty>& rows);
 
     // Signs in; the file builder is ready afterwards.
