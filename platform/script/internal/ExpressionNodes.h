@@ -131,6 +131,7 @@ public:
     explicit ConstExpr(Variant v) : m_value(std::move(v)) {
         LeafKind = Leaf::Const;
         LeafValue = &m_value;
+        LeafNum = ViewNum(m_value);
         NumFast = true;
     }
     const Variant& Eval(Exec&, Variant&) const override { return m_value; }
@@ -262,16 +263,48 @@ public:
     void EvalInto(Exec& x, Variant& dest) const override { static_cast<const Derived*>(this)->Compute(x, dest); }
 };
 
-template <rtl::VarOp Op>
-class ArithExpr final : public ComputedExpr<ArithExpr<Op>> {
+// What the compiler knows of an operand: a local variable, a constant, or any
+// expression. Operator nodes are made for the shapes of their operands, so that
+// reading a variable or a constant as a number takes no test of the operand's kind.
+enum class Shape : uint8_t { Any, Local, Const };
+
+template <Shape S>
+[[gnu::always_inline]] inline Num ShapedNum(const Expr& e, Exec& x) {
+    if constexpr (S == Shape::Local)
+        return ViewNum(x.Frame[e.LeafSlot]);
+    else if constexpr (S == Shape::Const)
+        return e.LeafNum;
+    else
+        return OperandNum(e, x);
+}
+
+// A node of class Node<Op, left shape, right shape> for the operands.
+template <class OpType, template <OpType, Shape, Shape> class Node, OpType Op>
+ExprP MakeShaped(ExprP l, ExprP r) {
+    const auto shape = [](const Expr& e) {
+        return e.LeafKind == Leaf::Local ? Shape::Local : e.LeafKind == Leaf::Const ? Shape::Const : Shape::Any;
+    };
+    const Shape ls = shape(*l), rs = shape(*r);
+    if (ls == Shape::Local) {
+        if (rs == Shape::Const) return std::make_unique<Node<Op, Shape::Local, Shape::Const>>(std::move(l), std::move(r));
+        if (rs == Shape::Local) return std::make_unique<Node<Op, Shape::Local, Shape::Local>>(std::move(l), std::move(r));
+        return std::make_unique<Node<Op, Shape::Local, Shape::Any>>(std::move(l), std::move(r));
+    }
+    if (rs == Shape::Const) return std::make_unique<Node<Op, Shape::Any, Shape::Const>>(std::move(l), std::move(r));
+    if (rs == Shape::Local) return std::make_unique<Node<Op, Shape::Any, Shape::Local>>(std::move(l), std::move(r));
+    return std::make_unique<Node<Op, Shape::Any, Shape::Any>>(std::move(l), std::move(r));
+}
+
+template <rtl::VarOp Op, Shape L = Shape::Any, Shape R = Shape::Any>
+class ArithExpr final : public ComputedExpr<ArithExpr<Op, L, R>> {
 public:
     ArithExpr(ExprP l, ExprP r) : m_l(std::move(l)), m_r(std::move(r)) {
         this->NumFast = HasNumPath(Op) && m_l->NumFast && m_r->NumFast;
     }
     Num EvalNum(Exec& x) const override {
-        const Num a = OperandNum(*m_l, x);
+        const Num a = ShapedNum<L>(*m_l, x);
         if (a.Kind == Num::K::None) return a;
-        return ArithNum<Op>(a, OperandNum(*m_r, x));
+        return ArithNum<Op>(a, ShapedNum<R>(*m_r, x));
     }
     void Compute(Exec& x, Variant& out) const {
         if (this->NumFast) {
@@ -299,17 +332,17 @@ private:
     }
 };
 
-template <SOp Op>
-class CompareExpr final : public ComputedExpr<CompareExpr<Op>> {
+template <SOp Op, Shape L = Shape::Any, Shape R = Shape::Any>
+class CompareExpr final : public ComputedExpr<CompareExpr<Op, L, R>> {
 public:
     CompareExpr(ExprP l, ExprP r) : m_l(std::move(l)), m_r(std::move(r)) {
         m_numOperands = m_l->NumFast && m_r->NumFast;
     }
     bool EvalBool(Exec& x) const override {
         if (m_numOperands) {
-            const Num a = OperandNum(*m_l, x);
+            const Num a = ShapedNum<L>(*m_l, x);
             if (a.Kind != Num::K::None) {
-                const int result = CompareNum<Op>(a, OperandNum(*m_r, x));
+                const int result = CompareNum<Op>(a, ShapedNum<R>(*m_r, x));
                 if (result >= 0) return result;
             }
         }

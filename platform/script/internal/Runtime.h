@@ -94,6 +94,8 @@ public:
     Leaf LeafKind = Leaf::None;
     int LeafSlot = -1;
     const Variant* LeafValue = nullptr;
+    // A constant's value as a number (kind None for other constants).
+    Num LeafNum;
     // Variables, constants and arithmetic on them: evaluating has no effect and
     // raises nothing before it writes, so EvalNum may be tried and, when it fails,
     // the node evaluated again through Eval.
@@ -318,12 +320,9 @@ private:
 }
 // An operand of a node with NumFast set, as a number.
 [[gnu::always_inline]] inline Num OperandNum(const Expr& e, Exec& x) {
-    switch (e.LeafKind) {
-        case Leaf::Local: return ViewNum(x.Frame[e.LeafSlot]);
-        case Leaf::Global: return ViewNum(x.Globals[e.LeafSlot]);
-        case Leaf::Const: return ViewNum(*e.LeafValue);
-        case Leaf::None: break;
-    }
+    if (e.LeafKind == Leaf::Local) return ViewNum(x.Frame[e.LeafSlot]);
+    if (e.LeafKind == Leaf::Const) return e.LeafNum;
+    if (e.LeafKind == Leaf::Global) return ViewNum(x.Globals[e.LeafSlot]);
     return e.EvalNum(x);
 }
 // Raises when a text or array built by the script exceeds the limits.
