@@ -27,7 +27,7 @@ Variant Less(const Variant& a, const Variant& b) {
 Variant Same(const Variant& a, const Variant& b) { return Variant(rtl::VarSameValue(a, b)); }
 
 struct NumberCase {
-    const char* Body;  // the body of function F(a, b, c) with a local v
+    const char* Body;  // the body of function F(a, b, c) with a local v and a global g
     Variant A, B, C;
     std::function<Variant(const Variant& a, const Variant& b, const Variant& c)> Expected;
 };
@@ -49,7 +49,8 @@ TEST_P(Numbers, GiveWhatTheVariantOperatorsGive) {
         expectedError = e.Message();
     }
     scripttest::TestHost host;
-    host.In.SetSource(QStringLiteral("function F(a, b, c);\nvar v;\nbegin\n  %1\nend;").arg(QString::fromUtf8(c.Body)));
+    host.In.SetSource(
+        QStringLiteral("var g;\nfunction F(a, b, c);\nvar v;\nbegin\n  %1\nend;").arg(QString::fromUtf8(c.Body)));
     // Twice: the second call runs over the values the first left in the frame's slots.
     for (int round = 0; round < 2; ++round) {
         host.Record.Errors.clear();
@@ -64,7 +65,7 @@ TEST_P(Numbers, GiveWhatTheVariantOperatorsGive) {
             EXPECT_FALSE(ok);
             ASSERT_EQ(host.Record.Errors.size(), 1u);
             EXPECT_EQ(host.Record.Errors.front().Message, expectedError);
-            EXPECT_EQ(host.Record.Errors.front().Line, 4) << "the error stands on the line of the operation";
+            EXPECT_EQ(host.Record.Errors.front().Line, 5) << "the error stands on the line of the operation";
         }
     }
 }
@@ -99,6 +100,19 @@ INSTANTIATE_TEST_SUITE_P(
                    [](auto& a, auto& b, auto& c) { return Op(Op(a, VarOp::Multiply, b), VarOp::Add, c); }},
         NumberCase{"Result := a * 0.999 + 0.25;", D(0.5), I32(0), I32(0),
                    [](auto& a, auto&, auto&) { return Op(Op(a, VarOp::Multiply, D(0.999)), VarOp::Add, D(0.25)); }},
+        // Operands of every place: constants on the left, globals, expressions on the right.
+        NumberCase{"Result := 2 * (a + b);", I32(INT32_MAX), I64(-1), I32(0),
+                   [](auto& a, auto& b, auto&) { return Op(I32(2), VarOp::Multiply, Op(a, VarOp::Add, b)); }},
+        NumberCase{"Result := c - a * b;", I64(3), I32(-4), D(0.5),
+                   [](auto& a, auto& b, auto& c) { return Op(c, VarOp::Subtract, Op(a, VarOp::Multiply, b)); }},
+        NumberCase{"g := a; Result := g * b + c;", I32(INT32_MAX), I32(2), I32(1),
+                   [](auto& a, auto& b, auto& c) { return Op(Op(a, VarOp::Multiply, b), VarOp::Add, c); }},
+        NumberCase{"g := c; Result := a - g;", I32(INT32_MIN), I32(0), I32(1),
+                   [](auto& a, auto&, auto& c) { return Op(a, VarOp::Subtract, c); }},
+        NumberCase{"Result := a + '5';", I32(2), I32(0), I32(0),
+                   [](auto& a, auto&, auto&) { return Op(a, VarOp::Add, S(u"5")); }},
+        NumberCase{"Result := a * 'x';", I32(2), I32(0), I32(0),
+                   [](auto& a, auto&, auto&) { return Op(a, VarOp::Multiply, S(u"x")); }},
         // Values that are no numbers take the variant operators, nested or not.
         NumberCase{"Result := a * b + c;", S(u"5"), I32(2), I32(1),
                    [](auto& a, auto& b, auto& c) { return Op(Op(a, VarOp::Multiply, b), VarOp::Add, c); }},
@@ -139,6 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](auto& a, auto& b, auto& c) { return Same(Op(a, VarOp::Subtract, b), c); }},
         NumberCase{"Result := a mod b = c;", I64(9), I32(3), D(0),
                    [](auto& a, auto& b, auto& c) { return Same(Op(a, VarOp::Modulus, b), c); }},
+        NumberCase{"Result := a < b * c;", D(6.5), I32(INT32_MAX), I32(3),
+                   [](auto& a, auto& b, auto& c) { return Less(a, Op(b, VarOp::Multiply, c)); }},
+        NumberCase{"g := b; Result := a < g;", I64(INT64_MAX), D(9.3e18), I32(0),
+                   [](auto& a, auto& b, auto&) { return Less(a, b); }},
+        NumberCase{"Result := a = '7';", I32(7), I32(0), I32(0),
+                   [](auto& a, auto&, auto&) { return Same(a, S(u"7")); }},
         NumberCase{"if a * b < c then Result := 1 else Result := 0;", S(u"3"), I32(2), I32(7),
                    [](auto& a, auto& b, auto& c) { return Variant(Less(Op(a, VarOp::Multiply, b), c) == Variant(true) ? 1 : 0); }},
         NumberCase{"if a div b < c then Result := 1 else Result := 0;", I32(3), I32(0), I32(7),
