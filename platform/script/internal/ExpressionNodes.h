@@ -364,6 +364,15 @@ private:
     }
 };
 
+template <rtl::VarOp Op>
+ExprP MakeArith(ExprP l, ExprP r) {
+    return MakeShaped<rtl::VarOp, ArithExpr, Op>(std::move(l), std::move(r));
+}
+template <SOp Op>
+ExprP MakeCompare(ExprP l, ExprP r) {
+    return MakeShaped<SOp, CompareExpr, Op>(std::move(l), std::move(r));
+}
+
 // 'and' and 'or' skip the right operand when the left Boolean decides.
 template <bool IsAnd>
 class LogicExpr final : public ComputedExpr<LogicExpr<IsAnd>> {
@@ -429,18 +438,7 @@ private:
 class NegExpr final : public ComputedExpr<NegExpr> {
 public:
     explicit NegExpr(ExprP e) : m_e(std::move(e)) { NumFast = m_e->NumFast; }
-    Num EvalNum(Exec& x) const override {
-        const Num v = OperandNum(*m_e, x);
-        switch (v.Kind) {
-            case Num::K::Int32: return IntNum(-v.I, false);
-            case Num::K::Int64:
-                if (v.I == INT64_MIN) return Num();
-                return IntNum(-v.I, true);
-            case Num::K::Double: return DoubleNum(-v.D);
-            case Num::K::None: break;
-        }
-        return Num();
-    }
+    Num EvalNum(Exec& x) const override { return Negate(OperandNum(*m_e, x)); }
     void Compute(Exec& x, Variant& out) const {
         if (NumFast) {
             const Num v = NegExpr::EvalNum(x);
@@ -451,16 +449,9 @@ public:
         }
         LazyTmp t;
         const Variant& v = Operand(*m_e, x, t);
-        if (const int32_t* i = v.IfInt32()) {
-            SetInt(out, -static_cast<int64_t>(*i));
-            return;
-        }
-        if (const int64_t* i = v.IfInt64(); i && *i != INT64_MIN) {
-            out.SetInt64(-*i);
-            return;
-        }
-        if (const double* d = v.IfDouble()) {
-            out.SetDouble(-*d);
+        const Num n = Negate(ViewNum(v));
+        if (n.Kind != Num::K::None) {
+            StoreNum(out, n);
             return;
         }
         x.At = this;
@@ -469,6 +460,18 @@ public:
 
 private:
     ExprP m_e;
+
+    static Num Negate(const Num& v) {
+        switch (v.Kind) {
+            case Num::K::Int32: return IntNum(-v.I, false);
+            case Num::K::Int64:
+                if (v.I == INT64_MIN) return Num();
+                return IntNum(-v.I, true);
+            case Num::K::Double: return DoubleNum(-v.D);
+            case Num::K::None: break;
+        }
+        return Num();
+    }
 };
 
 // A long run of operators of one level, evaluated from the left without recursion.

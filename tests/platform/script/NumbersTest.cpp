@@ -160,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"Result := a = '7';", I32(7), I32(0), I32(0),
                    [](auto& a, auto&, auto&) { return Same(a, S(u"7")); }},
         NumberCase{"if a * b < c then Result := 1 else Result := 0;", S(u"3"), I32(2), I32(7),
-                   [](auto& a, auto& b, auto& c) { return Variant(Less(Op(a, VarOp::Multiply, b), c) == Variant(true) ? 1 : 0); }},
+                   [](auto& a, auto& b, auto& c) {
+                       return Variant(Less(Op(a, VarOp::Multiply, b), c) == Variant(true) ? 1 : 0);
+                   }},
         NumberCase{"if a div b < c then Result := 1 else Result := 0;", I32(3), I32(0), I32(7),
                    [](auto& a, auto& b, auto& c) { return Less(Op(a, VarOp::IntDivide, b), c); }}));
 
