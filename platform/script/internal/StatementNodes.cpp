@@ -22,7 +22,7 @@ Flow WhileStmt::Run(Exec& x) const {
         x.Step();
         x.At = this;
         if (!m_cond->EvalBool(x)) return Flow::Normal;
-        const Flow f = RunList(x, m_body);
+        const Flow f = m_body.Run(x);
         if (f == Flow::Break) return Flow::Normal;
         if (f == Flow::Exit) return f;
     }
@@ -52,7 +52,7 @@ Flow ForStmt::Run(Exec& x) const {
     for (int64_t i = from;; m_downto ? --i : ++i) {
         x.Step();
         SetInt(*m_var->Ref(x), i);
-        const Flow f = RunList(x, m_body);
+        const Flow f = m_body.Run(x);
         if (f == Flow::Break) break;
         if (f == Flow::Exit) return f;
         if (i == to) break;

@@ -23,18 +23,27 @@ class CompoundStmt final : public Stmt {
 public:
     explicit CompoundStmt(std::vector<StmtP> list) : m_list(std::move(list)) {}
     Flow Run(Exec& x) const override { return RunList(x, m_list); }
-    // The statements of a loop's body: those of a begin..end block, else the one.
-    static std::vector<StmtP> Body(StmtP body) {
-        std::vector<StmtP> list;
-        if (auto* block = dynamic_cast<CompoundStmt*>(body.get()))
-            list = std::move(block->m_list);
-        else if (body)
-            list.push_back(std::move(body));
-        return list;
-    }
+    std::vector<StmtP> TakeList() { return std::move(m_list); }
 
 private:
     std::vector<StmtP> m_list;
+};
+
+// The body of a loop: one statement, or the statements of a begin..end block held
+// here, so that a turn does not pass through the block's node.
+class LoopBody {
+public:
+    explicit LoopBody(StmtP body) {
+        if (auto* block = dynamic_cast<CompoundStmt*>(body.get()))
+            m_block = block->TakeList();
+        else
+            m_single = std::move(body);
+    }
+    Flow Run(Exec& x) const { return m_single ? m_single->Run(x) : RunList(x, m_block); }
+
+private:
+    StmtP m_single;
+    std::vector<StmtP> m_block;
 };
 
 class ExprStmt final : public Stmt {
@@ -193,12 +202,12 @@ private:
 
 class WhileStmt final : public Stmt {
 public:
-    WhileStmt(ExprP cond, StmtP body) : m_cond(std::move(cond)), m_body(CompoundStmt::Body(std::move(body))) {}
+    WhileStmt(ExprP cond, StmtP body) : m_cond(std::move(cond)), m_body(std::move(body)) {}
     Flow Run(Exec& x) const override;
 
 private:
     ExprP m_cond;
-    std::vector<StmtP> m_body;
+    LoopBody m_body;
 };
 
 class RepeatStmt final : public Stmt {
@@ -215,13 +224,13 @@ class ForStmt final : public Stmt {
 public:
     ForStmt(ExprP var, ExprP from, ExprP to, bool downto, StmtP body)
         : m_var(std::move(var)), m_from(std::move(from)), m_to(std::move(to)), m_downto(downto),
-          m_body(CompoundStmt::Body(std::move(body))) {}
+          m_body(std::move(body)) {}
     Flow Run(Exec& x) const override;
 
 private:
     ExprP m_var, m_from, m_to;
     bool m_downto;
-    std::vector<StmtP> m_body;
+    LoopBody m_body;
 };
 
 class CaseStmt final : public Stmt {
