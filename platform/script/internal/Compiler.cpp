@@ -21,6 +21,12 @@ std::unique_ptr<T> At(const SPos& pos, A&&... args) {
     return node;
 }
 
+ExprP Placed(const SPos& pos, ExprP node) {
+    node->Line = pos.Line;
+    node->Column = pos.Column;
+    return node;
+}
+
 struct RecordType;
 
 // What the compiler knows of a declared type: a record, or an array (Depth times)
@@ -523,23 +529,23 @@ ExprP Compiler::MakeBinary(SOp op, const SPos& pos, ExprP l, ExprP r) {
         }
     }
     switch (op) {
-        case SOp::Add: return At<ArithExpr<rtl::VarOp::Add>>(pos, std::move(l), std::move(r));
-        case SOp::Sub: return At<ArithExpr<rtl::VarOp::Subtract>>(pos, std::move(l), std::move(r));
-        case SOp::Mul: return At<ArithExpr<rtl::VarOp::Multiply>>(pos, std::move(l), std::move(r));
-        case SOp::Divide: return At<ArithExpr<rtl::VarOp::Divide>>(pos, std::move(l), std::move(r));
-        case SOp::IntDiv: return At<ArithExpr<rtl::VarOp::IntDivide>>(pos, std::move(l), std::move(r));
-        case SOp::Mod: return At<ArithExpr<rtl::VarOp::Modulus>>(pos, std::move(l), std::move(r));
+        case SOp::Add: return Placed(pos, MakeArith<rtl::VarOp::Add>(std::move(l), std::move(r)));
+        case SOp::Sub: return Placed(pos, MakeArith<rtl::VarOp::Subtract>(std::move(l), std::move(r)));
+        case SOp::Mul: return Placed(pos, MakeArith<rtl::VarOp::Multiply>(std::move(l), std::move(r)));
+        case SOp::Divide: return Placed(pos, MakeArith<rtl::VarOp::Divide>(std::move(l), std::move(r)));
+        case SOp::IntDiv: return Placed(pos, MakeArith<rtl::VarOp::IntDivide>(std::move(l), std::move(r)));
+        case SOp::Mod: return Placed(pos, MakeArith<rtl::VarOp::Modulus>(std::move(l), std::move(r)));
         case SOp::Shl: return At<ArithExpr<rtl::VarOp::ShiftLeft>>(pos, std::move(l), std::move(r));
         case SOp::Shr: return At<ArithExpr<rtl::VarOp::ShiftRight>>(pos, std::move(l), std::move(r));
         case SOp::Xor: return At<ArithExpr<rtl::VarOp::Xor>>(pos, std::move(l), std::move(r));
         case SOp::And: return At<LogicExpr<true>>(pos, std::move(l), std::move(r));
         case SOp::Or: return At<LogicExpr<false>>(pos, std::move(l), std::move(r));
-        case SOp::Eq: return At<CompareExpr<SOp::Eq>>(pos, std::move(l), std::move(r));
-        case SOp::Ne: return At<CompareExpr<SOp::Ne>>(pos, std::move(l), std::move(r));
-        case SOp::Lt: return At<CompareExpr<SOp::Lt>>(pos, std::move(l), std::move(r));
-        case SOp::Gt: return At<CompareExpr<SOp::Gt>>(pos, std::move(l), std::move(r));
-        case SOp::Le: return At<CompareExpr<SOp::Le>>(pos, std::move(l), std::move(r));
-        case SOp::Ge: return At<CompareExpr<SOp::Ge>>(pos, std::move(l), std::move(r));
+        case SOp::Eq: return Placed(pos, MakeCompare<SOp::Eq>(std::move(l), std::move(r)));
+        case SOp::Ne: return Placed(pos, MakeCompare<SOp::Ne>(std::move(l), std::move(r)));
+        case SOp::Lt: return Placed(pos, MakeCompare<SOp::Lt>(std::move(l), std::move(r)));
+        case SOp::Gt: return Placed(pos, MakeCompare<SOp::Gt>(std::move(l), std::move(r)));
+        case SOp::Le: return Placed(pos, MakeCompare<SOp::Le>(std::move(l), std::move(r)));
+        case SOp::Ge: return Placed(pos, MakeCompare<SOp::Ge>(std::move(l), std::move(r)));
         case SOp::In: return At<InArrayExpr>(pos, std::move(l), std::move(r));
         default: break;
     }

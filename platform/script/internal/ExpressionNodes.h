@@ -18,79 +18,109 @@ namespace script::detail {
 // helpers are forced inline: shared through a header, the compiler would otherwise
 // call some of them out of line.
 
+// An integer result: 32 bits when it fits and no operand was 64 bits wide.
+[[gnu::always_inline]] inline Num IntNum(int64_t v, bool wide) {
+    Num n;
+    n.Kind = !wide && v >= INT32_MIN && v <= INT32_MAX ? Num::K::Int32 : Num::K::Int64;
+    n.I = v;
+    return n;
+}
+[[gnu::always_inline]] inline Num DoubleNum(double v) {
+    Num n;
+    n.Kind = Num::K::Double;
+    n.D = v;
+    return n;
+}
+[[gnu::always_inline]] inline bool BothInt(const Num& a, const Num& b) {
+    return (static_cast<unsigned>(a.Kind) | static_cast<unsigned>(b.Kind)) <= static_cast<unsigned>(Num::K::Int64);
+}
+[[gnu::always_inline]] inline double AsDouble(const Num& n) {
+    return n.Kind == Num::K::Double ? n.D : static_cast<double>(n.I);
+}
+
+// a Op b on numbers; kind None when the operator is left to the variant operators.
 template <rtl::VarOp Op>
-[[gnu::always_inline]] inline bool FastArith(const Variant& l, const Variant& r, Variant& out) {
-    IntView a, b;
-    if (ViewInt(l, a) && ViewInt(r, b)) {
-        const bool wide = a.Wide || b.Wide;
+[[gnu::always_inline]] inline Num ArithNum(const Num& a, const Num& b) {
+    if (BothInt(a, b)) {
+        const bool wide = a.Kind == Num::K::Int64 || b.Kind == Num::K::Int64;
         int64_t v;
         switch (Op) {
             case rtl::VarOp::Add:
-                if (__builtin_add_overflow(a.Value, b.Value, &v)) return false;
-                SetInt(out, v, wide);
-                return true;
+                if (__builtin_add_overflow(a.I, b.I, &v)) return Num();
+                return IntNum(v, wide);
             case rtl::VarOp::Subtract:
-                if (__builtin_sub_overflow(a.Value, b.Value, &v)) return false;
-                SetInt(out, v, wide);
-                return true;
+                if (__builtin_sub_overflow(a.I, b.I, &v)) return Num();
+                return IntNum(v, wide);
             case rtl::VarOp::Multiply:
-                if (__builtin_mul_overflow(a.Value, b.Value, &v)) return false;
-                SetInt(out, v, wide);
-                return true;
+                if (__builtin_mul_overflow(a.I, b.I, &v)) return Num();
+                return IntNum(v, wide);
             case rtl::VarOp::Divide:
-                if (b.Value == 0) return false;
-                out.SetDouble(static_cast<double>(a.Value) / static_cast<double>(b.Value));
-                return true;
+                if (b.I == 0) return Num();
+                return DoubleNum(static_cast<double>(a.I) / static_cast<double>(b.I));
             case rtl::VarOp::IntDivide:
-                if (b.Value == 0 || b.Value == -1) return false;
-                SetInt(out, a.Value / b.Value, wide);
-                return true;
+                if (b.I == 0 || b.I == -1) return Num();
+                return IntNum(a.I / b.I, wide);
             case rtl::VarOp::Modulus:
-                if (b.Value == 0 || b.Value == -1) return false;
-                SetInt(out, a.Value % b.Value, wide);
-                return true;
-            default: return false;
+                if (b.I == 0 || b.I == -1) return Num();
+                return IntNum(a.I % b.I, wide);
+            default: return Num();
         }
     }
-    if (!l.IfDouble() && !r.IfDouble()) return false;  // no double: not a case for the fast path
-    double x, y;
-    if (!ViewNumber(l, x) || !ViewNumber(r, y)) return false;
+    if (a.Kind == Num::K::None || b.Kind == Num::K::None) return Num();
+    const double x = AsDouble(a);
+    const double y = AsDouble(b);
     switch (Op) {
-        case rtl::VarOp::Add: out.SetDouble(x + y); return true;
-        case rtl::VarOp::Subtract: out.SetDouble(x - y); return true;
-        case rtl::VarOp::Multiply: out.SetDouble(x * y); return true;
+        case rtl::VarOp::Add: return DoubleNum(x + y);
+        case rtl::VarOp::Subtract: return DoubleNum(x - y);
+        case rtl::VarOp::Multiply: return DoubleNum(x * y);
         case rtl::VarOp::Divide:
-            if (y == 0) return false;
-            out.SetDouble(x / y);
-            return true;
-        default: return false;
+            if (y == 0) return Num();
+            return DoubleNum(x / y);
+        default: return Num();
     }
 }
 
+// The operators ArithNum computes.
+constexpr bool HasNumPath(rtl::VarOp op) {
+    return op == rtl::VarOp::Add || op == rtl::VarOp::Subtract || op == rtl::VarOp::Multiply ||
+           op == rtl::VarOp::Divide || op == rtl::VarOp::IntDivide || op == rtl::VarOp::Modulus;
+}
+
+template <rtl::VarOp Op>
+[[gnu::always_inline]] inline bool FastArith(const Variant& l, const Variant& r, Variant& out) {
+    const Num v = ArithNum<Op>(ViewNum(l), ViewNum(r));
+    if (v.Kind == Num::K::None) return false;
+    StoreNum(out, v);
+    return true;
+}
+
+// a Op b on numbers: 1 true, 0 false, -1 when left to the variant comparison
+// (a value that is no number, NaN).
 template <SOp Op>
-[[gnu::always_inline]] inline bool CompareFast(const Variant& l, const Variant& r, bool& result) {
-    IntView a, b;
-    if (ViewInt(l, a) && ViewInt(r, b)) {
+[[gnu::always_inline]] inline int CompareNum(const Num& a, const Num& b) {
+    if (BothInt(a, b)) {
         switch (Op) {
-            case SOp::Eq: result = a.Value == b.Value; return true;
-            case SOp::Ne: result = a.Value != b.Value; return true;
-            case SOp::Lt: result = a.Value < b.Value; return true;
-            case SOp::Gt: result = a.Value > b.Value; return true;
-            case SOp::Le: result = a.Value <= b.Value; return true;
-            case SOp::Ge: result = a.Value >= b.Value; return true;
-            default: return false;
+            case SOp::Eq: return a.I == b.I;
+            case SOp::Ne: return a.I != b.I;
+            case SOp::Lt: return a.I < b.I;
+            case SOp::Gt: return a.I > b.I;
+            case SOp::Le: return a.I <= b.I;
+            case SOp::Ge: return a.I >= b.I;
+            default: return -1;
         }
     }
-    double x, y;
-    if (!ViewNumber(l, x) || !ViewNumber(r, y) || std::isnan(x) || std::isnan(y)) return false;
+    if (a.Kind == Num::K::None || b.Kind == Num::K::None) return -1;
+    const double x = AsDouble(a);
+    const double y = AsDouble(b);
+    if (std::isnan(x) || std::isnan(y)) return -1;
     switch (Op) {
-        case SOp::Eq: result = x == y; return true;
-        case SOp::Ne: result = x != y; return true;
-        case SOp::Lt: result = x < y; return true;
-        case SOp::Gt: result = x > y; return true;
-        case SOp::Le: result = x <= y; return true;
-        case SOp::Ge: result = x >= y; return true;
-        default: return false;
+        case SOp::Eq: return x == y;
+        case SOp::Ne: return x != y;
+        case SOp::Lt: return x < y;
+        case SOp::Gt: return x > y;
+        case SOp::Le: return x <= y;
+        case SOp::Ge: return x >= y;
+        default: return -1;
     }
 }
 
@@ -101,6 +131,8 @@ public:
     explicit ConstExpr(Variant v) : m_value(std::move(v)) {
         LeafKind = Leaf::Const;
         LeafValue = &m_value;
+        LeafNum = ViewNum(m_value);
+        NumFast = true;
     }
     const Variant& Eval(Exec&, Variant&) const override { return m_value; }
     void EvalInto(Exec&, Variant& dest) const override { dest = m_value; }
@@ -117,6 +149,7 @@ public:
     explicit LocalVar(int slot) {
         LeafKind = Leaf::Local;
         LeafSlot = slot;
+        NumFast = true;
     }
     const Variant& Eval(Exec& x, Variant&) const override { return x.Frame[LeafSlot]; }
     void EvalInto(Exec& x, Variant& dest) const override { dest = x.Frame[LeafSlot]; }
@@ -130,6 +163,7 @@ public:
     explicit GlobalVar(int slot) {
         LeafKind = Leaf::Global;
         LeafSlot = slot;
+        NumFast = true;
     }
     const Variant& Eval(Exec& x, Variant&) const override { return x.Globals[LeafSlot]; }
     void EvalInto(Exec& x, Variant& dest) const override { dest = x.Globals[LeafSlot]; }
@@ -229,11 +263,65 @@ public:
     void EvalInto(Exec& x, Variant& dest) const override { static_cast<const Derived*>(this)->Compute(x, dest); }
 };
 
-template <rtl::VarOp Op>
-class ArithExpr final : public ComputedExpr<ArithExpr<Op>> {
+// What the compiler knows of an operand: a local variable, a constant, or any
+// expression. Operator nodes are made for the shapes of their operands, so that
+// reading a variable or a constant as a number takes no test of the operand's kind.
+enum class Shape : uint8_t { Any, Local, Const };
+
+template <Shape S>
+[[gnu::always_inline]] inline Num ShapedNum(const Expr& e, Exec& x) {
+    if constexpr (S == Shape::Local)
+        return ViewNum(x.Frame[e.LeafSlot]);
+    else if constexpr (S == Shape::Const)
+        return e.LeafNum;
+    else
+        return OperandNum(e, x);
+}
+
+// A node of class Node<Op, left shape, right shape> for the operands.
+template <class OpType, template <OpType, Shape, Shape> class Node, OpType Op>
+ExprP MakeShaped(ExprP l, ExprP r) {
+    const auto shape = [](const Expr& e) {
+        return e.LeafKind == Leaf::Local ? Shape::Local : e.LeafKind == Leaf::Const ? Shape::Const : Shape::Any;
+    };
+    const Shape ls = shape(*l), rs = shape(*r);
+    if (ls == Shape::Local) {
+        if (rs == Shape::Const) return std::make_unique<Node<Op, Shape::Local, Shape::Const>>(std::move(l), std::move(r));
+        if (rs == Shape::Local) return std::make_unique<Node<Op, Shape::Local, Shape::Local>>(std::move(l), std::move(r));
+        return std::make_unique<Node<Op, Shape::Local, Shape::Any>>(std::move(l), std::move(r));
+    }
+    if (rs == Shape::Const) return std::make_unique<Node<Op, Shape::Any, Shape::Const>>(std::move(l), std::move(r));
+    if (rs == Shape::Local) return std::make_unique<Node<Op, Shape::Any, Shape::Local>>(std::move(l), std::move(r));
+    return std::make_unique<Node<Op, Shape::Any, Shape::Any>>(std::move(l), std::move(r));
+}
+
+template <rtl::VarOp Op, Shape L = Shape::Any, Shape R = Shape::Any>
+class ArithExpr final : public ComputedExpr<ArithExpr<Op, L, R>> {
 public:
-    ArithExpr(ExprP l, ExprP r) : m_l(std::move(l)), m_r(std::move(r)) {}
+    ArithExpr(ExprP l, ExprP r) : m_l(std::move(l)), m_r(std::move(r)) {
+        this->NumFast = HasNumPath(Op) && m_l->NumFast && m_r->NumFast;
+    }
+    Num EvalNum(Exec& x) const override {
+        const Num a = ShapedNum<L>(*m_l, x);
+        if (a.Kind == Num::K::None) return a;
+        return ArithNum<Op>(a, ShapedNum<R>(*m_r, x));
+    }
     void Compute(Exec& x, Variant& out) const {
+        if (this->NumFast) {
+            // Nested arithmetic without a variant for each step.
+            const Num v = ArithExpr::EvalNum(x);
+            if (v.Kind != Num::K::None) {
+                StoreNum(out, v);
+                return;
+            }
+        }
+        ComputeValues(x, out);
+    }
+
+private:
+    ExprP m_l, m_r;
+
+    [[gnu::noinline]] void ComputeValues(Exec& x, Variant& out) const {
         LazyTmp lt, rt;
         const Variant& l = Operand(*m_l, x, lt);
         const Variant& r = Operand(*m_r, x, rt);
@@ -242,29 +330,48 @@ public:
         out = rtl::VarBinaryOp(l, Op, r);
         if (Op == rtl::VarOp::Add) CheckSize(x, out);
     }
-
-private:
-    ExprP m_l, m_r;
 };
 
-template <SOp Op>
-class CompareExpr final : public ComputedExpr<CompareExpr<Op>> {
+template <SOp Op, Shape L = Shape::Any, Shape R = Shape::Any>
+class CompareExpr final : public ComputedExpr<CompareExpr<Op, L, R>> {
 public:
-    CompareExpr(ExprP l, ExprP r) : m_l(std::move(l)), m_r(std::move(r)) {}
+    CompareExpr(ExprP l, ExprP r) : m_l(std::move(l)), m_r(std::move(r)) {
+        m_numOperands = m_l->NumFast && m_r->NumFast;
+    }
     bool EvalBool(Exec& x) const override {
-        LazyTmp lt, rt;
-        const Variant& l = Operand(*m_l, x, lt);
-        const Variant& r = Operand(*m_r, x, rt);
-        bool result;
-        if (CompareFast<Op>(l, r, result)) return result;
-        x.At = this;
-        return CompareValues(Op, l, r);
+        if (m_numOperands) {
+            const Num a = ShapedNum<L>(*m_l, x);
+            if (a.Kind != Num::K::None) {
+                const int result = CompareNum<Op>(a, ShapedNum<R>(*m_r, x));
+                if (result >= 0) return result;
+            }
+        }
+        return CompareOperands(x);
     }
     void Compute(Exec& x, Variant& out) const { out.SetBoolean(EvalBool(x)); }
 
 private:
     ExprP m_l, m_r;
+    bool m_numOperands = false;
+
+    [[gnu::noinline]] bool CompareOperands(Exec& x) const {
+        LazyTmp lt, rt;
+        const Variant& l = Operand(*m_l, x, lt);
+        const Variant& r = Operand(*m_r, x, rt);
+        if (const int result = CompareNum<Op>(ViewNum(l), ViewNum(r)); result >= 0) return result;
+        x.At = this;
+        return CompareValues(Op, l, r);
+    }
 };
+
+template <rtl::VarOp Op>
+ExprP MakeArith(ExprP l, ExprP r) {
+    return MakeShaped<rtl::VarOp, ArithExpr, Op>(std::move(l), std::move(r));
+}
+template <SOp Op>
+ExprP MakeCompare(ExprP l, ExprP r) {
+    return MakeShaped<SOp, CompareExpr, Op>(std::move(l), std::move(r));
+}
 
 // 'and' and 'or' skip the right operand when the left Boolean decides.
 template <bool IsAnd>
@@ -330,20 +437,21 @@ private:
 
 class NegExpr final : public ComputedExpr<NegExpr> {
 public:
-    explicit NegExpr(ExprP e) : m_e(std::move(e)) {}
+    explicit NegExpr(ExprP e) : m_e(std::move(e)) { NumFast = m_e->NumFast; }
+    Num EvalNum(Exec& x) const override { return Negate(OperandNum(*m_e, x)); }
     void Compute(Exec& x, Variant& out) const {
+        if (NumFast) {
+            const Num v = NegExpr::EvalNum(x);
+            if (v.Kind != Num::K::None) {
+                StoreNum(out, v);
+                return;
+            }
+        }
         LazyTmp t;
         const Variant& v = Operand(*m_e, x, t);
-        if (const int32_t* i = v.IfInt32()) {
-            SetInt(out, -static_cast<int64_t>(*i));
-            return;
-        }
-        if (const int64_t* i = v.IfInt64(); i && *i != INT64_MIN) {
-            out.SetInt64(-*i);
-            return;
-        }
-        if (const double* d = v.IfDouble()) {
-            out.SetDouble(-*d);
+        const Num n = Negate(ViewNum(v));
+        if (n.Kind != Num::K::None) {
+            StoreNum(out, n);
             return;
         }
         x.At = this;
@@ -352,6 +460,18 @@ public:
 
 private:
     ExprP m_e;
+
+    static Num Negate(const Num& v) {
+        switch (v.Kind) {
+            case Num::K::Int32: return IntNum(-v.I, false);
+            case Num::K::Int64:
+                if (v.I == INT64_MIN) return Num();
+                return IntNum(-v.I, true);
+            case Num::K::Double: return DoubleNum(-v.D);
+            case Num::K::None: break;
+        }
+        return Num();
+    }
 };
 
 // A long run of operators of one level, evaluated from the left without recursion.

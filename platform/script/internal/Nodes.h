@@ -23,37 +23,6 @@ using Kind = Variant::Kind;
         out.SetInt64(v);
 }
 
-struct IntView {
-    int64_t Value;
-    bool Wide;
-};
-[[gnu::always_inline]] inline bool ViewInt(const Variant& v, IntView& out) {
-    if (const int32_t* i = v.IfInt32()) {
-        out = {*i, false};
-        return true;
-    }
-    if (const int64_t* i = v.IfInt64()) {
-        out = {*i, true};
-        return true;
-    }
-    return false;
-}
-[[gnu::always_inline]] inline bool ViewNumber(const Variant& v, double& out) {
-    if (const double* d = v.IfDouble()) {
-        out = *d;
-        return true;
-    }
-    if (const int32_t* i = v.IfInt32()) {
-        out = *i;
-        return true;
-    }
-    if (const int64_t* i = v.IfInt64()) {
-        out = static_cast<double>(*i);
-        return true;
-    }
-    return false;
-}
-
 // Binary operator applied to two values (everything but short-circuit and 'in').
 void ApplyBinary(Exec* x, SOp op, const Variant& l, const Variant& r, Variant& out);
 bool CompareValues(SOp op, const Variant& l, const Variant& r);

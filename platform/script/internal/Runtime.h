@@ -50,6 +50,18 @@ struct ScriptAbort {
 
 enum class Leaf : uint8_t { None, Local, Global, Const };
 
+// A number taken out of its variant, as the arithmetic fast paths compute it: the
+// kind says which variant kind it stands for, None that the value is no number the
+// fast paths take. Small enough to travel in registers.
+struct Num {
+    enum class K : uint8_t { Int32, Int64, Double, None };
+    K Kind = K::None;
+    union {
+        int64_t I = 0;  // Int32 and Int64
+        double D;
+    };
+};
+
 class Expr : public Node {
 public:
     // Evaluates the expression. The result is either `tmp` or storage that stays
@@ -69,12 +81,25 @@ public:
     }
     // Stores a value (assignment targets and var arguments).
     virtual void Assign(Exec& x, Variant&& value) const;
+    // The value as a number, without a variant; kind None when the fast paths do not
+    // take it (a value that is no number, an overflow, a division by zero). Only
+    // called on nodes with NumFast set; the caller then evaluates again.
+    virtual Num EvalNum(Exec& x) const {
+        (void)x;
+        return Num();
+    }
     bool IsConstant() const { return LeafKind == Leaf::Const; }
 
     // Variables and constants are read by their parents without a virtual call.
     Leaf LeafKind = Leaf::None;
     int LeafSlot = -1;
     const Variant* LeafValue = nullptr;
+    // A constant's value as a number (kind None for other constants).
+    Num LeafNum;
+    // Variables, constants and arithmetic on them: evaluating has no effect and
+    // raises nothing before it writes, so EvalNum may be tried and, when it fails,
+    // the node evaluated again through Eval.
+    bool NumFast = false;
 };
 using ExprP = std::unique_ptr<Expr>;
 
@@ -268,6 +293,37 @@ private:
         case Leaf::None: break;
     }
     return e.Eval(x, tmp.Get());
+}
+
+// ---- numbers outside variants ----
+[[gnu::always_inline]] inline Num ViewNum(const Variant& v) {
+    Num n;
+    if (const int32_t* i = v.IfInt32()) {
+        n.Kind = Num::K::Int32;
+        n.I = *i;
+    } else if (const int64_t* i = v.IfInt64()) {
+        n.Kind = Num::K::Int64;
+        n.I = *i;
+    } else if (const double* d = v.IfDouble()) {
+        n.Kind = Num::K::Double;
+        n.D = *d;
+    }
+    return n;
+}
+[[gnu::always_inline]] inline void StoreNum(Variant& out, const Num& n) {
+    switch (n.Kind) {
+        case Num::K::Int32: out.SetInt32(static_cast<int32_t>(n.I)); return;
+        case Num::K::Int64: out.SetInt64(n.I); return;
+        case Num::K::Double: out.SetDouble(n.D); return;
+        case Num::K::None: return;
+    }
+}
+// An operand of a node with NumFast set, as a number.
+[[gnu::always_inline]] inline Num OperandNum(const Expr& e, Exec& x) {
+    if (e.LeafKind == Leaf::Local) return ViewNum(x.Frame[e.LeafSlot]);
+    if (e.LeafKind == Leaf::Const) return e.LeafNum;
+    if (e.LeafKind == Leaf::Global) return ViewNum(x.Globals[e.LeafSlot]);
+    return e.EvalNum(x);
 }
 // Raises when a text or array built by the script exceeds the limits.
 void CheckSize(Exec& x, const Variant& v);

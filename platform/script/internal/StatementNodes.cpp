@@ -22,8 +22,7 @@ Flow WhileStmt::Run(Exec& x) const {
         x.Step();
         x.At = this;
         if (!m_cond->EvalBool(x)) return Flow::Normal;
-        if (!m_body) continue;
-        const Flow f = m_body->Run(x);
+        const Flow f = m_body.Run(x);
         if (f == Flow::Break) return Flow::Normal;
         if (f == Flow::Exit) return f;
     }
@@ -53,11 +52,9 @@ Flow ForStmt::Run(Exec& x) const {
     for (int64_t i = from;; m_downto ? --i : ++i) {
         x.Step();
         SetInt(*m_var->Ref(x), i);
-        if (m_body) {
-            const Flow f = m_body->Run(x);
-            if (f == Flow::Break) break;
-            if (f == Flow::Exit) return f;
-        }
+        const Flow f = m_body.Run(x);
+        if (f == Flow::Break) break;
+        if (f == Flow::Exit) return f;
         if (i == to) break;
     }
     return Flow::Normal;

@@ -23,9 +23,27 @@ class CompoundStmt final : public Stmt {
 public:
     explicit CompoundStmt(std::vector<StmtP> list) : m_list(std::move(list)) {}
     Flow Run(Exec& x) const override { return RunList(x, m_list); }
+    std::vector<StmtP> TakeList() { return std::move(m_list); }
 
 private:
     std::vector<StmtP> m_list;
+};
+
+// The body of a loop: one statement, or the statements of a begin..end block held
+// here, so that a turn does not pass through the block's node.
+class LoopBody {
+public:
+    explicit LoopBody(StmtP body) {
+        if (auto* block = dynamic_cast<CompoundStmt*>(body.get()))
+            m_block = block->TakeList();
+        else
+            m_single = std::move(body);
+    }
+    Flow Run(Exec& x) const { return m_single ? m_single->Run(x) : RunList(x, m_block); }
+
+private:
+    StmtP m_single;
+    std::vector<StmtP> m_block;
 };
 
 class ExprStmt final : public Stmt {
@@ -81,16 +99,38 @@ template <bool Global>
 class AppendStmt final : public Stmt {
 public:
     AppendStmt(int slot, std::vector<ExprP> operands, std::vector<Node> positions)
-        : m_slot(slot), m_operands(std::move(operands)), m_positions(std::move(positions)) {}
+        : m_slot(slot), m_operands(std::move(operands)), m_positions(std::move(positions)) {
+        if (m_operands.size() == 1 && m_operands[0]->NumFast) m_numOperand = m_operands[0].get();
+    }
     Flow Run(Exec& x) const override {
         x.At = this;
+        if (m_numOperand) {
+            // A number plus a number without a variant in between.
+            Variant& target = Global ? x.Globals[m_slot] : x.Frame[m_slot];
+            const Num v = ArithNum<rtl::VarOp::Add>(ViewNum(target), OperandNum(*m_numOperand, x));
+            if (v.Kind != Num::K::None) {
+                StoreNum(target, v);
+                return Flow::Normal;
+            }
+        }
+        RunValues(x);
+        return Flow::Normal;
+    }
+
+private:
+    int m_slot;
+    std::vector<ExprP> m_operands;
+    std::vector<Node> m_positions;
+    const Expr* m_numOperand = nullptr;  // the only operand, when it has NumFast
+
+    [[gnu::noinline]] void RunValues(Exec& x) const {
         Variant& target = Global ? x.Globals[m_slot] : x.Frame[m_slot];
         if (m_operands.size() == 1) {
             LazyTmp t;
             const Variant& r = Operand(*m_operands[0], x, t);
             x.At = &m_positions[0];
             Append(x, target, r);
-            return Flow::Normal;
+            return;
         }
         // Several operands: all are read before the variable changes, and the
         // variable keeps its value when one of the additions fails.
@@ -109,7 +149,7 @@ public:
             if (allText) {
                 CheckLength(x, total);
                 for (int i = 0; i < n; ++i) text->append(*r[i].IfString());
-                return Flow::Normal;
+                return;
             }
         }
         Variant acc = target;
@@ -118,19 +158,12 @@ public:
             Add(x, acc, r[i]);
         }
         target = std::move(acc);
-        return Flow::Normal;
     }
-
-private:
-    int m_slot;
-    std::vector<ExprP> m_operands;
-    std::vector<Node> m_positions;
 
     static void CheckLength(Exec& x, qsizetype length) {
         if (length > x.In.Limit.MaxStringLength)
             x.Fail(QStringLiteral("Text longer than %1 characters").arg(x.In.Limit.MaxStringLength));
     }
-    // Forced inline: on numbers it is all the work of `i := i + 1`.
     [[gnu::always_inline]] static void Add(Exec& x, Variant& acc, const Variant& r) {
         if (FastArith<rtl::VarOp::Add>(acc, r, acc)) return;
         acc = rtl::VarBinaryOp(acc, rtl::VarOp::Add, r);
@@ -174,7 +207,7 @@ public:
 
 private:
     ExprP m_cond;
-    StmtP m_body;
+    LoopBody m_body;
 };
 
 class RepeatStmt final : public Stmt {
@@ -190,13 +223,14 @@ private:
 class ForStmt final : public Stmt {
 public:
     ForStmt(ExprP var, ExprP from, ExprP to, bool downto, StmtP body)
-        : m_var(std::move(var)), m_from(std::move(from)), m_to(std::move(to)), m_downto(downto), m_body(std::move(body)) {}
+        : m_var(std::move(var)), m_from(std::move(from)), m_to(std::move(to)), m_downto(downto),
+          m_body(std::move(body)) {}
     Flow Run(Exec& x) const override;
 
 private:
     ExprP m_var, m_from, m_to;
     bool m_downto;
-    StmtP m_body;
+    LoopBody m_body;
 };
 
 class CaseStmt final : public Stmt {
