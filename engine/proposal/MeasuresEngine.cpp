@@ -4,6 +4,7 @@
 
 #include "engine/proposal/MeasuresEngine.h"
 
+#include "engine/proposal/StoredDocumentForm.h"
 #include "engine/proposal/internal/EngineHelpers.h"
 #include "engine/proposal/internal/FoldedText.h"
 #include "engine/proposal/internal/ItemCostTexts.h"
@@ -141,11 +142,42 @@ std::unique_ptr<T> ReadOrEmpty(std::unique_ptr<T> (*reader)(const rtl::Nullable<
     }
 }
 
+// Writes the document into `buffer` (room of the stored text's length: a document
+// written back is about as long as before) and stores it, unless the stored text holds
+// the same content: that text then stays, and the room written into is kept for the
+// next write. The replaced text's room goes back into `buffer` when the file held the
+// only other reference to it.
+void StoreKeepingForm(TIBF_File* file, const rtl::TObject* document, rtl::Nullable<QString> (TIBF_File::*get)() const,
+                      void (TIBF_File::*set)(const rtl::Nullable<QString>&), QString& buffer,
+                      TStoredDocumentForm& form) {
+    rtl::Nullable<QString> replaced = (file->*get)();
+    QString text = std::move(buffer);
+    buffer = QString();
+    json::ObjectToJsonString(document, replaced.ValueOrDefault().size() + 64, text);
+    if (form.Keeps(replaced, text)) {
+        buffer = std::move(text);
+        return;
+    }
+    form.Stored(text);
+    (file->*set)(rtl::Nullable<QString>(std::move(text)));
+    if (!replaced.HasValue()) return;
+    QString previous = replaced.Value();
+    replaced.SetNull();
+    if (previous.isDetached()) buffer = std::move(previous);
+}
+
 }  // namespace
+
+struct TMeasuresEngine::StoredForms {
+    TStoredDocumentForm measures;
+    TStoredDocumentForm proposals;
+    TStoredDocumentForm results;
+};
 
 // ---- life cycle -----------------------------------------------------------------------
 
-TMeasuresEngine::TMeasuresEngine() : resultProjections(std::make_unique<ProposalResultProjections>()) {}
+TMeasuresEngine::TMeasuresEngine()
+    : resultProjections(std::make_unique<ProposalResultProjections>()), storedForms(std::make_unique<StoredForms>()) {}
 
 TMeasuresEngine::~TMeasuresEngine() = default;
 
@@ -166,6 +198,7 @@ bool TMeasuresEngine::SetFile(TIBF_File* theFile) {
     newItemCache = std::make_unique<NewItemCache>();
     itemCostTexts.reset();
     newItemContent.reset();
+    *storedForms = StoredForms();
     fileRef = theFile;
     if (!theFile) {
         documentBuffers.reset();
@@ -207,9 +240,14 @@ bool TMeasuresEngine::UpdateFile() {
         return false;
     }
     if (!documentBuffers) documentBuffers = std::make_unique<ProposalDocumentBuffers>();
-    StoreProposalDocuments(fileRef, fileMeasures.get(), fileProposals.get(), *documentBuffers);
+    StoreKeepingForm(fileRef, fileMeasures.get(), &TIBF_File::FileMeasures, &TIBF_File::SetFileMeasures,
+                     documentBuffers->measures, storedForms->measures);
+    StoreKeepingForm(fileRef, fileProposals.get(), &TIBF_File::FileProposals, &TIBF_File::SetFileProposals,
+                     documentBuffers->proposals, storedForms->proposals);
     return true;
 }
+
+TStoredDocumentForm& TMeasuresEngine::ResultsForm() const { return storedForms->results; }
 
 // ---- measures ---------------------------------------------------------------------------
 

@@ -54,6 +54,7 @@ class TMeasureQualificationResult;
 class IMeasureConditionEngine;
 // documents/ProposalDocuments.h
 struct ProposalDocumentBuffers;
+class TStoredDocumentForm;
 
 // One recommendation note of a collector transformation.
 struct TRecommendedNoteInfo {
@@ -85,13 +86,18 @@ public:
     bool SetFile(TIBF_File* theFile);
     // Writes the measures document into FileMeasures, then the proposals document
     // into FileProposals, through the file's setters (the changes are reported);
-    // nothing is saved. The texts replaced are kept to be written over by the next
-    // call, when nothing else holds them. False, with a log line and both texts left as stored, when
-    // the engine is unbound or a document was not readable at SetFile.
+    // nothing is saved. A stored text that holds the document's content (in another
+    // form, such as the server's) stays as it is. The texts replaced are kept to be
+    // written over by the next call, when nothing else holds them. False, with a log
+    // line and both texts left as stored, when the engine is unbound or a document was
+    // not readable at SetFile.
     bool UpdateFile();
     // Both documents of the bound file were read.
     bool IsFileRead() const { return fileRef && measuresRead && proposalsRead; }
     TIBF_File* FileRef() const { return fileRef; }
+    // Whether the bound file's stored results text stays when the results are written
+    // again (StoreProposalResultsFromEngine); known until SetFile.
+    TStoredDocumentForm& ResultsForm() const;
     // The file's areas grouped by compare id (built by SetFile); null when unbound.
     const TUniqueAreas* UniqueAreas() const { return uniqueAreas.get(); }
     // The configuration entry of the file's last stage, and that stage's id (0
@@ -542,4 +548,8 @@ private:
     // The texts the last UpdateFile replaced, written over by the next one (callers
     // write the documents back after every edit); dropped when the engine is unbound.
     std::unique_ptr<ProposalDocumentBuffers> documentBuffers;
+    // Which stored texts of the file's measures, proposals and results hold what the
+    // engine writes (reset by SetFile).
+    struct StoredForms;
+    std::unique_ptr<StoredForms> storedForms;
 };

@@ -4,6 +4,7 @@
 #include "engine/proposal/ProposalProjections.h"
 
 #include "engine/proposal/MeasuresEngine.h"
+#include "engine/proposal/StoredDocumentForm.h"
 #include "engine/proposal/UniqueViewItems.h"
 #include "engine/proposal/ViewItemData.h"
 #include "engine/proposal/internal/EngineHelpers.h"
@@ -593,9 +594,10 @@ bool BindToFile(TMeasuresEngine& engine, TIBF_File* file) {
 
 // Writes the results of every proposal of `proposals`, in their order, as the file's
 // ProposalResults document: the entry `calculated` names when there is one, else the
-// proposal calculated on `engine` (bound to the file when first needed).
+// proposal calculated on `engine` (bound to the file when first needed). A stored text
+// that holds the same results (in another form) stays, as `form` finds.
 bool WriteProposalResults(TIBF_File* file, const Proposals& proposals, const ProposalResultProjections* calculated,
-                          TMeasuresEngine& engine, bool engineBound) {
+                          TMeasuresEngine& engine, bool engineBound, TStoredDocumentForm& form) {
     // The projections are written once, with the document: a number that is not
     // finite becomes the integer 999999999 there (read back and written again it
     // would turn into 999999999.0).
@@ -620,8 +622,11 @@ bool WriteProposalResults(TIBF_File* file, const Proposals& proposals, const Pro
     }
     // Written as the results are walked, into a buffer of the stored document's length:
     // results calculated again are about as long as before.
-    file->SetProposalResults(
-        TTAVOJson::ObjectToJsonText(&results, cm999999, file->ProposalResults().ValueOrDefault().size() + 64));
+    const rtl::Nullable<QString> stored = file->ProposalResults();
+    QString text = TTAVOJson::ObjectToJsonText(&results, cm999999, stored.ValueOrDefault().size() + 64);
+    if (form.Keeps(stored, text)) return true;
+    form.Stored(text);
+    file->SetProposalResults(rtl::Nullable<QString>(std::move(text)));
     return true;
 }
 
@@ -631,7 +636,7 @@ bool StoreProposalResults(TIBF_File* file) {
     if (!file) return false;
     TMeasuresEngine engine;
     if (!BindToFile(engine, file)) return false;
-    return WriteProposalResults(file, *engine.GetProposals(), nullptr, engine, true);
+    return WriteProposalResults(file, *engine.GetProposals(), nullptr, engine, true, engine.ResultsForm());
 }
 
 bool StoreProposalResultsFromEngine(const TMeasuresEngine& engine, const ProposalResultProjections& calculated) {
@@ -639,7 +644,7 @@ bool StoreProposalResultsFromEngine(const TMeasuresEngine& engine, const Proposa
     const Proposals* proposals = engine.GetProposals();
     if (!file || !proposals) return false;
     TMeasuresEngine others;
-    return WriteProposalResults(file, *proposals, &calculated, others, false);
+    return WriteProposalResults(file, *proposals, &calculated, others, false, engine.ResultsForm());
 }
 
 // ---- energy aggregation ---------------------------------------------------------------------------

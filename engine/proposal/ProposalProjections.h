@@ -33,7 +33,8 @@ class TIBF_File;
 
 // Computes the results of every proposal of the file, in the order of its proposals
 // document, and stores them as the file's ProposalResults document (numbers that are
-// not finite written as 999999999). False, with a log line and the stored text left
+// not finite written as 999999999); a stored text that holds the same results in
+// another form stays as it is. False, with a log line and the stored text left
 // as it is, without file or when the file's measures or proposals are not readable.
 bool StoreProposalResults(TIBF_File* file);
 

@@ -8,6 +8,7 @@
 #include "platform/rtl/TimerService.h"
 #include "tests/engine/proposal/support/GoldenProposalFixture.h"
 #include "tests/engine/proposal/support/MeasuresFixture.h"
+#include "tests/engine/proposal/support/ServerForm.h"
 
 #include <QRegularExpression>
 #include <functional>
@@ -106,6 +107,64 @@ TEST_F(MeasuresEngineBinding, RepeatedWritesLeaveHeldTextsAloneAndStoreWhatAFres
         held.emplace_back(QString(proposalsText.constData(), proposalsText.size()), proposalsText);
     }
     for (const auto& [deep, shared] : held) EXPECT_EQ(shared, deep);
+}
+
+// A document whose stored text holds what the engine writes in another form (the
+// server's: whole numbers without a fraction, members in another order) keeps that
+// text, write after write, also on an engine bound anew; a change of its content
+// stores the engine's text, and only for the document that changed.
+TEST_F(MeasuresEngineBinding, AStoredTextInAnotherFormStaysUntilItsDocumentChanges) {
+    NewMeasure(measures, QStringLiteral("m1"))->lifeTimeInYears = 15;
+    NewProposal(proposals, QStringLiteral("p1"), {QStringLiteral("m1")})->fundingSourceIncentivePercentage = 30;
+    Bind();
+    ASSERT_TRUE(engine.UpdateFile());
+    const QString sentMeasures = ServerForm(File()->FileMeasures().ValueOrDefault());
+    const QString sentProposals = ServerForm(File()->FileProposals().ValueOrDefault());
+    ASSERT_NE(sentMeasures, File()->FileMeasures().ValueOrDefault());
+    ASSERT_NE(sentProposals, File()->FileProposals().ValueOrDefault());
+    File()->SetFileMeasures(sentMeasures);
+    File()->SetFileProposals(sentProposals);
+    ASSERT_TRUE(engine.SetFile(File()));
+    for (int write = 0; write < 2; ++write) {
+        SCOPED_TRACE(write);
+        ASSERT_TRUE(engine.UpdateFile());
+        EXPECT_EQ(File()->FileMeasures().ValueOrDefault(), sentMeasures);
+        EXPECT_EQ(File()->FileProposals().ValueOrDefault(), sentProposals);
+    }
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool measuresChanged, proposalsChanged;
+    } cases[] = {
+        {"a measure's lifetime", [&] { engine.GetMeasure(QStringLiteral("m1"))->lifeTimeInYears = 20; }, true, false},
+        {"a proposal's incentive",
+         [&] { engine.GetProposal(QStringLiteral("p1"))->fundingSourceIncentivePercentage = 40; }, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        File()->SetFileMeasures(sentMeasures);
+        File()->SetFileProposals(sentProposals);
+        ASSERT_TRUE(engine.SetFile(File()));
+        c.change();
+        ASSERT_TRUE(engine.UpdateFile());
+        const QString measuresText = File()->FileMeasures().ValueOrDefault();
+        const QString proposalsText = File()->FileProposals().ValueOrDefault();
+        EXPECT_EQ(measuresText != sentMeasures, c.measuresChanged);
+        EXPECT_EQ(proposalsText != sentProposals, c.proposalsChanged);
+        // What changed is stored as the engine writes it, and a write of the same
+        // content again leaves it.
+        TMeasuresEngine fresh;
+        TIBF_File copy;
+        copy.SetFileMeasures(measuresText);
+        copy.SetFileProposals(proposalsText);
+        ASSERT_TRUE(fresh.SetFile(&copy));
+        EXPECT_EQ(WriteMeasuresDocument(fresh.GetMeasures()) == measuresText, c.measuresChanged);
+        EXPECT_EQ(WriteProposalsDocument(fresh.GetProposals()) == proposalsText, c.proposalsChanged);
+        ASSERT_TRUE(engine.UpdateFile());
+        EXPECT_EQ(File()->FileMeasures().ValueOrDefault(), measuresText);
+        EXPECT_EQ(File()->FileProposals().ValueOrDefault(), proposalsText);
+    }
 }
 
 TEST_F(MeasuresEngineBinding, AnUnboundEngineAnswersNothingAndWritesNothing) {

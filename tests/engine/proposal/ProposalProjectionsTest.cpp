@@ -3,15 +3,18 @@
 
 #include "engine/proposal/ProposalProjections.h"
 
+#include "engine/proposal/StoredDocumentForm.h"
 #include "model/ApplicationFolders.h"
 #include "model/FileInfo.h"
 #include "platform/rtl/Files.h"
 #include "documents/ProposalResults.h"
 #include "tests/engine/proposal/support/GoldenProposalFixture.h"
 #include "tests/engine/proposal/support/ProposalCalculationFixture.h"
+#include "tests/engine/proposal/support/ServerForm.h"
 
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -23,6 +26,14 @@ protected:
         Calculate(proposalID);
         engine.CalculateSavingsAndCost(proposalID);
         return *engine.ResultProjections();
+    }
+    // The kitchen's 4 lamps, 3 of them exchanged for LEDs by the measure "m1" (its
+    // transformation "t1").
+    void ExchangeThreeKitchenLamps() {
+        AddItem(kitchen, QStringLiteral("Lamp"), kLampHash, 4);
+        Measure* m = NewMeasure(measures, QStringLiteral("m1"));
+        Transform(*m, QStringLiteral("t1"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 3}}, QStringLiteral("LED"),
+                  {10, 15, 4, 6, 1, 0.5});
     }
     static std::vector<double> Costs(const ProposalCostItem& item) {
         return {item.netCost, item.margin, item.totalCost};
@@ -248,10 +259,7 @@ TEST_F(ProposalProjectionsTest, OccurrencesTakeTheScheduleOfTheTargetTheItemOrTh
 // The results a caller calculated for one proposal are stored as they are, in that
 // proposal's place; the file's other proposals are calculated as for the whole file.
 TEST_F(ProposalProjectionsTest, TheResultsDocumentWithOneProposalCalculatedByTheCaller) {
-    AddItem(kitchen, QStringLiteral("Lamp"), kLampHash, 4);
-    Measure* m = NewMeasure(measures, QStringLiteral("m1"));
-    Transform(*m, QStringLiteral("t1"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 3}}, QStringLiteral("LED"),
-              {10, 15, 4, 6, 1, 0.5});
+    ExchangeThreeKitchenLamps();
     NewProposal(proposals, QStringLiteral("p1"), {QStringLiteral("m1")})->fundingSourceIncentivePercentage = 20;
     NewProposal(proposals, QStringLiteral("p2"), {QStringLiteral("m1")})->fundingSourceIncentivePercentage = 40;
     Bind();
@@ -278,6 +286,53 @@ TEST_F(ProposalProjectionsTest, TheResultsDocumentWithOneProposalCalculatedByThe
             EXPECT_EQ(entry->proposalDescription, entry->proposalID == id ? QStringLiteral("as shown") : QString());
         // 40 % of the material prices of three LEDs.
         EXPECT_DOUBLE_EQ(stored->items[1]->fileProjection->proposalFundingSourceIncentiveAmount->totalCost, 18);
+    }
+}
+
+// Stored results that hold what is calculated in another form (the server's: whole
+// numbers without a fraction, members in another order) stay as they are, whether the
+// whole file is calculated or the caller's proposal is stored as shown; results of
+// other figures are stored as written.
+TEST_F(ProposalProjectionsTest, StoredResultsInAnotherFormStayWhileTheFiguresAreTheSame) {
+    ExchangeThreeKitchenLamps();
+    NewProposal(proposals, QStringLiteral("p1"), {QStringLiteral("m1")})->fundingSourceIncentivePercentage = 20;
+    Bind();
+    ASSERT_TRUE(StoreProposalResults(File()));
+    const QString written = File()->ProposalResults().ValueOrDefault();
+    const QString sent = ServerForm(written);
+    ASSERT_NE(sent, written);
+
+    const struct {
+        const char* what;
+        std::function<bool()> store;
+    } cases[] = {
+        {"the whole file", [&] { return StoreProposalResults(File()); }},
+        {"the caller's proposal",
+         [&] {
+             engine.CalculateViewItemDataForProposal(QStringLiteral("p1"));
+             engine.CalculateSavingsAndCost(QStringLiteral("p1"));
+             return StoreProposalResultsFromEngine(engine, *engine.ResultProjections());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        File()->SetProposalResults(sent);
+        ASSERT_TRUE(engine.SetFile(File()));
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(c.store());
+            EXPECT_EQ(File()->ProposalResults().ValueOrDefault(), sent) << round;
+        }
+        engine.GetProposal(QStringLiteral("p1"))->fundingSourceIncentivePercentage = 40;
+        ASSERT_TRUE(engine.UpdateFile());
+        ASSERT_TRUE(c.store());
+        const QString other = File()->ProposalResults().ValueOrDefault();
+        EXPECT_NE(other, sent);
+        EXPECT_FALSE(SameJsonContent(other, written));
+        // Back to the figures first stored: the text this program writes of them.
+        engine.GetProposal(QStringLiteral("p1"))->fundingSourceIncentivePercentage = 20;
+        ASSERT_TRUE(engine.UpdateFile());
+        ASSERT_TRUE(c.store());
+        EXPECT_EQ(File()->ProposalResults().ValueOrDefault(), written);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "platform/ui/WebBrowser.h"
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalViewNew.h"
+#include "tests/engine/proposal/support/ServerForm.h"
 #include "tests/screens/proposal/support/DayWorkspace.h"
 #include "tests/screens/proposal/support/ProposalFixture.h"
 #include "tests/support/FakeItemHooks.h"
@@ -497,6 +498,15 @@ TEST_F(DayWorkspace, ARecommendedMeasureIsFiledAtTheFundingSourcesPricesWhenTheW
     Leave();
 }
 
+void ExpectMarksAsBefore(const StoredMarks& now, const StoredMarks& before) {
+    EXPECT_EQ(now.modified, before.modified);
+    EXPECT_EQ(now.lastModifiedDate, before.lastModifiedDate);
+    EXPECT_EQ(now.history, before.history);
+    EXPECT_EQ(now.measures, before.measures);
+    EXPECT_EQ(now.proposals, before.proposals);
+    EXPECT_EQ(now.results, before.results);
+}
+
 // The new items' texts of a measures document, measure by measure.
 QStringList NewItemTexts(const QString& measures) {
     QStringList texts;
@@ -507,34 +517,41 @@ QStringList NewItemTexts(const QString& measures) {
     return texts;
 }
 
-// A visit that only looks writes nothing and stamps nothing: after the first visit
-// (the new items keep the texts the file came with) and the modified mark cleared, as an
-// upload clears it, a second and a third visit leave the mark, the date and the stage
-// history a synchronisation uploads by and the documents the workspace writes as they
-// were (read through a second object manager). A tap on a usage check mark still
-// stamps the file when it is left.
+// A visit that only looks writes nothing and stamps nothing. The file arrives without
+// proposal results: the first visit stores them, which stamps it, and keeps the texts
+// its measures and proposals came with (the server's number forms). After the modified
+// mark is cleared, as an upload clears it, a second and a third visit leave the mark,
+// the date and the stage history a synchronisation uploads by and the documents the
+// workspace writes as they were (read through a second object manager; each visit a
+// minute later, so a stamp would show). A tap on a usage check mark still stamps the
+// file when it is left.
 TEST_F(DayWorkspace, VisitsThatChangeNothingStampNothingAndAnEditStampsTheFile) {
     ASSERT_NO_FATAL_FAILURE(SynchroniseTheDay());
     const StoredMarks arrived = StoredSiteAssessmentMarks();
+    ASSERT_TRUE(arrived.results.isEmpty());
+    LaterByAMinute();
+    const QString firstStart = rtl::DateTimeToIso(rtl::NowUtc());
     ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
     Leave();
-    const QStringList arrivedItems = NewItemTexts(arrived.measures);
-    ASSERT_EQ(arrivedItems.size(), 2);  // the measure's and the proposal's copy
-    EXPECT_EQ(NewItemTexts(StoredSiteAssessmentMarks().measures), arrivedItems);
+    const QString firstEnd = rtl::DateTimeToIso(rtl::NowUtc());
+    const StoredMarks first = StoredSiteAssessmentMarks();
+    ASSERT_EQ(NewItemTexts(arrived.measures).size(), 2);  // the measure's and the proposal's copy
+    EXPECT_EQ(first.measures, arrived.measures);
+    EXPECT_EQ(first.proposals, arrived.proposals);
+    EXPECT_FALSE(first.results.isEmpty());
+    EXPECT_TRUE(first.modified);
+    EXPECT_GE(first.lastModifiedDate, firstStart);
+    EXPECT_LE(first.lastModifiedDate, firstEnd);
+    EXPECT_NE(first.history, arrived.history);
     ASSERT_NO_FATAL_FAILURE(ClearModifiedMark());
     const StoredMarks looked = StoredSiteAssessmentMarks();
     ASSERT_FALSE(looked.modified);
     for (int visit = 2; visit <= 3; ++visit) {
         SCOPED_TRACE(visit);
+        LaterByAMinute();
         ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
         Leave();
-        const StoredMarks now = StoredSiteAssessmentMarks();
-        EXPECT_FALSE(now.modified);
-        EXPECT_EQ(now.lastModifiedDate, looked.lastModifiedDate);
-        EXPECT_EQ(now.history, looked.history);
-        EXPECT_EQ(now.measures, looked.measures);
-        EXPECT_EQ(now.proposals, looked.proposals);
-        EXPECT_EQ(now.results, looked.results);
+        ExpectMarksAsBefore(StoredSiteAssessmentMarks(), looked);
     }
 
     const QString start = rtl::DateTimeToIso(rtl::NowUtc());
@@ -551,6 +568,44 @@ TEST_F(DayWorkspace, VisitsThatChangeNothingStampNothingAndAnEditStampsTheFile) 
     EXPECT_NE(edited.history, looked.history);
     EXPECT_NE(edited.measures, looked.measures);
     EXPECT_NE(edited.proposals, looked.proposals);
+}
+
+// A file that arrives with its proposal results (stored by another device's visit,
+// in this program's number forms or in the server's, whose objects also list their
+// members in another order), not marked modified: the first visit in a new start of
+// the program writes nothing and stamps nothing, read through a second object manager.
+TEST_F(DayWorkspace, AFirstVisitToAFileThatArrivesWithItsResultsWritesNothing) {
+    ASSERT_NO_FATAL_FAILURE(SynchroniseTheDay());
+    const StoredMarks arrived = StoredSiteAssessmentMarks();
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    Leave();
+    const QString results = StoredSiteAssessmentMarks().results;
+    ASSERT_FALSE(results.isEmpty());
+    const struct {
+        const char* what;
+        QString measures, proposals, results;
+    } cases[] = {
+        {"this program's forms", arrived.measures, arrived.proposals, results},
+        {"the server's forms", ServerForm(arrived.measures), ServerForm(arrived.proposals), ServerForm(results)},
+    };
+    ASSERT_NE(cases[1].results, results);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TIBF_File* file = SiteAssessment();
+        file->SetFileMeasures(c.measures);
+        file->SetFileProposals(c.proposals);
+        file->SetProposalResults(c.results);
+        app->SaveAnchor();
+        ASSERT_NO_FATAL_FAILURE(RestartTheProgram());
+        ASSERT_NO_FATAL_FAILURE(ClearModifiedMark());
+        const StoredMarks before = StoredSiteAssessmentMarks();
+        ASSERT_EQ(before.results, c.results);
+        ASSERT_EQ(before.measures, c.measures);
+        LaterByAMinute();
+        ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+        Leave();
+        ExpectMarksAsBefore(StoredSiteAssessmentMarks(), before);
+    }
 }
 
 }  // namespace

@@ -389,4 +389,6 @@ void DayWorkspace::ClearModifiedMark() {
     SaveSettingsRow();
 }
 
+void DayWorkspace::LaterByAMinute() { clock.SetNowLocal(clock.NowLocal() + 1.0 / (24 * 60)); }
+
 }  // namespace proposaltest

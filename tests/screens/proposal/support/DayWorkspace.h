@@ -115,6 +115,9 @@ protected:
     StoredMarks StoredSiteAssessmentMarks();
     // Clears the site assessment's modified mark, as an upload does, and saves it.
     void ClearModifiedMark();
+    // Sets the clock a minute on (no timer falls due), so that a stamp given from now
+    // on differs from the ones before.
+    void LaterByAMinute();
 
     std::unique_ptr<fakeserver::DayFixture> day;
 };
