@@ -335,7 +335,10 @@ std::vector<Measure*> TMeasuresEngine::DependencyOrder(const std::vector<QString
         std::vector<Measure*> found;
         while (!level.empty()) {
             ids.clear();
-            for (Measure* measure : level) {
+            for (size_t i = 0; i < level.size(); ++i) {
+                // The dependency lists of a large level are no longer all in the cache.
+                if (i + 8 < level.size() && level[i + 8]) __builtin_prefetch(&level[i + 8]->scopeMeasureIDs);
+                Measure* measure = level[i];
                 if (!measure || resolved.spans.contains(measure)) continue;
                 resolved.spans.insert(measure, {resolved.dependencies.size() + ids.size(),
                                                 measure->scopeMeasureIDs.Count()});

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace rtl {
 
@@ -26,11 +27,61 @@ QString AsciiUpperCase(const QString& s) {
     return out;
 }
 
+namespace {
+
+// Four UTF-16 units at once with A-Z lowered, every other unit as it is: a lane's
+// 15 low bits plus 0x8000 - 'A' reach the lane's top bit from 'A' on, plus 0x8000 -
+// '[' from '[' on, and no sum carries into the next lane.
+inline uint64_t FoldFour(uint64_t units) {
+    constexpr uint64_t kTop = 0x8000800080008000ull;
+    const uint64_t low = units & ~kTop;
+    const uint64_t fromA = low + 0x7FBF7FBF7FBF7FBFull;
+    const uint64_t pastZ = low + 0x7FA57FA57FA57FA5ull;
+    const uint64_t upper = fromA & ~pastZ & ~units & kTop;
+    return units + (upper >> 10);  // the top bit shifted to 0x20
+}
+
+inline uint64_t FourUnits(const char16_t* p) {
+    uint64_t units;
+    std::memcpy(&units, p, sizeof units);
+    return units;
+}
+
+}  // namespace
+
 bool SameText(const QString& a, const QString& b) {
-    if (a.size() != b.size()) return false;
-    for (int i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i].unicode()) != AsciiUpper(b[i].unicode())) return false;
+    const qsizetype n = a.size();
+    if (n != b.size()) return false;
+    const auto* p = reinterpret_cast<const char16_t*>(a.constData());
+    const auto* q = reinterpret_cast<const char16_t*>(b.constData());
+    if (p == q) return true;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const uint64_t x = FourUnits(p + i);
+        const uint64_t y = FourUnits(q + i);
+        if (x != y && FoldFour(x) != FoldFour(y)) return false;
+    }
+    for (; i < n; ++i)
+        if (AsciiUpper(p[i]) != AsciiUpper(q[i])) return false;
     return true;
+}
+
+size_t SameTextHash(const QString& s) {
+    const qsizetype n = s.size();
+    const auto* p = reinterpret_cast<const char16_t*>(s.constData());
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t h = uint64_t(n) * kMultiplier;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        h = (h ^ FoldFour(FourUnits(p + i))) * kMultiplier;
+        h ^= h >> 32;
+    }
+    uint64_t rest = 0;
+    for (int shift = 0; i < n; ++i, shift += 16) rest |= uint64_t(AsciiLower(p[i])) << shift;
+    h = (h ^ rest) * kMultiplier;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return size_t(h ^ (h >> 32));
 }
 
 int CompareText(const QString& a, const QString& b) {

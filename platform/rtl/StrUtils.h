@@ -13,6 +13,9 @@ namespace rtl {
 QString AsciiLowerCase(const QString& s);
 QString AsciiUpperCase(const QString& s);
 bool SameText(const QString& a, const QString& b);    // ASCII case-insensitive equality
+// A hash of the text with A-Z folded: texts SameText finds equal hash alike, so a
+// table keyed by it finds a text ignoring case without a folded copy of it.
+size_t SameTextHash(const QString& s);
 int CompareText(const QString& a, const QString& b);  // ASCII case-insensitive ordinal, <0, 0, >0
 int CompareStr(const QString& a, const QString& b);   // ordinal
 // Unicode case folding, only where a caller asks for it explicitly.

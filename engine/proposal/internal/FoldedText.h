@@ -13,18 +13,9 @@
 
 namespace proposal_detail {
 
-inline size_t FoldedHashOf(const QString& text) {
-    size_t h = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        h = h * 31 + ((u >= u'A' && u <= u'Z') ? u + 32 : u);
-    }
-    return h;
-}
-
 struct FoldedText {
     FoldedText() = default;
-    FoldedText(QString key) : text(std::move(key)), folded(FoldedHashOf(text)) {}  // NOLINT: converts
+    FoldedText(QString key) : text(std::move(key)), folded(rtl::SameTextHash(text)) {}  // NOLINT: converts
 
     QString text;
     size_t folded = 0;

@@ -54,27 +54,30 @@ public:
         }
     }
 
-    // What Find answers for each of many ids, in one pass: each id's text, its table
-    // slot, the measure found there and that measure's id and dependency list are
-    // loaded a few ids ahead of their use, so that the cache misses of a large file's
-    // scattered texts overlap instead of following one another.
+    // What Find answers for each of many ids, in one pass: each id, its text, its
+    // table slot, the measure found there and that measure's id and dependency list
+    // are loaded a few ids ahead of their use, so that the cache misses of a large
+    // file's scattered texts overlap instead of following one another. Each id is
+    // hashed once.
     void FindEach(const std::vector<const QString*>& ids, std::vector<Measure*>& found) const {
         const size_t n = ids.size();
         found.assign(n, nullptr);
         if (!m_measures || n == 0) return;
         if (m_measures->items.Count() != m_count) Rebuild();
-        constexpr size_t kAhead = 16;  // ids between one stage and the next
+        constexpr size_t kAhead = 8;  // ids between one stage and the next
+        constexpr size_t kStages = 5;
         std::vector<uint64_t> hashes(n);
         std::vector<const Measure*> candidates(n, nullptr);
-        for (size_t t = 0; t < n + 4 * kAhead; ++t) {
-            if (t < n) __builtin_prefetch(ids[t]->constData());
-            if (t >= kAhead && t - kAhead < n) {
-                const size_t k = t - kAhead;
+        for (size_t t = 0; t < n + kStages * kAhead; ++t) {
+            if (t < n) __builtin_prefetch(ids[t]);
+            if (t >= kAhead && t - kAhead < n) PrefetchText(*ids[t - kAhead]);
+            if (t >= 2 * kAhead && t - 2 * kAhead < n) {
+                const size_t k = t - 2 * kAhead;
                 hashes[k] = FoldedHash(*ids[k]);
                 __builtin_prefetch(&m_slots[Home(hashes[k])]);
             }
-            if (t >= 2 * kAhead && t - 2 * kAhead < n) {
-                const size_t k = t - 2 * kAhead;
+            if (t >= 3 * kAhead && t - 3 * kAhead < n) {
+                const size_t k = t - 3 * kAhead;
                 for (size_t i = Home(hashes[k]); m_slots[i].state != kEmpty; i = (i + 1) & m_mask) {
                     if (m_slots[i].state != kUsed || m_slots[i].hash != hashes[k]) continue;
                     candidates[k] = m_slots[i].measure;
@@ -83,15 +86,15 @@ public:
                     break;
                 }
             }
-            if (t >= 3 * kAhead && t - 3 * kAhead < n) {
-                if (const Measure* candidate = candidates[t - 3 * kAhead]) {
-                    __builtin_prefetch(candidate->id.constData());
+            if (t >= 4 * kAhead && t - 4 * kAhead < n) {
+                if (const Measure* candidate = candidates[t - 4 * kAhead]) {
+                    PrefetchText(candidate->id);
                     __builtin_prefetch(candidate->scopeMeasureIDs.Items().data());
                 }
             }
-            if (t >= 4 * kAhead && t - 4 * kAhead < n) {
-                const size_t k = t - 4 * kAhead;
-                found[k] = Lookup(*ids[k], false);
+            if (t >= kStages * kAhead && t - kStages * kAhead < n) {
+                const size_t k = t - kStages * kAhead;
+                found[k] = Lookup(*ids[k], hashes[k], false);
             }
         }
     }
@@ -106,14 +109,13 @@ private:
     };
 
     // The id's hash with ASCII letters folded, so that ids equal ignoring case meet.
-    static uint64_t FoldedHash(const QString& id) {
-        uint64_t h = 1469598103934665603ull;  // FNV-1a over the folded UTF-16 units
-        for (const QChar c : id) {
-            const char16_t u = c.unicode();
-            h ^= uint64_t((u >= u'A' && u <= u'Z') ? u + 32 : u);
-            h *= 1099511628211ull;
-        }
-        return h ^ (h >> 29);
+    static uint64_t FoldedHash(const QString& id) { return rtl::SameTextHash(id); }
+
+    // The lines of a text's units (an id is a few dozen).
+    static void PrefetchText(const QString& text) {
+        const char* first = reinterpret_cast<const char*>(text.constData());
+        const char* end = first + text.size() * qsizetype(sizeof(QChar));
+        for (const char* line = first; line < end; line += 64) __builtin_prefetch(line);
     }
 
     size_t Home(uint64_t hash) const { return size_t(hash) & m_mask; }
@@ -158,18 +160,21 @@ private:
             ++m_count;
             const int32_t position = m_nextPosition++;
             if (!measure) continue;
-            size_t i = Home(FoldedHash(measure->id));
+            const uint64_t hash = FoldedHash(measure->id);
+            size_t i = Home(hash);
             while (m_slots[i].state == kUsed) i = (i + 1) & m_mask;
-            m_slots[i] = {FoldedHash(measure->id), measure, position, kUsed};
+            m_slots[i] = {hash, measure, position, kUsed};
         }
     }
 
     // The match of lowest list position; a measure whose hash matches but whose id does
     // not (the id was changed in place) builds the index again once.
     Measure* Lookup(const QString& measureID, bool exactly) const {
+        return Lookup(measureID, FoldedHash(measureID), exactly);
+    }
+    Measure* Lookup(const QString& measureID, uint64_t hash, bool exactly) const {
         if (!m_measures) return nullptr;
         if (m_measures->items.Count() != m_count) Rebuild();
-        const uint64_t hash = FoldedHash(measureID);
         for (int attempt = 0; attempt < 2; ++attempt) {
             Measure* best = nullptr;
             int32_t bestPosition = 0;

@@ -11,6 +11,7 @@
 #include "tests/engine/proposal/support/ServerForm.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <functional>
 
 namespace {
@@ -363,6 +364,60 @@ TEST_F(MeasuresEngineMeasures, DependenciesComeFirstAndEachMeasureOnce) {
     EXPECT_EQ(IDs(engine.GetMeasuresForProposal(QStringLiteral("P1"))), list({"C", "B", "A", "D"}));
     EXPECT_EQ(IDs(engine.GetMeasuresForProposal(QStringLiteral("p2"))), list({"D", "C", "B"}));
     EXPECT_TRUE(engine.GetMeasuresForProposal(QStringLiteral("none")).empty());
+    EXPECT_TRUE(log.Lines().isEmpty());
+}
+
+// A proposal longer than the look-ahead of the batched look-ups: ids of several
+// lengths named in another case, pairs of ids that differ only in case (the first
+// one counts), ids of no measure, a measure listed twice, and an id changed in
+// place after binding; the order is what a walk of the list would give.
+TEST_F(MeasuresEngineMeasures, ALongProposalIsOrderedAsAWalkOfTheListOrdersIt) {
+    const auto idOf = [](int i) {
+        return i % 3 == 0 ? QStringLiteral("{6f9619ff-8b86-d011-b42d-%1}").arg(i, 12, 10, QLatin1Char('0'))
+                          : QStringLiteral("m%1").arg(i, i % 3 + 1, 10, QLatin1Char('a'));
+    };
+    const auto otherCase = [](const QString& id, int i) { return i % 2 ? id.toUpper() : id; };
+    const int count = 240;
+    QStringList listed;
+    for (int i = 0; i < count; ++i) {
+        Measure* m = NewMeasure(measures, idOf(i));
+        // Dependencies on measures before it only: no cycle.
+        for (int j : {i / 2, i - 7, i / 3 - 1})
+            if (j >= 0 && j < i) m->scopeMeasureIDs.Add(otherCase(idOf(j), i + j));
+        if (i % 11 == 0) m->scopeMeasureIDs.Add(QStringLiteral("missing-%1").arg(i));
+        if (i % 5 == 0) NewMeasure(measures, idOf(i).toUpper());  // found second, never first
+        listed << otherCase(idOf(count - 1 - i), i);
+        if (i % 13 == 0) listed << QStringLiteral("none-%1").arg(i) << otherCase(idOf(i), i + 1);
+    }
+    NewProposal(proposals, QStringLiteral("long"), listed);
+    Bind();
+
+    const auto walk = [&](const QString& id) -> Measure* {
+        for (Measure* m : engine.GetMeasures()->items)
+            if (m && rtl::SameText(m->id, id)) return m;
+        return nullptr;
+    };
+    const auto expectedOrder = [&] {
+        std::vector<Measure*> order;
+        QSet<const Measure*> done;
+        std::function<void(Measure*)> visit = [&](Measure* m) {
+            if (!m || done.contains(m)) return;
+            for (const QString& dependency : m->scopeMeasureIDs.Items()) visit(walk(dependency));
+            done.insert(m);
+            order.push_back(m);
+        };
+        for (const QString& id : listed) visit(walk(id));
+        return order;
+    };
+    EXPECT_EQ(engine.GetMeasuresForProposal(QStringLiteral("LONG")), expectedOrder());
+
+    // Renamed in place: the measure is found by its new id only.
+    Measure* renamed = walk(idOf(120));
+    renamed->id = QStringLiteral("renamed");
+    listed << QStringLiteral("RENAMED");
+    engine.GetProposal(QStringLiteral("long"))->measureIDs.Add(QStringLiteral("RENAMED"));
+    EXPECT_EQ(engine.GetMeasuresForProposal(QStringLiteral("long")), expectedOrder());
+    EXPECT_EQ(engine.GetMeasure(QStringLiteral("Renamed")), renamed);
     EXPECT_TRUE(log.Lines().isEmpty());
 }
 

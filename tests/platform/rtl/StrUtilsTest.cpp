@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <iterator>
 #include <random>
 
 #include <optional>
@@ -28,6 +30,58 @@ TEST(StrUtilsCase, AsciiFoldingOnly) {
     EXPECT_LT(CompareStr(u"B"_s, u"a"_s), 0);
     EXPECT_EQ(CompareStr(u"x"_s, u"x"_s), 0);
     EXPECT_EQ(S(UnicodeLowerCase(u"ÄB"_s)), "äb");
+}
+
+// SameText and SameTextHash against a unit-by-unit fold, on texts made of the units
+// around the letters' bounds (also with the top bit set, which folds nothing) and of
+// every length around the four units the comparison takes at once.
+TEST(StrUtilsCase, SameTextAndItsHashFoldOnlyAsciiLetters) {
+    const char16_t units[] = {u'@', u'A', u'M', u'Z', u'[', u'`', u'a', u'm', u'z', u'{', u'0',
+                              0x00C4, 0x00E4, 0x0141, 0x8041, 0x8061, 0xC05A, 0xFFFF, 0x7F41};
+    const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+    const auto reference = [&](const QString& a, const QString& b) {
+        if (a.size() != b.size()) return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (fold(a[i].unicode()) != fold(b[i].unicode())) return false;
+        return true;
+    };
+    std::mt19937 random(91);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const int unitCount = int(std::size(units));
+    int same = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const int length = pick(11);
+        QString a;
+        for (int i = 0; i < length; ++i) a += QChar(units[pick(unitCount)]);
+        // b: a with some units swapped for their other case or for any unit, or a
+        // text of another length.
+        QString b = a;
+        for (qsizetype i = 0; i < b.size(); ++i) {
+            const char16_t u = b[i].unicode();
+            const int change = pick(4);
+            if (change == 0 && u < 0x80 && std::isalpha(int(u))) b[i] = QChar(char16_t(u ^ 0x20));
+            if (change == 1 && pick(3) == 0) b[i] = QChar(units[pick(unitCount)]);
+        }
+        if (pick(10) == 0) b += QChar(units[pick(unitCount)]);
+        const bool expected = reference(a, b);
+        same += expected;
+        ASSERT_EQ(SameText(a, b), expected) << S(a) << " / " << S(b);
+        ASSERT_EQ(SameText(b, a), expected) << S(a) << " / " << S(b);
+        if (expected) {
+            ASSERT_EQ(SameTextHash(a), SameTextHash(b)) << S(a) << " / " << S(b);
+        }
+    }
+    EXPECT_GT(same, 1000);  // both answers were met often
+    EXPECT_LT(same, 19000);
+    // A shared text, the null and the empty text.
+    const QString shared = u"Shared"_s;
+    EXPECT_TRUE(SameText(shared, QString(shared)));
+    EXPECT_TRUE(SameText(QString(), u""_s));
+    EXPECT_EQ(SameTextHash(QString()), SameTextHash(u""_s));
+    // The hash tells texts apart that differ in more than the letters' case.
+    EXPECT_NE(SameTextHash(u"{6F9619FF-8B86-D011-B42D-00C04FC964FF}"_s),
+              SameTextHash(u"{6F9619FF-8B86-D011-B42D-00C04FC964FE}"_s));
+    EXPECT_NE(SameTextHash(u"abcd"_s), SameTextHash(u"abcd\0"_s.left(4) + QChar(0)));
 }
 
 TEST(StrUtilsTrim, BlanksAndControlCharacters) {
