@@ -44,14 +44,14 @@ public:
     // repetitions; none when it did not run.
     std::optional<double> Seconds(const std::string& name) const {
         const auto it = m_seconds.find(name);
-        return it == m_seconds.end() ? std::nullopt : Median(it->second);
+        return it == m_seconds.end() ? std::nullopt : MedianOfRuns(it->second);
     }
 
     // The value of the benchmark's counter, the median over its repetitions; none when
     // it did not run or set no such counter.
     std::optional<double> CounterValue(const std::string& name, const std::string& counter) const {
         const auto it = m_counters.find({name, counter});
-        return it == m_counters.end() ? std::nullopt : Median(it->second);
+        return it == m_counters.end() ? std::nullopt : MedianOfRuns(it->second);
     }
 
     // Seconds(numerator) / Seconds(denominator); none unless both ran and the
@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    static std::optional<double> Median(std::vector<double> values) {
+    static std::optional<double> MedianOfRuns(std::vector<double> values) {
         if (values.empty()) return std::nullopt;
         std::sort(values.begin(), values.end());
         const size_t n = values.size();
