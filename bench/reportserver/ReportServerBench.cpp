@@ -4,7 +4,8 @@
 // thread), against a static body of the same size from the same HTTP server library.
 // A thread of its own stands in for the application's main thread and answers the
 // server's hand-offs. The repetitions of the four benchmarks are interleaved; after the
-// table come both sides' medians and their ratios.
+// table come both sides' medians and their ratios, in wall time and in the processor time
+// of the whole process.
 
 #include "model/ApplicationServices.h"
 #include "model/ModelRegistration.h"
@@ -34,6 +35,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -91,10 +94,22 @@ struct Fixture {
 
 Fixture* g_fixture = nullptr;
 
+// The processor time the whole process has taken so far (the server's threads, the
+// stand-in main thread and the client), in seconds.
+double ProcessCpuSeconds() {
+    timespec used{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0) return 0;
+    return double(used.tv_sec) + double(used.tv_nsec) * 1e-9;
+}
+
+// The table's CPU column is the client thread's alone, which reads answers of the same
+// size at the same cost; "process ms" is each answer's processor time in the whole
+// process, the server's work included.
 void Requests(benchmark::State& state, int port, const char* path, size_t expectedSize) {
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
     const httplib::Headers headers = {{"Accept", "application/json"}};
+    const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state) {
         auto result = client.Get(path, headers);
         if (!result || result->status != 200 || result->body.size() != expectedSize) {
@@ -102,8 +117,10 @@ void Requests(benchmark::State& state, int port, const char* path, size_t expect
             break;
         }
     }
+    const double cpuSeconds = ProcessCpuSeconds() - cpuBefore;
     state.counters["requests/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["bytes"] = double(expectedSize);
+    if (state.iterations() > 0) state.counters["process ms"] = cpuSeconds * 1e3 / double(state.iterations());
 }
 
 void BM_ReportFile(benchmark::State& state) {
@@ -149,6 +166,11 @@ int main(int argc, char** argv) {
         if (!mine || !other || !ratio) return;
         std::printf("%s (%zu bytes): %.2f ms, static answer of the same size %.2f ms, ratio %.2f\n", what, bytes,
                     *mine * 1e3, *other * 1e3, *ratio);
+        const auto mineCpu = reporter.CounterValue(ours, "process ms");
+        const auto otherCpu = reporter.CounterValue(reference, "process ms");
+        if (mineCpu && otherCpu && *otherCpu > 0)
+            std::printf("  processor time of the whole process per answer: %.2f ms, static %.2f ms, ratio %.2f\n",
+                        *mineCpu, *otherCpu, *mineCpu / *otherCpu);
     };
     print("project file", "BM_ReportFile", "BM_StaticFileOfTheSameSize", fixture.fileSize);
     print("projections", "BM_ReportProjections", "BM_StaticProjectionsOfTheSameSize", fixture.projectionsSize);

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace benchsupport {
@@ -31,8 +32,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
                 m_seconds[run.run_name.function_name].push_back(run.real_accumulated_time / double(run.iterations));
+                for (const auto& [counter, value] : run.counters)
+                    m_counters[{run.run_name.function_name, counter}].push_back(value.value);
+            }
     }
 
     // The real time per iteration in seconds of the benchmark registered under `name`
@@ -40,11 +44,14 @@ public:
     // repetitions; none when it did not run.
     std::optional<double> Seconds(const std::string& name) const {
         const auto it = m_seconds.find(name);
-        if (it == m_seconds.end() || it->second.empty()) return std::nullopt;
-        std::vector<double> times = it->second;
-        std::sort(times.begin(), times.end());
-        const size_t n = times.size();
-        return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+        return it == m_seconds.end() ? std::nullopt : MedianOfRuns(it->second);
+    }
+
+    // The value of the benchmark's counter, the median over its repetitions; none when
+    // it did not run or set no such counter.
+    std::optional<double> CounterValue(const std::string& name, const std::string& counter) const {
+        const auto it = m_counters.find({name, counter});
+        return it == m_counters.end() ? std::nullopt : MedianOfRuns(it->second);
     }
 
     // Seconds(numerator) / Seconds(denominator); none unless both ran and the
@@ -57,7 +64,15 @@ public:
     }
 
 private:
+    static std::optional<double> MedianOfRuns(std::vector<double> values) {
+        if (values.empty()) return std::nullopt;
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+
     std::map<std::string, std::vector<double>> m_seconds;
+    std::map<std::pair<std::string, std::string>, std::vector<double>> m_counters;
 };
 
 }  // namespace benchsupport

@@ -35,6 +35,7 @@ using meta::TypeKind;
 struct FieldPlan {
     const FieldInfo* field = nullptr;
     QString key;       // the key of the JSON-model convention
+    QByteArray keyText;  // the key as UTF-8 JSON text, quoted and escaped, then ":"
     QString baseName;  // the field name less a leading "F", for the other name cases
     bool fixedKey = false;  // the key comes from a JSON name attribute
 };
@@ -61,6 +62,7 @@ const ClassPlan& PlanOf(const ClassInfo* cls) {
         fp.baseName = f->Name();
         if (fp.baseName.size() > 1 && fp.baseName.startsWith(QLatin1Char('F'))) fp.baseName.remove(0, 1);
         fp.fixedKey = f->HasAttribute<meta::JSONNameAttribute>();
+        fp.keyText = ToJsonUtf8(String(fp.key)) + ':';
         if (!plan->byKey.contains(fp.key)) plan->byKey.insert(fp.key, int(plan->fields.size()));
         plan->fields.push_back(std::move(fp));
     }
@@ -212,7 +214,10 @@ private:
                 if (type->Kind() == TypeKind::Proxy) Fail(QStringLiteral("a lazy member has no JSON form"));
                 const TValue value = fp.field->GetValue(object);
                 if (!(m_settings.ExcludeSpecialValues && IsSpecial(type, value))) {
-                    m_out.OnFieldName(KeyFor(fp));
+                    if (fp.fixedKey || m_settings.Case == IdentCase::Camel)
+                        m_out.OnFieldText(fp.key, fp.keyText);
+                    else
+                        m_out.OnFieldName(KeyFor(fp));
                     WriteValue(type, value);
                 }
             });

@@ -92,6 +92,13 @@ public:
     virtual void OnStartArray();
     virtual void OnEndArray();
     virtual void OnFieldName(const QString& name);
+    // The same event with the name's UTF-8 JSON text as well (quoted, escaped, then the
+    // colon), prepared once per member by a walk that writes the same names again and
+    // again: a converter that writes UTF-8 text copies it, the others take the name.
+    virtual void OnFieldText(const QString& name, const QByteArray& utf8Text) {
+        (void)utf8Text;
+        OnFieldName(name);
+    }
     virtual void OnString(const QString& value);
     // The text of an integer or floating value. This converter accepts JSON
     // number texts only (EJsonException otherwise).

@@ -56,7 +56,7 @@ private:
     Out m_out;
 
     void WriteString(const QString& value) {
-        detail::WriteString<Out, CharT>(m_out, reinterpret_cast<const char16_t*>(value.utf16()), size_t(value.size()));
+        detail::WriteString<Out, CharT>(m_out, reinterpret_cast<const char16_t*>(value.constData()), size_t(value.size()));
     }
 
     void WriteNode(const Node& node) {

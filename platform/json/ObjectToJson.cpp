@@ -64,6 +64,15 @@ public:
         m_out.Put(CharT(':'));
         m_separate = false;
     }
+    void OnFieldText(const QString& name, const QByteArray& utf8Text) override {
+        if constexpr (std::is_same_v<CharT, char>) {
+            Separate();
+            m_out.PutAscii(utf8Text.constData(), size_t(utf8Text.size()));
+            m_separate = false;
+        } else {
+            OnFieldName(name);
+        }
+    }
     void OnString(const QString& value) override {
         Separate();
         Quoted(value);
@@ -107,7 +116,7 @@ protected:
     void Run(const QString& text) {
         static_assert(std::is_same_v<CharT, char16_t>, "a UTF-16 run goes into UTF-16 text only");
         Separate();
-        m_out.PutRun(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+        m_out.PutRun(reinterpret_cast<const char16_t*>(text.constData()), size_t(text.size()));
         m_separate = true;
     }
     // As TNonFiniteNumberConverter decides: a number token that reads as a finite double
@@ -122,7 +131,7 @@ protected:
         Literal("null", 4);
     }
     void Quoted(const QString& text) {
-        detail::WriteString<Out, CharT>(m_out, reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+        detail::WriteString<Out, CharT>(m_out, reinterpret_cast<const char16_t*>(text.constData()), size_t(text.size()));
     }
 
     using Out = detail::TextOutput<Container, CharT>;

@@ -44,6 +44,14 @@ TEST(ReportServerHelpersTest, NonFiniteNumbersBecomeNullOnlyOutsideStrings) {
         {R"({"a":nan})", R"({"a":nan})"},    // case-sensitive
         {QString(), QString()},
         {QStringLiteral(R"({"é":"ü:NAN","x":INF,"ü\":NAN":-INF})"), QStringLiteral(R"({"é":"ü:NAN","x":null,"ü\":NAN":null})")},
+        // Longer texts: a token after other members, after colons inside strings, and cut
+        // off at the very end.
+        {R"({"abcdef":1,"g":NAN})", R"({"abcdef":1,"g":null})"},
+        {R"({"abcde":-INF,"fghijklmnopq":2})", R"({"abcde":null,"fghijklmnopq":2})"},
+        {R"({"abcdefghijklmnopqrstu":3,"v":"w"})", R"({"abcdefghijklmnopqrstu":3,"v":"w"})"},
+        {R"({"abcdefghijklmnopqrst":"::::::::N"})", R"({"abcdefghijklmnopqrst":"::::::::N"})"},
+        {R"(["abcdefghijklmnop",{"x":-)", R"(["abcdefghijklmnop",{"x":-)"},
+        {R"(["abcdefghijklmn",{"xy":I)", R"(["abcdefghijklmn",{"xy":I)"},
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(ReplaceNonFiniteNumbers(in), out) << in.toStdString();

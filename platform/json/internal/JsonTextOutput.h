@@ -75,6 +75,10 @@ public:
         m_length += length;
     }
     size_t Length() const { return m_length; }
+    // The room after the text, for a writer that has reserved what it writes there and
+    // then counts it in with Advance.
+    CharT* Tail() { return m_data + m_length; }
+    void Advance(size_t count) { m_length += count; }
     // Cuts the container to the text written; the output is empty afterwards.
     void Finish() {
         m_target->truncate(qsizetype(m_length));
@@ -111,7 +115,8 @@ private:
     size_t m_capacity = 0;
 };
 
-inline bool IsPlainAscii(char16_t c) { return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\'; }
+// Without branches, so that a block of units is checked in one go.
+inline bool IsPlainAscii(char16_t c) { return (unsigned(c) - 0x20u < 0x60u) & (c != u'"') & (c != u'\\'); }
 inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -158,11 +163,42 @@ void WritePair(Out& out, char16_t high, char16_t low) {
 // (UTF-8 in the byte form); a lone surrogate, which has no UTF-8 form, as its
 // \uXXXX escape so it reads back the same.
 template <class Out, class CharT>
+void WriteStringFrom(Out& out, const char16_t* s, size_t n, size_t i);
+
+template <class Out, class CharT>
 void WriteString(Out& out, const char16_t* s, size_t n) {
-    constexpr bool Utf8 = std::is_same_v<CharT, char>;
     out.Reserve(n + 2);
-    out.PutUnchecked(CharT('"'));
-    size_t i = 0;
+    if constexpr (std::is_same_v<CharT, char>) {
+        // Most strings are plain ASCII: their units are copied straight into the room,
+        // eight at a time while a block holds nothing to escape or encode; from the first
+        // unit that needs more, the general loop goes on.
+        char* to = out.Tail() + 1;
+        to[-1] = '"';
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            bool plain = true;
+            for (size_t k = 0; k < 8; ++k) plain &= IsPlainAscii(s[i + k]);
+            if (!plain) break;
+            for (size_t k = 0; k < 8; ++k) to[i + k] = char(s[i + k]);
+        }
+        for (; i < n && IsPlainAscii(s[i]); ++i) to[i] = char(s[i]);
+        if (i == n) {
+            to[n] = '"';
+            out.Advance(n + 2);
+            return;
+        }
+        out.Advance(i + 1);
+        WriteStringFrom<Out, CharT>(out, s, n, i);
+    } else {
+        out.PutUnchecked(CharT('"'));
+        WriteStringFrom<Out, CharT>(out, s, n, 0);
+    }
+}
+
+// The rest of a string from unit `i` on, and its closing quote.
+template <class Out, class CharT>
+void WriteStringFrom(Out& out, const char16_t* s, size_t n, size_t i) {
+    constexpr bool Utf8 = std::is_same_v<CharT, char>;
     while (i < n) {
         if constexpr (Utf8) {
             size_t run = i;

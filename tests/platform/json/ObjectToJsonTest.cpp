@@ -250,6 +250,25 @@ TEST_F(TTAVOJsonIgnoreEmpty, TheTextFormsAreTheTreesTextWithoutTheTree) {
         c.OnStartObject();
         c.OnFieldName(QStringLiteral("text \"ü\""));
         c.OnString(QStringLiteral("Röhre 💡\n\t\\ ") + QChar(0xD800) + QStringLiteral(" / \x01"));
+        // Plain ASCII runs of one and more blocks of eight units, ended by each kind of
+        // unit that needs more than a copy, at and past the blocks' edges.
+        c.OnFieldName(QStringLiteral("runs"));
+        c.OnStartArray();
+        const std::vector<QString> runs = {
+            QString(),
+            QStringLiteral("exactly8"),
+            QStringLiteral("sixteen units ok"),
+            QStringLiteral("plain ASCII for a while, then \"quoted\""),
+            QStringLiteral("eight ch\\ and a backslash"),
+            QStringLiteral("nine char\u00e9"),
+            QStringLiteral("0123456789abcdef\x1f"),
+            QStringLiteral("abcdefg\u0080h"),
+            QStringLiteral("~\x7f~\x7f~\x7f~\x7f~\x7f"),
+            QStringLiteral("abcdefgh") + QChar(0xD83D) + QChar(0xDCA1),
+            QStringLiteral("abcdefghijklmnop") + QChar(0xDC00) + QStringLiteral("tail of it"),
+        };
+        for (const QString& run : runs) c.OnString(run);
+        c.OnEndArray();
         c.OnFieldName(QStringLiteral("numbers"));
         c.OnStartArray();
         for (double value : {NaN, Inf, -Inf, 0.0, -0.0, 2.0, 0.1, 1e15, 5e-6, 12.345678901234567, 1e-320, -1e301,
