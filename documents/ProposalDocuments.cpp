@@ -51,10 +51,11 @@ namespace {
 
 // Writes the document into `buffer` (or fresh room) of the length its stored text has
 // (a document written back after an edit is about as long as before, so its text is
-// not copied as it grows) and sets it; the replaced text goes back into `buffer` when
+// not copied as it grows) and sets it, unless `keep` keeps the stored text: the room
+// written into then stays in `buffer`. The replaced text goes back into `buffer` when
 // the file held the only other reference to it.
 void StoreDocument(TIBF_File* file, const rtl::TObject* document, rtl::Nullable<QString> (TIBF_File::*get)() const,
-                   void (TIBF_File::*set)(const rtl::Nullable<QString>&), QString& buffer) {
+                   void (TIBF_File::*set)(const rtl::Nullable<QString>&), QString& buffer, const KeepStoredText& keep) {
     rtl::Nullable<QString> replaced = (file->*get)();
     QString text = std::move(buffer);
     buffer = QString();
@@ -62,6 +63,10 @@ void StoreDocument(TIBF_File* file, const rtl::TObject* document, rtl::Nullable<
         json::ObjectToJsonString(document, replaced.ValueOrDefault().size() + 64, text);
     else
         text = QString();
+    if (keep && keep(replaced, text)) {
+        buffer = std::move(text);
+        return;
+    }
     (file->*set)(rtl::Nullable<QString>(std::move(text)));
     if (!replaced.HasValue()) return;
     QString previous = replaced.Value();
@@ -72,10 +77,12 @@ void StoreDocument(TIBF_File* file, const rtl::TObject* document, rtl::Nullable<
 }  // namespace
 
 void StoreProposalDocuments(TIBF_File* file, const TMeasures* measures, const Proposals* proposals,
-                            ProposalDocumentBuffers& buffers) {
+                            ProposalDocumentBuffers& buffers, const KeepStoredText& keepMeasures,
+                            const KeepStoredText& keepProposals) {
     if (!file) return;
-    StoreDocument(file, measures, &TIBF_File::FileMeasures, &TIBF_File::SetFileMeasures, buffers.measures);
-    StoreDocument(file, proposals, &TIBF_File::FileProposals, &TIBF_File::SetFileProposals, buffers.proposals);
+    StoreDocument(file, measures, &TIBF_File::FileMeasures, &TIBF_File::SetFileMeasures, buffers.measures, keepMeasures);
+    StoreDocument(file, proposals, &TIBF_File::FileProposals, &TIBF_File::SetFileProposals, buffers.proposals,
+                  keepProposals);
 }
 
 void StoreProposalDocuments(TIBF_File* file, const TMeasures* measures, const Proposals* proposals) {

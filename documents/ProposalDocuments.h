@@ -7,6 +7,7 @@
 #include "documents/MeasuresAndProposals.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TIBF_File;
@@ -36,6 +37,13 @@ struct ProposalDocumentBuffers {
     QString measures;
     QString proposals;
 };
-// StoreProposalDocuments, writing into `buffers` and leaving the replaced texts in it.
+// Whether a document's stored text stays when the document is written again, given
+// the stored text and the text just written (for example, the same content in another
+// form); when it does not, the written text is stored.
+using KeepStoredText = std::function<bool(const rtl::Nullable<QString>& stored, const QString& written)>;
+// StoreProposalDocuments, writing into `buffers` and leaving the replaced texts in it;
+// a document whose `keep` says so keeps its stored text (the text written goes back
+// into `buffers`).
 void StoreProposalDocuments(TIBF_File* file, const TMeasures* measures, const Proposals* proposals,
-                            ProposalDocumentBuffers& buffers);
+                            ProposalDocumentBuffers& buffers, const KeepStoredText& keepMeasures = {},
+                            const KeepStoredText& keepProposals = {});

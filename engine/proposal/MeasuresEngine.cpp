@@ -142,30 +142,6 @@ std::unique_ptr<T> ReadOrEmpty(std::unique_ptr<T> (*reader)(const rtl::Nullable<
     }
 }
 
-// Writes the document into `buffer` (room of the stored text's length: a document
-// written back is about as long as before) and stores it, unless the stored text holds
-// the same content: that text then stays, and the room written into is kept for the
-// next write. The replaced text's room goes back into `buffer` when the file held the
-// only other reference to it.
-void StoreKeepingForm(TIBF_File* file, const rtl::TObject* document, rtl::Nullable<QString> (TIBF_File::*get)() const,
-                      void (TIBF_File::*set)(const rtl::Nullable<QString>&), QString& buffer,
-                      TStoredDocumentForm& form) {
-    rtl::Nullable<QString> replaced = (file->*get)();
-    QString text = std::move(buffer);
-    buffer = QString();
-    json::ObjectToJsonString(document, replaced.ValueOrDefault().size() + 64, text);
-    if (form.Keeps(replaced, text)) {
-        buffer = std::move(text);
-        return;
-    }
-    form.Stored(text);
-    (file->*set)(rtl::Nullable<QString>(std::move(text)));
-    if (!replaced.HasValue()) return;
-    QString previous = replaced.Value();
-    replaced.SetNull();
-    if (previous.isDetached()) buffer = std::move(previous);
-}
-
 }  // namespace
 
 struct TMeasuresEngine::StoredForms {
@@ -240,10 +216,14 @@ bool TMeasuresEngine::UpdateFile() {
         return false;
     }
     if (!documentBuffers) documentBuffers = std::make_unique<ProposalDocumentBuffers>();
-    StoreKeepingForm(fileRef, fileMeasures.get(), &TIBF_File::FileMeasures, &TIBF_File::SetFileMeasures,
-                     documentBuffers->measures, storedForms->measures);
-    StoreKeepingForm(fileRef, fileProposals.get(), &TIBF_File::FileProposals, &TIBF_File::SetFileProposals,
-                     documentBuffers->proposals, storedForms->proposals);
+    // A document whose stored text holds its content keeps that text.
+    const auto keeping = [](TStoredDocumentForm& form) {
+        return [&form](const rtl::Nullable<QString>& stored, const QString& written) {
+            return form.KeepsElseStored(stored, written);
+        };
+    };
+    StoreProposalDocuments(fileRef, fileMeasures.get(), fileProposals.get(), *documentBuffers,
+                           keeping(storedForms->measures), keeping(storedForms->proposals));
     return true;
 }
 

@@ -624,8 +624,7 @@ bool WriteProposalResults(TIBF_File* file, const Proposals& proposals, const Pro
     // results calculated again are about as long as before.
     const rtl::Nullable<QString> stored = file->ProposalResults();
     QString text = TTAVOJson::ObjectToJsonText(&results, cm999999, stored.ValueOrDefault().size() + 64);
-    if (form.Keeps(stored, text)) return true;
-    form.Stored(text);
+    if (form.KeepsElseStored(stored, text)) return true;
     file->SetProposalResults(rtl::Nullable<QString>(std::move(text)));
     return true;
 }

@@ -25,6 +25,13 @@ public:
     bool Keeps(const rtl::Nullable<QString>& stored, const QString& written);
     // `written` was stored in place of the text before.
     void Stored(const QString& written);
+    // Keeps, and when the stored text does not stay, notes `written` as stored (the
+    // caller stores it).
+    bool KeepsElseStored(const rtl::Nullable<QString>& stored, const QString& written) {
+        if (Keeps(stored, written)) return true;
+        Stored(written);
+        return false;
+    }
 
 private:
     // knownStored holds the content of knownWritten, which this program wrote.

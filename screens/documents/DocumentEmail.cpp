@@ -152,9 +152,7 @@ QString EncodeFileBase64(QFile& file) {
 
 }  // namespace
 
-QString OutgoingFileName(const QString& documentName) {
-    return FitBase(SafeBase(documentName), kPdfSuffix) + kPdfSuffix;
-}
+QString OutgoingFileName(const QString& documentName) { return OutgoingFileNames({documentName}).first(); }
 
 QStringList OutgoingFileNames(const QStringList& documentNames) {
     QStringList names;

@@ -217,7 +217,16 @@ protected:
             return frame;
         });
     }
+    // The first screen coming and the window closing, in order, into `events`.
+    void RecordFirstScreenAndClose() {
+        form->OnStartupDone = [this](rtl::TObject*) { events << QStringLiteral("first screen"); };
+        form->OnClose = [this](rtl::TObject*) {
+            events << QStringLiteral("closed");
+            form->FormClose();
+        };
+    }
     int taps = 0;
+    QStringList events;
 };
 
 // A start-up that takes long (the clock moves 600 ms at each report of its progress):
@@ -229,12 +238,7 @@ protected:
 // save of the store included, is over; then the window closes.
 TEST_F(LongStartMainForm, ShowsItsProgressOnTheSplashAndLetsNothingElseThrough) {
     testsupport::LogCapture log;
-    QStringList events;
-    form->OnStartupDone = [&](rtl::TObject*) { events << QStringLiteral("first screen"); };
-    form->OnClose = [&](rtl::TObject*) {
-        events << QStringLiteral("closed");
-        form->FormClose();
-    };
+    RecordFirstScreenAndClose();
     int keys = 0;
     form->OnKeyDown = [&](rtl::TObject*, int&, QChar&, ui::ShiftState) { ++keys; };
     bool timerFired = false;
@@ -372,12 +376,7 @@ protected:
 // store, then closes it.
 TEST_F(LongStartOnTheDisplay, ShowsItsProgressFollowsAResizeAndClosesOnlyAfterTheSave) {
     testsupport::LogCapture log;
-    QStringList events;
-    form->OnStartupDone = [&](rtl::TObject*) { events << QStringLiteral("first screen"); };
-    form->OnClose = [&](rtl::TObject*) {
-        events << QStringLiteral("closed");
-        form->FormClose();
-    };
+    RecordFirstScreenAndClose();
     struct Grab {
         QImage picture;
         QString line;
