@@ -34,6 +34,24 @@ TEST(SameJsonContent, NumbersAsNumbersObjectsByNamesArraysInOrder) {
         {R"({"name":"LED"})", R"({"name":"Led"})", false},
         {R"({"a":1)", R"({"a":1.0})", false},
         {"", R"({})", false},
+        // Read side by side: a difference of form before the first difference of
+        // content, texts that differ only in form, escapes and spaces.
+        {R"({"a":6,"b":[1,2],"c":"x"})", R"({"a":6.0,"b":[1,3],"c":"x"})", false},
+        {R"({"a":6,"b":[1,2],"c":"x"})", R"( { "a" : 6.0 , "b" : [ 1 , 2.0 ] , "c" : "x" } )", true},
+        {R"({"name":"caf\u00e9"})", "{\"name\":\"caf\u00e9\"}", true},
+        {R"({"n\u0061me":1})", R"({"name":1})", true},
+        {R"({"a":[],"b":{}})", R"({"a":[0],"b":{}})", false},
+        {R"({"a":{},"b":1})", R"({"a":{"x":1},"b":1})", false},
+        {R"({"a":1,"b":2})", R"({"a":1})", false},
+        {R"({"a":true})", R"({"a":false})", false},
+        {R"({"a":nul})", R"({"a":null})", false},
+        // A text that is no JSON after the first difference, or after texts alike.
+        {R"({"a":1,"b":2})", R"({"a":2,"b":})", false},
+        {R"({"a":1,"b":2} x)", R"({"a":1.0,"b":2})", false},
+        {R"({"a":"x\q"})", R"({"a":"x\q"} )", false},
+        // Duplicate names compare by position where the names are in the same order.
+        {R"({"a":1,"a":2})", R"({"a":1,"a":3})", false},
+        {R"({"a":1,"a":2})", R"({"a":1.0,"a":2})", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
