@@ -8,6 +8,11 @@
 //   out of the measures, the measures written into the file, each copy removed (its
 //   history written and the store saved), the last save and the list rebuilt. It costs
 //   200 ms at most in the file of 5,000 items and 400 ms in the file of 20,000.
+// - the store's floor for the same work, in the same process after the removal: the
+//   documents the removal rewrote written once from the engine's objects, and plain
+//   SQLite updates of the rows it changed (found by comparing every table before and
+//   after it) with their new values, in one transaction. The driver prints the
+//   removal's ratio to it.
 // Each measurement runs in a fresh process on a fresh copy of the built folder (the
 // removal changes the store); the files take turns. The driver prints the medians
 // (one removal per process: the first tap is the only one), the time per area at 100
@@ -23,6 +28,9 @@
 // --measure --documents=DIR (one measurement, one result line).
 
 #include "app/ApplicationObject.h"
+#include "model/LocalDatabase.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/orm/SQLite.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "bench/support/BenchStores.h"
@@ -53,10 +61,14 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -113,6 +125,158 @@ int Build(const QString& folder, int areas, int items) {
     return 0;
 }
 
+// ---- the store's floor ------------------------------------------------------------------------
+
+// One stored value as SQLite gives it.
+struct Cell {
+    int type = SQLITE_NULL;
+    sqlite3_int64 whole = 0;
+    double real = 0;
+    QByteArray bytes;
+    bool operator==(const Cell& o) const {
+        return type == o.type && whole == o.whole && (real == o.real || (real != real && o.real != o.real)) &&
+               bytes == o.bytes;
+    }
+};
+
+struct Table {
+    QByteArray name;
+    std::vector<QByteArray> columns;
+    std::unordered_map<sqlite3_int64, std::vector<Cell>> rows;  // by rowid
+};
+
+QByteArray Quoted(const QByteArray& name) { return '"' + QByteArray(name).replace('"', "\"\"") + '"'; }
+
+// Every row of every table of the store.
+std::vector<Table> Snapshot(sqlite3* db) {
+    std::vector<Table> tables;
+    sqlite3_stmt* names = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", -1,
+                       &names, nullptr);
+    while (sqlite3_step(names) == SQLITE_ROW)
+        tables.push_back({reinterpret_cast<const char*>(sqlite3_column_text(names, 0)), {}, {}});
+    sqlite3_finalize(names);
+    for (Table& t : tables) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray select = "SELECT rowid, * FROM " + Quoted(t.name);
+        if (sqlite3_prepare_v2(db, select.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            continue;
+        }
+        const int n = sqlite3_column_count(st);
+        for (int c = 1; c < n; ++c) t.columns.emplace_back(sqlite3_column_name(st, c));
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<Cell> row(size_t(n - 1));
+            for (int c = 1; c < n; ++c) {
+                Cell& cell = row[size_t(c - 1)];
+                cell.type = sqlite3_column_type(st, c);
+                if (cell.type == SQLITE_INTEGER) {
+                    cell.whole = sqlite3_column_int64(st, c);
+                } else if (cell.type == SQLITE_FLOAT) {
+                    cell.real = sqlite3_column_double(st, c);
+                } else if (cell.type != SQLITE_NULL) {
+                    const void* data = sqlite3_column_blob(st, c);
+                    cell.bytes = QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(st, c));
+                }
+            }
+            t.rows.emplace(sqlite3_column_int64(st, 0), std::move(row));
+        }
+        sqlite3_finalize(st);
+    }
+    return tables;
+}
+
+// A row the removal changed or added: its changed columns with their new values.
+struct ChangedRow {
+    const Table* table;
+    sqlite3_int64 rowid;
+    std::vector<size_t> columns;
+    std::vector<const Cell*> values;
+};
+
+std::vector<ChangedRow> ChangedRows(const std::vector<Table>& before, const std::vector<Table>& after) {
+    std::vector<ChangedRow> changed;
+    for (const Table& now : after) {
+        const auto was = std::find_if(before.begin(), before.end(), [&](const Table& t) { return t.name == now.name; });
+        for (const auto& [rowid, row] : now.rows) {
+            const std::vector<Cell>* old = nullptr;
+            if (was != before.end())
+                if (const auto it = was->rows.find(rowid); it != was->rows.end()) old = &it->second;
+            ChangedRow c{&now, rowid, {}, {}};
+            for (size_t i = 0; i < row.size(); ++i)
+                if (!old || !((*old)[i] == row[i])) {
+                    c.columns.push_back(i);
+                    c.values.push_back(&row[i]);
+                }
+            if (!c.columns.empty()) changed.push_back(std::move(c));
+        }
+    }
+    return changed;
+}
+
+void Bind(sqlite3_stmt* st, int index, const Cell& cell) {
+    switch (cell.type) {
+        case SQLITE_INTEGER: sqlite3_bind_int64(st, index, cell.whole); break;
+        case SQLITE_FLOAT: sqlite3_bind_double(st, index, cell.real); break;
+        case SQLITE_TEXT:
+            sqlite3_bind_text(st, index, cell.bytes.constData(), int(cell.bytes.size()), SQLITE_STATIC);
+            break;
+        case SQLITE_BLOB:
+            sqlite3_bind_blob(st, index, cell.bytes.constData(), int(cell.bytes.size()), SQLITE_STATIC);
+            break;
+        default: sqlite3_bind_null(st, index); break;
+    }
+}
+
+struct Floor {
+    double seconds = 0;
+    double documentSeconds = 0;  // of which writing the documents
+    int rows = 0;       // rows written
+    int documents = 0;  // documents written
+};
+
+// The least the store does for the removal: the rewritten documents written once from
+// the engine's objects (into room of their length, as the engine writes them), then
+// each changed row updated with its new values by a plain statement (prepared once per
+// table and set of columns), in one transaction.
+Floor StoreFloor(sqlite3* db, const std::vector<ChangedRow>& rows, const TMeasuresEngine& engine) {
+    std::vector<std::pair<const rtl::TObject*, qsizetype>> documents;  // with their stored length
+    for (const ChangedRow& row : rows)
+        for (size_t k = 0; k < row.columns.size(); ++k) {
+            const QByteArray& column = row.table->columns[row.columns[k]];
+            const qsizetype length = row.values[k]->bytes.size() + 64;
+            if (column == "FILE_MEASURES") documents.emplace_back(engine.GetMeasures(), length);
+            if (column == "FILE_PROPOSALS") documents.emplace_back(engine.GetProposals(), length);
+        }
+    std::map<QByteArray, sqlite3_stmt*> statements;
+    Floor floor;
+    std::vector<QString> texts(documents.size());
+    const Clock::time_point start = Clock::now();
+    for (size_t d = 0; d < documents.size(); ++d) {
+        json::ObjectToJsonString(documents[d].first, documents[d].second, texts[d]);
+        ++floor.documents;
+    }
+    floor.documentSeconds = SecondsSince(start);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const ChangedRow& row : rows) {
+        QByteArray sql = "UPDATE " + Quoted(row.table->name) + " SET ";
+        for (size_t k = 0; k < row.columns.size(); ++k)
+            sql += (k ? ", " : "") + Quoted(row.table->columns[row.columns[k]]) + " = ?";
+        sql += " WHERE rowid = ?";
+        sqlite3_stmt*& st = statements[sql];
+        if (!st && sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) continue;
+        for (size_t k = 0; k < row.values.size(); ++k) Bind(st, int(k) + 1, *row.values[k]);
+        sqlite3_bind_int64(st, int(row.values.size()) + 1, row.rowid);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+        ++floor.rows;
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    floor.seconds = SecondsSince(start);
+    for (auto& [sql, st] : statements) sqlite3_finalize(st);
+    return floor;
+}
+
 // ---- one measurement ------------------------------------------------------------------------
 
 struct Result {
@@ -120,6 +284,7 @@ struct Result {
     double removal = 0;
     double removalCpu = 0;  // the main thread's processor time of the removal
     int removed = 0;  // copies no longer in the file's stage
+    Floor floor;      // the store's floor for the same work
 };
 
 Result MeasureRemoval(const QString& folder) {
@@ -183,6 +348,8 @@ Result MeasureRemoval(const QString& folder) {
         r.removed = int(copies.size());
         return r;
     }
+    sqlite3* db = app.Database()->SQLiteAdapter()->Handle();
+    const std::vector<Table> before = Snapshot(db);
     ui::RecordingDialogs dialogs;
     ui::DialogServiceScope dialogScope(dialogs);
     dialogs.Script({ui::mrOk});
@@ -201,6 +368,8 @@ Result MeasureRemoval(const QString& folder) {
     for (TIBF_Area* area : *file->Areas())
         for (TIBF_AreaItem* item : *area->AreaItems())
             if (item->AreaItemHashID() == kSharedHash && !inStage.Contains(item)) ++r.removed;
+    const std::vector<Table> after = Snapshot(db);
+    r.floor = StoreFloor(db, ChangedRows(before, after), *controller.measureEngine);
     controller.BeforeLeaveView();
     controller.AfterLeaveView();
     return r;
@@ -209,7 +378,7 @@ Result MeasureRemoval(const QString& folder) {
 // ---- the driver ------------------------------------------------------------------------------
 
 std::optional<Result> RunChild(const QStringList& arguments) {
-    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_all_items_removal", arguments, 4);
+    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_all_items_removal", arguments, 8);
     if (!fields) return std::nullopt;
     const QList<QByteArray>& f = *fields;
     Result r;
@@ -217,6 +386,10 @@ std::optional<Result> RunChild(const QStringList& arguments) {
     r.removal = f[1].toDouble();
     r.removed = f[2].toInt();
     r.removalCpu = f[3].toDouble();
+    r.floor.seconds = f[4].toDouble();
+    r.floor.rows = f[5].toInt();
+    r.floor.documents = f[6].toInt();
+    r.floor.documentSeconds = f[7].toDouble();
     return r;
 }
 
@@ -242,6 +415,9 @@ int Drive(const QStringList& args, const std::vector<FileSize>& files, int repet
         built.push_back(*folder);
     }
     std::vector<int> removed(files.size(), 0);
+    std::vector<Floor> floors(files.size());
+    std::vector<std::vector<double>> floorSeconds(files.size());
+    std::vector<std::vector<double>> documentSeconds(files.size());
     for (int r = 0; r < repetitions; ++r) {
         for (size_t s = 0; s < files.size(); ++s) {
             const std::unique_ptr<QTemporaryDir> copy = stores.FreshCopy(built[s]);
@@ -249,9 +425,14 @@ int Drive(const QStringList& args, const std::vector<FileSize>& files, int repet
             const std::optional<Result> m =
                 RunChild({QStringLiteral("--measure"), QStringLiteral("--documents=") + copy->path()});
             if (!m) return 1;
-            std::fprintf(stderr, "  %-24s #%d: enter %.1f ms, removal %.1f ms (processor %.1f ms), %d copies removed\n",
+            std::fprintf(stderr,
+                         "  %-24s #%d: enter %.1f ms, removal %.1f ms (processor %.1f ms), %d copies removed; "
+                         "store floor %.1f ms (%d rows, %d documents)\n",
                          qPrintable(files[s].Label()), r + 1, m->enter * 1e3, m->removal * 1e3, m->removalCpu * 1e3,
-                         m->removed);
+                         m->removed, m->floor.seconds * 1e3, m->floor.rows, m->floor.documents);
+            floors[s] = m->floor;
+            floorSeconds[s].push_back(m->floor.seconds);
+            documentSeconds[s].push_back(m->floor.documentSeconds);
             table.Add(QStringLiteral("entering the all-items tab"), files[s].Label(), 0,
                       benchsupport::TapsOf({m->enter}));
             table.Add(QStringLiteral("removal of the item in every area"), files[s].Label(),
@@ -265,6 +446,16 @@ int Drive(const QStringList& args, const std::vector<FileSize>& files, int repet
     table.Print();
     for (size_t s = 0; s < files.size(); ++s)
         std::printf("%s: %d copies removed\n", qPrintable(files[s].Label()), removed[s]);
+    // The removal against the store's floor for the same rows and documents.
+    for (size_t s = 0; s < files.size(); ++s) {
+        const auto removal = table.Medians(QStringLiteral("removal of the item in every area"), files[s].Label());
+        const double floor = Median(floorSeconds[s]);
+        if (removal && floor > 0)
+            std::printf("%s: the store's floor %.1f ms (%d documents written in %.1f ms, %d rows updated); the "
+                        "removal takes %.2f times it (aim: 3)\n",
+                        qPrintable(files[s].Label()), floor * 1e3, floors[s].documents,
+                        Median(documentSeconds[s]) * 1e3, floors[s].rows, removal->second / floor);
+    }
     // Time per area at the fewest and the most areas with as many items per area.
     for (size_t a = 0; a < files.size(); ++a)
         for (size_t b = 0; b < files.size(); ++b) {
@@ -292,7 +483,8 @@ int main(int argc, char** argv) {
         logging::SetDebugOutputSink([](const QString&) {});
         WarmUpRtti();
         const Result r = MeasureRemoval(*documents);
-        std::printf("RESULT %.9f %.9f %d %.9f\n", r.enter, r.removal, r.removed, r.removalCpu);
+        std::printf("RESULT %.9f %.9f %d %.9f %.9f %d %d %.9f\n", r.enter, r.removal, r.removed, r.removalCpu,
+                    r.floor.seconds, r.floor.rows, r.floor.documents, r.floor.documentSeconds);
         return 0;
     }
     if (const auto folder = Option(args, QStringLiteral("build"))) {
