@@ -233,15 +233,15 @@ public:
     // lazy members loading through others' controllers, or of a class that notes no
     // changes; in registration order.
     std::vector<Entry*> MarkedEntries() const;
-    std::vector<Entry*> AllEntries() const;
     // A marked object's empty reference back to the owner of a list with save
-    // cascade: only a walk of every held owner's lists finds whether one of them
-    // holds it (and fills the reference).
-    bool NeedsWalkOfAll(const std::vector<Entry*>& held) const;
+    // cascade: only a walk of the held owners of such lists finds whether one of
+    // them holds it (and fills the reference). Those owners, in registration order;
+    // none when no marked object has such an empty reference.
+    std::vector<Entry*> OwnersOfEmptyBackReferences(const std::vector<Entry*>& held) const;
     bool BackReferenceEmpty(rtl::TObject* element, const TRttiOptimization& back) const;
     bool HasForeignHolders(const Entry& e) const;
     // The test aid: raises when an object left out of the flush would have been written.
-    void VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll) const;
+    void VerifyLeftOut(const std::vector<Entry*>& held) const;
     // Marks the held owners of unidirectional lists of the removed objects' classes:
     // their next flush writes their lists without the removed objects.
     void MarkListOwnersOf(const std::vector<Entry*>& removedEntries);
@@ -1162,17 +1162,31 @@ bool ManagerCore::HasForeignHolders(const Entry& e) const {
     return false;
 }
 
-bool ManagerCore::NeedsWalkOfAll(const std::vector<Entry*>& held) const {
-    if (backReferences.isEmpty()) return false;
+std::vector<Entry*> ManagerCore::OwnersOfEmptyBackReferences(const std::vector<Entry*>& held) const {
+    std::vector<Entry*> owners;
+    if (backReferences.isEmpty()) return owners;
+    QSet<const meta::FieldInfo*> empty;
     for (Entry* e : held) {
         const meta::TChangeRead reading(e->tracker);
         for (const TAssociation* a : e->map->Associations()) {
             if (a->IsList()) continue;
             const TRttiOptimization& member = *a->Member();
-            if (backReferences.contains(member.Field()) && BackReferenceEmpty(e->obj, member)) return true;
+            if (backReferences.contains(member.Field()) && BackReferenceEmpty(e->obj, member))
+                empty.insert(member.Field());
         }
     }
-    return false;
+    if (empty.isEmpty()) return owners;
+    // Whether a class holds a list with save cascade whose back reference is one of
+    // the empty ones, by class index.
+    std::vector<bool> owning(mapping->Classes().size(), false);
+    for (const TClassMapping* map : mapping->Classes())
+        for (const TAssociation* a : map->Associations())
+            if (a->IsList() && a->MappedBy() && a->Cascade().Has(CascadeType::SaveUpdate) &&
+                empty.contains(a->MappedBy()->Field()))
+                owning[size_t(map->Index())] = true;
+    for (const auto& e : entries)
+        if (e && owning[size_t(e->map->Index())]) owners.push_back(e.get());
+    return owners;
 }
 
 void ManagerCore::MarkListOwnersOf(const std::vector<Entry*>& removedEntries) {
@@ -1190,7 +1204,7 @@ void ManagerCore::MarkListOwnersOf(const std::vector<Entry*>& removedEntries) {
     }
 }
 
-void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll) const {
+void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held) const {
     QSet<const Entry*> written;
     for (Entry* e : held) written.insert(e);
     // A target a save cascade would insert or update.
@@ -1215,7 +1229,7 @@ void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll)
                 for (int i = 0; i < view.Count(); ++i) {
                     rtl::TObject* element = view.Item(i);
                     if (wouldVisit(element)) return member.MemberName();
-                    if (!walkedAll && element && a->MappedBy()) {
+                    if (element && a->MappedBy()) {
                         const meta::TChangeRead elementReading(TrackerOf(element, *a->Target()));
                         if (BackReferenceEmpty(element, *a->MappedBy())) return member.MemberName();
                     }
@@ -1253,14 +1267,6 @@ void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll)
     }
 }
 
-std::vector<Entry*> ManagerCore::AllEntries() const {
-    std::vector<Entry*> all;
-    all.reserve(entries.size());
-    for (const auto& e : entries)
-        if (e) all.push_back(e.get());
-    return all;
-}
-
 void ManagerCore::Write(WriteSet& ws, std::vector<Entry*>* held, bool byMarks) {
     Transaction tx(*conn);
     // The marks taken: put back when the write fails. Taken before the objects are
@@ -1274,11 +1280,18 @@ void ManagerCore::Write(WriteSet& ws, std::vector<Entry*>* held, bool byMarks) {
         // change while their cascades are walked.
         if (held) {
             for (Entry* e : *held) take(e);
-            const bool walkAll = byMarks && NeedsWalkOfAll(*held);
-            if (walkAll) {
-                for (Entry* e : AllEntries()) FollowCascades(e->obj, *e->map, ws);
-            } else {
+            // The marked objects' cascades, and those of the owners whose lists may hold
+            // one of them without its reference back, all in registration order.
+            std::vector<Entry*> walked = byMarks ? OwnersOfEmptyBackReferences(*held) : std::vector<Entry*>();
+            if (walked.empty()) {
                 for (Entry* e : *held) FollowCascades(e->obj, *e->map, ws);
+            } else {
+                const size_t owners = walked.size();
+                walked.insert(walked.end(), held->begin(), held->end());
+                std::inplace_merge(walked.begin(), walked.begin() + ptrdiff_t(owners), walked.end(),
+                                   [](const Entry* a, const Entry* b) { return a->slot < b->slot; });
+                walked.erase(std::unique(walked.begin(), walked.end()), walked.end());
+                for (Entry* e : walked) FollowCascades(e->obj, *e->map, ws);
             }
             if (byMarks) {
                 // Held children whose reference back to their owner the walk filled in.
@@ -1294,7 +1307,7 @@ void ManagerCore::Write(WriteSet& ws, std::vector<Entry*>* held, bool byMarks) {
                 }
                 if (held->size() != before)
                     std::sort(held->begin(), held->end(), [](const Entry* a, const Entry* b) { return a->slot < b->slot; });
-                if (VerifyChangeMarks()) VerifyLeftOut(*held, walkAll);
+                if (VerifyChangeMarks()) VerifyLeftOut(*held);
             }
         }
         ExecuteWrites(ws, held);
