@@ -616,7 +616,8 @@ void TKOApplication::RemoveAreaItems(TIBF_File* file, const std::vector<TIBF_Are
         throw;
     }
     ResumeLookup(paused);
-    // One save for all of them: a save walks every object the store holds.
+    // One save for all of them: each save reads the change mark of every object the
+    // store holds and commits (and syncs the file) once.
     SaveAnchor();
 }
 

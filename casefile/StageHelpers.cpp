@@ -313,20 +313,73 @@ TIBF_AreaItem* FindAreaItemByID(const rtl::TGUID& id) {
     return manager ? manager->Find<TIBF_AreaItem>(id) : nullptr;
 }
 
+namespace {
+
+// Where an item holds its hash: the scans of every item compare it in place, without
+// a copy of each item's text (whose shared count every copy would write).
+const QString& HashHeldBy(const meta::FieldInfo& field, const TIBF_AreaItem* item) {
+    return *static_cast<const QString*>(field.StoredAddress(item));
+}
+
+const meta::FieldInfo& HashField() {
+    static const meta::FieldInfo* const field = [] {
+        const meta::ClassInfo* cls = meta::Registry::Instance().FindClass(typeid(TIBF_AreaItem));
+        const meta::FieldInfo* f = cls ? cls->FindField(u"FAreaItemHashID") : nullptr;
+        Q_ASSERT(f && f->IsStored() && !f->IsSparse());
+        return f;
+    }();
+    return *field;
+}
+
+}  // namespace
+
 TIBF_AreaItem* FindAreaItemByHash(const TIBF_File* file, const QString& hash) {
     if (!file) return nullptr;
     for (TIBF_Area* area : *file->Areas()) {
         if (!area) continue;
         for (TIBF_AreaItem* item : *area->AreaItems())
-            if (item && item->AreaItemHashID() == hash) return item;
+            if (item && HashHeldBy(HashField(), item) == hash) return item;
     }
     return nullptr;
 }
 
 std::vector<TIBF_AreaItem*> GetAreaItemsWithHash(const TIBF_File* file, const QString& hash) {
-    std::vector<TIBF_AreaItem*> items;
-    ForEachItem(file, [&](const TIBF_Area*, TIBF_AreaItem* item) {
-        if (item->AreaItemHashID() == hash) items.push_back(item);
-    });
+    return GetAreaItemsWithHash(file, hash, hash);
+}
+
+std::vector<TIBF_AreaItem*> GetAreaItemsWithHash(const TIBF_File* file, const QString& hash, const QString& thenHash) {
+    std::vector<TIBF_AreaItem*> items, then;
+    if (!file) return items;
+    // Each item, and each item's text apart from it, lies in a block of its own: in a
+    // large file nearly every item and text is read from memory. The items are taken
+    // first, and their texts read ahead of their comparison, so that the scan waits
+    // for many of them at once rather than twice for each in turn.
+    size_t count = 0;
+    for (const TIBF_Area* area : *file->Areas())
+        if (area) count += size_t(area->AreaItems()->Count());
+    std::vector<TIBF_AreaItem*> all;
+    all.reserve(count);
+    ForEachItem(file, [&](const TIBF_Area*, TIBF_AreaItem* item) { all.push_back(item); });
+    if (all.empty()) return items;
+    // Every item holds its hash at the same place (the field of the item class).
+    const auto* first = reinterpret_cast<const char*>(all.front());
+    const ptrdiff_t at = reinterpret_cast<const char*>(&HashHeldBy(HashField(), all.front())) - first;
+    const auto textOf = [at](const TIBF_AreaItem* item) -> const QString& {
+        return *reinterpret_cast<const QString*>(reinterpret_cast<const char*>(item) + at);
+    };
+    // Most texts differ from the hash in their first unit: that is compared in place.
+    const auto same = [](const QString& text, const QString& wanted) {
+        return text.size() == wanted.size() && (text.isEmpty() || text.front() == wanted.front()) && text == wanted;
+    };
+    constexpr size_t kAhead = 16;
+    const bool two = thenHash != hash;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i + 2 * kAhead < all.size()) __builtin_prefetch(&textOf(all[i + 2 * kAhead]));
+        if (i + kAhead < all.size()) __builtin_prefetch(textOf(all[i + kAhead]).constData());
+        const QString& held = textOf(all[i]);
+        if (same(held, hash)) items.push_back(all[i]);
+        else if (two && same(held, thenHash)) then.push_back(all[i]);
+    }
+    items.insert(items.end(), then.begin(), then.end());
     return items;
 }

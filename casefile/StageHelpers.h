@@ -106,3 +106,6 @@ TIBF_AreaItem* FindAreaItemByID(const rtl::TGUID& id);
 TIBF_AreaItem* FindAreaItemByHash(const TIBF_File* file, const QString& hash);
 // Every such item, in area and item order (the items belong to their areas).
 std::vector<TIBF_AreaItem*> GetAreaItemsWithHash(const TIBF_File* file, const QString& hash);
+// The items with `hash`, then those with `thenHash` (each in area and item order), in
+// one pass over the file; those with `hash` alone when the two are equal.
+std::vector<TIBF_AreaItem*> GetAreaItemsWithHash(const TIBF_File* file, const QString& hash, const QString& thenHash);

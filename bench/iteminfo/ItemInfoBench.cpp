@@ -7,9 +7,13 @@
 // - Done after a rename that changes the item's hash, answered "Yes" to the all-areas
 //   question: the change copied into every copy of the item, the notes re-keyed, the
 //   measure filters changed, the measures written back and the anchor saved; five
-//   times (a new name each time). Run for 500 and 50 copies in files of 20,000 and
-//   5,000 items: the copying grows with the copies, not with the file. Done with 50
-//   copies in the file of 20,000 items costs 30 ms at most.
+//   times (a new name each time). Run for 500 copies in files of 20,000 and 5,000
+//   items and for 50 copies in files of 20,000 and 2,000 items: the copying grows
+//   with the copies, not with the file. Done with 50 copies in the file of 20,000
+//   items costs 30 ms at most; the driver prints its ratio to the same Done in the
+//   file of 2,000 items (first tap and median; printed, not judged).
+// Done's timed part is a PerfWindow (bench/support/PerfWindow.h): a profile of the
+// taps alone.
 // Each process works on a fresh copy of the built folder (Done saves the file); the
 // driver prints the first tap of each process beside the median of its taps (medians
 // over the processes), the files taking turns.
@@ -24,6 +28,7 @@
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
 #include "bench/support/BenchStores.h"
+#include "bench/support/PerfWindow.h"
 #include "bench/support/ResultChild.h"
 #include "bench/support/ScreenBenchProcess.h"
 #include "bench/support/TapFigures.h"
@@ -213,10 +218,13 @@ Result MeasureDone(const QString& folder) {
         popup->Present(s.host);
         s.target->SetName(QStringLiteral("Lamp %1").arg(n + 1));
         dialogs.Script({ui::mrYes});
-        const Clock::time_point start = Clock::now();
-        popup->Done();
-        rtl::MainThread::CheckSynchronize();  // the answer: the copies, notes, filters and the save
-        done.push_back(SecondsSince(start));
+        {
+            const benchsupport::PerfWindow window;
+            const Clock::time_point start = Clock::now();
+            popup->Done();
+            rtl::MainThread::CheckSynchronize();  // the answer: the copies, notes, filters and the save
+            done.push_back(SecondsSince(start));
+        }
         popup.reset();
         rtl::MainThread::CheckSynchronize();
     }
@@ -245,7 +253,8 @@ int Drive(const QStringList& args, int repetitions) {
     std::vector<Series> series = {{QStringLiteral("open"), 20000, 50, {}},
                                   {QStringLiteral("done"), 20000, 500, {}},
                                   {QStringLiteral("done"), 5000, 500, {}},
-                                  {QStringLiteral("done"), 20000, 50, {}}};
+                                  {QStringLiteral("done"), 20000, 50, {}},
+                                  {QStringLiteral("done"), 2000, 50, {}}};
     for (Series& s : series) {
         const std::optional<QString> folder =
             stores.Built(QStringLiteral("items-%1-copies-%2").arg(s.items).arg(s.copies),
@@ -275,6 +284,12 @@ int Drive(const QStringList& args, int repetitions) {
         }
     std::printf("\nbench_item_info: %d fresh processes per file, the files taking turns\n", repetitions);
     table.Print();
+    const QString doneRow = QStringLiteral("item info Done, hash change in every copy");
+    const auto large = table.Medians(doneRow, QStringLiteral("20000 items, 50 copies"));
+    const auto small = table.Medians(doneRow, QStringLiteral("2000 items, 50 copies"));
+    if (large && small && small->first > 0 && small->second > 0)
+        std::printf("Done with 50 copies, 20,000 items to 2,000 items: %.2fx first tap, %.2fx median\n",
+                    large->first / small->first, large->second / small->second);
     return 0;
 }
 

@@ -233,15 +233,15 @@ public:
     // lazy members loading through others' controllers, or of a class that notes no
     // changes; in registration order.
     std::vector<Entry*> MarkedEntries() const;
-    std::vector<Entry*> AllEntries() const;
     // A marked object's empty reference back to the owner of a list with save
-    // cascade: only a walk of every held owner's lists finds whether one of them
-    // holds it (and fills the reference).
-    bool NeedsWalkOfAll(const std::vector<Entry*>& held) const;
+    // cascade: only a walk of the held owners of such lists finds whether one of
+    // them holds it (and fills the reference). Those owners, in registration order;
+    // none when no marked object has such an empty reference.
+    std::vector<Entry*> OwnersOfEmptyBackReferences(const std::vector<Entry*>& held) const;
     bool BackReferenceEmpty(rtl::TObject* element, const TRttiOptimization& back) const;
     bool HasForeignHolders(const Entry& e) const;
     // The test aid: raises when an object left out of the flush would have been written.
-    void VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll) const;
+    void VerifyLeftOut(const std::vector<Entry*>& held) const;
     // Marks the held owners of unidirectional lists of the removed objects' classes:
     // their next flush writes their lists without the removed objects.
     void MarkListOwnersOf(const std::vector<Entry*>& removedEntries);
@@ -274,6 +274,19 @@ public:
     QHash<const rtl::TObject*, Entry*> byObject;
     std::vector<std::unique_ptr<Entry>> entries;  // registration order; null slots were removed
     size_t holes = 0;
+    // What a flush by change marks reads of each entry, by slot beside `entries`: the
+    // marked entries are found reading one object per entry.
+    struct SlotMark {
+        meta::TChangeTracked* tracker = nullptr;
+        bool always = false;  // written by every such flush (see MarkedEntries)
+    };
+    std::vector<SlotMark> slotMarks;
+    // After a change of the entry's recorded state or lazy holders.
+    void NoteSlot(const Entry& e) {
+        slotMarks[e.slot] = {e.tracker, !e.hasState || !e.tracker || e.foreignHolders};
+    }
+    // The entries held of each class, by class index.
+    std::vector<size_t> heldOfClass;
     std::vector<rtl::TObject*> removed;  // deleted, no longer held, freed by Clear
     QSet<const rtl::TObject*> removedSet;
     std::unordered_map<QString, std::unique_ptr<Statement>> statements;
@@ -325,6 +338,7 @@ private:
 
 void ManagerCore::Init() {
     classStatements.resize(mapping->Classes().size());
+    heldOfClass.resize(mapping->Classes().size());
     listStatements.resize(mapping->Associations().size());
     controllers.reserve(mapping->Associations().size());
     for (const TAssociation* a : mapping->Associations()) {
@@ -353,6 +367,9 @@ Entry* ManagerCore::Register(rtl::TObject* obj, const TClassMapping& map, const 
     byId.insert({&map, id}, raw);
     byObject.insert(obj, raw);
     raw->tracker = map.Class()->ChangeTracked(obj);
+    slotMarks.emplace_back();
+    NoteSlot(*raw);
+    ++heldOfClass[size_t(map.Index())];
     if (raw->tracker) {
         for (const TAssociation* a : map.Associations()) {
             if (!a->IsList()) continue;
@@ -370,16 +387,22 @@ void ManagerCore::Unregister(Entry* entry) {
     byId.remove({entry->map, entry->id});
     byObject.remove(entry->obj);
     const size_t slot = entry->slot;
+    --heldOfClass[size_t(entry->map->Index())];
     entries[slot].reset();
+    slotMarks[slot] = SlotMark();
     if (++holes > 64 && holes * 2 > entries.size()) {
         std::vector<std::unique_ptr<Entry>> live;
+        std::vector<SlotMark> marks;
         live.reserve(entries.size() - holes);
-        for (auto& e : entries) {
-            if (!e) continue;
-            e->slot = live.size();
-            live.push_back(std::move(e));
+        marks.reserve(entries.size() - holes);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i]) continue;
+            entries[i]->slot = live.size();
+            live.push_back(std::move(entries[i]));
+            marks.push_back(slotMarks[i]);
         }
         entries.swap(live);
+        slotMarks.swap(marks);
         holes = 0;
     }
 }
@@ -389,6 +412,8 @@ void ManagerCore::Clear() {
     // point to, so any order of deletion is safe.
     std::vector<std::unique_ptr<Entry>> old;
     old.swap(entries);
+    slotMarks.clear();
+    std::fill(heldOfClass.begin(), heldOfClass.end(), 0);
     std::vector<rtl::TObject*> gone;
     gone.swap(removed);
     byId.clear();
@@ -603,6 +628,7 @@ void ManagerCore::BuildRows(const TClassMapping& map, std::vector<rtl::TObject*>
         Entry* e = Register(obj.get(), map, IdOf(map, obj.get()));
         e->state = std::move(cells);
         e->hasState = true;
+        NoteSlot(*e);
         if (e->tracker) e->tracker->TakeChangeMark();
         result[index] = obj.release();
     }
@@ -1129,10 +1155,12 @@ void ManagerCore::Commit(WriteSet& ws) {
         Entry* e = Register(written.obj, map, written.id);
         e->state = std::move(written.state);
         e->hasState = true;
+        NoteSlot(*e);
     }
     for (auto& [e, state] : ws.heldStates) {
         e->state = std::move(state);
         e->hasState = true;
+        NoteSlot(*e);
     }
     for (auto& record : ws.listRecords) {
         Entry* owner = record.owner ? record.owner : EntryOf(record.ownerObject);
@@ -1145,9 +1173,12 @@ void ManagerCore::Commit(WriteSet& ws) {
 
 std::vector<Entry*> ManagerCore::MarkedEntries() const {
     std::vector<Entry*> marked;
-    for (const auto& e : entries)
-        if (e && (!e->hasState || !e->tracker || e->foreignHolders || e->tracker->IsMarkedChanged()))
-            marked.push_back(e.get());
+    for (size_t i = 0; i < slotMarks.size(); ++i) {
+        const SlotMark& m = slotMarks[i];
+        const Entry* e = entries[i].get();
+        Q_ASSERT(!e || (m.tracker == e->tracker && m.always == (!e->hasState || !e->tracker || e->foreignHolders)));
+        if (m.always || (m.tracker && m.tracker->IsMarkedChanged())) marked.push_back(entries[i].get());
+    }
     return marked;
 }
 
@@ -1162,17 +1193,35 @@ bool ManagerCore::HasForeignHolders(const Entry& e) const {
     return false;
 }
 
-bool ManagerCore::NeedsWalkOfAll(const std::vector<Entry*>& held) const {
-    if (backReferences.isEmpty()) return false;
+std::vector<Entry*> ManagerCore::OwnersOfEmptyBackReferences(const std::vector<Entry*>& held) const {
+    std::vector<Entry*> owners;
+    if (backReferences.isEmpty()) return owners;
+    QSet<const meta::FieldInfo*> empty;
     for (Entry* e : held) {
         const meta::TChangeRead reading(e->tracker);
         for (const TAssociation* a : e->map->Associations()) {
             if (a->IsList()) continue;
             const TRttiOptimization& member = *a->Member();
-            if (backReferences.contains(member.Field()) && BackReferenceEmpty(e->obj, member)) return true;
+            if (backReferences.contains(member.Field()) && BackReferenceEmpty(e->obj, member))
+                empty.insert(member.Field());
         }
     }
-    return false;
+    if (empty.isEmpty()) return owners;
+    // Whether a class holds a list with save cascade whose back reference is one of
+    // the empty ones, by class index.
+    std::vector<bool> owning(mapping->Classes().size(), false);
+    bool anyHeld = false;
+    for (const TClassMapping* map : mapping->Classes())
+        for (const TAssociation* a : map->Associations())
+            if (a->IsList() && a->MappedBy() && a->Cascade().Has(CascadeType::SaveUpdate) &&
+                empty.contains(a->MappedBy()->Field())) {
+                owning[size_t(map->Index())] = true;
+                anyHeld = anyHeld || heldOfClass[size_t(map->Index())] > 0;
+            }
+    if (!anyHeld) return owners;
+    for (const auto& e : entries)
+        if (e && owning[size_t(e->map->Index())]) owners.push_back(e.get());
+    return owners;
 }
 
 void ManagerCore::MarkListOwnersOf(const std::vector<Entry*>& removedEntries) {
@@ -1190,7 +1239,7 @@ void ManagerCore::MarkListOwnersOf(const std::vector<Entry*>& removedEntries) {
     }
 }
 
-void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll) const {
+void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held) const {
     QSet<const Entry*> written;
     for (Entry* e : held) written.insert(e);
     // A target a save cascade would insert or update.
@@ -1215,7 +1264,7 @@ void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll)
                 for (int i = 0; i < view.Count(); ++i) {
                     rtl::TObject* element = view.Item(i);
                     if (wouldVisit(element)) return member.MemberName();
-                    if (!walkedAll && element && a->MappedBy()) {
+                    if (element && a->MappedBy()) {
                         const meta::TChangeRead elementReading(TrackerOf(element, *a->Target()));
                         if (BackReferenceEmpty(element, *a->MappedBy())) return member.MemberName();
                     }
@@ -1253,14 +1302,6 @@ void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held, bool walkedAll)
     }
 }
 
-std::vector<Entry*> ManagerCore::AllEntries() const {
-    std::vector<Entry*> all;
-    all.reserve(entries.size());
-    for (const auto& e : entries)
-        if (e) all.push_back(e.get());
-    return all;
-}
-
 void ManagerCore::Write(WriteSet& ws, std::vector<Entry*>* held, bool byMarks) {
     Transaction tx(*conn);
     // The marks taken: put back when the write fails. Taken before the objects are
@@ -1274,11 +1315,18 @@ void ManagerCore::Write(WriteSet& ws, std::vector<Entry*>* held, bool byMarks) {
         // change while their cascades are walked.
         if (held) {
             for (Entry* e : *held) take(e);
-            const bool walkAll = byMarks && NeedsWalkOfAll(*held);
-            if (walkAll) {
-                for (Entry* e : AllEntries()) FollowCascades(e->obj, *e->map, ws);
-            } else {
+            // The marked objects' cascades, and those of the owners whose lists may hold
+            // one of them without its reference back, all in registration order.
+            std::vector<Entry*> walked = byMarks ? OwnersOfEmptyBackReferences(*held) : std::vector<Entry*>();
+            if (walked.empty()) {
                 for (Entry* e : *held) FollowCascades(e->obj, *e->map, ws);
+            } else {
+                const size_t owners = walked.size();
+                walked.insert(walked.end(), held->begin(), held->end());
+                std::inplace_merge(walked.begin(), walked.begin() + ptrdiff_t(owners), walked.end(),
+                                   [](const Entry* a, const Entry* b) { return a->slot < b->slot; });
+                walked.erase(std::unique(walked.begin(), walked.end()), walked.end());
+                for (Entry* e : walked) FollowCascades(e->obj, *e->map, ws);
             }
             if (byMarks) {
                 // Held children whose reference back to their owner the walk filled in.
@@ -1294,7 +1342,7 @@ void ManagerCore::Write(WriteSet& ws, std::vector<Entry*>* held, bool byMarks) {
                 }
                 if (held->size() != before)
                     std::sort(held->begin(), held->end(), [](const Entry* a, const Entry* b) { return a->slot < b->slot; });
-                if (VerifyChangeMarks()) VerifyLeftOut(*held, walkAll);
+                if (VerifyChangeMarks()) VerifyLeftOut(*held);
             }
         }
         ExecuteWrites(ws, held);
@@ -1306,9 +1354,15 @@ void ManagerCore::Write(WriteSet& ws, std::vector<Entry*>* held, bool byMarks) {
     }
     Commit(ws);
     if (held)
-        for (Entry* e : *held) e->foreignHolders = HasForeignHolders(*e);
+        for (Entry* e : *held) {
+            e->foreignHolders = HasForeignHolders(*e);
+            NoteSlot(*e);
+        }
     for (const auto& written : ws.newStates)
-        if (Entry* e = EntryOf(written.obj)) e->foreignHolders = HasForeignHolders(*e);
+        if (Entry* e = EntryOf(written.obj)) {
+            e->foreignHolders = HasForeignHolders(*e);
+            NoteSlot(*e);
+        }
 }
 
 void ManagerCore::RemoveObject(Entry* root) {
@@ -1469,6 +1523,7 @@ void TObjectManager::Refresh(rtl::TObject* obj) {
     m_core->Apply(obj, map, cells, false, eager);
     e->state = std::move(cells);
     e->hasState = true;
+    m_core->NoteSlot(*e);
     e->lists.clear();
     if (e->tracker) e->tracker->TakeChangeMark();  // as stored now
     m_core->LoadEager(eager);

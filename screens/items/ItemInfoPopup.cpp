@@ -945,10 +945,9 @@ void TSubControllerItemInfo::ChangeFilters(const QString& newHash, bool allAreas
 
 void TSubControllerItemInfo::ApplyChangesToAllAreas() {
     application.UpdateHash(areaItemObject, true, true);
-    std::vector<TIBF_AreaItem*> items = GetAreaItemsWithHash(application.CurrentFile(), originalHash);
-    if (!movedToHash.isEmpty() && movedToHash != originalHash)
-        for (TIBF_AreaItem* item : GetAreaItemsWithHash(application.CurrentFile(), movedToHash)) items.push_back(item);
-    CopyInto(items);
+    // The items with the original hash, then those with the hash it moved to.
+    const QString& moved = movedToHash.isEmpty() ? originalHash : movedToHash;
+    CopyInto(GetAreaItemsWithHash(application.CurrentFile(), originalHash, moved));
     const QString newHash = areaItemObject->AreaItemHashID();
     RekeyNotes(newHash);
     ChangeFilters(newHash, true);

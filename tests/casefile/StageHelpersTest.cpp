@@ -298,6 +298,21 @@ TEST_F(StageHelpers, LookUps) {
     EXPECT_EQ(GetAreaItemsWithHash(b.file, QStringLiteral("x")), (std::vector<TIBF_AreaItem*>{a, c}));
     EXPECT_TRUE(GetAreaItemsWithHash(b.file, QStringLiteral("y")).empty());
     EXPECT_TRUE(GetAreaItemsWithHash(nullptr, QStringLiteral("x")).empty());
+    // Two hashes in one pass: the items of the first, then those of the second.
+    const QString x = QStringLiteral("x"), y = QStringLiteral("X"), none = QStringLiteral("y");
+    TIBF_AreaItem* upper = (*first->AreaItems())[1];
+    const struct {
+        QString hash, thenHash;
+        std::vector<TIBF_AreaItem*> found;
+    } twos[] = {
+        {y, x, {upper, a, c}},
+        {x, y, {a, c, upper}},
+        {x, x, {a, c}},
+        {none, y, {upper}},
+        {x, none, {a, c}},
+    };
+    for (const auto& t : twos)
+        EXPECT_EQ(GetAreaItemsWithHash(b.file, t.hash, t.thenHash), t.found) << t.hash.toStdString() << t.thenHash.toStdString();
 }
 
 // An item found through the local database's object manager: held, or loaded.

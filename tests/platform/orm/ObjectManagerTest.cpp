@@ -944,6 +944,10 @@ const std::vector<MarkCase>& MarkCases() {
              // Still in its area's list: the flush links it to that area again.
              g.Item(0, 1)->SetArea(nullptr);
          }},
+        {"references back emptied of two kinds, one in no list", true, [](orm::TObjectManager&, MarkGraph& g, auto&) {
+             g.Item(1, 0)->SetArea(nullptr);  // still in its area's list
+             g.other->SetTitle(QStringLiteral("without a building"));  // no building's list holds it
+         }},
         {"removals", true, [](orm::TObjectManager& m, MarkGraph& g, auto&) {
              m.Remove(g.other);  // an element of the user's transfer list
              m.Remove(g.Item(1, 1));
