@@ -175,7 +175,8 @@ void TUniqueAreaItems::Collect(const TIBF_Area* thearea, TAreaItemStageTest& inS
     SortItemGroups(Items);
 }
 
-TUniqueFileItems::TUniqueFileItems(const TIBF_File* thecase, bool discardOperatingSchedule) {
+TUniqueFileItems::TUniqueFileItems(const TIBF_File* thecase, bool discardOperatingSchedule)
+    : bySchedule(!discardOperatingSchedule) {
     if (!thecase) return;
     const int32_t stageID = GetFileStageID(thecase);
     const TEnumFileType fileType = thecase->FileType();
@@ -192,4 +193,36 @@ TUniqueFileItems::TUniqueFileItems(const TIBF_File* thecase, bool discardOperati
         }
     }
     SortItemGroups(Items);
+}
+
+TUniqueFileItems::TRegroup TUniqueFileItems::Regroup(const TIBF_File* thecase, const QString& hash) {
+    if (bySchedule) return TRegroup::Unplaced;
+    std::vector<TIBF_AreaItem*> members;
+    int32_t total = 0;
+    if (thecase) {
+        TAreaItemStageTest inStage(thecase->FileType(), GetFileStageID(thecase));
+        for (TIBF_Area* area : *thecase->Areas()) {
+            if (!area || !IsAreaNotDeleted(area)) continue;
+            const int32_t areaCount = AreaCountOf(area);
+            for (TIBF_AreaItem* item : *area->AreaItems()) {
+                if (!item || item->AreaItemHashID() != hash || !inStage.Contains(item)) continue;
+                members.push_back(item);
+                total = AddCount(total, int64_t(ItemCountOf(item)) * areaCount);
+            }
+        }
+    }
+    const auto old = std::find_if(Items.begin(), Items.end(),
+                                  [&hash](const std::unique_ptr<TUniqueAreaItem>& group) { return group->hash == hash; });
+    if (old == Items.end()) return members.empty() ? TRegroup::Unchanged : TRegroup::Unplaced;
+    if (members.empty()) {
+        Items.erase(old);
+        return TRegroup::Removed;
+    }
+    TUniqueAreaItem& group = **old;
+    if (group.areaItems.empty() || group.areaItems.front() != members.front()) return TRegroup::Unplaced;
+    group.areaItems = std::move(members);
+    group.totalItemCount = total;
+    group.operatingSchedule = ScheduleOf(group.areaItems.front());
+    group.operatingScheduleInPeak = InPeakOf(group.areaItems.front());
+    return TRegroup::Updated;
 }

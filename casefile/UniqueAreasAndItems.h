@@ -113,5 +113,23 @@ public:
         return ::GetOperatingScheduleCountPairs(item);
     }
 
+    // What Regroup did.
+    enum class TRegroup {
+        Unchanged,  // the hash had no group and has none
+        Updated,    // its group kept its first item and its place; members and count read again
+        Removed,    // its group is gone
+        Unplaced    // its group would take another place (a new group, or another first item): nothing done
+    };
+    // The group of one hash read again from the file (groups by hash only, not by
+    // schedule), as a new grouping of the file would give it, when its place in the
+    // order stays: after a change of that hash's items and of nothing else the
+    // groups then equal a new grouping's. The group keeps its place when its first
+    // item stays (the order goes by the first item's position and last-modified
+    // time, which the change must leave as they were).
+    TRegroup Regroup(const TIBF_File* thecase, const QString& hash);
+
     std::vector<std::unique_ptr<TUniqueAreaItem>> Items;
+
+private:
+    bool bySchedule = false;
 };
