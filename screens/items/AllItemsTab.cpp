@@ -387,9 +387,10 @@ bool TControllerListViewDisplay::UpdateFileItemsForHash(const QString& hash, con
         return false;
 
     // The hash's file items before and now. A file item's place in the list is where
-    // its first instance's item is met in the file: the places stay when the file
-    // items stay one for one with their first instances in areas left unchanged (or
-    // when none is left).
+    // its first instance's item is met in the file: a file item whose first instance
+    // is in an area left unchanged is the same one now, in the same place; one whose
+    // first instance's area changed may be gone (and must be: one made elsewhere now
+    // would take another place).
     auto& fileItems = fileOptionItems->itemsAndOptions;
     std::vector<size_t> oldPlaces;
     for (size_t i = 0; i < fileItems.size(); ++i)
@@ -403,16 +404,20 @@ bool TControllerListViewDisplay::UpdateFileItemsForHash(const QString& hash, con
         return std::any_of(changedAreas.begin(), changedAreas.end(),
                            [&areaID](const QString& a) { return rtl::SameText(a, areaID); });
     };
-    if (!newItems.empty()) {
-        if (newItems.size() != oldPlaces.size()) return false;
-        for (size_t k = 0; k < newItems.size(); ++k) {
-            const TFileItemWithOptions& before = *fileItems[oldPlaces[k]];
-            const TFileItemWithOptions& now = *newItems[k];
-            if (before.similarityInstances.empty() || now.similarityInstances.empty() ||
-                firstArea(before) != firstArea(now) || changed(firstArea(before)))
-                return false;
+    // The new file item of each old one (-1: gone).
+    std::vector<int> match(oldPlaces.size(), -1);
+    size_t matched = 0;
+    for (size_t k = 0; k < oldPlaces.size(); ++k) {
+        const TFileItemWithOptions& before = *fileItems[oldPlaces[k]];
+        if (before.similarityInstances.empty()) return false;
+        const QString area = firstArea(before);
+        if (matched < newItems.size() && !changed(area) && firstArea(*newItems[matched]) == area) {
+            match[k] = int(matched++);
+        } else if (!changed(area)) {
+            return false;
         }
     }
+    if (matched != newItems.size()) return false;
     const auto carries = [](const TFileItemWithOptions& f) { return f.GetExistingInstanceCount() > 0; };
     bool carriedBefore = false;
     for (size_t place : oldPlaces) carriedBefore = carriedBefore || carries(*fileItems[place]);
@@ -447,7 +452,7 @@ bool TControllerListViewDisplay::UpdateFileItemsForHash(const QString& hash, con
             size_t end = i;
             while (end < entries.size() && entries[end]->optionItem == entry.optionItem) ++end;
             Edit edit{i, end - i, {}};
-            if (!newItems.empty()) AppendFileItemEntries(*newItems[k], withOptions, edit.entries);
+            if (match[k] >= 0) AppendFileItemEntries(*newItems[size_t(match[k])], withOptions, edit.entries);
             placed[k] = true;
             edits.push_back(std::move(edit));
             i = end;
@@ -464,26 +469,24 @@ bool TControllerListViewDisplay::UpdateFileItemsForHash(const QString& hash, con
     }
     // A file item without entries before that has some now, or a group entry that
     // comes or goes with the hash's file items, would take a place of its own.
-    for (size_t k = 0; k < placed.size() && !newItems.empty(); ++k) {
-        if (placed[k]) continue;
+    for (size_t k = 0; k < placed.size(); ++k) {
+        if (placed[k] || match[k] < 0) continue;
         Entries probe;
-        AppendFileItemEntries(*newItems[k], withOptions, probe);
+        AppendFileItemEntries(*newItems[size_t(match[k])], withOptions, probe);
         if (!probe.empty()) return false;
     }
     if (carriedBefore != carriedNow && group) return false;
     if (!carriedBefore && group && !hadGroupEntry) return false;
 
-    // The file items: the new ones in the old ones' places (the old ones go with
-    // `fresh`, after their entries).
-    if (newItems.empty()) {
-        std::vector<std::unique_ptr<TFileItemWithOptions>> gone;
-        for (auto place = oldPlaces.rbegin(); place != oldPlaces.rend(); ++place) {
-            gone.push_back(std::move(fileItems[*place]));
-            fileItems.erase(fileItems.begin() + std::ptrdiff_t(*place));
+    // The file items: the new ones in the old ones' places, the gone ones out (the
+    // old ones go with `fresh`, after their entries).
+    for (size_t k = oldPlaces.size(); k-- > 0;) {
+        if (match[k] >= 0) {
+            std::swap(fileItems[oldPlaces[k]], newItems[size_t(match[k])]);
+        } else {
+            newItems.push_back(std::move(fileItems[oldPlaces[k]]));
+            fileItems.erase(fileItems.begin() + std::ptrdiff_t(oldPlaces[k]));
         }
-        for (auto& f : gone) newItems.push_back(std::move(f));
-    } else {
-        for (size_t k = 0; k < oldPlaces.size(); ++k) std::swap(fileItems[oldPlaces[k]], newItems[k]);
     }
 
     // The entries, the lookup and the rows, the last run first so that the places of

@@ -217,6 +217,69 @@ TEST_F(ReplacementOptionsTest, FileItemsMergeIntoTheFirstMadeOfSeveralMatches) {
     EXPECT_EQ(file->itemsAndOptions[1]->similarityInstances.size(), 1u);
 }
 
+// What a file item holds, as text: its title, hash and detail, its options and each
+// instance with its items.
+QString Described(const TFileItemWithOptions& f) {
+    QStringList parts{f.areaItemTitle, f.areaItemHash, f.areaItemDetail};
+    for (const auto& g : f.similarityGroup->items)
+        parts << QStringLiteral("option %1 %2 %3 %4/%5 +%6")
+                     .arg(g->title, g->replacementHash)
+                     .arg(int(g->itemType))
+                     .arg(g->measureID, g->transformationID)
+                     .arg(g->associatedItems.size());
+    for (const auto& instance : f.similarityInstances) {
+        parts << QStringLiteral("in ") + instance->areaID;
+        for (const auto& item : instance->items)
+            parts << QStringLiteral("  %1 x%2 *%3 e%4 %5/%6 +%7")
+                         .arg(item->areaID)
+                         .arg(item->count)
+                         .arg(item->areaMultiplicity)
+                         .arg(item->existingItemCount)
+                         .arg(item->responsibleMeasureID, item->transformationID)
+                         .arg(item->associatedItems.size());
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+// The file items of one hash are those of the whole file that carry it, in their
+// order: the existing items' groups (merged or not) and the added items, also where
+// an existing item and an added one share the hash.
+TEST_F(ReplacementOptionsTest, OneHashsFileItemsAreTheWholeFilesOfThatHash) {
+    hall->SetAreaCount(3);
+    AddItem(kitchen, QStringLiteral("Lamp"), kLampHash, 2);
+    AddItem(hall, QStringLiteral("Lamp"), kLampHash, {});
+    AddItem(attic, QStringLiteral("Lamp"), kLampHash, 5);
+    AddItem(kitchen, QStringLiteral("Fan"), kFanHash, 1);
+    AddItem(attic, QStringLiteral("Sensor"), QStringLiteral("H-Sensor"), 1);
+    AddItem(kitchen, QStringLiteral("Plug"), QStringLiteral("H-Plug"), 1);
+    Measure* m0 = NewMeasure(measures, QStringLiteral("m0"));
+    Transform(*m0, QStringLiteral("t-hal"), QStringLiteral("exchange"), kLampHash, {{kHall, 1}}, QStringLiteral("Halogen"));
+    Measure* m = NewMeasure(measures, QStringLiteral("m1"));
+    Transform(*m, QStringLiteral("t-led"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 2}, {kHall, 1}, {kAttic, 5}},
+              QStringLiteral("LED"));
+    Transform(*m, QStringLiteral("t-cfl"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 2}}, QStringLiteral("CFL"));
+    Transform(*m, QStringLiteral("t-sensor-x"), QStringLiteral("exchange"), QStringLiteral("H-Sensor"), {{kAttic, 1}},
+              QStringLiteral("Sensor"));
+    Transform(*m, QStringLiteral("t-sensor"), QStringLiteral("add"), QString(), {{kKitchen, 2}, {kHall, 1}},
+              QStringLiteral("Sensor"));
+    Transform(*m, QStringLiteral("t-plug"), QStringLiteral("add"), QString(), {{kKitchen, 1}, {kHall, 4}},
+              QStringLiteral("Plug"));
+    Bind();
+
+    const auto whole = CollectFile(true);
+    for (const QString& hash : {kLampHash, kFanHash, QStringLiteral("H-Sensor"), QStringLiteral("H-Plug"),
+                                QStringLiteral("H-None")}) {
+        SCOPED_TRACE(hash.toStdString());
+        QStringList expected;
+        for (const auto& f : whole->itemsAndOptions)
+            if (f->areaItemHash == hash) expected << Described(*f);
+        QStringList collected;
+        for (const auto& f : CollectItemsAndReplacementOptionsForHash(engine, hash)->itemsAndOptions)
+            collected << Described(*f);
+        EXPECT_EQ(collected, expected);
+    }
+}
+
 // An area whose items are targeted for many hashes: each item finds the options of
 // its own hash, in measure and transformation order, also once the targets of the
 // area are more than a short list holds.
