@@ -274,8 +274,8 @@ TEST_F(ReplacementOptionsTest, OneHashsFileItemsAreTheWholeFilesOfThatHash) {
         for (const auto& f : whole->itemsAndOptions)
             if (f->areaItemHash == hash) expected << Described(*f);
         QStringList collected;
-        for (const auto& f : CollectItemsAndReplacementOptionsForHash(engine, hash)->itemsAndOptions)
-            collected << Described(*f);
+        const auto ofHash = CollectItemsAndReplacementOptionsForHash(engine, hash);
+        for (const auto& f : ofHash->itemsAndOptions) collected << Described(*f);
         EXPECT_EQ(collected, expected);
     }
 }
