@@ -220,6 +220,7 @@ TUniqueFileItems::TUniqueFileItems(const TIBF_File* thecase, bool discardOperati
             group->totalItemCount = AddCount(group->totalItemCount, int64_t(ItemCountOf(item)) * areaCount);
         }
     }
+    for (const auto& group : Items) group->firstModified = group->areaItems.front()->LastModifiedDate();
     SortItemGroups(Items);
 }
 
@@ -247,7 +248,9 @@ TUniqueFileItems::TRegroup TUniqueFileItems::Regroup(const TIBF_File* thecase, c
         return TRegroup::Removed;
     }
     TUniqueAreaItem& group = **old;
-    if (group.areaItems.empty() || group.areaItems.front() != members.front()) return TRegroup::Unplaced;
+    if (group.areaItems.empty() || group.areaItems.front() != members.front() ||
+        members.front()->LastModifiedDate() != group.firstModified)
+        return TRegroup::Unplaced;
     group.areaItems = std::move(members);
     group.totalItemCount = total;
     group.operatingSchedule = ScheduleOf(group.areaItems.front());

@@ -56,6 +56,7 @@ public:
     double operatingScheduleInPeak = 0;     // of the first item (0 when null)
     int32_t totalItemCount = 0;             // sum of item count x area count
     int32_t areaMultiplicity = 0;           // area count of the area grouped (per-area groups only)
+    rtl::TDateTime firstModified = 0;       // the first item's last-modified time as grouped (file groups)
 };
 
 // One distinct pair of operating schedules within a group, with its item count.
@@ -124,8 +125,7 @@ public:
     // schedule), as a new grouping of the file would give it, when its place in the
     // order stays: after a change of that hash's items and of nothing else the
     // groups then equal a new grouping's. The group keeps its place when its first
-    // item stays (the order goes by the first item's position and last-modified
-    // time, which the change must leave as they were).
+    // item stays with its last-modified time (the order goes by them).
     TRegroup Regroup(const TIBF_File* thecase, const QString& hash);
 
     std::vector<std::unique_ptr<TUniqueAreaItem>> Items;

@@ -385,6 +385,11 @@ bool TControllerListViewDisplay::UpdateFileItemsForHash(const QString& hash, con
         shownHiding || shownLookup != itemLookupAllItems.get() || IsInstallerCountView() || IsProgressView() ||
         !file || measureEngine->FileRef() != file)
         return false;
+    // An area without a compare id gets one when its items change, which changes how
+    // every item of it is listed.
+    static const QString kNoCompareID = rtl::TGUID::Empty().ToString();
+    for (const QString& areaID : changedAreas)
+        if (areaID.isEmpty() || areaID == kNoCompareID) return false;
 
     // The hash's file items before and now. A file item's place in the list is where
     // its first instance's item is met in the file: a file item whose first instance

@@ -143,7 +143,7 @@ TEST_F(UniqueAreasAndItems, FileGroupsLeaveOutWhatIsNotInTheStage) {
 // would move (a new first item, a new group) or groups split by schedule.
 TEST_F(UniqueAreasAndItems, OneHashRegroupedEqualsANewGrouping) {
     using R = TUniqueFileItems::TRegroup;
-    enum Change { RemoveLastLamp, RemoveFirstLamp, RemoveAllLamps, AddLampToLastArea, AddNewHash, Nothing };
+    enum Change { RemoveLastLamp, RemoveFirstLamp, TouchFirstLamp, RemoveAllLamps, AddLampToLastArea, AddNewHash, Nothing };
     struct Case {
         const char* what;
         Change change;
@@ -154,6 +154,7 @@ TEST_F(UniqueAreasAndItems, OneHashRegroupedEqualsANewGrouping) {
         {"a later copy taken out", RemoveLastLamp, false, R::Updated},
         {"a copy put in after the first", AddLampToLastArea, false, R::Updated},
         {"the first copy taken out", RemoveFirstLamp, false, R::Unplaced},
+        {"the first copy modified since", TouchFirstLamp, false, R::Unplaced},
         {"every copy taken out", RemoveAllLamps, false, R::Removed},
         {"a hash new to the file", AddNewHash, false, R::Unplaced},
         {"a hash the file never held", Nothing, false, R::Unchanged},
@@ -188,6 +189,7 @@ TEST_F(UniqueAreasAndItems, OneHashRegroupedEqualsANewGrouping) {
         switch (c.change) {
         case RemoveLastLamp: lastLamp->SetHistory(HistoryText("iosDeleted")); break;
         case RemoveFirstLamp: firstLamp->SetHistory(HistoryText("iosDeleted")); break;
+        case TouchFirstLamp: firstLamp->SetLastModifiedDate(50000); break;
         case RemoveAllLamps:
             firstLamp->SetHistory(HistoryText("iosDeleted"));
             lastLamp->SetHistory(HistoryText("iosDeleted"));

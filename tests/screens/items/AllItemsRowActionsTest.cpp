@@ -387,6 +387,7 @@ struct InPlaceCase {
         Plain,             // the fixture's file
         LampLeftInStore,   // one more lamp, in the store, without options
         KitchenOwnOption,  // the kitchen's lamps have a second option of their own
+        StoreWithoutId,    // the store (with a desk first) has no compare id
     } variant;
     const char* row;
     bool lastRow;    // the last row of that text (else the first)
@@ -430,6 +431,10 @@ TEST_P(AllItemsRemovalInPlace, TheListEqualsARebuildFromTheWholeFile) {
                     QStringLiteral("H-SHELF-%1").arg(i), 1);
     if (c.variant == InPlaceCase::LampLeftInStore)
         il::SetItem(made.file.items[4], QStringLiteral("T8 lamp"), QStringLiteral("H-T8"), 3);
+    if (c.variant == InPlaceCase::StoreWithoutId) {
+        il::SetItem(made.file.items[4], QStringLiteral("Desk"), QStringLiteral("H-DESK"), 1);
+        made.file.areas[3]->SetCompareID(rtl::Nullable<rtl::TGUID>());
+    }
     if (c.variant == InPlaceCase::KitchenOwnOption)
         il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
             Measure* m = NewMeasure(measures, QStringLiteral("M-3"), QStringLiteral("Collection"));
@@ -503,6 +508,9 @@ INSTANTIATE_TEST_SUITE_P(
         InPlaceCase{"filtered", InPlaceCase::Plain, "T8 lamp", false, "l", true, {}},
         InPlaceCase{"copies_without_options_stay", InPlaceCase::LampLeftInStore, "T8 lamp", false, "", false,
                     {QStringLiteral("Exit sign"), QStringLiteral("T8 lamp")}},
+        // The store gets a compare id with the desk's removal: its items are listed anew.
+        InPlaceCase{"from_an_area_without_compare_id", InPlaceCase::StoreWithoutId, "Desk", false, "", false,
+                    {QStringLiteral("T8 lamp"), QStringLiteral("Exit sign")}},
         InPlaceCase{"one_of_two_groups_of_the_item", InPlaceCase::KitchenOwnOption, "T8 lamp", true, "", true,
                     {QStringLiteral("T8 lamp"), QStringLiteral("Exit sign")}},
         InPlaceCase{"the_first_of_two_groups_of_the_item", InPlaceCase::KitchenOwnOption, "T8 lamp", false, "", false,
