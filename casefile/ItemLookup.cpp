@@ -6,6 +6,8 @@
 #include "platform/rtl/StrUtils.h"
 
 #include <QSet>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -62,6 +64,24 @@ void TItemLookup::SetItems(const std::vector<rtl::TObject*>& items, bool freeIte
         const QString caption = FOnItemLookupObjectToString ? FOnItemLookupObjectToString(object) : QString();
         unfilteredItems.push_back({rtl::AsciiLowerCase(caption), object});
     }
+}
+
+void TItemLookup::ReplaceItems(size_t first, size_t count, const std::vector<rtl::TObject*>& items) {
+    filteredItems.clear();
+    currentFilter.clear();
+    first = std::min(first, unfilteredItems.size());
+    count = std::min(count, unfilteredItems.size() - first);
+    TItemLookupEntries added;
+    added.reserve(items.size());
+    for (rtl::TObject* object : items) {
+        const QString caption = FOnItemLookupObjectToString ? FOnItemLookupObjectToString(object) : QString();
+        added.push_back({rtl::AsciiLowerCase(caption), object});
+    }
+    const auto at = unfilteredItems.begin() + std::ptrdiff_t(first);
+    unfilteredItems.erase(at, at + std::ptrdiff_t(count));
+    unfilteredItems.insert(unfilteredItems.begin() + std::ptrdiff_t(first), std::make_move_iterator(added.begin()),
+                           std::make_move_iterator(added.end()));
+    totalItems = static_cast<int>(unfilteredItems.size());
 }
 
 void TItemLookup::Clear() {

@@ -49,6 +49,10 @@ public:
     // first, each once, except those passed again now. The objects otherwise stay
     // the caller's.
     void SetItems(const std::vector<rtl::TObject*>& items, bool freeItems);
+    // Replaces the `count` entries from `first` on with the objects, each with its
+    // caption, and drops every stage, as SetItems would give for the whole list so
+    // changed; the objects stay the caller's.
+    void ReplaceItems(size_t first, size_t count, const std::vector<rtl::TObject*>& items);
     // Applies a search text (see the file comment); an empty text shows everything.
     void Filter(const QString& text);
     // Empties the list and drops every stage; no object is freed.

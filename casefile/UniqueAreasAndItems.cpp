@@ -83,7 +83,15 @@ void SortNewestFirst(std::vector<std::unique_ptr<Group>>& groups, FirstTime firs
 }
 
 void SortItemGroups(std::vector<std::unique_ptr<TUniqueAreaItem>>& groups) {
-    SortNewestFirst(groups, [](const TUniqueAreaItem& group) { return group.areaItems.front()->LastModifiedDate(); });
+    // Each group's time read once, not at every comparison.
+    std::vector<std::pair<rtl::TDateTime, std::unique_ptr<TUniqueAreaItem>>> timed;
+    timed.reserve(groups.size());
+    for (auto& group : groups) {
+        const rtl::TDateTime time = group->areaItems.front()->LastModifiedDate();
+        timed.emplace_back(time, std::move(group));
+    }
+    std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < timed.size(); ++i) groups[i] = std::move(timed[i].second);
 }
 
 // Appends the item to its group (a new one when none matches): per hash, and per
@@ -175,21 +183,77 @@ void TUniqueAreaItems::Collect(const TIBF_Area* thearea, TAreaItemStageTest& inS
     SortItemGroups(Items);
 }
 
-TUniqueFileItems::TUniqueFileItems(const TIBF_File* thecase, bool discardOperatingSchedule) {
+TUniqueFileItems::TUniqueFileItems(const TIBF_File* thecase, bool discardOperatingSchedule)
+    : bySchedule(!discardOperatingSchedule) {
     if (!thecase) return;
     const int32_t stageID = GetFileStageID(thecase);
     const TEnumFileType fileType = thecase->FileType();
     GroupIndex index;
+    // By hash alone a file's groups are often as many as its items: one table of the
+    // hashes, sized for them, finds them.
+    QHash<QString, TUniqueAreaItem*> byHash;
+    if (discardOperatingSchedule) {
+        qsizetype items = 0;
+        for (const TIBF_Area* area : *thecase->Areas())
+            if (area) items += area->AreaItems()->Count();
+        byHash.reserve(items);
+    }
     TAreaItemStageTest inStage(fileType, stageID);
     for (TIBF_Area* area : *thecase->Areas()) {
         if (!area || !IsAreaNotDeleted(area)) continue;
         const int32_t areaCount = AreaCountOf(area);
         for (TIBF_AreaItem* item : *area->AreaItems()) {
             if (!inStage.Contains(item)) continue;
-            TUniqueAreaItem* group = GroupOf(Items, index, item, !discardOperatingSchedule);
+            TUniqueAreaItem* group = nullptr;
+            if (discardOperatingSchedule) {
+                TUniqueAreaItem*& found = byHash[item->AreaItemHashID()];
+                if (!found) {
+                    Items.push_back(std::make_unique<TUniqueAreaItem>(item->AreaItemHashID(), ScheduleOf(item),
+                                                                      InPeakOf(item)));
+                    found = Items.back().get();
+                }
+                group = found;
+            } else {
+                group = GroupOf(Items, index, item, true);
+            }
             group->areaItems.push_back(item);
             group->totalItemCount = AddCount(group->totalItemCount, int64_t(ItemCountOf(item)) * areaCount);
         }
     }
+    for (const auto& group : Items) group->firstModified = group->areaItems.front()->LastModifiedDate();
     SortItemGroups(Items);
+}
+
+TUniqueFileItems::TRegroup TUniqueFileItems::Regroup(const TIBF_File* thecase, const QString& hash) {
+    if (bySchedule) return TRegroup::Unplaced;
+    std::vector<TIBF_AreaItem*> members;
+    int32_t total = 0;
+    if (thecase) {
+        TAreaItemStageTest inStage(thecase->FileType(), GetFileStageID(thecase));
+        for (TIBF_Area* area : *thecase->Areas()) {
+            if (!area || !IsAreaNotDeleted(area)) continue;
+            const int32_t areaCount = AreaCountOf(area);
+            for (TIBF_AreaItem* item : *area->AreaItems()) {
+                if (!item || item->AreaItemHashID() != hash || !inStage.Contains(item)) continue;
+                members.push_back(item);
+                total = AddCount(total, int64_t(ItemCountOf(item)) * areaCount);
+            }
+        }
+    }
+    const auto old = std::find_if(Items.begin(), Items.end(),
+                                  [&hash](const std::unique_ptr<TUniqueAreaItem>& group) { return group->hash == hash; });
+    if (old == Items.end()) return members.empty() ? TRegroup::Unchanged : TRegroup::Unplaced;
+    if (members.empty()) {
+        Items.erase(old);
+        return TRegroup::Removed;
+    }
+    TUniqueAreaItem& group = **old;
+    if (group.areaItems.empty() || group.areaItems.front() != members.front() ||
+        members.front()->LastModifiedDate() != group.firstModified)
+        return TRegroup::Unplaced;
+    group.areaItems = std::move(members);
+    group.totalItemCount = total;
+    group.operatingSchedule = ScheduleOf(group.areaItems.front());
+    group.operatingScheduleInPeak = InPeakOf(group.areaItems.front());
+    return TRegroup::Updated;
 }

@@ -56,6 +56,7 @@ public:
     double operatingScheduleInPeak = 0;     // of the first item (0 when null)
     int32_t totalItemCount = 0;             // sum of item count x area count
     int32_t areaMultiplicity = 0;           // area count of the area grouped (per-area groups only)
+    rtl::TDateTime firstModified = 0;       // the first item's last-modified time as grouped (file groups)
 };
 
 // One distinct pair of operating schedules within a group, with its item count.
@@ -113,5 +114,22 @@ public:
         return ::GetOperatingScheduleCountPairs(item);
     }
 
+    // What Regroup did.
+    enum class TRegroup {
+        Unchanged,  // the hash had no group and has none
+        Updated,    // its group kept its first item and its place; members and count read again
+        Removed,    // its group is gone
+        Unplaced    // its group would take another place (a new group, or another first item): nothing done
+    };
+    // The group of one hash read again from the file (groups by hash only, not by
+    // schedule), as a new grouping of the file would give it, when its place in the
+    // order stays: after a change of that hash's items and of nothing else the
+    // groups then equal a new grouping's. The group keeps its place when its first
+    // item stays with its last-modified time (the order goes by them).
+    TRegroup Regroup(const TIBF_File* thecase, const QString& hash);
+
     std::vector<std::unique_ptr<TUniqueAreaItem>> Items;
+
+private:
+    bool bySchedule = false;
 };

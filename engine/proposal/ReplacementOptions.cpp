@@ -125,7 +125,10 @@ public:
 
     // ---- one area ---------------------------------------------------------------------------
 
-    std::unique_ptr<TAreaItemsAndOptions> CollectArea(const QString& areaID, const QString& classIdentifier) {
+    // With `onlyHash`, the area's existing items of that hash only, and its added
+    // items whose new item has that hash.
+    std::unique_ptr<TAreaItemsAndOptions> CollectArea(const QString& areaID, const QString& classIdentifier,
+                                                      const QString* onlyHash = nullptr) {
         auto result = std::make_unique<TAreaItemsAndOptions>();
         result->areaID = areaID;
         TIBF_Area* area = AreaForID(areaID);
@@ -140,7 +143,7 @@ public:
         const auto targeted = byAreaAndHash.constFind(areaID);
         const AreaTargets* areaTargets = targeted == byAreaAndHash.constEnd() ? nullptr : &targeted.value();
         for (TIBF_AreaItem* item : *area->AreaItems()) {
-            if (!item || !inStage->Contains(item) ||
+            if (!item || (onlyHash && item->AreaItemHashID() != *onlyHash) || !inStage->Contains(item) ||
                 !passes(item->ClassIdentifier()))
                 continue;
             auto r = std::make_unique<TAreaItemWithOptions>();
@@ -184,6 +187,7 @@ public:
                 r->areaMultiplicity = multiplicity;
                 r->optionalReplacements.push_back(
                     NewOption<TOptionalReplacement>(TProposalViewItemType::added, *entry.measure, t, *entry.target));
+                if (onlyHash && r->optionalReplacements.front()->itemHash != *onlyHash) continue;
                 result->itemsAndOptions.push_back(std::move(r));
             }
         }
@@ -191,6 +195,13 @@ public:
     }
 
     // ---- the file --------------------------------------------------------------------------
+
+    // The file's items with their options, merged over the areas (see
+    // CollectItemsAndReplacementOptionsForFile); with `onlyHash`, the file items of
+    // that hash only. A file item merges only with those of its own hash (the merge
+    // keys hold it, and an added item joins the first file item of its new item's
+    // hash), so these are exactly the whole file's items of that hash, in their order.
+    void CollectFile(TFileItemsAndOptionsForProposal& result, bool deleteExistingOnly, const QString* onlyHash);
 
     void MergeAreaOptionsIntoFileItems(TFileItemsAndOptionsForProposal& fileItems, const TAreaItemWithOptions& r,
                                        const QString& a) {
@@ -572,6 +583,22 @@ std::unique_ptr<TFileItemsAndOptionsForProposal> TMeasuresEngine::CollectItemsAn
     result->proposalID = proposalID;
     if (!fileRef) return result;
     OptionsCollector collector(*this, useProposalMeasures, proposalID);
+    collector.CollectFile(*result, deleteExistingOnly, nullptr);
+    return result;
+}
+
+std::unique_ptr<TFileItemsAndOptionsForProposal> CollectItemsAndReplacementOptionsForHash(const TMeasuresEngine& engine,
+                                                                                         const QString& hash) {
+    auto result = std::make_unique<TFileItemsAndOptionsForProposal>();
+    if (!engine.FileRef()) return result;
+    OptionsCollector collector(engine, false, QString());
+    collector.CollectFile(*result, true, &hash);
+    return result;
+}
+
+void OptionsCollector::CollectFile(TFileItemsAndOptionsForProposal& result, bool deleteExistingOnly,
+                                   const QString* onlyHash) {
+    const TIBF_File* fileRef = file;
     // Each area's existing items are merged as soon as the area is collected, in area
     // order, and its rows freed; the added items are merged after all of them, in the
     // same order, so only their rows are kept until then.
@@ -589,21 +616,20 @@ std::unique_ptr<TFileItemsAndOptionsForProposal> TMeasuresEngine::CollectItemsAn
                       {area->Name()});
             continue;
         }
-        const std::unique_ptr<TAreaItemsAndOptions> collected = collector.CollectArea(CompareIDText(area), QString());
+        const std::unique_ptr<TAreaItemsAndOptions> collected = CollectArea(CompareIDText(area), QString(), onlyHash);
         AddedRows addedRows{collected->areaID, {}};
         for (auto& r : collected->itemsAndOptions) {
             // With deleteExistingOnly the items without options are left out.
             if (deleteExistingOnly && r->optionalReplacements.empty()) continue;
             if (r->areaItem)
-                collector.MergeAreaOptionsIntoFileItems(*result, *r, collected->areaID);
+                MergeAreaOptionsIntoFileItems(result, *r, collected->areaID);
             else
                 addedRows.rows.push_back(std::move(r));
         }
         if (!addedRows.rows.empty()) added.push_back(std::move(addedRows));
     }
     for (const AddedRows& area : added)
-        for (const auto& r : area.rows) collector.MergeAddedItemsIntoFileItems(*result, *r, area.areaID);
-    return result;
+        for (const auto& r : area.rows) MergeAddedItemsIntoFileItems(result, *r, area.areaID);
 }
 
 std::unique_ptr<TFileTransformationItems> TMeasuresEngine::CollectTransformationItemsForFile(

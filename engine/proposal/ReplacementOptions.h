@@ -16,6 +16,7 @@
 #include <vector>
 
 class TIBF_AreaItem;
+class TMeasuresEngine;
 
 // An item a measure associates with an exchange option.
 class TAssociatedItem {
@@ -225,6 +226,13 @@ public:
     QString proposalID;
     std::vector<std::unique_ptr<TFileItemWithOptions>> itemsAndOptions;
 };
+
+// The file items of one item hash among those the engine's
+// CollectItemsAndReplacementOptionsForFile(false, QString(), true) gives, in their
+// order there: the file's items of that hash with their options, and the added items
+// whose new item has that hash. Only the items of that hash are read.
+std::unique_ptr<TFileItemsAndOptionsForProposal> CollectItemsAndReplacementOptionsForHash(const TMeasuresEngine& engine,
+                                                                                         const QString& hash);
 
 class TFileTransformationItem {
 public:

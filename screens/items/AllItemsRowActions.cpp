@@ -427,7 +427,8 @@ void TControllerListViewDisplay::DoAllItemsRemoveItem(rtl::TObject*) {
             }
             // Without a copy left to remove, the measures are saved on their own.
             if (copies.empty()) application.SaveAnchor();
-            RefreshFileItems();
+            // Only the item's copies and its measures' targets in those areas changed.
+            RefreshFileItemsForHash(hash, areas);
         });
 }
 

@@ -92,8 +92,9 @@ class RowWriter {
 public:
     explicit RowWriter(TKOListView& list) : list(list) {}
 
-    TKOListViewItem* Add(int64_t tag, const QString& text, ui::TAlphaColor color) {
-        TKOListViewItem* row = list.Items().Add();
+    // At `at` among the rows (appended for -1).
+    TKOListViewItem* Add(int64_t tag, const QString& text, ui::TAlphaColor color, int at = -1) {
+        TKOListViewItem* row = list.Items().AddItem(at);
         row->Tag = tag;
         row->SetText(text);
         auto background = std::make_unique<TKOBackgroundInstanceData>();
@@ -112,8 +113,8 @@ public:
         for (const auto& [name, look] : buttons) row->SetData(*name, ActionButtonData(look));
     }
     // A row written as its look says: text and background, the details, the buttons.
-    TKOListViewItem* Add(int64_t tag, const RowLook& look) {
-        TKOListViewItem* row = Add(tag, look.text, look.color);
+    TKOListViewItem* Add(int64_t tag, const RowLook& look, int at = -1) {
+        TKOListViewItem* row = Add(tag, look.text, look.color, at);
         for (int i = 0; i < look.details; ++i) Detail(row, *look.detail[size_t(i)].first, look.detail[size_t(i)].second);
         for (int i = 0; i < look.buttons; ++i) {
             const RowLook::TButton& b = look.button[size_t(i)];
@@ -167,6 +168,108 @@ bool IsTargetFinished(const AreaTarget& target, TEnumFileType fileType) {
     return target.availableIndicator >= 1;
 }
 
+// The entries of one of the engine's file items, appended in the list's order: the
+// existing item (when it has existing instances) and, `withOptions`, each option
+// with its associated items. True when an existing entry stands for the item's hash.
+bool AppendFileItemEntries(const TFileItemWithOptions& f, bool withOptions,
+                           std::vector<std::unique_ptr<TExistingAndRecommendedDTO>>& entries) {
+    const auto& options = f.similarityGroup->items;
+    const bool hasExisting = f.GetExistingInstanceCount() > 0;
+    if (hasExisting) {
+        auto entry = std::make_unique<TExistingAndRecommendedDTO>();
+        entry->name = f.areaItemTitle;
+        entry->mainDetail = f.areaItemDetail;
+        entry->itemCount = f.GetTotalExistingInstanceCount();
+        entry->itemHash = f.areaItemHash;
+        entry->optionItem = &f;
+        entry->optionCount = int32_t(options.size());
+        entry->optionIndex = 0;
+        entry->hasRecommendation = entry->optionCount > 0;
+        entry->isExistingItem = true;
+        for (const auto& instance : f.similarityInstances) {
+            const TOptionalFileReplacementSimilarityInstanceItem* first =
+                instance->items.empty() ? nullptr : instance->items.front().get();
+            entry->occurenceAreas << instance->areaID;
+            entry->occurenceCount.push_back(first ? first->areaMultiplicity * first->existingItemCount : 0);
+        }
+        entries.push_back(std::move(entry));
+    }
+    if (!withOptions) return hasExisting;
+    for (size_t j = 0; j < options.size(); ++j) {
+        const TOptionalFileReplacementSimilarityItem& option = *options[j];
+        const int32_t optionIndex = int32_t(j);
+        // The areas of the option with its count there.
+        const auto optionOccurrences = [&](TExistingAndRecommendedDTO& entry) {
+            for (const auto& instance : f.similarityInstances) {
+                if (j >= instance->items.size()) continue;
+                const TOptionalFileReplacementSimilarityInstanceItem& item = *instance->items[j];
+                entry.occurenceAreas << instance->areaID;
+                entry.occurenceCount.push_back(item.areaMultiplicity * item.count);
+            }
+        };
+        const TProposalViewItemType type = option.itemType;
+        if (type == TProposalViewItemType::added || type == TProposalViewItemType::exchanged) {
+            auto entry = std::make_unique<TExistingAndRecommendedDTO>();
+            entry->optionCount = int32_t(options.size());
+            entry->optionIndex = optionIndex;
+            entry->name = option.title;
+            entry->isAddedItem = !hasExisting;
+            entry->itemCount = f.GetTotalInstanceCount(optionIndex, false);
+            entry->optionItem = &f;
+            optionOccurrences(*entry);
+            entries.push_back(std::move(entry));
+            for (size_t a = 0; a < option.associatedItems.size(); ++a) {
+                const TAssociationSimilarityItem& associated = *option.associatedItems[a];
+                auto accessory = std::make_unique<TExistingAndRecommendedDTO>();
+                accessory->optionCount = 1;
+                accessory->optionIndex = optionIndex;
+                accessory->associationIndex = int32_t(a);
+                accessory->name = associated.title;
+                accessory->isAssociatedItem = true;
+                accessory->itemCount = f.GetAssociateTotalInstanceCount(optionIndex, associated.measureID,
+                                                                        associated.transformationID);
+                accessory->optionItem = &f;
+                for (const auto& instance : f.similarityInstances) {
+                    const int32_t count = f.GetAssociateInstanceCountForArea(
+                        instance->areaID, optionIndex, associated.measureID, associated.transformationID);
+                    if (count <= 0) continue;
+                    accessory->occurenceAreas << instance->areaID;
+                    accessory->occurenceCount.push_back(count);
+                }
+                entries.push_back(std::move(accessory));
+            }
+        } else if (type == TProposalViewItemType::associated) {
+            auto entry = std::make_unique<TExistingAndRecommendedDTO>();
+            entry->optionCount = 1;
+            entry->optionIndex = optionIndex;
+            entry->name = option.title;
+            entry->isAssociatedToExisting = true;
+            entry->itemCount = f.GetTotalInstanceCount(optionIndex, false);
+            entry->optionItem = &f;
+            optionOccurrences(*entry);
+            entries.push_back(std::move(entry));
+        }
+    }
+    return hasExisting;
+}
+
+// The entry of a group of existing items that no file item stands for.
+std::unique_ptr<TExistingAndRecommendedDTO> GroupEntry(const TUniqueAreaItem& group, DetailValuesOfObjects& details) {
+    const TIBF_AreaItem* first = group.areaItems.front();
+    auto entry = std::make_unique<TExistingAndRecommendedDTO>();
+    entry->name = first->Name();
+    entry->mainDetail = details.First(first);
+    entry->itemCount = group.GetCount();
+    entry->itemHash = group.hash;
+    entry->isExistingItem = true;
+    for (const TIBF_AreaItem* item : group.areaItems) {
+        const TIBF_Area* area = item->Area();
+        entry->occurenceAreas << CompareIDText(area);
+        entry->occurenceCount.push_back(ItemCountOf(item) * (area ? AreaCountOf(area) : 1));
+    }
+    return entry;
+}
+
 // Holds the list in one update and puts the update right when a rendering is left
 // by an exception.
 class ListUpdate {
@@ -217,6 +320,8 @@ void TControllerListViewDisplay::BuildAllItemsEntries(bool showExisting, bool sh
     itemLookupAllItems->Clear();
     if (!showExisting && !showRecommended) showExisting = true;
 
+    entriesOfItems = !(showRecommended && !showExisting);
+    entriesWithOptions = showExisting && showRecommended;
     if (showRecommended && !showExisting) {
         recommendedItemEntries.clear();
         fileTransformationItems = measureEngine->CollectTransformationItemsForFile(false, QString());
@@ -240,107 +345,16 @@ void TControllerListViewDisplay::BuildAllItemsEntries(bool showExisting, bool sh
     const bool withOptions = showExisting && showRecommended;
     QSet<QString> carriedHashes;
 
-    for (const auto& fileItem : fileOptionItems->itemsAndOptions) {
-        const TFileItemWithOptions& f = *fileItem;
-        const auto& options = f.similarityGroup->items;
-        const bool hasExisting = f.GetExistingInstanceCount() > 0;
-        if (hasExisting) {
-            auto entry = std::make_unique<TExistingAndRecommendedDTO>();
-            entry->name = f.areaItemTitle;
-            entry->mainDetail = f.areaItemDetail;
-            entry->itemCount = f.GetTotalExistingInstanceCount();
-            entry->itemHash = f.areaItemHash;
-            entry->optionItem = &f;
-            entry->optionCount = int32_t(options.size());
-            entry->optionIndex = 0;
-            entry->hasRecommendation = entry->optionCount > 0;
-            entry->isExistingItem = true;
-            for (const auto& instance : f.similarityInstances) {
-                const TOptionalFileReplacementSimilarityInstanceItem* first =
-                    instance->items.empty() ? nullptr : instance->items.front().get();
-                entry->occurenceAreas << instance->areaID;
-                entry->occurenceCount.push_back(first ? first->areaMultiplicity * first->existingItemCount : 0);
-            }
-            carriedHashes.insert(entry->itemHash);
-            entries.push_back(std::move(entry));
-        }
-        if (!withOptions) continue;
-        for (size_t j = 0; j < options.size(); ++j) {
-            const TOptionalFileReplacementSimilarityItem& option = *options[j];
-            const int32_t optionIndex = int32_t(j);
-            // The areas of the option with its count there.
-            const auto optionOccurrences = [&](TExistingAndRecommendedDTO& entry) {
-                for (const auto& instance : f.similarityInstances) {
-                    if (j >= instance->items.size()) continue;
-                    const TOptionalFileReplacementSimilarityInstanceItem& item = *instance->items[j];
-                    entry.occurenceAreas << instance->areaID;
-                    entry.occurenceCount.push_back(item.areaMultiplicity * item.count);
-                }
-            };
-            const TProposalViewItemType type = option.itemType;
-            if (type == TProposalViewItemType::added || type == TProposalViewItemType::exchanged) {
-                auto entry = std::make_unique<TExistingAndRecommendedDTO>();
-                entry->optionCount = int32_t(options.size());
-                entry->optionIndex = optionIndex;
-                entry->name = option.title;
-                entry->isAddedItem = !hasExisting;
-                entry->itemCount = f.GetTotalInstanceCount(optionIndex, false);
-                entry->optionItem = &f;
-                optionOccurrences(*entry);
-                entries.push_back(std::move(entry));
-                for (size_t a = 0; a < option.associatedItems.size(); ++a) {
-                    const TAssociationSimilarityItem& associated = *option.associatedItems[a];
-                    auto accessory = std::make_unique<TExistingAndRecommendedDTO>();
-                    accessory->optionCount = 1;
-                    accessory->optionIndex = optionIndex;
-                    accessory->associationIndex = int32_t(a);
-                    accessory->name = associated.title;
-                    accessory->isAssociatedItem = true;
-                    accessory->itemCount = f.GetAssociateTotalInstanceCount(optionIndex, associated.measureID,
-                                                                            associated.transformationID);
-                    accessory->optionItem = &f;
-                    for (const auto& instance : f.similarityInstances) {
-                        const int32_t count = f.GetAssociateInstanceCountForArea(
-                            instance->areaID, optionIndex, associated.measureID, associated.transformationID);
-                        if (count <= 0) continue;
-                        accessory->occurenceAreas << instance->areaID;
-                        accessory->occurenceCount.push_back(count);
-                    }
-                    entries.push_back(std::move(accessory));
-                }
-            } else if (type == TProposalViewItemType::associated) {
-                auto entry = std::make_unique<TExistingAndRecommendedDTO>();
-                entry->optionCount = 1;
-                entry->optionIndex = optionIndex;
-                entry->name = option.title;
-                entry->isAssociatedToExisting = true;
-                entry->itemCount = f.GetTotalInstanceCount(optionIndex, false);
-                entry->optionItem = &f;
-                optionOccurrences(*entry);
-                entries.push_back(std::move(entry));
-            }
-        }
-    }
+    for (const auto& fileItem : fileOptionItems->itemsAndOptions)
+        if (AppendFileItemEntries(*fileItem, withOptions, entries)) carriedHashes.insert(fileItem->areaItemHash);
 
     // Groups of existing items that no entry of the engine's file items stands for.
     if (uniqueFileItems) {
         DetailValuesOfObjects details;
         for (const auto& group : uniqueFileItems->Items) {
             if (group->areaItems.empty() || carriedHashes.contains(group->hash)) continue;
-            const TIBF_AreaItem* first = group->areaItems.front();
-            auto entry = std::make_unique<TExistingAndRecommendedDTO>();
-            entry->name = first->Name();
-            entry->mainDetail = details.First(first);
-            entry->itemCount = group->GetCount();
-            entry->itemHash = group->hash;
-            entry->isExistingItem = true;
-            for (const TIBF_AreaItem* item : group->areaItems) {
-                const TIBF_Area* area = item->Area();
-                entry->occurenceAreas << CompareIDText(area);
-                entry->occurenceCount.push_back(ItemCountOf(item) * (area ? AreaCountOf(area) : 1));
-            }
-            carriedHashes.insert(entry->itemHash);
-            entries.push_back(std::move(entry));
+            entries.push_back(GroupEntry(*group, details));
+            carriedHashes.insert(group->hash);
         }
     }
 
@@ -348,6 +362,185 @@ void TControllerListViewDisplay::BuildAllItemsEntries(bool showExisting, bool sh
     objects.reserve(entries.size());
     for (const auto& entry : entries) objects.push_back(entry.get());
     itemLookupAllItems->SetItems(objects, false);
+}
+
+// ---- one hash's items changed -----------------------------------------------------------------------
+
+void TControllerListViewDisplay::RefreshFileItemsForHash(const QString& hash, const QStringList& changedAreas) {
+    if (!measureEngine || !itemLookupAllItems) return;
+    if (!UpdateFileItemsForHash(hash, changedAreas)) RefreshFileItems();
+}
+
+bool TControllerListViewDisplay::UpdateFileItemsForHash(const QString& hash, const QStringList& changedAreas) {
+    const bool existing = view.swAllShowExisting->IsChecked();
+    const bool recommended = view.swAllShowRecommended->IsChecked();
+    const bool withOptions = existing && recommended;
+    const TAllItemsRendering rendering = withOptions ? TAllItemsRendering::ItemsWithOptions : TAllItemsRendering::Items;
+    const TIBF_File* file = application.CurrentFile();
+    // The entries and rows stand for the file as the switches show it, and none of them
+    // shows a count or progress that a change of one hash's items changes elsewhere.
+    if (holdListUpdates > 0 || entriesStale || listStale || rowsStale || view.swAllShowArea->IsChecked() ||
+        (recommended && !existing) || !entriesOfItems || entriesWithOptions != withOptions || !fileOptionItems ||
+        !uniqueFileItems || !existingAndRecommendedDTOs || !itemLookupAllAreas || shownRendering != rendering ||
+        shownHiding || shownLookup != itemLookupAllItems.get() || IsInstallerCountView() || IsProgressView() ||
+        !file || measureEngine->FileRef() != file)
+        return false;
+    // An area without a compare id gets one when its items change, which changes how
+    // every item of it is listed.
+    static const QString kNoCompareID = rtl::TGUID::Empty().ToString();
+    for (const QString& areaID : changedAreas)
+        if (areaID.isEmpty() || areaID == kNoCompareID) return false;
+
+    // The hash's file items before and now. A file item's place in the list is where
+    // its first instance's item is met in the file: a file item whose first instance
+    // is in an area left unchanged is the same one now, in the same place; one whose
+    // first instance's area changed may be gone (and must be: one made elsewhere now
+    // would take another place).
+    auto& fileItems = fileOptionItems->itemsAndOptions;
+    std::vector<size_t> oldPlaces;
+    for (size_t i = 0; i < fileItems.size(); ++i)
+        if (fileItems[i]->areaItemHash == hash) oldPlaces.push_back(i);
+    std::unique_ptr<TFileItemsAndOptionsForProposal> fresh = CollectItemsAndReplacementOptionsForHash(*measureEngine, hash);
+    auto& newItems = fresh->itemsAndOptions;
+    const auto firstArea = [](const TFileItemWithOptions& f) {
+        return f.similarityInstances.empty() ? QString() : f.similarityInstances.front()->areaID;
+    };
+    const auto changed = [&changedAreas](const QString& areaID) {
+        return std::any_of(changedAreas.begin(), changedAreas.end(),
+                           [&areaID](const QString& a) { return rtl::SameText(a, areaID); });
+    };
+    // The new file item of each old one (-1: gone).
+    std::vector<int> match(oldPlaces.size(), -1);
+    size_t matched = 0;
+    for (size_t k = 0; k < oldPlaces.size(); ++k) {
+        const TFileItemWithOptions& before = *fileItems[oldPlaces[k]];
+        if (before.similarityInstances.empty()) return false;
+        const QString area = firstArea(before);
+        if (matched < newItems.size() && !changed(area) && firstArea(*newItems[matched]) == area) {
+            match[k] = int(matched++);
+        } else if (!changed(area)) {
+            return false;
+        }
+    }
+    if (matched != newItems.size()) return false;
+    const auto carries = [](const TFileItemWithOptions& f) { return f.GetExistingInstanceCount() > 0; };
+    bool carriedBefore = false;
+    for (size_t place : oldPlaces) carriedBefore = carriedBefore || carries(*fileItems[place]);
+    const bool carriedNow = std::any_of(newItems.begin(), newItems.end(), [&](const auto& f) { return carries(*f); });
+
+    // The hash's group (read again in place, or gone); a group that moves rebuilds all.
+    const TUniqueFileItems::TRegroup regrouped = uniqueFileItems->Regroup(file, hash);
+    if (regrouped == TUniqueFileItems::TRegroup::Unplaced) return false;
+    const TUniqueAreaItem* group = nullptr;
+    if (regrouped == TUniqueFileItems::TRegroup::Updated)
+        for (const auto& g : uniqueFileItems->Items)
+            if (g->hash == hash) group = g.get();
+
+    // The runs of entries that change: each old file item's entries and the group's.
+    using Entries = std::vector<std::unique_ptr<TExistingAndRecommendedDTO>>;
+    struct Edit {
+        size_t first = 0;
+        size_t count = 0;
+        Entries entries;
+    };
+    std::vector<Edit> edits;
+    Entries& entries = existingAndRecommendedDTOs->items;
+    std::vector<bool> placed(oldPlaces.size(), false);
+    bool hadGroupEntry = false;
+    for (size_t i = 0; i < entries.size();) {
+        const TExistingAndRecommendedDTO& entry = *entries[i];
+        size_t k = oldPlaces.size();
+        if (entry.optionItem)
+            for (size_t o = 0; o < oldPlaces.size(); ++o)
+                if (fileItems[oldPlaces[o]].get() == entry.optionItem) k = o;
+        if (k < oldPlaces.size()) {
+            size_t end = i;
+            while (end < entries.size() && entries[end]->optionItem == entry.optionItem) ++end;
+            Edit edit{i, end - i, {}};
+            if (match[k] >= 0) AppendFileItemEntries(*newItems[size_t(match[k])], withOptions, edit.entries);
+            placed[k] = true;
+            edits.push_back(std::move(edit));
+            i = end;
+            continue;
+        }
+        if (!entry.optionItem && entry.isExistingItem && entry.itemHash == hash) {
+            Edit edit{i, 1, {}};
+            DetailValuesOfObjects details;
+            if (group && !carriedNow) edit.entries.push_back(GroupEntry(*group, details));
+            hadGroupEntry = true;
+            edits.push_back(std::move(edit));
+        }
+        ++i;
+    }
+    // A file item without entries before that has some now, or a group entry that
+    // comes or goes with the hash's file items, would take a place of its own.
+    for (size_t k = 0; k < placed.size(); ++k) {
+        if (placed[k] || match[k] < 0) continue;
+        Entries probe;
+        AppendFileItemEntries(*newItems[size_t(match[k])], withOptions, probe);
+        if (!probe.empty()) return false;
+    }
+    if (carriedBefore != carriedNow && group) return false;
+    if (!carriedBefore && group && !hadGroupEntry) return false;
+
+    // The file items: the new ones in the old ones' places, the gone ones out (the
+    // old ones go with `fresh`, after their entries).
+    for (size_t k = oldPlaces.size(); k-- > 0;) {
+        if (match[k] >= 0) {
+            std::swap(fileItems[oldPlaces[k]], newItems[size_t(match[k])]);
+        } else {
+            newItems.push_back(std::move(fileItems[oldPlaces[k]]));
+            fileItems.erase(fileItems.begin() + std::ptrdiff_t(oldPlaces[k]));
+        }
+    }
+
+    // The entries, the lookup and the rows, the last run first so that the places of
+    // the runs before it stay.
+    TKOListView& list = *view.lvAllItems;
+    const TRowLookContext context = RowLookContext(rendering);
+    {
+        ListUpdate update(list);
+        list.SetSelected(nullptr);
+        list.Items().SetFilter(nullptr);
+        for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+            std::vector<rtl::TObject*> objects;
+            for (const auto& entry : edit->entries) objects.push_back(entry.get());
+            itemLookupAllItems->ReplaceItems(edit->first, edit->count, objects);
+
+            // The rows are in the order of their entries.
+            const auto from = std::lower_bound(shownRowEntries.begin(), shownRowEntries.end(), int(edit->first));
+            const auto to = std::lower_bound(from, shownRowEntries.end(), int(edit->first + edit->count));
+            const size_t p = size_t(from - shownRowEntries.begin());
+            const size_t q = size_t(to - shownRowEntries.begin());
+            for (size_t r = q; r > p; --r) list.Items().Delete(int(r - 1));
+            shownRows.erase(shownRows.begin() + std::ptrdiff_t(p), shownRows.begin() + std::ptrdiff_t(q));
+            shownRowEntries.erase(shownRowEntries.begin() + std::ptrdiff_t(p),
+                                  shownRowEntries.begin() + std::ptrdiff_t(q));
+            size_t at = p;
+            for (size_t j = 0; j < edit->entries.size(); ++j) {
+                RowLook look;
+                if (!EntryRowLook(*edit->entries[j], context, look)) continue;
+                const int entryIndex = int(edit->first + j);
+                TKOListViewItem* row = RowWriter(list).Add(entryIndex, look, int(at));
+                shownRows.insert(shownRows.begin() + std::ptrdiff_t(at), row);
+                shownRowEntries.insert(shownRowEntries.begin() + std::ptrdiff_t(at), entryIndex);
+                ++at;
+            }
+            const int shift = int(edit->entries.size()) - int(edit->count);
+            for (size_t r = at; r < shownRowEntries.size(); ++r) shownRowEntries[r] += shift;
+
+            const auto first = entries.begin() + std::ptrdiff_t(edit->first);
+            entries.erase(first, first + std::ptrdiff_t(edit->count));
+            entries.insert(entries.begin() + std::ptrdiff_t(edit->first), std::make_move_iterator(edit->entries.begin()),
+                           std::make_move_iterator(edit->entries.end()));
+        }
+        shownRowOfEntry.assign(itemLookupAllItems->UnFilteredList().size(), nullptr);
+        for (size_t r = 0; r < shownRows.size(); ++r) shownRowOfEntry[size_t(shownRowEntries[r])] = shownRows[r];
+        view.lblAllItemsNoItems->SetVisible(itemLookupAllItems->TotalCount() == 0);
+    }
+    RefreshAreaLookup();
+    ApplyAllItemsFilter();
+    return true;
 }
 
 // ---- the renderings ---------------------------------------------------------------------------------
@@ -491,29 +684,28 @@ void TControllerListViewDisplay::ApplyAllItemsFilter() {
     // entries keep the order of all entries, so one walk over both finds them.
     const TItemLookupEntries& all = lookup.UnFilteredList();
     std::vector<int> filteredIndex(shownRowOfEntry.size(), -1);
-    // The texts of the rows kept, known by their character data: each row holds its own
-    // text, or one it shares with another row of the same caption (kept or left out
-    // alike), so the data tells the rows apart without comparing the characters.
-    QSet<const QChar*> keptTexts;
-    keptTexts.reserve(qsizetype(shown.size()));
-    int kept = 0;
+    std::vector<const TKOListViewItem*> keptRows;
+    keptRows.reserve(shown.size());
     size_t u = 0;
     for (size_t j = 0; j < shown.size(); ++j) {
         while (u < all.size() && all[u].object != shown[j].object) ++u;
         if (u >= all.size() || u >= shownRowOfEntry.size()) break;
         filteredIndex[u] = int(j);
-        if (const TKOListViewItem* row = shownRowOfEntry[u]) {
-            keptTexts.insert(row->Text().constData());
-            ++kept;
-        }
+        if (const TKOListViewItem* row = shownRowOfEntry[u]) keptRows.push_back(row);
         ++u;
     }
     TKOListView& list = *view.lvAllItems;
     ListUpdate update(list);
     list.SetSelected(nullptr);
-    if (kept == int(shownRows.size())) {
+    if (keptRows.size() == shownRows.size()) {
         list.Items().SetFilter(nullptr);
     } else {
+        // The texts of the rows kept, known by their character data: each row holds its
+        // own text, or one it shares with another row of the same caption (kept or left
+        // out alike), so the data tells the rows apart without comparing the characters.
+        QSet<const QChar*> keptTexts;
+        keptTexts.reserve(qsizetype(keptRows.size()));
+        for (const TKOListViewItem* row : keptRows) keptTexts.insert(row->Text().constData());
         // A row's text and detail are offered; the detail (empty, never a kept row's
         // text: an empty caption holds no word) never matches.
         list.Items().SetFilter(
@@ -590,42 +782,108 @@ QHash<QString, TControllerListViewDisplay::TProgress> TControllerListViewDisplay
     return counts;
 }
 
+TControllerListViewDisplay::TRowLookContext TControllerListViewDisplay::RowLookContext(
+    TAllItemsRendering rendering) const {
+    TRowLookContext c;
+    c.rendering = rendering;
+    const TIBF_File* file = application.CurrentFile();
+    const TEnumFileType fileType = file ? file->FileType() : TEnumFileType::SiteAssessmentData;
+    if (rendering == TAllItemsRendering::ItemsWithOptions) {
+        const bool inspection =
+            fileType == TEnumFileType::VerificationData || fileType == TEnumFileType::MonitorInspection;
+        c.stateWord = inspection ? QStringLiteral("Inspected") : QStringLiteral("Installed");
+        c.progressView = IsProgressView();
+        c.hide = c.progressView && view.SearchHeader1->chbAdditional->IsChecked();
+    } else {
+        c.countView = IsInstallerCountView();
+        c.hide = c.countView && view.SearchHeader1->chbAdditional->IsChecked();
+        c.withReplace =
+            !IsInstallationFileNoTransformations && !IsInspectionFileNoTransformations && EnableRecommendations;
+        if (c.countView) c.counts = CountItemsByHash();
+    }
+    return c;
+}
+
+bool TControllerListViewDisplay::EntryRowLook(const TExistingAndRecommendedDTO& entry, const TRowLookContext& c,
+                                              TAllItemsRowLook& look) const {
+    if (c.rendering == TAllItemsRendering::ItemsWithOptions) {
+        TProgress progress;
+        if (c.progressView && !entry.isExistingItem) progress = EntryProgress(entry, false);
+        if (c.hide) {
+            if (entry.isExistingItem && !entry.hasRecommendation) return false;
+            if (entry.isExistingItem) {
+                const TProgress first = EntryProgress(entry, true);
+                if (first.done == first.total) return false;
+            } else if (progress.done == progress.total) {
+                return false;
+            }
+        }
+        ui::TAlphaColor color = kWhite;
+        if (entry.hasRecommendation) color = c.progressView ? kRecommendedInProgress : kLightGrey;
+        else if (!entry.isExistingItem)
+            color = !c.progressView || (progress.done > 0 && progress.done == progress.total)
+                        ? OptionGrey(entry.optionIndex)
+                        : kLightGrey;
+
+        QString text = entry.name;
+        QString det1;
+        QString det2;
+        if (entry.isExistingItem) {
+            det1 = QStringLiteral("Existing item");
+            det2 = entry.mainDetail;
+        } else if (c.progressView) {
+            det1 = rtl::Format(QStringLiteral("(%f%% %s)"), {GetPercentage(progress.done, progress.total), c.stateWord});
+        } else if (entry.isAddedItem) {
+            det2 = entry.mainDetail;
+        } else if (entry.isAssociatedItem || entry.isAssociatedToExisting) {
+            text = kIndent + entry.name;
+            det2 = kIndent + entry.mainDetail;
+        } else if (entry.optionCount > 1) {
+            det1 = rtl::Format(QStringLiteral("(option %d of %d)"), {entry.optionIndex + 1, entry.optionCount});
+        }
+        look.text = text;
+        look.color = color;
+        if (!det1.isEmpty()) look.AddDetail(&RowNames::Detail1, det1);
+        if (!det2.isEmpty()) look.AddDetail(&RowNames::Detail2, det2);
+        look.AddButton(Named(RowNames::ButtonMiddleLeft, ItemsButton(entry.itemCount)));
+        look.AddButton(Named(RowNames::ButtonMiddleRight, MoreButton()));
+        look.AddButton(Named(RowNames::ButtonRight, ReplaceButton()));
+        return true;
+    }
+    ui::TAlphaColor color = kWhite;
+    TProgress progress;
+    if (c.countView) {
+        progress = c.counts.value(entry.itemHash);
+        if (c.hide && progress.done == progress.total) return false;
+        if (entry.hasRecommendation) color = kRecommendedInProgress;
+        else if (progress.done > 0 && progress.done == progress.total) color = OptionGrey(entry.optionIndex);
+        else color = kLightGrey;
+    }
+    look.text = entry.name;
+    look.color = color;
+    look.AddDetail(&RowNames::Detail2, entry.mainDetail);
+    if (c.countView)
+        look.AddDetail(&RowNames::Detail1, rtl::Format(QStringLiteral("Recommended item (%f%% installed)"),
+                                                       {GetPercentage(progress.done, progress.total)}));
+    look.AddButton(Named(RowNames::ButtonMiddleLeft, ItemsButton(entry.itemCount)));
+    look.AddButton(Named(RowNames::ButtonMiddleRight, MoreButton()));
+    if (c.withReplace) look.AddButton(Named(RowNames::ButtonRight, ReplaceButton()));
+    return true;
+}
+
 void TControllerListViewDisplay::FillItemsList() {
-    const bool countView = IsInstallerCountView();
-    const bool hide = countView && view.SearchHeader1->chbAdditional->IsChecked();
-    const bool withReplace =
-        !IsInstallationFileNoTransformations && !IsInspectionFileNoTransformations && EnableRecommendations;
-    const QHash<QString, TProgress> counts = countView ? CountItemsByHash() : QHash<QString, TProgress>();
+    const TRowLookContext context = RowLookContext(TAllItemsRendering::Items);
     {
         ListUpdate update(*view.lvAllItems);
         BeginRows(*itemLookupAllItems, QStringLiteral("No items have been added to this file yet."), true);
         const TItemLookupEntries& entries = itemLookupAllItems->UnFilteredList();
         for (size_t u = 0; u < entries.size(); ++u) {
-            const TExistingAndRecommendedDTO& entry = EntryOf(entries[u]);
-            ui::TAlphaColor color = kWhite;
-            TProgress progress;
-            if (countView) {
-                progress = counts.value(entry.itemHash);
-                if (hide && progress.done == progress.total) continue;
-                if (entry.hasRecommendation) color = kRecommendedInProgress;
-                else if (progress.done > 0 && progress.done == progress.total) color = OptionGrey(entry.optionIndex);
-                else color = kLightGrey;
-            }
             RowLook look;
-            look.text = entry.name;
-            look.color = color;
-            look.AddDetail(&RowNames::Detail2, entry.mainDetail);
-            if (countView)
-                look.AddDetail(&RowNames::Detail1, rtl::Format(QStringLiteral("Recommended item (%f%% installed)"),
-                                                               {GetPercentage(progress.done, progress.total)}));
-            look.AddButton(Named(RowNames::ButtonMiddleLeft, ItemsButton(entry.itemCount)));
-            look.AddButton(Named(RowNames::ButtonMiddleRight, MoreButton()));
-            if (withReplace) look.AddButton(Named(RowNames::ButtonRight, ReplaceButton()));
-            AddRow(int(u), look);
+            if (EntryRowLook(EntryOf(entries[u]), context, look)) AddRow(int(u), look);
         }
         EndRows();
     }
-    if (countView) {
+    if (context.countView) {
         int32_t done = 0;
         int32_t total = 0;
         CountStageItems(application.CurrentFile(), done, total);
@@ -649,69 +907,23 @@ void TControllerListViewDisplay::FillRecommendedItemsList() {
 }
 
 void TControllerListViewDisplay::FillItemsWithOptionsList() {
-    const TIBF_File* file = application.CurrentFile();
-    const TEnumFileType fileType = file ? file->FileType() : TEnumFileType::SiteAssessmentData;
-    const bool inspection = fileType == TEnumFileType::VerificationData || fileType == TEnumFileType::MonitorInspection;
-    const QString stateWord = inspection ? QStringLiteral("Inspected") : QStringLiteral("Installed");
-    const bool progressView = IsProgressView();
-    const bool hide = progressView && view.SearchHeader1->chbAdditional->IsChecked();
+    const TRowLookContext context = RowLookContext(TAllItemsRendering::ItemsWithOptions);
     {
         ListUpdate update(*view.lvAllItems);
         BeginRows(*itemLookupAllItems, QStringLiteral("No items have been added to this file yet."), true);
         const TItemLookupEntries& entries = itemLookupAllItems->UnFilteredList();
         for (size_t u = 0; u < entries.size(); ++u) {
-            const TExistingAndRecommendedDTO& entry = EntryOf(entries[u]);
-            TProgress progress;
-            if (progressView && !entry.isExistingItem) progress = EntryProgress(entry, false);
-            if (hide) {
-                if (entry.isExistingItem && !entry.hasRecommendation) continue;
-                if (entry.isExistingItem) {
-                    const TProgress first = EntryProgress(entry, true);
-                    if (first.done == first.total) continue;
-                } else if (progress.done == progress.total) {
-                    continue;
-                }
-            }
-            ui::TAlphaColor color = kWhite;
-            if (entry.hasRecommendation) color = progressView ? kRecommendedInProgress : kLightGrey;
-            else if (!entry.isExistingItem)
-                color = !progressView || (progress.done > 0 && progress.done == progress.total)
-                            ? OptionGrey(entry.optionIndex)
-                            : kLightGrey;
-
-            QString text = entry.name;
-            QString det1;
-            QString det2;
-            if (entry.isExistingItem) {
-                det1 = QStringLiteral("Existing item");
-                det2 = entry.mainDetail;
-            } else if (progressView) {
-                det1 = rtl::Format(QStringLiteral("(%f%% %s)"),
-                                   {GetPercentage(progress.done, progress.total), stateWord});
-            } else if (entry.isAddedItem) {
-                det2 = entry.mainDetail;
-            } else if (entry.isAssociatedItem || entry.isAssociatedToExisting) {
-                text = kIndent + entry.name;
-                det2 = kIndent + entry.mainDetail;
-            } else if (entry.optionCount > 1) {
-                det1 = rtl::Format(QStringLiteral("(option %d of %d)"), {entry.optionIndex + 1, entry.optionCount});
-            }
             RowLook look;
-            look.text = text;
-            look.color = color;
-            if (!det1.isEmpty()) look.AddDetail(&RowNames::Detail1, det1);
-            if (!det2.isEmpty()) look.AddDetail(&RowNames::Detail2, det2);
-            look.AddButton(Named(RowNames::ButtonMiddleLeft, ItemsButton(entry.itemCount)));
-            look.AddButton(Named(RowNames::ButtonMiddleRight, MoreButton()));
-            look.AddButton(Named(RowNames::ButtonRight, ReplaceButton()));
-            AddRow(int(u), look);
+            if (EntryRowLook(EntryOf(entries[u]), context, look)) AddRow(int(u), look);
         }
         EndRows();
     }
-    if (progressView && measureEngine) {
+    if (context.progressView && measureEngine) {
+        const TIBF_File* file = application.CurrentFile();
         int32_t done = 0;
         int32_t total = 0;
-        measureEngine->CollectInstallationProgressForFile(false, QString(), done, total, fileType);
+        measureEngine->CollectInstallationProgressForFile(
+            false, QString(), done, total, file ? file->FileType() : TEnumFileType::SiteAssessmentData);
         WriteProgressLabel(done, total);
     }
 }

@@ -197,6 +197,14 @@ public:
     // Collects the file's items with their options and its item groups afresh, then
     // rebuilds the entries for the switches, the area lookup and the list.
     void RefreshFileItems();
+    // The same after a change of the items of one hash in the given areas (their
+    // compare ids) that changed nothing else in the file, an item removed from them
+    // say: the file items, the group, the entries and the rows of that hash are
+    // brought up to date in place, and the rest stays, when the list shows the
+    // existing items (with their options or without) outside the progress and count
+    // views and their places stay; otherwise everything is collected afresh. Either
+    // way the lists end as RefreshFileItems leaves them.
+    void RefreshFileItemsForHash(const QString& hash, const QStringList& changedAreas);
     // The open pop-up (tempSubControllerUsesARC, tempSubControllerUsesUNSAFE) is taken
     // from its field at once and freed 100 ms later, with the control mover reset;
     // every pop-up close handler of the screen ends with one of these, so no pop-up is
@@ -754,4 +762,29 @@ private:
 
     // The buttons of the set-up last applied to lvAllItems.
     std::optional<listview::TGenericListViewSetupButtons> allItemsSetUp;
+
+    // What the rows of the items renderings are written from, besides their entry.
+    struct TRowLookContext {
+        TAllItemsRendering rendering = TAllItemsRendering::Items;
+        bool countView = false;
+        bool progressView = false;
+        bool hide = false;
+        bool withReplace = false;
+        QString stateWord;
+        QHash<QString, TProgress> counts;
+    };
+    // The context of the Items or ItemsWithOptions rendering as the file and the
+    // screen stand.
+    TRowLookContext RowLookContext(TAllItemsRendering rendering) const;
+    // The look of an entry's row in that rendering; false when the hide box hides it.
+    bool EntryRowLook(const TExistingAndRecommendedDTO& entry, const TRowLookContext& context,
+                      TAllItemsRowLook& look) const;
+    // What the entries were last built for: the existing items (not the recommended
+    // items alone), with their options or without.
+    bool entriesOfItems = false;
+    bool entriesWithOptions = false;
+    // The lists brought up to date after the items of one hash changed in the given
+    // areas and nothing else in the file did (see RefreshFileItemsForHash); false,
+    // with nothing shown changed, when that cannot be done in place.
+    bool UpdateFileItemsForHash(const QString& hash, const QStringList& changedAreas);
 };

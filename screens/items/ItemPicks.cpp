@@ -506,10 +506,11 @@ void TControllerListViewDisplay::DoAddItemCountDone() {
                 RequestItemInfo(added, true);
         } else if (measureEngine) {
             // The measures that replace this item elsewhere follow it into the area: the
-            // file's items that have options, grouped by their options.
-            const std::unique_ptr<TFileItemsAndOptionsForProposal> options =
-                measureEngine->CollectItemsAndReplacementOptionsForFile(false, QString(), true);
+            // file's items that have options, grouped by their options (only those of
+            // the item's hash are collected).
             const QString hash = added->AreaItemHashID();
+            const std::unique_ptr<TFileItemsAndOptionsForProposal> options =
+                CollectItemsAndReplacementOptionsForHash(*measureEngine, hash);
             std::vector<const TFileItemWithOptions*> matching;
             for (const auto& fileItem : options->itemsAndOptions)
                 if (fileItem && fileItem->areaItemHash == hash) matching.push_back(fileItem.get());

@@ -166,6 +166,54 @@ TEST_F(ItemLookupTest, ClearDropsItemsAndStagesWithoutFreeing) {
     EXPECT_EQ(Named::alive, 3);
 }
 
+// A run of entries replaced gives what SetItems gives for the list so changed: the
+// captions of the new objects, the stages dropped, nothing freed; a run past the end
+// is cut at the end.
+TEST_F(ItemLookupTest, ReplacingARunEqualsSettingTheChangedList) {
+    struct Case {
+        const char* what;
+        size_t first, count;
+        QStringList added;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"one taken out", 1, 1, {}, {QStringLiteral("Red Lamp"), QStringLiteral("Blue Lamp")}},
+        {"one replaced by two", 0, 1, {QStringLiteral("Green Lamp"), QStringLiteral("Desk")},
+         {QStringLiteral("Green Lamp"), QStringLiteral("Desk"), QStringLiteral("red chair"), QStringLiteral("Blue Lamp")}},
+        {"put in at the end", 3, 0, {QStringLiteral("Sofa")},
+         {QStringLiteral("Red Lamp"), QStringLiteral("red chair"), QStringLiteral("Blue Lamp"), QStringLiteral("Sofa")}},
+        {"a run past the end", 2, 5, {}, {QStringLiteral("Red Lamp"), QStringLiteral("red chair")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Set(kCaptions);
+        lookup.Filter(QStringLiteral("lamp"));
+        std::vector<std::unique_ptr<Named>> added;
+        std::vector<rtl::TObject*> objects;
+        for (const QString& name : c.added) {
+            added.push_back(std::make_unique<Named>(name));
+            objects.push_back(added.back().get());
+        }
+        lookup.ReplaceItems(c.first, c.count, objects);
+        EXPECT_TRUE(lookup.Stages().empty());
+        EXPECT_EQ(lookup.CurrentFilter(), QString());
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(lookup.TotalCount(), int(c.shown.size()));
+        EXPECT_EQ(Named::alive, 3 + int(c.added.size()));
+        QStringList captions;
+        for (const TItemLookupEntry& entry : lookup.UnFilteredList()) captions << entry.caption;
+        QStringList lowered;
+        for (const QString& name : c.shown) lowered << name.toLower();
+        EXPECT_EQ(captions, lowered);
+        lookup.Filter(QStringLiteral("lamp"));
+        QStringList lamps;
+        for (const QString& name : c.shown)
+            if (name.toLower().contains(QStringLiteral("lamp"))) lamps << name;
+        EXPECT_EQ(Shown(), lamps);
+        lookup.Clear();
+    }
+}
+
 TEST(SearchWordsTest, SplitsAtRunsOfBlanksAndControlCharacters) {
     EXPECT_EQ(SearchWords(QStringLiteral("  a\t\tbc \r\nd ")), (QStringList{"a", "bc", "d"}));
     EXPECT_TRUE(SearchWords(QStringLiteral(" \t ")).isEmpty());

@@ -138,6 +138,76 @@ TEST_F(UniqueAreasAndItems, FileGroupsLeaveOutWhatIsNotInTheStage) {
     EXPECT_EQ(TUniqueAreaItems(deletedArea).Items.size(), 1u);
 }
 
+// One hash's group read again after its items changed: in place while its first item
+// stays (equal to a new grouping), gone with its last item, and left alone when it
+// would move (a new first item, a new group) or groups split by schedule.
+TEST_F(UniqueAreasAndItems, OneHashRegroupedEqualsANewGrouping) {
+    using R = TUniqueFileItems::TRegroup;
+    enum Change { RemoveLastLamp, RemoveFirstLamp, TouchFirstLamp, RemoveAllLamps, AddLampToLastArea, AddNewHash, Nothing };
+    struct Case {
+        const char* what;
+        Change change;
+        bool bySchedule;
+        R result;
+    };
+    const Case cases[] = {
+        {"a later copy taken out", RemoveLastLamp, false, R::Updated},
+        {"a copy put in after the first", AddLampToLastArea, false, R::Updated},
+        {"the first copy taken out", RemoveFirstLamp, false, R::Unplaced},
+        {"the first copy modified since", TouchFirstLamp, false, R::Unplaced},
+        {"every copy taken out", RemoveAllLamps, false, R::Removed},
+        {"a hash new to the file", AddNewHash, false, R::Unplaced},
+        {"a hash the file never held", Nothing, false, R::Unchanged},
+        {"groups split by schedule", RemoveLastLamp, true, R::Unplaced},
+    };
+    const auto describe = [](const TUniqueFileItems& groups) {
+        QStringList out;
+        for (const auto& g : groups.Items) {
+            QStringList members;
+            for (const TIBF_AreaItem* item : g->areaItems) members << QString::number(quintptr(item), 16);
+            out << QStringLiteral("%1 x%2 %3/%4 [%5]")
+                       .arg(g->hash)
+                       .arg(g->totalItemCount)
+                       .arg(g->operatingSchedule)
+                       .arg(g->operatingScheduleInPeak)
+                       .arg(members.join(QLatin1Char(',')));
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectFileBuilder b;
+        TIBF_Area* kitchen = b.AddArea(2);
+        TIBF_Area* hall = b.AddArea(3);
+        TIBF_AreaItem* firstLamp = b.AddItem(kitchen, QStringLiteral("lamp"), 2, 45000);
+        b.AddItem(kitchen, QStringLiteral("fan"), 1, 46000);
+        TIBF_AreaItem* lastLamp = b.AddItem(hall, QStringLiteral("lamp"), 4, 44000);
+        b.AddItem(hall, QStringLiteral("desk"), 1, 47000);
+        firstLamp->SetOperating_Schedule(1200.0);
+        TUniqueFileItems groups(b.file, !c.bySchedule);
+        QString hash = QStringLiteral("lamp");
+        switch (c.change) {
+        case RemoveLastLamp: lastLamp->SetHistory(HistoryText("iosDeleted")); break;
+        case RemoveFirstLamp: firstLamp->SetHistory(HistoryText("iosDeleted")); break;
+        case TouchFirstLamp: firstLamp->SetLastModifiedDate(50000); break;
+        case RemoveAllLamps:
+            firstLamp->SetHistory(HistoryText("iosDeleted"));
+            lastLamp->SetHistory(HistoryText("iosDeleted"));
+            break;
+        case AddLampToLastArea: b.AddItem(hall, QStringLiteral("lamp"), 5, 48000); break;
+        case AddNewHash:
+            hash = QStringLiteral("sofa");
+            b.AddItem(hall, hash, 1, 49000);
+            break;
+        case Nothing: hash = QStringLiteral("sofa"); break;
+        }
+        const QStringList before = describe(groups);
+        EXPECT_EQ(groups.Regroup(b.file, hash), c.result);
+        if (c.result == R::Unplaced) EXPECT_EQ(describe(groups), before);
+        else EXPECT_EQ(describe(groups), describe(TUniqueFileItems(b.file, true)));
+    }
+}
+
 // Distinct schedule pairs of a group: null and exact equality as for groups, item
 // counts without area counts, in the order met.
 TEST_F(UniqueAreasAndItems, ScheduleCountPairs) {

@@ -17,6 +17,24 @@ protected:
     std::unique_ptr<TFileItemsAndOptionsForProposal> CollectFile(bool deleteExistingOnly = false) {
         return engine.CollectItemsAndReplacementOptionsForFile(false, QString(), deleteExistingOnly);
     }
+    // Lamps in the kitchen (2), the hall (unset count, the hall counting 3) and the
+    // attic (5). Kitchen: LED and CFL; Hall: Halogen and LED (one pair in common:
+    // merged); Attic: LED only. The measure of LED and CFL is given back.
+    Measure* AddLampsWithOptions() {
+        hall->SetAreaCount(3);
+        AddItem(kitchen, QStringLiteral("Lamp"), kLampHash, 2);
+        AddItem(hall, QStringLiteral("Lamp"), kLampHash, {});
+        AddItem(attic, QStringLiteral("Lamp"), kLampHash, 5);
+        Measure* m0 = NewMeasure(measures, QStringLiteral("m0"));
+        Transform(*m0, QStringLiteral("t-hal"), QStringLiteral("exchange"), kLampHash, {{kHall, 1}},
+                  QStringLiteral("Halogen"));
+        Measure* m = NewMeasure(measures, QStringLiteral("m1"));
+        Transform(*m, QStringLiteral("t-led"), QStringLiteral("exchange"), kLampHash,
+                  {{kKitchen, 2}, {kHall, 1}, {kAttic, 5}}, QStringLiteral("LED"));
+        Transform(*m, QStringLiteral("t-cfl"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 2}},
+                  QStringLiteral("CFL"));
+        return m;
+    }
     static std::vector<QString> Titles(const TAreaItemsAndOptions& aio) {
         std::vector<QString> titles;
         for (const auto& r : aio.itemsAndOptions)
@@ -131,20 +149,10 @@ TEST_F(ReplacementOptionsTest, AreaIdsAndClassFilters) {
 }
 
 TEST_F(ReplacementOptionsTest, FileItemsMergeExistingItemsLooselyAndAddedItemsStrictly) {
-    hall->SetAreaCount(3);
-    AddItem(kitchen, QStringLiteral("Lamp"), kLampHash, 2);
-    AddItem(hall, QStringLiteral("Lamp"), kLampHash, {});
-    AddItem(attic, QStringLiteral("Lamp"), kLampHash, 5);
+    Measure* m = AddLampsWithOptions();
     AddItem(kitchen, QStringLiteral("Fan"), kFanHash, 1);
     AddItem(hall, QStringLiteral("Fan"), kFanHash, 1);
     AddItem(attic, QStringLiteral("Sensor"), QStringLiteral("H-Sensor"), 1);
-    // Kitchen: LED and CFL; Hall: Halogen and LED (one pair in common: merged); Attic: LED only.
-    Measure* m0 = NewMeasure(measures, QStringLiteral("m0"));
-    Transform(*m0, QStringLiteral("t-hal"), QStringLiteral("exchange"), kLampHash, {{kHall, 1}}, QStringLiteral("Halogen"));
-    Measure* m = NewMeasure(measures, QStringLiteral("m1"));
-    Transform(*m, QStringLiteral("t-led"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 2}, {kHall, 1}, {kAttic, 5}},
-              QStringLiteral("LED"));
-    Transform(*m, QStringLiteral("t-cfl"), QStringLiteral("exchange"), kLampHash, {{kKitchen, 2}}, QStringLiteral("CFL"));
     Transform(*m, QStringLiteral("t-sensor"), QStringLiteral("add"), QString(), {{kKitchen, 2}, {kHall, 1}},
               QStringLiteral("Sensor"));
     Transform(*m, QStringLiteral("t-plug"), QStringLiteral("add"), QString(), {{kKitchen, 1}, {kHall, 4}},
@@ -215,6 +223,60 @@ TEST_F(ReplacementOptionsTest, FileItemsMergeIntoTheFirstMadeOfSeveralMatches) {
     EXPECT_EQ(first.similarityInstances[0]->areaID, kKitchen);
     EXPECT_EQ(first.similarityInstances[1]->areaID, kAttic);
     EXPECT_EQ(file->itemsAndOptions[1]->similarityInstances.size(), 1u);
+}
+
+// What a file item holds, as text: its title, hash and detail, its options and each
+// instance with its items.
+QString Described(const TFileItemWithOptions& f) {
+    QStringList parts{f.areaItemTitle, f.areaItemHash, f.areaItemDetail};
+    for (const auto& g : f.similarityGroup->items)
+        parts << QStringLiteral("option %1 %2 %3 %4/%5 +%6")
+                     .arg(g->title, g->replacementHash)
+                     .arg(int(g->itemType))
+                     .arg(g->measureID, g->transformationID)
+                     .arg(g->associatedItems.size());
+    for (const auto& instance : f.similarityInstances) {
+        parts << QStringLiteral("in ") + instance->areaID;
+        for (const auto& item : instance->items)
+            parts << QStringLiteral("  %1 x%2 *%3 e%4 %5/%6 +%7")
+                         .arg(item->areaID)
+                         .arg(item->count)
+                         .arg(item->areaMultiplicity)
+                         .arg(item->existingItemCount)
+                         .arg(item->responsibleMeasureID, item->transformationID)
+                         .arg(item->associatedItems.size());
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+// The file items of one hash are those of the whole file that carry it, in their
+// order: the existing items' groups (merged or not) and the added items, also where
+// an existing item and an added one share the hash.
+TEST_F(ReplacementOptionsTest, OneHashsFileItemsAreTheWholeFilesOfThatHash) {
+    Measure* m = AddLampsWithOptions();
+    AddItem(kitchen, QStringLiteral("Fan"), kFanHash, 1);
+    AddItem(attic, QStringLiteral("Sensor"), QStringLiteral("H-Sensor"), 1);
+    AddItem(kitchen, QStringLiteral("Plug"), QStringLiteral("H-Plug"), 1);
+    Transform(*m, QStringLiteral("t-sensor-x"), QStringLiteral("exchange"), QStringLiteral("H-Sensor"), {{kAttic, 1}},
+              QStringLiteral("Sensor"));
+    Transform(*m, QStringLiteral("t-sensor"), QStringLiteral("add"), QString(), {{kKitchen, 2}, {kHall, 1}},
+              QStringLiteral("Sensor"));
+    Transform(*m, QStringLiteral("t-plug"), QStringLiteral("add"), QString(), {{kKitchen, 1}, {kHall, 4}},
+              QStringLiteral("Plug"));
+    Bind();
+
+    const auto whole = CollectFile(true);
+    for (const QString& hash : {kLampHash, kFanHash, QStringLiteral("H-Sensor"), QStringLiteral("H-Plug"),
+                                QStringLiteral("H-None")}) {
+        SCOPED_TRACE(hash.toStdString());
+        QStringList expected;
+        for (const auto& f : whole->itemsAndOptions)
+            if (f->areaItemHash == hash) expected << Described(*f);
+        QStringList collected;
+        const auto ofHash = CollectItemsAndReplacementOptionsForHash(engine, hash);
+        for (const auto& f : ofHash->itemsAndOptions) collected << Described(*f);
+        EXPECT_EQ(collected, expected);
+    }
 }
 
 // An area whose items are targeted for many hashes: each item finds the options of

@@ -43,6 +43,9 @@
 #include <QDir>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <ostream>
+
 using screentest::RowProbe;
 namespace il = itemlisttest;
 
@@ -286,6 +289,66 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- removing items ----------------------------------------------------------------------------------
 
+// What a row shows: its text, background and the details and buttons these rows carry.
+QString RowLook(const listview::TKOListViewItem& row) {
+    using Names = listview::TKOMultiDetailAppearanceNames;
+    QStringList parts{row.Text()};
+    if (const auto* background =
+            dynamic_cast<const listview::TKOBackgroundInstanceData*>(row.GetData(Names::Background).AsObject()))
+        parts << QString::number(background->Color, 16);
+    for (const QString* name : {&Names::Detail1, &Names::Detail2})
+        parts << (row.GetHasData(*name) ? *name + QLatin1Char('=') + row.GetData(*name).AsString() : QString());
+    for (const QString* name : {&Names::ButtonMiddleLeft, &Names::ButtonMiddleRight, &Names::ButtonRight}) {
+        const auto* b = dynamic_cast<const listview::TKOActionButtonInstanceData*>(row.GetData(*name).AsObject());
+        parts << (b ? QStringLiteral("%1:%2:%3:%4:%5%6:%7")
+                          .arg(*name, b->Text, b->BackgroundGlyph, b->ForegroundGlyph)
+                          .arg(b->BackgroundGlyphColor, 0, 16)
+                          .arg(b->Visible ? QStringLiteral(" shown") : QStringLiteral(" hidden"))
+                          .arg(b->ForegroundGlyphColor, 0, 16)
+                    : QString());
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+// The all-items list as a user meets it: every row's look and Tag (shown or not), the
+// rows shown, the count and empty texts, the selection and the scroll position; and
+// the entries behind the rows with what their buttons open.
+struct AllItemsState {
+    QStringList rows;
+    QStringList shown;
+    QString count;
+    QString empty;
+    int itemIndex = -1;
+    float scroll = 0;
+    QStringList entries;
+    bool operator==(const AllItemsState&) const = default;
+};
+
+void PrintTo(const AllItemsState& state, std::ostream* out) {
+    *out << "rows:\n  " << state.rows.join(QStringLiteral("\n  ")).toStdString() << "\nshown: "
+         << state.shown.join(QStringLiteral(", ")).toStdString() << "\ncount: " << state.count.toStdString()
+         << ", empty: " << state.empty.toStdString() << ", index " << state.itemIndex << ", scroll " << state.scroll
+         << "\nentries:\n  " << state.entries.join(QStringLiteral("\n  ")).toStdString();
+}
+
+QString EntryText(const TExistingAndRecommendedDTO& e) {
+    QStringList counts;
+    for (int32_t count : e.occurenceCount) counts << QString::number(count);
+    return QStringLiteral("%1|%2|%3|x%4|%5 of %6 +%7|e%8 r%9 a%10 s%11 t%12|%13|%14")
+        .arg(e.name, e.mainDetail, e.itemHash)
+        .arg(e.itemCount)
+        .arg(e.optionIndex)
+        .arg(e.optionCount)
+        .arg(e.associationIndex)
+        .arg(e.isExistingItem)
+        .arg(e.hasRecommendation)
+        .arg(e.isAddedItem)
+        .arg(e.isAssociatedItem)
+        .arg(e.isAssociatedToExisting)
+        .arg(e.occurenceAreas.join(QLatin1Char(',')), counts.join(QLatin1Char(',')));
+}
+
+
 TEST_F(AllItemsRowActions, RemovingAnItemTakesItOutOfEveryAreaAndEveryTransformation) {
     StartWithMappings();
     Made made = MakeFile();
@@ -313,26 +376,146 @@ TEST_F(AllItemsRowActions, RemovingAnItemTakesItOutOfEveryAreaAndEveryTransforma
     Leave();
 }
 
-// What a row shows: its text, background and the details and buttons these rows carry.
-QString RowLook(const listview::TKOListViewItem& row) {
-    using Names = listview::TKOMultiDetailAppearanceNames;
-    QStringList parts{row.Text()};
-    if (const auto* background =
-            dynamic_cast<const listview::TKOBackgroundInstanceData*>(row.GetData(Names::Background).AsObject()))
-        parts << QString::number(background->Color, 16);
-    for (const QString* name : {&Names::Detail1, &Names::Detail2})
-        parts << (row.GetHasData(*name) ? *name + QLatin1Char('=') + row.GetData(*name).AsString() : QString());
-    for (const QString* name : {&Names::ButtonMiddleLeft, &Names::ButtonMiddleRight, &Names::ButtonRight}) {
-        const auto* b = dynamic_cast<const listview::TKOActionButtonInstanceData*>(row.GetData(*name).AsObject());
-        parts << (b ? QStringLiteral("%1:%2:%3:%4:%5%6:%7")
-                          .arg(*name, b->Text, b->BackgroundGlyph, b->ForegroundGlyph)
-                          .arg(b->BackgroundGlyphColor, 0, 16)
-                          .arg(b->Visible ? QStringLiteral(" shown") : QStringLiteral(" hidden"))
-                          .arg(b->ForegroundGlyphColor, 0, 16)
-                    : QString());
+
+// After the removal of an item from its areas the list equals, row for row, what a
+// rebuild from the whole file gives, for the switches shown then and after them,
+// also scrolled and filtered; the entries of the other items stay as they were when
+// the update is made in place.
+struct InPlaceCase {
+    const char* what;
+    enum Variant {
+        Plain,             // the fixture's file
+        LampLeftInStore,   // one more lamp, in the store, without options
+        KitchenOwnOption,  // the kitchen's lamps have a second option of their own
+        StoreWithoutId,    // the store (with a desk first) has no compare id
+    } variant;
+    const char* row;
+    bool lastRow;    // the last row of that text (else the first)
+    const char* filter;
+    bool inPlace;    // the other entries are the ones shown before
+    QStringList remaining;  // texts of the rows shown after the removal, before the store's
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* out) { *out << c.what; }
+
+class AllItemsRemovalInPlace : public AllItemsRowActions, public ::testing::WithParamInterface<InPlaceCase> {
+protected:
+    AllItemsState State() const {
+        AllItemsState state;
+        listview::TKOListView& list = *S().lvAllItems;
+        for (const listview::TKOListViewItem* row : list.Items().AllItems())
+            state.rows << RowLook(*row) + QStringLiteral("#%1").arg(row->Tag);
+        state.shown = RowTexts();
+        state.count = CountText();
+        state.empty = EmptyText();
+        state.itemIndex = list.ItemIndex();
+        state.scroll = list.ScrollViewPos();
+        for (const TItemLookupEntry& entry : C().itemLookupAllItems->UnFilteredList())
+            if (const auto* e = dynamic_cast<const TExistingAndRecommendedDTO*>(entry.object)) state.entries << EntryText(*e);
+        return state;
     }
-    return parts.join(QLatin1Char('|'));
+    std::vector<rtl::TObject*> EntryObjects() const {
+        std::vector<rtl::TObject*> objects;
+        for (const TItemLookupEntry& entry : C().itemLookupAllItems->UnFilteredList()) objects.push_back(entry.object);
+        return objects;
+    }
+};
+
+TEST_P(AllItemsRemovalInPlace, TheListEqualsARebuildFromTheWholeFile) {
+    const InPlaceCase& c = GetParam();
+    StartWithMappings();
+    constexpr int kStoreItems = 24;
+    Made made = MakeFile(0, [](testsupport::FileBuilder& b) { b.Area(QStringLiteral("Store"), kStoreItems); });
+    for (int i = 0; i < kStoreItems; ++i)
+        il::SetItem(made.file.items[size_t(4 + i)], QStringLiteral("Shelf item %1").arg(i, 2, 10, QLatin1Char('0')),
+                    QStringLiteral("H-SHELF-%1").arg(i), 1);
+    if (c.variant == InPlaceCase::LampLeftInStore)
+        il::SetItem(made.file.items[4], QStringLiteral("T8 lamp"), QStringLiteral("H-T8"), 3);
+    if (c.variant == InPlaceCase::StoreWithoutId) {
+        il::SetItem(made.file.items[4], QStringLiteral("Desk"), QStringLiteral("H-DESK"), 1);
+        made.file.areas[3]->SetCompareID(rtl::Nullable<rtl::TGUID>());
+    }
+    if (c.variant == InPlaceCase::KitchenOwnOption)
+        il::EditMeasures(made.file.file, [&](TMeasures& measures, Proposals&) {
+            Measure* m = NewMeasure(measures, QStringLiteral("M-3"), QStringLiteral("Collection"));
+            il::Exchange(*m, QStringLiteral("T-7"), QStringLiteral("H-T8"), QStringLiteral("LED tube"),
+                         {{made.kitchen, 4}});
+        });
+    il::Store(*app);
+    Open(made.file.file);
+    Show(Rendering::Existing);
+    if (*c.filter) TypeInto(S().SearchHeader1->edtSearch, QString::fromUtf8(c.filter));
+    const std::vector<rtl::TObject*> entriesBefore = EntryObjects();
+
+    // The row's "Remove", answered OK.
+    const QString text = QString::fromUtf8(c.row);
+    const QStringList texts = RowTexts();
+    const int row = c.lastRow ? int(texts.lastIndexOf(text)) : int(texts.indexOf(text));
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(clickRowButton(AllItems(), row, kMore));
+    ASSERT_TRUE(SettleList(AllItems()));
+    dialogs.Script({ui::mrOk});
+    ASSERT_TRUE(TapEntry(QStringLiteral("Remove")));
+    ASSERT_TRUE(SettleList(AllItems()));
+    // Scrolled before the answer comes.
+    S().lvAllItems->SetScrollViewPos(60);
+    const int selected = S().lvAllItems->ItemIndex();
+    const float scrolled = S().lvAllItems->ScrollViewPos();
+    EXPECT_GT(scrolled, 0.f);
+    Drain();
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(SettleList(AllItems()));
+    QStringList remaining = RowTexts();
+    remaining.erase(std::remove_if(remaining.begin(), remaining.end(),
+                                   [](const QString& t) { return t.startsWith(QStringLiteral("Shelf")); }),
+                    remaining.end());
+    EXPECT_EQ(remaining, c.remaining);
+    // The entries of the other items are the ones shown before, or all new.
+    const std::vector<rtl::TObject*> entriesAfter = EntryObjects();
+    const size_t kept = size_t(std::count_if(entriesAfter.begin(), entriesAfter.end(), [&](rtl::TObject* e) {
+        return std::find(entriesBefore.begin(), entriesBefore.end(), e) != entriesBefore.end();
+    }));
+    if (c.inPlace) EXPECT_GE(kept, size_t(kStoreItems));
+    else EXPECT_EQ(kept, 0u);
+
+    const AllItemsState existing = State();
+    EXPECT_GT(existing.scroll, 0.f);  // the removal left the list where it was
+    Show(Rendering::WithOptions);
+    const AllItemsState withOptions = State();
+    Show(Rendering::Existing);
+    if (std::string(c.what) == "in_every_area") Screenshot(QStringLiteral("AllItemsAfterRemovalInPlace"));
+
+    // The same file, the list rebuilt from it as the removal began (scrolled there,
+    // the row selected).
+    S().lvAllItems->SetItemIndex(selected);
+    ASSERT_TRUE(SettleList(AllItems()));
+    S().lvAllItems->SetScrollViewPos(scrolled);
+    C().RefreshFileItems();
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(SettleList(AllItems()));
+    EXPECT_EQ(State(), existing);
+    Show(Rendering::WithOptions);
+    EXPECT_EQ(State(), withOptions);
+    Show(Rendering::Existing);
+    Leave();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Removals, AllItemsRemovalInPlace,
+    ::testing::Values(
+        InPlaceCase{"in_every_area", InPlaceCase::Plain, "T8 lamp", false, "", true, {QStringLiteral("Exit sign")}},
+        InPlaceCase{"in_its_one_area", InPlaceCase::Plain, "Exit sign", false, "", true, {QStringLiteral("T8 lamp")}},
+        InPlaceCase{"filtered", InPlaceCase::Plain, "T8 lamp", false, "l", true, {}},
+        InPlaceCase{"copies_without_options_stay", InPlaceCase::LampLeftInStore, "T8 lamp", false, "", false,
+                    {QStringLiteral("Exit sign"), QStringLiteral("T8 lamp")}},
+        // The store gets a compare id with the desk's removal: its items are listed anew.
+        InPlaceCase{"from_an_area_without_compare_id", InPlaceCase::StoreWithoutId, "Desk", false, "", false,
+                    {QStringLiteral("T8 lamp"), QStringLiteral("Exit sign")}},
+        InPlaceCase{"one_of_two_groups_of_the_item", InPlaceCase::KitchenOwnOption, "T8 lamp", true, "", true,
+                    {QStringLiteral("T8 lamp"), QStringLiteral("Exit sign")}},
+        InPlaceCase{"the_first_of_two_groups_of_the_item", InPlaceCase::KitchenOwnOption, "T8 lamp", false, "", false,
+                    {QStringLiteral("Exit sign"), QStringLiteral("T8 lamp")}}),
+    [](const ::testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.what); });
 
 class AllItemsRowReuse : public AllItemsRowActions, public ::testing::WithParamInterface<Rendering> {
 protected:
