@@ -338,7 +338,7 @@ Result MeasureRemoval(const QString& folder) {
         const Step removed = timed([&] { app.RemoveAreaItems(file, copies); });
         const Step refreshed = timed([&] {
             const benchsupport::PerfWindow profiled;
-            controller.RefreshFileItems();
+            controller.RefreshFileItemsForHash(kSharedHash, areas);
         });
         std::fprintf(stderr,
                      "occurrences %.1f/%.1f, measures into the file %.1f/%.1f, copies removed and saved %.1f/%.1f, "
