@@ -11,6 +11,7 @@
 #include "engine/proposal/internal/NewItemContent.h"
 #include "engine/proposal/internal/MeasureIndex.h"
 #include "engine/proposal/internal/NewItemCache.h"
+#include "engine/proposal/internal/PositionNotes.h"
 #include "engine/proposal/internal/ViewItemIndex.h"
 #include "model/ApplicationServices.h"
 #include "model/ObjectCaption.h"
@@ -150,6 +151,14 @@ struct TMeasuresEngine::StoredForms {
     TStoredDocumentForm results;
 };
 
+// What the dependency walk notes of a measure, by its position in the measure index:
+// where its dependencies are among the answers looked up, and how far the walk is.
+struct TMeasuresEngine::DependencyNote {
+    uint32_t first = 0;  // its dependencies: `count` answers from `first` on
+    int32_t count = -1;  // -1: its dependencies are not looked up yet
+    enum Walk : uint8_t { kNotReached, kVisiting, kDone } walk = kNotReached;
+};
+
 // ---- life cycle -----------------------------------------------------------------------
 
 TMeasuresEngine::TMeasuresEngine()
@@ -172,6 +181,7 @@ void TMeasuresEngine::DropDocuments() {
 bool TMeasuresEngine::SetFile(TIBF_File* theFile) {
     DropDocuments();
     newItemCache = std::make_unique<NewItemCache>();
+    dependencyNotes = std::make_unique<proposal_detail::PositionNotes<DependencyNote>>();
     itemCostTexts.reset();
     newItemContent.reset();
     *storedForms = StoredForms();
@@ -280,100 +290,97 @@ std::vector<Measure*> TMeasuresEngine::GetCollectorMeasures() const {
     return result;
 }
 
-namespace {
-
-// The measures the walk of DependencyOrder can reach, looked up level by level before
-// it starts: the given ids, then the ids their measures depend on, and so on. Each
-// level is looked up in one pass (MeasureIndex::FindEach), so that a large file's
-// look-ups overlap their cache misses; the walk then reads the answers in its own
-// order, without reading the measures again. A measure's dependencies are the
-// `count` answers from `first` on, one per entry of its scopeMeasureIDs.
-struct ResolvedDependencies {
-    struct Span {
-        size_t first = 0;
-        int count = 0;
-    };
-    std::vector<Measure*> top;  // one per given id
-    QHash<const Measure*, Span> spans;
-    std::vector<Measure*> dependencies;
-};
-
-}  // namespace
-
 std::vector<Measure*> TMeasuresEngine::DependencyOrder(const std::vector<QString>& measureIDs) const {
     std::vector<Measure*> result;
     if (!fileMeasures) return result;
+    using Found = MeasureIndex::Found;
+    proposal_detail::PositionNotes<DependencyNote>& notes = *dependencyNotes;
 
-    ResolvedDependencies resolved;
-    {
+    // The measures the walk can reach, looked up level by level before it starts: the
+    // given ids, then the ids their measures depend on, and so on. Each level is
+    // looked up in one pass (MeasureIndex::FindEach), so that a large file's look-ups
+    // overlap their cache misses; the walk then reads the answers in its own order,
+    // without reading the measures again. Should the index number the measures anew
+    // on the way (an id changed in place), the look-ups start again.
+    std::vector<Found> top;  // one per given id
+    std::vector<Found> dependencies;
+    for (;;) {
+        measureIndex->Synchronize();
+        const uint64_t generation = measureIndex->Generation();
+        notes.Begin(measureIndex->PositionLimit());
+        dependencies.clear();
         std::vector<const QString*> ids;
         ids.reserve(size_t(measureIDs.size()));
         for (const QString& id : measureIDs) ids.push_back(&id);
-        measureIndex->FindEach(ids, resolved.top);
-        resolved.spans.reserve(qsizetype(measureIDs.size()) * 2);
-        std::vector<Measure*> level = resolved.top;
-        std::vector<Measure*> found;
+        measureIndex->FindEach(ids, top);
+        std::vector<Found> level = top;
+        std::vector<Found> found;
         while (!level.empty()) {
             ids.clear();
             for (size_t i = 0; i < level.size(); ++i) {
-                // The dependency lists of a large level are no longer all in the cache.
-                if (i + 8 < level.size() && level[i + 8]) __builtin_prefetch(&level[i + 8]->scopeMeasureIDs);
-                Measure* measure = level[i];
-                if (!measure || resolved.spans.contains(measure)) continue;
-                resolved.spans.insert(measure, {resolved.dependencies.size() + ids.size(),
-                                                measure->scopeMeasureIDs.Count()});
-                for (const QString& dependency : measure->scopeMeasureIDs.Items()) ids.push_back(&dependency);
+                // The dependency lists and notes of a large level are no longer all in the cache.
+                if (i + 8 < level.size() && level[i + 8].measure) {
+                    __builtin_prefetch(&level[i + 8].measure->scopeMeasureIDs);
+                    notes.Prefetch(level[i + 8].position);
+                }
+                const Found& f = level[i];
+                if (!f.measure) continue;
+                DependencyNote& note = notes.At(f.position);
+                if (note.count >= 0) continue;
+                note.first = uint32_t(dependencies.size() + ids.size());
+                note.count = f.measure->scopeMeasureIDs.Count();
+                for (const QString& dependency : f.measure->scopeMeasureIDs.Items()) ids.push_back(&dependency);
             }
             measureIndex->FindEach(ids, found);
-            resolved.dependencies.insert(resolved.dependencies.end(), found.begin(), found.end());
+            dependencies.insert(dependencies.end(), found.begin(), found.end());
             level.swap(found);
         }
+        if (measureIndex->Generation() == generation) break;
     }
 
-    QSet<const Measure*> done;      // in the result
-    QSet<const Measure*> visiting;  // on the walk's path: a dependency on one is a cycle
-    done.reserve(fileMeasures->items.Count());
     bool cycleLogged = false;
-
     // Depth first with an explicit stack, so a long chain of dependencies cannot
     // exhaust the thread's stack: a frame is a measure and the next of its
-    // dependencies to visit.
+    // dependencies to visit. A measure being visited is on the walk's path: a
+    // dependency on one is a cycle.
     struct Frame {
         Measure* measure;
+        int32_t position;
         int next;
-        ResolvedDependencies::Span dependencies;
+        int count;
+        uint32_t first;
     };
     std::vector<Frame> stack;
-    const auto enter = [&](Measure* measure, const Measure* from) {
-        if (!measure || done.contains(measure)) return;
-        if (visiting.contains(measure)) {
+    const auto enter = [&](const Found& f, const Measure* from) {
+        if (!f.measure) return;
+        DependencyNote& note = notes.At(f.position);
+        if (note.walk == DependencyNote::kDone) return;
+        if (note.walk == DependencyNote::kVisiting) {
             if (!cycleLogged) {
                 LogFormat(ltExcept,
                           QStringLiteral("TMeasuresEngine.GetMeasureDependencyList: the dependency of measure %s on "
                                          "measure %s closes a cycle and is skipped"),
-                          {from ? from->id : QString(), measure->id});
+                          {from ? from->id : QString(), f.measure->id});
                 cycleLogged = true;
             }
             return;
         }
-        visiting.insert(measure);
-        stack.push_back({measure, 0, resolved.spans.value(measure)});
+        note.walk = DependencyNote::kVisiting;
+        stack.push_back({f.measure, f.position, 0, std::max(note.count, 0), note.first});
     };
-    for (Measure* measure : resolved.top) {
-        enter(measure, nullptr);
+    for (const Found& f : top) {
+        enter(f, nullptr);
         while (!stack.empty()) {
-            Frame& top = stack.back();
-            if (top.next < top.dependencies.count) {
-                Measure* dependency = resolved.dependencies[top.dependencies.first + size_t(top.next++)];
-                Measure* from = top.measure;
+            Frame& frame = stack.back();
+            if (frame.next < frame.count) {
+                const Found& dependency = dependencies[frame.first + uint32_t(frame.next++)];
+                const Measure* from = frame.measure;
                 enter(dependency, from);
                 continue;
             }
-            Measure* measure = top.measure;
+            notes.At(frame.position).walk = DependencyNote::kDone;
+            result.push_back(frame.measure);
             stack.pop_back();
-            visiting.remove(measure);
-            done.insert(measure);
-            result.push_back(measure);
         }
     }
     return result;

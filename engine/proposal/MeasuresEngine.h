@@ -54,6 +54,10 @@ class TMeasureQualificationResult;
 class IMeasureConditionEngine;
 // documents/ProposalDocuments.h
 struct ProposalDocumentBuffers;
+namespace proposal_detail {
+template <class Note>
+class PositionNotes;
+}
 class TStoredDocumentForm;
 
 // One recommendation note of a collector transformation.
@@ -500,6 +504,7 @@ private:
     class NewItemCache;
     class ItemCostTexts;
     class NewItemContent;
+    struct DependencyNote;
     // The steps of the calculations, in their source files.
     friend class ViewItemApplication;
     friend class ProjectionBuilder;
@@ -543,6 +548,8 @@ private:
     // The item texts UpdateItemCosts wrote, by the text and costs they came from
     // (reset by SetFile).
     std::unique_ptr<ItemCostTexts> itemCostTexts;
+    // The dependency walk's notes per measure (reset by SetFile).
+    std::unique_ptr<proposal_detail::PositionNotes<DependencyNote>> dependencyNotes;
     // Which new-item texts hold the same item, as SameNewItem found (reset by SetFile).
     std::unique_ptr<NewItemContent> newItemContent;
     // The texts the last UpdateFile replaced, written over by the next one (callers

@@ -12,6 +12,11 @@
 // lines however many measures the file holds. Should the list's length or a found
 // measure's id differ from what the index holds all the same, the index is built
 // again before it answers.
+//
+// Each measure held has a position, unique among the measures held: its list index
+// when the index was built, counting on for measures appended since. A walk keeps its
+// notes per measure in a table by position (DependencyOrder); a rebuild numbers the
+// measures anew and moves Generation on, and its positions stay below PositionLimit.
 
 #include "engine/proposal/MeasuresEngine.h"
 #include "platform/rtl/StrUtils.h"
@@ -24,10 +29,26 @@ class TMeasuresEngine::MeasureIndex {
 public:
     explicit MeasureIndex(const TMeasures* measures) : m_measures(measures) { Rebuild(); }
 
+    // A measure found and its position; null and -1 for none.
+    struct Found {
+        Measure* measure = nullptr;
+        int32_t position = -1;
+    };
+
     // The first measure whose id equals `measureID` ignoring case; null for none.
-    Measure* Find(const QString& measureID) const { return Lookup(measureID, false); }
+    Measure* Find(const QString& measureID) const { return Lookup(measureID, false).measure; }
     // The first measure whose id equals `measureID` exactly; null for none.
-    Measure* FindExactly(const QString& measureID) const { return Lookup(measureID, true); }
+    Measure* FindExactly(const QString& measureID) const { return Lookup(measureID, true).measure; }
+
+    // Builds the index again when the list's length is not the one it was built for,
+    // so that look-ups that follow number the measures as PositionLimit says.
+    void Synchronize() const {
+        if (m_measures && m_measures->items.Count() != m_count) Rebuild();
+    }
+    // Every position is below this.
+    int32_t PositionLimit() const { return m_nextPosition; }
+    // Moves on whenever the measures are numbered anew.
+    uint64_t Generation() const { return m_generation; }
 
     // A measure appended to the document's list.
     void Added(Measure* measure) {
@@ -59,9 +80,9 @@ public:
     // are loaded a few ids ahead of their use, so that the cache misses of a large
     // file's scattered texts overlap instead of following one another. Each id is
     // hashed once.
-    void FindEach(const std::vector<const QString*>& ids, std::vector<Measure*>& found) const {
+    void FindEach(const std::vector<const QString*>& ids, std::vector<Found>& found) const {
         const size_t n = ids.size();
-        found.assign(n, nullptr);
+        found.assign(n, Found{});
         if (!m_measures || n == 0) return;
         if (m_measures->items.Count() != m_count) Rebuild();
         constexpr size_t kAhead = 8;  // ids between one stage and the next
@@ -153,6 +174,7 @@ private:
         m_count = 0;
         m_removed = 0;
         m_nextPosition = 0;
+        ++m_generation;
         if (!m_measures) return;
         const int count = m_measures->items.Count();
         Grow(std::max<size_t>(16, size_t(count) * 2 + 1));
@@ -169,15 +191,14 @@ private:
 
     // The match of lowest list position; a measure whose hash matches but whose id does
     // not (the id was changed in place) builds the index again once.
-    Measure* Lookup(const QString& measureID, bool exactly) const {
+    Found Lookup(const QString& measureID, bool exactly) const {
         return Lookup(measureID, FoldedHash(measureID), exactly);
     }
-    Measure* Lookup(const QString& measureID, uint64_t hash, bool exactly) const {
-        if (!m_measures) return nullptr;
+    Found Lookup(const QString& measureID, uint64_t hash, bool exactly) const {
+        if (!m_measures) return {};
         if (m_measures->items.Count() != m_count) Rebuild();
         for (int attempt = 0; attempt < 2; ++attempt) {
-            Measure* best = nullptr;
-            int32_t bestPosition = 0;
+            Found best;
             bool stale = false;
             for (size_t i = Home(hash); m_slots[i].state != kEmpty; i = (i + 1) & m_mask) {
                 const Slot& slot = m_slots[i];
@@ -188,15 +209,12 @@ private:
                     break;
                 }
                 if (exactly && slot.measure->id != measureID) continue;
-                if (!best || slot.position < bestPosition) {
-                    best = slot.measure;
-                    bestPosition = slot.position;
-                }
+                if (!best.measure || slot.position < best.position) best = {slot.measure, slot.position};
             }
             if (!stale) return best;
             Rebuild();
         }
-        return nullptr;
+        return {};
     }
 
     const TMeasures* m_measures;
@@ -205,4 +223,5 @@ private:
     mutable int m_count = 0;    // the list's length the index was built for
     mutable size_t m_removed = 0;
     mutable int32_t m_nextPosition = 0;
+    mutable uint64_t m_generation = 0;
 };

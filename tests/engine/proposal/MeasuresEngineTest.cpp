@@ -24,6 +24,26 @@ bool IsFreshID(const QString& id) {
 
 const QString kEmptyMeasures = QStringLiteral(R"({"items":[]})");
 
+// The order a walk of the list gives: every measure after the measures it depends on,
+// each once, a measure found as the first of the list whose id matches ignoring case.
+std::vector<Measure*> WalkOfTheList(const TMeasures& measures, const QStringList& ids) {
+    const auto find = [&](const QString& id) -> Measure* {
+        for (Measure* m : measures.items)
+            if (m && rtl::SameText(m->id, id)) return m;
+        return nullptr;
+    };
+    std::vector<Measure*> order;
+    QSet<const Measure*> done;
+    std::function<void(Measure*)> visit = [&](Measure* m) {
+        if (!m || done.contains(m)) return;
+        for (const QString& dependency : m->scopeMeasureIDs.Items()) visit(find(dependency));
+        done.insert(m);
+        order.push_back(m);
+    };
+    for (const QString& id : ids) visit(find(id));
+    return order;
+}
+
 // ---- binding and writing back ---------------------------------------------------------------
 
 class MeasuresEngineBinding : public MeasuresFixture {};
@@ -397,18 +417,7 @@ TEST_F(MeasuresEngineMeasures, ALongProposalIsOrderedAsAWalkOfTheListOrdersIt) {
             if (m && rtl::SameText(m->id, id)) return m;
         return nullptr;
     };
-    const auto expectedOrder = [&] {
-        std::vector<Measure*> order;
-        QSet<const Measure*> done;
-        std::function<void(Measure*)> visit = [&](Measure* m) {
-            if (!m || done.contains(m)) return;
-            for (const QString& dependency : m->scopeMeasureIDs.Items()) visit(walk(dependency));
-            done.insert(m);
-            order.push_back(m);
-        };
-        for (const QString& id : listed) visit(walk(id));
-        return order;
-    };
+    const auto expectedOrder = [&] { return WalkOfTheList(*engine.GetMeasures(), listed); };
     EXPECT_EQ(engine.GetMeasuresForProposal(QStringLiteral("LONG")), expectedOrder());
 
     // Renamed in place: the measure is found by its new id only.
@@ -418,6 +427,44 @@ TEST_F(MeasuresEngineMeasures, ALongProposalIsOrderedAsAWalkOfTheListOrdersIt) {
     engine.GetProposal(QStringLiteral("long"))->measureIDs.Add(QStringLiteral("RENAMED"));
     EXPECT_EQ(engine.GetMeasuresForProposal(QStringLiteral("long")), expectedOrder());
     EXPECT_EQ(engine.GetMeasure(QStringLiteral("Renamed")), renamed);
+    EXPECT_TRUE(log.Lines().isEmpty());
+}
+
+// Measures deleted and added through the engine leave their look-ups numbered apart
+// from the list, so that an index built again numbers them otherwise; a measure
+// renamed in place, reached only as a dependency, has the index built again in the
+// middle of a walk. Each walk, and each one after it, is the walk of the list.
+TEST_F(MeasuresEngineMeasures, WalksFollowTheListWhileTheIndexIsBuiltAgain) {
+    const int count = 60;
+    for (int i = 0; i < 4; ++i) NewMeasure(measures, QStringLiteral("spare%1").arg(i));
+    QStringList listed;
+    for (int i = 0; i < count; ++i) {
+        Measure* m = NewMeasure(measures, QStringLiteral("m%1").arg(i));
+        for (int j : {i - 1, i / 2})
+            if (j >= 0 && j < i) m->scopeMeasureIDs.Add(QStringLiteral("M%1").arg(j));
+        if (i % 4 == 3) listed << QStringLiteral("m%1").arg(i);
+    }
+    NewProposal(proposals, QStringLiteral("p"), listed);
+    Bind();
+    for (int i = 0; i < 4; ++i) engine.DeleteMeasure(QStringLiteral("spare%1").arg(i));
+    const QString added = engine.AddMeasure(engine.GetMeasure(QStringLiteral("m1")), false);
+    listed << added;
+    engine.AddMeasureToProposal(QStringLiteral("p"), added);
+    EXPECT_EQ(IDs(engine.GetMeasuresForProposal(QStringLiteral("p"))),
+              IDs(WalkOfTheList(*engine.GetMeasures(), listed)));
+
+    // m4 is nobody's listed measure: its old id is met among the dependencies only.
+    Measure* renamed = engine.GetMeasure(QStringLiteral("m4"));
+    renamed->id = QStringLiteral("renamed");
+    engine.GetMeasure(QStringLiteral("m58"))->scopeMeasureIDs.Add(QStringLiteral("RENAMED"));
+    for (int walkNumber = 0; walkNumber < 2; ++walkNumber) {
+        EXPECT_EQ(IDs(engine.GetMeasuresForProposal(QStringLiteral("p"))),
+                  IDs(WalkOfTheList(*engine.GetMeasures(), listed)))
+            << walkNumber;
+        EXPECT_EQ(IDs(engine.GetMeasureDependencyList(QStringLiteral("m9"))),
+                  IDs(WalkOfTheList(*engine.GetMeasures(), {QStringLiteral("m9")})))
+            << walkNumber;
+    }
     EXPECT_TRUE(log.Lines().isEmpty());
 }
 
