@@ -60,10 +60,12 @@ void TItemLookup::SetItems(const std::vector<rtl::TObject*>& items, bool freeIte
     unfilteredItems.clear();
     totalItems = static_cast<int>(items.size());
     unfilteredItems.reserve(items.size());
-    for (rtl::TObject* object : items) {
-        const QString caption = FOnItemLookupObjectToString ? FOnItemLookupObjectToString(object) : QString();
-        unfilteredItems.push_back({rtl::AsciiLowerCase(caption), object});
-    }
+    for (rtl::TObject* object : items) unfilteredItems.push_back(EntryFor(object));
+}
+
+TItemLookupEntry TItemLookup::EntryFor(rtl::TObject* object) const {
+    const QString caption = FOnItemLookupObjectToString ? FOnItemLookupObjectToString(object) : QString();
+    return {rtl::AsciiLowerCase(caption), object};
 }
 
 void TItemLookup::ReplaceItems(size_t first, size_t count, const std::vector<rtl::TObject*>& items) {
@@ -73,10 +75,7 @@ void TItemLookup::ReplaceItems(size_t first, size_t count, const std::vector<rtl
     count = std::min(count, unfilteredItems.size() - first);
     TItemLookupEntries added;
     added.reserve(items.size());
-    for (rtl::TObject* object : items) {
-        const QString caption = FOnItemLookupObjectToString ? FOnItemLookupObjectToString(object) : QString();
-        added.push_back({rtl::AsciiLowerCase(caption), object});
-    }
+    for (rtl::TObject* object : items) added.push_back(EntryFor(object));
     const auto at = unfilteredItems.begin() + std::ptrdiff_t(first);
     unfilteredItems.erase(at, at + std::ptrdiff_t(count));
     unfilteredItems.insert(unfilteredItems.begin() + std::ptrdiff_t(first), std::make_move_iterator(added.begin()),

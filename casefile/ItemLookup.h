@@ -72,6 +72,8 @@ public:
     bool FIsListAvailable = false;
 
 private:
+    // An object's entry: its caption in lower case.
+    TItemLookupEntry EntryFor(rtl::TObject* object) const;
     void DropStagesAfter(int index);
 
     TItemLookupEntries unfilteredItems;

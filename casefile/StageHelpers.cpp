@@ -361,24 +361,15 @@ std::vector<TIBF_AreaItem*> GetAreaItemsWithHash(const TIBF_File* file, const QS
     all.reserve(count);
     ForEachItem(file, [&](const TIBF_Area*, TIBF_AreaItem* item) { all.push_back(item); });
     if (all.empty()) return items;
-    // Every item holds its hash at the same place (the field of the item class).
-    const auto* first = reinterpret_cast<const char*>(all.front());
-    const ptrdiff_t at = reinterpret_cast<const char*>(&HashHeldBy(HashField(), all.front())) - first;
-    const auto textOf = [at](const TIBF_AreaItem* item) -> const QString& {
-        return *reinterpret_cast<const QString*>(reinterpret_cast<const char*>(item) + at);
-    };
-    // Most texts differ from the hash in their first unit: that is compared in place.
-    const auto same = [](const QString& text, const QString& wanted) {
-        return text.size() == wanted.size() && (text.isEmpty() || text.front() == wanted.front()) && text == wanted;
-    };
+    const meta::FieldInfo& field = HashField();
     constexpr size_t kAhead = 16;
     const bool two = thenHash != hash;
     for (size_t i = 0; i < all.size(); ++i) {
-        if (i + 2 * kAhead < all.size()) __builtin_prefetch(&textOf(all[i + 2 * kAhead]));
-        if (i + kAhead < all.size()) __builtin_prefetch(textOf(all[i + kAhead]).constData());
-        const QString& held = textOf(all[i]);
-        if (same(held, hash)) items.push_back(all[i]);
-        else if (two && same(held, thenHash)) then.push_back(all[i]);
+        if (i + 2 * kAhead < all.size()) __builtin_prefetch(&HashHeldBy(field, all[i + 2 * kAhead]));
+        if (i + kAhead < all.size()) __builtin_prefetch(HashHeldBy(field, all[i + kAhead]).constData());
+        const QString& held = HashHeldBy(field, all[i]);
+        if (held == hash) items.push_back(all[i]);
+        else if (two && held == thenHash) then.push_back(all[i]);
     }
     items.insert(items.end(), then.begin(), then.end());
     return items;
