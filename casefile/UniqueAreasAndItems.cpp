@@ -42,7 +42,7 @@ public:
     // The index of the group of `key`, or -1.
     int Find(const ScheduleKey& key) const {
         if (!IsComparable(key.schedule, key.inPeak)) return -1;
-        if (!m_table) {
+        if (m_index.empty()) {
             for (size_t i = 0; i < m_fewCount; ++i)
                 if (m_few[i].first == key) return m_few[i].second;
             return -1;
@@ -50,32 +50,23 @@ public:
         const auto it = m_index.find(key);
         return it == m_index.end() ? -1 : it->second;
     }
-    // Room for `count` keys: the table from the start when they are more than a few.
-    void Reserve(size_t count) {
-        if (count > m_few.size()) UseTable(count);
-    }
     // Records the first group of `key`.
     void Add(const ScheduleKey& key, int index) {
         if (!IsComparable(key.schedule, key.inPeak) || Find(key) >= 0) return;
-        if (!m_table && m_fewCount < m_few.size()) {
+        if (m_index.empty() && m_fewCount < m_few.size()) {
             m_few[m_fewCount++] = {key, index};
             return;
         }
-        if (!m_table) UseTable(0);
+        if (m_index.empty()) {
+            for (size_t i = 0; i < m_fewCount; ++i) m_index.emplace(m_few[i].first, m_few[i].second);
+            m_fewCount = 0;
+        }
         m_index.emplace(key, index);
     }
 
 private:
-    void UseTable(size_t count) {
-        m_index.reserve(std::max(count, m_fewCount));
-        for (size_t i = 0; i < m_fewCount; ++i) m_index.emplace(m_few[i].first, m_few[i].second);
-        m_fewCount = 0;
-        m_table = true;
-    }
-
     std::array<std::pair<ScheduleKey, int>, 16> m_few;
     size_t m_fewCount = 0;
-    bool m_table = false;
     std::unordered_map<ScheduleKey, int, ScheduleKeyHash> m_index;
 };
 
@@ -93,8 +84,14 @@ void SortNewestFirst(std::vector<std::unique_ptr<Group>>& groups, FirstTime firs
 
 void SortItemGroups(std::vector<std::unique_ptr<TUniqueAreaItem>>& groups) {
     // Each group's time read once, not at every comparison.
-    for (auto& group : groups) group->firstModified = group->areaItems.front()->LastModifiedDate();
-    SortNewestFirst(groups, [](const TUniqueAreaItem& group) { return group.firstModified; });
+    std::vector<std::pair<rtl::TDateTime, std::unique_ptr<TUniqueAreaItem>>> timed;
+    timed.reserve(groups.size());
+    for (auto& group : groups) {
+        const rtl::TDateTime time = group->areaItems.front()->LastModifiedDate();
+        timed.emplace_back(time, std::move(group));
+    }
+    std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < timed.size(); ++i) groups[i] = std::move(timed[i].second);
 }
 
 // Appends the item to its group (a new one when none matches): per hash, and per
@@ -192,12 +189,14 @@ TUniqueFileItems::TUniqueFileItems(const TIBF_File* thecase, bool discardOperati
     const int32_t stageID = GetFileStageID(thecase);
     const TEnumFileType fileType = thecase->FileType();
     GroupIndex index;
-    // By hash alone a file's groups are often as many as its items.
+    // By hash alone a file's groups are often as many as its items: one table of the
+    // hashes, sized for them, finds them.
+    QHash<QString, TUniqueAreaItem*> byHash;
     if (discardOperatingSchedule) {
-        size_t items = 0;
+        qsizetype items = 0;
         for (const TIBF_Area* area : *thecase->Areas())
-            if (area) items += size_t(area->AreaItems()->Count());
-        index.Reserve(items);
+            if (area) items += area->AreaItems()->Count();
+        byHash.reserve(items);
     }
     TAreaItemStageTest inStage(fileType, stageID);
     for (TIBF_Area* area : *thecase->Areas()) {
@@ -205,11 +204,23 @@ TUniqueFileItems::TUniqueFileItems(const TIBF_File* thecase, bool discardOperati
         const int32_t areaCount = AreaCountOf(area);
         for (TIBF_AreaItem* item : *area->AreaItems()) {
             if (!inStage.Contains(item)) continue;
-            TUniqueAreaItem* group = GroupOf(Items, index, item, !discardOperatingSchedule);
+            TUniqueAreaItem* group = nullptr;
+            if (discardOperatingSchedule) {
+                TUniqueAreaItem*& found = byHash[item->AreaItemHashID()];
+                if (!found) {
+                    Items.push_back(std::make_unique<TUniqueAreaItem>(item->AreaItemHashID(), ScheduleOf(item),
+                                                                      InPeakOf(item)));
+                    found = Items.back().get();
+                }
+                group = found;
+            } else {
+                group = GroupOf(Items, index, item, true);
+            }
             group->areaItems.push_back(item);
             group->totalItemCount = AddCount(group->totalItemCount, int64_t(ItemCountOf(item)) * areaCount);
         }
     }
+    for (const auto& group : Items) group->firstModified = group->areaItems.front()->LastModifiedDate();
     SortItemGroups(Items);
 }
 

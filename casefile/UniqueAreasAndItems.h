@@ -56,7 +56,7 @@ public:
     double operatingScheduleInPeak = 0;     // of the first item (0 when null)
     int32_t totalItemCount = 0;             // sum of item count x area count
     int32_t areaMultiplicity = 0;           // area count of the area grouped (per-area groups only)
-    rtl::TDateTime firstModified = 0;       // the first item's last-modified time when the groups were sorted
+    rtl::TDateTime firstModified = 0;       // the first item's last-modified time as grouped (file groups)
 };
 
 // One distinct pair of operating schedules within a group, with its item count.
