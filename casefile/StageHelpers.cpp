@@ -343,6 +343,17 @@ TIBF_AreaItem* FindAreaItemByHash(const TIBF_File* file, const QString& hash) {
     return nullptr;
 }
 
+int CountAreaItemsWithHash(const TIBF_File* file, const QString& hash, int atMost) {
+    int count = 0;
+    if (!file || atMost <= 0) return count;
+    for (TIBF_Area* area : *file->Areas()) {
+        if (!area) continue;
+        for (TIBF_AreaItem* item : *area->AreaItems())
+            if (item && HashHeldBy(HashField(), item) == hash && ++count == atMost) return count;
+    }
+    return count;
+}
+
 std::vector<TIBF_AreaItem*> GetAreaItemsWithHash(const TIBF_File* file, const QString& hash) {
     return GetAreaItemsWithHash(file, hash, hash);
 }

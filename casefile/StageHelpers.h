@@ -106,6 +106,9 @@ TIBF_AreaItem* FindAreaItemByID(const rtl::TGUID& id);
 TIBF_AreaItem* FindAreaItemByHash(const TIBF_File* file, const QString& hash);
 // Every such item, in area and item order (the items belong to their areas).
 std::vector<TIBF_AreaItem*> GetAreaItemsWithHash(const TIBF_File* file, const QString& hash);
+// How many such items there are, counting no further than `atMost`: a decision that
+// only needs to know whether there are more than a few stops at the first of them.
+int CountAreaItemsWithHash(const TIBF_File* file, const QString& hash, int atMost);
 // The items with `hash`, then those with `thenHash` (each in area and item order), in
 // one pass over the file; those with `hash` alone when the two are equal.
 std::vector<TIBF_AreaItem*> GetAreaItemsWithHash(const TIBF_File* file, const QString& hash, const QString& thenHash);

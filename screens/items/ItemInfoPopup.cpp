@@ -789,11 +789,13 @@ void TSubControllerItemInfo::Done() {
         CloseSteps();
         return;
     }
-    std::vector<TIBF_AreaItem*> carrying = GetAreaItemsWithHash(file, originalHash);
-    carrying.push_back(areaItemObject);
-    // Kept as the item info has always decided: the question is skipped also when the
-    // list is exactly one entry shorter than the affected items.
-    if (carrying.size() < 2 || int(carrying.size()) == int(affectedItems.size()) - 1) {
+    // The other items still carrying the original hash. Kept as the item info has always
+    // decided: the question is skipped when there are none, and also when they and this
+    // item are exactly one fewer than the affected items. Any more than that asks, so
+    // the count stops there instead of reading the whole file.
+    const int affected = int(affectedItems.size());
+    const int others = CountAreaItemsWithHash(file, originalHash, std::max(affected - 2, 0) + 1);
+    if (others == 0 || others == affected - 2) {
         ApplyChangesToAffectedItems();
         CloseSteps();
         return;

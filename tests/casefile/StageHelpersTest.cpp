@@ -298,6 +298,14 @@ TEST_F(StageHelpers, LookUps) {
     EXPECT_EQ(GetAreaItemsWithHash(b.file, QStringLiteral("x")), (std::vector<TIBF_AreaItem*>{a, c}));
     EXPECT_TRUE(GetAreaItemsWithHash(b.file, QStringLiteral("y")).empty());
     EXPECT_TRUE(GetAreaItemsWithHash(nullptr, QStringLiteral("x")).empty());
+    // Counted up to a bound: every match below it, the bound once it is reached.
+    const struct {
+        const char* hash;
+        int atMost, count;
+    } counts[] = {{"x", 5, 2}, {"x", 2, 2}, {"x", 1, 1}, {"x", 0, 0}, {"X", 5, 1}, {"y", 5, 0}};
+    for (const auto& t : counts)
+        EXPECT_EQ(CountAreaItemsWithHash(b.file, QString::fromLatin1(t.hash), t.atMost), t.count) << t.hash << t.atMost;
+    EXPECT_EQ(CountAreaItemsWithHash(nullptr, QStringLiteral("x"), 5), 0);
     // Two hashes in one pass: the items of the first, then those of the second.
     const QString x = QStringLiteral("x"), y = QStringLiteral("X"), none = QStringLiteral("y");
     TIBF_AreaItem* upper = (*first->AreaItems())[1];
