@@ -23,6 +23,24 @@ namespace meta {
 // changed by each change of the list, before and after it (a TChangeWrite,
 // ChangeReport.h). A store names it for the lists of the objects it records; other
 // lists report to nobody.
+// A new number for a list's change stamp, unique in the process.
+uint64_t NextListStamp() noexcept;
+
+class TListBase;
+
+// One change of a list's content, for the life of the object: its owner's change write
+// (TChangeWrite), and a new change stamp taken inside that write, so that a reader of
+// the owner reads the stamp and the content of one state of the list.
+class TListChange {
+public:
+    explicit TListChange(const TListBase& list) noexcept;
+    TListChange(const TListChange&) = delete;
+    TListChange& operator=(const TListChange&) = delete;
+
+private:
+    TChangeWrite m_write;
+};
+
 class TListBase : public rtl::TObject {
 public:
     TChangeTracked* ChangeOwner() const { return m_changeOwner.load(std::memory_order_acquire); }
@@ -35,6 +53,10 @@ public:
     // thread sees the list yet).
     void InitChangeOwner(TChangeTracked* owner) { m_changeOwner.store(owner, std::memory_order_relaxed); }
 
+    // Unique among lists and taken anew by every change of the content (ListOps):
+    // read in a read of the owner (TChangeRead), with the content it stamps.
+    uint64_t ChangeStamp() const noexcept { return m_stamp.load(std::memory_order_acquire); }
+
 protected:
     TListBase() = default;
     // A copy is a list of its own, held by nobody yet; an assignment changes the list
@@ -45,12 +67,19 @@ protected:
         return *this;
     }
     // One change of the list, for the life of the returned object: the owner's change
-    // write, so that the list is not changed while a reader of the owner reads it.
-    TChangeWrite ListChange() const noexcept { return TChangeWrite(ChangeOwner()); }
+    // write, so that the list is not changed while a reader of the owner reads it, and
+    // a new change stamp.
+    TListChange ListChange() const noexcept { return TListChange(*this); }
 
 private:
+    friend class TListChange;
     std::atomic<TChangeTracked*> m_changeOwner{nullptr};
+    mutable std::atomic<uint64_t> m_stamp{NextListStamp()};
 };
+
+inline TListChange::TListChange(const TListBase& list) noexcept : m_write(list.ChangeOwner()) {
+    list.m_stamp.store(NextListStamp(), std::memory_order_release);
+}
 
 template <class T>
 class TList : public TListBase {
@@ -62,7 +91,7 @@ public:
     TList(const TList&) = default;
     TList& operator=(const TList& other) {
         if (this == &other) return *this;
-        const TChangeWrite changing = ListChange();
+        const TListChange changing = ListChange();
         TListBase::operator=(other);
         m_items = other.m_items;
         return *this;
@@ -76,7 +105,7 @@ public:
     T GetItem(int index) const { Check(index); return m_items[size_t(index)]; }
     void SetItem(int index, T value) {
         Check(index);
-        const TChangeWrite changing = ListChange();
+        const TListChange changing = ListChange();
         T old = std::exchange(m_items[size_t(index)], std::move(value));
         Removed(old);
     }
@@ -84,18 +113,18 @@ public:
     const T& Last() const { return (*this)[Count() - 1]; }
 
     int Add(T value) {
-        const TChangeWrite changing = ListChange();
+        const TListChange changing = ListChange();
         m_items.push_back(std::move(value));
         return Count() - 1;
     }
     void Insert(int index, T value) {
         if (index < 0 || index > Count()) RaiseListIndexError(index, Count());
-        const TChangeWrite changing = ListChange();
+        const TListChange changing = ListChange();
         m_items.insert(m_items.begin() + index, std::move(value));
     }
     void Delete(int index) {
         Check(index);
-        const TChangeWrite changing = ListChange();
+        const TListChange changing = ListChange();
         T old = std::move(m_items[size_t(index)]);
         m_items.erase(m_items.begin() + index);
         Removed(old);
@@ -113,7 +142,7 @@ public:
     }
     void Clear() {
         if (m_items.empty()) return;
-        const TChangeWrite changing = ListChange();
+        const TListChange changing = ListChange();
         std::vector<T> old;
         old.swap(m_items);
         for (T& item : old) Removed(item);
@@ -193,6 +222,7 @@ struct ListReflection {
     static TChangeTracked* SetChangeOwner(rtl::TObject* list, TChangeTracked* owner) {
         return static_cast<L*>(list)->SetChangeOwner(owner);
     }
+    static uint64_t ChangeStamp(const rtl::TObject* list) { return static_cast<const L*>(list)->ChangeStamp(); }
 
     static TValue CountGetter(const rtl::TObject* list) { return TValue(int32_t(Count(list))); }
     static TValue InvokeGetItem(rtl::TObject* list, TValue* args) { return Get(list, args[0].AsInteger()); }
@@ -209,7 +239,7 @@ struct ListReflection {
         return TValue(int32_t(static_cast<L*>(list)->IndexOf(ListItemFromValue<E>(args[0]))));
     }
 
-    static constexpr ListOps kOps = {&Count, &Get, &Add, &Clear, &SetChangeOwner};
+    static constexpr ListOps kOps = {&Count, &Get, &Add, &Clear, &SetChangeOwner, &ChangeStamp};
 };
 
 // Registers the list class L (TList<E> or TObjectList<E>) under `name` with the

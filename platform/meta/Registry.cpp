@@ -516,6 +516,12 @@ QString GetGenericTypeDefinition(const TypeInfo* type, bool includeUnitName) {
 
 namespace meta {
 
+uint64_t NextListStamp() noexcept {
+    // Starts at 1: 0 is never a list's stamp.
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void RaiseListIndexError(int index, int count) {
     Q_UNUSED(count);
     throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));

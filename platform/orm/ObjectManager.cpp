@@ -4,6 +4,7 @@
 #include "platform/orm/Proxy.h"
 #include "platform/orm/internal/RowState.h"
 #include "platform/orm/internal/Storage.h"
+#include "platform/meta/Collections.h"
 
 #include <QHash>
 #include <QSet>
@@ -109,6 +110,12 @@ struct Entry {
     // by the list's UnidirectionalIndex; unset while the list was never loaded.
     std::vector<std::optional<std::vector<rtl::TGUID>>> lists;
     size_t slot = 0;
+    // The change stamps of the lists with save cascade, by association index, as a
+    // committed flush by change marks last walked them (0: not walked): every element
+    // was held after that flush. Good while the manager has let go of nothing since
+    // (`stampsUnregistrations`, ManagerCore::unregistrations).
+    std::vector<uint64_t> walkedListStamps;
+    uint64_t stampsUnregistrations = 0;
 
     std::optional<std::vector<rtl::TGUID>>& ListRecord(const TAssociation& a) {
         if (lists.size() < map->UnidirectionalLists().size()) lists.resize(map->UnidirectionalLists().size());
@@ -149,6 +156,14 @@ struct WriteSet {
     // Owners of unidirectional lists that held an element the write passed over (not
     // saved, or removed): such an element may count later, so they stay marked.
     std::vector<rtl::TObject*> keepMarked;
+    // The lists with save cascade of held objects walked whole: (owner, association
+    // index, change stamp read with the elements), to become Entry::walkedListStamps.
+    struct WalkedList {
+        Entry* owner;
+        size_t association;
+        uint64_t stamp;
+    };
+    std::vector<WalkedList> walkedLists;
 };
 
 class ManagerCore : public std::enable_shared_from_this<ManagerCore> {
@@ -213,10 +228,16 @@ public:
     // ---- writing --------------------------------------------------------------------
     void Visit(rtl::TObject* obj, WriteSet& ws);
     // Visits what the object's save cascades reach: read in one read of the object,
-    // then followed (each target read in a read of its own).
-    void FollowCascades(rtl::TObject* obj, const TClassMapping& map, WriteSet& ws);
+    // then followed (each target read in a read of its own). For a held object,
+    // `entry` notes the lists walked whole; `passUnchanged` passes over a list still
+    // as a committed walk left it (every element held then, and since).
+    void FollowCascades(rtl::TObject* obj, const TClassMapping& map, WriteSet& ws, Entry* entry = nullptr,
+                        bool passUnchanged = false);
     // Links a list element with an empty reference back to the list's owner to it.
     void FillBackReference(rtl::TObject* element, const TRttiOptimization& back, rtl::TObject* owner, WriteSet& ws);
+    // The check of a list a flush passed over (KELVANE_VERIFY_FLUSH): its walk would
+    // have found nothing to save and no reference back to fill.
+    void VerifyPassedOver(rtl::TObject* owner, const TAssociation& a, rtl::TObject* list) const;
     void PlanLists(rtl::TObject* owner, const TClassMapping& map, Entry* entry, WriteSet& ws);
     // `held`: the held objects whose changes the write includes (null: none, as for
     // Save; the marked ones: Flush).
@@ -288,6 +309,10 @@ public:
     // The entries held of each class, by class index.
     std::vector<size_t> heldOfClass;
     std::vector<rtl::TObject*> removed;  // deleted, no longer held, freed by Clear
+    // How many objects the manager has let go of (Unregister, Clear): an element of a
+    // list may have been one of them.
+    uint64_t unregistrations = 0;
+    bool walkEveryList = false;  // TObjectManager::SetWalkEveryList
     QSet<const rtl::TObject*> removedSet;
     std::unordered_map<QString, std::unique_ptr<Statement>> statements;
     std::vector<ClassStatements> classStatements;              // by class index
@@ -384,6 +409,7 @@ Entry* ManagerCore::Register(rtl::TObject* obj, const TClassMapping& map, const 
 }
 
 void ManagerCore::Unregister(Entry* entry) {
+    ++unregistrations;
     byId.remove({entry->map, entry->id});
     byObject.remove(entry->obj);
     const size_t slot = entry->slot;
@@ -420,6 +446,7 @@ void ManagerCore::Clear() {
     byObject.clear();
     removedSet.clear();
     holes = 0;
+    ++unregistrations;
     for (auto& e : old)
         if (e) delete e->obj;
     for (rtl::TObject* obj : gone) delete obj;
@@ -861,7 +888,8 @@ void ManagerCore::Visit(rtl::TObject* obj, WriteSet& ws) {
     FollowCascades(obj, map, ws);
 }
 
-void ManagerCore::FollowCascades(rtl::TObject* obj, const TClassMapping& map, WriteSet& ws) {
+void ManagerCore::FollowCascades(rtl::TObject* obj, const TClassMapping& map, WriteSet& ws, Entry* entry,
+                                 bool passUnchanged) {
     // The targets are followed after the read of the object ends: the read covers the
     // object's own members only, however far its cascades reach.
     const size_t from = reached.size();
@@ -871,8 +899,11 @@ void ManagerCore::FollowCascades(rtl::TObject* obj, const TClassMapping& map, Wr
         ~Drop() { reached.resize(from); }
     } drop{reached, from};
     {
-        const meta::TChangeRead reading(TrackerOf(obj, map));
-        for (const TAssociation* a : map.Associations()) {
+        const meta::TChangeTracked* tracker = TrackerOf(obj, map);
+        const meta::TChangeRead reading(tracker);
+        const std::vector<const TAssociation*>& associations = map.Associations();
+        for (size_t index = 0; index < associations.size(); ++index) {
+            const TAssociation* a = associations[index];
             if (!a->Cascade().Has(CascadeType::SaveUpdate)) continue;
             const TRttiOptimization& member = *a->Member();
             if (!a->IsList()) {
@@ -882,6 +913,22 @@ void ManagerCore::FollowCascades(rtl::TObject* obj, const TClassMapping& map, Wr
             }
             rtl::TObject* list = ListObject(obj, member, true);
             if (!list) continue;
+            // The stamp is read in this read of the owner, with the elements: a change
+            // of the list waits for the read and takes a new stamp. Only a list that
+            // reports to this owner keeps its changes out of the read.
+            if (entry && entry->tracker && tracker == entry->tracker) {
+                const meta::ListOps* ops = ListOpsOf(member);
+                const meta::TListBase* base = dynamic_cast<const meta::TListBase*>(list);
+                if (ops && ops->changeStamp && base && base->ChangeOwner() == tracker) {
+                    const uint64_t stamp = ops->changeStamp(list);
+                    if (passUnchanged && entry->stampsUnregistrations == unregistrations &&
+                        index < entry->walkedListStamps.size() && entry->walkedListStamps[index] == stamp) {
+                        if (VerifyChangeMarks()) VerifyPassedOver(obj, *a, list);
+                        continue;
+                    }
+                    ws.walkedLists.push_back({entry, index, stamp});
+                }
+            }
             TListView view = TMappingExplorer::AsList(list);
             for (int i = 0; i < view.Count(); ++i)
                 if (rtl::TObject* element = view.Item(i)) reached.emplace_back(element, a);
@@ -895,6 +942,24 @@ void ManagerCore::FollowCascades(rtl::TObject* obj, const TClassMapping& map, Wr
         // found in the list again: link it to this owner.
         if (a && a->MappedBy()) FillBackReference(target, *a->MappedBy(), obj, ws);
         Visit(target, ws);
+    }
+}
+
+void ManagerCore::VerifyPassedOver(rtl::TObject* owner, const TAssociation& a, rtl::TObject* list) const {
+    TListView view = TMappingExplorer::AsList(list);
+    for (int i = 0; i < view.Count(); ++i) {
+        rtl::TObject* element = view.Item(i);
+        if (!element) continue;
+        bool missed = !byObject.contains(element) && !removedSet.contains(element);
+        if (!missed && a.MappedBy()) {
+            const meta::TChangeRead elementReading(TrackerOf(element, *a.Target()));
+            missed = BackReferenceEmpty(element, *a.MappedBy());
+        }
+        if (missed) {
+            const Entry* e = EntryOf(owner);
+            throw EOrmException(QStringLiteral("A flush passed over the list %1 of %2 %3, which changed unstamped")
+                                    .arg(a.Member()->MemberName(), e->map->Class()->Name(), GuidText(e->id)));
+        }
     }
 }
 
@@ -1169,6 +1234,16 @@ void ManagerCore::Commit(WriteSet& ws) {
     for (rtl::TObject* owner : ws.keepMarked)
         if (Entry* e = EntryOf(owner))
             if (e->tracker) e->tracker->MarkChanged();
+    // Every element of the lists walked whole is held now.
+    for (const WriteSet::WalkedList& walked : ws.walkedLists) {
+        Entry& e = *walked.owner;
+        if (e.stampsUnregistrations != unregistrations) {
+            e.walkedListStamps.clear();
+            e.stampsUnregistrations = unregistrations;
+        }
+        if (e.walkedListStamps.size() <= walked.association) e.walkedListStamps.resize(walked.association + 1, 0);
+        e.walkedListStamps[walked.association] = walked.stamp;
+    }
 }
 
 std::vector<Entry*> ManagerCore::MarkedEntries() const {
@@ -1319,14 +1394,16 @@ void ManagerCore::Write(WriteSet& ws, std::vector<Entry*>* held, bool byMarks) {
             // one of them without its reference back, all in registration order.
             std::vector<Entry*> walked = byMarks ? OwnersOfEmptyBackReferences(*held) : std::vector<Entry*>();
             if (walked.empty()) {
-                for (Entry* e : *held) FollowCascades(e->obj, *e->map, ws);
+                for (Entry* e : *held)
+                    FollowCascades(e->obj, *e->map, ws, byMarks ? e : nullptr, byMarks && !walkEveryList);
             } else {
                 const size_t owners = walked.size();
                 walked.insert(walked.end(), held->begin(), held->end());
                 std::inplace_merge(walked.begin(), walked.begin() + ptrdiff_t(owners), walked.end(),
                                    [](const Entry* a, const Entry* b) { return a->slot < b->slot; });
                 walked.erase(std::unique(walked.begin(), walked.end()), walked.end());
-                for (Entry* e : walked) FollowCascades(e->obj, *e->map, ws);
+                // A walk for empty back references reads every list whole.
+                for (Entry* e : walked) FollowCascades(e->obj, *e->map, ws, e, false);
             }
             if (byMarks) {
                 // Held children whose reference back to their owner the walk filled in.
@@ -1611,6 +1688,11 @@ void TObjectManager::Flush() {
     if (marked.empty() && !VerifyChangeMarks()) return;
     WriteSet ws;
     m_core->Write(ws, &marked, true);
+}
+
+void TObjectManager::SetWalkEveryList(bool on) {
+    std::lock_guard lock(m_core->conn->Mutex());
+    m_core->walkEveryList = on;
 }
 
 void TObjectManager::SetVerifyChangeMarks(bool on) { g_verifyChangeMarks.store(on ? 1 : 0, std::memory_order_relaxed); }

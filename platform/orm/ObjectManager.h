@@ -134,6 +134,10 @@ public:
     // over). Off unless set here or KELVANE_VERIFY_FLUSH is in the environment (the
     // test script sets it); release builds ignore both.
     static void SetVerifyChangeMarks(bool on);
+    // Test aid: whether Flush walks every list of a marked object whole, also one still
+    // as an earlier flush walked it (by default such a list is passed over; the
+    // change-mark check above verifies it).
+    void SetWalkEveryList(bool on);
     // Flush limited to the given objects: their changed columns, the lists they own
     // and the new objects their save cascades reach, in one transaction. Objects the
     // manager does not hold are passed over. The cost follows the objects given,

@@ -969,6 +969,27 @@ const std::vector<MarkCase>& MarkCases() {
              flush();
              m.Update(g.other);
          }},
+        {"lists changed after a flush walked them whole", true,
+         [](orm::TObjectManager& m, MarkGraph& g, auto& flush) {
+             MarkEverything(m);
+             flush();
+             g.Area(1)->SetName(QStringLiteral("renamed"));  // its list as the flush left it
+             auto* item = new TIBF_AreaItem();
+             item->SetAreaItemHashID(QStringLiteral("added after"));
+             item->SetArea(g.Area(0));
+             g.Area(0)->AreaItems()->Add(item);
+             flush();
+             g.file->SetTitle(QStringLiteral("again"));
+             auto* area = new TOrmArea();  // no reference back: the flush links it
+             area->SetName(QStringLiteral("added after"));
+             g.file->Areas()->Add(area);
+             flush();
+             m.Remove(g.Item(1, 0));  // let go of while its area's list holds it
+             flush();
+             g.Area(1)->SetName(QStringLiteral("renamed again"));
+             m.Update(g.Item(1, 0));
+             g.Item(0, 1)->SetArea(nullptr);  // back reference emptied, still in the list
+         }},
     };
     return cases;
 }
@@ -988,6 +1009,7 @@ TEST_F(ObjectManagerTest, AFlushByChangeMarksStoresWhatComparingEveryObjectStore
         MarkGraph a = LoadMarkGraph(*marked.manager, markedIds);
         MarkGraph b = LoadMarkGraph(*compared.manager, comparedIds);
         auto flushMarked = [&] { marked.manager->Flush(); };
+        compared.manager->SetWalkEveryList(true);
         auto flushAll = [&] {
             MarkEverything(*compared.manager);
             compared.manager->Flush();
