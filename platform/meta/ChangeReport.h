@@ -39,6 +39,14 @@
 // store, safe from any thread. The ordering of marks, values and reads rests on
 // acquire and release operations on the object's own atomics (no fences), which
 // ThreadSanitizer checks.
+//
+// A store holding many objects names for each a cell of its own (SetMarkEcho) that
+// every mark also sets, so that it finds the marked objects among its cells instead
+// of reading every object. A cell set does not mean the object is marked (the store
+// checks the object); an object marked always has its cell set: the store clears a
+// cell before it takes the object's mark, and a mark sets the object's flag before
+// the cell, all four in one total order (sequentially consistent), so a mark the
+// store did not take leaves the cell set.
 
 #include "platform/rtl/Object.h"
 #include "platform/rtl/TestSeam.h"
@@ -71,10 +79,19 @@ public:
     }
 
     // A stored value of the object may have changed.
-    void MarkChanged() noexcept { m_changed.store(true, std::memory_order_release); }
-    bool IsMarkedChanged() const noexcept { return m_changed.load(std::memory_order_acquire); }
-    // Clears the mark; whether it was set. For the store that compares the object now.
-    bool TakeChangeMark() noexcept { return m_changed.exchange(false, std::memory_order_acq_rel); }
+    void MarkChanged() noexcept {
+        m_changed.store(true, std::memory_order_seq_cst);
+        if (std::atomic<uint8_t>* echo = m_markEcho.load(std::memory_order_seq_cst))
+            echo->store(1, std::memory_order_seq_cst);
+    }
+    bool IsMarkedChanged() const noexcept { return m_changed.load(std::memory_order_seq_cst); }
+    // Clears the mark; whether it was set. For the store that compares the object now
+    // (having cleared the object's cell first, if it named one).
+    bool TakeChangeMark() noexcept { return m_changed.exchange(false, std::memory_order_seq_cst); }
+    // The store's cell that every later mark also sets (null: none). The store sets
+    // the cell itself before naming it, and keeps it alive while any thread may mark
+    // the object.
+    void SetMarkEcho(std::atomic<uint8_t>* cell) noexcept { m_markEcho.store(cell, std::memory_order_seq_cst); }
 
     // A stored value is about to change: marks the object, then waits while another
     // thread reads it.
@@ -116,6 +133,7 @@ private:
 
     std::atomic<bool> m_changed{true};
     mutable std::atomic<uint32_t> m_access{0};
+    std::atomic<std::atomic<uint8_t>*> m_markEcho{nullptr};  // a copy names none
 };
 
 // The object as it notes its changes; null for a class that does not (decided when

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -102,6 +103,8 @@ struct Entry {
     // The object as it notes its changes; null for a class that does not (such
     // objects are compared by every flush).
     meta::TChangeTracked* tracker = nullptr;
+    // The cell the tracker's marks also set (ManagerCore::cells); null without tracker.
+    std::atomic<uint8_t>* cell = nullptr;
     // A lazy member of the object loads through a controller of someone else (a
     // document reader's, another manager's): its load may change a column unmarked,
     // so every flush compares the object.
@@ -299,12 +302,19 @@ public:
     // marked entries are found reading one object per entry.
     struct SlotMark {
         meta::TChangeTracked* tracker = nullptr;
+        std::atomic<uint8_t>* cell = nullptr;  // the entry's
         bool always = false;  // written by every such flush (see MarkedEntries)
     };
     std::vector<SlotMark> slotMarks;
+    // The cells the held objects' marks also set (meta::TChangeTracked::SetMarkEcho),
+    // so that a flush reads the cells instead of every object. A deque: a cell stays
+    // where it is while the manager lives, also after its object was let go of (a
+    // mark under way on another thread may still set it), and serves a later object.
+    std::deque<std::atomic<uint8_t>> cells;
+    std::vector<std::atomic<uint8_t>*> freeCells;
     // After a change of the entry's recorded state or lazy holders.
     void NoteSlot(const Entry& e) {
-        slotMarks[e.slot] = {e.tracker, !e.hasState || !e.tracker || e.foreignHolders};
+        slotMarks[e.slot] = {e.tracker, e.cell, !e.hasState || !e.tracker || e.foreignHolders};
     }
     // The entries held of each class, by class index.
     std::vector<size_t> heldOfClass;
@@ -392,6 +402,17 @@ Entry* ManagerCore::Register(rtl::TObject* obj, const TClassMapping& map, const 
     byId.insert({&map, id}, raw);
     byObject.insert(obj, raw);
     raw->tracker = map.Class()->ChangeTracked(obj);
+    if (raw->tracker) {
+        if (freeCells.empty()) {
+            raw->cell = &cells.emplace_back(uint8_t(1));
+        } else {
+            raw->cell = freeCells.back();
+            freeCells.pop_back();
+        }
+        // Set before it is named: a mark made before counts too.
+        raw->cell->store(1, std::memory_order_seq_cst);
+        raw->tracker->SetMarkEcho(raw->cell);
+    }
     slotMarks.emplace_back();
     NoteSlot(*raw);
     ++heldOfClass[size_t(map.Index())];
@@ -410,6 +431,10 @@ Entry* ManagerCore::Register(rtl::TObject* obj, const TClassMapping& map, const 
 
 void ManagerCore::Unregister(Entry* entry) {
     ++unregistrations;
+    if (entry->tracker) {
+        entry->tracker->SetMarkEcho(nullptr);
+        freeCells.push_back(entry->cell);
+    }
     byId.remove({entry->map, entry->id});
     byObject.remove(entry->obj);
     const size_t slot = entry->slot;
@@ -447,6 +472,9 @@ void ManagerCore::Clear() {
     removedSet.clear();
     holes = 0;
     ++unregistrations;
+    // The objects are freed below: nothing marks into the cells any more.
+    freeCells.clear();
+    cells.clear();
     for (auto& e : old)
         if (e) delete e->obj;
     for (rtl::TObject* obj : gone) delete obj;
@@ -1251,8 +1279,16 @@ std::vector<Entry*> ManagerCore::MarkedEntries() const {
     for (size_t i = 0; i < slotMarks.size(); ++i) {
         const SlotMark& m = slotMarks[i];
         const Entry* e = entries[i].get();
-        Q_ASSERT(!e || (m.tracker == e->tracker && m.always == (!e->hasState || !e->tracker || e->foreignHolders)));
-        if (m.always || (m.tracker && m.tracker->IsMarkedChanged())) marked.push_back(entries[i].get());
+        Q_ASSERT(!e || (m.tracker == e->tracker && m.cell == e->cell &&
+                        m.always == (!e->hasState || !e->tracker || e->foreignHolders)));
+        if (m.always) {
+            marked.push_back(entries[i].get());
+        } else if (m.tracker && m.cell->load(std::memory_order_relaxed)) {
+            // A cell left set by a mark taken elsewhere (a load's) is cleared before the
+            // object is read again: a mark after the read sets it once more.
+            if (!m.tracker->IsMarkedChanged()) m.cell->store(0, std::memory_order_seq_cst);
+            if (m.tracker->IsMarkedChanged()) marked.push_back(entries[i].get());
+        }
     }
     return marked;
 }
@@ -1383,7 +1419,9 @@ void ManagerCore::Write(WriteSet& ws, std::vector<Entry*>* held, bool byMarks) {
     // read, so that a change made meanwhile marks them again.
     std::vector<meta::TChangeTracked*> taken;
     auto take = [&taken](Entry* e) {
-        if (e->tracker && e->tracker->TakeChangeMark()) taken.push_back(e->tracker);
+        if (!e->tracker) return;
+        e->cell->store(0, std::memory_order_seq_cst);  // before the mark: see SetMarkEcho
+        if (e->tracker->TakeChangeMark()) taken.push_back(e->tracker);
     };
     try {
         // New objects are registered only after the commit, so the held ones do not

@@ -969,6 +969,15 @@ const std::vector<MarkCase>& MarkCases() {
              flush();
              m.Update(g.other);
          }},
+        {"marks after flushes and a refresh", true, [](orm::TObjectManager& m, MarkGraph& g, auto& flush) {
+             g.Item(0, 0)->SetAreaItemHashID(QStringLiteral("first"));
+             flush();
+             g.Item(0, 1)->MarkChanged();
+             m.Refresh(g.Item(0, 1));  // takes the mark as a load does
+             flush();
+             g.Item(0, 1)->SetAreaItemHashID(QStringLiteral("after a refresh"));
+             g.Item(0, 0)->SetAreaItemHashID(QStringLiteral("second"));
+         }},
         {"lists changed after a flush walked them whole", true,
          [](orm::TObjectManager& m, MarkGraph& g, auto& flush) {
              MarkEverything(m);
