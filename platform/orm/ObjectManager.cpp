@@ -472,12 +472,12 @@ void ManagerCore::Clear() {
     removedSet.clear();
     holes = 0;
     ++unregistrations;
-    // The objects are freed below: nothing marks into the cells any more.
-    freeCells.clear();
-    cells.clear();
     for (auto& e : old)
         if (e) delete e->obj;
     for (rtl::TObject* obj : gone) delete obj;
+    // Only now: an object being freed may still mark itself (its lists are emptied).
+    freeCells.clear();
+    cells.clear();
 }
 
 // ---- reading --------------------------------------------------------------------------

@@ -1105,6 +1105,33 @@ TEST_F(ObjectManagerTest, TheChangeMarkCheckRefusesAFlushThatWouldMissAChange) {
 
 // A flush that fails leaves every mark it took: the next one writes what the first
 // would have written.
+// A manager holding more objects than one block of its mark cells finds a change in
+// any of them, and frees them all.
+TEST_F(ObjectManagerTest, ManyHeldObjectsAreFlushedAndFreedWithTheirLists) {
+    auto* file = new TOrmFile();
+    file->SetTitle(QStringLiteral("many"));
+    std::vector<TOrmArea*> areas;
+    for (int a = 0; a < 1500; ++a) {
+        auto* area = new TOrmArea();
+        area->SetName(QStringLiteral("area %1").arg(a));
+        area->Set_File(file);
+        file->Areas()->Add(area);
+        auto* item = new TIBF_AreaItem();
+        item->SetArea(area);
+        area->AreaItems()->Add(item);
+        areas.push_back(area);
+    }
+    manager->Save(file);
+    areas.back()->SetName(QStringLiteral("last"));
+    areas.front()->SetName(QStringLiteral("first"));
+    manager->Flush();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT group_concat(NAME, ',') FROM (SELECT NAME FROM ORM_AREA "
+                                 "WHERE NAME IN ('first', 'last') ORDER BY NAME)")),
+              QStringLiteral("first,last"));
+    manager->Clear();
+    Reopen();
+}
+
 TEST_F(ObjectManagerTest, AFailedFlushKeepsItsMarks) {
     const MarkGraph stored = StoreMarkGraph(*manager);
     Reopen();
