@@ -311,13 +311,14 @@ std::vector<Measure*> TMeasuresEngine::DependencyOrder(const std::vector<QString
         const uint64_t generation = measureIndex->Generation();
         notes.Begin(measureIndex->PositionLimit());
         dependencies.clear();
-        std::vector<const QString*> ids;
-        ids.reserve(size_t(measureIDs.size()));
-        for (const QString& id : measureIDs) ids.push_back(&id);
-        measureIndex->FindEach(ids, top);
-        std::vector<Found> level = top;
+        std::vector<const QString*> given;
+        given.reserve(size_t(measureIDs.size()));
+        for (const QString& id : measureIDs) given.push_back(&id);
+        top.assign(given.size(), Found{});
+        std::vector<Found> level;
         std::vector<Found> next;
         std::vector<Found> found;
+        std::vector<const QString*> ids;
         // The measures of a level whose dependencies are looked up: their place in
         // the level and where their answers go in the next one.
         struct LookedUp {
@@ -325,22 +326,21 @@ std::vector<Measure*> TMeasuresEngine::DependencyOrder(const std::vector<QString
             size_t first;
         };
         std::vector<LookedUp> lookedUp;
-        while (!level.empty()) {
-            ids.clear();
-            next.clear();
-            lookedUp.clear();
-            for (size_t i = 0; i < level.size(); ++i) {
+        // Takes each measure of level[begin, end) not taken yet: its noted dependency
+        // answers into `next`, or room there for the answers to its ids (`ids`).
+        const auto take = [&](const std::vector<Found>& level, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
                 // The measures, dependency lists and notes of a large level are no
                 // longer all in the cache: loaded a few measures ahead, each line once
                 // the line that points to it is in.
-                if (i + 8 < level.size() && level[i + 8].measure) {
+                if (i + 8 < end && level[i + 8].measure) {
                     const Found& ahead = level[i + 8];
                     __builtin_prefetch(&ahead.measure->id);
                     __builtin_prefetch(&ahead.measure->scopeMeasureIDs);
                     notes.Prefetch(ahead.position);
                     measureIndex->Prefetch(ahead.position, false);
                 }
-                if (i + 4 < level.size() && level[i + 4].measure) {
+                if (i + 4 < end && level[i + 4].measure) {
                     const Found& ahead = level[i + 4];
                     __builtin_prefetch(ahead.measure->scopeMeasureIDs.Items().data());
                     measureIndex->Prefetch(ahead.position, true);
@@ -360,7 +360,10 @@ std::vector<Measure*> TMeasuresEngine::DependencyOrder(const std::vector<QString
                 for (const QString& dependency : f.measure->scopeMeasureIDs.Items()) ids.push_back(&dependency);
                 next.resize(first + size_t(note.count));
             }
-            measureIndex->FindEach(ids, found);
+        };
+        // Looks up the ids `take` left and makes `next` the level that follows.
+        const auto lookUpAndMoveOn = [&](const std::vector<Found>& level) {
+            measureIndex->FindEach(ids.data(), ids.size(), found);
             const bool sameNumbers = measureIndex->Generation() == generation;
             const Found* answers = found.data();
             for (const LookedUp& l : lookedUp) {
@@ -371,6 +374,25 @@ std::vector<Measure*> TMeasuresEngine::DependencyOrder(const std::vector<QString
                 answers += count;
             }
             dependencies.insert(dependencies.end(), next.begin(), next.end());
+            ids.clear();
+            lookedUp.clear();
+        };
+        // The given ids a block at a time, each block's measures taken right after
+        // their look-up, while the pages of a large file's measures are still mapped
+        // in the processor's table (the look-up read the id of each).
+        constexpr size_t kBlock = 256;
+        for (size_t begin = 0; begin < given.size(); begin += kBlock) {
+            const size_t end = std::min(given.size(), begin + kBlock);
+            measureIndex->FindEach(given.data() + begin, end - begin, found);
+            std::copy(found.begin(), found.end(), top.begin() + ptrdiff_t(begin));
+            take(top, begin, end);
+        }
+        lookUpAndMoveOn(top);
+        level.swap(next);
+        while (!level.empty()) {
+            next.clear();
+            take(level, 0, level.size());
+            lookUpAndMoveOn(level);
             level.swap(next);
         }
         if (measureIndex->Generation() == generation) break;

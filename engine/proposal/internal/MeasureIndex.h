@@ -98,8 +98,7 @@ public:
     // id field and the id's copy are loaded a few ids ahead of their use, so that
     // the cache misses of a large file's scattered measures overlap instead of
     // following one another. Each id is hashed once.
-    void FindEach(const std::vector<const QString*>& ids, std::vector<Found>& found) const {
-        const size_t n = ids.size();
+    void FindEach(const QString* const* ids, size_t n, std::vector<Found>& found) const {
         found.assign(n, Found{});
         if (!m_measures || n == 0) return;
         if (m_measures->items.Count() != m_count) Rebuild();
