@@ -44,6 +44,19 @@ std::vector<Measure*> WalkOfTheList(const TMeasures& measures, const QStringList
     return order;
 }
 
+// Two walks in a row, of a proposal and of one measure's dependencies, each as a walk
+// of the engine's list orders them.
+void ExpectTwoWalksAsTheList(TMeasuresEngine& engine, const QString& proposalID, const QStringList& listed,
+                             const QString& measureID) {
+    for (int walk = 0; walk < 2; ++walk) {
+        EXPECT_EQ(IDs(engine.GetMeasuresForProposal(proposalID)), IDs(WalkOfTheList(*engine.GetMeasures(), listed)))
+            << walk;
+        EXPECT_EQ(IDs(engine.GetMeasureDependencyList(measureID)),
+                  IDs(WalkOfTheList(*engine.GetMeasures(), {measureID})))
+            << walk;
+    }
+}
+
 // ---- binding and writing back ---------------------------------------------------------------
 
 class MeasuresEngineBinding : public MeasuresFixture {};
@@ -457,14 +470,7 @@ TEST_F(MeasuresEngineMeasures, WalksFollowTheListWhileTheIndexIsBuiltAgain) {
     Measure* renamed = engine.GetMeasure(QStringLiteral("m4"));
     renamed->id = QStringLiteral("renamed");
     engine.GetMeasure(QStringLiteral("m58"))->scopeMeasureIDs.Add(QStringLiteral("RENAMED"));
-    for (int walkNumber = 0; walkNumber < 2; ++walkNumber) {
-        EXPECT_EQ(IDs(engine.GetMeasuresForProposal(QStringLiteral("p"))),
-                  IDs(WalkOfTheList(*engine.GetMeasures(), listed)))
-            << walkNumber;
-        EXPECT_EQ(IDs(engine.GetMeasureDependencyList(QStringLiteral("m9"))),
-                  IDs(WalkOfTheList(*engine.GetMeasures(), {QStringLiteral("m9")})))
-            << walkNumber;
-    }
+    ExpectTwoWalksAsTheList(engine, QStringLiteral("p"), listed, QStringLiteral("m9"));
     EXPECT_TRUE(log.Lines().isEmpty());
 }
 
@@ -520,14 +526,7 @@ TEST_F(MeasuresEngineMeasures, RepeatedWalksFollowEveryChangeMadeBetweenThem) {
             ASSERT_EQ(engine.GetMeasuresForProposal(QStringLiteral("p")), WalkOfTheList(*engine.GetMeasures(), listed));
 
         c.change(engine);
-        for (int walk = 0; walk < 2; ++walk) {
-            EXPECT_EQ(IDs(engine.GetMeasuresForProposal(QStringLiteral("p"))),
-                      IDs(WalkOfTheList(*engine.GetMeasures(), listed)))
-                << walk;
-            EXPECT_EQ(IDs(engine.GetMeasureDependencyList(QStringLiteral("a"))),
-                      IDs(WalkOfTheList(*engine.GetMeasures(), {QStringLiteral("a")})))
-                << walk;
-        }
+        ExpectTwoWalksAsTheList(engine, QStringLiteral("p"), listed, QStringLiteral("a"));
         for (const QString& id : looked) {
             const std::vector<Measure*> walked = WalkOfTheList(*engine.GetMeasures(), {id});
             EXPECT_EQ(engine.GetMeasure(id), walked.empty() ? nullptr : walked.back()) << id.toStdString();
