@@ -300,8 +300,10 @@ std::vector<Measure*> TMeasuresEngine::DependencyOrder(const std::vector<QString
     // given ids, then the ids their measures depend on, and so on. Each level is
     // looked up in one pass (MeasureIndex::FindEach), so that a large file's look-ups
     // overlap their cache misses; the walk then reads the answers in its own order,
-    // without reading the measures again. Should the index number the measures anew
-    // on the way (an id changed in place), the look-ups start again.
+    // without reading the measures again. A measure whose dependency list holds the
+    // texts the index noted answers for takes those answers instead of looking the
+    // texts up. Should the index number the measures anew on the way (an id changed
+    // in place), the look-ups start again.
     std::vector<Found> top;  // one per given id
     std::vector<Found> dependencies;
     for (;;) {
@@ -309,31 +311,89 @@ std::vector<Measure*> TMeasuresEngine::DependencyOrder(const std::vector<QString
         const uint64_t generation = measureIndex->Generation();
         notes.Begin(measureIndex->PositionLimit());
         dependencies.clear();
-        std::vector<const QString*> ids;
-        ids.reserve(size_t(measureIDs.size()));
-        for (const QString& id : measureIDs) ids.push_back(&id);
-        measureIndex->FindEach(ids, top);
-        std::vector<Found> level = top;
+        std::vector<const QString*> given;
+        given.reserve(size_t(measureIDs.size()));
+        for (const QString& id : measureIDs) given.push_back(&id);
+        top.assign(given.size(), Found{});
+        std::vector<Found> level;
+        std::vector<Found> next;
         std::vector<Found> found;
-        while (!level.empty()) {
-            ids.clear();
-            for (size_t i = 0; i < level.size(); ++i) {
-                // The dependency lists and notes of a large level are no longer all in the cache.
-                if (i + 8 < level.size() && level[i + 8].measure) {
-                    __builtin_prefetch(&level[i + 8].measure->scopeMeasureIDs);
-                    notes.Prefetch(level[i + 8].position);
+        std::vector<const QString*> ids;
+        // The measures of a level whose dependencies are looked up: their place in
+        // the level and where their answers go in the next one.
+        struct LookedUp {
+            size_t inLevel;
+            size_t first;
+        };
+        std::vector<LookedUp> lookedUp;
+        // Takes each measure of level[begin, end) not taken yet: its noted dependency
+        // answers into `next`, or room there for the answers to its ids (`ids`).
+        const auto take = [&](const std::vector<Found>& level, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                // The measures, dependency lists and notes of a large level are no
+                // longer all in the cache: loaded a few measures ahead, each line once
+                // the line that points to it is in.
+                if (i + 8 < end && level[i + 8].measure) {
+                    const Found& ahead = level[i + 8];
+                    __builtin_prefetch(&ahead.measure->id);
+                    __builtin_prefetch(&ahead.measure->scopeMeasureIDs);
+                    notes.Prefetch(ahead.position);
+                    measureIndex->Prefetch(ahead.position, false);
+                }
+                if (i + 4 < end && level[i + 4].measure) {
+                    const Found& ahead = level[i + 4];
+                    __builtin_prefetch(ahead.measure->scopeMeasureIDs.Items().data());
+                    measureIndex->Prefetch(ahead.position, true);
                 }
                 const Found& f = level[i];
                 if (!f.measure) continue;
                 DependencyNote& note = notes.At(f.position);
                 if (note.count >= 0) continue;
-                note.first = uint32_t(dependencies.size() + ids.size());
+                const size_t first = next.size();
+                note.first = uint32_t(dependencies.size() + first);
+                if (measureIndex->NotedDependencies(f, next)) {
+                    note.count = int32_t(next.size() - first);
+                    continue;
+                }
                 note.count = f.measure->scopeMeasureIDs.Count();
+                lookedUp.push_back({i, first});
                 for (const QString& dependency : f.measure->scopeMeasureIDs.Items()) ids.push_back(&dependency);
+                next.resize(first + size_t(note.count));
             }
-            measureIndex->FindEach(ids, found);
-            dependencies.insert(dependencies.end(), found.begin(), found.end());
-            level.swap(found);
+        };
+        // Looks up the ids `take` left and makes `next` the level that follows.
+        const auto lookUpAndMoveOn = [&](const std::vector<Found>& level) {
+            measureIndex->FindEach(ids.data(), ids.size(), found);
+            const bool sameNumbers = measureIndex->Generation() == generation;
+            const Found* answers = found.data();
+            for (const LookedUp& l : lookedUp) {
+                const Found& f = level[l.inLevel];
+                const size_t count = size_t(f.measure->scopeMeasureIDs.Count());
+                std::copy(answers, answers + count, next.begin() + ptrdiff_t(l.first));
+                if (sameNumbers) measureIndex->NoteDependencies(f, answers);
+                answers += count;
+            }
+            dependencies.insert(dependencies.end(), next.begin(), next.end());
+            ids.clear();
+            lookedUp.clear();
+        };
+        // The given ids a block at a time, each block's measures taken right after
+        // their look-up, while the pages of a large file's measures are still mapped
+        // in the processor's table (the look-up read the id of each).
+        constexpr size_t kBlock = 256;
+        for (size_t begin = 0; begin < given.size(); begin += kBlock) {
+            const size_t end = std::min(given.size(), begin + kBlock);
+            measureIndex->FindEach(given.data() + begin, end - begin, found);
+            std::copy(found.begin(), found.end(), top.begin() + ptrdiff_t(begin));
+            take(top, begin, end);
+        }
+        lookUpAndMoveOn(top);
+        level.swap(next);
+        while (!level.empty()) {
+            next.clear();
+            take(level, 0, level.size());
+            lookUpAndMoveOn(level);
+            level.swap(next);
         }
         if (measureIndex->Generation() == generation) break;
     }

@@ -44,6 +44,19 @@ std::vector<Measure*> WalkOfTheList(const TMeasures& measures, const QStringList
     return order;
 }
 
+// Two walks in a row, of a proposal and of one measure's dependencies, each as a walk
+// of the engine's list orders them.
+void ExpectTwoWalksAsTheList(TMeasuresEngine& engine, const QString& proposalID, const QStringList& listed,
+                             const QString& measureID) {
+    for (int walk = 0; walk < 2; ++walk) {
+        EXPECT_EQ(IDs(engine.GetMeasuresForProposal(proposalID)), IDs(WalkOfTheList(*engine.GetMeasures(), listed)))
+            << walk;
+        EXPECT_EQ(IDs(engine.GetMeasureDependencyList(measureID)),
+                  IDs(WalkOfTheList(*engine.GetMeasures(), {measureID})))
+            << walk;
+    }
+}
+
 // ---- binding and writing back ---------------------------------------------------------------
 
 class MeasuresEngineBinding : public MeasuresFixture {};
@@ -457,13 +470,67 @@ TEST_F(MeasuresEngineMeasures, WalksFollowTheListWhileTheIndexIsBuiltAgain) {
     Measure* renamed = engine.GetMeasure(QStringLiteral("m4"));
     renamed->id = QStringLiteral("renamed");
     engine.GetMeasure(QStringLiteral("m58"))->scopeMeasureIDs.Add(QStringLiteral("RENAMED"));
-    for (int walkNumber = 0; walkNumber < 2; ++walkNumber) {
-        EXPECT_EQ(IDs(engine.GetMeasuresForProposal(QStringLiteral("p"))),
-                  IDs(WalkOfTheList(*engine.GetMeasures(), listed)))
-            << walkNumber;
-        EXPECT_EQ(IDs(engine.GetMeasureDependencyList(QStringLiteral("m9"))),
-                  IDs(WalkOfTheList(*engine.GetMeasures(), {QStringLiteral("m9")})))
-            << walkNumber;
+    ExpectTwoWalksAsTheList(engine, QStringLiteral("p"), listed, QStringLiteral("m9"));
+    EXPECT_TRUE(log.Lines().isEmpty());
+}
+
+// A walk repeated on an unchanged file takes the answers noted for each dependency
+// list; each change made after two walks, through the engine or behind it, gives the
+// next walk and the look-ups after it what a walk of the list gives.
+TEST_F(MeasuresEngineMeasures, RepeatedWalksFollowEveryChangeMadeBetweenThem) {
+    struct Case {
+        const char* name;
+        std::function<void(TMeasuresEngine&)> change;
+    };
+    const auto measureOf = [](TMeasuresEngine& e, const char* id) { return e.GetMeasure(QString::fromLatin1(id)); };
+    const std::vector<Case> cases = {
+        {"an id renamed", [&](TMeasuresEngine& e) { measureOf(e, "c")->id = QStringLiteral("renamed"); }},
+        {"a letter of an id changed in place",
+         [&](TMeasuresEngine& e) { measureOf(e, "c")->id[0] = QLatin1Char('z'); }},
+        {"a dependency replaced",
+         [&](TMeasuresEngine& e) { measureOf(e, "a")->scopeMeasureIDs.SetItem(1, QStringLiteral("D")); }},
+        {"a dependency appended",
+         [&](TMeasuresEngine& e) { measureOf(e, "d")->scopeMeasureIDs.Add(QStringLiteral("C")); }},
+        {"a dependency taken out", [&](TMeasuresEngine& e) { measureOf(e, "b")->scopeMeasureIDs.Delete(0); }},
+        {"a list assigned the same texts in another order",
+         [&](TMeasuresEngine& e) {
+             meta::TList<QString>& list = measureOf(e, "a")->scopeMeasureIDs;
+             list = meta::TList<QString>{list[1], list[0]};
+         }},
+        {"a missing measure added behind the engine",
+         [&](TMeasuresEngine& e) { NewMeasure(*e.GetMeasures(), QStringLiteral("X")); }},
+        {"a dependency's measure taken out behind the engine",
+         [&](TMeasuresEngine& e) { delete e.GetMeasures()->items.Extract(measureOf(e, "c")); }},
+        {"the first of two ids that differ in case deleted",
+         [&](TMeasuresEngine& e) { e.DeleteMeasure(QStringLiteral("e")); }},
+    };
+    const QStringList listed{QStringLiteral("a"), QStringLiteral("d"), QStringLiteral("f")};
+    const QStringList looked{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("C"), QStringLiteral("z"),
+                             QStringLiteral("renamed"), QStringLiteral("x"), QStringLiteral("E")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        measures.items.Clear();
+        proposals.items.Clear();
+        // a -> b, c; b -> c; d -> a missing x; f -> E, the second of e and E.
+        NewMeasure(measures, QStringLiteral("a"))->scopeMeasureIDs = meta::TList<QString>{QStringLiteral("B"),
+                                                                                           QStringLiteral("c")};
+        NewMeasure(measures, QStringLiteral("b"))->scopeMeasureIDs.Add(QStringLiteral("C"));
+        NewMeasure(measures, QStringLiteral("c"));
+        NewMeasure(measures, QStringLiteral("d"))->scopeMeasureIDs.Add(QStringLiteral("x"));
+        NewMeasure(measures, QStringLiteral("e"));
+        NewMeasure(measures, QStringLiteral("E"));
+        NewMeasure(measures, QStringLiteral("f"))->scopeMeasureIDs.Add(QStringLiteral("E"));
+        NewProposal(proposals, QStringLiteral("p"), listed);
+        Bind();
+        for (int walk = 0; walk < 2; ++walk)
+            ASSERT_EQ(engine.GetMeasuresForProposal(QStringLiteral("p")), WalkOfTheList(*engine.GetMeasures(), listed));
+
+        c.change(engine);
+        ExpectTwoWalksAsTheList(engine, QStringLiteral("p"), listed, QStringLiteral("a"));
+        for (const QString& id : looked) {
+            const std::vector<Measure*> walked = WalkOfTheList(*engine.GetMeasures(), {id});
+            EXPECT_EQ(engine.GetMeasure(id), walked.empty() ? nullptr : walked.back()) << id.toStdString();
+        }
     }
     EXPECT_TRUE(log.Lines().isEmpty());
 }
