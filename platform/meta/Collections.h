@@ -53,8 +53,9 @@ public:
     // thread sees the list yet).
     void InitChangeOwner(TChangeTracked* owner) { m_changeOwner.store(owner, std::memory_order_relaxed); }
 
-    // Unique among lists and taken anew by every change of the content (ListOps):
-    // read in a read of the owner (TChangeRead), with the content it stamps.
+    // Unique among lists and taken anew by every change of the content: the same stamp
+    // read twice means the same list, unchanged in between. Read in a read of the
+    // owner (TChangeRead), with the content it stamps.
     uint64_t ChangeStamp() const noexcept { return m_stamp.load(std::memory_order_acquire); }
 
 protected:
@@ -222,7 +223,6 @@ struct ListReflection {
     static TChangeTracked* SetChangeOwner(rtl::TObject* list, TChangeTracked* owner) {
         return static_cast<L*>(list)->SetChangeOwner(owner);
     }
-    static uint64_t ChangeStamp(const rtl::TObject* list) { return static_cast<const L*>(list)->ChangeStamp(); }
 
     static TValue CountGetter(const rtl::TObject* list) { return TValue(int32_t(Count(list))); }
     static TValue InvokeGetItem(rtl::TObject* list, TValue* args) { return Get(list, args[0].AsInteger()); }
@@ -239,7 +239,7 @@ struct ListReflection {
         return TValue(int32_t(static_cast<L*>(list)->IndexOf(ListItemFromValue<E>(args[0]))));
     }
 
-    static constexpr ListOps kOps = {&Count, &Get, &Add, &Clear, &SetChangeOwner, &ChangeStamp};
+    static constexpr ListOps kOps = {&Count, &Get, &Add, &Clear, &SetChangeOwner};
 };
 
 // Registers the list class L (TList<E> or TObjectList<E>) under `name` with the

@@ -79,9 +79,6 @@ struct ListOps {
     // The object whose stored state includes the list's content: every later change
     // of the content marks it changed (null: none). Answers the owner it had.
     TChangeTracked* (*setChangeOwner)(rtl::TObject* list, TChangeTracked* owner);
-    // A number unique among lists, taken anew by every change of the content: the same
-    // stamp read twice means the same list, unchanged in between (null: not kept).
-    uint64_t (*changeStamp)(const rtl::TObject* list);
 };
 
 // Anything that carries attributes.

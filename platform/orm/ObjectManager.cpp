@@ -238,8 +238,10 @@ public:
                         bool passUnchanged = false);
     // Links a list element with an empty reference back to the list's owner to it.
     void FillBackReference(rtl::TObject* element, const TRttiOptimization& back, rtl::TObject* owner, WriteSet& ws);
-    // The check of a list a flush passed over (KELVANE_VERIFY_FLUSH): its walk would
-    // have found nothing to save and no reference back to fill.
+    // Whether a walk of the list with save cascade would find something to do: an
+    // element to save, or a reference back to fill (for the change-mark check).
+    bool ListWalkWouldWrite(const TAssociation& a, rtl::TObject* list) const;
+    // The check of a list a flush passed over (KELVANE_VERIFY_FLUSH).
     void VerifyPassedOver(rtl::TObject* owner, const TAssociation& a, rtl::TObject* list) const;
     void PlanLists(rtl::TObject* owner, const TClassMapping& map, Entry* entry, WriteSet& ws);
     // `held`: the held objects whose changes the write includes (null: none, as for
@@ -945,10 +947,9 @@ void ManagerCore::FollowCascades(rtl::TObject* obj, const TClassMapping& map, Wr
             // of the list waits for the read and takes a new stamp. Only a list that
             // reports to this owner keeps its changes out of the read.
             if (entry && entry->tracker && tracker == entry->tracker) {
-                const meta::ListOps* ops = ListOpsOf(member);
-                const meta::TListBase* base = dynamic_cast<const meta::TListBase*>(list);
-                if (ops && ops->changeStamp && base && base->ChangeOwner() == tracker) {
-                    const uint64_t stamp = ops->changeStamp(list);
+                const auto* base = dynamic_cast<const meta::TListBase*>(list);
+                if (base && base->ChangeOwner() == tracker) {
+                    const uint64_t stamp = base->ChangeStamp();
                     if (passUnchanged && entry->stampsUnregistrations == unregistrations &&
                         index < entry->walkedListStamps.size() && entry->walkedListStamps[index] == stamp) {
                         if (VerifyChangeMarks()) VerifyPassedOver(obj, *a, list);
@@ -973,22 +974,25 @@ void ManagerCore::FollowCascades(rtl::TObject* obj, const TClassMapping& map, Wr
     }
 }
 
-void ManagerCore::VerifyPassedOver(rtl::TObject* owner, const TAssociation& a, rtl::TObject* list) const {
+bool ManagerCore::ListWalkWouldWrite(const TAssociation& a, rtl::TObject* list) const {
     TListView view = TMappingExplorer::AsList(list);
     for (int i = 0; i < view.Count(); ++i) {
         rtl::TObject* element = view.Item(i);
         if (!element) continue;
-        bool missed = !byObject.contains(element) && !removedSet.contains(element);
-        if (!missed && a.MappedBy()) {
+        if (!byObject.contains(element) && !removedSet.contains(element)) return true;
+        if (a.MappedBy()) {
             const meta::TChangeRead elementReading(TrackerOf(element, *a.Target()));
-            missed = BackReferenceEmpty(element, *a.MappedBy());
-        }
-        if (missed) {
-            const Entry* e = EntryOf(owner);
-            throw EOrmException(QStringLiteral("A flush passed over the list %1 of %2 %3, which changed unstamped")
-                                    .arg(a.Member()->MemberName(), e->map->Class()->Name(), GuidText(e->id)));
+            if (BackReferenceEmpty(element, *a.MappedBy())) return true;
         }
     }
+    return false;
+}
+
+void ManagerCore::VerifyPassedOver(rtl::TObject* owner, const TAssociation& a, rtl::TObject* list) const {
+    if (!ListWalkWouldWrite(a, list)) return;
+    const Entry* e = EntryOf(owner);
+    throw EOrmException(QStringLiteral("A flush passed over the list %1 of %2 %3, which changed unstamped")
+                            .arg(a.Member()->MemberName(), e->map->Class()->Name(), GuidText(e->id)));
 }
 
 void ManagerCore::FillBackReference(rtl::TObject* element, const TRttiOptimization& back, rtl::TObject* owner,
@@ -1370,16 +1374,7 @@ void ManagerCore::VerifyLeftOut(const std::vector<Entry*>& held) const {
                     continue;
                 }
                 rtl::TObject* list = ListObject(e->obj, member, true);
-                if (!list) continue;
-                TListView view = TMappingExplorer::AsList(list);
-                for (int i = 0; i < view.Count(); ++i) {
-                    rtl::TObject* element = view.Item(i);
-                    if (wouldVisit(element)) return member.MemberName();
-                    if (element && a->MappedBy()) {
-                        const meta::TChangeRead elementReading(TrackerOf(element, *a->Target()));
-                        if (BackReferenceEmpty(element, *a->MappedBy())) return member.MemberName();
-                    }
-                }
+                if (list && ListWalkWouldWrite(*a, list)) return member.MemberName();
             }
             if (!a->IsList() || a->MappedBy()) continue;
             rtl::TObject* list = ListObject(e->obj, member, true);
