@@ -11,8 +11,8 @@
 // - the store's floor for the same work, in the same process after the removal: the
 //   documents the removal rewrote written once from the engine's objects, and plain
 //   SQLite updates of the rows it changed (found by comparing every table before and
-//   after it) with their new values, in one transaction. The driver prints the
-//   removal's ratio to it.
+//   after it) from their old values to their new ones, in one transaction. The driver
+//   prints the removal's ratio to it.
 // Each measurement runs in a fresh process on a fresh copy of the built folder (the
 // removal changes the store); the files take turns. The driver prints the medians
 // (one removal per process: the first tap is the only one), the time per area at 100
@@ -186,11 +186,14 @@ std::vector<Table> Snapshot(sqlite3* db) {
     return tables;
 }
 
-// A row the removal changed or added: its changed columns with their new values.
+// A row the removal changed or added: its changed columns with their old values (none
+// for an added row) and their new ones.
 struct ChangedRow {
     const Table* table;
     sqlite3_int64 rowid;
+    bool added = false;
     std::vector<size_t> columns;
+    std::vector<const Cell*> olds;
     std::vector<const Cell*> values;
 };
 
@@ -202,10 +205,11 @@ std::vector<ChangedRow> ChangedRows(const std::vector<Table>& before, const std:
             const std::vector<Cell>* old = nullptr;
             if (was != before.end())
                 if (const auto it = was->rows.find(rowid); it != was->rows.end()) old = &it->second;
-            ChangedRow c{&now, rowid, {}, {}};
+            ChangedRow c{&now, rowid, old == nullptr, {}, {}, {}};
             for (size_t i = 0; i < row.size(); ++i)
                 if (!old || !((*old)[i] == row[i])) {
                     c.columns.push_back(i);
+                    c.olds.push_back(old ? &(*old)[i] : nullptr);
                     c.values.push_back(&row[i]);
                 }
             if (!c.columns.empty()) changed.push_back(std::move(c));
@@ -228,6 +232,54 @@ void Bind(sqlite3_stmt* st, int index, const Cell& cell) {
     }
 }
 
+// Statements prepared once per text.
+class Statements {
+public:
+    explicit Statements(sqlite3* db) : m_db(db) {}
+    ~Statements() {
+        for (auto& [sql, st] : m_statements) sqlite3_finalize(st);
+    }
+    sqlite3_stmt* Get(const QByteArray& sql) {
+        sqlite3_stmt*& st = m_statements[sql];
+        if (!st && sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            st = nullptr;
+        }
+        return st;
+    }
+
+private:
+    sqlite3* m_db;
+    std::map<QByteArray, sqlite3_stmt*> m_statements;
+};
+
+// Writes one changed row as it was before the removal (`after` false: an added row is
+// deleted) or as the removal left it (`after` true).
+void WriteRow(Statements& statements, const ChangedRow& row, bool after) {
+    QByteArray sql;
+    if (row.added && !after) {
+        sql = "DELETE FROM " + Quoted(row.table->name) + " WHERE rowid = ?";
+    } else if (row.added) {
+        sql = "INSERT INTO " + Quoted(row.table->name) + " (rowid";
+        for (size_t k = 0; k < row.columns.size(); ++k) sql += ", " + Quoted(row.table->columns[row.columns[k]]);
+        sql += ") VALUES (?" + QByteArray(", ?").repeated(int(row.columns.size())) + ")";
+    } else {
+        sql = "UPDATE " + Quoted(row.table->name) + " SET ";
+        for (size_t k = 0; k < row.columns.size(); ++k)
+            sql += (k ? ", " : "") + Quoted(row.table->columns[row.columns[k]]) + " = ?";
+        sql += " WHERE rowid = ?";
+    }
+    sqlite3_stmt* st = statements.Get(sql);
+    if (!st) return;
+    int index = 1;
+    if (row.added) sqlite3_bind_int64(st, index++, row.rowid);
+    if (after || !row.added)
+        for (size_t k = 0; k < row.columns.size(); ++k) Bind(st, index++, after ? *row.values[k] : *row.olds[k]);
+    if (!row.added) sqlite3_bind_int64(st, index, row.rowid);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+}
+
 struct Floor {
     double seconds = 0;
     double documentSeconds = 0;  // of which writing the documents
@@ -235,10 +287,13 @@ struct Floor {
     int documents = 0;  // documents written
 };
 
-// The least the store does for the removal: the rewritten documents written once from
-// the engine's objects (into room of their length, as the engine writes them), then
-// each changed row updated with its new values by a plain statement (prepared once per
-// table and set of columns), in one transaction.
+// The least the store does for the removal. The changed rows are first put back as they
+// were before it (not timed): a row rewritten with the value it holds leaves its pages
+// as they are, so the floor starts from the stored state the removal started from. Then
+// the rewritten documents are written once from the engine's objects (into room of
+// their length, as the engine writes them), and each changed row is written with its
+// new values by a plain statement (prepared once per table and set of columns), in one
+// transaction.
 Floor StoreFloor(sqlite3* db, const std::vector<ChangedRow>& rows, const TMeasuresEngine& engine) {
     std::vector<std::pair<const rtl::TObject*, qsizetype>> documents;  // with their stored length
     for (const ChangedRow& row : rows)
@@ -248,7 +303,11 @@ Floor StoreFloor(sqlite3* db, const std::vector<ChangedRow>& rows, const TMeasur
             if (column == "FILE_MEASURES") documents.emplace_back(engine.GetMeasures(), length);
             if (column == "FILE_PROPOSALS") documents.emplace_back(engine.GetProposals(), length);
         }
-    std::map<QByteArray, sqlite3_stmt*> statements;
+    Statements statements(db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const ChangedRow& row : rows) WriteRow(statements, row, false);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+
     Floor floor;
     std::vector<QString> texts(documents.size());
     const Clock::time_point start = Clock::now();
@@ -259,21 +318,11 @@ Floor StoreFloor(sqlite3* db, const std::vector<ChangedRow>& rows, const TMeasur
     floor.documentSeconds = SecondsSince(start);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (const ChangedRow& row : rows) {
-        QByteArray sql = "UPDATE " + Quoted(row.table->name) + " SET ";
-        for (size_t k = 0; k < row.columns.size(); ++k)
-            sql += (k ? ", " : "") + Quoted(row.table->columns[row.columns[k]]) + " = ?";
-        sql += " WHERE rowid = ?";
-        sqlite3_stmt*& st = statements[sql];
-        if (!st && sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) continue;
-        for (size_t k = 0; k < row.values.size(); ++k) Bind(st, int(k) + 1, *row.values[k]);
-        sqlite3_bind_int64(st, int(row.values.size()) + 1, row.rowid);
-        sqlite3_step(st);
-        sqlite3_reset(st);
+        WriteRow(statements, row, true);
         ++floor.rows;
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     floor.seconds = SecondsSince(start);
-    for (auto& [sql, st] : statements) sqlite3_finalize(st);
     return floor;
 }
 
@@ -282,7 +331,8 @@ Floor StoreFloor(sqlite3* db, const std::vector<ChangedRow>& rows, const TMeasur
 struct Result {
     double enter = 0;
     double removal = 0;
-    double removalCpu = 0;  // the main thread's processor time of the removal
+    double removalCpu = 0;     // the main thread's processor time of the removal
+    double removalSystem = 0;  // of which in the kernel
     int removed = 0;  // copies no longer in the file's stage
     Floor floor;      // the store's floor for the same work
 };
@@ -358,10 +408,12 @@ Result MeasureRemoval(const QString& folder) {
     {
         const benchsupport::PerfWindow profiled;
         const double cpuStart = benchsupport::ThreadCpuSeconds();
+        const double systemStart = benchsupport::ThreadSystemSeconds();
         const Clock::time_point removalStart = Clock::now();
         rtl::MainThread::CheckSynchronize();
         r.removal = SecondsSince(removalStart);
         r.removalCpu = benchsupport::ThreadCpuSeconds() - cpuStart;
+        r.removalSystem = benchsupport::ThreadSystemSeconds() - systemStart;
     }
 
     TAreaItemStageTest inStage(file->FileType(), GetFileStageID(file));
@@ -378,7 +430,7 @@ Result MeasureRemoval(const QString& folder) {
 // ---- the driver ------------------------------------------------------------------------------
 
 std::optional<Result> RunChild(const QStringList& arguments) {
-    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_all_items_removal", arguments, 8);
+    const std::optional<QList<QByteArray>> fields = benchsupport::RunResultChild("bench_all_items_removal", arguments, 9);
     if (!fields) return std::nullopt;
     const QList<QByteArray>& f = *fields;
     Result r;
@@ -390,6 +442,7 @@ std::optional<Result> RunChild(const QStringList& arguments) {
     r.floor.rows = f[5].toInt();
     r.floor.documents = f[6].toInt();
     r.floor.documentSeconds = f[7].toDouble();
+    r.removalSystem = f[8].toDouble();
     return r;
 }
 
@@ -418,6 +471,9 @@ int Drive(const QStringList& args, const std::vector<FileSize>& files, int repet
     std::vector<Floor> floors(files.size());
     std::vector<std::vector<double>> floorSeconds(files.size());
     std::vector<std::vector<double>> documentSeconds(files.size());
+    std::vector<std::vector<double>> cpuSeconds(files.size());
+    std::vector<std::vector<double>> beyondFloor(files.size());  // removal less floor, per process
+    std::vector<std::vector<double>> systemSeconds(files.size());
     for (int r = 0; r < repetitions; ++r) {
         for (size_t s = 0; s < files.size(); ++s) {
             const std::unique_ptr<QTemporaryDir> copy = stores.FreshCopy(built[s]);
@@ -426,13 +482,16 @@ int Drive(const QStringList& args, const std::vector<FileSize>& files, int repet
                 RunChild({QStringLiteral("--measure"), QStringLiteral("--documents=") + copy->path()});
             if (!m) return 1;
             std::fprintf(stderr,
-                         "  %-24s #%d: enter %.1f ms, removal %.1f ms (processor %.1f ms), %d copies removed; "
-                         "store floor %.1f ms (%d rows, %d documents)\n",
+                         "  %-24s #%d: enter %.1f ms, removal %.1f ms (processor %.1f ms, of which system %.1f ms), "
+                         "%d copies removed; store floor %.1f ms (%d rows, %d documents)\n",
                          qPrintable(files[s].Label()), r + 1, m->enter * 1e3, m->removal * 1e3, m->removalCpu * 1e3,
-                         m->removed, m->floor.seconds * 1e3, m->floor.rows, m->floor.documents);
+                         m->removalSystem * 1e3, m->removed, m->floor.seconds * 1e3, m->floor.rows, m->floor.documents);
             floors[s] = m->floor;
             floorSeconds[s].push_back(m->floor.seconds);
             documentSeconds[s].push_back(m->floor.documentSeconds);
+            cpuSeconds[s].push_back(m->removalCpu);
+            systemSeconds[s].push_back(m->removalSystem);
+            beyondFloor[s].push_back(m->removal - m->floor.seconds);
             table.Add(QStringLiteral("entering the all-items tab"), files[s].Label(), 0,
                       benchsupport::TapsOf({m->enter}));
             table.Add(QStringLiteral("removal of the item in every area"), files[s].Label(),
@@ -446,15 +505,20 @@ int Drive(const QStringList& args, const std::vector<FileSize>& files, int repet
     table.Print();
     for (size_t s = 0; s < files.size(); ++s)
         std::printf("%s: %d copies removed\n", qPrintable(files[s].Label()), removed[s]);
+    // Where the removal's time goes: its processor time, and the part of it in the kernel.
+    for (size_t s = 0; s < files.size(); ++s)
+        std::printf("%s: the removal's processor time %.1f ms, of which system %.1f ms (medians)\n",
+                    qPrintable(files[s].Label()), Median(cpuSeconds[s]) * 1e3, Median(systemSeconds[s]) * 1e3);
     // The removal against the store's floor for the same rows and documents.
     for (size_t s = 0; s < files.size(); ++s) {
         const auto removal = table.Medians(QStringLiteral("removal of the item in every area"), files[s].Label());
         const double floor = Median(floorSeconds[s]);
         if (removal && floor > 0)
             std::printf("%s: the store's floor %.1f ms (%d documents written in %.1f ms, %d rows updated); the "
-                        "removal takes %.2f times it (aim: 3)\n",
+                        "removal takes %.2f times it (aim: 3), %.1f ms beyond it\n",
                         qPrintable(files[s].Label()), floor * 1e3, floors[s].documents,
-                        Median(documentSeconds[s]) * 1e3, floors[s].rows, removal->second / floor);
+                        Median(documentSeconds[s]) * 1e3, floors[s].rows, removal->second / floor,
+                        Median(beyondFloor[s]) * 1e3);
     }
     // Time per area at the fewest and the most areas with as many items per area.
     for (size_t a = 0; a < files.size(); ++a)
@@ -483,8 +547,8 @@ int main(int argc, char** argv) {
         logging::SetDebugOutputSink([](const QString&) {});
         WarmUpRtti();
         const Result r = MeasureRemoval(*documents);
-        std::printf("RESULT %.9f %.9f %d %.9f %.9f %d %d %.9f\n", r.enter, r.removal, r.removed, r.removalCpu,
-                    r.floor.seconds, r.floor.rows, r.floor.documents, r.floor.documentSeconds);
+        std::printf("RESULT %.9f %.9f %d %.9f %.9f %d %d %.9f %.9f\n", r.enter, r.removal, r.removed, r.removalCpu,
+                    r.floor.seconds, r.floor.rows, r.floor.documents, r.floor.documentSeconds, r.removalSystem);
         return 0;
     }
     if (const auto folder = Option(args, QStringLiteral("build"))) {
