@@ -32,6 +32,8 @@
 #include "casefile/StageHelpers.h"
 #include "casefile/UniqueAreasAndItems.h"
 
+#include <QHash>
+
 #include <chrono>
 #include <thread>
 #include <unordered_map>
@@ -445,10 +447,20 @@ void TKOApplication::RemoveWithForeignKeysOff(rtl::TObject* obj) {
 void TKOApplication::RemoveControlLinks(TIBF_File* file, const std::function<bool(const rtl::TGUID&)>& named) {
     if (!file) return;
     std::vector<std::pair<TIBF_AreaItem*, TIBF_ControlAreaItem*>> links;
+    // Whether a class is a control, asked once per class of the file's items.
+    QHash<QString, bool> controlClasses;
+    const auto isControl = [&controlClasses](const TIBF_AreaItem* item) {
+        const QString classIdentifier = item->ClassIdentifier();
+        const auto known = controlClasses.constFind(classIdentifier);
+        if (known != controlClasses.cend()) return *known;
+        const bool control = TAreaItemClassMappingHelper::IsControl(classIdentifier);
+        controlClasses.insert(classIdentifier, control);
+        return control;
+    };
     for (TIBF_Area* area : *file->Areas()) {
         if (!area) continue;
         for (TIBF_AreaItem* control : *area->AreaItems()) {
-            if (!control || !TAreaItemClassMappingHelper::IsControl(control)) continue;
+            if (!control || !isControl(control)) continue;
             for (TIBF_ControlAreaItem* link : *control->ControlledItems())
                 if (link && named(link->AreaItemLinkID())) links.emplace_back(control, link);
         }

@@ -15,17 +15,28 @@ inline char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_
 
 }  // namespace
 
-QString AsciiLowerCase(const QString& s) {
+namespace {
+
+// `s` with `map` applied to each unit; `s` itself, shared, when no unit changes (a text
+// already in the case asked for is not copied).
+template <char16_t (*map)(char16_t)>
+QString MapUnits(const QString& s) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype n = s.size();
+    qsizetype first = 0;
+    while (first < n && map(units[first]) == units[first]) ++first;
+    if (first == n) return s;
     QString out = s;
-    for (QChar& c : out) c = QChar(AsciiLower(c.unicode()));
+    char16_t* data = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = first; i < n; ++i) data[i] = map(data[i]);
     return out;
 }
 
-QString AsciiUpperCase(const QString& s) {
-    QString out = s;
-    for (QChar& c : out) c = QChar(AsciiUpper(c.unicode()));
-    return out;
-}
+}  // namespace
+
+QString AsciiLowerCase(const QString& s) { return MapUnits<AsciiLower>(s); }
+
+QString AsciiUpperCase(const QString& s) { return MapUnits<AsciiUpper>(s); }
 
 namespace {
 

@@ -19,6 +19,14 @@ using namespace Qt::Literals::StringLiterals;
 TEST(StrUtilsCase, AsciiFoldingOnly) {
     EXPECT_EQ(S(AsciiLowerCase(u"ÄBC-xYz"_s)), "Äbc-xyz");
     EXPECT_EQ(S(AsciiUpperCase(u"äbc-XyZ"_s)), "äBC-XYZ");
+    // Texts already in the case asked for, changes only at the end, and the source left as it was.
+    const QString lower = u"abc-xyz"_s;
+    const QString mixed = u"abc-xyZ"_s;
+    EXPECT_EQ(S(AsciiLowerCase(lower)), "abc-xyz");
+    EXPECT_EQ(S(AsciiLowerCase(mixed)), "abc-xyz");
+    EXPECT_EQ(S(AsciiUpperCase(mixed)), "ABC-XYZ");
+    EXPECT_EQ(S(mixed), "abc-xyZ");
+    EXPECT_TRUE(AsciiLowerCase(QString()).isEmpty());
     EXPECT_TRUE(SameText(u"Config.XML"_s, u"config.xml"_s));
     EXPECT_FALSE(SameText(u"ä"_s, u"Ä"_s));
     EXPECT_FALSE(SameText(u"ab"_s, u"abc"_s));
