@@ -36,9 +36,9 @@
 // two atomic operations on the object and no lock.
 //
 // The mark is read and cleared under the store's lock; setting it is one atomic
-// store, safe from any thread. The ordering of marks, values and reads rests on
-// acquire and release operations on the object's own atomics (no fences), which
-// ThreadSanitizer checks.
+// store, safe from any thread. The ordering of values and reads rests on acquire and
+// release operations on the object's own atomics (no fences), which ThreadSanitizer
+// checks; marks and the store's cells are sequentially consistent (below).
 //
 // A store holding many objects names for each a cell of its own (SetMarkEcho) that
 // every mark also sets, so that it finds the marked objects among its cells instead

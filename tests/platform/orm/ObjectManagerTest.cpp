@@ -1103,8 +1103,6 @@ TEST_F(ObjectManagerTest, TheChangeMarkCheckRefusesAFlushThatWouldMissAChange) {
 }
 #endif
 
-// A flush that fails leaves every mark it took: the next one writes what the first
-// would have written.
 // A manager holding more objects than one block of its mark cells finds a change in
 // any of them, and frees them all.
 TEST_F(ObjectManagerTest, ManyHeldObjectsAreFlushedAndFreedWithTheirLists) {
@@ -1132,6 +1130,8 @@ TEST_F(ObjectManagerTest, ManyHeldObjectsAreFlushedAndFreedWithTheirLists) {
     Reopen();
 }
 
+// A flush that fails leaves every mark it took: the next one writes what the first
+// would have written.
 TEST_F(ObjectManagerTest, AFailedFlushKeepsItsMarks) {
     const MarkGraph stored = StoreMarkGraph(*manager);
     Reopen();
