@@ -228,10 +228,11 @@ int main(int argc, char** argv) {
     if (benchsupport::IsFreshChild(argc, argv)) return benchsupport::RunFreshChild(argc, argv);
     const benchsupport::GrowthOptions options = benchsupport::ReadGrowthOptions(QCoreApplication::arguments(), {1, 16});
     if (options.inProcess) return InProcess(argc, argv);
-    benchsupport::FreshProcessDriver driver(benchsupport::ScaledNames(kOperations, options.scales), options.repetitions,
+    const std::vector<std::string> operations = options.Selected(kOperations);
+    benchsupport::FreshProcessDriver driver(benchsupport::ScaledNames(operations, options.scales), options.repetitions,
                                             options.passOn);
     if (!driver.Run()) return 1;
-    benchsupport::PrintGrowthTable(driver, kOperations, options.scales,
+    benchsupport::PrintGrowthTable(driver, operations, options.scales,
                                    20.0 * options.scales.back() / options.scales.front() / 16.0);
     driver.PrintLoad();
     return 0;

@@ -244,8 +244,8 @@ int main(int argc, char** argv) {
     const benchsupport::GrowthOptions options = benchsupport::ReadGrowthOptions(QCoreApplication::arguments(), {1, 16});
     if (options.inProcess) return InProcess(argc, argv);
 
-    const std::vector<std::string> operations = {"BM_ProposalCalculation", "BM_ItemsAndOptionsForFile",
-                                                 "BM_StoreProposalResults"};
+    const std::vector<std::string> operations =
+        options.Selected({"BM_ProposalCalculation", "BM_ItemsAndOptionsForFile", "BM_StoreProposalResults"});
     benchsupport::FreshProcessDriver driver(benchsupport::ScaledNames(operations, options.scales), options.repetitions,
                                             options.passOn);
     if (!driver.Run()) return 1;

@@ -333,16 +333,17 @@ int InProcess(int argc, char** argv) {
 // Each operation and size in processes of their own, interleaved; the medians and
 // the growth from the first size to each other size.
 int Drive(const benchsupport::GrowthOptions& options) {
-    benchsupport::FreshProcessDriver driver(benchsupport::ScaledNames(kOperations, options.scales), options.repetitions,
+    const std::vector<std::string> operations = options.Selected(kOperations);
+    benchsupport::FreshProcessDriver driver(benchsupport::ScaledNames(operations, options.scales), options.repetitions,
                                             options.passOn);
     if (!driver.Run()) return 1;
     const int first = options.scales.front();
-    const bool met = benchsupport::PrintGrowthTable(driver, kOperations, options.scales,
+    const bool met = benchsupport::PrintGrowthTable(driver, operations, options.scales,
                                                     double(options.scales.back()) / first);
     std::printf("\nGrowth from %dx of the median real time, of the median CPU time of the process and of its page\n"
                 "faults in the timed part (proportional: the ratio of the sizes)\n",
                 first);
-    for (const std::string& operation : kOperations) {
+    for (const std::string& operation : operations) {
         const std::string base = benchsupport::ScaledName(operation, first);
         for (const char* kind : {"real", "cpu_ms", "page_faults"}) {
             std::printf("%-18s %-12s", operation.c_str(), kind);

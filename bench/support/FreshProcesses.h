@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -229,12 +230,23 @@ private:
 
 // The driver's own options: --scales=1,16 (the sizes, first the base), --repetitions=5
 // and --in-process; Google Benchmark's options other than the filter pass on to the
-// children.
+// children. The filter picks the operations the driver measures (Selected).
 struct GrowthOptions {
     std::vector<int> scales;
     int repetitions = 5;
     bool inProcess = false;
     QStringList passOn;
+    QString filter;
+
+    // The operations whose name the filter finds (all of them without a filter).
+    std::vector<std::string> Selected(const std::vector<std::string>& operations) const {
+        if (filter.isEmpty()) return operations;
+        const QRegularExpression pattern(filter);
+        std::vector<std::string> kept;
+        for (const std::string& operation : operations)
+            if (pattern.match(QString::fromStdString(operation)).hasMatch()) kept.push_back(operation);
+        return kept;
+    }
 };
 
 inline GrowthOptions ReadGrowthOptions(const QStringList& args, std::vector<int> defaultScales) {
@@ -247,7 +259,9 @@ inline GrowthOptions ReadGrowthOptions(const QStringList& args, std::vector<int>
             options.repetitions = std::max(1, a.mid(14).toInt());
         } else if (a == QLatin1String("--in-process")) {
             options.inProcess = true;
-        } else if (a.startsWith(QStringLiteral("--benchmark_")) && !a.startsWith(QStringLiteral("--benchmark_filter"))) {
+        } else if (a.startsWith(QStringLiteral("--benchmark_filter="))) {
+            options.filter = a.mid(19);
+        } else if (a.startsWith(QStringLiteral("--benchmark_"))) {
             options.passOn << a;
         }
     }
