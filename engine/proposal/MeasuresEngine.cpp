@@ -593,21 +593,19 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
         if (!clones.contains(key)) clones.insert(key, listed);
     }
 
-    // 1. A clone for every collector that has none.
+    // Each collector once, while its objects are at hand: its clone (made when it has
+    // none), then the clone's transformations and targets.
     for (const Measure* collector : collectors) {
         const proposal_detail::FoldedText key{collector->id};
-        if (clones.contains(key)) continue;
-        const QString id = AddMeasure(collector, true);
-        Measure* clone = fileMeasures->items.Last();
-        proposal->measureIDs.Add(id);
-        clones.insert(key, clone);
-    }
-
-    // 2. Transformations and targets of every clone.
-    for (const Measure* collector : collectors) {
-        Measure* listedClone = clones.value({collector->id}, nullptr);
+        Measure* listedClone = clones.value(key, nullptr);
+        if (!listedClone) {
+            const QString id = AddMeasure(collector, true);
+            listedClone = fileMeasures->items.Last();
+            proposal->measureIDs.Add(id);
+            clones.insert(key, listedClone);
+        }
         // Transformations are looked up through the clone's id, as GetTransformation does.
-        Measure* clone = listedClone ? GetMeasure(listedClone->id) : nullptr;
+        Measure* clone = GetMeasure(listedClone->id);
         // A measure naming itself as its collector (stored data can say so) is no
         // clone: copying its targets onto themselves would empty their time records.
         if (!clone || listedClone == collector || clone == collector) continue;

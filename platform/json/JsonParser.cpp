@@ -1,5 +1,6 @@
 #include "platform/json/JsonParser.h"
 
+#include <QHashFunctions>
 #include <QLatin1StringView>
 #include <cstring>
 #include <string>
@@ -99,6 +100,109 @@ private:
     size_t m_used = 0;
 };
 
+// A long text can come back whole in one document (an item's transport text held by
+// a measure and again by each proposal's copy of that measure). A long string value
+// equal to one read before in the same document shares that text instead of holding
+// a copy of its own, so the copies take no memory and comparing them is a pointer
+// check. The table holds texts of the document being read only.
+class LongTexts {
+public:
+    static constexpr size_t MinLength = 256;
+
+    // The text of `length` units at `text` (Latin-1 bytes or UTF-16 units): the one
+    // read before when equal, else a new one, kept for what follows.
+    template <class Unit>
+    QString Get(const Unit* text, size_t length) {
+        const size_t hash = qHashBits(text, length * sizeof(Unit));
+        if (const QString* found = Find(text, length, hash))
+            return *found;
+        QString made = Make(text, length);
+        Keep(made, hash);
+        return made;
+    }
+
+    // `made` (a value unescaped as it was read), or the equal text read before.
+    QString Share(QString made) {
+        const char16_t* text = reinterpret_cast<const char16_t*>(made.utf16());
+        const size_t length = size_t(made.size());
+        const size_t hash = qHashBits(text, length * sizeof(char16_t));
+        if (const QString* found = Find(text, length, hash))
+            return *found;
+        Keep(made, hash);
+        return made;
+    }
+
+private:
+    static constexpr size_t InitialSlots = 64;
+    static constexpr size_t MaxTexts = 16384;
+    struct Slot {
+        size_t hash = 0;
+        bool used = false;
+        QString value;
+    };
+
+    template <class Unit>
+    const QString* Find(const Unit* text, size_t length, size_t hash) const {
+        if (m_slots.empty())
+            return nullptr;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = hash & mask; m_slots[at].used; at = (at + 1) & mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.hash == hash && size_t(slot.value.size()) == length && Equal(slot.value, text, length))
+                return &slot.value;
+        }
+        return nullptr;
+    }
+
+    void Keep(const QString& value, size_t hash) {
+        if (m_used >= MaxTexts)
+            return;
+        if (m_slots.empty())
+            m_slots.resize(InitialSlots);
+        // At most half the slots are used, so a probe ends at a free slot.
+        if ((m_used + 1) * 2 > m_slots.size())
+            Grow();
+        const size_t mask = m_slots.size() - 1;
+        size_t at = hash & mask;
+        while (m_slots[at].used)
+            at = (at + 1) & mask;
+        m_slots[at] = Slot{hash, true, value};
+        ++m_used;
+    }
+
+    void Grow() {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (Slot& slot : old) {
+            if (!slot.used)
+                continue;
+            size_t at = slot.hash & mask;
+            while (m_slots[at].used)
+                at = (at + 1) & mask;
+            m_slots[at] = std::move(slot);
+        }
+    }
+
+    template <class Unit>
+    static QString Make(const Unit* text, size_t length) {
+        if constexpr (std::is_same_v<Unit, char>)
+            return QString::fromLatin1(text, qsizetype(length));
+        else
+            return QString(reinterpret_cast<const QChar*>(text), qsizetype(length));
+    }
+    template <class Unit>
+    static bool Equal(const QString& value, const Unit* text, size_t length) {
+        if constexpr (std::is_same_v<Unit, char>)
+            return value == QLatin1StringView(text, qsizetype(length));
+        else
+            return std::memcmp(value.utf16(), text, length * sizeof(char16_t)) == 0;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+};
+
 template <class CharT>
 class Parser {
 public:
@@ -127,6 +231,7 @@ private:
     std::vector<Object::Pair> m_pairs;              // members of the objects being read
     std::vector<std::unique_ptr<Node>> m_items;     // elements of the arrays being read
     KeyCache<CharT> m_keys;
+    LongTexts m_longTexts;
 
     Unit At(const CharT* p) const { return Unit(*p); }
 
@@ -359,6 +464,8 @@ private:
         if (plain) {
             if (isKey)
                 return m_keys.Get(start, length);
+            if (length >= LongTexts::MinLength)
+                return m_longTexts.Get(start, length);
             if constexpr (Utf8)
                 return QString::fromLatin1(start, qsizetype(length));
             else
@@ -415,6 +522,8 @@ private:
         out.truncate(qsizetype(o - outBegin));
         if (out.capacity() > 2 * out.size() + 64)
             out.squeeze();
+        if (!isKey && size_t(out.size()) >= LongTexts::MinLength)
+            return m_longTexts.Share(std::move(out));
         return out;
     }
 

@@ -354,3 +354,42 @@ TEST(JsonDocument, ManyDistinctKeysKeepTheirNames) {
         }
     }
 }
+
+// A long string value equal to one read before in the same document shares its text
+// (the copies of an item's transport text take no memory of their own); values that
+// differ keep their own, through both entry points and either spelling.
+TEST(JsonDocument, EqualLongStringsShareOneText) {
+    const QString longText = QString(300, QLatin1Char('A')) + QStringLiteral("/z");
+    const QString otherEnd = QString(300, QLatin1Char('A')) + QStringLiteral("/y");  // same length
+    const QString accented = QString(300, QLatin1Char('b')) + QStringLiteral("\u00e9");
+    const QString text = QStringLiteral(R"(["%1","%1","%2","%3","%3","%4","%4"])")
+                             .arg(longText, otherEnd, QString(longText).replace(QLatin1Char('/'), QStringLiteral("\\/")),
+                                  accented);
+    for (const std::unique_ptr<Node>& document : {Parse(text), ParseUtf8(text.toUtf8())}) {
+        const Array& a = *document->AsArray();
+        const auto value = [&a](int i) { return a.At(i)->AsString()->Value(); };
+        const QString expected[] = {longText, longText, otherEnd, longText, longText, accented, accented};
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(value(i), expected[i]) << i;
+        EXPECT_EQ(value(0).constData(), value(1).constData());  // plain
+        EXPECT_NE(value(0).constData(), value(2).constData());
+        EXPECT_EQ(value(3).constData(), value(4).constData());  // escaped
+        EXPECT_EQ(value(5).constData(), value(6).constData());  // non-ASCII
+        EXPECT_EQ(ToJson(*document), QString(text).replace(QStringLiteral("\\/"), QStringLiteral("/")));
+    }
+}
+
+// More distinct long texts than the document's table keeps: every value reads back,
+// and those read while there was room still share with later equal ones.
+TEST(JsonDocument, ManyDistinctLongStringsKeepTheirValues) {
+    const auto longText = [](int i) { return QStringLiteral("%1").arg(i, 260, 10, QLatin1Char('0')); };
+    constexpr int kDistinct = 20000;
+    QString text = QStringLiteral("[");
+    for (int i = 0; i < kDistinct; ++i) text += QStringLiteral("\"%1\",").arg(longText(i));
+    text += QStringLiteral("\"%1\",\"%2\"]").arg(longText(0), longText(kDistinct - 1));
+    const std::unique_ptr<Node> document = Parse(text);
+    const Array& a = *document->AsArray();
+    ASSERT_EQ(a.Count(), kDistinct + 2);
+    for (int i = 0; i < kDistinct; i += 997) EXPECT_EQ(a.At(i)->AsString()->Value(), longText(i));
+    EXPECT_EQ(a.At(kDistinct)->AsString()->Value().constData(), a.At(0)->AsString()->Value().constData());
+    EXPECT_EQ(a.At(kDistinct + 1)->AsString()->Value(), longText(kDistinct - 1));
+}
