@@ -104,10 +104,15 @@ private:
 // a measure and again by each proposal's copy of that measure). A long string value
 // equal to one read before in the same document shares that text instead of holding
 // a copy of its own, so the copies take no memory and comparing them is a pointer
-// check. The table holds texts of the document being read only.
+// check. The table holds texts of the document being read only. A value of a
+// million characters and more (a picture, a file's content) is taken to be one of
+// its kind and is not hashed.
 class LongTexts {
 public:
     static constexpr size_t MinLength = 256;
+    static constexpr size_t MaxLength = size_t(1) << 20;
+
+    static bool Shared(size_t length) { return length >= MinLength && length < MaxLength; }
 
     // The text of `length` units at `text` (Latin-1 bytes or UTF-16 units): the one
     // read before when equal, else a new one, kept for what follows.
@@ -464,7 +469,7 @@ private:
         if (plain) {
             if (isKey)
                 return m_keys.Get(start, length);
-            if (length >= LongTexts::MinLength)
+            if (LongTexts::Shared(length))
                 return m_longTexts.Get(start, length);
             if constexpr (Utf8)
                 return QString::fromLatin1(start, qsizetype(length));
@@ -522,7 +527,7 @@ private:
         out.truncate(qsizetype(o - outBegin));
         if (out.capacity() > 2 * out.size() + 64)
             out.squeeze();
-        if (!isKey && size_t(out.size()) >= LongTexts::MinLength)
+        if (!isKey && LongTexts::Shared(size_t(out.size())))
             return m_longTexts.Share(std::move(out));
         return out;
     }
