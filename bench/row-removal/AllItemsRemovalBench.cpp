@@ -254,8 +254,9 @@ private:
 };
 
 // Writes one changed row as it was before the removal (`after` false: an added row is
-// deleted) or as the removal left it (`after` true).
-void WriteRow(Statements& statements, const ChangedRow& row, bool after) {
+// deleted) or as the removal left it (`after` true); false when its statement could
+// not be prepared.
+bool WriteRow(Statements& statements, const ChangedRow& row, bool after) {
     QByteArray sql;
     if (row.added && !after) {
         sql = "DELETE FROM " + Quoted(row.table->name) + " WHERE rowid = ?";
@@ -270,7 +271,7 @@ void WriteRow(Statements& statements, const ChangedRow& row, bool after) {
         sql += " WHERE rowid = ?";
     }
     sqlite3_stmt* st = statements.Get(sql);
-    if (!st) return;
+    if (!st) return false;
     int index = 1;
     if (row.added) sqlite3_bind_int64(st, index++, row.rowid);
     if (after || !row.added)
@@ -278,6 +279,7 @@ void WriteRow(Statements& statements, const ChangedRow& row, bool after) {
     if (!row.added) sqlite3_bind_int64(st, index, row.rowid);
     sqlite3_step(st);
     sqlite3_reset(st);
+    return true;
 }
 
 struct Floor {
@@ -318,8 +320,7 @@ Floor StoreFloor(sqlite3* db, const std::vector<ChangedRow>& rows, const TMeasur
     floor.documentSeconds = SecondsSince(start);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (const ChangedRow& row : rows) {
-        WriteRow(statements, row, true);
-        ++floor.rows;
+        if (WriteRow(statements, row, true)) ++floor.rows;
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     floor.seconds = SecondsSince(start);

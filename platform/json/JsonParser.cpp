@@ -22,103 +22,18 @@ EJsonParseError::EJsonParseError(const QString& reason, qint64 offset, qint64 li
 
 namespace {
 
-// The same keys come back thousands of times in one document ("$typename", "ID",
-// member names); short plain keys are shared instead of allocated each time. The
-// table grows with the distinct keys (an object-graph document has several hundred:
-// every member of every class in it), up to a bound past which keys are allocated.
-template <class CharT>
-class KeyCache {
+// Texts of the document being read, kept by their hash so that a text read again
+// shares the one kept instead of being allocated again: open addressing with linear
+// probes, at most half the slots used, up to `maxTexts` texts, past which texts are
+// still read but no longer kept.
+class TextTable {
 public:
-    static constexpr size_t MaxKeyLength = 40;
+    explicit TextTable(size_t maxTexts) : m_maxTexts(maxTexts) {}
 
-    // `plain`: no escapes; for UTF-8 also ASCII only.
-    QString Get(const CharT* text, size_t length) {
-        if (length > MaxKeyLength)
-            return Make(text, length);
-        if (m_slots.empty())
-            m_slots.resize(InitialSlots);
-        uint32_t hash = 2166136261u;
-        for (size_t i = 0; i < length; ++i)
-            hash = (hash ^ uint32_t(text[i])) * 16777619u;
-        // At most half the slots are used, so the probe ends at a free slot.
-        const size_t mask = m_slots.size() - 1;
-        for (size_t at = hash & mask;; at = (at + 1) & mask) {
-            Slot& slot = m_slots[at];
-            if (!slot.used) {
-                if (m_used >= MaxKeys)
-                    return Make(text, length);
-                slot.used = true;
-                slot.hash = hash;
-                slot.value = Make(text, length);
-                QString value = slot.value;
-                if (++m_used * 2 > m_slots.size())
-                    Grow();
-                return value;
-            }
-            if (slot.hash == hash && size_t(slot.value.size()) == length && Equal(slot.value, text, length))
-                return slot.value;
-        }
-    }
-
-private:
-    static constexpr size_t InitialSlots = 64;
-    static constexpr size_t MaxKeys = 8192;
-    struct Slot {
-        uint32_t hash = 0;
-        bool used = false;
-        QString value;
-    };
-
-    void Grow() {
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        const size_t mask = m_slots.size() - 1;
-        for (Slot& slot : old) {
-            if (!slot.used)
-                continue;
-            size_t at = slot.hash & mask;
-            while (m_slots[at].used)
-                at = (at + 1) & mask;
-            m_slots[at] = std::move(slot);
-        }
-    }
-
-    static QString Make(const CharT* text, size_t length) {
-        if constexpr (std::is_same_v<CharT, char>)
-            return QString::fromLatin1(text, qsizetype(length));
-        else
-            return QString(reinterpret_cast<const QChar*>(text), qsizetype(length));
-    }
-    static bool Equal(const QString& value, const CharT* text, size_t length) {
-        if constexpr (std::is_same_v<CharT, char>)
-            return value == QLatin1StringView(text, qsizetype(length));
-        else
-            return std::memcmp(value.utf16(), text, length * sizeof(char16_t)) == 0;
-    }
-
-    std::vector<Slot> m_slots;
-    size_t m_used = 0;
-};
-
-// A long text can come back whole in one document (an item's transport text held by
-// a measure and again by each proposal's copy of that measure). A long string value
-// equal to one read before in the same document shares that text instead of holding
-// a copy of its own, so the copies take no memory and comparing them is a pointer
-// check. The table holds texts of the document being read only. A value of a
-// million characters and more (a picture, a file's content) is taken to be one of
-// its kind and is not hashed.
-class LongTexts {
-public:
-    static constexpr size_t MinLength = 256;
-    static constexpr size_t MaxLength = size_t(1) << 20;
-
-    static bool Shared(size_t length) { return length >= MinLength && length < MaxLength; }
-
-    // The text of `length` units at `text` (Latin-1 bytes or UTF-16 units): the one
-    // read before when equal, else a new one, kept for what follows.
+    // The text of `length` units at `text` (Latin-1 bytes or UTF-16 units) kept before,
+    // else a new one, kept for what follows.
     template <class Unit>
-    QString Get(const Unit* text, size_t length) {
-        const size_t hash = qHashBits(text, length * sizeof(Unit));
+    QString Get(const Unit* text, size_t length, size_t hash) {
         if (const QString* found = Find(text, length, hash))
             return *found;
         QString made = Make(text, length);
@@ -126,20 +41,25 @@ public:
         return made;
     }
 
-    // `made` (a value unescaped as it was read), or the equal text read before.
-    QString Share(QString made) {
-        const char16_t* text = reinterpret_cast<const char16_t*>(made.utf16());
-        const size_t length = size_t(made.size());
-        const size_t hash = qHashBits(text, length * sizeof(char16_t));
-        if (const QString* found = Find(text, length, hash))
+    // `made`, or the equal text kept before; `made` is kept when there was none.
+    QString Share(QString made, size_t hash) {
+        if (const QString* found =
+                Find(reinterpret_cast<const char16_t*>(made.utf16()), size_t(made.size()), hash))
             return *found;
         Keep(made, hash);
         return made;
     }
 
+    template <class Unit>
+    static QString Make(const Unit* text, size_t length) {
+        if constexpr (std::is_same_v<Unit, char>)
+            return QString::fromLatin1(text, qsizetype(length));
+        else
+            return QString(reinterpret_cast<const QChar*>(text), qsizetype(length));
+    }
+
 private:
     static constexpr size_t InitialSlots = 64;
-    static constexpr size_t MaxTexts = 16384;
     struct Slot {
         size_t hash = 0;
         bool used = false;
@@ -160,42 +80,33 @@ private:
     }
 
     void Keep(const QString& value, size_t hash) {
-        if (m_used >= MaxTexts)
+        if (m_used >= m_maxTexts)
             return;
         if (m_slots.empty())
             m_slots.resize(InitialSlots);
-        // At most half the slots are used, so a probe ends at a free slot.
         if ((m_used + 1) * 2 > m_slots.size())
             Grow();
-        const size_t mask = m_slots.size() - 1;
-        size_t at = hash & mask;
-        while (m_slots[at].used)
-            at = (at + 1) & mask;
-        m_slots[at] = Slot{hash, true, value};
+        Place(Slot{hash, true, value});
         ++m_used;
     }
 
     void Grow() {
         std::vector<Slot> old(m_slots.size() * 2);
         old.swap(m_slots);
-        const size_t mask = m_slots.size() - 1;
-        for (Slot& slot : old) {
-            if (!slot.used)
-                continue;
-            size_t at = slot.hash & mask;
-            while (m_slots[at].used)
-                at = (at + 1) & mask;
-            m_slots[at] = std::move(slot);
-        }
+        for (Slot& slot : old)
+            if (slot.used)
+                Place(std::move(slot));
     }
 
-    template <class Unit>
-    static QString Make(const Unit* text, size_t length) {
-        if constexpr (std::is_same_v<Unit, char>)
-            return QString::fromLatin1(text, qsizetype(length));
-        else
-            return QString(reinterpret_cast<const QChar*>(text), qsizetype(length));
+    // Into the first free slot from the hash's own (there is one: at most half are used).
+    void Place(Slot slot) {
+        const size_t mask = m_slots.size() - 1;
+        size_t at = slot.hash & mask;
+        while (m_slots[at].used)
+            at = (at + 1) & mask;
+        m_slots[at] = std::move(slot);
     }
+
     template <class Unit>
     static bool Equal(const QString& value, const Unit* text, size_t length) {
         if constexpr (std::is_same_v<Unit, char>)
@@ -206,6 +117,59 @@ private:
 
     std::vector<Slot> m_slots;
     size_t m_used = 0;
+    size_t m_maxTexts;
+};
+
+// The same keys come back thousands of times in one document ("$typename", "ID",
+// member names); short plain keys are shared instead of allocated each time. The
+// table grows with the distinct keys (an object-graph document has several hundred:
+// every member of every class in it), up to a bound past which keys are allocated.
+template <class CharT>
+class KeyCache {
+public:
+    static constexpr size_t MaxKeyLength = 40;
+
+    // `plain`: no escapes; for UTF-8 also ASCII only.
+    QString Get(const CharT* text, size_t length) {
+        if (length > MaxKeyLength)
+            return TextTable::Make(text, length);
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < length; ++i)
+            hash = (hash ^ uint32_t(text[i])) * 16777619u;
+        return m_table.Get(text, length, hash);
+    }
+
+private:
+    TextTable m_table{8192};
+};
+
+// A long text can come back whole in one document (an item's transport text held by
+// a measure and again by each proposal's copy of that measure). A long string value
+// equal to one read before in the same document shares that text instead of holding
+// a copy of its own, so the copies take no memory and comparing them is a pointer
+// check. A value of a million characters and more (a picture, a file's content) is
+// taken to be one of its kind and is not hashed.
+class LongTexts {
+public:
+    static constexpr size_t MinLength = 256;
+    static constexpr size_t MaxLength = size_t(1) << 20;
+
+    static bool Shared(size_t length) { return length >= MinLength && length < MaxLength; }
+
+    // The text of `length` units at `text` (Latin-1 bytes or UTF-16 units).
+    template <class Unit>
+    QString Get(const Unit* text, size_t length) {
+        return m_table.Get(text, length, qHashBits(text, length * sizeof(Unit)));
+    }
+
+    // `made` (a value unescaped as it was read), or the equal text read before.
+    QString Share(QString made) {
+        const size_t hash = qHashBits(made.utf16(), size_t(made.size()) * sizeof(char16_t));
+        return m_table.Share(std::move(made), hash);
+    }
+
+private:
+    TextTable m_table{16384};
 };
 
 template <class CharT>
