@@ -29,6 +29,10 @@
 #include <memory>
 #include <optional>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 namespace benchsupport {
 
 // The tables and columns of the model: a store kept from an older model is built anew.
@@ -42,8 +46,21 @@ inline QString ModelDigest() {
     return QString::fromLatin1(hash.result().toHex().left(10));
 }
 
+// Puts a copied file's bytes on the disk. A copy the system has not written yet is
+// written by the first sync of the store that opens it: the measured tap's first
+// commit would then pay for the whole copied file, more for a larger file.
+inline bool SyncFile(const QString& path) {
+#if defined(Q_OS_UNIX)
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && ::fsync(file.handle()) == 0;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
 // Copies the files under `from` into `to` (made when missing), leaving out the build's
-// marker; false when a file could not be copied.
+// marker, each on the disk before this returns; false when a file could not be copied.
 inline bool CopyTree(const QString& from, const QString& to) {
     QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     QDir().mkpath(to);
@@ -52,7 +69,7 @@ inline bool CopyTree(const QString& from, const QString& to) {
         if (it.fileName() == QLatin1String(".complete")) continue;
         const QString target = to + source.mid(from.size());
         QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(source, target)) return false;
+        if (!QFile::copy(source, target) || !SyncFile(target)) return false;
     }
     return true;
 }
