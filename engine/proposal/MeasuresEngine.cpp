@@ -586,6 +586,7 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
     // The proposal's clone of each collector: the first measure, in measureIDs order,
     // whose collectorMeasureID names it (ignoring case). One pass over the ids.
     QHash<proposal_detail::FoldedText, Measure*> clones;
+    clones.reserve(qsizetype(proposal->measureIDs.Count()) + qsizetype(collectors.size()));
     for (const QString& id : proposal->measureIDs) {
         Measure* listed = GetMeasure(id);
         if (!listed) continue;
@@ -598,14 +599,17 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
     for (const Measure* collector : collectors) {
         const proposal_detail::FoldedText key{collector->id};
         Measure* listedClone = clones.value(key, nullptr);
+        // Transformations are looked up through the clone's id, as GetTransformation does.
+        // A listed clone is the first measure of the id it was found by, so its own id
+        // names it: measures are only appended meanwhile.
+        Measure* clone = listedClone;
         if (!listedClone) {
             const QString id = AddMeasure(collector, true);
             listedClone = fileMeasures->items.Last();
             proposal->measureIDs.Add(id);
             clones.insert(key, listedClone);
+            clone = GetMeasure(listedClone->id);
         }
-        // Transformations are looked up through the clone's id, as GetTransformation does.
-        Measure* clone = GetMeasure(listedClone->id);
         // A measure naming itself as its collector (stored data can say so) is no
         // clone: copying its targets onto themselves would empty their time records.
         if (!clone || listedClone == collector || clone == collector) continue;
@@ -625,13 +629,15 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
             to.unitInstallationCost = from.unitInstallationCost;
             to.unitItemCost = from.unitItemCost;
             to.unitMaintenanceItemCost = from.unitMaintenanceItemCost;
-            to.note = from.note;
+            // A note already equal stays: replacing it would free the clone's text and
+            // write to the collector's.
+            if (to.note != from.note) to.note = from.note;
             const QString ktID = kt->id;
-            // The clone's live transformation of that id, looked for again only after a
-            // change that can make another one the live one: a target appended or a
-            // target's deletion changed.
-            TransformationV1* live = nullptr;
-            bool liveKnown = false;
+            // The clone's live transformation of that id (kt until then), looked for
+            // again only after a change that can make another one the live one: a target
+            // appended or a target's deletion changed.
+            TransformationV1* live = kt;
+            bool liveKnown = true;
             const auto liveTransformation = [&] {
                 if (!liveKnown) live = FindLiveTransformation(clone, ktID);
                 liveKnown = true;
@@ -654,7 +660,10 @@ void TMeasuresEngine::EqualizeProposalMeasures(const QString& proposalID) {
                     liveKnown = false;
                 }
                 TransformationV1* current = liveTransformation();
-                AreaTarget* b = current ? FindLiveTarget(current, a->areaCompareID) : nullptr;
+                // The target just counted is the live one of its area while kt is live.
+                AreaTarget* b = counted && current == kt ? counted
+                                : current               ? FindLiveTarget(current, a->areaCompareID)
+                                                        : nullptr;
                 if (!b) continue;
                 b->availableIndicator = a->availableIndicator;
                 b->installationDateTime = a->installationDateTime;
