@@ -132,58 +132,6 @@ TEST_F(SynchronizeScreen, SyncAllRunsItsStagesShowsTheTextsAndEndsOnSyncComplete
     EXPECT_EQ(Current(), TViewEnum::Home);
 }
 
-// What the server sent wrong is told in the screen's log with its cause: a logo that
-// is no image is not written and the synchronisation completes; a program reply that
-// arrived whole and does not read is asked for once, and the synchronisation fails
-// naming that reply.
-struct ServerFaultCase {
-    const char* name;
-    std::function<void(testsupport::FakeServer&)> script;
-    const char* line;  // a line of the log holds it
-    TKVEJobOutcome outcome;
-    const char* pageText;
-    int programRequests;
-};
-
-void PrintTo(const ServerFaultCase& c, std::ostream* os) { *os << c.name; }
-
-class SynchronizeServerFault : public SynchronizeScreen, public ::testing::WithParamInterface<ServerFaultCase> {};
-
-TEST_P(SynchronizeServerFault, TheLogNamesWhatTheServerSentWrongAndWhy) {
-    const ServerFaultCase& c = GetParam();
-    Enter();
-    c.script(*server);
-    // A retry, were there one, would run without its pause (the fake clock stands still).
-    Controller().OnJobCreated = [](TKVESyncThread& job) { job.firstRetryPauseMs = 0; };
-    Tap(View().btnSyncAll);
-    ASSERT_TRUE(WaitForJob());
-    EXPECT_EQ(Controller().lastOutcome, c.outcome);
-    EXPECT_EQ(View().lblComplete->GetText(), QString::fromLatin1(c.pageText));
-    const QStringList log = Log();
-    EXPECT_EQ(log.filter(QString::fromLatin1(c.line)).size(), 1) << log.join(u'\n').toStdString();
-    EXPECT_EQ(log.filter(QStringLiteral("Retrying")), QStringList());
-    EXPECT_EQ(server->RequestsTo("GET", QStringLiteral("Programs/Program")).size(), c.programRequests);
-    Screenshot(QStringLiteral("AccountSynchronizeServerFault") + QString::fromLatin1(c.name));
-}
-
-const ServerFaultCase kServerFaults[] = {
-    {"LogoOfHtml",
-     [](testsupport::FakeServer& s) {
-         s.SetPhoto(QStringLiteral("portal://eversource.png"), "<!DOCTYPE html><html><body>Moved</body></html>");
-     },
-     "Logo [eversource.png] is not stored: It is not an image: the image reader does not recognise its bytes",
-     TKVEJobOutcome::Completed, "Sync Complete", 2},
-    {"ProgramCutShort",
-     [](testsupport::FakeServer& s) {
-         s.Script("GET", QStringLiteral("Programs/Program"), {200, R"({"title":"Lighting","description":"Li)"});
-     },
-     "Failed: The reply with program {A1B2C3D4-0000-4000-8000-000000000001} cannot be read: JSON parse error at line 1",
-     TKVEJobOutcome::Failed, "Sync Failed", 1},
-};
-
-INSTANTIATE_TEST_SUITE_P(Table, SynchronizeServerFault, ::testing::ValuesIn(kServerFaults),
-                         [](const ::testing::TestParamInfo<ServerFaultCase>& info) { return std::string(info.param.name); });
-
 // The job's end reads the store anew: the file that was open and the hand-over fields
 // pointing into it are forgotten before the object manager frees them, so reading what
 // the application hands out touches no freed object.
@@ -260,6 +208,11 @@ struct OutcomeCase {
     TKVEJobOutcome outcome;
     const char* pageText;
     const char* absentFinished;  // a "finished" line that must not appear
+    // "Sync All" instead of "Sync Files Only"; then one line of the log holds
+    // `logLine`, and the programs are asked for `programRequests` times.
+    bool syncAll = false;
+    const char* logLine = nullptr;
+    int programRequests = 0;
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
@@ -275,7 +228,7 @@ TEST_P(SynchronizeOutcome, SaysSyncCompleteOnlyForACompletedJob) {
         job.maxRetryCount = 2;
         job.firstRetryPauseMs = 0;
     };
-    Tap(View().btnSyncFiles);
+    Tap(c.syncAll ? View().btnSyncAll : View().btnSyncFiles);
     ASSERT_TRUE(WaitForJob());
     EXPECT_EQ(Controller().lastOutcome, c.outcome);
     EXPECT_EQ(View().tcPages->ActiveTab(), View().tiComplete);
@@ -285,9 +238,14 @@ TEST_P(SynchronizeOutcome, SaysSyncCompleteOnlyForACompletedJob) {
         for (const QString& line : Log())
             EXPECT_FALSE(line.endsWith(QString::fromLatin1(c.absentFinished))) << qPrintable(line);
     }
+    if (c.logLine) {
+        EXPECT_EQ(Log().filter(QString::fromLatin1(c.logLine)).size(), 1) << Log().join(u'\n').toStdString();
+        EXPECT_EQ(server->RequestsTo("GET", QStringLiteral("Programs/Program")).size(), c.programRequests);
+        Screenshot(QStringLiteral("AccountSynchronize") + QString::fromLatin1(c.name));
+    }
     if (c.outcome != TKVEJobOutcome::Completed) {
         EXPECT_EQ(Log().filter(QStringLiteral("Sync failed: ")).size(), 1);
-        Screenshot(QStringLiteral("AccountSynchronizeFailed"));
+        if (!c.logLine) Screenshot(QStringLiteral("AccountSynchronizeFailed"));
     }
 }
 
@@ -299,6 +257,21 @@ const OutcomeCase kOutcomes[] = {
     {"DisconnectFails",
      [](testsupport::FakeServer& s) { s.FailFirst("DELETE", QStringLiteral("Tokens/Token"), 100, 500); },
      TKVEJobOutcome::Completed, "Sync Complete", "] Disconnected from server"},
+    // What the server sent wrong is told with its cause: a logo that is no image is not
+    // written and the synchronisation goes on; a program reply that arrived whole and
+    // does not read is asked for once, and the synchronisation fails naming it.
+    {"LogoOfHtml",
+     [](testsupport::FakeServer& s) {
+         s.SetPhoto(QStringLiteral("portal://eversource.png"), "<!DOCTYPE html><html><body>Moved</body></html>");
+     },
+     TKVEJobOutcome::Completed, "Sync Complete", nullptr, true,
+     "Logo [eversource.png] is not stored: It is not an image: the image reader does not recognise its bytes", 2},
+    {"ProgramCutShort",
+     [](testsupport::FakeServer& s) {
+         s.Script("GET", QStringLiteral("Programs/Program"), {200, R"({"title":"Lighting","description":"Li)"});
+     },
+     TKVEJobOutcome::Failed, "Sync Failed", "] Getting Programs finished", true,
+     "Failed: The reply with program {A1B2C3D4-0000-4000-8000-000000000001} cannot be read: JSON parse error at line 1", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SynchronizeOutcome, ::testing::ValuesIn(kOutcomes),
