@@ -9,7 +9,8 @@
 //    replaces every entry of its name;
 //  - Cancel or a tap on the grey overlay: the list is not written (pages already
 //    written while paging stay written).
-// A signed document opens read-only. A page whose file is not on the device shows the
+// Done and Overwrite store the list, stamp the file as changed (its modification date
+// and the current stage's history) and save. A signed document opens read-only. A page whose file is not on the device shows the
 // red "Document is missing!" placeholder without the pen, and is never written.
 // Writing a page makes the document signed.
 
