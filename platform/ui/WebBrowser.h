@@ -21,7 +21,9 @@
 // still shows, its picture not yet taken. Nor does input reach the page of a control
 // that no longer shows. The keyboard focus goes to the window as the cover comes
 // (keys then reach what covers the page) and returns to the page when the last cover
-// goes, only if the page had it. The control loads a page from a file (never from
+// goes, only if the page had it then or until the tap that brought the cover (a control
+// of the window tapped while the page had the keyboard), with the element that had it
+// focused again. The control loads a page from a file (never from
 // a text: a page with the inline scripts of the report pages exceeds what the
 // platform's text loading takes), an empty page, stops loading, and runs script in
 // the page.
@@ -86,7 +88,8 @@ public:
     virtual void TakePicture(std::function<void(const QImage& picture)> done) = 0;
     // Something stands over the view (true), or nothing any more (false). As the cover
     // comes, a view that holds the keyboard focus hands it to its window; once the
-    // cover has gone and the view shows, it takes the focus back when it held it then.
+    // cover has gone and the view shows, it takes the focus back when it held it then,
+    // or held it at the last press its window got (the tap that brought the cover).
     virtual void SetCovered(bool covered) = 0;
 
     // Raised when a load ends, with whether the page loaded.

@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QUrl>
+#include <QWindow>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -163,6 +164,17 @@ private:
     WebEngineView& m_view;
 };
 
+// Sees the presses and keys the windows get before they hand them on to their widgets
+// (a press gives the keyboard to the widget it lands on).
+class WindowInputWatch : public QObject {
+public:
+    explicit WindowInputWatch(WebEngineView& view) : m_view(view) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    WebEngineView& m_view;
+};
+
 class WebEngineView : public ui::IWebView {
 public:
     WebEngineView(QWebEngineProfile* profile, const ui::WebViewOptions& options, const LocalServerAccess& access)
@@ -171,6 +183,7 @@ public:
         // Before the page: the widgets it brings join the view under watch.
         m_gate = std::make_unique<InputGate>(*this);
         m_gate->Watch(m_view);
+        m_windowInput = std::make_unique<WindowInputWatch>(*this);
         m_page = new ProgramPage(profile, m_view);
         // Pages from files read other files only when the options say so; outside
         // addresses they may always refer to (QtWebEngine blocks every one otherwise).
@@ -249,16 +262,25 @@ public:
         m_covered = covered;
         if (covered) {
             // The keys go to what stands over the page; the page gets the focus back
-            // when the cover goes.
-            if (HoldsFocus()) {
+            // when the cover goes. It had the keyboard also when the tap that brought
+            // the cover took it (a control of the window tapped while the page had it).
+            if (HoldsFocus() || m_keyboardAtPress) {
                 m_focusBack = true;
-                FocusToWindow();
+                if (HoldsFocus()) FocusToWindow();
             }
+            m_keyboardAtPress = false;
             return;
         }
         // Gone while the view does not show (its control hid): nothing to take back.
         if (!m_visible) m_focusBack = false;
         TakeFocusBack();
+    }
+
+    // A press (or a key: not a press) comes to a window, before the window hands it
+    // on: whether the view, in that window, held the keyboard at that press.
+    void NoteWindowInput(const QObject* window, bool press) {
+        if (!m_view || !m_view->window() || m_view->window()->windowHandle() != window) return;
+        m_keyboardAtPress = press && HoldsFocus();
     }
 
     // An input event for one of the view's widgets: false lets it through; true when
@@ -316,6 +338,7 @@ private:
 
     std::unique_ptr<LocalServerSecret> m_secret;
     std::unique_ptr<InputGate> m_gate;
+    std::unique_ptr<WindowInputWatch> m_windowInput;
     // Null once the window it was placed in has gone (and deleted it as its child).
     QPointer<QWebEngineView> m_view;
     ProgramPage* m_page = nullptr;  // the view's child
@@ -328,7 +351,18 @@ private:
     // Something stands over the view, and the view held the focus as it came.
     bool m_covered = false;
     bool m_focusBack = false;
+    // The view held the keyboard when the last press came to its window (until a key).
+    bool m_keyboardAtPress = false;
 };
+
+bool WindowInputWatch::eventFilter(QObject* watched, QEvent* event) {
+    // By the event's type first: the objects that get other events include some that
+    // are being destroyed.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::TouchBegin && type != QEvent::KeyPress) return false;
+    if (watched->isWindowType()) m_view.NoteWindowInput(watched, type != QEvent::KeyPress);
+    return false;
+}
 
 bool InputGate::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::ChildAdded) {

@@ -6,8 +6,10 @@
 // (its box as the window draws it, its text in dark glyphs), a tap on its button
 // through the window answers it, the page then shows what it held before (a mark its
 // script keeps, how far it was scrolled, the ink on its canvas: it was not reloaded)
-// and takes taps again, and the back arrow leaves the screen. Run in a process of its
-// own (test_program_web_view_questions).
+// and takes taps again, and the back arrow leaves the screen. A page that had the
+// keyboard (a field typed into, a button a tap focused) has it again once the message
+// is answered, the same element focused. Run in a process of its own
+// (test_program_web_view_questions).
 
 #include "app/ApplicationObject.h"
 #include "app/NavigationHeader.h"
@@ -119,6 +121,30 @@ protected:
         ASSERT_EQ(dialogs.Current(), nullptr) << "the tap on " << caption.toStdString() << " did not answer";
         ASSERT_TRUE(Drain());
     }
+    // The red minus's message that the only proposal cannot be deleted: opened by a tap
+    // through the window and seen on the display (saved as <name>.png).
+    void ShowTheCannotDeleteMessage(TProposalViewNew& proposal, ui::FormDialogs& dialogs, const QString& name,
+                                    ui::WebBrowser& report) {
+        ASSERT_TRUE(TapOnScreen(proposal.btnDeleteProposal));
+        ASSERT_NE(dialogs.Current(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheDisplayShowsTheDialog(name, dialogs, kCannotDelete, report));
+    }
+    // OK tapped, and nothing covers the page any more.
+    void AnswerOkAndUncover(ui::FormDialogs& dialogs, ui::WebBrowser& browser) {
+        ASSERT_NO_FATAL_FAILURE(AnswerOnScreen(dialogs, QStringLiteral("OK")));
+        ASSERT_TRUE(Pump([&] {
+            host->Flush();
+            return !browser.Covered();
+        }));
+    }
+    // The window made the active one, as the user's window is.
+    void ActivateTheWindow() {
+        QWidget* window = host->Widget();
+        window->activateWindow();
+        ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == window; }));
+    }
+    static inline const QString kCannotDelete =
+        QStringLiteral("Could not delete proposal. There must be at least one proposal");
     // Once nothing covers it, the page shows through its own view again, as it was, and
     // takes a tap.
     void ExpectThePageAsItWas(ui::WebBrowser& browser, const QString& state) {
@@ -134,16 +160,19 @@ protected:
     // A character typed on the keyboard: its press and release given to the window as
     // the window system gives them (they go to the widget that holds the keyboard: the
     // page's, or the window's own).
-    void KeyThroughWindow(QChar c) {
-        const int key = c.isLetter() ? Qt::Key_A + (c.toLower().unicode() - 'a') : 0;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    void KeyThroughWindow(int key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
         QCoreApplication::sendEvent(host->Widget()->windowHandle(), &press);
         QCoreApplication::sendEvent(host->Widget()->windowHandle(), &release);
+    }
+    void KeyThroughWindow(QChar c) {
+        KeyThroughWindow(c.isLetter() ? Qt::Key_A + (c.toLower().unicode() - 'a') : 0, QString(c));
     }
     void TypeThroughWindow(const QString& text) {
         for (QChar c : text) KeyThroughWindow(c);
     }
+    void SpaceThroughWindow() { KeyThroughWindow(Qt::Key_Space, QStringLiteral(" ")); }
     // A field at the top of the page, and a log of the elements the page's clicks
     // land on.
     void GiveThePageAField(ui::WebBrowser& browser) {
@@ -165,11 +194,12 @@ protected:
     QStringList Clicks(ui::WebBrowser& browser) {
         return Evaluate(browser, QStringLiteral("window.clicks.join('|')")).toString().split(u'|', Qt::SkipEmptyParts);
     }
-    // The bakery's proposal workspace on its "Cost Saving Analysis" tab (its header
-    // tapped through the window, at `tabHeader`), the report page loaded. Skipped, or
+    // The bakery's proposal workspace (`opened`) on its "Cost Saving Analysis" tab (its
+    // header tapped through the window, at `tabHeader`), the report page loaded. Skipped, or
     // failed in continuous integration, as the first web view's test is, when another
     // program holds the report page's port.
-    void OpenTheReportPage(TProposalViewNew*& proposal, QPointF& tabHeader) {
+    void OpenTheReportPage() {
+        TProposalViewNew*& proposal = opened;
         SetZone("America/New_York");
         ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
         ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery")));
@@ -189,6 +219,8 @@ protected:
         ASSERT_EQ(tabs->ActiveTab(), proposal->tabCostSavingAnalysis);
         ASSERT_TRUE(Pump([&] { return PageLoaded(*proposal); }, 120000)) << ReportStatus(*proposal).toStdString();
     }
+    TProposalViewNew* opened = nullptr;
+    QPointF tabHeader;
     // The report page is loaded anew: it waits to be signed and has no state of a test's.
     bool PageLoaded(TProposalViewNew& proposal) {
         return ReportStatus(proposal) == QLatin1String("sign above") &&
@@ -204,9 +236,7 @@ protected:
 };
 
 TEST_F(QuestionsOverWebViews, TheRedMinusAsksOverTheReportPageAndIsAnswered) {
-    TProposalViewNew* opened = nullptr;
-    QPointF tabHeader;
-    ASSERT_NO_FATAL_FAILURE(OpenTheReportPage(opened, tabHeader));
+    ASSERT_NO_FATAL_FAILURE(OpenTheReportPage());
     if (IsSkipped()) return;
     TProposalViewNew& proposal = *opened;
     ui::WebBrowser& report = *proposal.ProposalController().webCostAndSavings;
@@ -222,10 +252,8 @@ TEST_F(QuestionsOverWebViews, TheRedMinusAsksOverTheReportPageAndIsAnswered) {
     ui::FormDialogs shown(*form);
     ui::DialogServiceScope shownScope(shown);
     // The only proposal: the minus says why it cannot delete it.
-    ASSERT_TRUE(TapOnScreen(proposal.btnDeleteProposal));
-    const QString cannot = QStringLiteral("Could not delete proposal. There must be at least one proposal");
-    ASSERT_NE(shown.Current(), nullptr);
-    ASSERT_NO_FATAL_FAILURE(ExpectTheDisplayShowsTheDialog(QStringLiteral("WebViewQuestionCannotDelete"), shown, cannot, report));
+    ASSERT_NO_FATAL_FAILURE(
+        ShowTheCannotDeleteMessage(proposal, shown, QStringLiteral("WebViewQuestionCannotDelete"), report));
     ASSERT_NO_FATAL_FAILURE(AnswerOnScreen(shown, QStringLiteral("OK")));
     ASSERT_NO_FATAL_FAILURE(ExpectThePageAsItWas(report, state));
 
@@ -256,17 +284,14 @@ TEST_F(QuestionsOverWebViews, TheRedMinusAsksOverTheReportPageAndIsAnswered) {
 // on in its field. When the keyboard was the form's instead (a tap on the screen
 // outside the page), the page does not take it after the message.
 TEST_F(QuestionsOverWebViews, NothingReachesThePageUnderAMessageAndItsKeyboardComesBack) {
-    TProposalViewNew* opened = nullptr;
-    QPointF tabHeader;
-    ASSERT_NO_FATAL_FAILURE(OpenTheReportPage(opened, tabHeader));
+    ASSERT_NO_FATAL_FAILURE(OpenTheReportPage());
     if (IsSkipped()) return;
     TProposalViewNew& proposal = *opened;
     ui::WebBrowser& report = *proposal.ProposalController().webCostAndSavings;
     ASSERT_NO_FATAL_FAILURE(GiveThePageAState(report));
     ASSERT_NO_FATAL_FAILURE(GiveThePageAField(report));
     QWidget* window = host->Widget();
-    window->activateWindow();
-    ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == window; }));
+    ASSERT_NO_FATAL_FAILURE(ActivateTheWindow());
 
     // The keyboard to the page: its field tapped, typed into.
     ASSERT_TRUE(TapOnPage(report, QStringLiteral("#typeHere")));
@@ -285,14 +310,9 @@ TEST_F(QuestionsOverWebViews, NothingReachesThePageUnderAMessageAndItsKeyboardCo
     ASSERT_TRUE(uitest::InWebView(window->childAt(spot.toPoint()))) << "the page's view still shows there";
     uitest::TapThroughWindow(window, spot);
     KeyThroughWindow(u'x');
-    ASSERT_NO_FATAL_FAILURE(ExpectTheDisplayShowsTheDialog(
-        QStringLiteral("WebViewMessageRightAfterItOpened"), shown,
-        QStringLiteral("Could not delete proposal. There must be at least one proposal"), report));
-    ASSERT_NO_FATAL_FAILURE(AnswerOnScreen(shown, QStringLiteral("OK")));
-    ASSERT_TRUE(Pump([&] {
-        host->Flush();
-        return !report.Covered();
-    }));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTheDisplayShowsTheDialog(QStringLiteral("WebViewMessageRightAfterItOpened"), shown, kCannotDelete, report));
+    ASSERT_NO_FATAL_FAILURE(AnswerOkAndUncover(shown, report));
     EXPECT_TRUE(uitest::InWebView(QApplication::focusWidget())) << "the page has the keyboard again";
     TypeThroughWindow(QStringLiteral("cd"));
     ASSERT_TRUE(Pump([&] { return FieldText(report).endsWith(QLatin1String("cd")); })) << FieldText(report).toStdString();
@@ -307,16 +327,9 @@ TEST_F(QuestionsOverWebViews, NothingReachesThePageUnderAMessageAndItsKeyboardCo
     // message again: afterwards the keyboard stays the form's.
     uitest::TapThroughWindow(window, tabHeader);
     ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == window; }));
-    ASSERT_TRUE(TapOnScreen(proposal.btnDeleteProposal));
-    ASSERT_NE(shown.Current(), nullptr);
-    ASSERT_NO_FATAL_FAILURE(ExpectTheDisplayShowsTheDialog(
-        QStringLiteral("WebViewMessageWithTheKeyboardInTheForm"), shown,
-        QStringLiteral("Could not delete proposal. There must be at least one proposal"), report));
-    ASSERT_NO_FATAL_FAILURE(AnswerOnScreen(shown, QStringLiteral("OK")));
-    ASSERT_TRUE(Pump([&] {
-        host->Flush();
-        return !report.Covered();
-    }));
+    ASSERT_NO_FATAL_FAILURE(
+        ShowTheCannotDeleteMessage(proposal, shown, QStringLiteral("WebViewMessageWithTheKeyboardInTheForm"), report));
+    ASSERT_NO_FATAL_FAILURE(AnswerOkAndUncover(shown, report));
     EXPECT_EQ(QApplication::focusWidget(), window);
     TypeThroughWindow(QStringLiteral("z"));
     // The page's field takes the next key only once it is tapped: "z" went elsewhere.
@@ -326,6 +339,45 @@ TEST_F(QuestionsOverWebViews, NothingReachesThePageUnderAMessageAndItsKeyboardCo
     ASSERT_TRUE(Pump([&] { return FieldText(report).endsWith(QLatin1String("e")); })) << FieldText(report).toStdString();
     EXPECT_EQ(FieldText(report), QStringLiteral("abcde"));
     Shot(QStringLiteral("WebViewKeyboardBackAfterTheMessage"));
+
+    ASSERT_NO_FATAL_FAILURE(BackOnScreen(proposal.NavigationHeader1, TViewEnum::CaseData));
+    ExpectNoFailureLogged();
+}
+
+// A button of the report page that a tap focused (as the page's own "Sign again" is
+// focused when tapped) has the keyboard again once the message over the page is
+// answered: the same element is focused and Space presses it, as it did before.
+TEST_F(QuestionsOverWebViews, AButtonATapFocusedHasTheKeyboardAgainAfterTheMessage) {
+    ASSERT_NO_FATAL_FAILURE(OpenTheReportPage());
+    if (IsSkipped()) return;
+    TProposalViewNew& proposal = *opened;
+    ui::WebBrowser& report = *proposal.ProposalController().webCostAndSavings;
+    const QString set = Evaluate(report, QStringLiteral(
+        "const button = document.createElement('button'); button.id = 'pressHere'; button.textContent = 'Press here';"
+        "button.style.cssText = 'position: fixed; left: 10%; top: 10%; width: 30%; height: 8%;';"
+        "window.presses = 0; button.addEventListener('click', () => ++window.presses);"
+        "document.body.appendChild(button); 'set'")).toString();
+    ASSERT_EQ(set, QStringLiteral("set"));
+    const auto presses = [&] { return Evaluate(report, QStringLiteral("window.presses")).toInt(); };
+    ASSERT_NO_FATAL_FAILURE(ActivateTheWindow());
+
+    ASSERT_TRUE(TapOnPage(report, QStringLiteral("#pressHere")));
+    ASSERT_TRUE(Pump([&] { return presses() == 1 && FocusedElement(report) == QLatin1String("pressHere"); }))
+        << FocusedElement(report).toStdString();
+    SpaceThroughWindow();
+    ASSERT_TRUE(Pump([&] { return presses() == 2; })) << "Space presses the focused button";
+
+    ui::FormDialogs shown(*form);
+    ui::DialogServiceScope shownScope(shown);
+    ASSERT_NO_FATAL_FAILURE(
+        ShowTheCannotDeleteMessage(proposal, shown, QStringLiteral("WebViewMessageOverAFocusedButton"), report));
+    ASSERT_NO_FATAL_FAILURE(AnswerOkAndUncover(shown, report));
+    EXPECT_TRUE(uitest::InWebView(QApplication::focusWidget())) << "the page has the keyboard again";
+    EXPECT_TRUE(Pump([&] { return FocusedElement(report) == QLatin1String("pressHere"); }))
+        << "focused: " << FocusedElement(report).toStdString();
+    SpaceThroughWindow();
+    EXPECT_TRUE(Pump([&] { return presses() == 3; })) << "Space presses the button again";
+    Shot(QStringLiteral("WebViewButtonKeyboardBackAfterTheMessage"));
 
     ASSERT_NO_FATAL_FAILURE(BackOnScreen(proposal.NavigationHeader1, TViewEnum::CaseData));
     ExpectNoFailureLogged();
