@@ -444,6 +444,16 @@ void TControllerListViewDisplay::LayoutForFileKind() {
 
 void TControllerListViewDisplay::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
+    StoreVisit();
+    CloseItemCountDialogDeferred();
+}
+
+void TControllerListViewDisplay::StoreOnQuit() {
+    CancelPresentedPopups(&view);
+    StoreVisit();
+}
+
+void TControllerListViewDisplay::StoreVisit() {
     TIBF_File* file = application.CurrentFile();
     // What pop-ups saved themselves counts before the measures are written back.
     if (visitMark.ChangedSince(file)) fileChanged = true;
@@ -463,7 +473,6 @@ void TControllerListViewDisplay::BeforeLeaveView() {
         StampVisit(file);
         application.SaveAnchor();
     }
-    CloseItemCountDialogDeferred();
 }
 
 void TControllerListViewDisplay::StampVisit(TIBF_File* file) {

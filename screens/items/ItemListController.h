@@ -21,7 +21,8 @@
 //   measures and proposals back into the file when their content differs from what it
 //   stores (a text form of their own, as a file arrives, stays), stamps what was
 //   changed and saves the anchor; AfterLeaveView frees every per-file object and resets the opener's start-up
-//   request, so the next entry opens the all-items tab.
+//   request, so the next entry opens the all-items tab. When the program ends with
+//   the screen in front, StoreOnQuit cancels the open pop-ups and stores the same.
 //
 // Stamping on leaving: whatever the user changed on the screen or in a pop-up opened
 // from it stamps the file (its modification date and the current stage's history),
@@ -170,6 +171,9 @@ public:
     void BeforeLeaveView() override;
     void AfterLeaveView() override;
     bool CanLeaveView() override { return true; }
+    // The open pop-ups cancelled, then what leaving stores, without the count dialog's
+    // close.
+    void StoreOnQuit() override;
 
     // ---- the file's kind ------------------------------------------------------------------
 
@@ -660,6 +664,9 @@ public:
 private:
     // Reads the 14 switches from the current file's state row.
     void ReadUISwitches();
+    // What leaving stores: the proposals equalised, the measures written back, the
+    // visit stamped and the anchor saved.
+    void StoreVisit();
     // Leaving: stamps the items of historyWrittenItems still in the file, then the file
     // when it was changed here (else only what is unsaved in it).
     void StampVisit(TIBF_File* file);
