@@ -164,8 +164,8 @@ private:
     WebEngineView& m_view;
 };
 
-// Sees the presses and keys the windows get before they hand them on to their widgets
-// (a press gives the keyboard to the widget it lands on).
+// Sees the presses, releases and keys the windows get before they hand them on to
+// their widgets (a press gives the keyboard to the widget it lands on).
 class WindowInputWatch : public QObject {
 public:
     explicit WindowInputWatch(WebEngineView& view) : m_view(view) { qApp->installEventFilter(this); }
@@ -216,6 +216,8 @@ public:
     // whatever the last placement said.
     void Place(QWidget* window, const QRect& rect, bool visible) override {
         if (!m_view) return;
+        // Nothing over the view after the last tap ended: that tap brought no cover.
+        if (!m_covered && m_tapEnded) m_keyboardAtPress = false;
         m_window = window;
         m_rect = rect;
         m_visible = visible;
@@ -276,11 +278,17 @@ public:
         TakeFocusBack();
     }
 
-    // A press (or a key: not a press) comes to a window, before the window hands it
-    // on: whether the view, in that window, held the keyboard at that press.
-    void NoteWindowInput(const QObject* window, bool press) {
+    // A press, a release or a key comes to a window, before the window hands it on:
+    // whether the view, in that window, held the keyboard at the press of the tap
+    // going on (a key ends that).
+    void NoteWindowInput(const QObject* window, QEvent::Type type) {
         if (!m_view || !m_view->window() || m_view->window()->windowHandle() != window) return;
-        m_keyboardAtPress = press && HoldsFocus();
+        if (type == QEvent::MouseButtonRelease || type == QEvent::TouchEnd) {
+            m_tapEnded = true;
+            return;
+        }
+        m_keyboardAtPress = type != QEvent::KeyPress && HoldsFocus();
+        m_tapEnded = false;
     }
 
     // An input event for one of the view's widgets: false lets it through; true when
@@ -351,16 +359,26 @@ private:
     // Something stands over the view, and the view held the focus as it came.
     bool m_covered = false;
     bool m_focusBack = false;
-    // The view held the keyboard when the last press came to its window (until a key).
+    // The view held the keyboard when the last press came to its window; forgotten at a
+    // key, or once the view is placed uncovered after that tap's release.
     bool m_keyboardAtPress = false;
+    bool m_tapEnded = false;
 };
 
 bool WindowInputWatch::eventFilter(QObject* watched, QEvent* event) {
     // By the event's type first: the objects that get other events include some that
     // are being destroyed.
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::TouchBegin && type != QEvent::KeyPress) return false;
-    if (watched->isWindowType()) m_view.NoteWindowInput(watched, type != QEvent::KeyPress);
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
+    case QEvent::KeyPress:
+        if (watched->isWindowType()) m_view.NoteWindowInput(watched, type);
+        break;
+    default: break;
+    }
     return false;
 }
 

@@ -282,7 +282,8 @@ TEST_F(QuestionsOverWebViews, TheRedMinusAsksOverTheReportPageAndIsAnswered) {
 // its field show them not, though what the page took after them came in order after
 // them). Once the message is answered, the keyboard is the page's again: typing goes
 // on in its field. When the keyboard was the form's instead (a tap on the screen
-// outside the page), the page does not take it after the message.
+// outside the page), the page does not take it after a message, whether the program
+// brought it of itself or a later tap did.
 TEST_F(QuestionsOverWebViews, NothingReachesThePageUnderAMessageAndItsKeyboardComesBack) {
     ASSERT_NO_FATAL_FAILURE(OpenTheReportPage());
     if (IsSkipped()) return;
@@ -323,10 +324,20 @@ TEST_F(QuestionsOverWebViews, NothingReachesThePageUnderAMessageAndItsKeyboardCo
     EXPECT_EQ(Clicks(report).mid(clicksBefore.size()), QStringList{QStringLiteral("typeHere")})
         << "the tap given under the message did not reach the page";
 
-    // The keyboard to the form (a tap on the screen outside the page), then the
-    // message again: afterwards the keyboard stays the form's.
+    // The keyboard to the form (a tap on the screen outside the page), the window
+    // painted, then a message the program brings of itself (no tap brought it): once it
+    // is answered, the keyboard stays the form's. So it does after the red minus's
+    // message.
     uitest::TapThroughWindow(window, tabHeader);
     ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == window; }));
+    host->Flush();
+    ui::Dialogs::ShowMessage(QStringLiteral("A message no tap brought"));
+    ASSERT_TRUE(Pump([&] {
+        host->Flush();
+        return report.Covered();
+    }));
+    ASSERT_NO_FATAL_FAILURE(AnswerOkAndUncover(shown, report));
+    EXPECT_EQ(QApplication::focusWidget(), window) << "the page took the keyboard after a message no tap brought";
     ASSERT_NO_FATAL_FAILURE(
         ShowTheCannotDeleteMessage(proposal, shown, QStringLiteral("WebViewMessageWithTheKeyboardInTheForm"), report));
     ASSERT_NO_FATAL_FAILURE(AnswerOkAndUncover(shown, report));
