@@ -331,11 +331,10 @@ TEST_F(QuestionsOverWebViews, NothingReachesThePageUnderAMessageAndItsKeyboardCo
     uitest::TapThroughWindow(window, tabHeader);
     ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == window; }));
     host->Flush();
-    ui::Dialogs::ShowMessage(QStringLiteral("A message no tap brought"));
-    ASSERT_TRUE(Pump([&] {
-        host->Flush();
-        return report.Covered();
-    }));
+    const QString ofItself = QStringLiteral("A message no tap brought");
+    ui::Dialogs::ShowMessage(ofItself);
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTheDisplayShowsTheDialog(QStringLiteral("WebViewMessageNoTapBrought"), shown, ofItself, report));
     ASSERT_NO_FATAL_FAILURE(AnswerOkAndUncover(shown, report));
     EXPECT_EQ(QApplication::focusWidget(), window) << "the page took the keyboard after a message no tap brought";
     ASSERT_NO_FATAL_FAILURE(
