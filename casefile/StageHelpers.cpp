@@ -3,6 +3,7 @@
 #include "casefile/StageHelpers.h"
 
 #include "model/ApplicationServices.h"
+#include "platform/meta/ChangeReport.h"
 #include "platform/orm/ObjectManager.h"
 #include "documents/HistoryDocuments.h"
 
@@ -218,10 +219,14 @@ void InitializeNewAreaItemHistory(TIBF_AreaItem* item, int32_t stageID) {
     item->SetHistory(JSONModel_AreaItemHistoryItems::ToString(&history));
 }
 
+constinit rtl::TTestSeam ResetWalkSeam("reset walk");
+
 void ResetNewlyCreatedItemStates(TIBF_File* file) {
     if (!file) return;
-    // Read every history first: a text that is no history raises before anything is
-    // written.
+    // The screens write without the store's lock: each object is read in a read of
+    // that object alone (its list of areas or items and its history copied), and the
+    // texts are parsed after it. Every history is read first: a text that is no
+    // history raises before anything is written.
     struct AreaReset {
         TIBF_Area* area;
         std::unique_ptr<JSONModel_AreaHistoryItems> history;
@@ -232,14 +237,35 @@ void ResetNewlyCreatedItemStates(TIBF_File* file) {
     };
     std::vector<AreaReset> areas;
     std::vector<ItemReset> items;
-    for (TIBF_Area* area : *file->Areas()) {
+    // The entries of a list the owner holds, copied in a read of the owner; the list is
+    // loaded before the read begins.
+    const auto entriesOf = [](const meta::TChangeTracked* owner, const auto& list) {
+        std::vector<typename std::remove_cvref_t<decltype(list)>::value_type> entries;
+        const meta::TChangeRead reading(owner);
+        for (const auto& entry : list) {
+            ResetWalkSeam.Pass(owner);
+            entries.push_back(entry);
+        }
+        return entries;
+    };
+    for (TIBF_Area* area : entriesOf(file, *file->Areas())) {
         if (!area) continue;
-        auto history = ReadHistory<JSONModel_AreaHistoryItems>(area->History());
+        const meta::TList<TIBF_AreaItem*>& areaItems = *area->AreaItems();
+        rtl::Nullable<QString> text;
+        {
+            const meta::TChangeRead reading(area);
+            text = area->History();
+        }
+        auto history = ReadHistory<JSONModel_AreaHistoryItems>(text);
         if (history && history->itemState == JSONModel_AreaItemObjectState::iosNewlyCreated)
             areas.push_back({area, std::move(history)});
-        for (TIBF_AreaItem* item : *area->AreaItems()) {
+        for (TIBF_AreaItem* item : entriesOf(area, areaItems)) {
             if (!item) continue;
-            auto itemHistory = ReadHistory<JSONModel_AreaItemHistoryItems>(item->History());
+            {
+                const meta::TChangeRead reading(item);
+                text = item->History();
+            }
+            auto itemHistory = ReadHistory<JSONModel_AreaItemHistoryItems>(text);
             if (itemHistory && itemHistory->itemState == JSONModel_AreaItemObjectState::iosNewlyCreated)
                 items.push_back({item, std::move(itemHistory)});
         }

@@ -13,6 +13,7 @@
 
 #include "model/ProjectFile.h"
 #include "platform/rtl/Guid.h"
+#include "platform/rtl/TestSeam.h"
 
 #include <QHash>
 #include <QString>
@@ -75,8 +76,13 @@ void InitializeNewAreaHistory(TIBF_Area* area, int32_t stageID);
 void InitializeNewAreaItemHistory(TIBF_AreaItem* item, int32_t stageID);
 // Before an upload: areas and items marked newly created become active; other texts
 // stay untouched. Every history is read before the first is written, so a text that
-// is no history leaves the whole file as it was.
+// is no history leaves the whole file as it was. It runs on the synchronisation's
+// thread while the screens may edit the file: each object is read in a read of that
+// object (meta::TChangeRead), one at a time.
 void ResetNewlyCreatedItemStates(TIBF_File* file);
+// The seam the reset passes at each entry of the file's area list or an area's item
+// list while it walks the list; its subject is the list's owner (the file or area).
+extern rtl::TTestSeam ResetWalkSeam;
 
 // ---- counts ---------------------------------------------------------------------------
 

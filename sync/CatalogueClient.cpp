@@ -35,7 +35,8 @@ void MendCatalogueFolder(const QString& folder) {
     }
 }
 
-// The catalogue archive holds no usable search index.
+// The catalogue archive does not read, or holds no usable catalogue: what the server
+// sent, which a second request would bring again.
 class EKVECatalogueError : public rtl::Exception {
 public:
     using Exception::Exception;
@@ -90,7 +91,7 @@ void TKVEAreaItems::ReplaceCatalogueFolder(net::ZipArchive& archive) {
     // the one in use stays, and the first refusal says why.
     if (!extraction.refusals.isEmpty()) {
         QDir(fresh).removeRecursively();
-        throw net::EZipError(extraction.refusals.first());
+        throw EKVECatalogueError(extraction.refusals.first());
     }
     // Nor is one without the search index the search reads.
     try {
@@ -122,12 +123,20 @@ bool TKVEAreaItems::AreaItemsForUserAsZIP(int /*responseCode*/, QString& errorSt
             QSaveFile file(zipPath);
             if (!file.open(QIODevice::WriteOnly) || file.write(reply.raw) != reply.raw.size() || !file.commit())
                 throw rtl::EInOutError(QStringLiteral("Cannot write csv.zip: ") + file.errorString());
-            net::ZipArchive archive(zipPath);
-            ReplaceCatalogueFolder(archive);
+            std::unique_ptr<net::ZipArchive> archive;
+            try {
+                archive = std::make_unique<net::ZipArchive>(zipPath);
+            } catch (const net::EZipError& e) {
+                throw EKVECatalogueError(e.Message());
+            }
+            ReplaceCatalogueFolder(*archive);
             result = true;
         } else {
             errorString = fSession->StatusErrorText(reply.status);
         }
+    } catch (const EKVECatalogueError& e) {
+        errorString = fSession->CriticalText();
+        fSession->SetUnreadableReply(e.Message());
     } catch (...) {
         errorString = fSession->CriticalText();
     }

@@ -29,9 +29,11 @@ public:
     // swapped in for it as a whole; any failure (a damaged archive, a refused entry,
     // no usable search index, a full disk) leaves the catalogue folder as it was,
     // with the "CRITICAL" text of the failure ("... Zip entry refused: <name>
-    // (<reason>)", "... The catalogue archive holds no searchIndex.csv"). What an
-    // earlier download cut short by the end of the process left beside the folder
-    // is cleared first.
+    // (<reason>)", "... The catalogue archive holds no searchIndex.csv"). An archive
+    // that cannot be opened, has a refused entry or no usable search index also
+    // leaves that reason in the session's UnreadableReply(). What an earlier
+    // download cut short by the end of the process left beside the folder is
+    // cleared first.
     bool AreaItemsForUserAsZIP(int responseCode, QString& errorString);
     // GET "AreaItems/AreaItemSearchAndPage": keeps the reply's "items" array
     // (SearchItems) and its length in objectCount; a reply object without the array

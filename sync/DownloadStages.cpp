@@ -263,6 +263,15 @@ void TKVESyncThread::DoGetUser() {
     if (!isSuccess) Progress(errorString, false);
 }
 
+bool TKVESyncThread::ReplyCannotBeRead(const char* stage, const QString& reply) {
+    const QString why = tokenObj->UnreadableReply();
+    if (why.isEmpty()) return false;
+    errorString = reply + QStringLiteral(" cannot be read: ") + why;
+    SyncLog(Stamped(QStringLiteral("TKVESyncThread.") + QLatin1String(stage) + QStringLiteral(": ") + errorString));
+    FReplyUnreadable = true;
+    return true;
+}
+
 void TKVESyncThread::KeepSyncFlag(const std::function<void(bool)>& set) {
     TStopwatch store(FTimings.store);
     auto lock = LockStore();
@@ -286,6 +295,7 @@ void TKVESyncThread::DoGetDefinitions() {
     }
     if (!ok) {
         isSuccess = false;
+        ReplyCannotBeRead("DoGetDefinitions", QStringLiteral("The reply with the value-list definitions"));
         Progress(errorString, false);
     } else {
         {
@@ -309,6 +319,7 @@ void TKVESyncThread::DoGetDefinitions() {
         }
         if (!ok) {
             isSuccess = false;
+            ReplyCannotBeRead("DoGetDefinitions", QStringLiteral("The reply with the area-item class mappings"));
             Progress(errorString, false);
         } else {
             TStopwatch store(FTimings.store);
@@ -406,6 +417,9 @@ void TKVESyncThread::DoGetAreaItems() {
         TStopwatch network(FTimings.network);
         isSuccess = client.AreaItemsForUserAsZIP(0, errorString);
     }
+    // Other failures of the catalogue are told by the stage's end alone.
+    if (!isSuccess && ReplyCannotBeRead("DoGetAreaItems", QStringLiteral("The reply with the catalogue archive")))
+        Progress(errorString, false);
     if (isSuccess) KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsAreaItemsDownloaded(value); });
 }
 
@@ -422,13 +436,20 @@ void TKVESyncThread::DoGetPrograms() {
     }
     if (!ok) {
         isSuccess = false;
+        ReplyCannotBeRead("DoGetPrograms", QStringLiteral("The reply listing the programs"));
         Progress(errorString, false);
     } else {
         for (const TKVEModel_ProgramDescriptor* descriptor : client.programDescriptors) {
             if (StopRequested()) break;
-            TStopwatch network(FTimings.network);
-            if (!client.GetProgram(descriptor ? descriptor->id : QString(), code, errorString)) {
+            const QString id = descriptor ? descriptor->id : QString();
+            bool got = false;
+            {
+                TStopwatch network(FTimings.network);
+                got = client.GetProgram(id, code, errorString);
+            }
+            if (!got) {
                 isSuccess = false;
+                ReplyCannotBeRead("DoGetPrograms", QStringLiteral("The reply with program %1").arg(id));
                 break;
             }
         }
@@ -974,12 +995,17 @@ void TKVESyncThread::DoGetPhotos() {
             TStopwatch network(FTimings.network);
             ok = client.GetPhoto(QStringLiteral("portal://") + names[p], 0, errorString, bytes);
         }
+        // Only what its name says is written: a reply that does not read, too large a
+        // photo or bytes of another kind are told with their cause.
+        const QString problem = ok ? PhotoBytesProblem(names[p], bytes) : errorString;
         QString message;
-        if (ok) {
+        if (ok && problem.isEmpty()) {
             WriteWhole(TPhotosEncodeDecode::PhotoFilePath(names[p]), bytes);
             message = rtl::Format(QStringLiteral("(%d of %d)"), {p + 1, int(names.size())});
-        } else {
+        } else if (problem.isEmpty()) {
             message = rtl::Format(QStringLiteral("Skipping (%d of %d) not found in Cloud! [%s]"), {p + 1, int(names.size()), names[p]});
+        } else {
+            message = rtl::Format(QStringLiteral("Skipping (%d of %d) [%s]: "), {p + 1, int(names.size()), names[p]}) + problem;
         }
         Progress(message, true);
         LogMessage(ltInfo, QStringLiteral("TKVESyncThread.DoGetPhotos: ") + message);
@@ -1012,7 +1038,15 @@ void TKVESyncThread::DoGetLogos() {
                 TStopwatch network(FTimings.network);
                 ok = client.GetPhoto(QStringLiteral("portal://") + name, 0, error, bytes);
             }
-            if (ok) WriteWhole(rtl::PathCombine(GetLogosFolder(), name), bytes);  // a missing logo is passed over
+            if (!ok && error.isEmpty()) continue;  // a missing logo is passed over
+            const QString problem = ok ? PhotoBytesProblem(name, bytes) : error;
+            if (problem.isEmpty()) {
+                WriteWhole(rtl::PathCombine(GetLogosFolder(), name), bytes);
+                continue;
+            }
+            const QString message = QStringLiteral("Logo [%1] is not stored: %2").arg(name, problem);
+            Progress(message, true);
+            LogMessage(ltInfo, QStringLiteral("TKVESyncThread.DoGetLogos: ") + message);
         }
         auto lock = LockStore();
         try {

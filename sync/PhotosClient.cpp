@@ -5,6 +5,9 @@
 #include "sync/PhotoModel.h"
 #include "sync/ServerConnection.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 bool TKVEPhotos::GetPhoto(const QString& photoURL, int /*responseCode*/, QString& errorString, QByteArray& data) {
     errorString.clear();
     data.clear();
@@ -15,8 +18,13 @@ bool TKVEPhotos::GetPhoto(const QString& photoURL, int /*responseCode*/, QString
         const net::RestResponse& reply = fSession->Execute(request);
         if (reply.status == 200) {
             const std::unique_ptr<json::Node> value = fSession->ParseResponse();
-            if (value && value->IsObject()) {
-                data = rtl::DecodeBase64(json::JsonToObject<TKVEModel_Photo>(*value)->data);
+            if (!value || !value->IsObject())
+                throw json::EConversionError(value ? QStringLiteral("it is not a JSON object") : QStringLiteral("it is empty"));
+            data = rtl::DecodeBase64(json::JsonToObject<TKVEModel_Photo>(*value)->data);
+            if (data.size() > kMaxPhotoBytes) {
+                errorString = QStringLiteral("The photo is larger than %1 MiB (%2 bytes)").arg(kMaxPhotoBytes >> 20).arg(data.size());
+                data.clear();
+            } else {
                 result = true;
             }
         } else {
@@ -24,9 +32,25 @@ bool TKVEPhotos::GetPhoto(const QString& photoURL, int /*responseCode*/, QString
         }
     } catch (...) {
         data.clear();
-        errorString = fSession->CriticalText();
+        fSession->KeepUnreadableReply();
+        errorString = fSession->UnreadableReply().isEmpty()
+                          ? fSession->CriticalText()
+                          : QStringLiteral("The reply cannot be read: ") + fSession->UnreadableReply();
     }
     return result;
+}
+
+QString PhotoBytesProblem(const QString& fileName, const QByteArray& bytes) {
+    if (fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        if (bytes.startsWith("%PDF-")) return QString();
+        return QStringLiteral("It is not a PDF document: its bytes do not begin with %PDF-");
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The reader recognises a format by the bytes alone (no name given).
+    if (QImageReader(&buffer).canRead()) return QString();
+    return QStringLiteral("It is not an image: the image reader does not recognise its bytes");
 }
 
 bool TKVEPhotos::PutPhoto(const QString& photoURL, int /*responseCode*/, QString& errorString, const QByteArray& data) {

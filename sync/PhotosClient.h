@@ -12,8 +12,13 @@ class TKVEPhotos {
 public:
     explicit TKVEPhotos(TKVEToken* session) : fSession(session) {}
 
+    // The most bytes a photo, document page or logo may have.
+    static constexpr qint64 kMaxPhotoBytes = qint64(64) * 1024 * 1024;
+
     // GET "Photos/Photo" with "photoURI": data := the Base64 decoding of the reply's
-    // "data".
+    // "data". A 404 fails without a text (not found); a 200 reply that does not read
+    // (not JSON, not an object, no Base64) fails with "The reply cannot be read: "
+    // and why, one whose photo has more than kMaxPhotoBytes with a text saying so.
     bool GetPhoto(const QString& photoURL, int responseCode, QString& errorString, QByteArray& data);
     // PUT "Photos/Photo?accessToken=.." with {"name": photoURL, "data": Base64 in
     // lines of 76 characters}. 200 and 409 (already there) succeed.
@@ -25,3 +30,8 @@ public:
 private:
     TKVEToken* fSession;
 };
+
+// Why bytes fetched as the photo, document page or logo of the file name cannot be
+// kept under that name, or empty when they can: under ".pdf" (any case) they begin
+// with "%PDF-", under any other name they are an image the image reader recognises.
+QString PhotoBytesProblem(const QString& fileName, const QByteArray& bytes);

@@ -84,12 +84,15 @@ bool TKVEPrograms::GetProgram(const QString& programID, int& responseCode, QStri
                 programs.Add(program.release());
                 KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: program added"));
                 result = true;
+            } else {
+                fSession->SetUnreadableReply(value ? QStringLiteral("it is not a JSON object") : QStringLiteral("it is empty"));
             }
         } else {
             errorString = fSession->StatusErrorText(reply.status);
         }
     } catch (...) {
         errorString = fSession->CriticalText();
+        fSession->KeepUnreadableReply();
     }
     KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram ---------------> End "));
     return result;

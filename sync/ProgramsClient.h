@@ -27,7 +27,8 @@ public:
     // "{" that JSON itself; either is put in the text's place before the model is
     // read, and a text too short for JSON (the empty one) leaves the program without
     // funding sources. A text that cannot be decoded, inflates beyond the limit or is
-    // not JSON fails the call with the "CRITICAL" text.
+    // not JSON fails the call with the "CRITICAL" text. A 200 reply that does not
+    // read leaves why in the session's UnreadableReply().
     bool GetProgram(const QString& programID, int& responseCode, QString& errorString);
 
     // The limit on the size a zipped funding-source text may inflate to.

@@ -85,6 +85,7 @@ net::RestRequest TKVEToken::NewPathRequest(net::HttpMethod method, const QString
 
 const net::RestResponse& TKVEToken::Execute(const net::RestRequest& request) {
     restResponse = net::RestResponse{};
+    fUnreadableReply.clear();
     restResponse = restClient->Execute(request);
     return restResponse;
 }
@@ -104,6 +105,11 @@ QString TKVEToken::StatusErrorText(int status) const {
 
 QString TKVEToken::CriticalText() const {
     return Redact(QStringLiteral("CRITICAL: TAVO to Kelvane Cloud Issue: ") + CurrentExceptionMessage());
+}
+
+void TKVEToken::KeepUnreadableReply() {
+    // Execute clears the response first: a status means the reply arrived whole.
+    if (restResponse.status == 200) SetUnreadableReply(CurrentExceptionMessage());
 }
 
 QString TKVEToken::Redact(const QString& text) const {
@@ -253,12 +259,15 @@ bool KVEGetArray(TKVEToken& session, const net::RestRequest& request, int& respo
                     addElement(element);
                 }
                 result = true;
+            } else {
+                session.SetUnreadableReply(value ? QStringLiteral("it is not a JSON array") : QStringLiteral("it is empty"));
             }
         } else {
             errorString = session.StatusErrorText(reply.status);
         }
     } catch (...) {
         errorString = session.CriticalText();
+        session.KeepUnreadableReply();
     }
     return result;
 }

@@ -92,6 +92,17 @@ public:
     // The text with the token and bearer values blanked out.
     QString Redact(const QString& text) const;
 
+    // Why the last reply cannot be read although it arrived whole (status 200, its
+    // body as long as announced): what its reader found. Empty when the last request
+    // failed otherwise (the transport, another status) or not at all; each request
+    // clears it. Asking again would bring the same reply.
+    const QString& UnreadableReply() const { return fUnreadableReply; }
+    void SetUnreadableReply(const QString& why) { fUnreadableReply = Redact(why); }
+    // Inside a catch block: when the exception came after a reply with status 200 had
+    // arrived (from reading it, not from the transport), keeps its message as
+    // UnreadableReply().
+    void KeepUnreadableReply();
+
 private:
     QString fToken;
     QString fUserID;
@@ -100,6 +111,7 @@ private:
     std::unique_ptr<TKVEModel_User> fUser;
     std::unique_ptr<net::RestClient> restClient;
     net::RestResponse restResponse;
+    QString fUnreadableReply;
     QString baseURL;
     QString serviceURL;
     IConnectionServices* fServices;
@@ -109,7 +121,8 @@ private:
 // each element to addElement in order (an element that is not an object raises, so
 // the elements before it stay) and answers true; 200 with another reply answers
 // false with no text; 401 and 500 as the convention; any exception gives the
-// "CRITICAL" text.
+// "CRITICAL" text. A 200 reply that does not read leaves why in the session's
+// UnreadableReply().
 bool KVEGetArray(TKVEToken& session, const net::RestRequest& request, int& responseCode, QString& errorString,
                  const std::function<void(const json::Node& element)>& addElement);
 

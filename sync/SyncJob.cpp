@@ -269,13 +269,16 @@ void TKVESyncThread::Executor(TWorkerThread*) {
             StageStart(lastStage, false);
             bool tokenHeld = true;
             for (int attempts = 0;; ++attempts) {
+                FReplyUnreadable = false;
                 if (tokenHeld) {
                     SyncLog(QStringLiteral("[SYNC PROCESS]: [") + KVENowText() + QStringLiteral("] ... Sync Process: ") +
                             KVEStageText(currentStage));
                     RunStage(currentStage);
                     SyncLog(KVENowText() + QStringLiteral("... Sync Process End: "));
                 }
-                if (isSuccess || FStageCutShort || currentStage == kvessConnect || Cancelled() || attempts >= maxRetryCount)
+                // A reply that arrived whole and does not read would come the same way again.
+                if (isSuccess || FStageCutShort || FReplyUnreadable || currentStage == kvessConnect || Cancelled() ||
+                    attempts >= maxRetryCount)
                     break;
                 SyncLog(KVENowText() + QStringLiteral("... Sync Process Failed this step: "));
                 Progress(QStringLiteral("Sync Operation Failed: Retrying, Connecting to Cloud Server..."), false);

@@ -16,6 +16,11 @@
 //    stage's result.
 //  - Without a password no token request is sent: the request fails with
 //    NoPasswordText (the server could only refuse an empty one).
+//  - A stage that failed on a reply that arrived whole (status 200, its body as
+//    long as announced) and does not read (the program, definitions or catalogue
+//    reply) is not run again: the same reply would come again. It fails at once,
+//    its error text (logged and told as progress) saying which reply and why; a
+//    transfer that broke off is a failure like any other.
 //  - A failed stage is run again up to maxRetryCount times. Before each retry the
 //    job pauses (RetryPauseMs: 0.5 s, doubling, at most 8 s, on the timer service,
 //    so a cancel ends the pause at once) and then asks for a new token; when that
@@ -280,6 +285,10 @@ private:
     void TellWarning(const QString& line);
     // Download helpers.
     void KeepSyncFlag(const std::function<void(bool)>& set);
+    // After a failed request: when its reply arrived whole and does not read (the
+    // connection's UnreadableReply), errorString := `reply` + " cannot be read: " +
+    // why, logged under the stage's name, and the stage is not run again; true then.
+    bool ReplyCannotBeRead(const char* stage, const QString& reply);
     // The job was cancelled: the running stage stops here (and counts as cut short).
     bool StopRequested();
     // A downloaded file on its way into the store, and the files that wait for the
@@ -337,6 +346,8 @@ private:
     QString progressMessage;
     bool isSuccess = false;
     bool FStageCutShort = false;
+    // The running stage failed on a reply that does not read (ReplyCannotBeRead).
+    bool FReplyUnreadable = false;
     std::vector<TKVESyncStage> executionStages;
     // The files the last upload stage kept on the device for the download to
     // replace.

@@ -7,6 +7,7 @@
 #include "casefile/StageHelpers.h"
 #include "tests/documents/support/DocumentTestSupport.h"
 #include "tests/casefile/support/ProjectFileBuilder.h"
+#include "tests/support/HeldRead.h"
 #include "tests/support/StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,56 @@ TEST_F(StageHelpers, ResetOfNewlyCreatedStates) {
     EXPECT_EQ(active->History().Value(), activeText);
     EXPECT_TRUE(untouched->History().IsNull());
     ResetNewlyCreatedItemStates(nullptr);
+}
+
+// An upload resets the states on its thread while the screens add areas and items:
+// the reset, held at the seam as it walks a list, while a helper thread adds to the
+// list (enough for it to move its entries). The test does not wait for the helper
+// while the reset is held: only until the helper has added or waits for the reset.
+// Once released, the reset walks no list that moved under it (the address sanitizer
+// would say so) and resets what it read; the next reset resets what was added.
+TEST_F(StageHelpers, AreasAndItemsAddedWhileTheResetWalksTheirListAreResetByTheNextReset) {
+    const QString areaCreated = AreaHistoryText("iosNewlyCreated");
+    const QString itemCreated = HistoryText("iosNewlyCreated", {QStringLiteral("1:hisCreated")});
+    const auto areaActive = [](const TIBF_Area* area) {
+        return JSONModel_AreaHistoryItems::FromString(area->History().Value())->itemState ==
+               JSONModel_AreaItemObjectState::iosActive;
+    };
+    const auto itemActive = [](const TIBF_AreaItem* item) {
+        return JSONModel_AreaItemHistoryItems::FromString(item->History().Value())->itemState ==
+               JSONModel_AreaItemObjectState::iosActive;
+    };
+    const struct Case {
+        const char* label;
+        bool items;  // the area's items, else the file's areas
+    } cases[] = {{"the file's areas", false}, {"an area's items", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProjectFileBuilder b;
+        TIBF_Area* area = b.AddArea();
+        area->SetHistory(areaCreated);
+        TIBF_AreaItem* item = b.AddItem(area, QStringLiteral("n"));
+        item->SetHistory(itemCreated);
+        const meta::TChangeTracked* owner = c.items ? static_cast<const meta::TChangeTracked*>(area) : b.file;
+        ASSERT_TRUE(testsupport::ReadHeldWhileReplaced(
+            ResetWalkSeam, owner, owner, [&] { ResetNewlyCreatedItemStates(b.file); },
+            [&] {
+                for (int i = 0; i < 64; ++i) {
+                    if (c.items) b.AddItem(area, QStringLiteral("m"))->SetHistory(itemCreated);
+                    else b.AddArea()->SetHistory(areaCreated);
+                }
+            }))
+            << "the reset did not walk the list";
+        EXPECT_TRUE(areaActive(area));
+        EXPECT_TRUE(itemActive(item));
+        ResetNewlyCreatedItemStates(b.file);
+        ASSERT_EQ(b.file->Areas()->Count(), c.items ? 1 : 65);
+        ASSERT_EQ(area->AreaItems()->Count(), c.items ? 65 : 1);
+        for (TIBF_Area* each : *b.file->Areas()) {
+            EXPECT_TRUE(areaActive(each));
+            for (TIBF_AreaItem* eachItem : *each->AreaItems()) EXPECT_TRUE(itemActive(eachItem));
+        }
+    }
 }
 
 // Installation file without transformations, stage 5: one area counted twice with an

@@ -92,4 +92,10 @@ QString WaitForFreePort(int port, int waitMs, const QString& needs) {
     return QString();
 }
 
+QString PortWait::Free(const QString& needs) {
+    const QString held = WaitForFreePort(m_port, m_ranOut ? 0 : m_waitMs, needs);
+    m_ranOut = !held.isEmpty();
+    return held;
+}
+
 }  // namespace testsupport

@@ -68,18 +68,34 @@ bool InContinuousIntegration();
 // it. Empty when it is free; else what to tell, naming the port and what `needs` it.
 QString WaitForFreePort(int port, int waitMs, const QString& needs);
 
+// The waits of one program whose tests each need a fixed port: the first waits up to
+// `waitMs`; once a wait has run out, the later ones look once and do not wait (the
+// program's other tests are skipped at once, not each after a wait of its own). A look
+// that finds the port free gives the next one its whole wait again.
+class PortWait {
+public:
+    PortWait(int port, int waitMs) : m_port(port), m_waitMs(waitMs) {}
+    // As WaitForFreePort, with the wait this program has left.
+    QString Free(const QString& needs);
+
+private:
+    int m_port;
+    int m_waitMs;
+    bool m_ranOut = false;
+};
+
 }  // namespace testsupport
 
-// In a test body or SetUp: when another program holds the loopback port `port` for
-// longer than `waitMs`, the test is skipped, and in continuous integration it fails;
-// either way the message names the port.
-#define KELVANE_NEED_FREE_PORT(port, waitMs, needs)                                             \
-    do {                                                                                       \
-        const QString kelvaneHeldPort = ::testsupport::WaitForFreePort((port), (waitMs), (needs)); \
-        if (!kelvaneHeldPort.isEmpty()) {                                                      \
-            if (::testsupport::InContinuousIntegration()) {                                    \
-                FAIL() << kelvaneHeldPort.toStdString();                                       \
-            }                                                                                  \
-            GTEST_SKIP() << kelvaneHeldPort.toStdString();                                     \
-        }                                                                                      \
+// In a test body or SetUp: `held` is what a wait for a port told (WaitForFreePort,
+// PortWait::Free); when another program holds the port, the test is skipped, and in
+// continuous integration it fails; either way the message names the port.
+#define KELVANE_SKIP_WHEN_PORT_HELD(held)                                \
+    do {                                                                \
+        const QString kelvaneHeldPort = (held);                         \
+        if (!kelvaneHeldPort.isEmpty()) {                               \
+            if (::testsupport::InContinuousIntegration()) {             \
+                FAIL() << kelvaneHeldPort.toStdString();                \
+            }                                                           \
+            GTEST_SKIP() << kelvaneHeldPort.toStdString();              \
+        }                                                               \
     } while (false)

@@ -15,6 +15,7 @@
 #include "model/programlibrary/CatalogueFiles.h"
 #include "tests/platform/net/support/TestZip.h"
 #include "tests/support/StoreDump.h"
+#include "tests/sync/support/Picture.h"
 #include "tests/sync/support/SyncFixture.h"
 
 #include <QDir>
@@ -32,10 +33,12 @@ using namespace testsupport;
 
 const QString Program1 = QStringLiteral("{A1B2C3D4-0000-4000-8000-000000000001}");
 
-QString ReadAll(const QString& path) {
+QByteArray ReadBytes(const QString& path) {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+QString ReadAll(const QString& path) { return QString::fromUtf8(ReadBytes(path)); }
 
 // The id of the n-th descriptor of a table.
 QString Id(int n) { return QStringLiteral("{D0C00000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0')); }
@@ -193,7 +196,7 @@ QByteArray WithDeclaredSize(QByteArray zip, quint32 size) {
 }
 
 TEST_F(DownloadStagesTest, AHostileCatalogueArchiveFailsTheStageAndKeepsTheCatalogueInUse) {
-    UseFakeClock();  // the retry's pause passes on it
+    UseFakeClock();  // a retry's pause, were there one, passes on it
     const QString route = QStringLiteral("AreaItems/AreaItemsForUserAsZIP");
     const QString tavo = documents->Path() + QStringLiteral("/TAVO");
     const QString folder = tavo + QStringLiteral("/CSV");
@@ -203,8 +206,8 @@ TEST_F(DownloadStagesTest, AHostileCatalogueArchiveFailsTheStageAndKeepsTheCatal
     const QMap<QString, QByteArray> inUse = CatalogueSnapshot(folder);
     ASSERT_EQ(inUse.keys(), QStringList({"LED.csv", "searchIndex.csv"}));
 
-    const QString critical = QStringLiteral("CRITICAL: TAVO to Kelvane Cloud Issue: ");
-    const QString beyond = critical + QStringLiteral("Zip entry refused: searchIndex.csv (inflates beyond %1 bytes)").arg(kCatalogueFileSizeLimit);
+    const QString unreadable = QStringLiteral("The reply with the catalogue archive cannot be read: ");
+    const QString beyond = unreadable + QStringLiteral("Zip entry refused: searchIndex.csv (inflates beyond %1 bytes)").arg(kCatalogueFileSizeLimit);
     const struct Case {
         const char* label;
         QByteArray archive;
@@ -213,13 +216,13 @@ TEST_F(DownloadStagesTest, AHostileCatalogueArchiveFailsTheStageAndKeepsTheCatal
     } cases[] = {
         {"every entry refused",
          ZipBytes({{"../searchIndex.csv", "escaped"}, {outside.toUtf8(), "absolute"}, {"searchIndex.csv", "/etc/passwd", S_IFLNK | 0777}}),
-         critical + QStringLiteral("Zip entry refused: ../searchIndex.csv (leaves the target folder)"), false},
+         unreadable + QStringLiteral("Zip entry refused: ../searchIndex.csv (leaves the target folder)"), false},
         {"the index beyond its limit", OversizedIndexArchive(), beyond, false},
-        {"a truncated archive", FakeServer::CatalogueZip().left(60), critical + QStringLiteral("Cannot open the archive csv.zip: "), true},
+        {"a truncated archive", FakeServer::CatalogueZip().left(60), unreadable + QStringLiteral("Cannot open the archive csv.zip: "), true},
         {"an entry whose size lies", WithDeclaredSize(OversizedIndexArchive(), 100), beyond, false},
         {"one refused entry beside the index",
          ZipBytes({{"searchIndex.csv", "ClassIdentifier,Name\nLED,LED Strip\n"}, {"lights.csv", "/etc/passwd", S_IFLNK | 0777}}),
-         critical + QStringLiteral("Zip entry refused: lights.csv (link)"), false},
+         unreadable + QStringLiteral("Zip entry refused: lights.csv (link)"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -241,10 +244,10 @@ TEST_F(DownloadStagesTest, AHostileCatalogueArchiveFailsTheStageAndKeepsTheCatal
         } else {
             EXPECT_EQ(r.errorString, c.error);
         }
-        // The user sees the stage fail; a retry fetched the archive again and refused it again.
+        // The user sees the stage fail, and why; the same archive is not fetched again.
         EXPECT_TRUE(r.events.contains(QStringLiteral("end UpdateAreaItems Connect false"))) << r.events.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(r.Progress().mid(r.Progress().size() - 1), QStringList{QStringLiteral("Finally failed. Cannot ignore this error.")});
-        EXPECT_EQ(server->RequestsTo("GET", route).size(), 2);
+        EXPECT_EQ(r.Progress(), QStringList({r.errorString, QStringLiteral("Finally failed. Cannot ignore this error.")}));
+        EXPECT_EQ(server->RequestsTo("GET", route).size(), 1);
         EXPECT_EQ(CatalogueSnapshot(folder), inUse);
         EXPECT_EQ(QDir(tavo).entryList({QStringLiteral("CSV*")}, QDir::Dirs), QStringList{QStringLiteral("CSV")});
         EXPECT_FALSE(QFileInfo::exists(outside));
@@ -274,11 +277,11 @@ TEST_F(DownloadStagesTest, ACatalogueArchiveWithoutOneUsableSearchIndexKeepsTheC
 
     const QByteArray index = FakeServer::SearchIndexCsv();
     const QByteArray led = FakeServer::CatalogueClassCsv();
-    const QString critical = QStringLiteral("CRITICAL: TAVO to Kelvane Cloud Issue: ");
+    const QString unreadable = QStringLiteral("The reply with the catalogue archive cannot be read: ");
     const struct Case {
         const char* label;
         QByteArray archive;
-        QString error;  // after the CRITICAL prefix
+        QString error;  // after what the stage says of the reply
     } cases[] = {
         {"only a folder", ZipBytes({{"lights/", {}, 0, true}}), QStringLiteral("The catalogue archive holds no searchIndex.csv")},
         {"only readme.txt", ZipBytes({{"readme.txt", "The catalogue"}}), QStringLiteral("The catalogue archive holds no searchIndex.csv")},
@@ -310,7 +313,7 @@ TEST_F(DownloadStagesTest, ACatalogueArchiveWithoutOneUsableSearchIndexKeepsTheC
         EXPECT_EQ(r.outcome, TKVEJobOutcome::Failed);
         ASSERT_EQ(r.stageOutcomes.size(), 3u);
         EXPECT_EQ(r.stageOutcomes[1], TKVEStageOutcome::Failed);
-        EXPECT_EQ(r.errorString, critical + c.error);
+        EXPECT_EQ(r.errorString, unreadable + c.error);
         EXPECT_TRUE(r.events.contains(QStringLiteral("end UpdateAreaItems Connect false")));
         EXPECT_EQ(CatalogueSnapshot(folder), inUse);
         EXPECT_EQ(QDir(tavo).entryList({QStringLiteral("CSV*")}, QDir::Dirs), QStringList{QStringLiteral("CSV")});
@@ -505,15 +508,15 @@ TEST_F(DownloadStagesTest, TheServersPhotosOfOpenFilesComeOnceWhenTheDeviceLacks
         done->SetFileState(TEnumFileState::Done);
         app->SaveAnchor();
     }
-    server->SetPhoto(QStringLiteral("portal://get.jpg"), "server jpeg");
-    server->SetPhoto(QStringLiteral("portal://done.jpg"), "done jpeg");
+    server->SetPhoto(QStringLiteral("portal://get.jpg"), Picture("JPEG"));
+    server->SetPhoto(QStringLiteral("portal://done.jpg"), Picture("JPEG", 0xff000000));
     const JobResult r = Run({kvessConnect, kvessGetPhotos});
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
     QStringList asked;
     for (const LoggedRequest& request : server->RequestsTo("GET", QStringLiteral("Photos/Photo")))
         asked << request.QueryValue(QStringLiteral("photoURI"));
     EXPECT_EQ(asked, QStringList({QStringLiteral("portal://get.jpg"), QStringLiteral("portal://gone.jpg")}));
-    EXPECT_EQ(ReadAll(rtl::PathCombine(GetPhotoFolder(), QStringLiteral("get.jpg"))), QStringLiteral("server jpeg"));
+    EXPECT_EQ(ReadBytes(rtl::PathCombine(GetPhotoFolder(), QStringLiteral("get.jpg"))), Picture("JPEG"));
     EXPECT_EQ(r.Progress(), QStringList({QStringLiteral("(1 of 2)"), QStringLiteral("Skipping (2 of 2) not found in Cloud! [gone.jpg]")}));
 }
 
@@ -527,7 +530,7 @@ TEST_F(DownloadStagesTest, AnOverLongPhotoNameIsSkippedAndTheLaterPhotosFetched)
     SeedFile(*app, {Id(1), QStringLiteral("Open"), FileSeed::Mark::Unchanged, TEnumFileType::SiteAssessmentData, 1, 1,
                     {QStringLiteral("first.jpg"), longName, wideName, fitting, QStringLiteral("later.jpg")}});
     for (const QString& name : {QStringLiteral("first.jpg"), longName, wideName, fitting, QStringLiteral("later.jpg")})
-        server->SetPhoto(QStringLiteral("portal://") + name, "jpeg of " + name.left(10).toUtf8());
+        server->SetPhoto(QStringLiteral("portal://") + name, Picture("JPEG", qRgb(name.size(), 0, 0)));
     LogCapture log;
     const JobResult r = Run({kvessConnect, kvessGetPhotos, kvessDisConnect});
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed) << r.errorString.toStdString();
@@ -536,7 +539,7 @@ TEST_F(DownloadStagesTest, AnOverLongPhotoNameIsSkippedAndTheLaterPhotosFetched)
         asked << request.QueryValue(QStringLiteral("photoURI"));
     EXPECT_EQ(asked, QStringList({QStringLiteral("portal://first.jpg"), QStringLiteral("portal://") + fitting,
                                   QStringLiteral("portal://later.jpg")}));
-    EXPECT_EQ(ReadAll(rtl::PathCombine(GetPhotoFolder(), QStringLiteral("later.jpg"))), QStringLiteral("jpeg of later.jpg"));
+    EXPECT_EQ(ReadBytes(rtl::PathCombine(GetPhotoFolder(), QStringLiteral("later.jpg"))), Picture("JPEG", qRgb(9, 0, 0)));
     EXPECT_TRUE(QFileInfo::exists(rtl::PathCombine(GetPhotoFolder(), fitting)));
     EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Unsafe file name refused: ") + longName).size(), 1);
     EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Unsafe file name refused: ") + wideName).size(), 1);
@@ -545,12 +548,88 @@ TEST_F(DownloadStagesTest, AnOverLongPhotoNameIsSkippedAndTheLaterPhotosFetched)
 }
 
 TEST_F(DownloadStagesTest, MissingLogosOfTheStoredProgramsAreFetched) {
-    server->SetPhoto(QStringLiteral("portal://eversource.png"), "png bytes");
+    server->SetPhoto(QStringLiteral("portal://eversource.png"), Picture("PNG"));
     const JobResult r = Run({kvessConnect, kvessGetPrograms, kvessGetLogos});
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
-    EXPECT_EQ(ReadAll(rtl::PathCombine(GetLogosFolder(), QStringLiteral("eversource.png"))), QStringLiteral("png bytes"));
+    EXPECT_EQ(ReadBytes(rtl::PathCombine(GetLogosFolder(), QStringLiteral("eversource.png"))), Picture("PNG"));
     EXPECT_TRUE(ReadAll(rtl::PathCombine(GetLogosFolder(), QStringLiteral("associations.json"))).contains(QStringLiteral("Eversource")));
     auto lock = app->Lock();
+    EXPECT_EQ(Settings().SyncState()->IsLogosDownloaded(), rtl::Nullable<bool>(true));
+}
+
+// A photo, document page or logo is written only when it has at most 64 MiB and is
+// what its name says; each one refused is named with its cause in the job's log and
+// in the progress the synchronisation screen shows, and the synchronisation goes on.
+TEST_F(DownloadStagesTest, APhotoOrLogoThatIsNotWhatItsNameSaysIsNotWrittenAndTheCauseIsTold) {
+    const auto photoReply = [](const QString& name, const QByteArray& bytes) {
+        return QByteArray(R"({"name":"portal://)") + name.toUtf8() + R"(","data":")" + bytes.toBase64() + R"("})";
+    };
+    const QByteArray pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    const qint64 big = qint64(65) * 1024 * 1024;
+    const QString notImage = QStringLiteral("It is not an image: the image reader does not recognise its bytes");
+    const struct Case {
+        QString name;
+        int status;
+        QByteArray body;
+        QByteArray written;  // the file's bytes when it is written
+        QString message;     // after "Skipping (n of 7) ", when it is not
+    } cases[] = {
+        {QStringLiteral("good.jpg"), 200, photoReply(QStringLiteral("good.jpg"), Picture("JPEG")), Picture("JPEG"), QString()},
+        {QStringLiteral("page.pdf"), 200, photoReply(QStringLiteral("page.pdf"), pdf), pdf, QString()},
+        {QStringLiteral("big.jpg"), 200, photoReply(QStringLiteral("big.jpg"), QByteArray(big, '\0')), QByteArray(),
+         QStringLiteral("[big.jpg]: The photo is larger than 64 MiB (68157440 bytes)")},
+        {QStringLiteral("text.jpg"), 200, photoReply(QStringLiteral("text.jpg"), "Photo not available"), QByteArray(),
+         QStringLiteral("[text.jpg]: ") + notImage},
+        {QStringLiteral("html.pdf"), 200, photoReply(QStringLiteral("html.pdf"), "<html><body>Document</body></html>"),
+         QByteArray(), QStringLiteral("[html.pdf]: It is not a PDF document: its bytes do not begin with %PDF-")},
+        {QStringLiteral("page.jpg"), 200, "<html><body>Sign in</body></html>", QByteArray(),
+         QStringLiteral("[page.jpg]: The reply cannot be read: JSON parse error at line 1, column 1 (offset 0): unexpected character '<'")},
+        {QStringLiteral("gone.jpg"), 404, QByteArray(), QByteArray(), QStringLiteral("not found in Cloud! [gone.jpg]")},
+    };
+    QStringList names;
+    QHash<QString, const Case*> byAddress;
+    for (const Case& c : cases) {
+        names << c.name;
+        byAddress.insert(QStringLiteral("portal://") + c.name, &c);
+    }
+    SeedFile(*app, {Id(1), QStringLiteral("Open"), FileSeed::Mark::Unchanged, TEnumFileType::SiteAssessmentData, 1, 1, names});
+    server->SetRouteHandler([&](const LoggedRequest& request, net::HttpServerReply& reply) {
+        const Case* c = request.route == QLatin1String("Photos/Photo")
+                            ? byAddress.value(request.QueryValue(QStringLiteral("photoURI")), nullptr)
+                            : nullptr;
+        if (!c) return false;
+        reply.status = c->status;
+        reply.body = c->body;
+        reply.contentType = c->status == 200 && !c->body.startsWith('{') ? "text/html" : "application/json";
+        return true;
+    });
+    // The program's logo, served as a page of HTML.
+    server->SetPhoto(QStringLiteral("portal://eversource.png"), "<!DOCTYPE html><html><body>Moved</body></html>");
+    LogCapture log;
+    const JobResult r = Run({kvessConnect, kvessGetPhotos, kvessGetPrograms, kvessGetLogos, kvessDisConnect});
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed) << r.errorString.toStdString();
+
+    const int total = int(std::size(cases));
+    for (int i = 0; i < total; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = rtl::PathCombine(GetPhotoFolder(), c.name);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(ReadBytes(path), c.written);
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));
+        const QString message = QStringLiteral("Skipping (%1 of %2) %3").arg(i + 1).arg(total).arg(c.message);
+        EXPECT_TRUE(r.Progress().contains(message)) << r.Progress().join(u'\n').toStdString();
+        EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("TKVESyncThread.DoGetPhotos: ") + message).size(), 1)
+            << log.InfoMessages().join(u'\n').toStdString();
+    }
+    const QString logo = QStringLiteral("Logo [eversource.png] is not stored: ") + notImage;
+    EXPECT_FALSE(QFileInfo::exists(rtl::PathCombine(GetLogosFolder(), QStringLiteral("eversource.png"))));
+    EXPECT_TRUE(r.Progress().contains(logo)) << r.Progress().join(u'\n').toStdString();
+    EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("TKVESyncThread.DoGetLogos: ") + logo).size(), 1);
+    auto lock = app->Lock();
+    EXPECT_TRUE(Settings().SyncState()->IsPhotosDownloaded());
     EXPECT_EQ(Settings().SyncState()->IsLogosDownloaded(), rtl::Nullable<bool>(true));
 }
 

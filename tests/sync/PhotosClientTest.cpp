@@ -4,6 +4,7 @@
 #include "platform/json/JsonParser.h"
 #include "sync/PhotosClient.h"
 #include "tests/sync/support/ConnectionFixture.h"
+#include "tests/sync/support/Picture.h"
 
 #include <QFile>
 
@@ -35,6 +36,8 @@ TEST_F(PhotosClientTest, GetPhoto) {
     EXPECT_EQ(request.QueryValue(QStringLiteral("photoURI")), QStringLiteral("portal://roof.jpg"));
     EXPECT_TRUE(request.target.contains("photoURI=portal%3A%2F%2Froof.jpg"));
 
+    // A photo the server does not have gives no text (the stage says "not found"); a
+    // reply that arrived and does not read says so and why.
     const struct Case {
         ScriptedReply reply;
         const char* error;
@@ -42,11 +45,13 @@ TEST_F(PhotosClientTest, GetPhoto) {
         {{404, ""}, ""},
         {{401, ""}, "Kelvane Cloud Authentication Failed!"},
         {{500, ""}, "WARNING: Kelvane Cloud API Error: Internal Server Error"},
-        {{200, R"({"name":"x","data":"***"})"}, "CRITICAL: TAVO to Kelvane Cloud Issue: "},
-        {{200, R"(["x"])"}, ""},
+        {{200, R"({"name":"x","data":"***"})"}, "The reply cannot be read: Invalid Base64 text"},
+        {{200, R"(["x"])"}, "The reply cannot be read: it is not a JSON object"},
+        {{200, ""}, "The reply cannot be read: it is empty"},
+        {{200, "<html><body>Not here</body></html>", "text/html"}, "The reply cannot be read: JSON parse error at line 1"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reply.status);
+        SCOPED_TRACE(c.error);
         server->Script("GET", QStringLiteral("Photos/Photo"), c.reply);
         EXPECT_FALSE(client.GetPhoto(QStringLiteral("portal://roof.jpg"), 0, error, data));
         if (*c.error) {
@@ -55,6 +60,33 @@ TEST_F(PhotosClientTest, GetPhoto) {
             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         }
         EXPECT_TRUE(data.isEmpty());
+    }
+}
+
+// Bytes are kept under a name only when they are what it says: a PDF document under
+// ".pdf", an image the image reader recognises (of any format) under any other name.
+TEST(PhotoBytesProblemTest, BytesAreKeptOnlyUnderANameThatSaysWhatTheyAre) {
+    const QString notPdf = QStringLiteral("It is not a PDF document: its bytes do not begin with %PDF-");
+    const QString notImage = QStringLiteral("It is not an image: the image reader does not recognise its bytes");
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString problem;
+    } cases[] = {
+        {"roof.jpg", Picture("JPEG"), QString()},
+        {"logo.png", Picture("PNG"), QString()},
+        {"roof.jpg", Picture("PNG"), QString()},
+        {"page.PDF", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", QString()},
+        {"roof.jpg", "server jpeg", notImage},
+        {"logo.png", "<!DOCTYPE html><html><body>Moved</body></html>", notImage},
+        {"roof.jpg", "", notImage},
+        {"page.pdf", Picture("JPEG"), notPdf},
+        {"page.pdf", " %PDF-1.7", notPdf},
+        {"page.pdf", "", notPdf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.bytes.left(12).toStdString());
+        EXPECT_EQ(PhotoBytesProblem(QString::fromLatin1(c.name), c.bytes), c.problem);
     }
 }
 

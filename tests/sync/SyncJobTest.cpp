@@ -22,6 +22,7 @@
 #include "sync/ServerConnection.h"
 #include "casefile/FileStates.h"
 #include "tests/sync/support/DroppingProxy.h"
+#include "tests/sync/support/Picture.h"
 #include "tests/sync/support/SyncFixture.h"
 
 #include <QDir>
@@ -74,7 +75,7 @@ protected:
         server->RefuseUpload(FileL, 409);
         ServeFile({ServerOne, QStringLiteral("Acme"), FileSeed::Mark::Unchanged, TEnumFileType::SiteAssessmentData, 2, 3});
         ServeFile({ServerTwo, QStringLiteral("Globex"), FileSeed::Mark::Unchanged, TEnumFileType::InstallationData, 1, 1});
-        server->SetPhoto(QStringLiteral("portal://eversource.png"), "png bytes");
+        server->SetPhoto(QStringLiteral("portal://eversource.png"), Picture("PNG"));
         auto lock = app->Lock();
         app->Settings()->UserData()->SetexternalSystemUserID(QStringLiteral("ext-local"));
         app->Settings()->UserData()->SetisExternalSystemUserIDUpdated(true);
@@ -266,6 +267,87 @@ TEST_F(SyncJobTest, AWrongPasswordIsNotRetried) {
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Failed);
     auto lock = app->Lock();
     EXPECT_FALSE(app->Settings()->IsUserAndPasswordCorrect());
+}
+
+// The replies of the stages that replace definitions, programs and the catalogue.
+struct ReplyCase {
+    const char* label;
+    TKVESyncStage stage;
+    QString route;       // GET
+    QString stageText;   // of the job's log lines
+    QByteArray body;     // a whole reply that does not read
+    QString message;     // the start of what the stage says of it
+};
+
+const ReplyCase kReplyCases[] = {
+    {"the program list", kvessGetPrograms, QStringLiteral("Programs/AssignedPrograms"), QStringLiteral("Call GetPrograms"),
+     R"({"programs":[]})", QStringLiteral("The reply listing the programs cannot be read: it is not a JSON array")},
+    {"a program cut short", kvessGetPrograms, QStringLiteral("Programs/Program"), QStringLiteral("Call GetPrograms"),
+     R"({"title":"Lighting","description":"Li)",
+     QStringLiteral("The reply with program {A1B2C3D4-0000-4000-8000-000000000001} cannot be read: JSON parse error at line 1")},
+    {"the value-list definitions", kvessGetDefinitions, QStringLiteral("ValueListTypes"), QStringLiteral("Call Get BO Definitions"),
+     R"([{"ClassIdentifier":"LampType",)", QStringLiteral("The reply with the value-list definitions cannot be read: JSON parse error")},
+    {"the class mappings", kvessGetDefinitions, QStringLiteral("AreaItemTypes/MappingGroups"), QStringLiteral("Call Get BO Definitions"),
+     "[1,2]",
+     QStringLiteral("The reply with the area-item class mappings cannot be read: Element 0 of the reply is not a JSON object")},
+    {"the catalogue", kvessUpdateAreaItems, QStringLiteral("AreaItems/AreaItemsForUserAsZIP"),
+     QStringLiteral("Call Update Local Area Items"), "PK this is no zip archive",
+     QStringLiteral("The reply with the catalogue archive cannot be read: Cannot open the archive csv.zip: ")},
+};
+
+// How many programs and class-mapping modules the store holds (read through a second
+// manager).
+std::pair<int, int> StoredDefinitions(orm::TObjectManager& store) {
+    return {store.FindAll<TIBF_Program>().Count(), store.FindAll<TIBF_AreaItemClassMappingModule>().Count()};
+}
+
+// A reply that arrived whole and does not read would come the same way again: its
+// stage runs once and fails, saying which reply and why (not a lost connection), in
+// the progress, the job's error text and its log. The programs and class mappings
+// stored before stay.
+TEST_F(SyncJobTest, AWholeReplyThatDoesNotReadIsNotRetried) {
+    UseFakeClock();
+    ASSERT_EQ(Run({kvessConnect, kvessGetDefinitions, kvessGetPrograms}).outcome, TKVEJobOutcome::Completed);
+    const auto stored = StoredDefinitions(*StoreReader());
+    ASSERT_EQ(stored, std::make_pair(2, 1));
+    for (const ReplyCase& c : kReplyCases) {
+        SCOPED_TRACE(c.label);
+        server->ClearLog();
+        // Used once: a second request would get the good reply.
+        server->Script("GET", c.route, {200, c.body});
+        LogCapture log;
+        const JobResult r = Run({kvessConnect, c.stage, kvessGetUser});
+        EXPECT_EQ(server->RequestsTo("GET", c.route).size(), 1);
+        EXPECT_EQ(log.LinesWith(QStringLiteral("Sync Process: ") + c.stageText).size(), 1);
+        EXPECT_EQ(r.Progress().filter(QStringLiteral("Retrying")), QStringList());
+        EXPECT_EQ(r.Progress().filter(c.message).size(), 1) << r.Progress().join(u'\n').toStdString();
+        EXPECT_EQ(r.Progress().last(), QStringLiteral("Finally failed. Cannot ignore this error."));
+        EXPECT_TRUE(r.errorString.startsWith(c.message)) << r.errorString.toStdString();
+        EXPECT_EQ(log.LinesWith(c.message).size(), 1) << log.Lines().join(u'\n').toStdString();
+        EXPECT_EQ(r.events.filter(QStringLiteral("end ")).last(), QStringLiteral("end %1 Connect false").arg(StageName(c.stage)));
+        EXPECT_EQ(r.stageOutcomes, std::vector<TKVEStageOutcome>({TKVEStageOutcome::Succeeded, TKVEStageOutcome::Failed,
+                                                                  TKVEStageOutcome::NotRun}));
+        EXPECT_EQ(StoredDefinitions(*StoreReader()), stored);
+    }
+}
+
+// A transfer that broke off (the reply's head announced more than came) may go
+// through the next time: the stage is retried after a fresh token, and completes.
+TEST_F(SyncJobTest, AReplyBrokenOffMidTransferIsRetried) {
+    UseFakeClock();
+    for (const ReplyCase& c : kReplyCases) {
+        SCOPED_TRACE(c.label);
+        DroppingProxy proxy(server->Port());
+        proxy.Fail("GET", c.route, ProxyFault::CutOff, 1);
+        LogCapture log;
+        const JobResult r = Run({kvessConnect, c.stage}, {}, {}, proxy.Address());
+        EXPECT_EQ(proxy.DroppedCount(), 1);
+        EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed) << r.Progress().join(u'\n').toStdString();
+        EXPECT_EQ(r.Progress().count(QStringLiteral("Sync Operation Failed: Retrying, Connecting to Cloud Server...")), 1);
+        EXPECT_EQ(log.LinesWith(QStringLiteral("Sync Process: ") + c.stageText).size(), 2);
+        EXPECT_EQ(log.LinesWith(QStringLiteral("cannot be read")), QStringList());
+    }
+    EXPECT_EQ(StoredDefinitions(*StoreReader()), std::make_pair(2, 1));
 }
 
 // A job without a password (not kept from the last start) asks the server nothing,

@@ -1,8 +1,10 @@
 #include "platform/pdf/internal/ContentText.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace pdf::detail {
 
@@ -67,12 +69,15 @@ std::string StringLiteral(const QByteArray& bytes) {
 std::string Number(double value) {
     if (!std::isfinite(value)) return "0";
     char text[64];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    std::string out = text;
-    while (!out.empty() && out.back() == '0') out.pop_back();
-    if (!out.empty() && out.back() == '.') out.pop_back();
-    if (out == "-0" || out.empty()) out = "0";
-    return out;
+    const int written = std::snprintf(text, sizeof text, "%.4f", value);
+    // The trailing zeros and a point left bare go; the digits are trimmed in the
+    // buffer and copied once (an assignment into the string after trimming it is one
+    // GCC's -Wrestrict takes for an overlapping copy).
+    std::string_view digits(text, std::clamp(written, 0, int(sizeof text) - 1));
+    while (!digits.empty() && digits.back() == '0') digits.remove_suffix(1);
+    if (!digits.empty() && digits.back() == '.') digits.remove_suffix(1);
+    if (digits.empty() || digits == "-0") return "0";
+    return std::string(digits);
 }
 
 QString StandardFontName(const QString& name) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -24,18 +25,17 @@ public:
     QString FText;
 };
 
-// A write on a thread of its own; `done` once its value is in place.
+// A write on a thread of its own; `done` once its value is in place. The thread is
+// joined when the writer goes, whatever a check found: declare the writer before the
+// seam holds and reads it may wait for, so that they are let go first.
 struct Writer {
     std::atomic<bool> done{false};
-    std::thread thread;
+    std::jthread thread;
     void Start(TTracked& obj, QString value) {
-        thread = std::thread([this, &obj, value] {
+        thread = std::jthread([this, &obj, value] {
             obj.SetText(value);
             done = true;
         });
-    }
-    ~Writer() {
-        if (thread.joinable()) thread.join();
     }
 };
 
@@ -47,8 +47,8 @@ TEST(ChangeReportTest, AWriteMarksTheObjectBeforeAndAfterItsValue) {
     EXPECT_FALSE(obj.IsMarkedChanged());
     // A save takes the mark between the first mark and the value: the second leaves
     // the object marked for the next.
-    rtl::TSeamHold hold(meta::ChangeWriteSeam, Tracked(obj));
     Writer writer;
+    rtl::TSeamHold hold(meta::ChangeWriteSeam, Tracked(obj));
     writer.Start(obj, QStringLiteral("new"));
     ASSERT_TRUE(hold.WaitForArrival());
     EXPECT_TRUE(obj.TakeChangeMark());
@@ -88,20 +88,32 @@ TEST(ChangeReportTest, AWriteWaitsForAReadOfItsObjectOnAnotherThread) {
 TEST(ChangeReportTest, AReadWaitsForAWriteUnderWay) {
     TTracked obj;
     obj.SetText(QStringLiteral("old"));
-    obj.BeginChange();  // a setter between its first mark and its value
     std::atomic<bool> read{false};
     QString seen;
-    rtl::TSeamHold waiting(meta::ChangeWaitSeam, Tracked(obj));
-    std::thread reader([&] {
-        const meta::TChangeRead reading(Tracked(obj));
-        seen = obj.FText;
-        read = true;
-    });
-    ASSERT_TRUE(waiting.WaitForArrival());
-    waiting.Release();
-    obj.FText = QStringLiteral("written");
-    EXPECT_FALSE(read);
-    obj.EndChange();
+    std::jthread reader;  // joined after the write has ended and the seam is let go
+    {
+        // A setter between its first mark and its value, ended whatever a check finds.
+        struct WriteUnderWay {
+            TTracked& obj;
+            bool underWay = true;
+            void End() {
+                if (std::exchange(underWay, false)) obj.EndChange();
+            }
+            ~WriteUnderWay() { End(); }
+        } write{obj};
+        obj.BeginChange();
+        rtl::TSeamHold waiting(meta::ChangeWaitSeam, Tracked(obj));
+        reader = std::jthread([&] {
+            const meta::TChangeRead reading(Tracked(obj));
+            seen = obj.FText;
+            read = true;
+        });
+        ASSERT_TRUE(waiting.WaitForArrival());
+        waiting.Release();
+        obj.FText = QStringLiteral("written");
+        EXPECT_FALSE(read);
+        write.End();
+    }
     reader.join();
     EXPECT_EQ(seen, QStringLiteral("written"));
 }

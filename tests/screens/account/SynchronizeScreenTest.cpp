@@ -268,6 +268,11 @@ struct OutcomeCase {
     TKVEJobOutcome outcome;
     const char* pageText;
     const char* absentFinished;  // a "finished" line that must not appear
+    // "Sync All" instead of "Sync Files Only"; then one line of the log holds
+    // `logLine`, and the programs are asked for `programRequests` times.
+    bool syncAll = false;
+    const char* logLine = nullptr;
+    int programRequests = 0;
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
@@ -283,7 +288,7 @@ TEST_P(SynchronizeOutcome, SaysSyncCompleteOnlyForACompletedJob) {
         job.maxRetryCount = 2;
         job.firstRetryPauseMs = 0;
     };
-    Tap(View().btnSyncFiles);
+    Tap(c.syncAll ? View().btnSyncAll : View().btnSyncFiles);
     ASSERT_TRUE(WaitForJob());
     EXPECT_EQ(Controller().lastOutcome, c.outcome);
     EXPECT_EQ(View().tcPages->ActiveTab(), View().tiComplete);
@@ -293,9 +298,14 @@ TEST_P(SynchronizeOutcome, SaysSyncCompleteOnlyForACompletedJob) {
         for (const QString& line : Log())
             EXPECT_FALSE(line.endsWith(QString::fromLatin1(c.absentFinished))) << qPrintable(line);
     }
+    if (c.logLine) {
+        EXPECT_EQ(Log().filter(QString::fromLatin1(c.logLine)).size(), 1) << Log().join(u'\n').toStdString();
+        EXPECT_EQ(server->RequestsTo("GET", QStringLiteral("Programs/Program")).size(), c.programRequests);
+        Screenshot(QStringLiteral("AccountSynchronize") + QString::fromLatin1(c.name));
+    }
     if (c.outcome != TKVEJobOutcome::Completed) {
         EXPECT_EQ(Log().filter(QStringLiteral("Sync failed: ")).size(), 1);
-        Screenshot(QStringLiteral("AccountSynchronizeFailed"));
+        if (!c.logLine) Screenshot(QStringLiteral("AccountSynchronizeFailed"));
     }
 }
 
@@ -307,6 +317,21 @@ const OutcomeCase kOutcomes[] = {
     {"DisconnectFails",
      [](testsupport::FakeServer& s) { s.FailFirst("DELETE", QStringLiteral("Tokens/Token"), 100, 500); },
      TKVEJobOutcome::Completed, "Sync Complete", "] Disconnected from server"},
+    // What the server sent wrong is told with its cause: a logo that is no image is not
+    // written and the synchronisation goes on; a program reply that arrived whole and
+    // does not read is asked for once, and the synchronisation fails naming it.
+    {"LogoOfHtml",
+     [](testsupport::FakeServer& s) {
+         s.SetPhoto(QStringLiteral("portal://eversource.png"), "<!DOCTYPE html><html><body>Moved</body></html>");
+     },
+     TKVEJobOutcome::Completed, "Sync Complete", nullptr, true,
+     "Logo [eversource.png] is not stored: It is not an image: the image reader does not recognise its bytes", 2},
+    {"ProgramCutShort",
+     [](testsupport::FakeServer& s) {
+         s.Script("GET", QStringLiteral("Programs/Program"), {200, R"({"title":"Lighting","description":"Li)"});
+     },
+     TKVEJobOutcome::Failed, "Sync Failed", "] Getting Programs finished", true,
+     "Failed: The reply with program {A1B2C3D4-0000-4000-8000-000000000001} cannot be read: JSON parse error at line 1", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SynchronizeOutcome, ::testing::ValuesIn(kOutcomes),

@@ -649,8 +649,12 @@ class ReportLoopInChromium : public AnalysisFixture {
 protected:
     // The port real report templates address.
     ReportLoopInChromium() { serverPort = TReportRESTServer::kDefaultPort; }
-    // How long the test waits for that port when another program holds it.
-    static constexpr int kPortWaitMs = 120000;
+    // The program's wait for that port when another program holds it: up to two
+    // minutes, once (when it runs out, the later tests only look).
+    static testsupport::PortWait& ReportPortWait() {
+        static testsupport::PortWait wait(TReportRESTServer::kDefaultPort, 120000);
+        return wait;
+    }
     void RegisterScreens(TScreenRegistry& registry, TKOApplication& application) override {
         AnalysisFixture::RegisterScreens(registry, application);
         RegisterCasePopup(TCasePopupKind::ImageDocument,
@@ -710,7 +714,7 @@ TEST_F(ReportLoopInChromium, TheReportPageReadsSignsAndSendsBackThroughTheWorksp
     ASSERT_FALSE(ScriptResourceText(QStringLiteral("KEL_HTML_2_PDF_JS")).isEmpty()) << "scripts/setup installs the packages";
     // The port the templates address; another program (a test of another checkout) may
     // hold it for a while.
-    KELVANE_NEED_FREE_PORT(serverPort, kPortWaitMs, QStringLiteral("the report loop"));
+    KELVANE_SKIP_WHEN_PORT_HELD(ReportPortWait().Free(QStringLiteral("the report loop")));
 
     // A utility logo as the synchronisation leaves them.
     QDir().mkpath(GetLogosFolder());
@@ -846,7 +850,7 @@ TEST_F(ReportLoopInChromium, APageReadsTheGlobalsOfAFileWithoutAnyAndFilesItsPdf
     if (browser.isEmpty())
         GTEST_SKIP() << "chromium is not installed (scripts/setup installs it): the report page was not tried in a browser";
     ASSERT_FALSE(ScriptResourceText(QStringLiteral("KEL_HTML_2_PDF_JS")).isEmpty()) << "scripts/setup installs the packages";
-    KELVANE_NEED_FREE_PORT(serverPort, kPortWaitMs, QStringLiteral("the report page"));
+    KELVANE_SKIP_WHEN_PORT_HELD(ReportPortWait().Free(QStringLiteral("the report page")));
 
     MakeProgram({}, {{QStringLiteral("Filed Report"), GlobalsReadingTemplate(serverPort)}});
     TIBF_File* file = MakeFile(0, kAnalysisAreas, kAnalysisOptions);

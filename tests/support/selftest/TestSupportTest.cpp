@@ -1,8 +1,10 @@
 // A test that needs a fixed loopback port: held by another program, it is skipped with
 // a message naming the port, or fails in continuous integration; a port let go while
-// the test waits lets it run.
+// the test waits lets it run; a program waits once for all its tests.
 
 #include "tests/support/TestSupport.h"
+
+#include "platform/rtl/MainThread.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -73,7 +75,9 @@ int g_port = 0;
 int g_waitMs = 0;
 
 // A test body that needs g_port.
-void NeedsThePort() { KELVANE_NEED_FREE_PORT(g_port, g_waitMs, QStringLiteral("the report loop")); }
+void NeedsThePort() {
+    KELVANE_SKIP_WHEN_PORT_HELD(testsupport::WaitForFreePort(g_port, g_waitMs, QStringLiteral("the report loop")));
+}
 
 // What NeedsThePort reported, caught before it reaches this test; none when it ran on.
 std::optional<::testing::TestPartResult> Outcome() {
@@ -148,6 +152,26 @@ TEST(PortFree, APortLetGoWhileWaitingLetsTheTestRun) {
     const std::optional<::testing::TestPartResult> outcome = Outcome();
     release.join();
     EXPECT_FALSE(outcome.has_value()) << outcome->message();
+}
+
+TEST(PortWait, OnceAWaitRanOutTheNextOnlyLooksUntilThePortIsFree) {
+    PortHolder other;
+    ASSERT_NE(other.Port(), 0);
+    testsupport::PortWait wait(other.Port(), 300);
+    const QString held =
+        QStringLiteral("port %1 of this machine is held by another program; the day needs it free").arg(other.Port());
+    EXPECT_EQ(wait.Free(QStringLiteral("the day")), held);
+
+    // A wait runs the main thread's calls; a look does not.
+    bool ran = false;
+    rtl::MainThread::ForceQueue([&ran] { ran = true; });
+    EXPECT_EQ(wait.Free(QStringLiteral("the day")), held);
+    EXPECT_FALSE(ran) << "the second test of the program waited again";
+    EXPECT_TRUE(testsupport::PumpUntil([&ran] { return ran; }));
+
+    // A port let go is found by the next look.
+    other.Release();
+    EXPECT_EQ(wait.Free(QStringLiteral("the day")), QString());
 }
 
 }  // namespace

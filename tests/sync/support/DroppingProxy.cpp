@@ -167,7 +167,8 @@ void DroppingProxy::Serve(int client) {
         if (const qsizetype query = path.indexOf('?'); query >= 0) path.truncate(query);
         const qsizetype at = path.indexOf("/kve/v1/");
         const QString route = QString::fromUtf8(at >= 0 ? path.mid(at + 8) : path);
-        if (const std::optional<ProxyFault> fault = FaultFor(method, route)) {
+        const std::optional<ProxyFault> fault = FaultFor(method, route);
+        if (fault && *fault != ProxyFault::CutOff) {
             if (*fault == ProxyFault::Reset) {
                 // Closed with a zero linger time: the peer gets a reset, not an end.
                 const linger abort{1, 0};
@@ -186,10 +187,15 @@ void DroppingProxy::Serve(int client) {
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(quint16(m_upstreamPort));
         const bool relayed = connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                             WriteAll(upstream, request) && ReadMessage(upstream, fromServer, reply, head, m_stop) &&
-                             WriteAll(client, reply);
+                             WriteAll(upstream, request) && ReadMessage(upstream, fromServer, reply, head, m_stop);
         close(upstream);
-        if (!relayed) break;
+        if (relayed && fault) {
+            // The head announces the whole body; half of it comes before the end.
+            const qsizetype body = reply.indexOf("\r\n\r\n") + 4;
+            WriteAll(client, reply.left(body + (reply.size() - body) / 2));
+            break;
+        }
+        if (!relayed || !WriteAll(client, reply)) break;
     }
     if (!reset) shutdown(client, SHUT_RDWR);
     std::lock_guard lock(m_mutex);

@@ -2,8 +2,9 @@
 // A loopback proxy in front of the fake server that relays HTTP/1.1 requests and
 // replies (framed by Content-Length) and, for the requests it is told to fail, reads
 // the request and then closes the connection without an answer (the server dropping
-// it), resets it, or holds it without an answer until the client gives up. It can
-// also refuse connections for a while, as a server that is down.
+// it), resets it, holds it without an answer until the client gives up, or relays
+// only the first half of the server's reply. It can also refuse connections for a
+// while, as a server that is down.
 
 #include <QByteArray>
 #include <QMap>
@@ -22,6 +23,7 @@ enum class ProxyFault {
     Drop,   // the connection closes without an answer ("empty reply")
     Reset,  // the connection is reset
     Stall,  // no answer ever comes (the client's time-out ends the request)
+    CutOff,  // the reply's head and half its body, then the connection closes
 };
 
 class DroppingProxy {

@@ -88,8 +88,10 @@ void WorkingDayFixture::RegisterScreens(TScreenRegistry& registry, TKOApplicatio
 
 void WorkingDayFixture::SetUp() {
     // The report page addresses the report server's own port. Another program may hold
-    // it for a while (a test of another checkout): the day waits for it.
-    KELVANE_NEED_FREE_PORT(TReportRESTServer::kDefaultPort, kReportPortWaitMs, QStringLiteral("the report page of the day"));
+    // it for a while (a test of another checkout): the day waits for it, once per
+    // program (when that wait runs out, the program's later tests only look).
+    static testsupport::PortWait reportPort(TReportRESTServer::kDefaultPort, kReportPortWaitMs);
+    KELVANE_SKIP_WHEN_PORT_HELD(reportPort.Free(QStringLiteral("the report page of the day")));
     ScreenFixture::SetUp();
     day = std::make_unique<fakeserver::DayFixture>(*server);
 }

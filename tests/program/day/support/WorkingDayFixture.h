@@ -189,7 +189,7 @@ protected:
     void SecondStart();
 
     fakeserver::DayFixture& Day() { return *day; }
-    // How long SetUp waits for the report server's port to be free.
+    // How long the first SetUp of the program waits for the report server's port to be free.
     static constexpr int kReportPortWaitMs = 120000;
     ui::Control* FormRoot() const;
     // Visits the shown controls under `root`, the topmost first (children from the
