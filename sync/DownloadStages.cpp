@@ -672,8 +672,12 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
                                     .arg(file->ID.ToStringNoBraces(), replacing.ToStringNoBraces()));
         // Every document text is read as the screens and the rehash will read it: a
         // file stored with one that does not read could not be opened or rehashed.
-        if (const std::optional<TUnreadableText> unreadable = FindUnreadableText(file, TFileTexts::All))
-            throw EKVESyncError(unreadable->CannotBeRead());
+        std::optional<TUnreadableText> unreadable;
+        {
+            TStopwatch json(reading);
+            unreadable = FindUnreadableText(file, TFileTexts::All);
+        }
+        if (unreadable) throw EKVESyncError(unreadable->CannotBeRead());
         om.InsertWithIds(created);
         if (anchor && !anchor->TransferFiles()->Contains(file)) {
             anchor->TransferFiles()->Add(file);
