@@ -343,14 +343,14 @@ TEST(Main, AStartUpThatFailsEndsWithAnErrorAndSaysWhy) {
     testsupport::TempFolder folder;
     const QList<StoredIDs> files = StoreSignedInFiles(folder.Path(), {QStringLiteral("Acme")});
     orm::TSQLiteConnection(StoreOf(folder.Path()))
-        .Execute(QStringLiteral("UPDATE IBF_AREA SET AREA_COUNT = 'many' WHERE IBF_Area_ID = '%1'").arg(files[0].areas[0]));
+        .Execute(QStringLiteral("UPDATE IBF_AREA SET COMPARE_ID = 'no guid' WHERE IBF_Area_ID = '%1'").arg(files[0].areas[0]));
     const QStringList before = FileRows(folder.Path(), {files[0].file});
 
     const ProgramRun run = Start({QStringLiteral("--documents"), folder.Path()});
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("First screen:"))) << run.out.toStdString();
-    EXPECT_EQ(UserLines(run), QStringList{QStringLiteral("Start-up failed: Column IBF_AREA.AREA_COUNT holds 'many', which "
-                                                         "is not a valid value of TIBF_Area.AreaCount")});
+    EXPECT_EQ(UserLines(run), QStringList{QStringLiteral("Start-up failed: Column IBF_AREA.COMPARE_ID holds 'no guid', which "
+                                                         "is not a valid value of TIBF_Area.FCompareID")});
     EXPECT_EQ(FileRows(folder.Path(), {files[0].file}), before);
 }
 
