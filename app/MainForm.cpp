@@ -405,11 +405,19 @@ void TViewMain::FormKeyUp(int& key, QChar& keyChar) {
 }
 
 // Closing the window ends the program. Going back here, as the back key does, would
-// enter the screen below, which may start a job on the way out.
+// enter the screen below, which may start a job on the way out: the screen in front
+// stores what it holds as its leave would, and no other screen is entered.
 void TViewMain::FormClose() {
     if (FClosing) return;
     FClosing = true;
     Timer1->SetEnabled(false);
+    try {
+        application.PresentationController().StoreOnQuit();
+    } catch (const std::exception& e) {
+        LogMessage(ltExcept, QStringLiteral("TViewMain.FormClose: %1 could not store its work: %2")
+                                 .arg(ViewName(application.PresentationController().GetCurrentView()),
+                                      rtl::MessageOf(e)));
+    }
     for (TScreenFrame* frame : FFrames) {
         try {
             frame->ProgramClosing();

@@ -23,8 +23,10 @@
 //
 // The hardware back key (Escape on a desktop) goes back unless the virtual keyboard is
 // shown. Closing the form ends the program: it does not navigate, the start-up that
-// has not run yet is dropped, and every screen is told (TScreenFrame::ProgramClosing),
-// so no job starts from then on and a running one is cancelled and waited for.
+// has not run yet is dropped, the screen in front stores what it holds as its leave
+// would (TViewControllerBaseImpl::StoreOnQuit: its pop-ups cancelled, no job, no
+// question), and every screen is told (TScreenFrame::ProgramClosing), so no job starts
+// from then on and a running one is cancelled and waited for.
 
 #include "app/ViewEnum.h"
 #include "platform/ui/Form.h"

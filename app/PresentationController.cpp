@@ -180,6 +180,7 @@ bool TPresentationController::StartDeferredSwitch(TViewEnum view, bool goBack, c
     waitStepView = view;
     waitStepGoBack = goBack;
     waitStepNextController = next;
+    waitStepLeft = false;
     if (controllerMain) controllerMain->ShowWaitMessage(text);
     waitStepTimer->OnTimer = [this](rtl::TObject*) { FirstTick(); };
     waitStepTimer->SetEnabled(true);
@@ -187,6 +188,14 @@ bool TPresentationController::StartDeferredSwitch(TViewEnum view, bool goBack, c
 }
 
 bool TPresentationController::IsSwitchPending() const { return waitStepTimer->Enabled(); }
+
+void TPresentationController::StoreOnQuit() {
+    if (waitStepTimer->Enabled()) {
+        waitStepTimer->SetEnabled(false);
+        if (waitStepLeft) return;
+    }
+    if (currentController) currentController->StoreOnQuit();
+}
 
 // The ticks run from the main loop: what a hook throws is reported there, and the
 // switch stops where it failed.
@@ -200,6 +209,7 @@ void TPresentationController::FirstTick() {
         if (controllerMain) controllerMain->HideWaitMessage();
         return;
     }
+    waitStepLeft = true;
     waitStepTimer->OnTimer = [this](rtl::TObject*) { SecondTick(); };
     waitStepTimer->SetEnabled(true);
 }

@@ -85,6 +85,11 @@ public:
     bool Home();
     void ResetControlMover();
 
+    // The program ends: the screen in front stores what it holds (its StoreOnQuit),
+    // and nothing is entered. A deferred switch still waiting ends here; once its first
+    // tick has left the screen (which stored what it held), nothing more is stored.
+    void StoreOnQuit();
+
     // The history from its bottom to its top.
     QList<TViewEnum> History() const { return QList<TViewEnum>(viewStack.begin(), viewStack.end()); }
     // A deferred switch waits for its ticks.
@@ -110,5 +115,7 @@ private:
     TViewEnum waitStepView = TViewEnum::None;
     TViewEnum waitStepLastView = TViewEnum::None;
     bool waitStepGoBack = false;
+    // The deferred switch's first tick has run the leave of the screen in front.
+    bool waitStepLeft = false;
     IMainViewController* controllerMain = nullptr;
 };

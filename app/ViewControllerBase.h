@@ -35,6 +35,11 @@ public:
     virtual bool CanLeaveView() { return true; }
     // False keeps the going back from happening.
     virtual bool CanGoBackView() { return true; }
+    // The program ends with this screen in front (its window closed, a quit from the
+    // system): the screen cancels its open pop-ups as their Cancel does, then stores
+    // what it holds with the writes and the save its leave does, starting no job,
+    // asking no question and entering no other screen. Nothing by default.
+    virtual void StoreOnQuit() {}
     // Called in place of the enter hooks when a modal screen returns here, with what
     // that screen hands back (untyped, as the caller and this screen agree).
     virtual void BackFromModalView(void* data) { (void)data; }

@@ -108,6 +108,11 @@ bool IsDeletedAreaHistory(const QString& text) {
 
 }  // namespace
 
+bool IsTransformationFileType(TEnumFileType fileType) {
+    return fileType == TEnumFileType::SiteAssessmentData || fileType == TEnumFileType::ProposalData ||
+           fileType == TEnumFileType::InstallationData || fileType == TEnumFileType::VerificationData;
+}
+
 bool IsAreaNotDeleted(const TIBF_Area* area) {
     if (!area) return true;
     return !IsDeletedAreaHistory(area->History().ValueOrDefault());

@@ -37,6 +37,10 @@ QString CompareIDText(const TIBF_Area* area);
 
 // ---- deletion and stages -------------------------------------------------------------
 
+// Files whose items change through the measures' transformations: site assessment,
+// proposal, installation and verification data.
+bool IsTransformationFileType(TEnumFileType fileType);
+
 // True unless the area's history marks it deleted.
 bool IsAreaNotDeleted(const TIBF_Area* area);
 // True when the item's history marks it deleted; a history that does not read raises.

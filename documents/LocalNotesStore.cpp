@@ -22,6 +22,15 @@ bool IsNoNotesDocument(const QString& text) {
     return trimmed.isEmpty() || trimmed == u"null";
 }
 
+// The text's JSON document; null when the text is not JSON.
+std::unique_ptr<json::Node> ParsedOrNull(const QString& text) {
+    try {
+        return json::Parse(text);
+    } catch (const json::EJsonParseError&) {
+        return nullptr;
+    }
+}
+
 template <class T>
 void DeleteFirstNoteWithID(meta::TObjectList<T>& notes, const QString& noteID) {
     for (int i = 0; i < notes.Count(); ++i) {
@@ -82,12 +91,7 @@ void JSONLocalNotesWithClassIdentifiers::DeleteNote(const QString& classIdentifi
 
 std::unique_ptr<JSONNotes> JSONNotes::FromJSONString(const QString& text) {
     if (IsNoNotesDocument(text)) return std::make_unique<JSONNotes>();
-    std::unique_ptr<json::Node> document;
-    try {
-        document = json::Parse(text);
-    } catch (const json::EJsonParseError&) {
-        document.reset();
-    }
+    const std::unique_ptr<json::Node> document = ParsedOrNull(text);
     if (document && document->IsObject()) return json::JsonToObject<JSONNotes>(*document);
     // Plain text kept in the column before notes were stored as JSON: one note that
     // nobody known wrote, at a time not known (the signed-in user reading it now wrote
@@ -99,6 +103,17 @@ std::unique_ptr<JSONNotes> JSONNotes::FromJSONString(const QString& text) {
     note->text.replace(QChar(0x0022), QChar(0x2033));
     notes->Notes.Add(note.release());
     return notes;
+}
+
+std::unique_ptr<JSONNotes> JSONNotes::FromNoteListText(const QString& text) {
+    if (IsNoNotesDocument(text)) return nullptr;
+    const std::unique_ptr<json::Node> document = ParsedOrNull(text);
+    if (!document || !document->IsObject()) return nullptr;
+    try {
+        return json::JsonToObject<JSONNotes>(*document);
+    } catch (const json::EConversionError&) {
+        return nullptr;
+    }
 }
 
 QString JSONNotes::ToJSONString(rtl::TDateTime undatedNotesTime) const {

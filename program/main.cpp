@@ -4,8 +4,9 @@
 // opens (builds, validates, updates, checks) the local database; the window (768 by
 // 1024, on the offscreen platform when there is no display) with the splash; one
 // second later the start-up presents the first screen; then the event loop. Closing
-// the window ends the program: the screens stop their jobs (waited for) before the
-// application object goes.
+// the window, or a SIGTERM or SIGINT, ends the program: the screen in front stores
+// what it holds, the screens stop their jobs (waited for) before the application
+// object goes.
 //
 // Options: --documents DIR (the documents folder, which then also holds the per-user
 // data and cache folders the libraries write into), --quit-when-ready (end as soon as
@@ -34,6 +35,7 @@
 #include "platform/ui/ApplicationEvents.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Host.h"
+#include "platform/ui/QuitSignals.h"
 #include "platform/webview/WebEngineView.h"
 #include "program/ProgramScreens.h"
 #include "reportserver/ReportServerRegistration.h"
@@ -205,6 +207,9 @@ int main(int argc, char** argv) {
             ui::FormDialogs dialogs(*form);
             ui::DialogServiceScope dialogScope(dialogs);
             ui::WindowHost host(*form);
+            // SIGTERM (the end of the desktop session) and SIGINT close the window as
+            // the window manager's close does: the screen in front stores its work.
+            ui::QuitSignals quitSignals(host);
             QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                              [&form] { form->ApplicationIdle(); });
             const bool quit = parser.isSet(quitWhenReady);

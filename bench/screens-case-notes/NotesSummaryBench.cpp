@@ -6,7 +6,11 @@
 //   area, feeding the lookup, building the rows and painting the first frame;
 // - one keystroke of a two-word filter ("boiler roo" to "boiler room" and back), the
 //   rows rebuilt and the frame painted, which must stay well inside a 16 ms frame;
-// at 5,000, 20,000 and 80,000 notes (1x, 4x, 16x), with the growth printed at the end.
+// at 5,000, 20,000 and 80,000 notes (1x, 4x, 16x), with the growth printed at the end;
+// - entering the screen on a file of 20 item notes of 1 KB, and on the same file with
+//   its first note 10 MB long (as a server may send one), with the ratio of the two
+//   printed at the end (medians of the repetitions, interleaved: run with
+//   --benchmark_filter=LongNote --benchmark_repetitions=9).
 
 #include "app/ApplicationObject.h"
 #include "app/RttiWarmUp.h"
@@ -35,7 +39,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -51,11 +57,22 @@ QString NoteText(int i) {
     return QStringLiteral("Note %1: ").arg(i) + words.join(u' ');
 }
 
+// A text of `length` characters: note texts one after the other, cut at the length.
+QString TextOfLength(int i, int length) {
+    QString text;
+    text.reserve(length + 64);
+    while (text.size() < length) text += NoteText(i++) + u' ';
+    text.truncate(length);
+    return text;
+}
+
 // A signed-in account with one file of `count` notes, and the notes summary on a form
-// of the tablet's size, prepared as at start-up.
+// of the tablet's size, prepared as at start-up. With `longNoteLength` 0 the notes are
+// of every kind and place (below); otherwise they are text notes of 1 KB on the items,
+// the first of them `longNoteLength` characters long.
 class StoredNotes {
 public:
-    explicit StoredNotes(int count) : count(count) {
+    StoredNotes(int count, int longNoteLength) : count(count), longNoteLength(longNoteLength) {
         rtl::SetDocumentsPath(folder.path());
         app = std::make_unique<TKOApplication>();
         app->OpenDatabase();
@@ -73,7 +90,10 @@ public:
         items.FromJson(QString());
         fileNotes.FromJson(QString());
         areas.FromJson(QString());
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && longNoteLength > 0; ++i)
+            items.AddTextNote(stored.items[size_t(i) % stored.items.size()]->AreaItemHashID(),
+                              TextOfLength(i, i == 0 ? longNoteLength : 1024));
+        for (int i = 0; i < count && longNoteLength == 0; ++i) {
             const int kind = i % 10;
             const QString text = NoteText(i);
             if (kind < 6) items.AddTextNote(stored.items[size_t(i) % stored.items.size()]->AreaItemHashID(), text);
@@ -116,6 +136,7 @@ public:
     // Destroyed in reverse: the form with the screen before the application, the
     // folder last.
     const int count;
+    const int longNoteLength;
     QTemporaryDir folder;
     std::unique_ptr<TKOApplication> app;
     ui::Form form;
@@ -126,17 +147,17 @@ public:
 // The file of the size asked for, kept while the benchmarks of that size run; one
 // application at a time.
 std::unique_ptr<StoredNotes> current;
-StoredNotes& NotesOf(int count) {
-    if (!current || current->count != count) {
+StoredNotes& NotesOf(int count, int longNoteLength = 0) {
+    if (!current || current->count != count || current->longNoteLength != longNoteLength) {
         current.reset();
-        current = std::make_unique<StoredNotes>(count);
+        current = std::make_unique<StoredNotes>(count, longNoteLength);
     }
     return *current;
 }
 
-void BM_EnterNotesSummary(benchmark::State& state) {
-    const int count = int(state.range(0));
-    StoredNotes& notes = NotesOf(count);
+// Enters the summary of the file once per iteration (left again outside the timing),
+// and checks that every note was listed.
+void MeasureEntering(benchmark::State& state, StoredNotes& notes) {
     notes.Enter();
     for (auto _ : state) {
         state.PauseTiming();
@@ -144,11 +165,29 @@ void BM_EnterNotesSummary(benchmark::State& state) {
         state.ResumeTiming();
         notes.Enter();
     }
+    if (notes.screen->KOListView1->ItemCount() != notes.count) state.SkipWithError("not every note is listed");
+    notes.Leave();
+}
+
+// Entering the summary of a file of 20 item notes of 1 KB, the first `firstLength`
+// characters long.
+void EnterLongNoteFile(benchmark::State& state, int firstLength) {
+    MeasureEntering(state, NotesOf(20, firstLength));
+    state.counters["first_note_chars"] = firstLength;
+}
+
+void BM_EnterNotesSummaryLongNoteOneKB(benchmark::State& state) { EnterLongNoteFile(state, 1024); }
+BENCHMARK(BM_EnterNotesSummaryLongNoteOneKB)->Unit(benchmark::kMillisecond);
+
+void BM_EnterNotesSummaryLongNoteTenMB(benchmark::State& state) { EnterLongNoteFile(state, 10 * 1024 * 1024); }
+BENCHMARK(BM_EnterNotesSummaryLongNoteTenMB)->Unit(benchmark::kMillisecond);
+
+void BM_EnterNotesSummary(benchmark::State& state) {
+    const int count = int(state.range(0));
+    MeasureEntering(state, NotesOf(count));
     state.counters["notes"] = count;
     state.counters["us_per_note"] =
         benchmark::Counter(double(count) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    if (notes.screen->KOListView1->ItemCount() != count) state.SkipWithError("not every note is listed");
-    notes.Leave();
 }
 BENCHMARK(BM_EnterNotesSummary)->Arg(kBaseNotes)->Arg(4 * kBaseNotes)->Arg(16 * kBaseNotes)->Unit(benchmark::kMillisecond);
 
@@ -183,13 +222,15 @@ BENCHMARK(BM_TwoWordFilterKeystroke)
 int main(int argc, char** argv) {
     benchsupport::ScreenBenchProcess process(argc, argv);
     WarmUpRtti();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!benchsupport::InitializeInterleaved(argc, argv)) return 1;
     benchsupport::GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     current.reset();
     reporter.PrintGrowth("BM_EnterNotesSummary", kBaseNotes);
     reporter.PrintGrowth("BM_TwoWordFilterKeystroke", kBaseNotes);
+    if (const std::optional<double> ratio =
+            reporter.Ratio("BM_EnterNotesSummaryLongNoteTenMB", "BM_EnterNotesSummaryLongNoteOneKB"))
+        std::printf("Entering the notes summary with a note of 10 MB: %.2f times entering it with notes of 1 KB\n", *ratio);
     benchmark::Shutdown();
     return 0;
 }

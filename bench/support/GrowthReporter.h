@@ -1,7 +1,10 @@
 #pragma once
 // The console table of Google Benchmark, and the real time per iteration of every
 // argument of each benchmark, so a program can print how a benchmark's time grows
-// from its first size to four and sixteen times that size.
+// from its first size to four and sixteen times that size (and, as a RatioReporter,
+// the medians of benchmarks without arguments for its comparisons).
+
+#include "bench/support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,10 +15,10 @@
 
 namespace benchsupport {
 
-class GrowthReporter : public benchmark::ConsoleReporter {
+class GrowthReporter : public RatioReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        RatioReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
                 m_seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);

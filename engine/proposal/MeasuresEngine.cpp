@@ -36,6 +36,7 @@
 #include <QSet>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 // ---- shared helpers -----------------------------------------------------------------
 
@@ -149,6 +150,14 @@ struct TMeasuresEngine::StoredForms {
     TStoredDocumentForm measures;
     TStoredDocumentForm proposals;
     TStoredDocumentForm results;
+    // A document as read, written, beside the text it was read from, where reading
+    // supplied what that text lacks: the text holds the document while it is as read.
+    struct AsRead {
+        rtl::Nullable<QString> stored;
+        QString written;
+    };
+    std::optional<AsRead> measuresAsRead;
+    std::optional<AsRead> proposalsAsRead;
 };
 
 // What the dependency walk notes of a measure, by its position in the measure index:
@@ -208,9 +217,33 @@ bool TMeasuresEngine::SetFile(TIBF_File* theFile) {
     lastFileStageID = fileConfigItems->GetLastStageID();
     configItem = fileConfigItems->GetEnsuredStage(lastFileStageID);
 
-    for (Measure* measure : fileMeasures->items)
-        if (measure) measure->SupplyDefaultHandling();
+    bool supplied = false;
+    for (Measure* measure : fileMeasures->items) {
+        if (!measure) continue;
+        supplied = supplied || !measure->scopeHandling || !measure->areaItemClassHandling;
+        measure->SupplyDefaultHandling();
+    }
+    // An empty document (also the one read for no text) is written at no cost.
+    if (measuresRead && (supplied || fileMeasures->items.IsEmpty()))
+        storedForms->measuresAsRead = StoredForms::AsRead{theFile->FileMeasures(), WriteMeasuresDocument(fileMeasures.get())};
+    if (proposalsRead && fileProposals->items.IsEmpty())
+        storedForms->proposalsAsRead =
+            StoredForms::AsRead{theFile->FileProposals(), WriteProposalsDocument(fileProposals.get())};
     return measuresRead && proposalsRead;
+}
+
+bool TMeasuresEngine::DocumentsDifferFromStored() const {
+    if (!fileRef || !fileMeasures || !fileProposals) return false;
+    if (!measuresRead || !proposalsRead) return true;
+    const auto differs = [](const rtl::Nullable<QString>& stored, const QString& written,
+                            const std::optional<StoredForms::AsRead>& asRead, TStoredDocumentForm& form) {
+        if (asRead && written == asRead->written && stored == asRead->stored) return false;
+        return !form.Keeps(stored, written);
+    };
+    return differs(fileRef->FileMeasures(), WriteMeasuresDocument(fileMeasures.get()), storedForms->measuresAsRead,
+                   storedForms->measures) ||
+           differs(fileRef->FileProposals(), WriteProposalsDocument(fileProposals.get()),
+                   storedForms->proposalsAsRead, storedForms->proposals);
 }
 
 bool TMeasuresEngine::UpdateFile() {

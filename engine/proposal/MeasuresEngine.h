@@ -96,6 +96,13 @@ public:
     // line and both texts left as stored, when the engine is unbound or a document was
     // not readable at SetFile.
     bool UpdateFile();
+    // Whether the documents hold other content than the file stores, so that UpdateFile
+    // has something to store: not when a stored text holds its document's content, nor
+    // while a document is as it was read from a text that lacked only what reading
+    // supplied (the measures' default handling records; an empty document for no
+    // text). True when a document was not readable (UpdateFile says why it writes
+    // nothing); false when unbound.
+    bool DocumentsDifferFromStored() const;
     // Both documents of the bound file were read.
     bool IsFileRead() const { return fileRef && measuresRead && proposalsRead; }
     TIBF_File* FileRef() const { return fileRef; }

@@ -14,8 +14,6 @@ Button::Button(Component* owner) : TextControl(owner) {
 }
 
 void Button::MouseDown(MouseButton button, ShiftState shift, float x, float y) {
-    // The form focuses a button before the press reaches it: a tap leaves no ring.
-    m_focusByPointer = IsFocused();
     TextControl::MouseDown(button, shift, x, y);
     Repaint();
 }
@@ -41,10 +39,6 @@ void Button::DoMouseLeave() {
 }
 
 void Button::KeyDown(int& key, QChar& keyChar, ShiftState shift) {
-    if (m_focusByPointer) {
-        m_focusByPointer = false;
-        Repaint();
-    }
     TextControl::KeyDown(key, keyChar, shift);
     if (key == vk::Return || key == vk::Space || keyChar == QLatin1Char(' ')) {
         key = 0;
@@ -54,7 +48,6 @@ void Button::KeyDown(int& key, QChar& keyChar, ShiftState shift) {
 }
 
 void Button::DoEnter() {
-    m_focusByPointer = false;
     TextControl::DoEnter();
     Repaint();
 }

@@ -17,8 +17,6 @@ public:
 
     // Pressed and the pointer still over it: drawn darker.
     bool IsPressed() const { return Pressed() && IsMouseOver(); }
-    // Focused, and not by a press of the pointer since the last key: drawn with a ring.
-    bool FocusRingShown() const { return IsFocused() && !m_focusByPointer; }
 
     void MouseDown(MouseButton button, ShiftState shift, float x, float y) override;
     void MouseUp(MouseButton button, ShiftState shift, float x, float y) override;
@@ -31,9 +29,6 @@ protected:
     void DrawContent(Canvas& canvas) override;
     void DoEnter() override;
     void DoExit() override;
-
-private:
-    bool m_focusByPointer = false;
 };
 
 class SpeedButton : public Button {

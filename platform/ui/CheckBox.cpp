@@ -64,7 +64,7 @@ void CheckBox::DrawContent(Canvas& canvas) {
     const RectF box = BoxRect();
     look::DrawCheckBox(canvas, box, m_checked, opacity);
     TextControl::DrawContent(canvas);
-    if (IsFocused()) look::DrawFocusRing(canvas, box.Inflate(3, 3), 5, opacity);
+    if (FocusRingShown()) look::DrawFocusRing(canvas, box.Inflate(3, 3), 5, opacity);
 }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 // A check box: a box that a tap (or Space while focused) ticks and unticks, with its
-// text beside it.
+// text beside it. Its focus ring shows for a focus from the keyboard or by code, not
+// after a tap (until a key comes).
 //
 // Events, in their order: a tap or Space toggles IsChecked, firing OnChange, then
 // OnClick; IsChecked set in code fires OnChange when it changes.

@@ -335,6 +335,11 @@ bool Control::IsFocused() const {
     return form && form->Focused() == this;
 }
 
+bool Control::FocusRingShown() const {
+    const Form* form = const_cast<Control*>(this)->RootForm();
+    return form && form->Focused() == this && !form->FocusedByPointer();
+}
+
 void Control::ResetFocus() {
     if (IsFocused()) RootForm()->SetFocused(nullptr);
 }

@@ -143,6 +143,9 @@ public:
     void SetFocus();
     bool IsFocused() const;
     void ResetFocus();
+    // Focused, and not by a press of the pointer since the last key: the controls a tap
+    // focuses (buttons, switches, check boxes) draw their focus ring only then.
+    bool FocusRingShown() const;
 
     // --- input, called by the form in local coordinates (tests may call them too)
     virtual void MouseDown(MouseButton button, ShiftState shift, float x, float y);

@@ -39,6 +39,7 @@ void Form::SetFocused(Control* control) {
     if (control == m_focused) return;
     Control* old = m_focused;
     m_focused = control;
+    m_focusedByPointer = false;
     if (old) {
         old->DoExit();
         old->Repaint();
@@ -77,6 +78,11 @@ void Form::DispatchMouseDown(MouseButton button, ShiftState shift, float x, floa
     if (!target) return;
     if (target->CanFocus()) target->SetFocus();
     if (m_pressedControl != target) return;  // the focus change removed it
+    // A tap focuses without a ring, also on a control that showed one.
+    if (m_focused == target && !m_focusedByPointer) {
+        m_focusedByPointer = true;
+        target->Repaint();
+    }
     const PointF local = target->AbsoluteToLocal({x, y});
     target->MouseDown(button, shift, local.x, local.y);
 }
@@ -137,6 +143,11 @@ void Form::DispatchMouseWheel(ShiftState shift, int wheelDelta, float x, float y
 void Form::DispatchMouseLeave() { SetHovered(nullptr); }
 
 void Form::DispatchKeyDown(int& key, QChar& keyChar, ShiftState shift) {
+    // A key brings the focused control's ring.
+    if (m_focused && m_focusedByPointer) {
+        m_focusedByPointer = false;
+        m_focused->Repaint();
+    }
     if (m_focused && m_focused != this && m_focused->AbsoluteEnabled()) m_focused->KeyDown(key, keyChar, shift);
     if (key != 0 || !keyChar.isNull()) Control::KeyDown(key, keyChar, shift);
 }

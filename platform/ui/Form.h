@@ -7,7 +7,8 @@
 // it, the release to the pressed control, and a click follows when the release lands
 // on the pressed control; wheel turns go to the control under the pointer and then up
 // its parents until one handles them; keys go to the focused control and then, unless
-// it consumed them, to the form's own handlers. While a control is pressed, an
+// it consumed them, to the form's own handlers. A control focused by a press shows
+// no focus ring until a key comes (Control::FocusRingShown). While a control is pressed, an
 // ancestor may take a drag over (InterceptDrag): the pressed control's press is
 // cancelled and the ancestor receives the press, the moves and the release. An
 // ancestor may take a press over as well (a scroll box whose content glides).
@@ -43,6 +44,9 @@ public:
     void SetStyleBook(ui::StyleBook* book) { m_styleBook = book; }
 
     Control* Focused() const { return m_focused; }
+    // The focused control took the focus by a press of the pointer, and no key came
+    // since (Control::FocusRingShown).
+    bool FocusedByPointer() const { return m_focused && m_focusedByPointer; }
     Control* PressedControl() const { return m_pressedControl; }
     Control* Hovered() const { return m_hovered; }
 
@@ -96,6 +100,7 @@ private:
     TAlphaColor m_fill = Colors::White;
     ui::StyleBook* m_styleBook = nullptr;
     Control* m_focused = nullptr;
+    bool m_focusedByPointer = false;
     Control* m_pressedControl = nullptr;
     Control* m_hovered = nullptr;
     PointF m_lastPointer;

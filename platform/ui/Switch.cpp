@@ -59,7 +59,7 @@ void Switch::DrawContent(Canvas& canvas) {
     const RectF knob = RectF::FromSize(x, track.top + 2, k, k);
     canvas.FillEllipse(knob.Offset(0, 1), opacity * 0.25f, Brush::Solid(Colors::Black));
     canvas.FillEllipse(knob, opacity, Brush::Solid(Colors::White));
-    if (IsFocused()) look::DrawFocusRing(canvas, track.Inflate(3, 3), r + 3, opacity);
+    if (FocusRingShown()) look::DrawFocusRing(canvas, track.Inflate(3, 3), r + 3, opacity);
 }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 // An on/off switch: a rounded track with a knob that a tap (or Space while focused)
-// flips; green and the knob right when on.
+// flips; green and the knob right when on. Its focus ring shows for a focus from the
+// keyboard or by code, not after a tap (until a key comes).
 //
 // Events: a tap or Space flips IsChecked and fires OnSwitch, then OnClick; IsChecked
 // set in code fires OnSwitch when it changes.

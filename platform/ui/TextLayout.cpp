@@ -134,6 +134,12 @@ void TextLayout::Layout() const {
             const QString& para = paragraphs[p];
             std::vector<QString> pieces;
             if (m_wordWrap && maxW < MaxLayoutSize) {
+                // Lines below the box are never drawn: the layout stops one line after
+                // the last that fits (that one tells whether more follows; one more for rounding). A long
+                // paragraph laid out to its end costs time that grows faster than its
+                // length.
+                const float room = std::clamp(std::floor((maxH + 0.01f - used) / lineHeight), 1.f, 1e9f);
+                const size_t wanted = size_t(room) + 2;
                 QTextLayout tl(para, qfont);
                 QTextOption option;
                 option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -142,6 +148,7 @@ void TextLayout::Layout() const {
                 for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
                     line.setLineWidth(maxW);
                     pieces.push_back(para.mid(line.textStart(), line.textLength()));
+                    if (pieces.size() >= wanted) break;
                 }
                 tl.endLayout();
                 if (pieces.empty()) pieces.push_back(QString());

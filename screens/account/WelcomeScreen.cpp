@@ -122,6 +122,8 @@ void TControllerWelcome::BeforeEnterView() {
     cpToolHeaderSimple->Initialize();
     SetGlowPending();
     canLeave = true;
+    // Each visit's log is its own: the stored log then holds only its synchronisation.
+    view.memStatus->Clear();
     TKOSettings* settings = application.StartupObject().Settings();
     view.edtUsername->SetText(settings ? settings->Username() : QString());
     view.lblCompany->SetText(settings ? settings->Company() : QString());

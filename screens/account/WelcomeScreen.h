@@ -2,7 +2,8 @@
 // The welcome screen: the first-run account setup. The user types the service URL,
 // user name and password and taps "Finalize Account Setup"; the screen stores them and
 // runs the initial synchronisation with the stages that are still missing, shows the
-// current step in two glowing step rows and writes a log; after a complete first
+// current step in two glowing step rows and writes a log (empty each time the screen
+// is entered, so the stored log is that visit's own); after a complete first
 // synchronisation it moves on to the home screen half a second after "Done...".
 // The second step row and the progress panel grow with the row's text (a failure's
 // text with "Try again or contact support."); the log below gives way.

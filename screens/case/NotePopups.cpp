@@ -2,6 +2,7 @@
 
 #include "app/StyledButtons.h"
 #include "casefile/AreaItemNoteHelper.h"
+#include "documents/LocalNotesStore.h"
 #include "documents/MeasuresAndProposals.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationFolders.h"
@@ -143,9 +144,16 @@ void TSubControllerTextNote::Done() {
             // The action's note takes the text as it stands.
             TransformationV1* transformation =
                 dto->me ? dto->me->GetTransformation(dto->measureID, dto->tranformationID) : nullptr;
+            // A note list (with its authors and times) is never replaced by a text.
             if (transformation && transformation->actionV1) {
-                transformation->actionV1->note = frame.Memo1->GetText();
-                dto->me->UpdateFile();
+                if (JSONNotes::FromNoteListText(transformation->actionV1->note)) {
+                    LogMessage(ltInfo, QStringLiteral("Text note: the note of transformation %1 is a note list, "
+                                                         "it is left as it is")
+                                              .arg(dto->tranformationID));
+                } else {
+                    transformation->actionV1->note = frame.Memo1->GetText();
+                    dto->me->UpdateFile();
+                }
             }
         } else {
             const bool written = WriteNoteText(dto->target, [this, &frame](TAreaItemNoteHelper& helper) {

@@ -13,6 +13,9 @@
 // the anchor. A notes column that does not read is left as stored: the pop-up says so
 // and writes nothing.
 //
+// A recommended item's note that is a note list is never replaced: Done then writes
+// nothing (logged); the notes summary opens such a note read-only.
+//
 // Quotation marks in a changed text become a double prime (U+2033) in area-item
 // notes and in every photo note, two apostrophes in area and file text notes, and stay
 // in recommended-item notes; the memo shows the replaced text.

@@ -10,6 +10,7 @@
 #include "casefile/StageHelpers.h"
 #include "controls/listview/ListViewSetups.h"
 #include "controls/listview/MultiDetailAppearance.h"
+#include "documents/LocalNotesStore.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
@@ -210,7 +211,12 @@ void TControllerNotesSummary::LoadNotes() {
         for (const TRecommendedNoteInfo& info : me->GetRecommendedNotes()) {
             auto entry = std::make_unique<TControllerNotesSummaryDTO>();
             entry->noteType = TControllerNotesSummaryDTOType::typeRecommendedNoteText;
-            entry->Text = info.note;
+            if (const std::unique_ptr<JSONNotes> list = JSONNotes::FromNoteListText(info.note)) {
+                entry->Text = frames::NoteListText(*list, QStringLiteral("Notes summary: notes of a recommendation"));
+                entry->isNoteList = true;
+            } else {
+                entry->Text = info.note;
+            }
             entry->areaItemName = info.recommendedItemName;
             entry->measureID = info.measureID;
             entry->transformationID = info.transformationID;
@@ -239,9 +245,14 @@ QString TControllerNotesSummary::DetailText(const TControllerNotesSummaryDTO& en
         .arg(entry.areaItemName, frames::LocalDateText(QStringLiteral("ddddd"), entry.lastChangedTime));
 }
 
+QString TControllerNotesSummary::RowText(const TControllerNotesSummaryDTO& entry) {
+    if (entry.Text.size() <= kRowTextLength) return entry.Text;
+    return entry.Text.left(kRowTextLength) + QChar(0x2026);
+}
+
 TKOListViewItem* TControllerNotesSummary::AddRow(TControllerNotesSummaryDTO& entry) {
     TKOListViewItem* row = view.KOListView1->Items().Add();
-    row->SetText(entry.Text);
+    row->SetText(RowText(entry));
     if (entry.detailLine.isEmpty()) entry.detailLine = DetailText(entry);
     row->SetData(SummaryNames::Detail2, meta::TValue(entry.detailLine));
 
@@ -376,7 +387,7 @@ void TControllerNotesSummary::DoOnButtonClick(TKOListViewItem* item, TKOListItem
         popup->dto->me = me.get();
         popup->dto->measureID = entry.measureID;
         popup->dto->tranformationID = entry.transformationID;
-        popup->dto->isReadOnly = false;
+        popup->dto->isReadOnly = entry.isNoteList;
     } else {
         popup->dto->jsonID = entry.jsonID;
         popup->dto->target = entry.target;

@@ -10,6 +10,14 @@
 // always shows the whole file. A notes document that does not read contributes no
 // rows (logged). A note of an item or area that no longer exists reads "Item was
 // removed" and can still be opened. Read-only photo notes offer no "View".
+//
+// A recommendation's note that is a note list (as the recommended info and inspection
+// pop-ups keep it) shows its notes newest first, each under its time and author as the
+// inspection pop-up shows them, and opens read-only: nothing here rewrites a list. Any
+// other recommendation note is plain text, shown and edited as it is.
+//
+// A row shows at most the first kRowTextLength characters of its text, then "…"; the
+// filter searches the whole text and the pop-up gets it whole.
 
 #include "app/ScreenRegistry.h"
 #include "app/ViewControllerBase.h"
@@ -60,6 +68,9 @@ public:
     TControllerNotesTargetType target = TControllerNotesTargetType::nttAreaItem;
     rtl::TDateTime lastChangedTime = 0;  // UTC; 0 for recommended notes
     bool isReadOnly = false;
+    // A recommended note that is a note list: `Text` holds its notes as shown, and it
+    // opens read-only.
+    bool isNoteList = false;
     // The row's detail line, made when the entry is first shown (a filter keystroke
     // shows the same entries again).
     QString detailLine;
@@ -69,6 +80,8 @@ class TControllerNotesSummary : public TViewControllerBaseImpl {
 public:
     static constexpr const char* kWaitMessage = "Processing...\r\nThis may take a few moments.";
     static constexpr const char* kItemRemoved = "Item was removed";
+    // The characters of a note a row shows before it is cut.
+    static constexpr int kRowTextLength = 1000;
 
     TControllerNotesSummary(TKOApplication& application, TMeasuresAndNotes& view);
     ~TControllerNotesSummary() override;
@@ -100,6 +113,9 @@ public:
 
     // The detail line of an entry.
     static QString DetailText(const TControllerNotesSummaryDTO& entry);
+    // The text of an entry's row: its first kRowTextLength characters and "…" when it
+    // is longer.
+    static QString RowText(const TControllerNotesSummaryDTO& entry);
 
     std::vector<std::unique_ptr<TControllerNotesSummaryDTO>> notes;
     TItemLookup itemLookup;

@@ -74,6 +74,6 @@ void TRadioButton::DrawContent(ui::Canvas& canvas) {
     if (m_checked) canvas.FillEllipse(box.Inflate(-box.Width() * 0.25f, -box.Height() * 0.25f), opacity,
                                       ui::Brush::Solid(kCheckedColor));
     ui::TextControl::DrawContent(canvas);
-    if (IsFocused())
+    if (FocusRingShown())
         canvas.DrawEllipse(box.Inflate(3, 3), opacity, ui::Stroke::Solid(kCheckedColor, 1));
 }

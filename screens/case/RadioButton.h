@@ -2,7 +2,8 @@
 // A radio button: a round box that a tap (or Space while focused) checks, with its
 // text beside it. Of the radio buttons that share a parent and a group name, at most
 // one is checked: checking one, by a tap or in code, unchecks the others. A tap on a
-// checked button leaves it checked.
+// checked button leaves it checked. Its focus ring shows for a focus from the keyboard
+// or by code, not after a tap (until a key comes).
 //
 // Events, in their order: a tap on an unchecked button checks it, firing OnChange of
 // the button that was checked (now unchecked), then its own OnChange, then OnClick;

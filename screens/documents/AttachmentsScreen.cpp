@@ -32,13 +32,18 @@ using AttachmentNames = TKOMultiDetailAppearanceNames;
 
 namespace {
 
+// The buttons' round backgrounds are light grey; on a signed document's row, as grey
+// as they are, they are white, so the buttons still read as buttons there.
+constexpr ui::TAlphaColor kButtonBackground = 0xFFEEEEEE;
+constexpr ui::TAlphaColor kSignedRowButtonBackground = 0xFFFFFFFF;
+
 std::unique_ptr<TKOActionButtonInstanceData> AttachmentButton(const QString& text, const QString& background,
-                                                              const QString& foreground) {
+                                                              const QString& foreground, bool onSignedRow) {
     auto data = std::make_unique<TKOActionButtonInstanceData>();
     data->Visible = true;
     data->Text = text;
     data->BackgroundGlyph = background;
-    data->BackgroundGlyphColor = 0xFFEEEEEE;
+    data->BackgroundGlyphColor = onSignedRow ? kSignedRowButtonBackground : kButtonBackground;
     data->ForegroundGlyph = foreground;
     data->ForegroundGlyphColor = 0xFF000000;
     return data;
@@ -177,9 +182,12 @@ void TControllerAttachments::FillList() {
         background->borderSelectedColor = 0xFFEEEEEE;
         background->borderSides = ui::SideBottom;
         row->SetData(AttachmentNames::Background, std::move(background));
-        row->SetData(AttachmentNames::ButtonLeft, AttachmentButton(QString(), QString(), QStringLiteral("W")));
-        row->SetData(AttachmentNames::ButtonMiddleRight, AttachmentButton(QStringLiteral("View"), QStringLiteral("C"), QStringLiteral("r")));
-        row->SetData(AttachmentNames::ButtonRight, AttachmentButton(QStringLiteral("Remove"), QStringLiteral("C"), QStringLiteral("$")));
+        const bool onSigned = document->isSigned;
+        row->SetData(AttachmentNames::ButtonLeft, AttachmentButton(QString(), QString(), QStringLiteral("W"), onSigned));
+        row->SetData(AttachmentNames::ButtonMiddleRight,
+                     AttachmentButton(QStringLiteral("View"), QStringLiteral("C"), QStringLiteral("r"), onSigned));
+        row->SetData(AttachmentNames::ButtonRight,
+                     AttachmentButton(QStringLiteral("Remove"), QStringLiteral("C"), QStringLiteral("$"), onSigned));
     }
     list->EndUpdate();
 }

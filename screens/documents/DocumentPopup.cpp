@@ -301,6 +301,9 @@ void TSubControllerDocument::StoreAndClose() {
     TIBF_File* file = app ? app->CurrentFile() : nullptr;
     if (currentDocuments && file) {
         documentlist::Write(file, *currentDocuments);
+        // Stamped here, as leaving the overview stamps a change: after this save that
+        // leave finds nothing changed.
+        app->UpdateHash(file, false, true);
         app->SaveAnchor();
     } else if (dto->document) {
         LogMessage(ltExcept, QStringLiteral("Document %1 was not stored: the file's documents cannot be read").arg(dto->document->name));

@@ -9,9 +9,10 @@
 //    replaces every entry of its name;
 //  - Cancel or a tap on the grey overlay: the list is not written (pages already
 //    written while paging stay written).
-// A signed document opens read-only. A page whose file is not on the device shows the
-// red "Document is missing!" placeholder without the pen, and is never written.
-// Writing a page makes the document signed.
+// Done and Overwrite store the list, stamp the file as changed (its modification date
+// and the current stage's history) and save. A signed document opens read-only. A page
+// whose file is not on the device shows the red "Document is missing!" placeholder
+// without the pen, and is never written. Writing a page makes the document signed.
 
 #include "screens/documents/ImagePaintBox.h"
 #include "screens/frames/SubController.h"

@@ -602,7 +602,12 @@ void TSubControllerPDF::ResetEditingStrip() {
     frame.btnCancelSignature->SetVisible(false);
     frame.FPdfView->SetEnabled(true);
     UpdateNavigation();
-    frame.btnDone->SetEnabled(true);
+    for (TKelvaneButton* button : EntryWaiters()) button->SetEnabled(true);
+}
+
+std::array<TKelvaneButton*, 3> TSubControllerPDF::EntryWaiters() const {
+    const TSubViewFrmPDF& frame = *PdfView();
+    return {frame.btnDone, frame.btnSendEmail, frame.btnShare};
 }
 
 void TSubControllerPDF::PdfViewTapped(float x, float y) {
@@ -640,7 +645,9 @@ void TSubControllerPDF::StartTextEntry(const pdf::Annotation& annotation) {
     frame.layTextEditor->SetVisible(true);
     frame.lblSignature->SetText(kEnterText);
     frame.FPdfView->SetEnabled(false);
-    frame.btnDone->SetEnabled(false);
+    // What Done saves and what Send Email and Share send is the document without the
+    // text being typed: they wait for OK or Cancel.
+    for (TKelvaneButton* button : EntryWaiters()) button->SetEnabled(false);
     UpdateNavigation();
     const std::unique_ptr<TJSONPDFAnnotation> json = ReadAnnotationJson(annotation.AuthorText, 0);
     QStringList feedback;
@@ -823,6 +830,9 @@ void TSubControllerPDF::Done() {
         currentDocuments->documents.SetItem(currentDocumentIndex, documentlist::Copy(*document).release());
         if (file) {
             file->SetSignableDocuments(json::ObjectToJsonString(currentDocuments.get()));
+            // Stamped here, as leaving the overview stamps a change: after this save
+            // that leave finds nothing changed.
+            application.UpdateHash(file, false, true);
             application.SaveAnchor();
         }
     }
@@ -854,8 +864,7 @@ void TSubControllerPDF::Share() {
     TSubViewFrmPDF& frame = *PdfView();
     sharing = true;
     shareCopy = std::move(copy);
-    frame.SetEnabled(false);
-    background->SetEnabled(false);
+    SetPartsEnabled(false);
     const ui::RectF r = frame.AbsoluteRect();
     std::weak_ptr<bool> living = alive;
     device::ShareSheet().ShareFile(shareCopy->Path(), QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top),
@@ -865,9 +874,25 @@ void TSubControllerPDF::Share() {
                                            LogMessage(ltInfo, QStringLiteral("Share failed: %1").arg(result.message));
                                        sharing = false;
                                        shareCopy.reset();
-                                       if (TSubViewFrmPDF* shown = PdfView()) shown->SetEnabled(true);
-                                       if (background) background->SetEnabled(true);
+                                       if (PdfView()) SetPartsEnabled(true);
                                    });
+}
+
+void TSubControllerPDF::SetPartsEnabled(bool enabled) {
+    // The parts of the frame, not the frame and the overlay: a disabled control is
+    // drawn see-through, so the screen below would show through the pop-up, and a tap
+    // on a disabled overlay would reach that screen. Parts disabled before stay so.
+    if (!enabled) {
+        disabledParts.clear();
+        for (ui::Control* part : PdfView()->Controls()) {
+            if (!part->Enabled()) continue;
+            part->SetEnabled(false);
+            disabledParts.push_back(part);
+        }
+        return;
+    }
+    for (ui::Control* part : disabledParts) part->SetEnabled(true);
+    disabledParts.clear();
 }
 
 void TSubControllerPDF::OpenEmailPanel() {

@@ -14,12 +14,16 @@
 // Every fill changes only the open document in memory. Done writes the whole document
 // to a temporary file and renames it over the document's file in one step (a failure
 // shows a message and leaves the file and the file's document list as they were), then
-// stores the document, marked processed, in the file's list. Cancel writes nothing.
+// stores the document, marked processed, in the file's list, stamps the file as changed
+// (its modification date and the current stage's history) and saves. Cancel writes
+// nothing. While a text entry is open, Done, Send Email and Share wait for its OK or
+// Cancel.
 // Share and the e-mail panel send what the pop-up shows: a copy of the open document
 // with every fill made so far, written under the document's name ("<name>.pdf", made
 // safe as a file name) into a folder of its own, offered through the share sheet or
 // attached to the message sent through the server (DocumentEmail.h), and removed
-// afterwards. The document's own file still changes only by Done.
+// afterwards. The document's own file still changes only by Done. While the share
+// sheet is open the pop-up's parts take no input.
 //
 // Main thread only.
 
@@ -32,7 +36,9 @@
 
 #include <QImage>
 #include <QRect>
+#include <array>
 #include <memory>
+#include <vector>
 
 class TJSONPDFAnnotation;
 class TKelvaneButton;
@@ -238,6 +244,10 @@ private:
     void WireControls();
     void NumberAnnotations();
     void ResetEditingStrip();
+    // The buttons that wait while a text entry is open.
+    std::array<TKelvaneButton*, 3> EntryWaiters() const;
+    // Takes input from the pop-up while the share sheet is open, and gives it back.
+    void SetPartsEnabled(bool enabled);
     void UpdateNavigation();
     void PageChanged();
     void ScrollToTopLeft();
@@ -261,6 +271,8 @@ private:
     std::unique_ptr<TOutgoingPdfCopy> shareCopy;
     bool trimmingText = false;
     bool sharing = false;
+    // The parts of the frame disabled while the share sheet is open.
+    std::vector<ui::Control*> disabledParts;
     // Expires with the pop-up, so a late share completion touches nothing.
     std::shared_ptr<bool> alive;
 };

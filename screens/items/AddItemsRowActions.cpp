@@ -218,7 +218,7 @@ void TControllerListViewDisplay::DoAddItemsInAreaButtonClick(TKOListViewItem* it
                 popup->dto->currentAreaItem = link->areaItem;
                 popup->dto->isTransformation = true;
                 popup->dto->target = target;
-                popup->dto->name = row.name;
+                popup->dto->name = RowActionInstalledName(row);
                 popup->dto->measureEngine = measureEngine.get();
                 popup->SetOnClose([this](rtl::TObject* sender) { DoInstallerTimesClose(sender); });
                 TSubController* shown = popup.get();
@@ -403,9 +403,7 @@ void TControllerListViewDisplay::DoExistingItemCountDone() {
             RowActionFollowCount(*measureEngine, *row->itemLink, oldCount, newCount);
         }
     }
-    RefreshItemsInArea();
-    FilterAreaList(view.edtAddAdrea->GetText());
-    CloseItemCountDialogDeferred();
+    RedrawAfterCountDone();
 }
 
 void TControllerListViewDisplay::DoAddedItemCountDone() {
@@ -416,9 +414,7 @@ void TControllerListViewDisplay::DoAddedItemCountDone() {
         const int oldCount = std::max(RowActionOptionOf(*row).count, 1);
         if (newCount != oldCount) RowActionFollowCount(*measureEngine, *row->itemLink, oldCount, newCount);
     }
-    RefreshItemsInArea();
-    FilterAreaList(view.edtAddAdrea->GetText());
-    CloseItemCountDialogDeferred();
+    RedrawAfterCountDone();
 }
 
 void TControllerListViewDisplay::DoAssociatedItemCountDone() {
@@ -432,9 +428,7 @@ void TControllerListViewDisplay::DoAssociatedItemCountDone() {
             measureEngine->UpdateSpecificItemAreaTargetCount(option.transformationID, option.measureID,
                                                              row->itemLink->areaID, newCount);
     }
-    RefreshItemsInArea();
-    FilterAreaList(view.edtAddAdrea->GetText());
-    CloseItemCountDialogDeferred();
+    RedrawAfterCountDone();
 }
 
 void TControllerListViewDisplay::DoAssociatedToExistingCountDone() {
@@ -448,8 +442,13 @@ void TControllerListViewDisplay::DoAssociatedToExistingCountDone() {
             measureEngine->UpdateSpecificItemAreaTargetCount(option.transformationID, option.measureID,
                                                              row->itemLink->areaID, newCount);
     }
+    RedrawAfterCountDone();
+}
+
+void TControllerListViewDisplay::RedrawAfterCountDone() {
     RefreshItemsInArea();
     FilterAreaList(view.edtAddAdrea->GetText());
+    RefillExistingSearchList();
     CloseItemCountDialogDeferred();
 }
 

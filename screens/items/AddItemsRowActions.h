@@ -57,6 +57,13 @@ inline TRowActionOption RowActionOptionOf(const TFlattenedAreaItemsAndOptions& r
     return {};
 }
 
+// The item a row installs: an exchange's new item is the row's recommendation; an
+// added or associated item is the row's own name (such a row has no recommendation
+// name).
+inline const QString& RowActionInstalledName(const TFlattenedAreaItemsAndOptions& row) {
+    return row.kind == RowKind::isExistingWithRecommendation ? row.recommendationName : row.name;
+}
+
 // The first target of the recommendation's transformation is read-only; a missing
 // transformation, action or target is not.
 inline bool RowActionFirstTargetReadOnly(const TMeasuresEngine& engine, const TRowActionOption& option) {

@@ -410,10 +410,7 @@ void TControllerListViewDisplay::DoControlledItemsRecommended() {
     dto.controlAreaID = link->areaID;
     if (const TIBF_Area* area = GetAreaByCompareID(link->areaID)) dto.controlAreaName = area->Name();
     dto.controlClassIdentifier = row->classIdentifier;
-    // The control as its row names it: an exchange's new item is the row's
-    // recommendation; an added or associated item is the row's own name (such a row
-    // has no recommendation name).
-    dto.controlname = row->kind == RowKind::isExistingWithRecommendation ? row->recommendationName : row->name;
+    dto.controlname = RowActionInstalledName(*row);
     if (row->kind == RowKind::isExistingWithRecommendation || row->kind == RowKind::isAdded) {
         if (const TOptionalReplacement* option = RowActionReplacementAt(link, row->optionIndex)) {
             dto.controlMeasureID = option->responsibleMeasureID;
@@ -511,8 +508,7 @@ void TControllerListViewDisplay::DoAddItemsRemoveItem() {
                                 application.SaveAnchor();
                                 RefreshItemsInArea();
                                 FilterAreaList(view.edtAddAdrea->GetText());
-                                FillExistingAndMeasureLookup(false);
-                                DoAddSearchCatalogChangeTracking();
+                                RefillExistingSearchList();
                                 deferredMenuCloseTimer->SetEnabled(true);
                             });
 }

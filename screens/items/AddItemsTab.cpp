@@ -1143,3 +1143,8 @@ void TControllerListViewDisplay::DoAddSearchCatalogChangeTracking() {
     FilterCatalogue(text, GetCurrentAreaAllowedModule(), false, !_isShowExistingOnly, classIdentifier, true);
     FillRecommendationSearchList();
 }
+
+void TControllerListViewDisplay::RefillExistingSearchList() {
+    FillExistingAndMeasureLookup(false);
+    DoAddSearchCatalogChangeTracking();
+}

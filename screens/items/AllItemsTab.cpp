@@ -372,15 +372,15 @@ void TControllerListViewDisplay::RefreshFileItemsForHash(const QString& hash, co
 }
 
 bool TControllerListViewDisplay::UpdateFileItemsForHash(const QString& hash, const QStringList& changedAreas) {
-    const bool existing = view.swAllShowExisting->IsChecked();
-    const bool recommended = view.swAllShowRecommended->IsChecked();
-    const bool withOptions = existing && recommended;
-    const TAllItemsRendering rendering = withOptions ? TAllItemsRendering::ItemsWithOptions : TAllItemsRendering::Items;
+    // Only the existing items without their options offer a removal: the rendering with
+    // the options (both switches on) is listed afresh.
+    constexpr bool withOptions = false;
+    constexpr TAllItemsRendering rendering = TAllItemsRendering::Items;
     const TIBF_File* file = application.CurrentFile();
     // The entries and rows stand for the file as the switches show it, and none of them
     // shows a count or progress that a change of one hash's items changes elsewhere.
     if (holdListUpdates > 0 || entriesStale || listStale || rowsStale || view.swAllShowArea->IsChecked() ||
-        (recommended && !existing) || !entriesOfItems || entriesWithOptions != withOptions || !fileOptionItems ||
+        view.swAllShowRecommended->IsChecked() || !entriesOfItems || entriesWithOptions || !fileOptionItems ||
         !uniqueFileItems || !existingAndRecommendedDTOs || !itemLookupAllAreas || shownRendering != rendering ||
         shownHiding || shownLookup != itemLookupAllItems.get() || IsInstallerCountView() || IsProgressView() ||
         !file || measureEngine->FileRef() != file)

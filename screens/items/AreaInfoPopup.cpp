@@ -202,8 +202,10 @@ void TSubControllerLVAreaInfo::SaveFile() {
     TIBF_File* file = application.CurrentFile();
     if (!file) return;
     // The measures edited on the screen go into the file with every save, so a save
-    // never leaves the file's items and its measures apart.
-    if (dto.measureEngine && dto.measureEngine->FileRef() == file) dto.measureEngine->UpdateFile();
+    // never leaves the file's items and its measures apart; measures the file holds
+    // already are not written again.
+    if (dto.measureEngine && dto.measureEngine->FileRef() == file && dto.measureEngine->DocumentsDifferFromStored())
+        dto.measureEngine->UpdateFile();
     application.UpdateHash(file, false, true);
     application.SaveAnchor();
 }
@@ -222,7 +224,8 @@ void TSubControllerLVAreaInfo::Done() {
         }
     DisableForClosing({f.btnDone});
 
-    if (!dto.area) {
+    const bool isNewArea = !dto.area;
+    if (isNewArea) {
         auto* area = new TIBF_Area();
         area->SetCompareID(rtl::TGUID::NewGuid());
         file->Areas()->Add(area);
@@ -238,8 +241,11 @@ void TSubControllerLVAreaInfo::Done() {
     area->SetDepth(SizeOf(f.edtDepth->GetText()));
     area->SetHeight(SizeOf(f.edtHeight->GetText()));
     if (f.cbAreaType->ItemIndex() >= 0) area->SetAreaType(f.cbAreaType->SelectedText());
-    area->SetAllowedClassMappingModule(f.cbMeasureGroup->ItemIndex() > 0 ? f.cbMeasureGroup->SelectedText()
-                                                                          : QString());
+    // "---" clears a group the area has; over none it writes nothing, so that a Done
+    // without a change leaves the area, and the dates of the area and its file, as they were.
+    const bool groupPicked = f.cbMeasureGroup->ItemIndex() > 0;
+    if (groupPicked || isNewArea || !area->AllowedClassMappingModule().ValueOrDefault().isEmpty())
+        area->SetAllowedClassMappingModule(groupPicked ? f.cbMeasureGroup->SelectedText() : QString());
     application.UpdateHash(area, false, true);
 
     rtl::Nullable<double> hours;

@@ -150,7 +150,7 @@ TSubViewFrame* TSubControllerControlledItemsBase::CreateView(ui::Component* owne
 void TSubControllerControlledItemsBase::ReadFileKind(const TIBF_File* file) {
     const int type = file ? int(file->FileType()) : -1;
     IsCallbackFileNoTransformations = type == 11;
-    IsTransformationFile = type == 0 || type == 2 || type == 5 || type == 7;
+    IsTransformationFile = file && IsTransformationFileType(file->FileType());
     fileConfigItems = JSONModel_FileConfigItems::FromString(file ? file->Configuration().ValueOrDefault(QString()) : QString());
     if (!fileConfigItems) fileConfigItems = std::make_unique<JSONModel_FileConfigItems>();
     configItem = fileConfigItems->GetEnsuredStage(fileConfigItems->GetLastStageID());

@@ -198,17 +198,8 @@ void TSubControllerInspectionState::FillView() {
 }
 
 void TSubControllerInspectionState::ShowNotes() {
-    QStringList lines;
-    for (int i = notes->Notes.Count() - 1; i >= 0; --i) {
-        const JSONNote* note = notes->Notes[i];
-        if (frames::NullEntry(note, QStringLiteral("Inspection state: notes of the transformation"))) continue;
-        const QString when = frames::LocalDateText(QStringLiteral("c"), note->lastChangedDateTime);
-        lines << (note->userName.isEmpty() ? frames::UnsignedNoteHeading(when) + u':'
-                                           : QStringLiteral("%1 by %2:").arg(when, note->userName));
-        lines << note->text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    }
     ui::Memo& memo = *Frame()->memNote;
-    memo.SetText(lines.join(QStringLiteral("\r\n")));
+    memo.SetText(frames::NoteListText(*notes, QStringLiteral("Inspection state: notes of the transformation")));
     memo.SetReadOnly(true);
 }
 

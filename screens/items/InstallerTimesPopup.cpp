@@ -1,6 +1,7 @@
 #include "screens/items/InstallerTimesPopup.h"
 
 #include "app/StyledButtons.h"
+#include "casefile/StageHelpers.h"
 #include "documents/HistoryDocuments.h"
 #include "documents/InstallationDocuments.h"
 #include "documents/MeasuresAndProposals.h"
@@ -189,8 +190,7 @@ void TSubControllerInstallerTimes::FillView() {
     if (!fileConfigItems) fileConfigItems = std::make_unique<JSONModel_FileConfigItems>();
     configItem = fileConfigItems->GetEnsuredStage(fileConfigItems->GetLastStageID());
 
-    const int kind = file ? int(file->FileType()) : -1;
-    IsTransformationFile = kind == 0 || kind == 2 || kind == 5 || kind == 7;
+    IsTransformationFile = file && IsTransformationFileType(file->FileType());
     const bool forced = dto->isTransformation && IsTransformationFile && configItem->isForceInstallerMode;
     if (dto->target && (forced || (dto->isTransformation && !dto->currentAreaItem))) {
         mode = TMode::Target;

@@ -832,6 +832,20 @@ void TSubControllerItemInfo::DoAllAreasDialogClose(int result) {
     CloseSteps();
 }
 
+void TSubControllerItemInfo::Cancel() {
+    if (closing || !view) return;
+    if (areaItemObject) {
+        const orm::TMappingExplorer& explorer = ItemInfoExplorer(application.ObjectManager());
+        for (const auto& [member, value] : shownValues)
+            if (explorer.GetValue(areaItemObject, member) != value)
+                explorer.SetMemberValue(areaItemObject, member, value);
+        // Rehashed on the way (a note or a recommendation checked the name): the hash
+        // follows the values again.
+        if (changedHere) application.UpdateHash(areaItemObject, true, true);
+    }
+    CloseSteps();
+}
+
 void TSubControllerItemInfo::TakeShownValues() {
     shownValues.clear();
     if (!areaItemObject) return;

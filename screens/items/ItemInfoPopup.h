@@ -176,6 +176,11 @@ public:
     TSubViewFrmItemInfo* Frame() const { return static_cast<TSubViewFrmItemInfo*>(view); }
     // DoDone.
     void Done() override;
+    // Closes without Done's writes: the existing item gets back the values it was
+    // shown with (what was typed into its editors and what the open hooks wrote goes),
+    // the recommendation panels are not written back. The pop-up offers no Cancel of
+    // its own; the program's end cancels it so.
+    void Cancel() override;
 
     TSubControllerItemInfoDTO dto;
 

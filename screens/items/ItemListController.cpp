@@ -17,7 +17,6 @@
 #include "documents/DynamicUIConfiguration.h"
 #include "documents/HistoryDocuments.h"
 #include "documents/MeasuresAndProposals.h"
-#include "documents/ProposalDocuments.h"
 #include "engine/proposal/FundingSources.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/ReplacementOptions.h"
@@ -282,7 +281,7 @@ void TControllerListViewDisplay::ComputeFileKindFlags() {
     IsInstallationFile = is({5});
     IsInstallationFileNoTransformations = is({9, 11});
     IsCallbackFile = is({11});
-    IsTransformationFile = is({0, 2, 5, 7});
+    IsTransformationFile = file && IsTransformationFileType(file->FileType());
     IsInspectionFile = is({7});
     IsInspectionFileNoTransformations = is({10});
     IsMonitorInspectionFile = is({12});
@@ -445,6 +444,16 @@ void TControllerListViewDisplay::LayoutForFileKind() {
 
 void TControllerListViewDisplay::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
+    StoreVisit();
+    CloseItemCountDialogDeferred();
+}
+
+void TControllerListViewDisplay::StoreOnQuit() {
+    CancelPresentedPopups(&view);
+    StoreVisit();
+}
+
+void TControllerListViewDisplay::StoreVisit() {
     TIBF_File* file = application.CurrentFile();
     // What pop-ups saved themselves counts before the measures are written back.
     if (visitMark.ChangedSince(file)) fileChanged = true;
@@ -458,30 +467,11 @@ void TControllerListViewDisplay::BeforeLeaveView() {
         }
         // Documents whose content is what the file holds stay in the text they are
         // stored in: a visit that changed nothing writes and stamps nothing.
-        if (EngineDocumentsDifferFromStored()) measureEngine->UpdateFile();
+        if (measureEngine->DocumentsDifferFromStored()) measureEngine->UpdateFile();
     }
     if (file) {
         StampVisit(file);
         application.SaveAnchor();
-    }
-    CloseItemCountDialogDeferred();
-}
-
-bool TControllerListViewDisplay::EngineDocumentsDifferFromStored() const {
-    const TIBF_File* file = measureEngine ? measureEngine->FileRef() : nullptr;
-    if (!file) return false;
-    try {
-        // The stored texts read as the engine reads them (defaults supplied) and
-        // written as it writes them.
-        const std::unique_ptr<TMeasures> measures = ReadMeasuresDocument(file->FileMeasures());
-        for (Measure* measure : measures->items)
-            if (measure) measure->SupplyDefaultHandling();
-        if (WriteMeasuresDocument(measures.get()) != WriteMeasuresDocument(measureEngine->GetMeasures())) return true;
-        const std::unique_ptr<Proposals> proposals = ReadProposalsDocument(file->FileProposals());
-        return WriteProposalsDocument(proposals.get()) != WriteProposalsDocument(measureEngine->GetProposals());
-    } catch (const std::exception&) {
-        // A stored text that does not read: the engine decides what it writes.
-        return true;
     }
 }
 

@@ -21,7 +21,8 @@
 //   measures and proposals back into the file when their content differs from what it
 //   stores (a text form of their own, as a file arrives, stays), stamps what was
 //   changed and saves the anchor; AfterLeaveView frees every per-file object and resets the opener's start-up
-//   request, so the next entry opens the all-items tab.
+//   request, so the next entry opens the all-items tab. When the program ends with
+//   the screen in front, StoreOnQuit cancels the open pop-ups and stores the same.
 //
 // Stamping on leaving: whatever the user changed on the screen or in a pop-up opened
 // from it stamps the file (its modification date and the current stage's history),
@@ -170,6 +171,9 @@ public:
     void BeforeLeaveView() override;
     void AfterLeaveView() override;
     bool CanLeaveView() override { return true; }
+    // The open pop-ups cancelled, then what leaving stores, without the count dialog's
+    // close.
+    void StoreOnQuit() override;
 
     // ---- the file's kind ------------------------------------------------------------------
 
@@ -201,8 +205,9 @@ public:
     // compare ids) that changed nothing else in the file, an item removed from them
     // say: the file items, the group, the entries and the rows of that hash are
     // brought up to date in place, and the rest stays, when the list shows the
-    // existing items (with their options or without) outside the progress and count
-    // views and their places stay; otherwise everything is collected afresh. Either
+    // existing items without their options (the rendering whose menu removes an item)
+    // outside the progress and count views and their places stay; otherwise
+    // everything is collected afresh. Either
     // way the lists end as RefreshFileItems leaves them.
     void RefreshFileItemsForHash(const QString& hash, const QStringList& changedAreas);
     // The open pop-up (tempSubControllerUsesARC, tempSubControllerUsesUNSAFE) is taken
@@ -284,6 +289,10 @@ public:
     // The search field's text changed: the file rows and the catalogue filtered, the
     // search list refilled.
     void DoAddSearchCatalogChangeTracking();
+    // The add-existing search list's file rows built again (the totals they show
+    // follow an edit of the items or measures), then filtered as the search field's
+    // text has them.
+    void RefillExistingSearchList();
     void ResetSearchCatalogHeaderColor();
     // A button of a search row: "ButtonMiddleRight" picks the row (count dialog),
     // "ButtonMiddleLeft" on a file row shows the areas of the item.
@@ -331,11 +340,14 @@ public:
     // Done of the count dialog per row kind: the new count (1 when not a number) into
     // the item or the recommendation's target in the area; an existing item's new
     // count also goes to every recommendation and accessory of the area that had the
-    // item's old count. Nothing is saved here (the screen's leave does).
+    // item's old count. Then the area's rows, the area drop-down and the search list
+    // (its "Used" totals) are drawn again, keeping the search text. Nothing is saved
+    // here (the screen's leave does).
     void DoExistingItemCountDone();
     void DoAssociatedItemCountDone();
     void DoAddedItemCountDone();
     void DoAssociatedToExistingCountDone();
+    void RedrawAfterCountDone();
     // The item's entry for the file's current stage in its history: its state for the
     // check state (0 open, 1 done, 2 failed; by the file's kind) and its time (UTC in
     // the history, local time in and out here). GetAreaItemStageDate stores nothing.
@@ -652,12 +664,12 @@ public:
 private:
     // Reads the 14 switches from the current file's state row.
     void ReadUISwitches();
+    // What leaving stores: the proposals equalised, the measures written back, the
+    // visit stamped and the anchor saved.
+    void StoreVisit();
     // Leaving: stamps the items of historyWrittenItems still in the file, then the file
     // when it was changed here (else only what is unsaved in it).
     void StampVisit(TIBF_File* file);
-    // The engine's measures or proposals differ in content from what the file stores
-    // (read and written the engine's way); true when the stored texts do not read.
-    bool EngineDocumentsDifferFromStored() const;
     // The file's history and configuration documents with their current entries.
     void ReadFileDocuments();
     // AfterEnterView's steps from the list's refresh to the layout.

@@ -87,7 +87,8 @@ TSubViewFrmProposalIncentive::TSubViewFrmProposalIncentive(ui::Component* owner)
     edtIncentive->SetAlign(ui::AlignLayout::Client);
     edtIncentive->SetMin(0);
     edtIncentive->SetMax(100000000);
-    edtIncentive->SetParent(CaptionedRow(owner, this, 100, QStringLiteral("Amount")));
+    edtIncentive->SetFieldName(QStringLiteral("Amount"));
+    edtIncentive->SetParent(CaptionedRow(owner, this, 100, edtIncentive->FieldName()));
 }
 
 TSubControllerProposalIncentive::TSubControllerProposalIncentive()

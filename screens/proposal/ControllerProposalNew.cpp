@@ -198,7 +198,7 @@ void TControllerProposalNew::StartServer() {
                                  .arg(servers.Port())
                                  .arg(rtl::MessageOf(e)));
         // The report tab says why in place of the report.
-        view.lblReportUnavailable->SetText(
+        serverFailureText =
             dynamic_cast<const net::EHttpServerAddressInUse*>(&e)
                 ? QStringLiteral("The report cannot be shown: another program on this device uses port %1, "
                                  "which the local webserver for the report generation needs.\n\n"
@@ -207,11 +207,29 @@ void TControllerProposalNew::StartServer() {
                 : QStringLiteral("The report cannot be shown: the local webserver for the report generation "
                                  "could not be started.\n\n"
                                  "Leave this screen and open it again. If the report still cannot be shown, "
-                                 "restart the application."));
+                                 "restart the application.");
+        // A page loaded before would talk to whatever holds the port now.
+        if (webCostAndSavings) webCostAndSavings->LoadEmpty();
         ShowPortWarning();
     }
-    view.lblReportUnavailable->SetVisible(!isWebservicePortAvailable);
-    if (!isWebservicePortAvailable && webCostAndSavings) webCostAndSavings->SetVisible(false);
+    ShowWhyNoReport();
+}
+
+bool TControllerProposalNew::ReportServerRunning() const {
+    return embeddedReportRESTServer && embeddedReportRESTServer->IsRunning();
+}
+
+void TControllerProposalNew::ShowWhyNoReport() {
+    QString why;
+    if (isFileNotReadable)
+        why = QStringLiteral("The proposals of this project cannot be shown: its stored measures or proposals cannot "
+                             "be read.\n\n"
+                             "The project is left as it is: no proposal is made and no report can be filed for it.");
+    else if (!isWebservicePortAvailable)
+        why = serverFailureText;
+    view.lblReportUnavailable->SetText(why);
+    view.lblReportUnavailable->SetVisible(!why.isEmpty());
+    if (!why.isEmpty() && webCostAndSavings) webCostAndSavings->SetVisible(false);
 }
 
 void TControllerProposalNew::FreeServer() {
@@ -293,9 +311,51 @@ void TControllerProposalNew::BeforeEnterView() {
     const rtl::Nullable<QString> proposalsStored = file ? file->FileProposals() : rtl::Nullable<QString>();
 
     measureEngine = std::make_shared<TMeasuresEngine>();
-    measureEngine->SetFile(file);
+    // A document that does not read: the workspace shows no proposal and writes nothing.
+    isFileNotReadable = !measureEngine->SetFile(file) && file;
     restModel = std::make_shared<TRESTServiceModel>();
     restModel->measureEngine = measureEngine;
+    if (isFileNotReadable) {
+        LogMessage(ltExcept, QStringLiteral("Proposal workspace: the measures or proposals of file %1 do not read; no "
+                                            "proposal is shown and nothing is written")
+                                 .arg(file->ID.ToString()));
+        currentProposal = nullptr;
+        UpdateUtilityMissingBar();
+    } else {
+        EnterReadableFile(measuresStored, proposalsStored);
+    }
+    application.OnSignableDocumentReceived = [this](TKOApplication*) { DoOnSignableDocumentGenerated(); };
+
+    isSimplifiedProposal = !file || file->FileType() != TEnumFileType::SiteAssessmentData;
+    header.lblTitle->SetText(isSimplifiedProposal ? QStringLiteral("Report") : QStringLiteral("Proposals"));
+    // Report-only: the analysis tab alone, without the proposal bar and the tab headers.
+    const bool reportOnly = isSimplifiedProposal || isFileNotReadable;
+    view.Layout6->SetVisible(!reportOnly);
+    view.tcProposalView->SetTabPosition(reportOnly ? ui::TabPosition::None : ui::TabPosition::Top);
+    if (reportOnly) view.tcProposalView->SetActiveTab(view.tabCostSavingAnalysis);
+    // No report can be chosen for a file that does not read.
+    view.layReportSelection->SetVisible(!isFileNotReadable);
+
+    if (!appEvents.Active())
+        if (ui::IApplicationEventService* events = ui::ApplicationEvents::Service())
+            appEvents = events->Subscribe([this](ui::ApplicationEvent event, rtl::TObject* context) {
+                return AppEvent(event, context);
+            });
+
+    LayoutFilters();
+
+    // A server that did not start (its port held by another program at start-up) is
+    // tried again on entry.
+    if (!ReportServerRunning()) {
+        FreeServer();
+        StartServer();
+    }
+    ShowWhyNoReport();
+}
+
+void TControllerProposalNew::EnterReadableFile(const rtl::Nullable<QString>& measuresStored,
+                                               const rtl::Nullable<QString>& proposalsStored) {
+    TIBF_File* file = application.CurrentFile();
     EngineLock lock(*this);
 
     // The proposal bar walks the proposals by position: null entries go first.
@@ -355,34 +415,6 @@ void TControllerProposalNew::BeforeEnterView() {
     else
         StoreResultsWhenStale();
     UpdateProposalFundingSourceIncentives();
-    application.OnSignableDocumentReceived = [this](TKOApplication*) { DoOnSignableDocumentGenerated(); };
-
-    isSimplifiedProposal = !file || file->FileType() != TEnumFileType::SiteAssessmentData;
-    if (isSimplifiedProposal) {
-        header.lblTitle->SetText(QStringLiteral("Report"));
-        view.Layout6->SetVisible(false);
-        view.tcProposalView->SetTabPosition(ui::TabPosition::None);
-        view.tcProposalView->SetActiveTab(view.tabCostSavingAnalysis);
-    } else {
-        header.lblTitle->SetText(QStringLiteral("Proposals"));
-        view.Layout6->SetVisible(true);
-        view.tcProposalView->SetTabPosition(ui::TabPosition::Top);
-    }
-
-    if (!appEvents.Active())
-        if (ui::IApplicationEventService* events = ui::ApplicationEvents::Service())
-            appEvents = events->Subscribe([this](ui::ApplicationEvent event, rtl::TObject* context) {
-                return AppEvent(event, context);
-            });
-
-    LayoutFilters();
-
-    // A server that did not start (its port held by another program at start-up) is
-    // tried again on entry.
-    if (!embeddedReportRESTServer || !embeddedReportRESTServer->IsRunning()) {
-        FreeServer();
-        StartServer();
-    }
 }
 
 void TControllerProposalNew::ResetDesignedAppearance() {
@@ -463,6 +495,12 @@ void TControllerProposalNew::AfterEnterView() {
         }
         break;
     }
+    }
+    if (isFileNotReadable) {
+        // Nothing of the file is worked on: the designed frame, on the report tab.
+        ResetDesignedAppearance();
+        view.tcProposalView->SetActiveTab(view.tabCostSavingAnalysis);
+        return;
     }
     ApplyDynamicConfiguration();
 }
@@ -554,7 +592,7 @@ void TControllerProposalNew::CompleteProposalUpdate() {
 }
 
 void TControllerProposalNew::SaveJSON() {
-    if (!measureEngine) return;
+    if (!measureEngine || isFileNotReadable) return;
     EngineLock lock(*this);
     measureEngine->UpdateFile();
     // The file's stored results carry the figures of the last calculation, which the
@@ -666,7 +704,7 @@ void TControllerProposalNew::DoNextProposal() {
 }
 
 void TControllerProposalNew::DoAddProposal() {
-    if (!measureEngine || !measureEngine->GetProposals()) return;
+    if (!measureEngine || !measureEngine->GetProposals() || isFileNotReadable) return;
     EngineLock lock(*this);
     UpdateMeasureEngine();
     Proposals& proposals = *measureEngine->GetProposals();
@@ -737,11 +775,13 @@ void TControllerProposalNew::BeforeLeaveView() {
         // request that took the model before finished first and is saved; one after
         // finds it withdrawn and answers as for no model.
         EngineLock lock(*this);
-        UpdateMeasureEngine();
-        // Calculated on what is written back, so the stored results follow the edits
-        // made since the last calculation.
-        CalculateCostAndSavings();
-        SaveJSON();
+        if (!isFileNotReadable) {
+            UpdateMeasureEngine();
+            // Calculated on what is written back, so the stored results follow the
+            // edits made since the last calculation.
+            CalculateCostAndSavings();
+            SaveJSON();
+        }
         application.SaveAnchor();
         application.PublishRESTData(nullptr);
     }
@@ -761,6 +801,7 @@ void TControllerProposalNew::AfterLeaveView() {
     measureEngine.reset();
     FreeServer();
     currentProposal = nullptr;
+    isFileNotReadable = false;
 }
 
 // ---- the view model -------------------------------------------------------------------------------------------

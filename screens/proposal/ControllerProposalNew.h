@@ -16,6 +16,12 @@
 // Costs belong to the file's measure (a cost typed in the cost dialog goes into it and
 // from there into every proposal at equalising); prices and taxes to the proposal.
 //
+// A file whose measures or proposals document does not read is shown, not worked on:
+// the workspace opens on the report tab, which says so in place of the report, with no
+// proposal (none is made), no report page loaded, no model published and no document
+// from the report page filed; nothing is written into the file, so both documents stay
+// as stored.
+//
 // The report server: the workspace owns it (through TReportServerLink). It is started
 // when the screen is prepared at start-up and when the application becomes active
 // while the screen is shown, each time only when no server object exists, and on each
@@ -23,6 +29,10 @@
 // it. A start that fails shows a warning naming the port, and the report tab says in
 // place of the report why it cannot be shown (another program holds the port, or
 // another failure) and what to do; the screen then publishes no model and works on.
+// The report page is loaded only while the server runs: the page talks to whatever
+// listens on the port, so without this program's server there it is not loaded (and
+// one loaded before is emptied when a start fails); the next entry or refresh after
+// the server runs loads it.
 //
 // The published model: one per visit, holding the workspace's own engine, so changes
 // that the report page sends are written back with the workspace's (on every refresh
@@ -252,6 +262,8 @@ public:
     bool isProposalCostSavingTabVisible = true;
     // The tab shown by the simple item tab's configuration (isProposalItemTabSimple).
     bool isProposalItemTabSimple = false;
+    // The current file's measures or proposals document does not read (this visit).
+    bool isFileNotReadable = false;
     // The model published for the report server this visit (null outside a visit).
     std::shared_ptr<TRESTServiceModel> restModel;
 
@@ -259,6 +271,16 @@ private:
     void StartServer();
     void FreeServer();
     void ShowPortWarning();
+    // This program's report server is there and listening.
+    bool ReportServerRunning() const;
+    // Entry on a file whose documents read: the proposal shown (made when the file has
+    // none), the view model and the calculation, and what entering changed saved;
+    // `measuresStored` and `proposalsStored` are the documents' texts before entry.
+    void EnterReadableFile(const rtl::Nullable<QString>& measuresStored, const rtl::Nullable<QString>& proposalsStored);
+    // The report tab's words in place of the report, when it cannot be shown: the
+    // file's documents do not read, or the server is not running (why: the last
+    // failed start's text); the report's place otherwise.
+    void ShowWhyNoReport();
     // The model's lock while the engine is used (none outside a visit).
     class EngineLock;
     void ApplyDynamicConfiguration();
@@ -300,6 +322,8 @@ private:
     // Page images from the report page waiting for the pop-up shown to close: each
     // document's name and JSON.
     std::deque<std::pair<QString, QString>> waitingDocuments;
+    // Why the last start of the server failed, as the report tab says it.
+    QString serverFailureText;
     // The cost dialog's and the filter dialog's controllers while open (in tempSubController).
     TSubControllerProposalItemCost* costDialog = nullptr;
     TSubControllerProposalFilter* filterDialog = nullptr;

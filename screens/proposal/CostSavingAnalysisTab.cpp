@@ -65,7 +65,9 @@ void TControllerProposalNew::LoadReport() { DoDeferredLoadReport(); }
 void TControllerProposalNew::DoDeferredLoadReport() {
     // A deferred action still pending is dropped: loading is what it would end in.
     deferTimer->SetEnabled(false);
-    if (!reportHelper || !webCostAndSavings) return;
+    // The page talks to whatever listens on the report server's port: it is loaded
+    // only while this program's server runs there.
+    if (!reportHelper || !webCostAndSavings || isFileNotReadable || !ReportServerRunning()) return;
     const QString content = reportHelper->GetReport(view.cbReports->ItemIndex());
     if (content.isEmpty()) return;
     webCostAndSavings->LoadEmpty();
@@ -92,7 +94,7 @@ void TControllerProposalNew::UpdateUtilityMissingBar() {
 }
 
 void TControllerProposalNew::FillCostAndSavingsWebService() {
-    if (!isWebservicePortAvailable || !restModel) return;
+    if (!isWebservicePortAvailable || !restModel || isFileNotReadable) return;
     {
         // The model refers to the engine's projections of the last calculation; they name
         // the proposal on screen before the server can read them again.
@@ -111,6 +113,12 @@ void TControllerProposalNew::FillCostAndSavingsWebService() {
 void TControllerProposalNew::DoOnSignableDocumentGenerated() {
     std::unique_ptr<TSignableDocument> document = ReceivedDocument(application.currentSignableDocument);
     if (!document) return;
+    if (isFileNotReadable) {
+        LogMessage(ltExcept, QStringLiteral("Proposal workspace: document %1 from the report page is not filed: the "
+                                            "file's measures or proposals do not read")
+                                 .arg(document->name));
+        return;
+    }
     if (document->isPDF) {
         TIBF_File* file = application.CurrentFile();
         if (!file) {

@@ -97,10 +97,11 @@ ui::Layout* DialogRow(ui::Component* owner, ui::Control* frame, float top, const
     return row;
 }
 
-TProposalNumberBox* DialogNumberBox(ui::Component* owner, ui::Control* row, const QString& name, double max,
-                                    ui::AlignLayout align = ui::AlignLayout::Client) {
+TProposalNumberBox* DialogNumberBox(ui::Component* owner, ui::Control* row, const QString& field, const QString& name,
+                                    double max, ui::AlignLayout align = ui::AlignLayout::Client) {
     auto* box = new TProposalNumberBox(owner);
     box->SetName(name);
+    box->SetFieldName(field);
     box->SetAlign(align);
     box->SetWidth(90);
     box->SetMargins(ui::Bounds(0, 0, 6, 0));
@@ -159,11 +160,12 @@ bool TProposalNumberBox::ReadValue(double& value, QString& message) const {
     }
     double read = 0;
     if (!rtl::TryStrToFloat(text, read, rtl::TFormatSettings::Pinned()) || !std::isfinite(read)) {
-        message = QStringLiteral("\"%1\" is not a number.").arg(text);
+        message = QStringLiteral("%1: \"%2\" is not a number.").arg(m_fieldName, text);
         return false;
     }
     if (read < Min() || read > Max()) {
-        message = QStringLiteral("\"%1\" is not between %2 and %3.").arg(text, rtl::FloatToStr(Min()), rtl::FloatToStr(Max()));
+        message = QStringLiteral("%1: \"%2\" is not between %3 and %4.")
+                      .arg(m_fieldName, text, rtl::FloatToStr(Min()), rtl::FloatToStr(Max()));
         return false;
     }
     value = read;
@@ -227,26 +229,28 @@ TSubViewFrmProposalItemCost::TSubViewFrmProposalItemCost(ui::Component* owner) :
     BottomBar(owner, this, 0xFFD3D3D3, btnCancel, btnDone);
     float top = 50;
     const auto next = [&top] { return top += kRowHeight; };
-    edtCostMaterial = DialogNumberBox(owner, DialogRow(owner, this, top, QStringLiteral("Material Cost")),
-                                      QStringLiteral("edtCostMaterial"), 100000000);
-    edtCostLabor = DialogNumberBox(owner, DialogRow(owner, this, next(), QStringLiteral("Labor Cost")),
-                                   QStringLiteral("edtCostLabor"), 100000000);
-    ui::Layout* margin = DialogRow(owner, this, next(), QStringLiteral("Margin [%]"));
-    edtPriceMargin = DialogNumberBox(owner, margin, QStringLiteral("edtPriceMargin"), 10000, ui::AlignLayout::Left);
+    // A row of its caption and a box that names that caption when it refuses a text.
+    const auto numberRow = [&](float rowTop, const QString& caption, const QString& name, double max) {
+        return DialogNumberBox(owner, DialogRow(owner, this, rowTop, caption), caption, name, max);
+    };
+    edtCostMaterial = numberRow(top, QStringLiteral("Material Cost"), QStringLiteral("edtCostMaterial"), 100000000);
+    edtCostLabor = numberRow(next(), QStringLiteral("Labor Cost"), QStringLiteral("edtCostLabor"), 100000000);
+    const QString marginCaption = QStringLiteral("Margin [%]");
+    ui::Layout* margin = DialogRow(owner, this, next(), marginCaption);
+    edtPriceMargin = DialogNumberBox(owner, margin, marginCaption, QStringLiteral("edtPriceMargin"), 10000,
+                                     ui::AlignLayout::Left);
     btnApplyMargin = ApplyButton(owner, margin, QStringLiteral("btnApplyMargin"));
     cbMarginSelector = PriceMethodSelector(owner, margin, QStringLiteral("cbMarginSelector"));
-    edtPriceMaterial = DialogNumberBox(owner, DialogRow(owner, this, next(), QStringLiteral("Material Price")),
-                                       QStringLiteral("edtPriceMaterial"), 100000000);
-    edtPriceLabor = DialogNumberBox(owner, DialogRow(owner, this, next(), QStringLiteral("Labor Price")),
-                                    QStringLiteral("edtPriceLabor"), 100000000);
-    ui::Layout* tax = DialogRow(owner, this, next(), QStringLiteral("Tax [%]"));
-    edtTax = DialogNumberBox(owner, tax, QStringLiteral("edtTax"), 10000, ui::AlignLayout::Left);
+    edtPriceMaterial = numberRow(next(), QStringLiteral("Material Price"), QStringLiteral("edtPriceMaterial"), 100000000);
+    edtPriceLabor = numberRow(next(), QStringLiteral("Labor Price"), QStringLiteral("edtPriceLabor"), 100000000);
+    const QString taxCaption = QStringLiteral("Tax [%]");
+    ui::Layout* tax = DialogRow(owner, this, next(), taxCaption);
+    edtTax = DialogNumberBox(owner, tax, taxCaption, QStringLiteral("edtTax"), 10000, ui::AlignLayout::Left);
     btnApplyTax = ApplyButton(owner, tax, QStringLiteral("btnApplyTax"));
     cbTaxSelector = PriceMethodSelector(owner, tax, QStringLiteral("cbTaxSelector"));
-    edtTaxMaterial = DialogNumberBox(owner, DialogRow(owner, this, next(), QStringLiteral("Material Tax")),
-                                     QStringLiteral("edtTaxMaterial"), 100000000);
-    edtTaxInstallation = DialogNumberBox(owner, DialogRow(owner, this, next(), QStringLiteral("Installation Tax")),
-                                         QStringLiteral("edtTaxInstallation"), 100000000);
+    edtTaxMaterial = numberRow(next(), QStringLiteral("Material Tax"), QStringLiteral("edtTaxMaterial"), 100000000);
+    edtTaxInstallation =
+        numberRow(next(), QStringLiteral("Installation Tax"), QStringLiteral("edtTaxInstallation"), 100000000);
 }
 
 TSubControllerProposalItemCost::TSubControllerProposalItemCost(TKOApplication& application)

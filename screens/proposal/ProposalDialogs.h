@@ -35,9 +35,13 @@ class TProposalNumberBox : public ui::NumberBox {
 public:
     explicit TProposalNumberBox(ui::Component* owner = nullptr);
 
+    // The caption of the box's field, which its refusals name.
+    void SetFieldName(const QString& name) { m_fieldName = name; }
+    const QString& FieldName() const { return m_fieldName; }
     // The box's text as a number ("." as decimal separator; empty reads as the
-    // minimum). False with `message` saying why ("\"1-2\" is not a number.", or that
-    // the number is outside the range) when it does not read so.
+    // minimum). False with `message` saying why, naming the field ("Labor Price:
+    // \"1-2\" is not a number.", or that the number is outside the range) when it does
+    // not read so.
     bool ReadValue(double& value, QString& message) const;
     // The first of the boxes whose text does not read: its message is shown and the
     // focus goes to it. True when every box reads.
@@ -45,6 +49,9 @@ public:
 
 protected:
     void Commit() override;
+
+private:
+    QString m_fieldName;
 };
 
 // The grey overlay with a frame on it, shared by the dialogs.

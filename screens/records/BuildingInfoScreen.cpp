@@ -285,7 +285,12 @@ void TControllerBuildinginfo::DoUtilityEditorClose(rtl::TObject* sender) {
     auto* popup = dynamic_cast<TSubControllerEditUtility*>(sender);
     TControllerUtilityDTO* dto = popup ? popup->dto : nullptr;
     if (dto && dto->isAddNewUtility && pendingNewUtility.get() == dto) {
-        if (dto->isOkNewUtility) utilityDTOs.push_back(std::move(pendingNewUtility));
+        // A utility kept with Done is a row of the list from now on: "Edit..." opens
+        // it with its values and changes it in place.
+        if (dto->isOkNewUtility) {
+            dto->isAddNewUtility = false;
+            utilityDTOs.push_back(std::move(pendingNewUtility));
+        }
         // A cancelled new row goes with the pop-up, on the timer's tick.
     }
     RefreshUtilityList();

@@ -141,16 +141,30 @@ TEST_F(MainForm, TheBackKeyGoesBack) {
     EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::Welcome);
 }
 
-// A screen that counts how often it is told that the program ends.
+// A screen whose controller records its enter, leave and quit hooks, and that records
+// being told that the program ends, as "<screen> <what>".
 class ClosingProbe : public TScreenFrame {
 public:
-    ClosingProbe(ui::Component* owner, int& told) : TScreenFrame(owner), told(told) {}
+    ClosingProbe(ui::Component* owner, const QString& name, QStringList& hooks)
+        : TScreenFrame(owner), controller(name, hooks), name(name), hooks(hooks) {}
     TViewControllerBaseImpl* Controller() override { return &controller; }
-    void ProgramClosing() override { ++told; }
+    void ProgramClosing() override { hooks << name + QStringLiteral(" closing"); }
 
 private:
-    int& told;
-    TViewControllerBaseImpl controller;
+    class Recording : public TViewControllerBaseImpl {
+    public:
+        Recording(const QString& name, QStringList& hooks) : name(name), hooks(hooks) {}
+        void BeforeEnterView() override { hooks << name + QStringLiteral(" enter"); }
+        void BeforeLeaveView() override { hooks << name + QStringLiteral(" leave"); }
+        void StoreOnQuit() override { hooks << name + QStringLiteral(" store"); }
+
+    private:
+        QString name;
+        QStringList& hooks;
+    };
+    Recording controller;
+    QString name;
+    QStringList& hooks;
 };
 
 class ClosingMainForm : public MainForm {
@@ -158,30 +172,64 @@ protected:
     // The form again, with probes as its two screens.
     void SetUp() override {
         MainForm::SetUp();
-        RemakeForm({TViewEnum::Welcome, TViewEnum::Home}, [this](ui::Control* tab) -> TScreenFrame* {
-            auto* frame = new ClosingProbe(tab, told);
-            frame->SetParent(tab);
-            return frame;
-        });
+        for (const auto& [view, name] : {std::pair{TViewEnum::Welcome, "Welcome"}, std::pair{TViewEnum::Home, "Home"}})
+            screens.Register(view, [this, name = QString::fromLatin1(name)](ui::Control* tab) -> TScreenFrame* {
+                auto* frame = new ClosingProbe(tab, name, hooks);
+                frame->SetParent(tab);
+                return frame;
+            });
+        RemakeForm({}, nullptr);
     }
-    int told = 0;
+    // Started, the home screen over the welcome screen, the hooks so far forgotten.
+    void StartOnHome() {
+        host->Show();
+        clock.Advance(1000);
+        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Home));
+        hooks.clear();
+    }
+    QStringList hooks;
 };
 
-// Closing the window ends the program: no screen change (the back key's would enter
-// the screen below), every screen told once.
+// Closing the window ends the program: the screen in front stores its work (StoreOnQuit),
+// no screen change (the back key's would enter the screen below), every screen told once.
 TEST_F(ClosingMainForm, ClosingTheWindowTellsEveryScreenAndDoesNotGoBack) {
-    host->Show();
-    clock.Advance(1000);
-    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Home));
+    StartOnHome();
     EXPECT_FALSE(form->IsClosing());
     host->Widget()->close();
     EXPECT_TRUE(form->IsClosing());
     EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::Home);
     EXPECT_EQ(form->TCMain->ActiveTab(), form->TabOf(TViewEnum::Home));
-    EXPECT_EQ(told, 2);
+    EXPECT_EQ(hooks, (QStringList{"Home store", "Welcome closing", "Home closing"}));
     form->FormClose();  // the program's end calls it again
-    EXPECT_EQ(told, 2);
+    EXPECT_EQ(hooks.size(), 3);
 }
+
+// The window closes while a switch back with the wait message is under way: before its
+// first tick the screen in front stores its work; once that tick has left the screen
+// (its leave stored what it held) nothing is stored again. Either way the screen below
+// is not entered.
+class ClosingDuringASwitch : public ClosingMainForm, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClosingDuringASwitch, TheScreenInFrontStoresOnceAndNothingIsEntered) {
+    const bool leftAlready = GetParam();
+    StartOnHome();
+    ASSERT_TRUE(app->PresentationController().BackWithWaitMessage(QStringLiteral("Processing...")));
+    if (leftAlready) {
+        clock.Advance(10);
+        ASSERT_EQ(hooks, QStringList{"Home leave"});
+    }
+    host->Widget()->close();
+    clock.Advance(100);
+    const QString stored = leftAlready ? QStringLiteral("Home leave") : QStringLiteral("Home store");
+    EXPECT_EQ(hooks, (QStringList{stored, "Welcome closing", "Home closing"}));
+    EXPECT_EQ(app->PresentationController().GetCurrentView(), TViewEnum::Home);
+    EXPECT_FALSE(app->PresentationController().IsSwitchPending());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, ClosingDuringASwitch, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AfterTheLeave" : "BeforeTheLeave");
+                         });
 
 TEST_F(ClosingMainForm, ClosingTheWindowBeforeTheStartUpDropsTheStartUp) {
     int startups = 0;

@@ -136,6 +136,38 @@ TEST_F(LocalNotesStore, NoteListObjectThatDoesNotFitIsNotReadAsANote) {
     }
 }
 
+TEST_F(LocalNotesStore, OnlyAJsonObjectOfTheListsShapeReadsAsANoteList) {
+    const struct {
+        const char* text;
+        bool list;
+        QStringList notes;
+    } cases[] = {
+        {R"({"Notes":[{"id":"{A}","text":"Seals \"ok\"","userName":"Lake Tester"},{"id":"{B}","text":"Lamps"}]})", true,
+         {QStringLiteral("Seals \"ok\""), QStringLiteral("Lamps")}},
+        {R"({"Notes":[]})", true, {}},
+        {R"(  {"Notes":[{"id":"{A}","text":"a"}]}  )", true, {QStringLiteral("a")}},
+        {"", false, {}},
+        {"  null ", false, {}},
+        {"Check the \"seals\"", false, {}},
+        {R"({"Notes":[{"id":"{0DB76E19-)", false, {}},
+        {R"({"Notes":[{"id":"{A}","text":"a"}]} ok)", false, {}},
+        {R"({"Notes":5})", false, {}},
+        {R"({"Notes":[{"text":7}]})", false, {}},
+        {"[1, 2]", false, {}},
+        {"42", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto notes = JSONNotes::FromNoteListText(QString::fromUtf8(c.text));
+        ASSERT_EQ(notes != nullptr, c.list);
+        if (!notes) continue;
+        QStringList texts;
+        for (const JSONNote* note : notes->Notes) texts << note->text;
+        EXPECT_EQ(texts, c.notes);
+    }
+    EXPECT_TRUE(application.messages.isEmpty());
+}
+
 TEST_F(LocalNotesStore, StoredListsReadBackWithDoublePrimesPlainOrEscaped) {
     const QString plain = QStringLiteral(R"({"Notes":[{"id":"{A}","text":"a)") + kStoreDoublePrime +
                           QStringLiteral(R"(b","lastChangedDateTime":"2024-03-05T12:30:00.000Z","userID":"u","userName":"Ann"}]})");

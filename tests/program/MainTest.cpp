@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/prctl.h>
 #include <linux/capability.h>
 
@@ -178,15 +179,22 @@ TEST(Main, TheConsoleShowsItsOwnLinesAndTheLogsWarningsAndErrorsAlone) {
     EXPECT_TRUE(LogMessages(folder.Path()).contains(QStringLiteral("Create Database")));
 }
 
+// Starts the program on the documents folder and waits for its first screen; what it
+// printed until then.
+QString StartUntilTheFirstScreen(QProcess& program, const QString& documents) {
+    program.start(QStringLiteral(KELVANE_APP_PROGRAM), {QStringLiteral("--documents"), documents});
+    QString out;
+    for (int waited = 0; waited < 60000 && !out.contains(QStringLiteral("First screen:")); waited += 100) {
+        program.waitForReadyRead(100);
+        out += QString::fromUtf8(program.readAllStandardOutput());
+    }
+    return out;
+}
+
 TEST(Main, ASecondStartOnTheSameDocumentsFolderEndsWithAnError) {
     testsupport::TempFolder folder;
     QProcess first;
-    first.start(QStringLiteral(KELVANE_APP_PROGRAM), {QStringLiteral("--documents"), folder.Path()});
-    QString out;
-    for (int waited = 0; waited < 60000 && !out.contains(QStringLiteral("First screen:")); waited += 100) {
-        first.waitForReadyRead(100);
-        out += QString::fromUtf8(first.readAllStandardOutput());
-    }
+    const QString out = StartUntilTheFirstScreen(first, folder.Path());
     ASSERT_TRUE(out.contains(QStringLiteral("First screen:"))) << out.toStdString();
 
     const ProgramRun second = Start({QStringLiteral("--documents"), folder.Path()});
@@ -198,6 +206,28 @@ TEST(Main, ASecondStartOnTheSameDocumentsFolderEndsWithAnError) {
     first.waitForFinished(10000);
     // Once the first has ended, the folder is free again.
     EXPECT_EQ(Start({QStringLiteral("--documents"), folder.Path()}).exitCode, 0);
+}
+
+// A SIGTERM (as the end of the desktop session sends) and a SIGINT (Ctrl+C in the
+// terminal) end the program as closing its window does: the log says so, and the
+// program ends normally, with status 0.
+TEST(Main, AQuitSignalEndsTheProgramAsClosingItsWindowDoes) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        testsupport::TempFolder folder;
+        QProcess program;
+        const QString out = StartUntilTheFirstScreen(program, folder.Path());
+        ASSERT_TRUE(out.contains(QStringLiteral("First screen:"))) << out.toStdString();
+        ASSERT_EQ(::kill(pid_t(program.processId()), signal), 0);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        const QStringList messages = LogMessages(folder.Path());
+        EXPECT_TRUE(messages.contains(QStringLiteral("The program was asked to quit: its window closes")))
+            << messages.join(u'\n').toStdString();
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages.last(), QStringLiteral("End"));
+    }
 }
 
 // A documents folder the user names holds everything the program writes: its own

@@ -12,6 +12,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "casefile/FileStates.h"
+#include "sync/ServerConnection.h"
 #include "model/programlibrary/CatalogueFiles.h"
 #include "tests/platform/net/support/TestZip.h"
 #include "tests/support/StoreDump.h"
@@ -606,7 +607,13 @@ TEST_F(DownloadStagesTest, APhotoOrLogoThatIsNotWhatItsNameSaysIsNotWrittenAndTh
     // The program's logo, served as a page of HTML.
     server->SetPhoto(QStringLiteral("portal://eversource.png"), "<!DOCTYPE html><html><body>Moved</body></html>");
     LogCapture log;
-    const JobResult r = Run({kvessConnect, kvessGetPhotos, kvessGetPrograms, kvessGetLogos, kvessDisConnect});
+    JobResult r;
+    TKVESyncThread* job = NewJob();
+    // The reply of 65 MiB is sent and read whole before it is refused, which takes a
+    // while under the thread sanitizer.
+    job->Connection().Client().SetTimeoutMs(120000);
+    Start(job, {kvessConnect, kvessGetPhotos, kvessGetPrograms, kvessGetLogos, kvessDisConnect}, r);
+    ASSERT_TRUE(Wait(r, 300000)) << "the job did not finish";
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed) << r.errorString.toStdString();
 
     const int total = int(std::size(cases));

@@ -59,7 +59,18 @@ void ExpectTwoWalksAsTheList(TMeasuresEngine& engine, const QString& proposalID,
 
 // ---- binding and writing back ---------------------------------------------------------------
 
-class MeasuresEngineBinding : public MeasuresFixture {};
+class MeasuresEngineBinding : public MeasuresFixture {
+protected:
+    // A measure m1 and a proposal p1 bound and written, then their texts in the
+    // server's form (measures, proposals).
+    std::pair<QString, QString> ServerFormsOfAMeasureAndAProposal() {
+        NewMeasure(measures, QStringLiteral("m1"))->lifeTimeInYears = 15;
+        NewProposal(proposals, QStringLiteral("p1"), {QStringLiteral("m1")})->fundingSourceIncentivePercentage = 30;
+        Bind();
+        EXPECT_TRUE(engine.UpdateFile());
+        return {ServerForm(File()->FileMeasures().ValueOrDefault()), ServerForm(File()->FileProposals().ValueOrDefault())};
+    }
+};
 
 TEST_F(MeasuresEngineBinding, NoDocumentReadsEmptyAndIsWrittenBackAsAnEmptyDocument) {
     for (const rtl::Nullable<QString>& stored :
@@ -148,12 +159,7 @@ TEST_F(MeasuresEngineBinding, RepeatedWritesLeaveHeldTextsAloneAndStoreWhatAFres
 // text, write after write, also on an engine bound anew; a change of its content
 // stores the engine's text, and only for the document that changed.
 TEST_F(MeasuresEngineBinding, AStoredTextInAnotherFormStaysUntilItsDocumentChanges) {
-    NewMeasure(measures, QStringLiteral("m1"))->lifeTimeInYears = 15;
-    NewProposal(proposals, QStringLiteral("p1"), {QStringLiteral("m1")})->fundingSourceIncentivePercentage = 30;
-    Bind();
-    ASSERT_TRUE(engine.UpdateFile());
-    const QString sentMeasures = ServerForm(File()->FileMeasures().ValueOrDefault());
-    const QString sentProposals = ServerForm(File()->FileProposals().ValueOrDefault());
+    const auto [sentMeasures, sentProposals] = ServerFormsOfAMeasureAndAProposal();
     ASSERT_NE(sentMeasures, File()->FileMeasures().ValueOrDefault());
     ASSERT_NE(sentProposals, File()->FileProposals().ValueOrDefault());
     File()->SetFileMeasures(sentMeasures);
@@ -199,6 +205,54 @@ TEST_F(MeasuresEngineBinding, AStoredTextInAnotherFormStaysUntilItsDocumentChang
         EXPECT_EQ(File()->FileMeasures().ValueOrDefault(), measuresText);
         EXPECT_EQ(File()->FileProposals().ValueOrDefault(), proposalsText);
     }
+}
+
+// Whether the documents hold other content than the file stores, asked without
+// writing: a text in the server's form, a text without the handling records reading
+// supplies and no text at all hold the documents as read; any change of either
+// document, or a document that did not read, is content to store.
+TEST_F(MeasuresEngineBinding, TheDocumentsDifferFromTheStoredTextsOnlyWhenTheirContentDoes) {
+    const auto [sentMeasures, sentProposals] = ServerFormsOfAMeasureAndAProposal();
+    const QString withoutHandling = QStringLiteral(R"({"items":[{"id":"m1","lifeTimeInYears":15}]})");
+    const std::function<void()> nothing = [] {};
+    const std::function<void()> lifetime = [&] { engine.GetMeasure(QStringLiteral("m1"))->lifeTimeInYears = 20; };
+    const std::function<void()> proposal = [&] { engine.AddProposal(QStringLiteral("P"), QString()); };
+    const struct {
+        const char* name;
+        rtl::Nullable<QString> measures, proposals;
+        std::function<void()> change;
+        bool differs;
+    } cases[] = {
+        {"the server's form", sentMeasures, sentProposals, nothing, false},
+        {"the server's form, a measure changed", sentMeasures, sentProposals, lifetime, true},
+        {"the server's form, a proposal added", sentMeasures, sentProposals, proposal, true},
+        {"no handling records", withoutHandling, rtl::Nullable<QString>(), nothing, false},
+        {"no handling records, a measure changed", withoutHandling, rtl::Nullable<QString>(), lifetime, true},
+        {"no documents", rtl::Nullable<QString>(), QStringLiteral("null"), nothing, false},
+        {"no documents, a proposal added", rtl::Nullable<QString>(), QString(), proposal, true},
+        {"measures that do not read", QStringLiteral("[]"), sentProposals, nothing, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        File()->SetFileMeasures(c.measures);
+        File()->SetFileProposals(c.proposals);
+        engine.SetFile(File());
+        c.change();
+        EXPECT_EQ(engine.DocumentsDifferFromStored(), c.differs);
+        // Asking writes nothing.
+        EXPECT_EQ(File()->FileMeasures(), c.measures);
+        EXPECT_EQ(File()->FileProposals(), c.proposals);
+        // Stored, the documents are what the file holds.
+        if (engine.UpdateFile()) {
+            EXPECT_FALSE(engine.DocumentsDifferFromStored());
+        }
+    }
+    // The stored text changed under a document still as read.
+    File()->SetFileMeasures(withoutHandling);
+    ASSERT_TRUE(engine.SetFile(File()));
+    File()->SetFileMeasures(QStringLiteral(R"({"items":[{"id":"m2"}]})"));
+    EXPECT_TRUE(engine.DocumentsDifferFromStored());
+    EXPECT_FALSE(TMeasuresEngine().DocumentsDifferFromStored());
 }
 
 TEST_F(MeasuresEngineBinding, AnUnboundEngineAnswersNothingAndWritesNothing) {

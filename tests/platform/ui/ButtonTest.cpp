@@ -1,7 +1,7 @@
 // Buttons: a tap clicks, a press that leaves the button does not, the pressed look
 // shows only under the pointer, keys click a focused button, a disabled one takes
-// nothing, a speed button leaves the focus where it was, and the focus ring shows for a
-// focus from the keyboard or code but not after a tap.
+// nothing, and a speed button leaves the focus where it was. (The focus ring after a
+// tap: FormTest.)
 
 #include "platform/ui/Button.h"
 
@@ -12,7 +12,6 @@
 #include "tests/platform/ui/support/EventLog.h"
 
 #include <gtest/gtest.h>
-#include <functional>
 
 using namespace ui;
 
@@ -37,13 +36,6 @@ struct ButtonForm : ::testing::Test {
         form.PaintTo(canvas);
         for (const CanvasCall& c : canvas.CallsOf(CanvasCall::Kind::FillRect))
             if (c.brush.color == look::PressedShade) return true;
-        return false;
-    }
-    bool Ringed() {
-        RecordingCanvas canvas;
-        form.PaintTo(canvas);
-        for (const CanvasCall& c : canvas.CallsOf(CanvasCall::Kind::DrawRect))
-            if (c.stroke.color == look::FocusRing && button->AbsoluteRect().Contains(c.AbsoluteRect().Center())) return true;
         return false;
     }
 };
@@ -83,35 +75,6 @@ TEST_F(ButtonForm, ASpeedButtonLeavesTheFocusInTheEdit) {
     uitest::Tap(*speed);
     uitest::Tap(*button);
     EXPECT_EQ(log.Take(), uitest::Events({"e enter", "e click", "s click", "e exit", "b enter", "b click"}));
-}
-
-TEST_F(ButtonForm, TheFocusRingShowsForAFocusFromTheKeyboardNotAfterATap) {
-    const struct {
-        const char* name;
-        std::function<void(ButtonForm&)> act;
-        bool focused, ringed;
-    } cases[] = {
-        {"tapped", [](ButtonForm& t) { uitest::Tap(*t.button); }, true, false},
-        {"tapped twice", [](ButtonForm& t) { uitest::Tap(*t.button); uitest::Tap(*t.button); }, true, false},
-        {"focused by code", [](ButtonForm& t) { t.button->SetFocus(); }, true, true},
-        {"tapped, then a key", [](ButtonForm& t) { uitest::Tap(*t.button); uitest::Press(t.form, vk::Space); }, true, true},
-        {"tapped, away and back by code",
-         [](ButtonForm& t) {
-             uitest::Tap(*t.button);
-             uitest::Tap(*t.edit);
-             t.button->SetFocus();
-         },
-         true, true},
-        {"tapped, then the edit", [](ButtonForm& t) { uitest::Tap(*t.button); uitest::Tap(*t.edit); }, false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        edit->SetFocus();
-        c.act(*this);
-        EXPECT_EQ(button->IsFocused(), c.focused);
-        EXPECT_EQ(button->FocusRingShown(), c.ringed);
-        EXPECT_EQ(Ringed(), c.ringed);
-    }
 }
 
 }  // namespace

@@ -1,15 +1,25 @@
 // Input through the form, as the window hands it over: presses, moves, releases and
 // clicks, capture, focus with enter and exit, keys (consumed or passed on), the wheel
-// going up the parents, an ancestor taking a drag over, and the virtual keyboard's
-// reports.
+// going up the parents, an ancestor taking a drag over, the virtual keyboard's
+// reports, and the focus ring that a tap does not bring.
 
 #include "platform/ui/Form.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/RecordingCanvas.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/internal/ControlLook.h"
+#include "tests/platform/ui/support/EventLog.h"
 
 #include "tests/platform/ui/support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <functional>
+#include <string>
 
 using namespace ui;
 
@@ -204,6 +214,62 @@ TEST(FormKeyboard, TheVirtualKeyboardsReportsRaiseTheFormsEvents) {
     form.VirtualKeyboardHidden();
     EXPECT_FALSE(form.VirtualKeyboardVisible());
     EXPECT_EQ(log, QStringList({"shown 1 760", "hidden 0 760"}));
+}
+
+// The controls a tap focuses (a button, a check box, a switch) draw their focus ring for
+// a focus from the keyboard or by code, not after a tap, until a key comes.
+TEST(FormFocusRing, ShowsForAFocusFromTheKeyboardOrCodeNotAfterATap) {
+    const struct {
+        const char* name;
+        std::function<Control*(Form&)> make;
+    } kinds[] = {
+        {"button", [](Form& f) { return new Button(&f); }},
+        {"check box", [](Form& f) { return new CheckBox(&f); }},
+        {"switch", [](Form& f) { return new Switch(&f); }},
+    };
+    const struct {
+        const char* name;
+        std::function<void(Form&, Control&, Control&)> act;
+        bool focused, ringed;
+    } cases[] = {
+        {"tapped", [](Form&, Control& c, Control&) { uitest::Tap(c); }, true, false},
+        {"tapped twice", [](Form&, Control& c, Control&) { uitest::Tap(c); uitest::Tap(c); }, true, false},
+        {"focused by code", [](Form&, Control& c, Control&) { c.SetFocus(); }, true, true},
+        {"focused by code, then tapped", [](Form&, Control& c, Control&) { c.SetFocus(); uitest::Tap(c); }, true, false},
+        {"tapped, then a key", [](Form& f, Control& c, Control&) { uitest::Tap(c); uitest::Press(f, vk::Space); }, true, true},
+        {"tapped, away and back by code",
+         [](Form&, Control& c, Control& edit) {
+             uitest::Tap(c);
+             uitest::Tap(edit);
+             c.SetFocus();
+         },
+         true, true},
+        {"tapped, then the edit", [](Form&, Control& c, Control& edit) { uitest::Tap(c); uitest::Tap(edit); }, false, false},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
+            Form form;
+            Control* control = kind.make(form);
+            control->SetBounds(20, 20, 100, 30);
+            control->SetParent(&form);
+            auto* edit = new Edit(&form);
+            edit->SetBounds(20, 100, 200, 30);
+            edit->SetParent(&form);
+            edit->SetFocus();
+            c.act(form, *control, *edit);
+            EXPECT_EQ(control->IsFocused(), c.focused);
+            EXPECT_EQ(control->FocusRingShown(), c.ringed);
+            // What is drawn: a ring's stroke around the control's middle.
+            RecordingCanvas canvas;
+            form.PaintTo(canvas);
+            bool ringed = false;
+            for (const CanvasCall& call : canvas.CallsOf(CanvasCall::Kind::DrawRect))
+                if (call.stroke.color == look::FocusRing && control->AbsoluteRect().Contains(call.AbsoluteRect().Center()))
+                    ringed = true;
+            EXPECT_EQ(ringed, c.ringed);
+        }
+    }
 }
 
 }  // namespace

@@ -90,6 +90,37 @@ TEST(TextLayout, WrapsAndEndsTheLastLineThatFitsWithAnEllipsis) {
     EXPECT_FALSE(two.Lines()[0].text.endsWith(kEllipsis));
 }
 
+// A paragraph of a megabyte in a box of a few lines shows what its first thousand
+// characters show there: the lines that fit, the last ending with an ellipsis when
+// trimming, also when the box ends exactly on a line.
+TEST(TextLayout, AParagraphFarLongerThanItsBoxShowsTheLinesOfItsBeginning) {
+    QString text;
+    for (int i = 0; text.size() < 1024 * 1024; ++i) text += QStringLiteral("Line %1 of the survey log. ").arg(i);
+    TextLayout one;
+    LayOut(one, "Line", {300, 1000}, true, TextTrimming::None);
+    const float lineHeight = one.Lines()[0].rect.Height();
+    const struct {
+        float height;
+        TextTrimming trimming;
+        size_t lines;
+    } cases[] = {
+        {lineHeight * 0.5f, TextTrimming::None, 1},      {lineHeight * 2.5f, TextTrimming::None, 2},
+        {lineHeight * 3, TextTrimming::Word, 3},         {lineHeight * 3, TextTrimming::Character, 3},
+        {lineHeight * 7.9f, TextTrimming::Character, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        TextLayout whole, beginning;
+        LayOut(whole, text, {300, c.height}, true, c.trimming);
+        LayOut(beginning, text.left(1000), {300, c.height}, true, c.trimming);
+        ASSERT_EQ(whole.Lines().size(), c.lines);
+        ASSERT_EQ(beginning.Lines().size(), c.lines);
+        for (size_t i = 0; i < c.lines; ++i) EXPECT_EQ(whole.Lines()[i].text, beginning.Lines()[i].text) << i;
+        EXPECT_EQ(whole.Lines().back().text.endsWith(kEllipsis), c.trimming != TextTrimming::None);
+        EXPECT_EQ(whole.TextSize(), beginning.TextSize());
+    }
+}
+
 TEST(TextLayout, IconFontCellsAreAsWideAsTheFontSize) {
     TextLayout l;
     l.SetFont({"tavo", 36, 0});

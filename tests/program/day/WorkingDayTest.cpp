@@ -505,7 +505,7 @@ void WorkingDay::SendAndShareTheAgreementAsFilledThenCancel() {
     ASSERT_TRUE(TapOn(frame.btnShare));
     ASSERT_NO_FATAL_FAILURE(ChooseFolderInTheDialog(shared, QStringLiteral("For the client")));
     const QString copy = QDir(shared).filePath(QStringLiteral("For the client/Service Agreement.pdf"));
-    ASSERT_TRUE(Pump([&] { return frame.Enabled(); }));
+    ASSERT_TRUE(Pump([&] { return frame.btnShare->AbsoluteEnabled(); }));
     ASSERT_TRUE(QFile::exists(copy)) << QDir(QFileInfo(copy).path()).entryList().join(u',').toStdString();
     EXPECT_TRUE(PdfText(ReadFile(copy)).contains(QStringLiteral("Maria Baker"))) << "the shared agreement holds the fill";
     PdfPageImage(ReadFile(copy), 0, 1).save(uitest::ScreenshotDir() + QStringLiteral("/DayAgreementShared.png"));

@@ -9,9 +9,11 @@
 #include "app/StartupObject.h"
 #include "model/Settings.h"
 #include "platform/orm/ObjectManager.h"
+#include "platform/ui/CheckBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
+#include "screens/account/AccountScreen.h"
 #include "screens/account/WelcomeScreen.h"
 #include "platform/ui/TextLayout.h"
 #include "sync/SyncJob.h"
@@ -19,6 +21,7 @@
 #include "tests/screens/account/support/AccountScreensFixture.h"
 #include "tests/support/LogCapture.h"
 
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace {
@@ -343,6 +346,45 @@ INSTANTIATE_TEST_SUITE_P(Table, WelcomeStages, ::testing::ValuesIn(kStageLists),
 }  // namespace
 
 namespace {
+
+// The log is each visit's own: after a first sign-in, a logout from the account screen
+// (with the synchronisation before it) brings the screen back with an empty log, and the
+// second sign-in shows and stores only its own synchronisation.
+TEST_F(WelcomeScreen, TheLogStartsEmptyOnEachEntryAndStoresOnlyItsOwnSynchronisation) {
+    Start();
+    Fill(server->Address(), QString::fromLatin1(FakeServer::UserName), QString::fromLatin1(FakeServer::Password));
+    Tap(View().btnFinalizeAccountSetup);
+    ASSERT_TRUE(WaitForJob());
+    clock.Advance(500);
+    ASSERT_EQ(Current(), TViewEnum::Home);
+    ASSERT_TRUE(View().memStatus->GetText().startsWith(QStringLiteral("User: auditor")));
+
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Account));
+    TControllerAccount& account = AccountFrame()->AccountController();
+    // The probe connects to the fake server instead of a host on the internet.
+    account.probeTarget.defaultHost = QStringLiteral("127.0.0.1");
+    account.probeTarget.port = server->Port();
+    account.probeTarget.configFile.clear();
+    ASSERT_TRUE(AccountFrame()->chbSyncBeforeLogout->IsChecked());
+    dialogs.Script({ui::mrOk});
+    Tap(AccountFrame()->btnLogout);
+    ASSERT_TRUE(Pump([&] { return account.syncThread != nullptr; }, 5000));
+    ASSERT_TRUE(Pump([&] { return !TKVESyncThread::HasActiveWorker() && account.syncThread == nullptr; }));
+    clock.Advance(100);
+    ASSERT_EQ(Current(), TViewEnum::Welcome);
+    EXPECT_EQ(View().memStatus->GetText(), QString());
+    Screenshot(QStringLiteral("AccountWelcomeAfterLogout"));
+
+    Fill(server->Address(), QString::fromLatin1(FakeServer::UserName), QString::fromLatin1(FakeServer::Password));
+    Tap(View().btnFinalizeAccountSetup);
+    ASSERT_TRUE(WaitForJob());
+    const QStringList log = View().memStatus->Lines();
+    EXPECT_EQ(log.value(0), QStringLiteral("User: auditor"));
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^User: "))).size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(Settings()->LastSyncLog().ValueOrDefault(), View().memStatus->GetText());
+    clock.Advance(500);
+    EXPECT_EQ(Current(), TViewEnum::Home);
+}
 
 TEST_F(WelcomeScreen, ConfirmedCredentialsStartTheSynchronisationAtOnceAndTheLogCanBeCopied) {
     TKOSettings* settings = SignIn();

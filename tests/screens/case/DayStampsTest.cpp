@@ -193,10 +193,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(TapAreaRow(QStringLiteral("LED Tube 4ft 15W"), QStringLiteral("Checkbox")));
         auto* times = dynamic_cast<TSubControllerInstallerTimes*>(Items().tempSubControllerUsesARC.get());
         ASSERT_NE(times, nullptr);
-        // The records are the existing lamps' (the file does not force installer mode).
+        // The records are the existing lamps' (the file does not force installer mode);
+        // the pop-up is titled with the tubes the row installs.
         EXPECT_EQ(times->Mode(), TSubControllerInstallerTimes::TMode::Item);
         EXPECT_EQ(times->Frame()->lblTitle->GetText(),
-                  QStringLiteral("Installer Times for T12 Fluorescent 4ft 40W @ Northside Dental"));
+                  QStringLiteral("Installer Times for LED Tube 4ft 15W @ Northside Dental"));
         if (hours) {
             TapCell(times->Frame()->sgItems, 1, 0);
             ASSERT_TRUE(times->Frame()->rectEditor->Visible());

@@ -220,6 +220,21 @@ TEST_F(NewFileSetup, TheCustomScheduleTakesDigitsOnlyAndRefusesEmptyAndZero) {
     EXPECT_EQ(file->SelectedFundingSources(), rtl::Nullable<QString>(QString())) << "the empty text, not null";
 }
 
+// A tapped radio button takes the focus without a focus ring, as a tapped button does;
+// a key brings the ring.
+TEST_F(NewFileSetup, ATappedRadioButtonShowsNoFocusRingUntilAKeyComes) {
+    Open([this] { files->AddProgram(QStringLiteral("Residential"), {QStringLiteral("A")}); });
+    Tap(view->rb24);
+    EXPECT_TRUE(view->rb24->IsChecked());
+    EXPECT_TRUE(view->rb24->IsFocused());
+    EXPECT_FALSE(view->rb24->FocusRingShown());
+    Screenshot(QStringLiteral("CaseNewFileRadioTapped"));
+    Key(Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_TRUE(view->rb24->IsChecked());
+    EXPECT_TRUE(view->rb24->FocusRingShown());
+    Screenshot(QStringLiteral("CaseNewFileRadioAfterAKey"));
+}
+
 TEST_F(NewFileSetup, BackTo12HoursKeepsTheCustomTextAndCreatesWith4368) {
     Open([this] { files->AddProgram(QStringLiteral("Residential"), {QStringLiteral("A")}); });
     Tap(view->rbCustom);

@@ -2,13 +2,15 @@
 // user does, and directly over a screen for the cases the summary does not offer (a
 // read-only note): what a quotation mark becomes in each place (and that the memo
 // shows it before the pop-up closes), a read-only note, the photo addresses, a tap on
-// the grey layer, a note deleted meanwhile and a notes column that does not read.
+// the grey layer, a note deleted meanwhile, a recommendation note that became a note
+// list meanwhile, and a notes column that does not read.
 
 #include "app/ApplicationObject.h"
 #include "app/StyledButtons.h"
 #include "casefile/AreaItemNoteHelper.h"
 #include "controls/listview/ListView.h"
 #include "documents/MeasuresAndProposals.h"
+#include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
@@ -72,6 +74,17 @@ protected:
         if (photo) return helper.GetPhotoNoteByID(id) ? helper.GetPhotoNoteByID(id)->text : QStringLiteral("<none>");
         return helper.GetTextNoteByID(id) ? helper.GetTextNoteByID(id)->text : QStringLiteral("<none>");
     }
+    // No notes but a recommendation's note: T1 of measure M1.
+    void StoreOnlyRecommendation(const QString& note) {
+        StoreOneNote(TNotesTargetType::nttFile, false, QStringLiteral("placeholder"));
+        file->SetFileNotes(QString());
+        TMeasures measures;
+        NewTransformation(*NewMeasure(measures, QStringLiteral("M1"), QStringLiteral("Collection")), QStringLiteral("T1"),
+                          QStringLiteral("exchange"))
+            ->actionV1->note = note;
+        file->SetFileMeasures(json::ObjectToJsonString(&measures));
+        app->SaveAnchor();
+    }
     ui::Control* HomeFrame() const { return Frame<THome>(TViewEnum::Home); }
 };
 
@@ -108,14 +121,7 @@ TEST_F(NotePopups, QuotationMarksBecomeWhatThePlaceOfTheNoteKeeps) {
     }
 
     // A recommended item's note keeps its quotation marks.
-    StoreOneNote(TNotesTargetType::nttFile, false, QStringLiteral("placeholder"));
-    file->SetFileNotes(QString());
-    TMeasures measures;
-    NewTransformation(*NewMeasure(measures, QStringLiteral("M1"), QStringLiteral("Collection")), QStringLiteral("T1"),
-                      QStringLiteral("exchange"))
-        ->actionV1->note = QStringLiteral("Old recommendation");
-    file->SetFileMeasures(json::ObjectToJsonString(&measures));
-    app->SaveAnchor();
+    StoreOnlyRecommendation(QStringLiteral("Old recommendation"));
     OpenFirstNote();
     ASSERT_NE(TextPopup(), nullptr);
     TypeInto(PopupMemo(), typed);
@@ -216,6 +222,27 @@ TEST_F(NotePopups, ANoteGoneMeanwhileIsNotWrittenButReportedChanged) {
     Settle();
     EXPECT_EQ(file->FileNotes().ValueOrDefault(QString()), replaced);
     EXPECT_EQ(SummaryTexts(), QStringList{QStringLiteral("Other")});
+}
+
+TEST_F(NotePopups, ARecommendationNoteThatBecameANoteListMeanwhileIsNotReplaced) {
+    StartWithFile();
+    StoreOnlyRecommendation(QStringLiteral("Old recommendation"));
+    OpenFirstNote();
+    ASSERT_NE(TextPopup(), nullptr);
+    ASSERT_FALSE(PopupMemo()->ReadOnly());
+    // The note became a list of notes with their authors while the pop-up was open.
+    const QString list = QStringLiteral(
+        R"({"Notes":[{"id":"{A}","text":"Old recommendation","lastChangedDateTime":"2024-03-05T23:30:00.000Z",)"
+        R"("userID":"7","userName":"Lake Tester"}]})");
+    TMeasuresEngine& engine = *SummaryController().me;
+    engine.GetTransformation(QStringLiteral("M1"), QStringLiteral("T1"))->actionV1->note = list;
+    engine.UpdateFile();
+    TypeInto(PopupMemo(), QStringLiteral("Edited"));
+    Tap(TextPopup()->NoteView()->btnDone);
+    Settle();
+    const auto written = json::JsonToObject<TMeasures>(QStringView(file->FileMeasures().ValueOrDefault(QString())));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->items[0]->transformations[0]->actionV1->note, list);
 }
 
 TEST_F(NotePopups, ANotesColumnThatDoesNotReadIsLeftAsStored) {

@@ -3,7 +3,10 @@
 // lines and buttons, the counts and empty texts as the filter typed into the search
 // header narrows the list, "View" opening the note pop-ups (not on read-only photo
 // notes), the list read afresh and shown whole after a pop-up kept a change while the
-// search box keeps its text, and the back button; a screenshot of the list.
+// search box keeps its text, and the back button; a screenshot of the list. A
+// recommendation's note as what it reads as (a note list shown with its authors and
+// times and kept as it is; plain text and a list that does not read edited as text),
+// through to the inspection pop-up; a note of 10 MB listed cut and kept whole.
 
 #include "app/ApplicationObject.h"
 #include "app/NavigationHeader.h"
@@ -11,6 +14,7 @@
 #include "app/StyledButtons.h"
 #include "casefile/AreaItemNoteHelper.h"
 #include "controls/listview/ListView.h"
+#include "documents/LocalNotesStore.h"
 #include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalDocuments.h"
 #include "model/ProjectFile.h"
@@ -22,11 +26,13 @@
 #include "platform/ui/Memo.h"
 #include "platform/ui/TextControl.h"
 #include "screens/case/CaseDataScreen.h"
+#include "screens/case/CasePopups.h"
 #include "screens/case/FileNotesPopup.h"
 #include "screens/case/NotePopups.h"
 #include "screens/frames/CaseSidebars.h"
 #include "screens/case/NotesSummaryScreen.h"
 #include "screens/frames/SearchHeader.h"
+#include "screens/items/InspectionPopup.h"
 #include "tests/support/MeasureBuilders.h"
 #include "tests/screens/case/support/NotesFixture.h"
 
@@ -73,6 +79,74 @@ protected:
         t->actionV1->jsonObject = SerializeAreaItemToBase64(item);
         delete item;
         file->SetFileMeasures(json::ObjectToJsonString(&measures));
+    }
+    // One recommendation per note, T1, T2 ... of measure M1 in the kitchen, named
+    // "Recommendation 1", "Recommendation 2" ...
+    void StoreRecommendedNotes(const QStringList& notes) {
+        TMeasures measures;
+        Measure* measure = NewMeasure(measures, QStringLiteral("M1"), QStringLiteral("Collection"));
+        for (int i = 0; i < notes.size(); ++i) {
+            TransformationV1* t = NewTransformation(*measure, QStringLiteral("T%1").arg(i + 1), QStringLiteral("add"), QString(),
+                                                    {{stored.areas[0]->CompareID().Value().ToString(), 1}});
+            t->actionV1->note = notes[i];
+            auto* item = new TIBF_AreaItem();
+            item->SetName(QStringLiteral("Recommendation %1").arg(i + 1));
+            t->actionV1->jsonObject = SerializeAreaItemToBase64(item);
+            delete item;
+        }
+        file->SetFileMeasures(json::ObjectToJsonString(&measures));
+        app->SaveAnchor();
+    }
+    // The recommendations' notes as stored, read through a second store manager.
+    QStringList StoredRecommendedNotes() const {
+        orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        const TIBF_File* reread = store.Find<TIBF_File>(file->ID);
+        if (!reread) return {QStringLiteral("<no file>")};
+        const auto measures = json::JsonToObject<TMeasures>(QStringView(reread->FileMeasures().ValueOrDefault(QString())));
+        QStringList notes;
+        for (const TransformationV1* t : measures->items[0]->transformations) notes << t->actionV1->note;
+        return notes;
+    }
+    // The item notes document as stored, read through a second store manager.
+    QString StoredAreaItemNotes() const {
+        orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        const TIBF_File* reread = store.Find<TIBF_File>(file->ID);
+        return reread ? reread->AreaItemNotes().ValueOrDefault(QString()) : QStringLiteral("<no file>");
+    }
+    // Opens the pop-up of the row, as a tap on its "View" does.
+    void ViewRow(int row) {
+        ASSERT_TRUE(clickRowButton(Summary()->KOListView1, row, kSummaryView));
+        EXPECT_TRUE(SettleList(Summary()->KOListView1));
+        ASSERT_NE(TextPopup(), nullptr);
+    }
+    // Types at the end of the pop-up's memo.
+    void AppendToMemo(const QString& text) {
+        ui::Memo* memo = TextPopup()->NoteView()->Memo1;
+        Tap(memo);
+        Key(Qt::Key_End, QString(), Qt::ControlModifier);
+        for (QChar c : text) Key(c == u' ' ? int(Qt::Key_Space) : 0, QString(c));
+    }
+    // The inspection pop-up of the kitchen's target of the recommendation, in the mode
+    // the overview opens it (its own engine on the current file, written back on Done).
+    std::unique_ptr<TCasePopup> OpenInspection(const QString& transformationID, ui::Control* host) {
+        std::unique_ptr<TCasePopup> popup = MakeCasePopup(TCasePopupKind::InspectionState);
+        if (!popup) return popup;
+        popup->request.selfSustained = true;
+        popup->request.suMeaureID = QStringLiteral("M1");
+        popup->request.suTransID = transformationID;
+        popup->request.suAreaID = stored.areas[0]->CompareID().Value().ToString();
+        popup->Present(host);
+        return popup;
+    }
+    TSubViewFrmInspectionState* InspectionFrame() const {
+        std::vector<ui::Control*> pending{form.get()};
+        while (!pending.empty()) {
+            ui::Control* c = pending.back();
+            pending.pop_back();
+            if (auto* frame = dynamic_cast<TSubViewFrmInspectionState*>(c); frame && frame->ParentedVisible()) return frame;
+            pending.insert(pending.end(), c->Controls().begin(), c->Controls().end());
+        }
+        return nullptr;
     }
     // Text notes on the first item, in order.
     void StoreItemTexts(const QStringList& texts) {
@@ -306,6 +380,150 @@ TEST_F(NotesSummaryScreen, TheOverviewsNoteCountFollowsAFileNoteAddedThroughText
     const TIBF_File* stored = store.Find<TIBF_File>(file->ID);
     ASSERT_NE(stored, nullptr);
     EXPECT_TRUE(stored->FileNotes().ValueOrDefault(QString()).contains(QStringLiteral("Meter in the basement")));
+}
+
+// A recommendation's note that reads as a note list shows its notes, newest first,
+// each under its time and author, and opens read-only: Done keeps it as stored. A
+// plain text and a list that does not read are shown and edited as text.
+TEST_F(NotesSummaryScreen, ARecommendationsNoteShowsAndKeepsWhatItReadsAs) {
+    SetZone("Etc/GMT-2");
+    StartWithFile();
+    const QString noteList =
+        QStringLiteral(R"({"Notes":[{"id":"{0DB76E19-0C5B-4F5E-9D3B-1C1A6A0E3B11}","text":"Lamps counted\nboth floors",)"
+                       R"("lastChangedDateTime":"2024-03-05T23:30:00.000Z","userID":"7","userName":"Lake Tester"},)"
+                       R"({"id":"{5A0C4E2B-8F61-4C55-A0F4-2B6E9E4A7C02}","text":"Seals checked",)"
+                       R"("lastChangedDateTime":"2024-03-06T08:15:00.000Z","userID":"","userName":""}]})");
+    const QString cutList = QStringLiteral(R"({"Notes":[{"id":"{0DB76E19-0C5B-4F5E)");
+    const QString wrongShape = QStringLiteral(R"({"Notes":5})");
+    const struct {
+        const char* name;
+        QString stored;
+        QString shown;  // in the row; the memo shows the same with line feeds
+        bool editable;
+        QString kept;  // after " ok" typed at the end and Done
+    } cases[] = {
+        {"plain text", QStringLiteral("Check the seals"), QStringLiteral("Check the seals"), true,
+         QStringLiteral("Check the seals ok")},
+        {"note list", noteList,
+         QStringLiteral("3/6/2024 10:15:00:\r\nSeals checked\r\n3/6/2024 01:30:00 by Lake Tester:\r\nLamps counted\r\nboth floors"),
+         false, noteList},
+        {"note list cut short", cutList, cutList, true, cutList + QStringLiteral(" ok")},
+        {"note list of the wrong shape", wrongShape, wrongShape, true, wrongShape + QStringLiteral(" ok")},
+    };
+    QStringList notes;
+    for (const auto& c : cases) notes << c.stored;
+    StoreRecommendedNotes(notes);
+    OpenSummary();
+    ASSERT_EQ(SummaryRows().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(SummaryRows()[i].Text, cases[i].shown);
+        EXPECT_EQ(SummaryRows()[i].Det2, QStringLiteral("On recommended item: Recommendation %1").arg(i + 1));
+        EXPECT_TRUE(SummaryRows()[i].Button(kSummaryView).Visible);
+    }
+    Screenshot(QStringLiteral("CaseNotesSummaryRecommendationNotes"));
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ViewRow(int(i));
+        ui::Memo* memo = TextPopup()->NoteView()->Memo1;
+        EXPECT_EQ(memo->GetText(), QString(cases[i].shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        EXPECT_EQ(memo->ReadOnly(), !cases[i].editable);
+        AppendToMemo(QStringLiteral(" ok"));
+        if (!cases[i].editable) Screenshot(QStringLiteral("CaseNotesSummaryNoteListPopup"));
+        Tap(TextPopup()->NoteView()->btnDone);
+        EXPECT_EQ(TextPopup()->dto->isChanged, cases[i].editable);
+        Settle();
+        EXPECT_EQ(StoredRecommendedNotes().value(int(i)), cases[i].kept);
+    }
+    EXPECT_EQ(SummaryRows().size(), std::size(cases));
+
+    // The inspection pop-up still shows every note of the list with its author and time.
+    std::unique_ptr<TCasePopup> inspection = OpenInspection(QStringLiteral("T2"), Summary());
+    ASSERT_NE(InspectionFrame(), nullptr);
+    EXPECT_EQ(InspectionFrame()->memNote->GetText(),
+              QStringLiteral("3/6/2024 10:15:00:\nSeals checked\n3/6/2024 01:30:00 by Lake Tester:\nLamps counted\nboth floors"));
+    Tap(InspectionFrame()->btnCancel);
+    Settle();
+}
+
+// The user's story: a note added in the inspection pop-up, the notes summary opened, " ok"
+// typed into that note's pop-up and Done, the inspection pop-up opened again: it shows
+// the note under its time and author, and the store holds the list as it was.
+TEST_F(NotesSummaryScreen, ANoteAddedInTheInspectionPopupStaysANoteListThroughTheSummary) {
+    StartWithFile();
+    StoreRecommendedNotes({QString()});
+    ReenterHome();
+    app->SetCurrentFile(file);
+    std::unique_ptr<TCasePopup> inspection = OpenInspection(QStringLiteral("T1"), Frame<ui::Control>(TViewEnum::Home));
+    ASSERT_NE(InspectionFrame(), nullptr);
+    Tap(InspectionFrame()->btnAddNote);
+    TypeInto(InspectionFrame()->memNote, QStringLiteral("Lamps counted"));
+    Tap(InspectionFrame()->btnAddNote);
+    const QString shown = InspectionFrame()->memNote->GetText();
+    EXPECT_TRUE(shown.startsWith(rtl::FormatDateTime(QStringLiteral("c"), rtl::Now()) + QStringLiteral(" by ") + UserName() +
+                                 QStringLiteral(":\nLamps counted")))
+        << shown.toStdString();
+    Tap(InspectionFrame()->btnDone);
+    Settle();
+    inspection.reset();
+    const QStringList listed = StoredRecommendedNotes();
+    ASSERT_EQ(listed.size(), 1);
+    ASSERT_NE(JSONNotes::FromNoteListText(listed[0]), nullptr) << listed[0].toStdString();
+
+    OpenSummary();
+    EXPECT_EQ(SummaryTexts(), QStringList{QString(shown).replace(u'\n', QStringLiteral("\r\n"))});
+    ViewRow(0);
+    EXPECT_TRUE(TextPopup()->NoteView()->Memo1->ReadOnly());
+    AppendToMemo(QStringLiteral(" ok"));
+    Tap(TextPopup()->NoteView()->btnDone);
+    Settle();
+    EXPECT_EQ(StoredRecommendedNotes(), listed);
+
+    inspection = OpenInspection(QStringLiteral("T1"), Summary());
+    ASSERT_NE(InspectionFrame(), nullptr);
+    EXPECT_EQ(InspectionFrame()->memNote->GetText(), shown);
+    Tap(InspectionFrame()->btnCancel);
+    Settle();
+}
+
+// A note of 10 MB (as a server may send one) is listed cut to its first 1,000
+// characters and "…"; its pop-up gets it whole, and a change of another note of the
+// same document leaves it whole in the store.
+TEST_F(NotesSummaryScreen, ANoteOfTenMegabytesIsListedCutAndKeptWhole) {
+    StartWithFile();
+    QString longNote;
+    longNote.reserve(10 * 1024 * 1024);
+    for (int i = 0; longNote.size() < 10 * 1024 * 1024; ++i) longNote += QStringLiteral("Line %1 of the survey log. ").arg(i);
+    longNote.truncate(10 * 1024 * 1024);
+    StoreItemTexts({longNote, QStringLiteral("Door sticks")});
+    OpenSummary();
+    EXPECT_EQ(SummaryTexts(), QStringList({longNote.left(1000) + QChar(0x2026), QStringLiteral("Door sticks")}));
+    EXPECT_EQ(CountText(), QStringLiteral("2 notes"));
+    Screenshot(QStringLiteral("CaseNotesSummaryLongNote"));
+    // The filter searches the whole text.
+    TypeInto(Search(), QStringLiteral("line 300000"));
+    EXPECT_EQ(SummaryTexts(), QStringList{longNote.left(1000) + QChar(0x2026)});
+    TypeInto(Search(), QString());
+
+    ViewRow(0);
+    EXPECT_EQ(TextPopup()->NoteView()->Memo1->GetText(), longNote);
+    Tap(TextPopup()->NoteView()->btnDone);
+    Settle();
+    ViewRow(1);
+    TypeInto(TextPopup()->NoteView()->Memo1, QStringLiteral("Door fixed"));
+    Tap(TextPopup()->NoteView()->btnDone);
+    Settle();
+    EXPECT_EQ(SummaryTexts(), QStringList({longNote.left(1000) + QChar(0x2026), QStringLiteral("Door fixed")}));
+
+    TAreaItemNoteHelper reread;
+    reread.FromJson(StoredAreaItemNotes());
+    QStringList texts;
+    for (const TAreaItemTextNote* note : reread.GetTextNotes()) texts << note->text;
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0].size(), longNote.size());
+    EXPECT_TRUE(texts[0] == longNote);
+    EXPECT_EQ(texts[1], QStringLiteral("Door fixed"));
 }
 
 TEST_F(NotesSummaryScreen, TheBackButtonGoesBackToTheScreenBefore) {

@@ -19,8 +19,10 @@
 #include "screens/documents/PdfDocumentPopup.h"
 #include "screens/documents/SignableDocumentList.h"
 #include "screens/frames/SearchHeader.h"
+#include "tests/screens/documents/support/DayDocumentsFixture.h"
 #include "tests/screens/documents/support/DocumentsFixture.h"
 #include "tests/support/RowProbe.h"
+#include "tools/fakeserver/DayFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,17 @@ using namespace documentstest;
 using screentest::ProbeRow;
 
 namespace {
+
+// The picture's pixel on the round background of a row's button, below its glyph.
+QRgb ButtonBackgroundPixel(const QImage& picture, listview::TKOCustomListView& list, int row, const QString& button) {
+    listview::TKOListViewItem* item = list.Items()[row];
+    const listview::TKOListItemObject* object = item->HasObjects() ? item->Objects().FindObject(button) : nullptr;
+    EXPECT_NE(object, nullptr) << button.toStdString();
+    if (!object) return 0;
+    const ui::RectF r = object->LocalRect;
+    const ui::PointF at = list.LocalToAbsolute(ui::PointF((r.left + r.right) / 2, r.top + r.Height() * 0.8f));
+    return picture.pixel(int(at.x), int(at.y));
+}
 
 class Attachments : public DocumentsFixture {
 protected:
@@ -121,18 +134,31 @@ TEST_F(Attachments, SignedImageDocumentsAreGreyAndUnsignedPdfsWhite) {
     EXPECT_EQ(pdfRow.Background->SelectedColor, 0xFF009900u);
     EXPECT_EQ(ProbeRow(*Screen()->KOListView1, 2).Det1, QStringLiteral("Is Signed: False"));
 
-    for (const auto& [name, text, background, foreground] :
-         {std::tuple{"ButtonLeft", "", "", "W"}, std::tuple{"ButtonMiddleRight", "View", "C", "r"},
-          std::tuple{"ButtonRight", "Remove", "C", "$"}}) {
-        const auto button = pdfRow.Button(QString::fromLatin1(name));
-        EXPECT_TRUE(button.Visible) << name;
-        EXPECT_EQ(button.Text, QString::fromLatin1(text)) << name;
-        EXPECT_EQ(button.BackgroundGlyph, QString::fromLatin1(background)) << name;
-        EXPECT_EQ(button.ForegroundGlyph, QString::fromLatin1(foreground)) << name;
-        EXPECT_EQ(button.BackgroundGlyphColor, 0xFFEEEEEEu) << name;
-        EXPECT_EQ(button.ForegroundGlyphColor, 0xFF000000u) << name;
+    // The buttons' round backgrounds are light grey, and white on the grey row of a
+    // signed document, so they read as buttons on both.
+    for (const auto& [row, probe, round] : {std::tuple{0, signedRow, 0xFFFFFFFFu}, std::tuple{1, pdfRow, 0xFFEEEEEEu}}) {
+        for (const auto& [name, text, background, foreground] :
+             {std::tuple{"ButtonLeft", "", "", "W"}, std::tuple{"ButtonMiddleRight", "View", "C", "r"},
+              std::tuple{"ButtonRight", "Remove", "C", "$"}}) {
+            SCOPED_TRACE(testing::Message() << "row " << row << " " << name);
+            const auto button = probe.Button(QString::fromLatin1(name));
+            EXPECT_TRUE(button.Visible);
+            EXPECT_EQ(button.Text, QString::fromLatin1(text));
+            EXPECT_EQ(button.BackgroundGlyph, QString::fromLatin1(background));
+            EXPECT_EQ(button.ForegroundGlyph, QString::fromLatin1(foreground));
+            EXPECT_EQ(button.BackgroundGlyphColor, round);
+            EXPECT_EQ(button.ForegroundGlyphColor, 0xFF000000u);
+        }
     }
-    Screenshot(QStringLiteral("documents_screen_signed_and_unsigned"));
+    const QImage shown = Screenshot(QStringLiteral("documents_screen_signed_and_unsigned"));
+    for (const auto& [row, rowColour, round] : {std::tuple{0, 0xFFEEEEEEu, 0xFFFFFFFFu}, std::tuple{1, 0xFFFFFFFFu, 0xFFEEEEEEu}}) {
+        for (const QString& name : {QStringLiteral("ButtonMiddleRight"), QStringLiteral("ButtonRight")}) {
+            SCOPED_TRACE(testing::Message() << "row " << row << " " << name.toStdString());
+            const QRgb pixel = ButtonBackgroundPixel(shown, *Screen()->KOListView1, row, name);
+            EXPECT_TRUE(Near(pixel, QColor::fromRgba(round), 4)) << QColor(pixel).name().toStdString();
+            EXPECT_FALSE(Near(pixel, QColor::fromRgba(rowColour), 4));
+        }
+    }
 }
 
 TEST_F(Attachments, RemoveAnsweredYesDeletesThePageFilesAndTheEntry) {
@@ -259,6 +285,65 @@ TEST_F(Attachments, TheBackButtonGoesBackAndLeavingKeepsTheDocuments) {
     EXPECT_EQ(Current(), TViewEnum::Home);
     EXPECT_EQ(documentlist::Read(file)->documents.Count(), 1);
     EXPECT_EQ(StoredNames(), QStringList({"Offer"}));
+}
+
+// A row opened in one file's list leaves nothing behind in another file's: each list
+// shows its own file's documents as they are stored. On the fake server's day the
+// bakery's agreement is unsigned (a white row) and Lakeview's signed (a grey row,
+// whose buttons keep white round backgrounds), its installation photos unsigned;
+// each file's agreement is opened and closed before the next file's list is entered.
+class AttachmentsOnTheDay : public DayDocumentsFixture {};
+
+TEST_F(AttachmentsOnTheDay, ARowOpenedInOneFilesListLeavesNothingInAnothersList) {
+    ASSERT_NO_FATAL_FAILURE(SynchroniseTheDay());
+    const QString bakery = fakeserver::DayFixture::SiteAssessmentID();
+    const QString lakeview = fakeserver::DayFixture::InspectionID();
+    struct Expected {
+        QString name;
+        ui::TAlphaColor row, round;
+    };
+    const Expected white{QString(), 0xFFFFFFFF, 0xFFEEEEEE};
+    const Expected grey{QString(), 0xFFEEEEEE, 0xFFFFFFFF};
+    const struct Visit {
+        const char* shot;
+        QString file;
+        std::vector<Expected> rows;
+    } visits[] = {
+        {"documents_day_bakery", bakery, {{"Service Agreement", white.row, white.round}, {"Site Sketch", white.row, white.round}}},
+        {"documents_day_lakeview_after_bakery", lakeview,
+         {{"Service Agreement", grey.row, grey.round}, {"Installation Photos", white.row, white.round}}},
+        {"documents_day_bakery_after_lakeview", bakery,
+         {{"Service Agreement", white.row, white.round}, {"Site Sketch", white.row, white.round}}},
+    };
+    for (const Visit& visit : visits) {
+        SCOPED_TRACE(visit.shot);
+        ASSERT_NO_FATAL_FAILURE(OpenDocuments(visit.file));
+        listview::TKOListView& list = *Screen()->KOListView1;
+        const QImage shown = Screenshot(QString::fromLatin1(visit.shot));
+        ASSERT_EQ(list.Items().Count(), int(visit.rows.size()));
+        for (int row = 0; row < int(visit.rows.size()); ++row) {
+            const Expected& expected = visit.rows[size_t(row)];
+            SCOPED_TRACE(expected.name.toStdString());
+            const auto probe = ProbeRow(list, row);
+            EXPECT_EQ(probe.Text, expected.name);
+            EXPECT_EQ(probe.BackgroundColor(), expected.row);
+            EXPECT_EQ(probe.Button(QStringLiteral("ButtonMiddleRight")).BackgroundGlyphColor, expected.round);
+            const QRgb pixel = ButtonBackgroundPixel(shown, list, row, QStringLiteral("ButtonMiddleRight"));
+            EXPECT_TRUE(Near(pixel, QColor::fromRgba(expected.round), 4)) << QColor(pixel).name().toStdString();
+            // Left of the texts: the row's own colour.
+            const ui::PointF inRow = list.LocalToAbsolute(ui::PointF(list.Width() / 2, list.GetItemRect(row).top + 8));
+            EXPECT_TRUE(Near(shown.pixel(int(inRow.x), int(inRow.y)), QColor::fromRgba(expected.row), 4));
+        }
+        // The agreement opened and closed.
+        ASSERT_TRUE(clickRowButton(&list, 0, QStringLiteral("ButtonMiddleRight")));
+        ASSERT_TRUE(SettleList(&list));
+        auto* agreement = dynamic_cast<TPdfDocumentCasePopup*>(Controller().tempSubController.get());
+        ASSERT_TRUE(agreement && agreement->Popup() && agreement->Popup()->Pdf());
+        Tap(agreement->Popup()->PdfView()->btnCancel);
+        ASSERT_TRUE(Settle());
+        ASSERT_FALSE(Controller().tempSubController);
+        ASSERT_NO_FATAL_FAILURE(LeaveToTheProjectList());
+    }
 }
 
 }  // namespace

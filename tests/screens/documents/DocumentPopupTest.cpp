@@ -19,6 +19,8 @@
 #include "screens/documents/SignableDocumentList.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RowProbe.h"
+#include "tools/fakeserver/DayFixture.h"
+#include "tests/screens/documents/support/DayDocumentsFixture.h"
 #include "tests/screens/documents/support/DocumentsFixture.h"
 
 #include <QCryptographicHash>
@@ -324,6 +326,29 @@ TEST_F(DocumentPopup, PageNamesOutsideThePhotoFolderAreRefused) {
         Tick();
         EXPECT_EQ(FileBytes(victim), original);
     }
+}
+
+// Lakeview freshly synchronised, reached from the project list: its installation
+// photos signed with the pen, then Cancel stamps nothing; the same with Done stamps the
+// file once, at the Done (its modification date and its current stage's history), and
+// the upload carries that stamp.
+class DocumentOnTheDay : public DayDocumentsFixture {};
+
+TEST_F(DocumentOnTheDay, DoneStampsTheFileOnceAndCancelNothing) {
+    ASSERT_NO_FATAL_FAILURE(SynchroniseTheDay());
+    ExpectDoneStampsOnceAndCancelNothing(fakeserver::DayFixture::InspectionID(), [&](bool done) -> ui::Control* {
+        EXPECT_EQ(screentest::ProbeRow(*Screen()->KOListView1, 1).Text, QStringLiteral("Installation Photos"));
+        EXPECT_TRUE(clickRowButton(Screen()->KOListView1, 1, QStringLiteral("ButtonMiddleRight")));
+        EXPECT_TRUE(SettleList(Screen()->KOListView1));
+        auto* photos = dynamic_cast<TSubControllerDocument*>(Controller().tempSubController.get());
+        if (!photos) return nullptr;
+        TSubViewFrmDocument& frame = *photos->DocumentView();
+        EXPECT_EQ(frame.ImagePaintBox1->FuncDraw(), TTool::fdPen);
+        Drag(frame.ImagePaintBox1, {{40, 40}, {200, 120}});
+        EXPECT_TRUE(frame.ImagePaintBox1->IsModified());
+        // The document is in the file: its Done is the overwrite button.
+        return done ? frame.btnOverwrite : frame.btnCancel;
+    });
 }
 
 TEST_F(DocumentPopup, TheOverviewOpensAStepsDocumentByItsName) {

@@ -7,6 +7,7 @@
 // the fake server; the date fill through the controller.
 
 #include "app/ApplicationObject.h"
+#include "app/NavigationHeader.h"
 #include "app/StyledButtons.h"
 #include "casefile/FileStates.h"
 #include "documents/PDFAnnotations.h"
@@ -30,9 +31,11 @@
 #include "screens/documents/PdfDocumentPopup.h"
 #include "sync/EmailModel.h"
 #include "tests/platform/pdf/support/PdfFixtures.h"
+#include "tests/screens/documents/support/DayDocumentsFixture.h"
 #include "tests/screens/documents/support/DocumentsFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RowProbe.h"
+#include "tools/fakeserver/DayFixture.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -103,16 +106,6 @@ protected:
         return shown ? shown->Popup() : nullptr;
     }
 
-    // A tap through the window on the middle of a page rectangle of the shown page.
-    void TapField(TSubControllerPDF* popup, const pdf::PageRect& rect) {
-        TPdfView& view = *popup->PdfView()->FPdfView;
-        const pdf::PageGeometry geometry = popup->Pdf()->Geometry(view.PageNumber() - 1);
-        const QPointF local = geometry.PageToDevice(QSizeF(view.Width(), view.Height()),
-                                                    QPointF((rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2));
-        const ui::PointF at = view.LocalToAbsolute(ui::PointF(float(local.x()), float(local.y())));
-        TapAt(QPointF(at.x, at.y));
-    }
-
     // The square field (two lines of ten characters) filled with `text` through its memo.
     void FillSquare(TSubControllerPDF* popup, const QString& text) {
         TapField(popup, pdftest::kSquareRect);
@@ -143,6 +136,14 @@ protected:
         holder = StoredDocuments();
         return holder && holder->documents.Count() > 0 ? holder->documents[0] : nullptr;
     }
+};
+
+// With a share sheet that keeps what it is given until the test completes it.
+class PdfPopupWithSheet : public PdfPopup {
+protected:
+    PdfPopupWithSheet() { sheet.SetHold(true); }
+    device::FakeShareSheet sheet;
+    device::ShareSheetScope scope{&sheet};
 };
 
 TEST_F(PdfPopup, OpeningNumbersTheFieldsAcrossPagesAndWritesTheirDescriptions) {
@@ -407,6 +408,75 @@ TEST_F(PdfPopup, OkWithCharactersTheFontCannotDrawNamesThemAndDrawsNothing) {
     Drain();
 }
 
+// While a text entry is open, Send Email and Share wait as Done does: what they send
+// would leave out the text being typed. OK and Cancel both end the entry and give them
+// back; an OK the font cannot draw keeps the entry, and them waiting.
+TEST_F(PdfPopupWithSheet, SendEmailAndShareWaitForTheTextEntryAsDoneDoes) {
+    TSubControllerPDF* popup = OpenContract(false);
+    ASSERT_TRUE(popup);
+    TSubViewFrmPDF& frame = *popup->PdfView();
+    const auto waiting = [&] {
+        QStringList enabled;
+        for (TKelvaneButton* button : {frame.btnDone, frame.btnSendEmail, frame.btnShare})
+            if (button->Enabled()) enabled << button->Name();
+        return enabled;
+    };
+    const QStringList all{QStringLiteral("btnDone"), QStringLiteral("btnSendEmail"), QStringLiteral("btnShare")};
+    ASSERT_EQ(waiting(), all);
+
+    struct Case {
+        const char* what;
+        const pdf::PageRect* field;
+        QString text;
+        TKelvaneButton* TSubViewFrmPDF::*end;
+        bool filled;
+    };
+    const Case cases[] = {
+        {"Cancel", &pdftest::kTextRect, QStringLiteral("Lake Tester"), &TSubViewFrmPDF::btnCancelSignature, false},
+        {"OK with a character the font lacks", &pdftest::kTextRect, QStringLiteral("Lake \u2713"), nullptr, false},
+        {"OK", &pdftest::kSquareRect, QStringLiteral("Lake"), &TSubViewFrmPDF::btnCommitSignature, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TapField(popup, *c.field);
+        ASSERT_TRUE(frame.layTextEditor->Visible());
+        TypeInto(frame.memTextEditor, c.text);
+        EXPECT_EQ(waiting(), QStringList());
+        if (c.end == &TSubViewFrmPDF::btnCancelSignature) Screenshot(QStringLiteral("pdf_popup_entry_waits"));
+        // Taps on them do nothing meanwhile.
+        Tap(frame.btnSendEmail);
+        Tap(frame.btnShare);
+        EXPECT_FALSE(frame.rectEmail->Visible());
+        EXPECT_TRUE(sheet.Calls().empty());
+        if (!c.end) {
+            Tap(frame.btnCommitSignature);
+            ASSERT_EQ(dialogs.Records().size(), 1u);
+            EXPECT_TRUE(frame.layTextEditor->Visible());
+            EXPECT_EQ(waiting(), QStringList());
+            Tap(frame.btnCancelSignature);
+            EXPECT_EQ(waiting(), all);
+            continue;
+        }
+        Tap(frame.*c.end);
+        EXPECT_FALSE(frame.layTextEditor->Visible());
+        EXPECT_EQ(waiting(), all);
+        EXPECT_EQ(popup->dto->document->pdfAnnotationItems[c.field == &pdftest::kTextRect ? 0 : 1]->text,
+                  c.filled ? c.text : QString());
+    }
+
+    // After the entry, Send Email opens its panel and Share offers the filled copy.
+    Tap(frame.btnSendEmail);
+    EXPECT_TRUE(frame.rectEmail->Visible());
+    Tap(frame.btnEmailCancel);
+    Tap(frame.btnShare);
+    ASSERT_EQ(sheet.Calls().size(), 1u);
+    sheet.CompletePending();
+    Drain();
+    Tap(frame.btnCancel);
+    Close();
+    Drain();
+}
+
 TEST_F(PdfPopup, ZoomTogglesTheFitsAndTheWheelStaysWithinFourTimes) {
     TSubControllerPDF* popup = OpenContract();
     ASSERT_TRUE(popup);
@@ -559,13 +629,10 @@ TEST_F(PdfPopup, AFailedSaveKeepsTheListAndThePopupOpen) {
 
 // Share offers the document as it stands in the pop-up: a copy holding the fills made
 // so far, named after the document, in a folder of its own, gone once the sheet has
-// completed; the frame waits for the sheet meanwhile. The stored file is the one the
-// pop-up opened, and Cancel afterwards leaves it so.
-TEST_F(PdfPopup, ShareOffersACopyWithTheFillsAndWaitsForTheSheet) {
+// completed; the pop-up's parts wait for the sheet meanwhile. The stored file is the one
+// the pop-up opened, and Cancel afterwards leaves it so.
+TEST_F(PdfPopupWithSheet, ShareOffersACopyWithTheFillsAndWaitsForTheSheet) {
     ASSERT_TRUE(pdftest::ToolsPresent());
-    device::FakeShareSheet sheet;
-    device::ShareSheetScope scope(&sheet);
-    sheet.SetHold(true);
     TSubControllerPDF* popup = OpenContract(false);
     ASSERT_TRUE(popup);
     TSubViewFrmPDF& frame = *popup->PdfView();
@@ -583,12 +650,32 @@ TEST_F(PdfPopup, ShareOffersACopyWithTheFillsAndWaitsForTheSheet) {
     EXPECT_TRUE(pdftest::TextOfPage(copy, 0).contains(QStringLiteral("Maria"))) << "the copy holds the typed fill";
     EXPECT_EQ(pdftest::AnnotationsByQpdfJson(copy, 0)[2].flags & pdf::afNoView, pdf::afNoView) << "and the cross";
     EXPECT_EQ(pdftest::FileBytes(ContractPath()), before);
-    EXPECT_FALSE(frame.Enabled());
-    EXPECT_FALSE(popup->Background()->Enabled());
-    sheet.CompletePending();
-    Drain();
+    // While the sheet is open the pop-up's parts take no input; the frame and the
+    // overlay stay as they are drawn, so nothing of the list below shows through, and
+    // a tap on the overlay (over the header's back button) reaches nothing below.
+    EXPECT_FALSE(frame.layBottom->AbsoluteEnabled());
+    EXPECT_FALSE(frame.FPdfView->AbsoluteEnabled());
     EXPECT_TRUE(frame.Enabled());
     EXPECT_TRUE(popup->Background()->Enabled());
+    const QImage sharing = Screenshot(QStringLiteral("pdf_popup_sharing"));
+    // Left of the page, where the document's row lies under the pop-up: the frame's
+    // own yellow.
+    const ui::RectF row = Screen()->KOListView1->AbsoluteRect();
+    const ui::RectF page = frame.FPdfView->AbsoluteRect();
+    const QPoint underRow(int((frame.AbsoluteRect().left + page.left) / 2), int(row.top + 40));
+    EXPECT_TRUE(Near(sharing.pixel(underRow), QColor::fromRgba(TSubViewFrmPDF::kBackgroundColor), 8))
+        << QColor(sharing.pixel(underRow)).name().toStdString();
+    Tap(frame.btnDone);
+    Tap(frame.btnCancel);
+    Tap(Screen()->NavigationHeader1->btnLeft);
+    Drain();
+    EXPECT_EQ(Current(), TViewEnum::Attachments);
+    EXPECT_TRUE(Controller().tempSubController);
+    EXPECT_EQ(pdftest::FileBytes(ContractPath()), before);
+    sheet.CompletePending();
+    Drain();
+    EXPECT_TRUE(frame.layBottom->AbsoluteEnabled());
+    EXPECT_TRUE(frame.FPdfView->AbsoluteEnabled());
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).path()));
 
@@ -722,6 +809,34 @@ TEST_F(PdfPopup, ADateFieldTakesThePickedDateAtItsMiddleHeight) {
     const QString content = UncompressedContent(ContractPath());
     // (600 + 540) / 2 - 10 / 2
     EXPECT_TRUE(content.contains(QRegularExpression(QStringLiteral(R"(1 0 -?0 1 100 565 Tm\s+\(3/5/2024\) Tj)"))));
+}
+
+// Lakeview freshly synchronised, reached from the project list: a date filled in its
+// agreement and OK, then Cancel stamps nothing; the same with Done stamps the file once,
+// at the Done (its modification date and its current stage's history), and the upload
+// carries that stamp.
+class PdfOnTheDay : public DayDocumentsFixture {};
+
+TEST_F(PdfOnTheDay, DoneOfAFilledDocumentStampsTheFileOnceAndCancelNothing) {
+    ASSERT_NO_FATAL_FAILURE(SynchroniseTheDay());
+    ExpectDoneStampsOnceAndCancelNothing(fakeserver::DayFixture::InspectionID(), [&](bool done) -> ui::Control* {
+        EXPECT_TRUE(clickRowButton(Screen()->KOListView1, 0, QStringLiteral("ButtonMiddleRight")));
+        EXPECT_TRUE(SettleList(Screen()->KOListView1));
+        auto* shown = dynamic_cast<TPdfDocumentCasePopup*>(Controller().tempSubController.get());
+        if (!shown || !shown->Popup() || !shown->Popup()->Pdf()) return nullptr;
+        TSubControllerPDF& agreement = *shown->Popup();
+        EXPECT_EQ(agreement.PdfView()->lblTitle->GetText(), QStringLiteral("Service Agreement"));
+        EXPECT_TRUE(TapField(&agreement, QStringLiteral("Date")));
+        EXPECT_TRUE(agreement.PdfView()->layTextEditor->Visible());
+        TypeInto(agreement.PdfView()->memTextEditor, QStringLiteral("6/10/2025"));
+        Tap(agreement.PdfView()->btnCommitSignature);
+        EXPECT_FALSE(agreement.PdfView()->layTextEditor->Visible());
+        QStringList dates;
+        for (const TJSONPDFAnnotation* item : agreement.dto->document->pdfAnnotationItems)
+            if (item->name == QLatin1String("Date")) dates << item->text;
+        EXPECT_EQ(dates, QStringList{QStringLiteral("6/10/2025")});
+        return done ? agreement.PdfView()->btnDone : agreement.PdfView()->btnCancel;
+    });
 }
 
 TEST_F(PdfPopup, TheProjectOverviewOpensTheSamePopup) {

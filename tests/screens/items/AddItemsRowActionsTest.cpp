@@ -209,6 +209,48 @@ TEST_F(AddItemsRowActions, TheCountsOfRecommendedRowsChangeTheirOwnTarget) {
     }
 }
 
+// After a count's Done the search list below shows the new totals under "Used", still
+// for the text typed into the search field.
+TEST_F(AddItemsRowActions, ACountsDoneRefreshesTheUsedTotalsOfTheSearchKeepingItsText) {
+    testsupport::StoredFile file = KitchenFile();
+    OpenKitchen(file);
+    const struct {
+        const char* name;
+        const char* row;  // the area row counted
+        const char* search;
+        const char* searchRow;
+        const char* count;
+        int change;  // of the search row's total
+        const char* screenshot;
+    } cases[] = {
+        {"an existing item", "LED retrofit", "Old", "Old Lamp", "6", 3, "AddItemsUsedAfterACountOfAnItem"},  // 3 -> 6
+        {"an added item", "Panel light", "Panel", "Panel light", "4", 3, "AddItemsUsedAfterACountOfAMeasure"},  // 1 -> 4
+    };
+    const auto used = [this](const QString& text) {
+        const std::vector<screentest::RowProbe> rows = SearchRows();
+        for (const screentest::RowProbe& row : rows)
+            if (row.Text == text) return row.Button(QStringLiteral("ButtonMiddleLeft")).ForegroundGlyph.toInt();
+        ADD_FAILURE() << "no search row " << text.toStdString();
+        return -1;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString search = QString::fromLatin1(c.search);
+        const QString searchRow = QString::fromLatin1(c.searchRow);
+        Search(search);
+        const int before = used(searchRow);
+        const int row = RowOf(QString::fromLatin1(c.row));
+        ASSERT_GE(row, 0) << AreaRowTexts().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(clickRowButton(AreaList(), row, QStringLiteral("ButtonMiddleLeft")));
+        SettleList(AreaList());
+        CountAndDone(QString::fromLatin1(c.count));
+        EXPECT_EQ(Screen().edtAddSearchCatalog->GetText(), search);
+        EXPECT_EQ(used(searchRow), before + c.change);
+        for (const QString& text : SearchRowTexts()) EXPECT_TRUE(text.contains(search, Qt::CaseInsensitive)) << text.toStdString();
+        Screenshot(QString::fromLatin1(c.screenshot));
+    }
+}
+
 // ---- the check box ------------------------------------------------------------------------------------
 
 class RowCheckBox : public AddItemsRowActions {
@@ -354,6 +396,15 @@ TEST_F(RowCheckBox, WithInstallerTimesATickOpensTheRecordsOfTheItemUnlessTheStag
         auto* popup = dynamic_cast<TSubControllerInstallerTimes*>(Controller().tempSubControllerUsesARC.get());
         ASSERT_NE(popup, nullptr);
         EXPECT_EQ(popup->Mode(), c.mode);
+        // A transformation's row is titled with the item it installs, not the one it
+        // replaces.
+        if (c.kind == 5) {
+            const QString title = popup->Frame()->lblTitle->GetText();
+            EXPECT_TRUE(title.startsWith(QStringLiteral("Installer Times for %1 @ ").arg(QString::fromLatin1(c.row))))
+                << title.toStdString();
+        }
+        if (c.kind == 5 && !c.forced && !added && !c.earlierOnTarget)
+            Screenshot(QStringLiteral("AddItemsInstallerTimesOfAReplacement"));
         QStringList shown;
         for (const auto& record : popup->Records()) shown << record->id;
         EXPECT_EQ(shown.contains(earlierID), c.earlierOnTarget);

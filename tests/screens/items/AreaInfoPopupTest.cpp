@@ -1,13 +1,17 @@
 // The area info pop-up, opened from the add-items tab's area menu: a new area made
 // and saved, the name check (letter case ignored), the schedule question and the
-// items it moves, the measure group and sizes as stored.
+// items it moves, the measure group and sizes as stored, and a Done without a change
+// that leaves the store as it was.
 
 #include "app/ApplicationObject.h"
 #include "app/StyledButtons.h"
 #include "casefile/StageHelpers.h"
+#include "model/ClassMappings.h"
+#include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/programlibrary/ValueLists.h"
 #include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "screens/items/AreaInfoPopup.h"
@@ -15,6 +19,7 @@
 #include "screens/items/ItemListView.h"
 #include "tests/screens/items/support/AddItemsFixture.h"
 #include "tests/screens/items/support/ItemListFiles.h"
+#include "tests/support/StoreDump.h"
 
 #include <optional>
 
@@ -202,6 +207,78 @@ TEST_F(AreaInfoPopup, ANewDefaultScheduleCanMoveTheItemsOfTheOldOne) {
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ(file.items[i]->Operating_Schedule().ValueOrDefault(-1), c.schedules[i]) << i;
         EXPECT_EQ(Controller().tempSubControllerUsesARC, nullptr);
+        Leave();
+    }
+}
+
+// Done without a change writes nothing, whatever group the area has ("---" over none
+// or over an empty one included): the store reads the same before and after, an hour
+// later. "---" chosen over a real group stores the empty text.
+TEST_F(AreaInfoPopup, DoneWithoutAChangeWritesNothingAndDashesClearARealGroup) {
+    const auto dump = [this] {
+        orm::TSQLiteConnection second(app->ObjectManager()->Connection().FileName());
+        return testsupport::DumpStore(second.Handle());
+    };
+    struct Case {
+        const char* name;
+        std::optional<QString> group;  // the area's group before; a real one is the first offered
+        bool pickDashes;
+        std::optional<QString> stored;  // the group afterwards; a real one is the first offered
+        bool unchanged;
+    };
+    const QString real = QStringLiteral("<real>");
+    const Case cases[] = {
+        {"no group", std::nullopt, false, std::nullopt, true},
+        {"an empty group", QString(), false, QString(), true},
+        {"a group kept", real, false, real, true},
+        {"--- over a group", real, true, QString(), false},
+    };
+    // The measure group offered after "---".
+    auto* module = new TIBF_AreaItemClassMappingModule();
+    module->SetMappingModule(QStringLiteral("Lighting"));
+    auto* mapping = new TIBF_AreaItemClassMapping();
+    mapping->SetClassIdentifier(QStringLiteral("Lamp"));
+    module->ClassMappings()->Add(mapping);
+    app->ObjectManager()->Save(module);
+    AreaItemClassMappings().Initialize(*app->ObjectManager());
+    const auto groupOf = [&](const std::optional<QString>& g) {
+        return g && *g == real ? std::optional<QString>(QStringLiteral("Lighting")) : g;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::StoredFile file =
+            files->File(QStringLiteral("Northside")).Kind(0).Stage(1).Area(QStringLiteral("Hallway"), 1).Save();
+        TIBF_Area* hallway = file.areas[0];
+        hallway->SetWidth(12.5);
+        hallway->SetDefault_Operating_Schedule(4368.0);
+        if (const std::optional<QString> group = groupOf(c.group)) hallway->SetAllowedClassMappingModule(*group);
+        il::Store(*app);
+        OpenAddTab(file.file);
+        TSubControllerLVAreaInfo* popup = OpenFor(QStringLiteral("Hallway"));
+        ASSERT_NE(popup, nullptr);
+        if (c.pickDashes) {
+            ASSERT_EQ(popup->Frame()->cbMeasureGroup->ItemIndex(), 1);
+            Tap(popup->Frame()->cbMeasureGroup);
+            Key(Qt::Key_Up);
+            Key(Qt::Key_Return);
+            ASSERT_EQ(popup->Frame()->cbMeasureGroup->SelectedText(), QStringLiteral("---"));
+        }
+        const QStringList before = dump();
+        clock.SetNowLocal(clock.NowLocal() + 1.0 / 24);
+        TapDone(popup);
+        EXPECT_EQ(Controller().tempSubControllerUsesARC, nullptr);
+        // The rows written by the Done.
+        QStringList written;
+        for (const QString& row : dump())
+            if (!before.contains(row)) written << row;
+        EXPECT_EQ(written.isEmpty(), c.unchanged) << written.join(u'\n').toStdString();
+
+        orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        const TIBF_Area* stored = store.Find<TIBF_Area>(hallway->ID);
+        ASSERT_NE(stored, nullptr);
+        const std::optional<QString> expected = groupOf(c.stored);
+        EXPECT_EQ(stored->AllowedClassMappingModule().HasValue(), expected.has_value());
+        EXPECT_EQ(stored->AllowedClassMappingModule().ValueOrDefault(), expected.value_or(QString()));
         Leave();
     }
 }

@@ -29,6 +29,8 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/ScrollBox.h"
+#include "platform/ui/Host.h"
+#include "screens/frames/MoreMenuEntry.h"
 #include "screens/items/DefaultViewController.h"
 #include "screens/items/DetailViewEditorAdapter.h"
 #include "screens/items/DetailViewLayoutGenerator.h"
@@ -48,6 +50,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QWidget>
 #include <QFile>
 
 namespace il = itemlisttest;
@@ -582,6 +585,50 @@ TEST_F(ItemInfo, DoneWithoutAHashChangeClosesAtOnceAndRunsTheCloseHooks) {
     EXPECT_EQ(made.kitchen->AreaItemHashID(), hash);
     EXPECT_TRUE(Settle());
     Leave();
+}
+
+// The program ends (its window closed) while the pop-up, opened from an area row's menu,
+// holds an edit that Done has not confirmed: the pop-up is cancelled, so the edit goes;
+// the count the list changed before is stored, and the list stays in front.
+TEST_F(ItemInfo, TheProgramsEndCancelsThePopupAndStoresTheListsWork) {
+    Made made = MakeFile();
+    OpenAddTab(made.file.file);
+    TypeArea(QStringLiteral("Kitchen"));
+    ASSERT_TRUE(clickRowButton(Screen().lvAddItemsInArea, 0, QStringLiteral("ButtonMiddleLeft")));
+    SettleList(Screen().lvAddItemsInArea);
+    CountAndDone(QStringLiteral("5"));
+    ASSERT_TRUE(clickRowButton(Screen().lvAddItemsInArea, 0, QStringLiteral("ButtonRight")));
+    SettleList(Screen().lvAddItemsInArea);
+    ui::Control* entry = nullptr;
+    for (ui::Control* child : Screen().layMoreMenuItems->Controls())
+        if (auto* e = dynamic_cast<TfrmMoreMenuEntry*>(child); e && e->lblTitle->GetText() == QStringLiteral("Item Info"))
+            entry = e;
+    ASSERT_NE(entry, nullptr);
+    Tap(entry);
+    TSubControllerItemInfo* popup = Held();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->IsPresented());
+    TypeInto(EditorOf(*popup->existingItem, QStringLiteral("Remarks")), QStringLiteral("Dusty"));
+    ASSERT_EQ(made.kitchen->S100_2().ValueOrDefault(), QStringLiteral("Dusty"));
+
+    host->Widget()->close();
+    EXPECT_EQ(Current(), TViewEnum::ListViewDisplay);
+    EXPECT_EQ(made.kitchen->S100_2().ValueOrDefault(), QString()) << "the edit went with the pop-up";
+    EXPECT_TRUE(hooks.CallNames().filter(QStringLiteral("HandleOnItemInfoClose")).isEmpty());
+
+    const rtl::TGUID kitchenID = made.kitchen->ID;
+    const rtl::TGUID moduleID = module->ID;
+    const rtl::TGUID waterID = water->ID;
+    Restart();
+    Start();
+    // The mappings the fixture takes away at its end are the new start's.
+    module = app->ObjectManager()->Find<TIBF_AreaItemClassMappingModule>(moduleID);
+    water = app->ObjectManager()->Find<TIBF_AreaItemClassMappingModule>(waterID);
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    const TIBF_AreaItem* kitchen = store.Find<TIBF_AreaItem>(kitchenID);
+    ASSERT_NE(kitchen, nullptr);
+    EXPECT_EQ(kitchen->ItemCount().ValueOrDefault(0), 5);
+    EXPECT_EQ(kitchen->S100_2().ValueOrDefault(), QString());
 }
 
 struct HashChangeCase {

@@ -14,6 +14,7 @@
 #include "controls/listview/ListView.h"
 #include "controls/listview/MultiDetailAppearance.h"
 #include "documents/DynamicUIConfiguration.h"
+#include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalDocuments.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ProgramLibrary.h"
@@ -21,7 +22,11 @@
 #include "model/Settings.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/Edit.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/ListBox.h"
+#include "platform/ui/QuitSignals.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/Timer.h"
@@ -34,7 +39,11 @@
 #include "tests/app/support/NavigationRecorder.h"
 #include "tests/screens/items/support/ItemListFiles.h"
 #include "tests/screens/items/support/ItemListFixture.h"
+#include "tests/screens/items/support/RecommendFixture.h"
 #include "tests/support/LogCapture.h"
+
+#include <QWidget>
+#include <csignal>
 
 using itemlisttest::ItemListFixture;
 using listview::TKOMultiDetailItemAppearance;
@@ -539,6 +548,10 @@ TEST_F(ItemListScreen, TheAreaSwitchIsKeptFromOneVisitToTheNextAndTakesATapAtOnc
         EXPECT_EQ(Screen().swAllShowArea->IsChecked(), on);
         EXPECT_TRUE(Settle());
         EXPECT_EQ(RowTexts() == areas, on);
+        // A tap leaves no focus ring.
+        EXPECT_TRUE(Screen().swAllShowArea->IsFocused());
+        EXPECT_FALSE(Screen().swAllShowArea->FocusRingShown());
+        if (on) Screenshot(QStringLiteral("ItemList_AreaSwitchTapped"));
         // Back through the header's button, and in again.
         Tap(Screen().NavigationHeader1->btnLeft);
         EXPECT_TRUE(Settle());
@@ -551,3 +564,94 @@ TEST_F(ItemListScreen, TheAreaSwitchIsKeptFromOneVisitToTheNextAndTakesATapAtOnc
         EXPECT_TRUE(Settle());
     }
 }
+
+// ---- the program's end with the list in front ------------------------------------------------
+
+namespace {
+
+// How the program is asked to end: a close request to the window, as the window
+// manager sends it, or a SIGTERM, as the end of the desktop session sends it.
+struct QuitCase {
+    const char* name;
+    bool signal;
+};
+
+class ItemListQuit : public itemlisttest::RecommendFixture, public ::testing::WithParamInterface<QuitCase> {};
+
+// On the add-items tab a replacement is recommended for the kitchen's old lamp (its
+// landing stores the new measure), then the old lamp's count changes (3 to 5, its
+// recommendation's target following) and the old fixture's (2 to 4): the counts and
+// the measure's target count are stored only by the screen's leave. The program ends
+// with the screen in front: all of it is in the store when the program starts again,
+// and no other screen was entered on the way out.
+TEST_P(ItemListQuit, TheWorkOnTheListIsStoredAndNoOtherScreenIsEntered) {
+    const QuitCase& c = GetParam();
+    testsupport::StoredFile file = LampFile();
+    OpenAddTab(file.file);
+    TypeArea(QStringLiteral("Kitchen"));
+    Controller().recommendedInfoRequestPresenter = [this](const TAutomationDataRecommended& request) {
+        presented.push_back(request);
+    };
+    ASSERT_TRUE(TapRecommend(0));
+    Search(QStringLiteral("tube"));
+    ASSERT_TRUE(TapSearchButton(LastSearchRow(CatalogueCaption(LedTube))));
+    CountAndDone(QStringLiteral("3"));
+    ASSERT_EQ(CustomMeasures().size(), 1u);
+    const QString measureID = CustomMeasures().front()->id;
+    for (const auto& [row, count] : {std::pair{0, "5"}, std::pair{1, "4"}}) {
+        ASSERT_TRUE(clickRowButton(Screen().lvAddItemsInArea, row, QStringLiteral("ButtonMiddleLeft")));
+        SettleList(Screen().lvAddItemsInArea);
+        CountAndDone(QString::fromLatin1(count));
+    }
+    const rtl::TGUID fileID = file.file->ID;
+    const rtl::TGUID lampID = oldLamp->ID;
+    const rtl::TGUID fixtureID = oldFixture->ID;
+    // What the store holds, through a manager of its own: the old lamp's and the
+    // fixture's counts, and the counts of the measure's targets.
+    const auto stored = [&] {
+        orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        const TIBF_File* storedFile = store.Find<TIBF_File>(fileID);
+        const TIBF_AreaItem* lamp = store.Find<TIBF_AreaItem>(lampID);
+        const TIBF_AreaItem* fixture = store.Find<TIBF_AreaItem>(fixtureID);
+        if (!storedFile || !lamp || !fixture) return QStringList{QStringLiteral("missing")};
+        QStringList seen{QStringLiteral("lamp x%1").arg(lamp->ItemCount().ValueOrDefault(0)),
+                         QStringLiteral("fixture x%1").arg(fixture->ItemCount().ValueOrDefault(0))};
+        const std::unique_ptr<TMeasures> measures = ReadMeasuresDocument(storedFile->FileMeasures());
+        for (const Measure* measure : measures->items)
+            for (const TransformationV1* t : measure->transformations)
+                for (const AreaTarget* target : t->actionV1->targets)
+                    seen << QStringLiteral("%1 %2 x%3").arg(measure->id == measureID ? QStringLiteral("measure") : measure->id,
+                                                          ItemName(*t))
+                                .arg(target->count);
+        return seen;
+    };
+    const QString tube = CatalogueCaption(LedTube);
+    ASSERT_EQ(stored(), (QStringList{QStringLiteral("lamp x3"), QStringLiteral("fixture x2"),
+                                     QStringLiteral("measure %1 x3").arg(tube)}))
+        << "the landing stored the measure; the counts wait for the leave";
+    const QList<TViewEnum> history = app->PresentationController().History();
+
+    std::unique_ptr<ui::QuitSignals> quitSignals;
+    if (c.signal) {
+        quitSignals = std::make_unique<ui::QuitSignals>(*host);
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        ASSERT_TRUE(Pump([&] { return !host->Widget()->isVisible(); }));
+    } else {
+        host->Widget()->close();
+    }
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Current(), TViewEnum::ListViewDisplay);
+    EXPECT_EQ(app->PresentationController().History(), history);
+    quitSignals.reset();
+
+    Restart();
+    Start();
+    EXPECT_EQ(stored(), (QStringList{QStringLiteral("lamp x5"), QStringLiteral("fixture x4"),
+                                     QStringLiteral("measure %1 x5").arg(tube)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ItemListQuit,
+                         ::testing::Values(QuitCase{"CloseRequest", false}, QuitCase{"Sigterm", true}),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -98,9 +98,9 @@ TEST_F(IncentiveDialog, AnAmountThatIsNoNumberIsRefusedNamingItAnEmptiedOneIsZer
         const char* message;  // null: taken
         double cost;
     };
-    for (const Case& c : {Case{"1..2", "\"1..2\" is not a number.", 40}, Case{".", "\".\" is not a number.", 40},
-                          Case{"-", "\"-\" is not a number.", 40}, Case{"-0.5", "\"-0.5\" is not between 0 and 100000000.", 40},
-                          Case{"100000001", "\"100000001\" is not between 0 and 100000000.", 40}, Case{"", nullptr, 0}}) {
+    for (const Case& c : {Case{"1..2", "Amount: \"1..2\" is not a number.", 40}, Case{".", "Amount: \".\" is not a number.", 40},
+                          Case{"-", "Amount: \"-\" is not a number.", 40}, Case{"-0.5", "Amount: \"-0.5\" is not between 0 and 100000000.", 40},
+                          Case{"100000001", "Amount: \"100000001\" is not between 0 and 100000000.", 40}, Case{"", nullptr, 0}}) {
         SCOPED_TRACE(c.typed);
         TSubViewFrmProposalIncentive& frame = Open(false, QStringLiteral("Permit"), 40, 0);
         TypeInto(frame.edtTitle, QString());

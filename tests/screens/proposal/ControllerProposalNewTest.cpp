@@ -1,8 +1,8 @@
 // The proposal workspace driven through the window: entry on files of every kind
 // (clean-up of old proposals, the proposal shown, report-only mode, the startup modes,
 // the dynamic configuration, the tax default), the proposal bar (paging, adding,
-// deleting), the view model on the real engine, what leaving saves, and null entries of
-// the stored lists.
+// deleting), the view model on the real engine, what leaving saves, null entries of
+// the stored lists, and a file whose documents do not read.
 
 #include "app/ApplicationObject.h"
 #include "app/MainForm.h"
@@ -13,10 +13,12 @@
 #include "documents/MeasuresAndProposals.h"
 #include "documents/ProposalDocuments.h"
 #include "documents/ProposalResults.h"
+#include "documents/SignableDocuments.h"
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
 #include "model/objectgraph/AreaItemTransport.h"
+#include "platform/json/JsonBinding.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComboBox.h"
@@ -606,6 +608,81 @@ TEST_F(DayWorkspace, AFirstVisitToAFileThatArrivesWithItsResultsWritesNothing) {
         Leave();
         ExpectMarksAsBefore(StoredSiteAssessmentMarks(), before);
     }
+}
+
+// The bakery stored with a measures or proposals document that does not read (text that
+// is no JSON, JSON of another shape): the workspace opens on the report tab, which says
+// so in place of the report; it makes no proposal (the proposal last shown stays the
+// current one), loads no report page, publishes no model and files no document the
+// report page sends. Leaving writes nothing and stamps nothing: the store, read through
+// a second object manager, holds what it held before the visit.
+TEST_F(DayWorkspace, AFileWhoseDocumentsDoNotReadIsShownWithoutAProposalAndNothingIsWritten) {
+    ASSERT_NO_FATAL_FAILURE(SynchroniseTheDay());
+    const struct {
+        const char* what;
+        bool measures;  // else the proposals
+        const char* text;
+    } cases[] = {
+        {"proposals that are no JSON", false, "Lighting Upgrade, 6 LED tubes"},
+        {"proposals of another shape", false, R"([{"id": "P-1", "title": "Lighting Upgrade"}])"},
+        {"measures cut off", true, R"({"items": [{"id": "M-1")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TIBF_File* file = SiteAssessment();
+        const auto setDocument = c.measures ? &TIBF_File::SetFileMeasures : &TIBF_File::SetFileProposals;
+        const rtl::Nullable<QString> arrived = c.measures ? file->FileMeasures() : file->FileProposals();
+        (file->*setDocument)(QString::fromUtf8(c.text));
+        app->SaveAnchor();
+        ASSERT_NO_FATAL_FAILURE(ClearModifiedMark());
+        const StoredMarks before = StoredSiteAssessmentMarks();
+        const QString documentsBefore = StoredSignableDocuments(file);
+        const QString proposalShown = app->currentProposalID;
+        LaterByAMinute();
+        testsupport::LogCapture log;
+
+        ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+        EXPECT_EQ(Ctl().currentProposal, nullptr);
+        EXPECT_EQ(app->currentProposalID, proposalShown);
+        EXPECT_FALSE(View()->Layout6->Visible()) << "no proposal bar";
+        EXPECT_EQ(View()->tcProposalView->TabPosition(), ui::TabPosition::None);
+        EXPECT_EQ(View()->tcProposalView->ActiveTab(), View()->tabCostSavingAnalysis);
+        EXPECT_FALSE(View()->layReportSelection->Visible()) << "no report to choose";
+        EXPECT_TRUE(View()->lblReportUnavailable->ParentedVisible());
+        EXPECT_EQ(View()->lblReportUnavailable->GetText(),
+                  QStringLiteral("The proposals of this project cannot be shown: its stored measures or proposals "
+                                 "cannot be read.\n\nThe project is left as it is: no proposal is made and no report "
+                                 "can be filed for it."));
+        EXPECT_FALSE(Ctl().webCostAndSavings->Visible());
+        EXPECT_FALSE(ReportView()->loads.contains(C::ReportFilePath())) << ReportView()->loads.join(u',').toStdString();
+        EXPECT_EQ(app->currentRESTData(), nullptr) << "the report server answers as for no model";
+        EXPECT_EQ(View()->sgProposedItems->RowCount(), 0);
+        if (&c == cases) Screenshot(QStringLiteral("proposal_documents_do_not_read"));
+
+        // A document the report page sends is not filed.
+        TSignableDocument sent;
+        sent.name = QStringLiteral("Signed proposal");
+        sent.isPDF = true;
+        sent.pages.Add(QStringLiteral("0123456789ABCDEF0123456789ABCDEF.pdf"));
+        app->SendSignableDocumentReceived(json::ObjectToJsonString(&sent));
+        EXPECT_EQ(log.LinesWith(QStringLiteral("document Signed proposal from the report page is not filed")).size(), 1);
+        Leave();
+
+        ExpectMarksAsBefore(StoredSiteAssessmentMarks(), before);
+        EXPECT_EQ(StoredSignableDocuments(file), documentsBefore);
+        EXPECT_EQ(log.LinesWith(QStringLiteral("were not readable and are left as stored")).size(), 0)
+            << "nothing tried to write the documents";
+        (file->*setDocument)(arrived);
+        app->SaveAnchor();
+    }
+    // Stored as it arrived, the bakery's proposal is shown again with the report's list.
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    ASSERT_NE(Ctl().currentProposal, nullptr);
+    EXPECT_EQ(Ctl().currentProposal->title, QStringLiteral("Lighting Upgrade"));
+    EXPECT_TRUE(View()->Layout6->Visible());
+    EXPECT_TRUE(View()->layReportSelection->Visible());
+    EXPECT_FALSE(View()->lblReportUnavailable->Visible());
+    Leave();
 }
 
 }  // namespace

@@ -148,10 +148,10 @@ TEST_F(OtherCosts, AmountsThatDoNotReadAreRefusedNamingThemAndNothingIsStored) {
     };
     const Case cases[] = {
         {"12.5", true, 12.5, nullptr},
-        {"-3", false, 0, "\"-3\" is not between 0 and 100000000."},
-        {"1-2", false, 0, "\"1-2\" is not a number."},
-        {"-", false, 0, "\"-\" is not a number."},
-        {"1.2.3", false, 0, "\"1.2.3\" is not a number."},
+        {"-3", false, 0, "Amount: \"-3\" is not between 0 and 100000000."},
+        {"1-2", false, 0, "Amount: \"1-2\" is not a number."},
+        {"-", false, 0, "Amount: \"-\" is not a number."},
+        {"1.2.3", false, 0, "Amount: \"1.2.3\" is not a number."},
         {"", true, 0, nullptr},
     };
     // One cost and one saving for each case, at 40 and its place.

@@ -1,7 +1,8 @@
 // The item cost dialog and the class type filter dialog, over the proposal workspace
 // in the window: margins and taxes applied through taps and typing, Done and Cancel,
 // the price method kept in the settings row; the class list of the file's items, the
-// filter read and written as comma text, and the workspace applying it.
+// filter read and written as comma text, and the workspace applying it; a box that does
+// not read refused naming its field.
 
 #include "app/ApplicationObject.h"
 #include "app/StartupObject.h"
@@ -10,8 +11,10 @@
 #include "model/Settings.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/ListBox.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalDialogs.h"
@@ -35,6 +38,15 @@ const std::vector<OptionSpec> kClassOptions = {
     {QStringLiteral("T-SCONCE"), QStringLiteral("exchange"), QStringLiteral("Sconce"), QStringLiteral("LED Sconce"),
      QStringLiteral("Wall Lamp"), {{QStringLiteral("Hall"), 1}}, {20, 5, 0, 0, 0, 0}},
 };
+
+// The text control under `root` with that name and text, or null.
+ui::Control* TextUnder(ui::Control* root, const QString& name, const QString& text) {
+    if (!root) return nullptr;
+    if (const auto* t = dynamic_cast<ui::Text*>(root); t && t->Name() == name && t->GetText() == text) return root;
+    for (ui::Control* child : root->Controls())
+        if (ui::Control* found = TextUnder(child, name, text)) return found;
+    return nullptr;
+}
 
 class CostAndFilterDialogs : public ProposalFixture {
 protected:
@@ -171,10 +183,10 @@ TEST_F(CostAndFilterDialogs, AMarginOrTaxOverABoxThatDoesNotReadIsNamedAndChange
         TKelvaneButton* apply;
         const char* message;
     };
-    for (const Case& c : {Case{view.edtPriceMargin, "1-2", view.btnApplyMargin, "\"1-2\" is not a number."},
-                          Case{view.edtCostLabor, "4-", view.btnApplyMargin, "\"4-\" is not a number."},
-                          Case{view.edtTax, "-8", view.btnApplyTax, "\"-8\" is not between 0 and 10000."},
-                          Case{view.edtPriceMaterial, "1.2.3", view.btnApplyTax, "\"1.2.3\" is not a number."}}) {
+    for (const Case& c : {Case{view.edtPriceMargin, "1-2", view.btnApplyMargin, "Margin [%]: \"1-2\" is not a number."},
+                          Case{view.edtCostLabor, "4-", view.btnApplyMargin, "Labor Cost: \"4-\" is not a number."},
+                          Case{view.edtTax, "-8", view.btnApplyTax, "Tax [%]: \"-8\" is not between 0 and 10000."},
+                          Case{view.edtPriceMaterial, "1.2.3", view.btnApplyTax, "Material Price: \"1.2.3\" is not a number."}}) {
         SCOPED_TRACE(c.typed);
         const QString kept = c.box->GetText();
         TypeInto(c.box, QString::fromLatin1(c.typed));
@@ -188,6 +200,28 @@ TEST_F(CostAndFilterDialogs, AMarginOrTaxOverABoxThatDoesNotReadIsNamedAndChange
         TypeInto(c.box, kept);
     }
     EXPECT_EQ(closed, 0);
+}
+
+// Done's refusal as the window draws it over the dialog: it names the field whose box
+// does not read; OK, tapped, leaves the dialog open with the text as typed.
+TEST_F(CostAndFilterDialogs, TheRefusalDrawnOverTheDialogNamesTheField) {
+    ui::FormDialogs shown(*form);
+    ui::DialogServiceScope shownScope(shown);
+    TSubViewFrmProposalItemCost& view = OpenCost(100, 40, 3, 7);
+    TypeInto(view.edtPriceMaterial, QStringLiteral("1.2.3"));
+    Tap(view.btnDone);
+    ASSERT_NE(shown.Current(), nullptr);
+    EXPECT_NE(TextUnder(shown.Current(), QStringLiteral("dialogtext"),
+                        QStringLiteral("Material Price: \"1.2.3\" is not a number.")),
+              nullptr);
+    Screenshot(QStringLiteral("proposal_cost_dialog_refusal"));
+    ui::Control* ok = TextUnder(shown.Current(), QStringLiteral("dialogbutton"), QStringLiteral("OK"));
+    ASSERT_NE(ok, nullptr);
+    Tap(ok);
+    EXPECT_TRUE(Drain());
+    EXPECT_EQ(shown.Current(), nullptr);
+    EXPECT_EQ(closed, 0) << "the dialog stays open";
+    EXPECT_EQ(view.edtPriceMaterial->GetText(), QStringLiteral("1.2.3"));
 }
 
 TEST_F(CostAndFilterDialogs, CancelAndTheGreyAroundReturnTheValuesGiven) {

@@ -491,10 +491,10 @@ TEST_F(ItemTab, EachFieldOfTheCostDialogRefusesATextThatIsNoNumberNamingIt) {
     };
     const Case cases[] = {
         {"12.5", &TSubViewFrmProposalItemCost::edtCostMaterial, 4, true, 12.5, nullptr},
-        {"-3", &TSubViewFrmProposalItemCost::edtCostLabor, 5, false, 0, "\"-3\" is not between 0 and 100000000."},
-        {"1-2", &TSubViewFrmProposalItemCost::edtPriceMaterial, 0, false, 0, "\"1-2\" is not a number."},
-        {"-", &TSubViewFrmProposalItemCost::edtPriceLabor, 1, false, 0, "\"-\" is not a number."},
-        {"1.2.3", &TSubViewFrmProposalItemCost::edtTaxMaterial, 2, false, 0, "\"1.2.3\" is not a number."},
+        {"-3", &TSubViewFrmProposalItemCost::edtCostLabor, 5, false, 0, "Labor Cost: \"-3\" is not between 0 and 100000000."},
+        {"1-2", &TSubViewFrmProposalItemCost::edtPriceMaterial, 0, false, 0, "Material Price: \"1-2\" is not a number."},
+        {"-", &TSubViewFrmProposalItemCost::edtPriceLabor, 1, false, 0, "Labor Price: \"-\" is not a number."},
+        {"1.2.3", &TSubViewFrmProposalItemCost::edtTaxMaterial, 2, false, 0, "Material Tax: \"1.2.3\" is not a number."},
         {"", &TSubViewFrmProposalItemCost::edtTaxInstallation, 3, true, 0, nullptr},
     };
     const std::vector<double> given = {400, 150, 5, 6, 300, 100};

@@ -2,7 +2,8 @@
 // running from start-up until the workspace is first left, again on each entry, the
 // report page reading and changing the proposal the workspace saves, the application
 // becoming active, a port held by another program (at start-up, at an entry, then
-// freed) and another failure to start, with what the report tab says then.
+// freed; taken after a visit that loaded the page) and another failure to start, with
+// what the report tab says then and no report page loaded meanwhile.
 
 #include "app/ApplicationObject.h"
 #include "app/RestServiceModel.h"
@@ -146,7 +147,8 @@ TEST_F(BusyPort, APortHeldAtStartUpIsTriedAgainOnEntryAndTakenOnceFree) {
     EXPECT_EQ(dialogs.Texts(), QStringList({Warning()}));
     EXPECT_EQ(servers->RunningPort(), 0);
 
-    // Still held: the entry tries again and warns again; the tab says why.
+    // Still held: the entry tries again and warns again; the tab says why. The report
+    // page, which would talk to the other program, is not loaded, nor by a refresh.
     dialogs.Script({ui::mrOk});
     Enter(file);
     Drain();
@@ -159,6 +161,8 @@ TEST_F(BusyPort, APortHeldAtStartUpIsTriedAgainOnEntryAndTakenOnceFree) {
     EXPECT_EQ(servers->ServersMade(), 2);
     Tap(View()->btnAddProposal);
     EXPECT_EQ(View()->lblSubTitle->GetText(), QStringLiteral("2 of 2 proposals"));
+    EXPECT_FALSE(ReportView()->loads.contains(TControllerProposalNew::ReportFilePath()))
+        << ReportView()->loads.join(u',').toStdString();
     Leave();
     EXPECT_EQ(ProposalTitles(file), QStringList({"Proposal 1", "Proposal 2"}));
 
@@ -170,6 +174,8 @@ TEST_F(BusyPort, APortHeldAtStartUpIsTriedAgainOnEntryAndTakenOnceFree) {
     EXPECT_EQ(servers->RunningPort(), serverPort);
     EXPECT_EQ(dialogs.Texts().size(), 2) << "no warning once it starts";
     ExpectReportShown(true);
+    EXPECT_EQ(ReportView()->loads.mid(ReportView()->loads.size() - 2),
+              QStringList({"about:blank", TControllerProposalNew::ReportFilePath()}));
     EXPECT_EQ(Send(serverPort, "GET", "/report/proposal").status, 200);
     Leave();
 }
@@ -189,6 +195,34 @@ TEST_F(BusyPort, APortFreedAfterStartUpIsTakenOnTheFirstEntry) {
     ExpectReportShown(true);
     EXPECT_EQ(Send(serverPort, "GET", "/report/proposal").status, 200);
     Leave();
+}
+
+// The port free at the first visit, whose report page is loaded, then taken by another
+// program before the next: that entry warns, loads no page and empties the one loaded
+// before, so nothing talks to the other program; a refresh loads nothing either.
+TEST_F(BusyPort, APageLoadedBeforeIsEmptiedWhenThePortIsTakenMeanwhile) {
+    blocker.StopServer();
+    MakeProgram({}, {{QStringLiteral("Savings"), QStringLiteral("<html><body>Savings</body></html>")}});
+    TIBF_File* file = MakeFile(0, kServerAreas, kServerOptions);
+    Enter(file);
+    Drain();
+    ExpectReportShown(true);
+    ASSERT_EQ(ReportView()->loads.last(), TControllerProposalNew::ReportFilePath());
+    Leave();
+
+    NoFileHost otherHost;
+    TReportRESTServer other{&otherHost, serverPort};
+    other.StartServer();
+    const qsizetype loads = ReportView()->loads.size();
+    dialogs.Script({ui::mrOk});
+    Enter(file);
+    Drain();
+    EXPECT_EQ(dialogs.Texts(), QStringList({Warning()}));
+    ExpectReportShown(false);
+    Tap(View()->btnAddProposal);
+    EXPECT_EQ(ReportView()->loads.mid(loads), QStringList({"about:blank"}));
+    Leave();
+    other.StopServer();
 }
 
 // Held at start-up and at the entry, on the report-only screen: the tab's words in

@@ -82,6 +82,17 @@ protected:
         TypeInto(edit, text);
         Key(Qt::Key_Return);
     }
+    // A second manager on the store, to read back what was stored.
+    std::unique_ptr<orm::TObjectManager> SecondStore() const {
+        return std::make_unique<orm::TObjectManager>(
+            std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    }
+    // The file as that manager reads it: an object of its own (null when not found).
+    const TIBF_File* StoredFile(orm::TObjectManager& store) const {
+        const TIBF_File* stored = store.Find<TIBF_File>(file->ID);
+        EXPECT_NE(stored, file);
+        return stored == file ? nullptr : stored;
+    }
 };
 
 TEST_F(BuildingInfo, TheAddButtonFollowsTheFileConfigurationWhileRowsStayUsable) {
@@ -344,6 +355,65 @@ TEST_F(BuildingInfo, NewUtilitiesAreOfferedTheVendorsOfFuelTypesWithoutARow) {
     EXPECT_TRUE(app->ObjectManager()->IsAttached(oil));
 }
 
+// A utility added with Done is a row like the others: "Edit..." opens it with its
+// values in the editing mode, and Done there changes that row in place. Read back
+// through a second manager on the store.
+TEST_F(BuildingInfo, AUtilityAddedWithDoneIsEditedInPlace) {
+    SignInOnly();
+    TIBF_Program* program = files->AddProgram(QStringLiteral("Residential"));
+    program->SetValueListValues(ValueListsDocument({
+        {QStringLiteral("IBF_VL_FuelProvider_Electric"),
+         {QStringLiteral("Harbor Electric Co-op"), QStringLiteral("City Power & Light")}},
+        {QStringLiteral("IBF_VL_FuelProvider_Oil"), {QStringLiteral("Northeast Fuel Oil")}},
+    }));
+    app->SaveAnchor();
+    StartWith([program](testsupport::FileBuilder& b) {
+        b.Program(program).DynamicUI([](JSONDynamicUIConfiguration& c) { c.isBtnAddUtilityVisible = true; });
+    });
+    Open(TViewEnum::BuildingInfo);
+    Tap(View()->btnAddUtility);
+    ASSERT_NE(Editor(), nullptr);
+    Tap(EditorView().cbVendor);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(EditorView().cbVendor->SelectedText(), QStringLiteral("Harbor Electric Co-op"));
+    Enter(EditorView().EdtAccount, QStringLiteral("E-5501"));
+    Enter(EditorView().EdtUnitCost, QStringLiteral("0.2"));
+    Enter(EditorView().EdtAnnualCost, QStringLiteral("240"));
+    Enter(EditorView().monthCost[0], QStringLiteral("20"));
+    CloseEditor();
+    ASSERT_EQ(Ctl().utilityDTOs.size(), 1u);
+
+    TapRow(0, kRight);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(EditorView().lblTitle->GetText(), QStringLiteral("Edit Electric Vendor"));
+    EXPECT_TRUE(EditorView().cbVendor->Visible());
+    EXPECT_EQ(EditorView().cbVendor->SelectedText(), QStringLiteral("Harbor Electric Co-op"));
+    EXPECT_EQ(EditorView().EdtAccount->GetText(), QStringLiteral("E-5501"));
+    EXPECT_EQ(EditorView().EdtUnitCost->GetText(), QStringLiteral("0.2"));
+    EXPECT_EQ(EditorView().EdtAnnualCost->GetText(), QStringLiteral("240"));
+    EXPECT_EQ(EditorView().edtAnnualUsage->GetText(), QStringLiteral("1200"));
+    EXPECT_EQ(EditorView().monthCost[0]->GetText(), QStringLiteral("20"));
+    Enter(EditorView().EdtAccount, QStringLiteral("E-5502"));
+    CloseEditor();
+    EXPECT_EQ(RecordsFixture::RowTexts(*View()->lvUtilities),
+              QStringList{QStringLiteral("Electric Vendor: Harbor Electric Co-op")});
+    EXPECT_EQ(Rows()[0].Det1, QStringLiteral("Account Number: E-5502"));
+    Leave();
+
+    const auto store = SecondStore();
+    const TIBF_File* stored = StoredFile(*store);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->Utilities()->Count(), 1);
+    const TIBF_Utility* utility = (*stored->Utilities())[0];
+    EXPECT_EQ(utility->FuelType(), QStringLiteral("Electric"));
+    EXPECT_EQ(utility->Name(), QStringLiteral("Harbor Electric Co-op"));
+    EXPECT_EQ(utility->AccountNumber().ValueOrDefault(QString()), QStringLiteral("E-5502"));
+    EXPECT_EQ(utility->Cost().ValueOrDefault(0), 240);
+    const auto data = UtilityDataFromJSONString(utility->JSONData().ValueOrDefault(QString()));
+    EXPECT_EQ(data->monthlyCosts[0], 20);
+}
+
 TEST_F(BuildingInfo, TwoUtilitiesOfOneFuelTypeKeepTheirOwnValues) {
     StartWith();
     TIBF_Utility* first = AddUtility({QStringLiteral("Gas"), QStringLiteral("North Gas"), QStringLiteral("N-1"), 0.5});
@@ -412,12 +482,11 @@ TEST_F(BuildingInfo, DoneWithoutAVendorIsRefusedAndNoBillIsDropped) {
     CloseEditor(false);
     Leave();
 
-    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
-    const TIBF_File* stored = store.Find<TIBF_File>(file->ID);
+    const auto store = SecondStore();
+    const TIBF_File* stored = StoredFile(*store);
     ASSERT_NE(stored, nullptr);
-    ASSERT_NE(stored, file);
     ASSERT_EQ(stored->Utilities()->Count(), 2);
-    const TIBF_Utility* storedGas = store.Find<TIBF_Utility>(gasID);
+    const TIBF_Utility* storedGas = store->Find<TIBF_Utility>(gasID);
     ASSERT_NE(storedGas, nullptr);
     EXPECT_EQ(storedGas->Name(), QStringLiteral("Blue Flame"));
     EXPECT_EQ(storedGas->Cost().ValueOrDefault(0), 640);

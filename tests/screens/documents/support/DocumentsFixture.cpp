@@ -2,6 +2,7 @@
 
 #include "app/ApplicationObject.h"
 #include "app/PresentationController.h"
+#include "documents/PDFAnnotations.h"
 #include "documents/SignableDocuments.h"
 #include "model/ApplicationFolders.h"
 #include "model/ProjectFile.h"
@@ -10,6 +11,7 @@
 #include "screens/case/CasePopups.h"
 #include "screens/documents/AttachmentsScreen.h"
 #include "screens/documents/DocumentScreens.h"
+#include "screens/documents/PdfDocumentPopup.h"
 #include "screens/documents/SignableDocumentList.h"
 
 #include <QApplication>
@@ -101,6 +103,26 @@ void DocumentsFixture::Drag(ui::Control* control, const std::vector<QPointF>& po
 }
 
 void DocumentsFixture::Tick() { clock.Advance(2 * TControllerAttachments::kTimerMs); }
+
+void DocumentsFixture::TapField(TSubControllerPDF* popup, const pdf::PageRect& rect) {
+    TPdfView& view = *popup->PdfView()->FPdfView;
+    const pdf::PageGeometry geometry = popup->Pdf()->Geometry(view.PageNumber() - 1);
+    const QPointF local = geometry.PageToDevice(QSizeF(view.Width(), view.Height()),
+                                                QPointF((rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2));
+    const ui::PointF at = view.LocalToAbsolute(ui::PointF(float(local.x()), float(local.y())));
+    TapAt(QPointF(at.x, at.y));
+}
+
+bool DocumentsFixture::TapField(TSubControllerPDF* popup, const QString& name) {
+    const int page = popup->PdfView()->FPdfView->PageNumber() - 1;
+    for (const pdf::Annotation& annotation : popup->Pdf()->Annotations(page)) {
+        const auto field = json::JsonToObject<TJSONPDFAnnotation>(QStringView(annotation.AuthorText));
+        if (!field || field->name != name) continue;
+        TapField(popup, annotation.Rectangle);
+        return true;
+    }
+    return false;
+}
 
 bool Near(QRgb pixel, QColor color, int tolerance) {
     return std::abs(qRed(pixel) - color.red()) <= tolerance && std::abs(qGreen(pixel) - color.green()) <= tolerance &&

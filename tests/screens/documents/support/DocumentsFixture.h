@@ -17,6 +17,10 @@ class TAttachments;
 class TControllerAttachments;
 class TIBF_File;
 class TSignableDocuments;
+class TSubControllerPDF;
+namespace pdf {
+struct PageRect;
+}
 namespace ui {
 class Control;
 }
@@ -59,6 +63,11 @@ protected:
     void Drag(ui::Control* control, const std::vector<QPointF>& points);
     // Advances the clock past the screen's 10 ms timers.
     void Tick();
+    // A tap through the window on the middle of a page rectangle of the PDF pop-up's
+    // shown page; on the middle of the shown page's field of that name (false when the
+    // page has none).
+    void TapField(TSubControllerPDF* popup, const pdf::PageRect& rect);
+    bool TapField(TSubControllerPDF* popup, const QString& name);
 
     TIBF_File* file = nullptr;
 };
