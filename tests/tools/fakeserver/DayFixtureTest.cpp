@@ -588,14 +588,10 @@ json::Object& FirstItem(json::Object& file) { return Element(FirstArea(file), "A
 
 // One way the server gets Northside Dental's file wrong, and what its refusal names.
 struct ServedWrong {
-    const char* name;
+    std::string name;
     std::function<void(json::Object& file)> change;  // of the file's object graph in the data
     QString named;                                   // "its <named> cannot be read"
 };
-
-const QString kCutShort = QStringLiteral(R"({"stages":[)");
-const QString kNested = QString(100000, u'[');
-const QString kNotJson = QStringLiteral("[[[[x");
 
 QString AreaNamed(const char* member) {
     return QLatin1String(member) + QStringLiteral(" of area ") + DayFixture::Guid(QStringLiteral("in/area/waiting"));
@@ -604,49 +600,84 @@ QString ItemNamed(const char* member) {
     return QLatin1String(member) + QStringLiteral(" of item ") + DayFixture::Guid(QStringLiteral("in/item/waiting-t12"));
 }
 
-const ServedWrong kServedWrong[] = {
-    {"FileHistoryCutShort", [](json::Object& f) { SetMember(f, "History", Text(kCutShort)); }, "history"},
-    {"FileConfigurationNested", [](json::Object& f) { SetMember(f, "Configuration", Text(kNested)); }, "configuration"},
-    {"AreaHistoryNotJson", [](json::Object& f) { SetMember(FirstArea(f), "History", Text(kNotJson)); }, AreaNamed("history")},
-    {"AreaConfigurationCutShort", [](json::Object& f) { SetMember(FirstArea(f), "Configuration", Text(kCutShort)); },
-     AreaNamed("configuration")},
-    {"ItemHistoryNested", [](json::Object& f) { SetMember(FirstItem(f), "History", Text(kNested)); }, ItemNamed("history")},
-    {"ItemConfigurationNotJson", [](json::Object& f) { SetMember(FirstItem(f), "Configuration", Text(kNotJson)); },
-     ItemNamed("configuration")},
-    {"AreaItemNotesCutShort", [](json::Object& f) { SetMember(f, "AreaItemNotes", Text(kCutShort)); }, "AreaItemNotes"},
-    {"SignableDocumentsAnObjectForTheList",
-     [](json::Object& f) { SetMember(f, "SignableDocuments", Text(QStringLiteral(R"({"documents":{}})"))); },
-     "SignableDocuments"},
-    {"MeasuresInBase64NotJson",
-     [](json::Object& f) {
-         auto base64 = std::make_unique<json::Object>();
-         base64->Add(QStringLiteral("$base64"), Text(QStringLiteral("these are no measures")));
-         SetMember(f, "FileMeasures", std::move(base64));
-     },
-     "FileMeasures"},
-    {"DateInAnotherForm",
-     [](json::Object& f) {
-         json::Object& stage = *Member(Member(f, "Configuration"), "$json").Find(u"stages")->AsArray()->At(1)->AsObject();
-         SetMember(stage, "assessmentDateTime", Text(QStringLiteral("22.04.2025 3pm")));
-     },
-     "configuration"},
+// The measures document as the data gives it: its text, sent in Base64.
+std::unique_ptr<json::Node> InBase64(const QString& text) {
+    auto base64 = std::make_unique<json::Object>();
+    base64->Add(QStringLiteral("$base64"), Text(text));
+    return base64;
+}
+
+// Every document text that does not read, in each member that holds one; then a date
+// in another form, Base64 that does not decode, and the lists given as something else.
+std::vector<ServedWrong> ServedWrongCases() {
+    const struct {
+        const char* name;
+        QString text;
+    } forms[] = {{"CutShort", QStringLiteral(R"({"stages":[)")},
+                 {"NestedPastTheParsersDepth", QString(100000, u'[')},
+                 {"NotJson", QStringLiteral("[[[[x")}};
+    const struct {
+        const char* name;
+        std::function<void(json::Object& file, const QString& text)> set;
+        QString named;
+    } members[] = {
+        {"FileHistory", [](json::Object& f, const QString& t) { SetMember(f, "History", Text(t)); }, "history"},
+        {"FileConfiguration", [](json::Object& f, const QString& t) { SetMember(f, "Configuration", Text(t)); },
+         "configuration"},
+        {"AreaHistory", [](json::Object& f, const QString& t) { SetMember(FirstArea(f), "History", Text(t)); },
+         AreaNamed("history")},
+        {"AreaConfiguration", [](json::Object& f, const QString& t) { SetMember(FirstArea(f), "Configuration", Text(t)); },
+         AreaNamed("configuration")},
+        {"ItemHistory", [](json::Object& f, const QString& t) { SetMember(FirstItem(f), "History", Text(t)); },
+         ItemNamed("history")},
+        {"ItemConfiguration", [](json::Object& f, const QString& t) { SetMember(FirstItem(f), "Configuration", Text(t)); },
+         ItemNamed("configuration")},
+        {"AreaItemNotes", [](json::Object& f, const QString& t) { SetMember(f, "AreaItemNotes", Text(t)); },
+         "AreaItemNotes"},
+        {"SignableDocuments", [](json::Object& f, const QString& t) { SetMember(f, "SignableDocuments", Text(t)); },
+         "SignableDocuments"},
+        {"MeasuresInBase64", [](json::Object& f, const QString& t) { SetMember(f, "FileMeasures", InBase64(t)); },
+         "FileMeasures"},
+    };
+    std::vector<ServedWrong> cases;
+    for (const auto& member : members)
+        for (const auto& form : forms)
+            cases.push_back({std::string(member.name) + form.name,
+                             [set = member.set, text = form.text](json::Object& f) { set(f, text); }, member.named});
+    const auto add = [&cases](const char* name, std::function<void(json::Object&)> change, const QString& named) {
+        cases.push_back({name, std::move(change), named});
+    };
+    add("SignableDocumentsAnObjectForTheList",
+        [](json::Object& f) { SetMember(f, "SignableDocuments", Text(QStringLiteral(R"({"documents":{}})"))); },
+        "SignableDocuments");
+    add("MeasuresInBase64NotTheDocument",
+        [](json::Object& f) { SetMember(f, "FileMeasures", InBase64(QStringLiteral("these are no measures"))); },
+        "FileMeasures");
+    add("DateInAnotherForm",
+        [](json::Object& f) {
+            json::Object& stage = *Member(Member(f, "Configuration"), "$json").Find(u"stages")->AsArray()->At(1)->AsObject();
+            SetMember(stage, "assessmentDateTime", Text(QStringLiteral("22.04.2025 3pm")));
+        },
+        "configuration");
     // Refused before as well, now named.
-    {"MeasuresNotBase64", [](json::Object& f) { SetMember(f, "FileMeasures", Text(QStringLiteral("#not Base64#"))); },
-     "FileMeasures"},
-    {"AreasAsText", [](json::Object& f) { SetList(f, "Areas", Text(QStringLiteral("areas"))); }, "Areas"},
-    {"AreasAsNumber", [](json::Object& f) { SetList(f, "Areas", Number(3)); }, "Areas"},
-    {"AreasAsObject", [](json::Object& f) { SetList(f, "Areas", EmptyObject()); }, "Areas"},
-    {"AreaItemsAsText", [](json::Object& f) { SetList(FirstArea(f), "AreaItems", Text(QStringLiteral("items"))); },
-     AreaNamed("AreaItems")},
-    {"AreaItemsAsNumber", [](json::Object& f) { SetList(FirstArea(f), "AreaItems", Number(1)); }, AreaNamed("AreaItems")},
-    {"AreaItemsAsObject", [](json::Object& f) { SetList(FirstArea(f), "AreaItems", EmptyObject()); },
-     AreaNamed("AreaItems")},
-    {"SchedulesAsText", [](json::Object& f) { SetList(f, "Operating_Schedules", Text(QStringLiteral("2"))); },
-     "Operating_Schedules"},
-    {"SchedulesAsNumber", [](json::Object& f) { SetList(f, "Operating_Schedules", Number(2)); }, "Operating_Schedules"},
-    {"SchedulesAsObject", [](json::Object& f) { SetList(f, "Operating_Schedules", EmptyObject()); },
-     "Operating_Schedules"},
-};
+    add("MeasuresNotBase64", [](json::Object& f) { SetMember(f, "FileMeasures", Text(QStringLiteral("#not Base64#"))); },
+        "FileMeasures");
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<json::Node>()> value;
+    } kinds[] = {{"AsText", [] { return Text(QStringLiteral("2")); }},
+                 {"AsNumber", [] { return Number(2); }},
+                 {"AsObject", [] { return EmptyObject(); }}};
+    for (const auto& kind : kinds) {
+        add((std::string("Areas") + kind.name).c_str(), [v = kind.value](json::Object& f) { SetList(f, "Areas", v()); },
+            "Areas");
+        add((std::string("AreaItems") + kind.name).c_str(),
+            [v = kind.value](json::Object& f) { SetList(FirstArea(f), "AreaItems", v()); }, AreaNamed("AreaItems"));
+        add((std::string("Operating_Schedules") + kind.name).c_str(),
+            [v = kind.value](json::Object& f) { SetList(f, "Operating_Schedules", v()); }, "Operating_Schedules");
+    }
+    return cases;
+}
 
 class DayFixtureServedWrong : public DayFixtureTest {
 protected:
@@ -702,7 +733,7 @@ TEST_F(DayFixtureServedWrong, AFileWhoseTextsDoNotReadIsNotStoredAndTheRestGoesO
     const QStringList before = StoredRows();
     ASSERT_TRUE(before.filter(QStringLiteral("Harbor Street Bakery & Cafe")).size() == 1) << before.join(u'\n').toStdString();
     const QString refused = QStringLiteral("file %1 [Northside Dental] is not stored: its %2 cannot be read: ");
-    for (const ServedWrong& c : kServedWrong) {
+    for (const ServedWrong& c : ServedWrongCases()) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(Serve(c.change));
         testsupport::LogCapture log;
@@ -711,13 +742,28 @@ TEST_F(DayFixtureServedWrong, AFileWhoseTextsDoNotReadIsNotStoredAndTheRestGoesO
         EXPECT_TRUE(Synchronise(download, &error, &progress)) << error.toStdString();
         const QString line = refused.arg(DayFixture::InstallationID(), c.named);
         const QStringList logged = log.LinesWith(QStringLiteral("is not stored"));
-        ASSERT_EQ(logged.size(), 1) << log.Lines().join(u'\n').toStdString();
-        EXPECT_TRUE(logged[0].contains(QStringLiteral("TKVESyncThread.DoGetFiles: ") + line)) << logged[0].toStdString();
+        EXPECT_EQ(logged.size(), 1) << log.Lines().join(u'\n').toStdString();
+        if (logged.size() == 1) {
+            EXPECT_TRUE(logged[0].contains(QStringLiteral("TKVESyncThread.DoGetFiles: ") + line)) << logged[0].toStdString();
+        }
         const QStringList shown = progress.filter(QStringLiteral("is not stored"));
-        ASSERT_EQ(shown.size(), 1) << progress.join(u'\n').toStdString();
-        EXPECT_TRUE(shown[0].startsWith(line)) << shown[0].toStdString();
+        EXPECT_EQ(shown.size(), 1) << progress.join(u'\n').toStdString();
+        if (shown.size() == 1) {
+            EXPECT_TRUE(shown[0].startsWith(line)) << shown[0].toStdString();
+        }
         const QString changed = ChangedRows(before, StoredRows());
         EXPECT_TRUE(changed.isEmpty()) << changed.toStdString();
+    }
+    {
+        // The bakery's unsent edit and Northside's copy, read through a manager of their own.
+        TLocalDatabase second;
+        const auto* stored = second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID()));
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->ClientInfo()->Company(), QStringLiteral("Harbor Street Bakery & Cafe"));
+        const auto* northside = second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::InstallationID()));
+        ASSERT_NE(northside, nullptr);
+        EXPECT_EQ(northside->ClientInfo()->Company(), QStringLiteral("Northside Dental"));
+        EXPECT_GT(northside->Areas()->Count(), 0);
     }
 
     // Null and empty texts read as before: the file is stored.
