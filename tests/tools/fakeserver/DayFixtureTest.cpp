@@ -102,9 +102,9 @@ protected:
         return lines;
     }
 
-    // Signs in with the first synchronisation, renames the bakery's client, marks the
-    // file done and synchronises as "Sync All" does (upload, then download).
-    void UploadTheBakeryDone() {
+    // Signs in with the first synchronisation and renames the bakery's client as an
+    // editor does, marking the file done when `done`; the work is saved, not sent.
+    void EditTheBakery(bool done) {
         SignIn();
         ASSERT_TRUE(Synchronise(kFirstSynchronisation));
         AfterFirstSynchronisation();
@@ -113,9 +113,15 @@ protected:
         app->SetCurrentFile(file);
         file->ClientInfo()->SetCompany(QStringLiteral("Harbor Street Bakery & Cafe"));
         app->UpdateHash(file, true, true);
-        MarkFileAsDone(file);
+        if (done) MarkFileAsDone(file);
         app->SaveAnchor();
         app->SetCurrentFile(nullptr);
+    }
+
+    // The bakery edited and marked done, then synchronised as "Sync All" does (upload,
+    // then download).
+    void UploadTheBakeryDone() {
+        ASSERT_NO_FATAL_FAILURE(EditTheBakery(true));
         QString error;
         ASSERT_TRUE(Synchronise({kvessConnect, kvessPostPhotos, kvessPostFiles, kvessPostUploadActivities, kvessGetFiles,
                                  kvessPostDownloadActivities, kvessDisConnect},
@@ -714,17 +720,8 @@ protected:
 // completes, and the store (the bakery's unsent work, Northside's copy, the other files)
 // reads back as it was.
 TEST_F(DayFixtureServedWrong, AFileWhoseTextsDoNotReadIsNotStoredAndTheRestGoesOn) {
-    SignIn();
-    ASSERT_TRUE(Synchronise(kFirstSynchronisation));
-    AfterFirstSynchronisation();
-    TIBF_File* bakery = LocalFile(DayFixture::SiteAssessmentID());
-    ASSERT_NE(bakery, nullptr);
-    app->SetCurrentFile(bakery);
-    bakery->ClientInfo()->SetCompany(QStringLiteral("Harbor Street Bakery & Cafe"));  // what an editor does
-    app->UpdateHash(bakery, true, true);
-    app->SaveAnchor();
-    app->SetCurrentFile(nullptr);
-    ASSERT_TRUE(IsFileModified(bakery));
+    ASSERT_NO_FATAL_FAILURE(EditTheBakery(false));
+    ASSERT_TRUE(IsFileModified(LocalFile(DayFixture::SiteAssessmentID())));
     // The other files as the server sends them (the first synchronisation's rehash
     // changed them on the device).
     const std::vector<TKVESyncStage> download = {kvessConnect, kvessGetFiles, kvessPostDownloadActivities,
