@@ -31,6 +31,7 @@
 #include "documents/HistoryDocuments.h"
 #include "casefile/StageHelpers.h"
 #include "casefile/UniqueAreasAndItems.h"
+#include "casefile/UnreadableTexts.h"
 
 #include <QHash>
 
@@ -50,17 +51,15 @@ std::unique_ptr<T> ReadDocument(const rtl::Nullable<QString>& text) {
     return document ? std::move(document) : std::make_unique<T>();
 }
 
-// A file whose stage cannot be read is left as stored (logged): its items' stage,
-// and so what a rehash would write, is unknown.
-bool HasReadableStage(const TIBF_File* file) {
-    try {
-        GetFileStageID(file);
-        return true;
-    } catch (const rtl::Exception& e) {
-        LogFormat(ltExcept, QStringLiteral("Rehash Files: file %s is skipped, its configuration cannot be read: %s"),
-                  {file->ID.ToString(), e.Message()});
-        return false;
-    }
+// A file with a text the rehash reads that cannot be read is left as stored, even its
+// duplicate utilities (logged): its items' stage and groups, and so what a rehash
+// would write, are unknown, and a read failing half way would stop every file's.
+bool IsRehashable(const TIBF_File* file) {
+    const std::optional<TUnreadableText> unreadable = FindUnreadableText(file, TFileTexts::Rehash);
+    if (!unreadable) return true;
+    LogFormat(ltExcept, QStringLiteral("Rehash Files: file %s is skipped, %s"),
+              {file->ID.ToString(), unreadable->CannotBeRead()});
+    return false;
 }
 
 // Runs one history update of a hash update. A configuration or history that cannot
@@ -415,7 +414,7 @@ void TKOApplication::RehashFiles() {
             TIBF_File* file = files[i];
             const QString progress = QStringLiteral("Checking project file %1 of %2").arg(i + 1).arg(count);
             ReportProgress(progress);
-            if (!file || !HasReadableStage(file)) continue;
+            if (!file || !IsRehashable(file)) continue;
             RemoveDuplicateUtilities(file);
             engine.SetFile(file);
             TUniqueFileItems groups(file, true);

@@ -144,6 +144,7 @@ TViewMain::TViewMain(TKOApplication& application, const TScreenRegistry& screens
 }
 
 TViewMain::~TViewMain() {
+    *FAlive = false;
     UnregisterScreens();
     if (application.PresentationController().ControllerMain() == FController.get())
         application.PresentationController().SetControllerMain(nullptr);
@@ -361,6 +362,7 @@ void TViewMain::Timer1Timer() {
     QElapsedTimer timer;
     timer.start();
     bool started = false;
+    QString failure;
     {
         ui::WindowBusyScope busy;
         // A listener already there hears the progress first.
@@ -369,15 +371,23 @@ void TViewMain::Timer1Timer() {
             if (listener) listener(text);
             StartupProgress(text);
         };
-        started = RunReportingExceptions(QStringLiteral("TKOApplication.Startup"), [this] { application.Startup(); });
+        started = RunReportingExceptions(
+            QStringLiteral("TKOApplication.Startup"), [this] { application.Startup(); }, &failure,
+            [this, alive = FAlive] {
+                // The message can be answered after the form has gone.
+                if (*alive && OnStartupFailureAnswered) OnStartupFailureAnswered(this);
+            });
         application.OnProgress = listener;
         // Input given meanwhile was meant for the splash: it goes before the first
         // screen comes to the front.
         busy.LetRepaint();
     }
     FStartupMs = timer.elapsed();
-    // A failed start-up leaves the splash in front.
-    if (!started) return;
+    // A failed start-up leaves the splash in front, and the program ends.
+    if (!started) {
+        if (OnStartupFailed) OnStartupFailed(failure);
+        return;
+    }
     rectSplash->SetVisible(false);
     if (OnStartupDone) OnStartupDone(this);
 }

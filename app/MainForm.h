@@ -9,7 +9,8 @@
 // controllers with the presentation controller), creates the main form's controller
 // and opens the local database through the application object. One second after it
 // is first shown it starts the application (TKOApplication::Startup) and hides the
-// splash; when start-up fails the splash stays and the error is reported.
+// splash; when start-up fails the splash stays, the error is reported and the program
+// told (OnStartupFailed), which then ends.
 //
 // The start-up runs on the main thread with the windows busy (ui::WindowBusyScope):
 // nothing but paints, resizes and exposes reaches the window until the first screen
@@ -125,6 +126,11 @@ public:
     std::function<TDisplayMetrics()> DisplayMetrics = PrimaryDisplayMetrics;
     // After the start-up has run and the splash is hidden (not after a failed start-up).
     ui::TNotifyEvent OnStartupDone;
+    // After a failed start-up, with its message, shown over the splash meanwhile; and
+    // once that message has been answered. Nothing but the splash can be reached then:
+    // the program ends.
+    std::function<void(const QString& message)> OnStartupFailed;
+    ui::TNotifyEvent OnStartupFailureAnswered;
     // How long the start-up took, in milliseconds (0 before it ran).
     qint64 StartupDurationMs() const { return FStartupMs; }
 
@@ -141,5 +147,7 @@ private:
     std::vector<TScreenFrame*> FFrames;  // owned by their tabs
     bool FResized = false;
     bool FClosing = false;
+    // False once the form is destroyed (for answers that come later).
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     qint64 FStartupMs = 0;
 };

@@ -10,20 +10,28 @@ using rtl::MessageOf;
 
 }  // namespace
 
-void ReportUnhandledException(const QString& where, const std::exception& error) {
+void ReportUnhandledException(const QString& where, const std::exception& error,
+                              const std::function<void()>& answered) {
     const QString message = MessageOf(error);
     LogMessage(ltExcept, QStringLiteral("Unhandled exception in %1: %2").arg(where, message));
-    ui::Dialogs::ShowMessage(message);
+    ui::Dialogs::ShowMessage(message, [answered](ui::TModalResult) {
+        if (answered) answered();
+    });
 }
 
-bool RunReportingExceptions(const QString& where, const std::function<void()>& fn) {
+bool RunReportingExceptions(const QString& where, const std::function<void()>& fn, QString* message,
+                            const std::function<void()>& answered) {
+    const auto report = [&](const std::exception& e) {
+        if (message) *message = MessageOf(e);
+        ReportUnhandledException(where, e, answered);
+    };
     try {
         fn();
         return true;
     } catch (const std::exception& e) {
-        ReportUnhandledException(where, e);
+        report(e);
     } catch (...) {
-        ReportUnhandledException(where, std::runtime_error("unknown exception"));
+        report(std::runtime_error("unknown exception"));
     }
     return false;
 }

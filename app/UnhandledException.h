@@ -9,7 +9,11 @@
 #include <exception>
 #include <functional>
 
-// Logs "Unhandled exception in <where>: <message>" and shows the message.
-void ReportUnhandledException(const QString& where, const std::exception& error);
-// Runs `fn`, reporting what it throws; true when it ended normally.
-bool RunReportingExceptions(const QString& where, const std::function<void()>& fn);
+// Logs "Unhandled exception in <where>: <message>" and shows the message; `answered`
+// (when given) runs once the message has been answered.
+void ReportUnhandledException(const QString& where, const std::exception& error,
+                              const std::function<void()>& answered = {});
+// Runs `fn`, reporting what it throws (`answered` as above); true when it ended
+// normally, else `message` (when given) holds the message shown.
+bool RunReportingExceptions(const QString& where, const std::function<void()>& fn, QString* message = nullptr,
+                            const std::function<void()>& answered = {});

@@ -14,9 +14,9 @@
 //
 // Exit status: 0 after a normal end, also when the store check found rows that refer
 // to missing rows (reported in one line); 1 when the store cannot be read or opened,
-// when it cannot take changes (a read-only file, a table that refuses rows), and for an
-// empty --documents folder name; 3 when another instance runs on the same documents
-// folder.
+// when it cannot take changes (a read-only file, a table that refuses rows), when the
+// start-up fails, and for an empty --documents folder name; 3 when another instance
+// runs on the same documents folder.
 
 #include "app/ApplicationObject.h"
 #include "app/MainForm.h"
@@ -224,8 +224,19 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
                 if (quit) rtl::MainThread::ForceQueue([] { QCoreApplication::quit(); });
             };
+            // A failed start-up leaves nothing to work with: the program ends with an
+            // error once its message is answered (at once for --quit-when-ready).
+            bool startupFailed = false;
+            form->OnStartupFailed = [&](const QString& message) {
+                startupFailed = true;
+                LogMessage(ltExcept, QStringLiteral("Start-up failed: ") + message);
+                std::fprintf(stderr, "Start-up failed: %s\n", qPrintable(message));
+                if (quit) rtl::MainThread::ForceQueue([] { QCoreApplication::exit(1); });
+            };
+            form->OnStartupFailureAnswered = [](rtl::TObject*) { QCoreApplication::exit(1); };
             host.Show();
             rc = app.exec();
+            if (startupFailed) rc = 1;
             QObject::disconnect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, nullptr,
                                 nullptr);
             // However the loop ended (the window closed, --quit-when-ready), the screens

@@ -22,6 +22,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "casefile/FileStates.h"
+#include "casefile/UnreadableTexts.h"
 #include "documents/ProgramModel.h"
 #include "documents/UserModel.h"
 #include "sync/CatalogueClient.h"
@@ -111,6 +112,15 @@ bool HoldsUnsentWork(IConnectionServices* services, const QString& id) {
 void SkipUnreadableFile(const QString& id, const QString& error) {
     SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: file %1 is not a JSON object%2")
                         .arg(id, error.isEmpty() ? QString() : QStringLiteral(" (") + error + QStringLiteral(")"))));
+}
+
+// Why the read of a downloaded file failed, naming the object and the member whose
+// value did not read when the reader says which.
+QString ReadFailure(const std::exception& e, const TCustomJsonDeserializer::TFailedMember& at) {
+    QString message = rtl::MessageOf(e);
+    message.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    if (at.key.isEmpty()) return message;
+    return TUnreadableText{at.className, at.objectID, at.key, message}.CannotBeRead();
 }
 
 // The entity's text member as stored: the object's JSON text ("null" for none).
@@ -519,20 +529,24 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
                                                                  bool mayWait) {
     using Clock = std::chrono::steady_clock;
     const rtl::TGUID& replacing = download.replacing;
+    // A file not stored is named, with the reason, in the job's log and in the screen's,
+    // which the user reads and keeps.
+    const auto refuse = [&](const QString& why) {
+        const QString line = QStringLiteral("file %1 [%2] is not stored: ").arg(download.id, download.company) + why;
+        SyncLog(Stamped(QStringLiteral("TKVESyncThread.") + QLatin1String(download.stage) + QStringLiteral(": ") + line));
+        Progress(line, true);
+        return TFileStoring::Skipped;
+    };
     // The client has parsed the reply already; a text without its document is parsed here.
     if (!download.document) {
         try {
             TStopwatch json(FTimings.json);
             download.document = json::Parse(download.text);
         } catch (const rtl::Exception& e) {
-            SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: ") + e.Message()));
-            return TFileStoring::Skipped;
+            return refuse(e.Message());
         }
     }
-    if (!download.document || !download.document->IsObject()) {
-        SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: the text is not a JSON object")));
-        return TFileStoring::Skipped;
-    }
+    if (!download.document || !download.document->IsObject()) return refuse(QStringLiteral("the text is not a JSON object"));
 
     // The read is JSON work, what it asks of the store (and the rest) store work.
     const Clock::time_point start = Clock::now();
@@ -585,6 +599,9 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
         }
     };
     TKelvaneJsonDeserializer reader;
+    // A list the text gives as anything but an array or null would leave the file
+    // stored without its areas, items or schedules.
+    reader.StrictLists = true;
     // Before anything is read, each object the text names is looked up in the store.
     // One that belongs to another stored file is not taken: another file's data would
     // be rewritten or moved into this one. Objects no file owns (programs and the like)
@@ -653,6 +670,14 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
         if (!replacing.IsEmpty() && file->ID != replacing)
             throw EKVESyncError(QStringLiteral("the text holds file %1, not file %2")
                                     .arg(file->ID.ToStringNoBraces(), replacing.ToStringNoBraces()));
+        // Every document text is read as the screens and the rehash will read it: a
+        // file stored with one that does not read could not be opened or rehashed.
+        std::optional<TUnreadableText> unreadable;
+        {
+            TStopwatch json(reading);
+            unreadable = FindUnreadableText(file, TFileTexts::All);
+        }
+        if (unreadable) throw EKVESyncError(unreadable->CannotBeRead());
         om.InsertWithIds(created);
         if (anchor && !anchor->TransferFiles()->Contains(file)) {
             anchor->TransferFiles()->Add(file);
@@ -696,11 +721,7 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
         tx.Rollback();
         restoreReplaced();
         if (mayWait && e.ownerAwaited) return TFileStoring::Waiting;
-        // In the job's log and in the screen's, which the user reads and keeps.
-        const QString line = QStringLiteral("file %1 [%2] is not stored: ").arg(download.id, download.company) + e.Message();
-        SyncLog(Stamped(QStringLiteral("TKVESyncThread.") + QLatin1String(download.stage) + QStringLiteral(": ") + line));
-        Progress(line, true);
-        return TFileStoring::Skipped;
+        return refuse(e.Message());
     } catch (const std::exception& e) {
         // The rows are rolled back; objects the read changed in memory are read again.
         if (addedToAnchor) anchor->TransferFiles()->Remove(file);
@@ -715,8 +736,7 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
             }
         }
         restoreReplaced();
-        SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: ") + QString::fromUtf8(e.what())));
-        return TFileStoring::Skipped;
+        return refuse(ReadFailure(e, reader.FailedMember()));
     }
     if (replacedWasCurrent) fServices->SetCurrentFile(nullptr);
     if (download.makeCurrent) fServices->SetCurrentFile(file);

@@ -35,21 +35,18 @@
 // --build=DIR --files=N (one store).
 
 #include "app/ApplicationObject.h"
-#include "app/PresentationController.h"
 #include "app/RttiWarmUp.h"
 #include "app/StartupObject.h"
-#include "app/ViewControllerBase.h"
 #include "bench/support/BenchStores.h"
 #include "bench/support/ChildProcess.h"
 #include "bench/support/RatioReporter.h"
+#include "tests/support/StoredFileBuilder.h"
 #include "model/ClassMappings.h"
 #include "model/LocalDatabase.h"
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
-#include "platform/device/SecureStore.h"
 #include "platform/orm/MappingExplorer.h"
-#include "platform/rtl/Files.h"
 #include "platform/rtl/MainThread.h"
 
 #include <QCoreApplication>
@@ -86,14 +83,8 @@ QString StoreFile(const QString& documents) { return documents + QStringLiteral(
 void BuildStore(const QString& documents, int files) {
     QDir(documents).removeRecursively();
     QDir().mkpath(documents);
-    rtl::SetDocumentsPath(documents);
-    device::MemorySecureStore secrets;
-    device::SecureStoreScope secretScope(&secrets);
-    TKOApplication app;
-    TViewControllerBaseImpl welcome, home;
-    app.PresentationController().RegisterViewController(TViewEnum::Welcome, &welcome);
-    app.PresentationController().RegisterViewController(TViewEnum::Home, &home);
-    app.OpenDatabase();
+    const testsupport::DocumentsStore store(documents);
+    TKOApplication& app = store.Application();
     TKelvaneObjectManager& manager = *app.Database()->ObjectManager();
 
     auto* module = new TIBF_AreaItemClassMappingModule();

@@ -610,6 +610,7 @@ rtl::TObject* TCustomJsonDeserializer::ReadRoot(const std::shared_ptr<json::IJso
     if (!node) return nullptr;
     // A read numbers its members with the numbering of the thread it runs on.
     if (!FOwnNumbering) FNumbering = nullptr;
+    FFailedMember = TFailedMember();
     Staging staging;
     IdTable ids;
     const Read read = StageValue(staging, ids, ResultClass, node);
@@ -761,7 +762,14 @@ TCustomJsonDeserializer::Read TCustomJsonDeserializer::StageObject(Staging& stag
         if (member->identity && value != idNode) continue;
         layout[size_t(i)] = member->number;
         // Dynamic-property containers do not occur in this entity model.
-        StageMember(staging, *scope, cls, *member, uint32_t(i), value);
+        try {
+            StageMember(staging, *scope, cls, *member, uint32_t(i), value);
+        } catch (...) {
+            // The innermost object's member is the one whose value failed.
+            if (FFailedMember.key.isEmpty())
+                FFailedMember = TFailedMember{cls->Name(), staging.slots[result.slot].key.second, name};
+            throw;
+        }
     }
     --staging.depth;
     staging.Add(Staging::Op::End);
@@ -787,7 +795,11 @@ void TCustomJsonDeserializer::StageMember(Staging& staging, IdTable& ids, const 
         const json::JsonValueKind kind = KindOf(node);
         if (target->IsList()) {
             // Lists are filled in place, never replaced.
-            if (kind != json::JsonValueKind::Array) return;
+            if (kind != json::JsonValueKind::Array) {
+                if (StrictLists && kind != json::JsonValueKind::Null)
+                    Incompatible(QStringLiteral("(List): Not a JSON Array or NULL"));
+                return;
+            }
             const uint32_t list = staging.Add(Op::List, &member);
             StageListItems(staging, ids, node);
             staging.Add(Op::ListEnd);
@@ -922,7 +934,11 @@ void TCustomJsonDeserializer::StageProxyMember(Staging& staging, IdTable& ids, c
             staging.Add(Op::ProxyStub, &member, uint32_t(staging.stubs.size() - 1));
             return;
         }
-        if (target->IsList()) return;  // an object where a list belongs reads to nothing
+        // An object where a list belongs reads to nothing (a strict reader refuses it).
+        if (target->IsList()) {
+            if (StrictLists) Incompatible(QStringLiteral("(List): Not a JSON Array or NULL"));
+            return;
+        }
         staging.Add(Op::ProxyAssign, &member, StageValue(staging, ids, target, node).slot);
         return;
     case json::JsonValueKind::Array:

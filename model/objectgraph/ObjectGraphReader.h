@@ -112,6 +112,19 @@ public:
 
     // Text members read from Base64 ("FileMeasures", "FileProposals", "MeasureLibrary").
     QStringList uuencodePropertyNames;
+    // A list member whose value is neither an array nor null is a format error (off by
+    // default: such a value then reads to nothing and the list stays as it was).
+    bool StrictLists = false;
+
+    // Where the last read stopped on an error in a member's value: the class name and
+    // identity text of the entity object, and the member's key as the document writes
+    // it. All empty when the read ended normally or stopped elsewhere.
+    struct TFailedMember {
+        QString className;
+        QString objectID;
+        QString key;
+    };
+    const TFailedMember& FailedMember() const { return FFailedMember; }
 
     // Every entity object read, in the order finished.
     const std::vector<rtl::TObject*>& Entities() const { return FEntities; }
@@ -213,6 +226,7 @@ private:
     std::unique_ptr<MemberNumbering> FOwnNumbering;
     // The type names resolved.
     QHash<QString, const meta::ClassInfo*> FResolved;
+    TFailedMember FFailedMember;
 };
 
 // The reader over parsed JSON nodes: FromJson.

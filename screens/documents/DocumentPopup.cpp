@@ -3,6 +3,7 @@
 #include "app/StyledButtons.h"
 #include "documents/SignableDocuments.h"
 #include "model/ApplicationServices.h"
+#include "model/ProjectFile.h"
 #include "platform/log/Log.h"
 #include "platform/ui/DesignText.h"
 #include "platform/ui/Shapes.h"

@@ -46,6 +46,38 @@ private:
     sqlite3* m_db;
 };
 
+// The file, its state row, areas and items as the store `database` holds them, through
+// a manager that has loaded nothing; GUIDs numbered in the order they first occur.
+QStringList StoredFileRows(const QString& database, const rtl::TGUID& fileID) {
+    orm::TObjectManager second(std::make_shared<orm::TSQLiteConnection>(database));
+    QStringList rows;
+    const auto text = [](const rtl::Nullable<QString>& value) {
+        return value.HasValue() ? value.Value() : QStringLiteral("NULL");
+    };
+    const TIBF_File* file = second.Find<TIBF_File>(fileID);
+    if (!file) return {QStringLiteral("no file")};
+    rows << QStringLiteral("file: state=%1 modified=%2 history=%3 configuration=%4 measures=%5")
+                .arg(int(file->FileState()))
+                .arg(rtl::DateTimeToIso(file->LastModifiedDate()), text(file->History()),
+                     text(file->Configuration()), text(file->FileMeasures()));
+    for (const TKOFileState* state : second.FindAll<TKOFileState>())
+        if (state->FileOid().ValueOrDefault(rtl::TGUID::Empty()) == fileID)
+            rows << QStringLiteral("file state: modified=%1").arg(state->IsModified().ValueOrDefault(false));
+    for (const TIBF_Area* area : *file->Areas()) {
+        const rtl::Nullable<rtl::TGUID> compareID = area->CompareID();
+        rows << QStringLiteral("area %1: modified=%2 compareID=%3 history=%4 configuration=%5")
+                    .arg(area->Name(), rtl::DateTimeToIso(area->LastModifiedDate()),
+                         compareID.HasValue() ? compareID.Value().ToString() : QStringLiteral("NULL"),
+                         text(area->History()), text(area->Configuration()));
+        for (const TIBF_AreaItem* item : *area->AreaItems())
+            rows << QStringLiteral("  item %1: modified=%2 hash=%3 history=%4")
+                        .arg(item->Name(), rtl::DateTimeToIso(item->LastModifiedDate()), item->AreaItemHashID(),
+                             text(item->History()));
+    }
+    testsupport::NumberGuids(rows);
+    return rows;
+}
+
 const QString kStageTwo = QStringLiteral(R"({"stages":[{"stageID":1},{"stageID":2,"fileType":"SiteAssessmentData"}]})");
 
 class ChangeTracking : public AppFixture {
@@ -474,6 +506,65 @@ TEST_F(Removal, RehashingReadsNumericFileTypesAndSkipsAFileWithAnUnreadableStage
               (QStringList{"Rehash Files - Start", "Rehash Files - Done"}));
 }
 
+// A file with a history, a configuration or the item notes that the rehash would read
+// and cannot is skipped whole, its duplicate utilities kept, and logged in one line
+// naming the text; the file beside it is rehashed and the rehash ends normally.
+TEST_F(Removal, RehashingSkipsAFileWithAnUnreadableTextWholeAndRehashesTheOthers) {
+    struct Case {
+        const char* name;
+        std::function<void(const StoredFile&)> damage;
+        std::function<QString(const StoredFile&)> named;  // what the log line names
+    };
+    const QString cut = QStringLiteral(R"({"stages":[)");
+    const QString nested = QString(100000, u'[');
+    const QString notJson = QStringLiteral("[[[[x");
+    const Case cases[] = {
+        {"area history", [&](const StoredFile& f) { f.areas[1]->SetHistory(cut); },
+         [](const StoredFile& f) { return QStringLiteral("history of area ") + f.areas[1]->ID.ToString(); }},
+        {"item history", [&](const StoredFile& f) { f.items[3]->SetHistory(notJson); },
+         [](const StoredFile& f) { return QStringLiteral("history of item ") + f.items[3]->ID.ToString(); }},
+        {"area configuration", [&](const StoredFile& f) { f.areas[0]->SetConfiguration(nested); },
+         [](const StoredFile& f) { return QStringLiteral("configuration of area ") + f.areas[0]->ID.ToString(); }},
+        {"file history", [&](const StoredFile& f) { f.file->SetHistory(QStringLiteral(R"({"stages":{}})")); },
+         [](const StoredFile&) { return QStringLiteral("history"); }},
+        {"item notes", [&](const StoredFile& f) { f.file->SetAreaItemNotes(QStringLiteral(R"({"textNotes":5})")); },
+         [](const StoredFile&) { return QStringLiteral("AreaItemNotes"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StoredFile bad = AddFile(2, 2, TEnumFileState::New, kStageTwo);
+        for (const char* fuel : {"Gas", "GAS"}) {
+            auto* utility = new TIBF_Utility();
+            utility->SetFuelType(QString::fromLatin1(fuel));
+            utility->Set_File(bad.file);
+            bad.file->Utilities()->Add(utility);
+        }
+        for (const StoredFile* file : {static_cast<const StoredFile*>(&stored), &bad})
+            for (TIBF_AreaItem* item : file->items) item->SetAreaItemHashID(QStringLiteral("OLDHASH"));
+        c.damage(bad);
+        app->SaveAnchor();
+        const QStringList before = StoredFileRows(Connection().FileName(), bad.file->ID);
+        clock.Advance(60000);
+
+        testsupport::LogCapture log;
+        EXPECT_NO_THROW(app->RehashFiles());
+        EXPECT_NE(stored.items.front()->AreaItemHashID(), QStringLiteral("OLDHASH"));
+        EXPECT_EQ(bad.items.front()->AreaItemHashID(), QStringLiteral("OLDHASH"));
+        EXPECT_EQ(StoredFileRows(Connection().FileName(), bad.file->ID), before);
+        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_UTILITY WHERE IBF_Utility_File_ID = '%1'")
+                          .arg(bad.file->ID.ToString())),
+                  QStringLiteral("2"));
+        const QStringList skipped = log.LinesWith(QStringLiteral("Rehash Files: file "));
+        ASSERT_EQ(skipped.size(), 1);
+        EXPECT_TRUE(skipped[0].contains(QStringLiteral("[EXCEPT] Rehash Files: file %1 is skipped, its %2 cannot be read: ")
+                                            .arg(bad.file->ID.ToString(), c.named(bad))))
+            << skipped[0].toStdString();
+        EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("Rehash Files - ")),
+                  (QStringList{"Rehash Files - Start", "Rehash Files - Done"}));
+        app->RemoveFile(bad.file);
+    }
+}
+
 // ---- removal across areas, row by row -----------------------------------------------------
 
 // What removing items from many areas at once leaves in the store, read back through a
@@ -503,37 +594,7 @@ protected:
         SignIn();
     }
 
-    // The file, its state row, areas and items as the store holds them, through a
-    // manager that has loaded nothing; GUIDs numbered in the order they first occur.
-    QStringList StoredRows(const rtl::TGUID& fileID) const {
-        orm::TObjectManager second(std::make_shared<orm::TSQLiteConnection>(Connection().FileName()));
-        QStringList rows;
-        const auto text = [](const rtl::Nullable<QString>& value) {
-            return value.HasValue() ? value.Value() : QStringLiteral("NULL");
-        };
-        const TIBF_File* file = second.Find<TIBF_File>(fileID);
-        if (!file) return {QStringLiteral("no file")};
-        rows << QStringLiteral("file: state=%1 modified=%2 history=%3 configuration=%4 measures=%5")
-                    .arg(int(file->FileState()))
-                    .arg(rtl::DateTimeToIso(file->LastModifiedDate()), text(file->History()),
-                         text(file->Configuration()), text(file->FileMeasures()));
-        for (const TKOFileState* state : second.FindAll<TKOFileState>())
-            if (state->FileOid().ValueOrDefault(rtl::TGUID::Empty()) == fileID)
-                rows << QStringLiteral("file state: modified=%1").arg(state->IsModified().ValueOrDefault(false));
-        for (const TIBF_Area* area : *file->Areas()) {
-            const rtl::Nullable<rtl::TGUID> compareID = area->CompareID();
-            rows << QStringLiteral("area %1: modified=%2 compareID=%3 history=%4 configuration=%5")
-                        .arg(area->Name(), rtl::DateTimeToIso(area->LastModifiedDate()),
-                             compareID.HasValue() ? compareID.Value().ToString() : QStringLiteral("NULL"),
-                             text(area->History()), text(area->Configuration()));
-            for (const TIBF_AreaItem* item : *area->AreaItems())
-                rows << QStringLiteral("  item %1: modified=%2 hash=%3 history=%4")
-                            .arg(item->Name(), rtl::DateTimeToIso(item->LastModifiedDate()), item->AreaItemHashID(),
-                                 text(item->History()));
-        }
-        testsupport::NumberGuids(rows);
-        return rows;
-    }
+    QStringList StoredRows(const rtl::TGUID& fileID) const { return StoredFileRows(Connection().FileName(), fileID); }
 };
 
 TEST_P(RemovalResult, StoresWhatItStoredBefore) {

@@ -1,9 +1,10 @@
 // The main form in its window, driven as a user meets it: the splash with the build
 // text covers the form until the start-up, one second after the window is shown, has
-// put the first screen in front; the back key (Escape on a desktop) goes back; closing
-// the window ends the program without a screen change, telling every screen; the
-// main form's controller switches tabs, the pop-over layer and the wait message. The
-// splash and the first screen are saved as PNGs in the build's screenshots folder.
+// put the first screen in front, and stays, saying why, when the start-up fails; the
+// back key (Escape on a desktop) goes back; closing the window ends the program
+// without a screen change, telling every screen; the main form's controller switches
+// tabs, the pop-over layer and the wait message. The splash and the first screen are
+// saved as PNGs in the build's screenshots folder.
 
 #include "app/ControllerMainView.h"
 #include "app/MainForm.h"
@@ -109,13 +110,23 @@ TEST_F(MainForm, ShowsTheSplashUntilTheStartUpHasPresentedTheFirstScreen) {
     EXPECT_EQ(startups, 1);  // the start-up timer fires once
 }
 
-TEST_F(MainForm, AFailedStartUpLeavesTheSplashAndSaysWhy) {
+// A failed start-up leaves the splash, says why and tells the program, at once and
+// once the message is answered (the program then ends).
+TEST_F(MainForm, AFailedStartUpLeavesTheSplashSaysWhyAndTellsTheProgram) {
+    QStringList failed;
+    int answered = 0;
+    form->OnStartupFailed = [&failed](const QString& message) { failed << message; };
+    form->OnStartupFailureAnswered = [&answered](rtl::TObject*) { ++answered; };
     // A start-up object that cannot present its first screen.
     app->PresentationController().UnregisterViewController(TViewEnum::Welcome);
     host->Show();
     clock.Advance(1000);
     EXPECT_TRUE(form->rectSplash->Visible());
     EXPECT_EQ(dialogs.Texts(), QStringList{"View not registered: 1"});
+    EXPECT_EQ(failed, QStringList{"View not registered: 1"});
+    EXPECT_EQ(answered, 0);
+    rtl::MainThread::CheckSynchronize();  // the message is answered OK
+    EXPECT_EQ(answered, 1);
 }
 
 TEST_F(MainForm, TheBackKeyGoesBack) {

@@ -1,6 +1,7 @@
 // The object-graph reader: object lookup, numbering scopes, deferred references, key
-// matching, value conversions, error texts, the check before anything is assigned,
-// the types it resolves, and the isDeserializing flag.
+// matching, value conversions, error texts and where a read failed, the check before
+// anything is assigned, strict lists, the types it resolves, and the isDeserializing
+// flag.
 
 #include "tests/model/support/ObjectGraphFixture.h"
 
@@ -388,6 +389,71 @@ TEST_F(ObjectGraphReaderTest, OtherErrorsAreConversionAndDuplicateErrors) {
     EXPECT_NO_THROW(Read(Doc("{'$typename':'IBF_File','$id':1,'ID':'%1','BuildingInfo':{'$typename':'IBF_BuildingInfo',"
                              "'$selfcontained':true,'$id':1,'ID':'%2'}}")
                              .arg(kFileId, kArea1)));
+}
+
+// A list given as a text, a number or an object reads to nothing and leaves the list
+// as it was; a strict reader refuses it. Null reads to nothing either way.
+TEST_F(ObjectGraphReaderTest, AListOfAnotherKindReadsToNothingUnlessTheReaderIsStrict) {
+    const struct {
+        const char* value;
+        bool refused;
+    } cases[] = {{"'areas'", true}, {"3", true}, {"{}", true}, {"{'$typename':'IBF_Area','ID':'%2'}", true}, {"null", false}};
+    for (const bool strict : {false, true}) {
+        reader.StrictLists = strict;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.value) + (strict ? " strict" : ""));
+            for (const char* list : {"Areas", "Operating_Schedules"}) {
+                const QString text =
+                    Doc((std::string("{'$typename':'IBF_File','$id':1,'ID':'%1','") + list + "':" + c.value + "}").c_str())
+                        .replace(QStringLiteral("%1"), kFileId)
+                        .replace(QStringLiteral("%2"), kArea1);
+                if (strict && c.refused) {
+                    EXPECT_EQ(ErrorDetail([&] { Read(text); }), QStringLiteral("(List): Not a JSON Array or NULL"));
+                    EXPECT_EQ(reader.FailedMember().key, QString::fromLatin1(list));
+                    continue;
+                }
+                auto* file = dynamic_cast<TIBF_File*>(Read(text));
+                ASSERT_NE(file, nullptr);
+                EXPECT_EQ(file->Areas()->Count(), 0);
+                EXPECT_EQ(file->Operating_Schedules()->Count(), 0);
+                EXPECT_TRUE(reader.FailedMember().key.isEmpty());
+            }
+        }
+    }
+}
+
+// A read that stops on a member's value tells the entity object (the innermost) and the
+// member's key; the next read forgets it.
+TEST_F(ObjectGraphReaderTest, AReadThatFailsTellsTheObjectAndTheMemberWhoseValueFailed) {
+    reader.StrictLists = true;
+    const struct {
+        const char* members;
+        const char* className;
+        QString objectID;
+        const char* key;
+    } cases[] = {
+        {"'FileMeasures':'#not Base64#'", "TIBF_File", kFileId, "FileMeasures"},
+        {"'Areas':[{'$typename':'IBF_Area','$id':2,'ID':'%2','LastModifiedDate':'22.04.2025 3pm'}]", "TIBF_Area", kArea1,
+         "LastModifiedDate"},
+        {"'Areas':[{'$typename':'IBF_Area','$id':2,'ID':'%2','AreaItems':'none'}]", "TIBF_Area", kArea1, "AreaItems"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.members);
+        const QString text = Doc((std::string("{'$typename':'IBF_File','$id':1,'ID':'%1',") + c.members + "}").c_str())
+                                 .replace(QStringLiteral("%1"), kFileId)
+                                 .replace(QStringLiteral("%2"), kArea1);
+        EXPECT_ANY_THROW(Read(text));
+        EXPECT_EQ(reader.FailedMember().className, QString::fromLatin1(c.className));
+        EXPECT_EQ(reader.FailedMember().objectID, c.objectID);
+        EXPECT_EQ(reader.FailedMember().key, QString::fromLatin1(c.key));
+    }
+    EXPECT_THROW(Read(Doc("{'$typename':'IBF_File','$id':1,'ID':'not a guid'}")), rtl::EConvertError);
+    EXPECT_EQ(reader.FailedMember().objectID, QStringLiteral("not a guid"));
+    EXPECT_EQ(reader.FailedMember().key, QStringLiteral("ID"));
+
+    ASSERT_NE(Read(Doc("{'$typename':'IBF_File','$id':1,'ID':'%1'}").arg(kFileId)), nullptr);
+    EXPECT_TRUE(reader.FailedMember().className.isEmpty());
+    EXPECT_TRUE(reader.FailedMember().key.isEmpty());
 }
 
 TEST_F(ObjectGraphReaderTest, WithoutAnObjectLookupAnUnknownObjectIsAnError) {

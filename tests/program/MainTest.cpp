@@ -1,15 +1,19 @@
 // The application program as a user starts it: the build text, the refused empty
-// documents folder, and the start on a damaged store, which says what is wrong in
-// one line, ends with an error when nothing can be saved, and loses no row it could
-// read.
+// documents folder, the start on files whose histories cannot be read, which skips
+// them and reaches the first screen, a start-up that fails, which ends with an error,
+// and the start on a damaged store, which says what is wrong in one line, ends with an
+// error when nothing can be saved, and loses no row it could read.
 
+#include "app/RttiWarmUp.h"
 #include "documents/DocumentsRegistration.h"
 #include "engine/expression/ExpressionRegistration.h"
 #include "model/ModelRegistration.h"
+#include "model/LocalDatabase.h"
 #include "platform/meta/Registry.h"
 #include "platform/orm/SQLite.h"
 #include "reportserver/ReportServerRegistration.h"
 #include "sync/SyncRegistration.h"
+#include "tests/support/StoredFileBuilder.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -265,6 +269,119 @@ TEST(Main, ANamedDocumentsFolderHoldsWhatTheProgramWrites) {
     const QString documents = home.Path() + QStringLiteral("/.local/share/KelvaneOne");
     EXPECT_TRUE(run.out.contains(QStringLiteral("Documents folder: ") + documents + u'\n')) << run.out.toStdString();
     EXPECT_FALSE(QDir(documents + QStringLiteral("/TAVO/UserFolders")).exists());
+}
+
+// ---- project files that cannot be read, a start-up that fails --------------------------------
+
+// The identifiers of a stored file, of its areas and of its items, in order.
+struct StoredIDs {
+    QString file;
+    QStringList areas;
+    QStringList items;
+};
+
+// The store of `documents` as a synchronisation leaves it: a signed-in account with a
+// file of two areas of two items for each company.
+QList<StoredIDs> StoreSignedInFiles(const QString& documents, const QStringList& companies) {
+    WarmUpRtti();
+    const testsupport::DocumentsStore store(documents);
+    TKOApplication& app = store.Application();
+    testsupport::StoreSignedInUser(app);
+    testsupport::StoredFileBuilder files(app);
+    QList<StoredIDs> stored;
+    for (const QString& company : companies) {
+        const testsupport::StoredFile file =
+            files.File(company).Stage(1, rtl::NowUtc()).Area(QStringLiteral("Hall"), 2).Area(QStringLiteral("Shop"), 2).Save();
+        StoredIDs ids{file.file->ID.ToString(), {}, {}};
+        for (const TIBF_Area* area : file.areas) ids.areas << area->ID.ToString();
+        for (const TIBF_AreaItem* item : file.items) ids.items << item->ID.ToString();
+        stored << ids;
+    }
+    return stored;
+}
+
+QString StoreOf(const QString& documents) { return documents + QStringLiteral("/TAVO/KelvaneOne.sdb"); }
+
+// Every column of the rows of the files, of their areas and of their items, read
+// through a connection of its own.
+QStringList FileRows(const QString& documents, const QStringList& fileIDs) {
+    orm::TSQLiteConnection db(StoreOf(documents));
+    const QString files = QStringLiteral("('") + fileIDs.join(QStringLiteral("', '")) + QStringLiteral("')");
+    const QString areas = QStringLiteral("(SELECT IBF_Area_ID FROM IBF_AREA WHERE IBF_Area_File_ID IN %1)").arg(files);
+    QStringList rows;
+    for (const QString& sql : {QStringLiteral("SELECT * FROM IBF_FILE WHERE IBF_File_ID IN ") + files,
+                               QStringLiteral("SELECT * FROM IBF_AREA WHERE IBF_Area_File_ID IN ") + files,
+                               QStringLiteral("SELECT * FROM IBF_AREA_ITEM WHERE IBF_AreaItem_Area_ID IN ") + areas}) {
+        orm::Statement statement(db, sql);
+        while (statement.Step()) {
+            QStringList row;
+            for (int c = 0; c < statement.ColumnCount(); ++c)
+                row << (statement.IsNull(c) ? QStringLiteral("NULL") : statement.ColumnText(c));
+            rows << row.join(u'|');
+        }
+    }
+    return rows;
+}
+
+// The text of the one log file in the folder.
+QString LogText(const QString& documents) {
+    const QStringList logs = QDir(documents + QStringLiteral("/TAVO/Logs")).entryList({QStringLiteral("*.log")});
+    if (logs.size() != 1) return {};
+    QFile file(documents + QStringLiteral("/TAVO/Logs/") + logs.first());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A file whose area history and one whose item history cannot be read (written straight
+// into the store) do not stop the start: the rehash skips each (one line in the log
+// naming the file and the history) and the first screen comes; they stay in the store as
+// they were.
+TEST(Main, FilesWhoseHistoriesCannotBeReadAreSkippedAndTheStartGoesOn) {
+    testsupport::TempFolder folder;
+    const QList<StoredIDs> files = StoreSignedInFiles(
+        folder.Path(), {QStringLiteral("Area broken"), QStringLiteral("Item broken"), QStringLiteral("Readable")});
+    {
+        orm::TSQLiteConnection db(StoreOf(folder.Path()));
+        db.Execute(QStringLiteral(R"(UPDATE IBF_AREA SET HISTORY = '{"stages":[' WHERE IBF_Area_ID = '%1')").arg(files[0].areas[1]));
+        db.Execute(QStringLiteral("UPDATE IBF_AREA_ITEM SET HISTORY = '%1' WHERE IBF_AreaItem_ID = '%2'")
+                       .arg(QString(100000, u'['), files[1].items[2]));
+    }
+    const QStringList before = FileRows(folder.Path(), {files[0].file, files[1].file});
+    ASSERT_EQ(before.size(), 2 + 4 + 8);
+    ASSERT_TRUE(before.join(u'\n').contains(QStringLiteral(R"({"stages":[)"))) << before.join(u'\n').toStdString();
+
+    const ProgramRun run = Start({QStringLiteral("--documents"), folder.Path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\nFirst screen: \\w+ after \\d+ ms")).match(run.out).hasMatch())
+        << run.out.toStdString();
+    const QString log = LogText(folder.Path());
+    EXPECT_EQ(log.count(QStringLiteral("[EXCEPT] Rehash Files: file %1 is skipped, its history of area %2 cannot be read: ")
+                            .arg(files[0].file, files[0].areas[1])),
+              1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("[EXCEPT] Rehash Files: file %1 is skipped, its history of item %2 cannot be read: ")
+                            .arg(files[1].file, files[1].items[2])),
+              1)
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(files[2].file + QStringLiteral(" is skipped")));
+    EXPECT_TRUE(LogMessages(folder.Path()).contains(QStringLiteral("Rehash Files - Done")));
+    EXPECT_EQ(FileRows(folder.Path(), {files[0].file, files[1].file}), before);
+}
+
+// Any other failure of the start-up (here a row the store cannot read into its object)
+// ends the program with an error, saying why on the console; nothing is written.
+TEST(Main, AStartUpThatFailsEndsWithAnErrorAndSaysWhy) {
+    testsupport::TempFolder folder;
+    const QList<StoredIDs> files = StoreSignedInFiles(folder.Path(), {QStringLiteral("Acme")});
+    orm::TSQLiteConnection(StoreOf(folder.Path()))
+        .Execute(QStringLiteral("UPDATE IBF_AREA SET COMPARE_ID = 'no guid' WHERE IBF_Area_ID = '%1'").arg(files[0].areas[0]));
+    const QStringList before = FileRows(folder.Path(), {files[0].file});
+
+    const ProgramRun run = Start({QStringLiteral("--documents"), folder.Path()});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("First screen:"))) << run.out.toStdString();
+    EXPECT_EQ(UserLines(run), QStringList{QStringLiteral("Start-up failed: Column IBF_AREA.COMPARE_ID holds 'no guid', which "
+                                                         "is not a valid value of TIBF_Area.FCompareID")});
+    EXPECT_EQ(FileRows(folder.Path(), {files[0].file}), before);
 }
 
 // ---- damaged stores ---------------------------------------------------------------------

@@ -223,9 +223,13 @@ TIBF_File* ScreenFixture::LocalFile(const QString& id) const {
     return nullptr;
 }
 
-bool ScreenFixture::Synchronise(const std::vector<TKVESyncStage>& stages, QString* error) {
+bool ScreenFixture::Synchronise(const std::vector<TKVESyncStage>& stages, QString* error, QStringList* progress) {
     auto* job = new TKVESyncThread(server->Address(), QString::fromLatin1(testsupport::FakeServer::UserName),
                                    QString::fromLatin1(testsupport::FakeServer::Password), app.get());
+    if (progress)
+        job->OnStageProgress = [progress](rtl::TObject*, TKVESyncStage, const QString& message, bool) {
+            progress->append(message);
+        };
     bool done = false;
     bool completed = false;
     job->OnDone = [&](rtl::TObject* sender) {

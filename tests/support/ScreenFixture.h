@@ -122,8 +122,9 @@ protected:
 
     // --- synchronising with the fake server
     // Runs the stages as the application's synchronisation job with the fake server's
-    // user, to its end; true when it completed (else the job's error in `error`).
-    bool Synchronise(const std::vector<TKVESyncStage>& stages, QString* error = nullptr);
+    // user, to its end; true when it completed (else the job's error in `error`). The
+    // progress texts the synchronisation screen shows are added to `progress`.
+    bool Synchronise(const std::vector<TKVESyncStage>& stages, QString* error = nullptr, QStringList* progress = nullptr);
     // What the welcome screen does once the first synchronisation is done: the store
     // read anew, the class mappings and the program caches rebuilt, the files rehashed.
     void AfterFirstSynchronisation();

@@ -1,8 +1,10 @@
 #include "tests/support/StoredFileBuilder.h"
 
 #include "app/ApplicationObject.h"
+#include "app/PresentationController.h"
 #include "app/ProgramCaches.h"
 #include "app/StartupObject.h"
+#include "app/ViewControllerBase.h"
 #include "casefile/FileStates.h"
 #include "documents/AreaItemNotes.h"
 #include "documents/AuditStepState.h"
@@ -16,8 +18,10 @@
 #include "model/ProgramLibrary.h"
 #include "model/ReflectionHelpers.h"
 #include "model/Settings.h"
+#include "platform/device/SecureStore.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Files.h"
 #include "tests/casefile/support/ProjectFileBuilder.h"
 #include "tests/support/MeasureBuilders.h"
 
@@ -33,6 +37,27 @@ QString EntryId(FixtureGuids& guids) { return guids.Next().ToString(); }
 QString ItemHistoryText(int stageID) { return HistoryText("iosActive", {QStringLiteral("%1:hisAssessed").arg(stageID)}); }
 
 }  // namespace
+
+// ---- the store of a documents folder ------------------------------------------------------
+
+struct DocumentsStore::Parts {
+    explicit Parts(const QString& documents) : secretScope(&secrets) {
+        rtl::SetDocumentsPath(documents);
+        app = std::make_unique<TKOApplication>();
+        app->PresentationController().RegisterViewController(TViewEnum::Welcome, &welcome);
+        app->PresentationController().RegisterViewController(TViewEnum::Home, &home);
+        app->OpenDatabase();
+    }
+    device::MemorySecureStore secrets;
+    device::SecureStoreScope secretScope;
+    TViewControllerBaseImpl welcome;
+    TViewControllerBaseImpl home;
+    std::unique_ptr<TKOApplication> app;  // goes first
+};
+
+DocumentsStore::DocumentsStore(const QString& documents) : m_parts(std::make_unique<Parts>(documents)) {}
+DocumentsStore::~DocumentsStore() = default;
+TKOApplication& DocumentsStore::Application() const { return *m_parts->app; }
 
 // ---- the signed-in user ---------------------------------------------------------------------
 

@@ -57,6 +57,23 @@ struct FixtureUser {
     QString company = QStringLiteral("Efficiency Co");
 };
 
+// The application object over the store of a documents folder, opened as the
+// program's start opens it, for building a store the program then starts on: the
+// secure store in memory, the welcome and home screens registered as plain
+// controllers. The model's classes must be registered (WarmUpRtti).
+class DocumentsStore {
+public:
+    explicit DocumentsStore(const QString& documents);
+    ~DocumentsStore();
+    DocumentsStore(const DocumentsStore&) = delete;
+    DocumentsStore& operator=(const DocumentsStore&) = delete;
+    TKOApplication& Application() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
 // Stores a settings row of `user`, signed in, first synchronisation done (every
 // download stage marked done), and the anchor row, as the start-up finds them after
 // a sign-in; the password goes to the secure store. The application's store must be

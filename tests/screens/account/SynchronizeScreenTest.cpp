@@ -18,6 +18,7 @@
 #include "tests/screens/account/support/AccountScreensFixture.h"
 #include "tests/support/HandedOutObjects.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/StoredFileBuilder.h"
 
 namespace {
 
@@ -130,6 +131,65 @@ TEST_F(SynchronizeScreen, SyncAllRunsItsStagesShowsTheTextsAndEndsOnSyncComplete
     Tap(View().btnClose);
     clock.Advance(20);  // the deferred switch's two ticks
     EXPECT_EQ(Current(), TViewEnum::Home);
+}
+
+// Files whose area or item history cannot be read (written straight into the store)
+// stop neither the start nor the screen: its entry and "Close This Window" rehash the
+// files, each skipping those two (one line each) and leaving them as stored.
+TEST_F(SynchronizeScreen, EnteringAndClosingSkipTheFilesWhoseHistoriesCannotBeRead) {
+    SignIn();
+    testsupport::StoredFileBuilder files(*app);
+    const testsupport::StoredFile areaBroken =
+        files.File(QStringLiteral("Area broken")).Stage(1, rtl::NowUtc()).Area(QStringLiteral("Hall"), 2).Save();
+    const testsupport::StoredFile itemBroken =
+        files.File(QStringLiteral("Item broken")).Stage(1, rtl::NowUtc()).Area(QStringLiteral("Shop"), 2).Save();
+    AddFile(QStringLiteral("Acme"), true);
+    const auto sql = [this](const QString& statement) { return app->Database()->SQLiteAdapter()->QueryText(statement); };
+    const QString cut = QStringLiteral(R"({"stages":[)");
+    sql(QStringLiteral("UPDATE IBF_AREA SET HISTORY = '%1' WHERE IBF_Area_ID = '%2'").arg(cut, areaBroken.areas[0]->ID.ToString()));
+    sql(QStringLiteral("UPDATE IBF_AREA_ITEM SET HISTORY = '[[[[x' WHERE IBF_AreaItem_ID = '%1'")
+            .arg(itemBroken.items[1]->ID.ToString()));
+    const auto stored = [&sql] {
+        return sql(QStringLiteral("SELECT group_concat(HISTORY, '|') FROM (SELECT HISTORY FROM IBF_AREA UNION ALL "
+                                  "SELECT HISTORY FROM IBF_AREA_ITEM)"));
+    };
+    const QString before = stored();
+    ASSERT_TRUE(before.contains(cut)) << before.toStdString();
+    const QString areaLine = QStringLiteral("Rehash Files: file %1 is skipped, its history of area %2 cannot be read: ")
+                                 .arg(areaBroken.file->ID.ToString(), areaBroken.areas[0]->ID.ToString());
+    const QString itemLine = QStringLiteral("Rehash Files: file %1 is skipped, its history of item %2 cannot be read: ")
+                                 .arg(itemBroken.file->ID.ToString(), itemBroken.items[1]->ID.ToString());
+    const auto skipped = [&](const testsupport::LogCapture& log) {
+        return QList<qsizetype>{log.LinesWith(areaLine).size(), log.LinesWith(itemLine).size()};
+    };
+
+    {
+        testsupport::LogCapture log;
+        Restart();  // the start reads the store as written
+        Start();
+        EXPECT_EQ(Current(), TViewEnum::Home);
+        EXPECT_EQ(skipped(log), (QList<qsizetype>{1, 1}));
+    }
+    {
+        testsupport::LogCapture log;
+        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Synchronize));
+        EXPECT_EQ(skipped(log), (QList<qsizetype>{1, 1}));
+        EXPECT_EQ(Controller().completedCases.size(), 3u);
+    }
+    // A job that keeps the files (a "Sync All" would send them and, unassigned, let
+    // them go) brings the screen to "Close This Window".
+    ASSERT_TRUE(View().btnGetPhotos->Visible());
+    Tap(View().btnGetPhotos);
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(View().lblComplete->GetText(), QStringLiteral("Sync Complete"));
+    {
+        testsupport::LogCapture log;
+        Tap(View().btnClose);
+        clock.Advance(20);  // the deferred switch's two ticks
+        EXPECT_EQ(Current(), TViewEnum::Home);
+        EXPECT_EQ(skipped(log), (QList<qsizetype>{1, 1}));
+    }
+    EXPECT_EQ(stored(), before);
 }
 
 // The job's end reads the store anew: the file that was open and the hand-over fields

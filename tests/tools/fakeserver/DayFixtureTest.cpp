@@ -8,7 +8,9 @@
 // fillable PDF through the PDF layer, and the catalogue through its search. Then an
 // upload of a file marked done: the fixture keeps the file, its photos and documents
 // field by field and no longer assigns it, so the next download leaves it off the
-// device; asked to, it assigns it again as Done, and the file arrives Done.
+// device; asked to, it assigns it again as Done, and the file arrives Done. Last, the
+// day's data changed so that one file's texts or lists do not read: the download
+// refuses that file and names why, and keeps everything else.
 
 #include "app/StartupObject.h"
 #include "casefile/AreaItemLookup.h"
@@ -35,6 +37,7 @@
 #include "model/programlibrary/ValueLists.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
+#include "platform/json/JsonWriter.h"
 #include "platform/log/WorkerThread.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/rtl/DateTime.h"
@@ -45,9 +48,11 @@
 #include "sync/SyncJob.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScreenFixture.h"
+#include "tests/support/StoreDump.h"
 #include "tools/fakeserver/DayFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -97,9 +102,9 @@ protected:
         return lines;
     }
 
-    // Signs in with the first synchronisation, renames the bakery's client, marks the
-    // file done and synchronises as "Sync All" does (upload, then download).
-    void UploadTheBakeryDone() {
+    // Signs in with the first synchronisation and renames the bakery's client as an
+    // editor does, marking the file done when `done`; the work is saved, not sent.
+    void EditTheBakery(bool done) {
         SignIn();
         ASSERT_TRUE(Synchronise(kFirstSynchronisation));
         AfterFirstSynchronisation();
@@ -108,9 +113,15 @@ protected:
         app->SetCurrentFile(file);
         file->ClientInfo()->SetCompany(QStringLiteral("Harbor Street Bakery & Cafe"));
         app->UpdateHash(file, true, true);
-        MarkFileAsDone(file);
+        if (done) MarkFileAsDone(file);
         app->SaveAnchor();
         app->SetCurrentFile(nullptr);
+    }
+
+    // The bakery edited and marked done, then synchronised as "Sync All" does (upload,
+    // then download).
+    void UploadTheBakeryDone() {
+        ASSERT_NO_FATAL_FAILURE(EditTheBakery(true));
         QString error;
         ASSERT_TRUE(Synchronise({kvessConnect, kvessPostPhotos, kvessPostFiles, kvessPostUploadActivities, kvessGetFiles,
                                  kvessPostDownloadActivities, kvessDisConnect},
@@ -523,6 +534,248 @@ TEST_F(DayFixtureTest, AskedToItAssignsAFileUploadedDoneAgainAndItArrivesDone) {
             EXPECT_FALSE(state->MarkedAsDone());
         }
     }
+}
+
+// ---- files the server sends wrong ----------------------------------------------------------
+
+// Copies the files of the folder `from`, its subfolders' too, into `to`.
+void CopyFolder(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(path, target);
+    }
+}
+
+// The pair of the object replaced (the new pair goes last).
+void SetMember(json::Object& object, const QString& name, std::unique_ptr<json::Node> value) {
+    for (int i = 0; i < object.Count(); ++i)
+        if (object.Name(i) == name) {
+            object.Remove(i);
+            break;
+        }
+    object.Add(name, std::move(value));
+}
+
+// A list of the object replaced; the list as it was stays beside it under a key no
+// member has (what other documents of the file name in it is still found by the
+// fixture, and the reader passes it over).
+void SetList(json::Object& object, const QString& name, std::unique_ptr<json::Node> value) {
+    for (int i = 0; i < object.Count(); ++i)
+        if (object.Name(i) == name) {
+            object.Add(name + QStringLiteral("AsItWas"), object.Remove(i));
+            break;
+        }
+    object.Add(name, std::move(value));
+}
+
+// The rows only one of the two dumps holds, each marked "-" or "+"; empty when they hold the same.
+QString ChangedRows(const QStringList& before, const QStringList& after) {
+    QStringList changed;
+    for (const QString& row : before)
+        if (!after.contains(row)) changed << QStringLiteral("- ") + row;
+    for (const QString& row : after)
+        if (!before.contains(row)) changed << QStringLiteral("+ ") + row;
+    return changed.join(u'\n');
+}
+
+std::unique_ptr<json::Node> Text(const QString& text) { return std::make_unique<json::String>(text); }
+std::unique_ptr<json::Node> Number(int64_t value) { return std::make_unique<json::Number>(value); }
+std::unique_ptr<json::Node> EmptyObject() { return std::make_unique<json::Object>(); }
+
+json::Object& Member(json::Object& object, const char* name) { return *object.Find(QString::fromLatin1(name))->AsObject(); }
+json::Object& Element(json::Object& object, const char* list, int index) {
+    return *object.Find(QString::fromLatin1(list))->AsArray()->At(index)->AsObject();
+}
+json::Object& FirstArea(json::Object& file) { return Element(file, "Areas", 0); }
+json::Object& FirstItem(json::Object& file) { return Element(FirstArea(file), "AreaItems", 0); }
+
+// One way the server gets Northside Dental's file wrong, and what its refusal names.
+struct ServedWrong {
+    std::string name;
+    std::function<void(json::Object& file)> change;  // of the file's object graph in the data
+    QString named;                                   // "its <named> cannot be read"
+};
+
+QString AreaNamed(const char* member) {
+    return QLatin1String(member) + QStringLiteral(" of area ") + DayFixture::Guid(QStringLiteral("in/area/waiting"));
+}
+QString ItemNamed(const char* member) {
+    return QLatin1String(member) + QStringLiteral(" of item ") + DayFixture::Guid(QStringLiteral("in/item/waiting-t12"));
+}
+
+// The measures document as the data gives it: its text, sent in Base64.
+std::unique_ptr<json::Node> InBase64(const QString& text) {
+    auto base64 = std::make_unique<json::Object>();
+    base64->Add(QStringLiteral("$base64"), Text(text));
+    return base64;
+}
+
+// Every document text that does not read, in each member that holds one; then a date
+// in another form, Base64 that does not decode, and the lists given as something else.
+std::vector<ServedWrong> ServedWrongCases() {
+    const struct {
+        const char* name;
+        QString text;
+    } forms[] = {{"CutShort", QStringLiteral(R"({"stages":[)")},
+                 {"NestedPastTheParsersDepth", QString(100000, u'[')},
+                 {"NotJson", QStringLiteral("[[[[x")}};
+    const struct {
+        const char* name;
+        std::function<void(json::Object& file, const QString& text)> set;
+        QString named;
+    } members[] = {
+        {"FileHistory", [](json::Object& f, const QString& t) { SetMember(f, "History", Text(t)); }, "history"},
+        {"FileConfiguration", [](json::Object& f, const QString& t) { SetMember(f, "Configuration", Text(t)); },
+         "configuration"},
+        {"AreaHistory", [](json::Object& f, const QString& t) { SetMember(FirstArea(f), "History", Text(t)); },
+         AreaNamed("history")},
+        {"AreaConfiguration", [](json::Object& f, const QString& t) { SetMember(FirstArea(f), "Configuration", Text(t)); },
+         AreaNamed("configuration")},
+        {"ItemHistory", [](json::Object& f, const QString& t) { SetMember(FirstItem(f), "History", Text(t)); },
+         ItemNamed("history")},
+        {"ItemConfiguration", [](json::Object& f, const QString& t) { SetMember(FirstItem(f), "Configuration", Text(t)); },
+         ItemNamed("configuration")},
+        {"AreaItemNotes", [](json::Object& f, const QString& t) { SetMember(f, "AreaItemNotes", Text(t)); },
+         "AreaItemNotes"},
+        {"SignableDocuments", [](json::Object& f, const QString& t) { SetMember(f, "SignableDocuments", Text(t)); },
+         "SignableDocuments"},
+        {"MeasuresInBase64", [](json::Object& f, const QString& t) { SetMember(f, "FileMeasures", InBase64(t)); },
+         "FileMeasures"},
+    };
+    std::vector<ServedWrong> cases;
+    for (const auto& member : members)
+        for (const auto& form : forms)
+            cases.push_back({std::string(member.name) + form.name,
+                             [set = member.set, text = form.text](json::Object& f) { set(f, text); }, member.named});
+    const auto add = [&cases](const char* name, std::function<void(json::Object&)> change, const QString& named) {
+        cases.push_back({name, std::move(change), named});
+    };
+    add("SignableDocumentsAnObjectForTheList",
+        [](json::Object& f) { SetMember(f, "SignableDocuments", Text(QStringLiteral(R"({"documents":{}})"))); },
+        "SignableDocuments");
+    add("MeasuresInBase64NotTheDocument",
+        [](json::Object& f) { SetMember(f, "FileMeasures", InBase64(QStringLiteral("these are no measures"))); },
+        "FileMeasures");
+    add("DateInAnotherForm",
+        [](json::Object& f) {
+            json::Object& stage = *Member(Member(f, "Configuration"), "$json").Find(u"stages")->AsArray()->At(1)->AsObject();
+            SetMember(stage, "assessmentDateTime", Text(QStringLiteral("22.04.2025 3pm")));
+        },
+        "configuration");
+    // Refused before as well, now named.
+    add("MeasuresNotBase64", [](json::Object& f) { SetMember(f, "FileMeasures", Text(QStringLiteral("#not Base64#"))); },
+        "FileMeasures");
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<json::Node>()> value;
+    } kinds[] = {{"AsText", [] { return Text(QStringLiteral("2")); }},
+                 {"AsNumber", [] { return Number(2); }},
+                 {"AsObject", [] { return EmptyObject(); }}};
+    for (const auto& kind : kinds) {
+        add((std::string("Areas") + kind.name).c_str(), [v = kind.value](json::Object& f) { SetList(f, "Areas", v()); },
+            "Areas");
+        add((std::string("AreaItems") + kind.name).c_str(),
+            [v = kind.value](json::Object& f) { SetList(FirstArea(f), "AreaItems", v()); }, AreaNamed("AreaItems"));
+        add((std::string("Operating_Schedules") + kind.name).c_str(),
+            [v = kind.value](json::Object& f) { SetList(f, "Operating_Schedules", v()); }, "Operating_Schedules");
+    }
+    return cases;
+}
+
+class DayFixtureServedWrong : public DayFixtureTest {
+protected:
+    // A copy of the day's data in which Northside Dental's file is changed, served from now.
+    void Serve(const std::function<void(json::Object& file)>& change) {
+        data = std::make_unique<testsupport::TempFolder>();
+        CopyFolder(QStringLiteral(KELVANE_FAKE_SERVER_DATA_DIR), data->Path());
+        const QString path = QDir(data->Path()).filePath(QStringLiteral("files/installation.json"));
+        QFile source(path);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const std::unique_ptr<json::Node> root = json::ParseUtf8(source.readAll());
+        source.close();
+        change(Member(*root->AsObject(), "file"));
+        QFile target(path);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        target.write(json::ToJsonUtf8(*root));
+        target.close();
+        DayFixture::Options options;
+        options.dataFolder = data->Path();
+        day = std::make_unique<DayFixture>(*server, options);
+    }
+    // Every row of the store, through a connection of its own.
+    QStringList StoredRows() const {
+        orm::TSQLiteConnection second(app->Database()->SQLiteAdapter()->FileName());
+        return testsupport::DumpStore(second.Handle());
+    }
+
+    std::unique_ptr<testsupport::TempFolder> data;
+};
+
+// Each way of getting Northside Dental's file wrong, served to a device that holds the
+// day's files and unsent work on the bakery: the file is not stored and the log and the
+// screen's log name it with the object and member; the rest of the synchronisation
+// completes, and the store (the bakery's unsent work, Northside's copy, the other files)
+// reads back as it was.
+TEST_F(DayFixtureServedWrong, AFileWhoseTextsDoNotReadIsNotStoredAndTheRestGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(EditTheBakery(false));
+    ASSERT_TRUE(IsFileModified(LocalFile(DayFixture::SiteAssessmentID())));
+    // The other files as the server sends them (the first synchronisation's rehash
+    // changed them on the device).
+    const std::vector<TKVESyncStage> download = {kvessConnect, kvessGetFiles, kvessPostDownloadActivities,
+                                                 kvessDisConnect};
+    ASSERT_TRUE(Synchronise(download));
+    const QStringList before = StoredRows();
+    ASSERT_TRUE(before.filter(QStringLiteral("Harbor Street Bakery & Cafe")).size() == 1) << before.join(u'\n').toStdString();
+    const QString refused = QStringLiteral("file %1 [Northside Dental] is not stored: its %2 cannot be read: ");
+    for (const ServedWrong& c : ServedWrongCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Serve(c.change));
+        testsupport::LogCapture log;
+        QString error;
+        QStringList progress;
+        EXPECT_TRUE(Synchronise(download, &error, &progress)) << error.toStdString();
+        const QString line = refused.arg(DayFixture::InstallationID(), c.named);
+        const QStringList logged = log.LinesWith(QStringLiteral("is not stored"));
+        EXPECT_EQ(logged.size(), 1) << log.Lines().join(u'\n').toStdString();
+        if (logged.size() == 1) {
+            EXPECT_TRUE(logged[0].contains(QStringLiteral("TKVESyncThread.DoGetFiles: ") + line)) << logged[0].toStdString();
+        }
+        const QStringList shown = progress.filter(QStringLiteral("is not stored"));
+        EXPECT_EQ(shown.size(), 1) << progress.join(u'\n').toStdString();
+        if (shown.size() == 1) {
+            EXPECT_TRUE(shown[0].startsWith(line)) << shown[0].toStdString();
+        }
+        const QString changed = ChangedRows(before, StoredRows());
+        EXPECT_TRUE(changed.isEmpty()) << changed.toStdString();
+    }
+    {
+        // The bakery's unsent edit and Northside's copy, read through a manager of their own.
+        TLocalDatabase second;
+        const auto* stored = second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID()));
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->ClientInfo()->Company(), QStringLiteral("Harbor Street Bakery & Cafe"));
+        const auto* northside = second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::InstallationID()));
+        ASSERT_NE(northside, nullptr);
+        EXPECT_EQ(northside->ClientInfo()->Company(), QStringLiteral("Northside Dental"));
+        EXPECT_GT(northside->Areas()->Count(), 0);
+    }
+
+    // Null and empty texts read as before: the file is stored.
+    ASSERT_NO_FATAL_FAILURE(Serve([](json::Object& f) {
+        SetMember(FirstArea(f), "History", std::make_unique<json::Null>());
+        SetMember(FirstItem(f), "Configuration", Text(QString()));
+        SetMember(f, "AreaItemNotes", Text(QStringLiteral("null")));
+    }));
+    testsupport::LogCapture log;
+    ASSERT_TRUE(Synchronise(download));
+    EXPECT_TRUE(log.LinesWith(QStringLiteral("is not stored")).isEmpty());
+    TLocalDatabase second;
+    const auto* area = second.ObjectManager()->Find<TIBF_Area>(rtl::TGUID::FromString(DayFixture::Guid(QStringLiteral("in/area/waiting"))));
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(area->History().HasValue());
 }
 
 }  // namespace
