@@ -1,5 +1,7 @@
 #include "platform/meta/ObjectPool.h"
 
+#include "platform/rtl/Sanitizers.h"
+
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
@@ -137,7 +139,7 @@ void SlabPool::Release(void* block) noexcept {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KELVANE_ADDRESS_SANITIZER
 constexpr bool kPooled = false;
 #else
 constexpr bool kPooled = true;

@@ -18,9 +18,12 @@ Form::Form(Component* owner) : Control(owner) {
 }
 
 Form::~Form() {
-    // Children go first, while the form is still whole for their callbacks.
+    // Children and the other owned components go first, while the form is still whole for
+    // their callbacks and destructors.
     m_focused = m_pressedControl = m_hovered = nullptr;
     DeleteChildren();
+    // The newest first, as the component's own destructor does; each leaves the list as it goes.
+    while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
 }
 
 void Form::SetFill(TAlphaColor color) {

@@ -547,7 +547,7 @@ void TSubControllerExitCheckList::PresentTempSubController(std::unique_ptr<TSubC
                                                            std::function<void(TSubController&)> onClose) {
     if (!popup) return;
     TSubController* raw = popup.get();
-    raw->SetOnClose([this, raw, onClose = std::move(onClose)](rtl::TObject*) { onClose(*raw); });
+    raw->SetOnClose([raw, onClose = std::move(onClose)](rtl::TObject*) { onClose(*raw); });
     // An earlier pop-up still held goes with the next release.
     if (tempSubController) releasingSubControllers.push_back(std::move(tempSubController));
     tempSubController = std::move(popup);

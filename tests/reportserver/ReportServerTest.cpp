@@ -4,6 +4,7 @@
 
 #include "model/ApplicationFolders.h"
 #include "platform/net/HttpServer.h"
+#include "platform/rtl/Sanitizers.h"
 #include "documents/SignableDocuments.h"
 #include "tests/reportserver/support/HeaderAddingProxy.h"
 #include "tests/reportserver/support/ReportServerProcess.h"
@@ -882,7 +883,7 @@ TEST_F(ReportServerTest, DISABLED_ServesAParentProcess) {
 // within a second, and fifty of them leave the server's memory as it was. The server
 // runs in a child process, whose memory is its own.
 TEST(ReportServerHeadTest, ARefusedHeadAloneIsAnsweredWithinASecondAndTakesNoMemory) {
-#if defined(__SANITIZE_THREAD__)
+#if KELVANE_THREAD_SANITIZER
     GTEST_SKIP() << "not under ThreadSanitizer: starting the server's process forks a process with threads";
 #endif
     ReportServerProcess child;
@@ -918,7 +919,7 @@ TEST(ReportServerHeadTest, ARefusedHeadAloneIsAnsweredWithinASecondAndTakesNoMem
 // 64 MiB besides. The bound is what is tested here: the server has a minute for each
 // request, so that a loaded machine's slow senders are not cut by the deadline.
 TEST(ReportServerMemoryTest, SixteenLargeUploadsAtOnceStayWithinTheMemoryBound) {
-#if defined(__SANITIZE_THREAD__)
+#if KELVANE_THREAD_SANITIZER
     GTEST_SKIP() << "not under ThreadSanitizer: starting the server's process forks a process with threads, and "
                     "its shadow memory is several times what the program touches";
 #endif
@@ -1130,7 +1131,7 @@ TEST_F(ReportServerTest, AReplacedModelServesTheHandlerThatTookIt) {
 // ---- a real browser ---------------------------------------------------------------------------------------
 
 TEST_F(ReportServerTest, AReportPageInChromiumReadsAndChangesTheStoreOnlyWithTheSecret) {
-#if defined(__SANITIZE_THREAD__)
+#if KELVANE_THREAD_SANITIZER
     GTEST_SKIP() << "not under ThreadSanitizer: starting the browser forks a process with threads";
 #endif
     const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));

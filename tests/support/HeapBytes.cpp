@@ -6,7 +6,7 @@
 
 #include "tests/support/HeapBytes.h"
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !KELVANE_ADDRESS_SANITIZER && !KELVANE_THREAD_SANITIZER
 
 #include <atomic>
 #include <cerrno>

@@ -6,10 +6,12 @@
 // C library's allocator keeps freed blocks in caches of its own, which its statistics
 // count as in use, so those would not come back to where they were.
 
+#include "platform/rtl/Sanitizers.h"
+
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if KELVANE_ADDRESS_SANITIZER || KELVANE_THREAD_SANITIZER
 // The allocator statistics of the sanitizers, which replace malloc (GCC ships no
 // header for them).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -17,7 +19,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace testsupport {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if KELVANE_ADDRESS_SANITIZER || KELVANE_THREAD_SANITIZER
 inline int64_t HeapBytesInUse() { return int64_t(__sanitizer_get_current_allocated_bytes()); }
 #else
 int64_t HeapBytesInUse();

@@ -17,13 +17,15 @@
 // everything under the address sanitizer, so that it still sees each object's misuse
 // and leaks.
 
+#include "platform/rtl/Sanitizers.h"
+
 #include <cstddef>
 #include <mutex>
 #include <new>
 
 namespace proposal_detail {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KELVANE_ADDRESS_SANITIZER
 inline constexpr bool kPooledBlocks = false;
 #else
 inline constexpr bool kPooledBlocks = true;

@@ -45,7 +45,8 @@ TEST_F(AppRows, AreRegisteredForTheirRows) {
     };
     const auto all = registry::GetRegisteredAppearances();
     for (const auto& [name, options] : expected) {
-        const auto it = std::find_if(all.begin(), all.end(), [&](const TRegisteredAppearance& a) { return a.Name == name; });
+        const auto it =
+            std::find_if(all.begin(), all.end(), [name = name](const TRegisteredAppearance& a) { return a.Name == name; });
         ASSERT_NE(it, all.end()) << name;
         EXPECT_EQ(it->Options.Bits(), options) << name;
         EXPECT_EQ(it->UnitName, "MultiDetailAppearanceU");

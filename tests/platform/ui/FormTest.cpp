@@ -1,7 +1,8 @@
 // Input through the form, as the window hands it over: presses, moves, releases and
 // clicks, capture, focus with enter and exit, keys (consumed or passed on), the wheel
 // going up the parents, an ancestor taking a drag over, the virtual keyboard's
-// reports, and the focus ring that a tap does not bring.
+// reports, the focus ring that a tap does not bring, and the owned components freed
+// while the form is whole.
 
 #include "platform/ui/Form.h"
 
@@ -214,6 +215,27 @@ TEST(FormKeyboard, TheVirtualKeyboardsReportsRaiseTheFormsEvents) {
     form.VirtualKeyboardHidden();
     EXPECT_FALSE(form.VirtualKeyboardVisible());
     EXPECT_EQ(log, QStringList({"shown 1 760", "hidden 0 760"}));
+}
+
+// The form's owned components that are not its children (a mover that hooked the form's
+// keyboard events) are freed while the form is still a form: their destructors may give
+// back what they took from it.
+TEST(FormOwnedComponents, AreFreedWhileTheFormIsWhole) {
+    struct Hook : Component {
+        Form* form;
+        QStringList& log;
+        Hook(Form* owner, QStringList& log) : Component(owner), form(owner), log(log) {}
+        ~Hook() override {
+            log << (dynamic_cast<Form*>(static_cast<Component*>(form)) ? "a form" : "no longer a form");
+            form->OnVirtualKeyboardShown = nullptr;
+        }
+    };
+    QStringList log;
+    auto* form = new Form;
+    new Hook(form, log);
+    new Control(form);  // owned, never parented
+    delete form;
+    EXPECT_EQ(log, QStringList({"a form"}));
 }
 
 // The controls a tap focuses (a button, a check box, a switch) draw their focus ring for

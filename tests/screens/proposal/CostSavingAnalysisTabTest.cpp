@@ -10,6 +10,7 @@
 #include "app/ApplicationObject.h"
 #include "app/PresentationController.h"
 #include "app/RestServiceModel.h"
+#include "platform/rtl/Sanitizers.h"
 #include "app/StartupObject.h"
 #include "model/Settings.h"
 #include "documents/DynamicUIConfiguration.h"
@@ -705,7 +706,7 @@ bool Answered(const QList<HeaderAddingProxy::Exchange>& exchanges, const QByteAr
 }
 
 TEST_F(ReportLoopInChromium, TheReportPageReadsSignsAndSendsBackThroughTheWorkspace) {
-#if defined(__SANITIZE_THREAD__)
+#if KELVANE_THREAD_SANITIZER
     GTEST_SKIP() << "not under ThreadSanitizer: starting the browser forks a process with threads";
 #endif
     const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
@@ -843,7 +844,7 @@ TEST_F(ReportLoopInChromium, TheReportPageReadsSignsAndSendsBackThroughTheWorksp
 // empty list, readable by the page from its own origin) and files its PDF; the file
 // still has none.
 TEST_F(ReportLoopInChromium, APageReadsTheGlobalsOfAFileWithoutAnyAndFilesItsPdf) {
-#if defined(__SANITIZE_THREAD__)
+#if KELVANE_THREAD_SANITIZER
     GTEST_SKIP() << "not under ThreadSanitizer: starting the browser forks a process with threads";
 #endif
     const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));

@@ -21,7 +21,7 @@ namespace casetest {
 // ---- the stand-in info screen ---------------------------------------------------------------------
 
 TNotesPanelHostController::TNotesPanelHostController(TKOApplication& application, TNotesPanelHost& view)
-    : notesPanel(std::make_unique<TNotesPanelController>(*view.NotesPanel)), application(application), view(view) {}
+    : notesPanel(std::make_unique<TNotesPanelController>(*view.NotesPanel)), application(application) {}
 
 void TNotesPanelHostController::BeforeEnterView() {
     TViewControllerBaseImpl::BeforeEnterView();

@@ -42,7 +42,6 @@ public:
 
 private:
     TKOApplication& application;
-    TNotesPanelHost& view;
 };
 
 class TNotesPanelHost : public TScreenFrame {
