@@ -3,10 +3,13 @@
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/PathData.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/internal/PolylineStroke.h"
 #include "platform/ui/internal/QtConvert.h"
 
 #include <QImage>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace ui {
 namespace {
@@ -149,7 +152,39 @@ void PainterCanvas::DrawPath(const PathData& path, float opacity, const Stroke& 
     const QPen pen = internal::ToQPen(stroke);
     if (pen.style() == Qt::NoPen || opacity < kInvisible || path.IsEmpty()) return;
     m_painter.setOpacity(opacity);
+    if (DrawLongPolyline(path, stroke)) return;
     m_painter.strokePath(internal::ToQPainterPath(path), pen);
+}
+
+bool PainterCanvas::DrawLongPolyline(const PathData& path, const Stroke& stroke) {
+    // A move-to and line-tos, stroked solid with round caps and joins, on a device
+    // whose pixels the painter reaches by a translation alone, with antialiasing and
+    // plain blending: what a free-hand drawing holds.
+    const std::vector<PathPoint>& points = path.Points();
+    if (points.size() <= size_t(kLongPolylineSegments) || stroke.kind != BrushKind::Solid ||
+        stroke.dash != StrokeDash::Solid || stroke.cap != StrokeCap::Round || stroke.join != StrokeJoin::Round)
+        return false;
+    const QTransform transform = m_painter.worldTransform();
+    QPaintDevice* device = m_painter.device();
+    if (!device || device->devicePixelRatioF() != 1 || transform.type() > QTransform::TxTranslate || !m_painter.testRenderHint(QPainter::Antialiasing) ||
+        m_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    if (points.front().kind != PathPointKind::MoveTo ||
+        std::any_of(points.begin() + 1, points.end(), [](const PathPoint& p) { return p.kind != PathPointKind::LineTo; }))
+        return false;
+    std::vector<QPointF> onDevice;
+    onDevice.reserve(points.size());
+    for (const PathPoint& p : points) onDevice.push_back(transform.map(internal::ToQt(p.point)));
+    QPoint origin;
+    const QImage image = internal::PolylineStrokeImage(onDevice, stroke.thickness, internal::ToQColor(stroke.color).rgba(),
+                                                       QSize(device->width(), device->height()), origin);
+    if (!image.isNull()) {
+        m_painter.save();
+        m_painter.resetTransform();
+        m_painter.drawImage(origin, image);
+        m_painter.restore();
+    }
+    return true;
 }
 
 void PainterCanvas::DrawBitmap(const Bitmap& bitmap, const RectF& source, const RectF& target, float opacity,

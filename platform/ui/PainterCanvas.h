@@ -51,6 +51,12 @@ protected:
     void Rebase();
 
 private:
+    // Polylines of more segments than this are rasterized segment by segment
+    // (internal/PolylineStroke.h) when their stroke allows; shorter ones by Qt's stroker.
+    static constexpr int kLongPolylineSegments = 256;
+    // Draws `path` so when it is such a polyline; false (nothing drawn) otherwise.
+    bool DrawLongPolyline(const PathData& path, const Stroke& stroke);
+
     struct State;
     QPainter& m_painter;
     float m_scale;

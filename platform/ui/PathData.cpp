@@ -110,7 +110,7 @@ public:
             if (!digits()) m_i = mark;
         }
         bool ok = false;
-        out = m_s.mid(start, m_i - start).toFloat(&ok);
+        out = QStringView(m_s).mid(start, m_i - start).toFloat(&ok);
         return ok && std::isfinite(out);
     }
     // An arc flag: a single 0 or 1, which may run straight into the next number.

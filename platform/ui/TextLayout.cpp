@@ -102,10 +102,16 @@ const std::vector<TextLayout::Line>& TextLayout::Lines() const {
     return m_lines;
 }
 
+int TextLayout::LinesLaidOut() const {
+    Layout();
+    return m_linesLaidOut;
+}
+
 void TextLayout::Layout() const {
     if (!m_dirty) return;
     m_dirty = false;
     m_lines.clear();
+    m_linesLaidOut = 0;
 
     const float maxW = std::max(0.f, m_maxSize.width);
     const float maxH = std::max(0.f, m_maxSize.height);
@@ -122,6 +128,7 @@ void TextLayout::Layout() const {
         const float cell = m_font.size;
         for (const QString& part : m_text.split(QLatin1Char('\n')))
             raw.push_back({part, cell * float(part.size()), cell, cell});
+        m_linesLaidOut = int(raw.size());
     } else {
         const QFont qfont = internal::ToQFont(m_font);
         const QFontMetricsF fm(qfont);
@@ -155,6 +162,7 @@ void TextLayout::Layout() const {
             } else {
                 pieces.push_back(para);
             }
+            m_linesLaidOut += int(pieces.size());
             for (size_t k = 0; k < pieces.size(); ++k) {
                 QString text = pieces[k];
                 // A wrapped line keeps no trailing blanks.

@@ -70,6 +70,9 @@ public:
     RectF TextRect() const;
     // The lines as drawn.
     const std::vector<Line>& Lines() const;
+    // How many lines the text was broken into: the drawn ones and those laid out
+    // after them to learn whether more follows (the work a layout did).
+    int LinesLaidOut() const;
     bool IsIconFont() const;
 
 private:
@@ -91,6 +94,7 @@ private:
 
     mutable bool m_dirty = true;
     mutable std::vector<Line> m_lines;
+    mutable int m_linesLaidOut = 0;
     mutable RectF m_textRect;
 };
 

@@ -1,7 +1,8 @@
 // The QPainter canvas on the offscreen platform: the test form rendered to PNG at
 // one and two device pixels per point (kept in the screenshot folder) and probed by
 // region; and single canvas operations (blending off, clipping, saved state, radial
-// gradient, bitmaps) checked by their pixels.
+// gradient, bitmaps) checked by their pixels; a long free-hand stroke against Qt's
+// stroker.
 
 #include "platform/ui/PainterCanvas.h"
 
@@ -13,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <random>
 
 using namespace ui;
 using uitest::InkBox;
@@ -117,6 +122,69 @@ TEST_F(OnBitmap, StrokesAndBitmapsLandWhereAsked) {
     canvas.FillPath(tri, 1, Brush::Solid(Colors::Red));
     EXPECT_EQ(At(5, 45), Colors::Red);
     EXPECT_EQ(At(25, 65), Colors::White);
+}
+
+// A free-hand stroke of 600 segments (drawn by the canvas's own rasterizer, as a
+// long one is) looks as Qt's stroker draws it: the same ink box, nearly the same
+// pixels, and a translucent pen blended once where the line crosses itself. The
+// painter is translated so that part of the stroke lies left of the image.
+TEST(PainterCanvas, ALongFreeHandStrokeLooksAsQtStrokesIt) {
+    std::mt19937 random(107);
+    std::uniform_real_distribution<float> hop(-6, 6);
+    PathData path;
+    QPainterPath reference;
+    PointF p(150, 150);
+    path.MoveTo(p);
+    reference.moveTo(p.x, p.y);
+    for (int i = 0; i < 600; ++i) {
+        p = PointF(std::clamp(p.x + hop(random), 10.f, 290.f), std::clamp(p.y + hop(random), 10.f, 290.f));
+        path.LineTo(p);
+        reference.lineTo(p.x, p.y);
+    }
+    const struct {
+        float thickness;
+        TAlphaColor color;
+    } cases[] = {{2, Colors::Black}, {5, 0xFF1F4FBF}, {3, 0x80CC0000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thickness);
+        QImage ours(300, 300, QImage::Format_ARGB32_Premultiplied), qt = ours;
+        ours.fill(Qt::white);
+        qt.fill(Qt::white);
+        Stroke stroke = Stroke::Solid(c.color, c.thickness);
+        stroke.cap = StrokeCap::Round;
+        stroke.join = StrokeJoin::Round;
+        {
+            QPainter painter(&ours);
+            painter.translate(-40.5, 7.25);
+            PainterCanvas canvas(painter, 1);
+            canvas.DrawPath(path, 1, stroke);
+        }
+        {
+            QPainter painter(&qt);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(-40.5, 7.25);
+            painter.strokePath(reference, QPen(QColor::fromRgba(c.color), c.thickness, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
+        const QRect ourBox = InkBox(ours, QRectF(0, 0, 300, 300), Colors::White);
+        const QRect qtBox = InkBox(qt, QRectF(0, 0, 300, 300), Colors::White);
+        EXPECT_LE((ourBox.topLeft() - qtBox.topLeft()).manhattanLength(), 2);
+        EXPECT_LE((ourBox.bottomRight() - qtBox.bottomRight()).manhattanLength(), 2);
+        // The pen once over white: no pixel is darker.
+        const int floor = qGreen(BlendColor(Colors::White, c.color | 0xFF000000, float(qAlpha(c.color)) / 255));
+        long difference = 0;
+        int inked = 0, darker = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const QRgb a = ours.pixel(x, y), b = qt.pixel(x, y);
+                if (a == 0xFFFFFFFF && b == 0xFFFFFFFF) continue;
+                ++inked;
+                difference += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                darker += qGreen(a) < floor - 2;
+            }
+        ASSERT_GT(inked, 2000);
+        EXPECT_LT(double(difference) / inked, 16);  // of 255, over the pixels either inked
+        EXPECT_EQ(darker, 0);
+    }
 }
 
 }  // namespace

@@ -92,7 +92,9 @@ TEST(TextLayout, WrapsAndEndsTheLastLineThatFitsWithAnEllipsis) {
 
 // A paragraph of a megabyte in a box of a few lines shows what its first thousand
 // characters show there: the lines that fit, the last ending with an ellipsis when
-// trimming, also when the box ends exactly on a line.
+// trimming, also when the box ends exactly on a line. The layout stops a couple of
+// lines after the box: it breaks no more of the megabyte into lines than of the
+// thousand characters.
 TEST(TextLayout, AParagraphFarLongerThanItsBoxShowsTheLinesOfItsBeginning) {
     QString text;
     for (int i = 0; text.size() < 1024 * 1024; ++i) text += QStringLiteral("Line %1 of the survey log. ").arg(i);
@@ -118,6 +120,8 @@ TEST(TextLayout, AParagraphFarLongerThanItsBoxShowsTheLinesOfItsBeginning) {
         for (size_t i = 0; i < c.lines; ++i) EXPECT_EQ(whole.Lines()[i].text, beginning.Lines()[i].text) << i;
         EXPECT_EQ(whole.Lines().back().text.endsWith(kEllipsis), c.trimming != TextTrimming::None);
         EXPECT_EQ(whole.TextSize(), beginning.TextSize());
+        EXPECT_LE(whole.LinesLaidOut(), int(c.lines) + 3);
+        EXPECT_EQ(whole.LinesLaidOut(), beginning.LinesLaidOut());
     }
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+// A long polyline stroked with round caps and joins, rasterized in time linear in its
+// segments. Qt's stroker outlines the whole polyline and fills the outline with the
+// winding rule, which costs more per segment the more segments the outline holds
+// (a scribble of a million segments takes minutes). With round caps and joins the
+// stroke is the union of the segments widened to the pen with round ends, so each
+// segment can mark the pixels it covers on its own; the union is then drawn in one
+// blend, as a filled outline is (a translucent pen does not darken where the line
+// crosses itself).
+
+#include <QImage>
+#include <QPointF>
+#include <QRgb>
+#include <QSize>
+
+#include <vector>
+
+namespace ui::internal {
+
+// The stroke of the polyline through `points` (device pixels) with a pen `thickness`
+// wide in `color`, as an image of the part of a device of `bounds` that it touches,
+// antialiased (a pixel's coverage from the distance of its centre to the nearest
+// segment); `origin` receives the image's top-left corner on the device. A null
+// image when it touches nothing.
+QImage PolylineStrokeImage(const std::vector<QPointF>& points, float thickness, QRgb color, QSize bounds, QPoint& origin);
+
+}  // namespace ui::internal
