@@ -45,6 +45,8 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Form.h"
 #include "screens/items/DetailViewLayoutGenerator.h"
+#include "sync/FilesClient.h"
+#include "sync/ServerConnection.h"
 #include "sync/SyncJob.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScreenFixture.h"
@@ -776,6 +778,40 @@ TEST_F(DayFixtureServedWrong, AFileWhoseTextsDoNotReadIsNotStoredAndTheRestGoesO
     const auto* area = second.ObjectManager()->Find<TIBF_Area>(rtl::TGUID::FromString(DayFixture::Guid(QStringLiteral("in/area/waiting"))));
     ASSERT_NE(area, nullptr);
     EXPECT_FALSE(area->History().HasValue());
+}
+
+
+// The fake server serves what its data holds, however wrong, and never fails on it: a
+// file whose configuration or its last stage is of another kind is listed (with no
+// assessment date) and served as the data holds it.
+TEST_F(DayFixtureServedWrong, TheFakeServerServesWhatItsDataHoldsAsItIs) {
+    const char* configurations[] = {R"({"stages":[5]})", R"({"stages":[[]]})", R"({"stages":[null]})",
+                                    R"({"stages":{}})",  R"([5])",            R"({"stages":[{"assessmentDateTime":{}}]})"};
+    for (const char* configuration : configurations) {
+        SCOPED_TRACE(configuration);
+        const QString text = QString::fromLatin1(configuration);
+        ASSERT_NO_FATAL_FAILURE(Serve([&text](json::Object& f) { SetMember(f, "Configuration", Text(text)); }));
+        TKVEToken session(server->Address());
+        int code = 0;
+        QString error;
+        ASSERT_TRUE(session.GetToken(QString::fromLatin1(testsupport::FakeServer::UserName),
+                                     QString::fromLatin1(testsupport::FakeServer::Password), code, error))
+            << error.toStdString();
+        TKVEFiles files(&session);
+        ASSERT_TRUE(files.GetAssignedFiles(true, code, error)) << code << " " << error.toStdString();
+        const TKVEModel_FileDescriptor* northside = nullptr;
+        for (const TKVEModel_FileDescriptor* d : files.fileDescriptors)
+            if (d->clientInfo && d->clientInfo->company == QLatin1String("Northside Dental")) northside = d;
+        ASSERT_NE(northside, nullptr);
+        ASSERT_TRUE(northside->fileInfo != nullptr);
+        EXPECT_EQ(northside->fileInfo->SiteAssessmentDate, QString());
+        EXPECT_EQ(files.fileDescriptors.Count(), 3);
+        ASSERT_TRUE(files.GetFile(northside->id, northside->fileInfo->fileType, code, error)) << code << " " << error.toStdString();
+        const std::unique_ptr<json::Node> served = json::Parse(files.fileTexts.last());
+        const json::Node* member = served->AsObject() ? served->AsObject()->Find(u"Configuration") : nullptr;
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(member->ValueText(), text);
+    }
 }
 
 }  // namespace
