@@ -403,18 +403,21 @@ TEST_F(DownloadStagesTest, AFileThatCannotBeReadIsSkippedAndTheOthersAreStored) 
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
     EXPECT_EQ(LocalFileIDs(), QStringList{Id(4)});
     EXPECT_EQ(r.fileIDs, QStringList{Id(4)});
-    // The reply that is no object graph is passed over by the client; the others are
-    // refused naming the file and, where the reader tells it, the object and the member.
-    EXPECT_EQ(log.LinesWith(QStringLiteral("a downloaded file is skipped: file %1 is not a JSON object").arg(Id(1))).size(), 1);
+    // Each is refused naming the file and why: the reply that is no object graph as
+    // such, the others, where the reader tells it, with the object and the member.
     const QStringList refused = log.LinesWith(QStringLiteral("is not stored: "));
-    ASSERT_EQ(refused.size(), 2);
-    EXPECT_TRUE(refused[0].contains(
-        QStringLiteral("TKVESyncThread.DoGetFiles: file %1 [Firm 2] is not stored: its ID cannot be read: ").arg(Id(2))))
+    ASSERT_EQ(refused.size(), 3);
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("TKVESyncThread.DoGetFiles: file %1 [Firm 1] is not stored: the reply with "
+                                                   "the file cannot be read: it is not a JSON object")
+                                        .arg(Id(1))))
         << refused[0].toStdString();
     EXPECT_TRUE(refused[1].contains(
-        QStringLiteral("TKVESyncThread.DoGetFiles: file %1 [Firm 3] is not stored: the text holds no project file").arg(Id(3))))
+        QStringLiteral("TKVESyncThread.DoGetFiles: file %1 [Firm 2] is not stored: its ID cannot be read: ").arg(Id(2))))
         << refused[1].toStdString();
-    EXPECT_EQ(r.Progress().filter(QStringLiteral("is not stored")).size(), 2);
+    EXPECT_TRUE(refused[2].contains(
+        QStringLiteral("TKVESyncThread.DoGetFiles: file %1 [Firm 3] is not stored: the text holds no project file").arg(Id(3))))
+        << refused[2].toStdString();
+    EXPECT_EQ(r.Progress().filter(QStringLiteral("is not stored")).size(), 3);
     EXPECT_EQ(server->RequestsTo("PUT", QStringLiteral("FileActivities/Activity")).size(), 1);
     auto lock = app->Lock();
     EXPECT_EQ(app->ObjectManager()->FindAll<TIBF_File>().Count(), 1);
