@@ -985,22 +985,26 @@ void TKVESyncThread::DoGetSpecificFile() {
 void TKVESyncThread::DoGetPhotos() {
     isSuccess = true;
     QStringList names;
+    QStringList pages;
     {
         auto lock = LockStore();
         for (TIBF_File* file : SyncObjectManager().FindAll<TIBF_File>())
-            if (file->FileState() != TEnumFileState::Done) AddPhotoNamesOf(file, names);
+            if (file->FileState() != TEnumFileState::Done) AddPhotoNamesOf(file, names, &pages);
     }
     const QString folder = GetPhotoFolder();
     for (int i = int(names.size()) - 1; i >= 0; --i)
         if (QFileInfo(rtl::PathCombine(folder, names[i])).isFile()) names.removeAt(i);
+    const QSet<QString> pageNames(pages.cbegin(), pages.cend());
     TKVEPhotos client(tokenObj.get());
+    client.maxPhotoBytes = maxPhotoBytes;
     for (int p = 0; p < names.size(); ++p) {
         if (StopRequested()) break;
         QByteArray bytes;
         bool ok = false;
         {
             TStopwatch network(FTimings.network);
-            ok = client.GetPhoto(QStringLiteral("portal://") + names[p], 0, errorString, bytes);
+            ok = client.GetPhoto(QStringLiteral("portal://") + names[p], 0, errorString, bytes,
+                                 pageNames.contains(names[p]) ? TKVEPhotoKind::DocumentPage : TKVEPhotoKind::Photo);
         }
         // Only what its name says is written: a reply that does not read, too large a
         // photo or bytes of another kind are told with their cause.
@@ -1035,6 +1039,7 @@ void TKVESyncThread::DoGetLogos() {
     }
     if (!names.isEmpty()) {
         TKVEPhotos client(tokenObj.get());
+        client.maxPhotoBytes = maxPhotoBytes;
         for (const QString& name : names) {
             if (StopRequested()) break;
             if (!rtl::IsSafeFileName(name)) continue;
@@ -1043,7 +1048,7 @@ void TKVESyncThread::DoGetLogos() {
             bool ok = false;
             {
                 TStopwatch network(FTimings.network);
-                ok = client.GetPhoto(QStringLiteral("portal://") + name, 0, error, bytes);
+                ok = client.GetPhoto(QStringLiteral("portal://") + name, 0, error, bytes, TKVEPhotoKind::Logo);
             }
             if (!ok && error.isEmpty()) continue;  // a missing logo is passed over
             const QString problem = ok ? PhotoBytesProblem(name, bytes) : error;

@@ -45,6 +45,7 @@
 #include "platform/log/WorkerThread.h"
 #include "platform/rtl/Guid.h"
 #include "platform/rtl/Object.h"
+#include "sync/PhotosClient.h"
 
 #include <QSet>
 #include <QString>
@@ -238,6 +239,8 @@ public:
     int maxRetryPauseMs = 8000;
     // The pause before retry `retry` (0 for the first).
     int RetryPauseMs(int retry) const;
+    // The most bytes a photo, document page or logo fetched may have (lower in tests).
+    int64_t maxPhotoBytes = TKVEPhotos::kMaxPhotoBytes;
 
 private:
     void Executor(TWorkerThread* thread);
