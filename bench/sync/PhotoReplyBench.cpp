@@ -1,7 +1,7 @@
 // The memory a photo reply takes: the photos client fetching a photo from a peer on
 // loopback that writes the reply as it goes (so the peer itself holds none of it),
 // each run in a fresh process of its own (bench/support/FreshProcesses.h):
-// - a photo of 200 MiB (a reply of 294,337,157 bytes), refused as it comes, its
+// - a photo of 200 MiB (a reply of 294,337,161 bytes), refused as it comes, its
 //   length announced (Content-Length) or not (the closed connection ends it): the
 //   process's peak resident memory (VmHWM) and its rise over the resident memory just
 //   before, and how much of the reply the peer got to send;
