@@ -49,6 +49,8 @@ using namespace syncstages;
 
 namespace {
 
+const QString kFileListReply = QStringLiteral("The reply listing the assigned files");
+
 // Settings row of the application (after a reload), with a sync-state row.
 TKOSettings& SettingsOf(IConnectionServices* services) {
     TKOSettings* settings = services ? services->Settings() : nullptr;
@@ -105,13 +107,6 @@ bool HoldsUnsentWork(IConnectionServices* services, const QString& id) {
     auto lock = LockStore();
     auto* file = SyncObjectManager().Find<TIBF_File>(guid);
     return file && services && (services->IsFileMarkedAsDone(file) || services->IsFileModified(file));
-}
-
-// A file the server sent that is no object-graph document (or no JSON at all): the
-// request succeeded, the file cannot be read; it is passed over.
-void SkipUnreadableFile(const QString& id, const QString& error) {
-    SyncLog(Stamped(QStringLiteral("TKVESyncThread.DoGetFiles: a downloaded file is skipped: file %1 is not a JSON object%2")
-                        .arg(id, error.isEmpty() ? QString() : QStringLiteral(" (") + error + QStringLiteral(")"))));
 }
 
 // Why the read of a downloaded file failed, naming the object and the member whose
@@ -529,12 +524,8 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
                                                                  bool mayWait) {
     using Clock = std::chrono::steady_clock;
     const rtl::TGUID& replacing = download.replacing;
-    // A file not stored is named, with the reason, in the job's log and in the screen's,
-    // which the user reads and keeps.
     const auto refuse = [&](const QString& why) {
-        const QString line = QStringLiteral("file %1 [%2] is not stored: ").arg(download.id, download.company) + why;
-        SyncLog(Stamped(QStringLiteral("TKVESyncThread.") + QLatin1String(download.stage) + QStringLiteral(": ") + line));
-        Progress(line, true);
+        NameRefusedFile(download.stage, download.id, download.company, why);
         return TFileStoring::Skipped;
     };
     // The client has parsed the reply already; a text without its document is parsed here.
@@ -743,6 +734,12 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
     return TFileStoring::Stored;
 }
 
+void TKVESyncThread::NameRefusedFile(const char* stage, const QString& id, const QString& company, const QString& why) {
+    const QString line = QStringLiteral("file %1 [%2] is not stored: ").arg(id, company) + why;
+    SyncLog(Stamped(QStringLiteral("TKVESyncThread.") + QLatin1String(stage) + QStringLiteral(": ") + line));
+    Progress(line, true);
+}
+
 void TKVESyncThread::TakeDownloadedFile(std::unique_ptr<TDownloadedFile> file, TIBF_UserExtension* anchor,
                                         TWaitingFiles* waiting) {
     switch (StoreDownloadedFile(*file, anchor, waiting != nullptr)) {
@@ -802,6 +799,7 @@ void TKVESyncThread::DoGetFiles() {
     }
     if (!ok) {
         isSuccess = false;
+        ReplyCannotBeRead("DoGetFiles", kFileListReply);
         Progress(errorString, false);
     }
     SyncLog(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVESyncThread.DoGetFiles (Process the data) ---------------> Start "));
@@ -870,7 +868,11 @@ bool TKVESyncThread::DownloadFile(TKVEFiles& client, const TKVEModel_FileDescrip
         FTimings.json += parsing;
     }
     if (!ok && code == 200) {
-        SkipUnreadableFile(descriptor.id, errorString);
+        // It arrived whole and would come the same way again: named as a file that
+        // does not read is named, and passed over.
+        const QString why = tokenObj->UnreadableReply().isEmpty() ? errorString : tokenObj->UnreadableReply();
+        NameRefusedFile(stage, descriptor.id, descriptor.clientInfo ? descriptor.clientInfo->company : QString(),
+                        QStringLiteral("the reply with the file cannot be read: ") + why);
         return true;
     }
     if (!ok) {
@@ -950,6 +952,7 @@ void TKVESyncThread::DoGetSpecificFile() {
     }
     if (!ok) {
         isSuccess = false;
+        ReplyCannotBeRead("DoGetSpecificFile", kFileListReply);
         Progress(errorString, false);
     } else {
         TIBF_UserExtension* anchor = nullptr;
@@ -982,22 +985,26 @@ void TKVESyncThread::DoGetSpecificFile() {
 void TKVESyncThread::DoGetPhotos() {
     isSuccess = true;
     QStringList names;
+    QStringList pages;
     {
         auto lock = LockStore();
         for (TIBF_File* file : SyncObjectManager().FindAll<TIBF_File>())
-            if (file->FileState() != TEnumFileState::Done) AddPhotoNamesOf(file, names);
+            if (file->FileState() != TEnumFileState::Done) AddPhotoNamesOf(file, names, &pages);
     }
     const QString folder = GetPhotoFolder();
     for (int i = int(names.size()) - 1; i >= 0; --i)
         if (QFileInfo(rtl::PathCombine(folder, names[i])).isFile()) names.removeAt(i);
+    const QSet<QString> pageNames(pages.cbegin(), pages.cend());
     TKVEPhotos client(tokenObj.get());
+    client.maxPhotoBytes = maxPhotoBytes;
     for (int p = 0; p < names.size(); ++p) {
         if (StopRequested()) break;
         QByteArray bytes;
         bool ok = false;
         {
             TStopwatch network(FTimings.network);
-            ok = client.GetPhoto(QStringLiteral("portal://") + names[p], 0, errorString, bytes);
+            ok = client.GetPhoto(QStringLiteral("portal://") + names[p], 0, errorString, bytes,
+                                 pageNames.contains(names[p]) ? TKVEPhotoKind::DocumentPage : TKVEPhotoKind::Photo);
         }
         // Only what its name says is written: a reply that does not read, too large a
         // photo or bytes of another kind are told with their cause.
@@ -1032,6 +1039,7 @@ void TKVESyncThread::DoGetLogos() {
     }
     if (!names.isEmpty()) {
         TKVEPhotos client(tokenObj.get());
+        client.maxPhotoBytes = maxPhotoBytes;
         for (const QString& name : names) {
             if (StopRequested()) break;
             if (!rtl::IsSafeFileName(name)) continue;
@@ -1040,7 +1048,7 @@ void TKVESyncThread::DoGetLogos() {
             bool ok = false;
             {
                 TStopwatch network(FTimings.network);
-                ok = client.GetPhoto(QStringLiteral("portal://") + name, 0, error, bytes);
+                ok = client.GetPhoto(QStringLiteral("portal://") + name, 0, error, bytes, TKVEPhotoKind::Logo);
             }
             if (!ok && error.isEmpty()) continue;  // a missing logo is passed over
             const QString problem = ok ? PhotoBytesProblem(name, bytes) : error;

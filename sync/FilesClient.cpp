@@ -70,12 +70,15 @@ bool TKVEFiles::GetAssignedFiles(bool onlyOpenFiles, int& responseCode, QString&
                     KVETrace(Stamp() + QStringLiteral("TKVEFiles.GetAssignedFiles: file descriptor %1 added").arg(i));
                 }
                 result = true;
+            } else {
+                fSession->SetUnreadableReply(value ? QStringLiteral("it is not a JSON array") : QStringLiteral("it is empty"));
             }
         } else {
             errorString = fSession->StatusErrorText(reply.status);
         }
     } catch (...) {
         errorString = fSession->CriticalText();
+        fSession->KeepUnreadableReply();
     }
     KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEFiles.GetAssignedFiles ---------------> End "));
     return result;
@@ -124,12 +127,15 @@ bool TKVEFiles::GetFile(const QString& fileID, const QString& fileType, int& res
                 fileTexts << text;
                 fileDocuments.push_back(std::move(value));
                 result = true;
+            } else {
+                fSession->SetUnreadableReply(value ? QStringLiteral("it is not a JSON object") : QStringLiteral("it is empty"));
             }
         } else {
             errorString = fSession->StatusErrorText(reply.status);
         }
     } catch (...) {
         errorString = fSession->CriticalText();
+        fSession->KeepUnreadableReply();
     }
     KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEFiles.GetFile (") + fileID +
           QStringLiteral(") ---------------> End "));

@@ -22,12 +22,14 @@ public:
     explicit TKVEFiles(TKVEToken* session) : fSession(session) {}
 
     // GET "Files/AssignedFiles" with "onlyOpenFiles": empties the descriptors and the
-    // file texts, then keeps the descriptors.
+    // file texts, then keeps the descriptors. A 200 reply that does not read (no JSON,
+    // no array, an element that is no descriptor) leaves why in the session's
+    // UnreadableReply().
     bool GetAssignedFiles(bool onlyOpenFiles, int& responseCode, QString& errorString);
     // GET "Files/File" with "id" and "enableMultiInstallerMode": appends the reply's
     // text to fileTexts and its parsed document to fileDocuments (texts of several
     // calls accumulate; the reply is parsed once, and one that is no JSON object adds
-    // nothing). The flag is "true" for a
+    // nothing and leaves why in the session's UnreadableReply()). The flag is "true" for a
     // file type holding "install" or "inspect" (ignoring case) unless the settings'
     // multi-installer, respectively multi-inspector, mode reads "false" in any case;
     // "inspect" decides when the type holds both.

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-QStringList AddPhotoNamesOf(TIBF_File* file, QStringList& names) {
+QStringList AddPhotoNamesOf(TIBF_File* file, QStringList& names, QStringList* pages) {
     QStringList problems;
     if (!file) return problems;
     QStringList found;
@@ -62,6 +62,7 @@ QStringList AddPhotoNamesOf(TIBF_File* file, QStringList& names) {
                 }
             }
             found << own;
+            if (pages) *pages << own;
         });
     }
     for (const QString& name : found) {

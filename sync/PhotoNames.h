@@ -13,4 +13,5 @@ class TIBF_File;
 // none of its names and the others are still read: the result says, per such
 // document, which one and why ("the area notes cannot be read: <error>"), and each
 // is logged; empty when every name was read. Call under the store's lock.
-QStringList AddPhotoNamesOf(TIBF_File* file, QStringList& names);
+// `pages`, when given, also gets the names of document pages among them.
+QStringList AddPhotoNamesOf(TIBF_File* file, QStringList& names, QStringList* pages = nullptr);

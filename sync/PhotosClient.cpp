@@ -8,21 +8,43 @@
 #include <QBuffer>
 #include <QImageReader>
 
-bool TKVEPhotos::GetPhoto(const QString& photoURL, int /*responseCode*/, QString& errorString, QByteArray& data) {
+namespace {
+
+// "The photo is larger than 64 MiB": the sentence's start for a picture of the kind
+// over the bound.
+QString LargerThan(TKVEPhotoKind kind, qint64 maxBytes) {
+    const char* noun = kind == TKVEPhotoKind::Logo           ? "logo"
+                       : kind == TKVEPhotoKind::DocumentPage ? "document page"
+                                                             : "photo";
+    const QString bound = maxBytes % (1024 * 1024) == 0 ? QStringLiteral("%1 MiB").arg(maxBytes >> 20)
+                                                        : QStringLiteral("%1 bytes").arg(maxBytes);
+    return QStringLiteral("The %1 is larger than %2").arg(QLatin1String(noun), bound);
+}
+
+}  // namespace
+
+qint64 TKVEPhotos::MaxReplyBytes(qint64 photoBytes) {
+    const qint64 base64 = (photoBytes + 2) / 3 * 4;
+    return base64 + base64 / 76 * 4 + kReplyEnvelopeBytes;
+}
+
+bool TKVEPhotos::GetPhoto(const QString& photoURL, int /*responseCode*/, QString& errorString, QByteArray& data,
+                          TKVEPhotoKind kind) {
     errorString.clear();
     data.clear();
     bool result = false;
     try {
         net::RestRequest request = fSession->NewGetRequest(QStringLiteral("Photos/Photo"));
         request.query.append({QStringLiteral("photoURI"), photoURL});
+        request.maxReplyBytes = MaxReplyBytes(maxPhotoBytes);
         const net::RestResponse& reply = fSession->Execute(request);
         if (reply.status == 200) {
             const std::unique_ptr<json::Node> value = fSession->ParseResponse();
             if (!value || !value->IsObject())
                 throw json::EConversionError(value ? QStringLiteral("it is not a JSON object") : QStringLiteral("it is empty"));
             data = rtl::DecodeBase64(json::JsonToObject<TKVEModel_Photo>(*value)->data);
-            if (data.size() > kMaxPhotoBytes) {
-                errorString = QStringLiteral("The photo is larger than %1 MiB (%2 bytes)").arg(kMaxPhotoBytes >> 20).arg(data.size());
+            if (data.size() > maxPhotoBytes) {
+                errorString = LargerThan(kind, maxPhotoBytes) + QStringLiteral(" (%1 bytes)").arg(data.size());
                 data.clear();
             } else {
                 result = true;
@@ -30,6 +52,9 @@ bool TKVEPhotos::GetPhoto(const QString& photoURL, int /*responseCode*/, QString
         } else {
             errorString = fSession->StatusErrorText(reply.status);
         }
+    } catch (const net::ERestReplyTooLarge& e) {
+        data.clear();
+        errorString = LargerThan(kind, maxPhotoBytes) + QStringLiteral(" (its reply is longer than %1 bytes)").arg(e.Limit());
     } catch (...) {
         data.clear();
         fSession->KeepUnreadableReply();

@@ -17,8 +17,8 @@
 //  - Without a password no token request is sent: the request fails with
 //    NoPasswordText (the server could only refuse an empty one).
 //  - A stage that failed on a reply that arrived whole (status 200, its body as
-//    long as announced) and does not read (the program, definitions or catalogue
-//    reply) is not run again: the same reply would come again. It fails at once,
+//    long as announced) and does not read (the program, definitions, catalogue or
+//    file list reply) is not run again: the same reply would come again. It fails at once,
 //    its error text (logged and told as progress) saying which reply and why; a
 //    transfer that broke off is a failure like any other.
 //  - A failed stage is run again up to maxRetryCount times. Before each retry the
@@ -45,6 +45,7 @@
 #include "platform/log/WorkerThread.h"
 #include "platform/rtl/Guid.h"
 #include "platform/rtl/Object.h"
+#include "sync/PhotosClient.h"
 
 #include <QSet>
 #include <QString>
@@ -238,6 +239,8 @@ public:
     int maxRetryPauseMs = 8000;
     // The pause before retry `retry` (0 for the first).
     int RetryPauseMs(int retry) const;
+    // The most bytes a photo, document page or logo fetched may have (lower in tests).
+    int64_t maxPhotoBytes = TKVEPhotos::kMaxPhotoBytes;
 
 private:
     void Executor(TWorkerThread* thread);
@@ -291,6 +294,10 @@ private:
     bool ReplyCannotBeRead(const char* stage, const QString& reply);
     // The job was cancelled: the running stage stops here (and counts as cut short).
     bool StopRequested();
+    // A downloaded file not stored is named, with the reason, in the job's log and in
+    // the screen's, which the user reads and keeps: "file <id> [<company>] is not
+    // stored: <why>".
+    void NameRefusedFile(const char* stage, const QString& id, const QString& company, const QString& why);
     // A downloaded file on its way into the store, and the files that wait for the
     // new copy of another file (DownloadStages.cpp).
     struct TDownloadedFile;

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -177,7 +178,9 @@ RestResponse RestClient::Execute(const RestRequest& request) {
     curl_easy_reset(easy);
     char errorText[CURL_ERROR_SIZE] = {};
     Transfer transfer;
-    transfer.maxBytes = m_maxReplyBytes;
+    const qint64 maxReplyBytes =
+        request.maxReplyBytes > 0 ? std::min(request.maxReplyBytes, m_maxReplyBytes) : m_maxReplyBytes;
+    transfer.maxBytes = maxReplyBytes;
 
     curl_easy_setopt(easy, CURLOPT_CURLU, url.Get());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
@@ -188,7 +191,7 @@ RestResponse RestClient::Execute(const RestRequest& request) {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeoutMs));
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_maxReplyBytes));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxReplyBytes));
     const QByteArray noProxy = ProxyExceptions();
     curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
     curl_blob trusted{};
@@ -270,8 +273,7 @@ RestResponse RestClient::Execute(const RestRequest& request) {
 
     if (timedOut || result == CURLE_OPERATION_TIMEDOUT)
         throw ERestError(QStringLiteral("The request timed out: no reply within %1 ms").arg(m_timeoutMs));
-    if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
-        throw ERestError(QStringLiteral("The reply is larger than %1 bytes").arg(m_maxReplyBytes));
+    if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) throw ERestReplyTooLarge(maxReplyBytes);
     if (result != CURLE_OK) {
         const QString detail = errorText[0] ? QString::fromUtf8(errorText).trimmed() : QString::fromUtf8(curl_easy_strerror(result));
         throw ERestError(detail);

@@ -10,7 +10,10 @@
 //    Redirects are not followed.
 //  - The time-out applies to the connection and to every wait for data: a reply that
 //    stalls for that long fails the request.
-//  - A reply larger than the reply limit fails the request instead of filling memory.
+//  - A reply larger than the reply limit (the client's, or a request's own lower one)
+//    fails the request instead of filling memory: refused from its announced length
+//    before its body comes, else as it arrives, the transfer ended at the first bytes
+//    beyond the limit.
 //  - Header names and values are sent as given; line breaks or NUL in them are
 //    refused, so that no value can add headers of its own.
 // Every failure of the transport raises ERestError; its message never holds the
@@ -35,6 +38,18 @@ public:
     QString ClassName() const override { return QStringLiteral("ERestError"); }
 };
 
+// The reply was longer than the limit of its request; the transfer was ended there.
+class ERestReplyTooLarge : public ERestError {
+public:
+    explicit ERestReplyTooLarge(qint64 limit)
+        : ERestError(QStringLiteral("The reply is larger than %1 bytes").arg(limit)), m_limit(limit) {}
+    QString ClassName() const override { return QStringLiteral("ERestReplyTooLarge"); }
+    qint64 Limit() const { return m_limit; }
+
+private:
+    qint64 m_limit;
+};
+
 enum class HttpMethod { Get, Post, Put, Delete };
 
 // One file sent as the only part of a multipart/form-data body.
@@ -52,6 +67,7 @@ struct RestRequest {
     std::optional<QByteArray> body;                  // a text body (with contentType)
     QByteArray contentType = "application/json";     // of the text body
     std::optional<RestFilePart> filePart;            // a multipart body instead of the text body
+    qint64 maxReplyBytes = 0;                        // this reply's own limit, when below the client's (0: none)
 };
 
 struct RestResponse {
@@ -86,7 +102,8 @@ public:
     void SetTrustedCertificates(const QByteArray& pem) { m_trustedPem = pem; }
 
     // Sends the request and waits for the whole reply. Raises ERestError when the
-    // transport fails; any HTTP status is a reply.
+    // transport fails (ERestReplyTooLarge for a reply over the limit); any HTTP
+    // status is a reply.
     RestResponse Execute(const RestRequest& request);
 
 private:

@@ -8,9 +8,11 @@
 #include "model/ProgramLibrary.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
+#include "platform/json/JsonWriter.h"
 #include "platform/orm/ObjectManager.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
 #include "casefile/FileStates.h"
 #include "sync/ServerConnection.h"
 #include "model/programlibrary/CatalogueFiles.h"
@@ -403,18 +405,21 @@ TEST_F(DownloadStagesTest, AFileThatCannotBeReadIsSkippedAndTheOthersAreStored) 
     EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed);
     EXPECT_EQ(LocalFileIDs(), QStringList{Id(4)});
     EXPECT_EQ(r.fileIDs, QStringList{Id(4)});
-    // The reply that is no object graph is passed over by the client; the others are
-    // refused naming the file and, where the reader tells it, the object and the member.
-    EXPECT_EQ(log.LinesWith(QStringLiteral("a downloaded file is skipped: file %1 is not a JSON object").arg(Id(1))).size(), 1);
+    // Each is refused naming the file and why: the reply that is no object graph as
+    // such, the others, where the reader tells it, with the object and the member.
     const QStringList refused = log.LinesWith(QStringLiteral("is not stored: "));
-    ASSERT_EQ(refused.size(), 2);
-    EXPECT_TRUE(refused[0].contains(
-        QStringLiteral("TKVESyncThread.DoGetFiles: file %1 [Firm 2] is not stored: its ID cannot be read: ").arg(Id(2))))
+    ASSERT_EQ(refused.size(), 3);
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("TKVESyncThread.DoGetFiles: file %1 [Firm 1] is not stored: the reply with "
+                                                   "the file cannot be read: it is not a JSON object")
+                                        .arg(Id(1))))
         << refused[0].toStdString();
     EXPECT_TRUE(refused[1].contains(
-        QStringLiteral("TKVESyncThread.DoGetFiles: file %1 [Firm 3] is not stored: the text holds no project file").arg(Id(3))))
+        QStringLiteral("TKVESyncThread.DoGetFiles: file %1 [Firm 2] is not stored: its ID cannot be read: ").arg(Id(2))))
         << refused[1].toStdString();
-    EXPECT_EQ(r.Progress().filter(QStringLiteral("is not stored")).size(), 2);
+    EXPECT_TRUE(refused[2].contains(
+        QStringLiteral("TKVESyncThread.DoGetFiles: file %1 [Firm 3] is not stored: the text holds no project file").arg(Id(3))))
+        << refused[2].toStdString();
+    EXPECT_EQ(r.Progress().filter(QStringLiteral("is not stored")).size(), 3);
     EXPECT_EQ(server->RequestsTo("PUT", QStringLiteral("FileActivities/Activity")).size(), 1);
     auto lock = app->Lock();
     EXPECT_EQ(app->ObjectManager()->FindAll<TIBF_File>().Count(), 1);
@@ -638,6 +643,94 @@ TEST_F(DownloadStagesTest, APhotoOrLogoThatIsNotWhatItsNameSaysIsNotWrittenAndTh
     auto lock = app->Lock();
     EXPECT_TRUE(Settings().SyncState()->IsPhotosDownloaded());
     EXPECT_EQ(Settings().SyncState()->IsLogosDownloaded(), rtl::Nullable<bool>(true));
+}
+
+// A photo, document page or logo over its bound is refused and named as what it is: a
+// reply longer than one of a picture of the bound can be (its Base64 in lines of 76,
+// the line breaks as JSON writes them, and the envelope) while it arrives, to the
+// byte; a picture over the bound in a reply within it once decoded. A picture of
+// exactly the bound in a reply of exactly that length is written. The bound is
+// lowered to 3000 bytes here; 64 MiB takes the same sums (TKVEPhotos::MaxReplyBytes).
+TEST_F(DownloadStagesTest, APictureOverItsBoundIsRefusedAndNamedAsWhatItIs) {
+    EXPECT_EQ(TKVEPhotos::MaxReplyBytes(TKVEPhotos::kMaxPhotoBytes), 94187880 + TKVEPhotos::kReplyEnvelopeBytes);
+    constexpr qint64 bound = 3000;
+    const qint64 longest = TKVEPhotos::MaxReplyBytes(bound);
+    // The reply as the server writes it, padded with blanks before its end to `length`.
+    const auto photoReply = [](const QString& name, const QByteArray& bytes, qint64 length = 0) {
+        json::Object photo;
+        photo.Add(QStringLiteral("name"), std::make_unique<json::String>(QStringLiteral("portal://") + name));
+        photo.Add(QStringLiteral("data"), std::make_unique<json::String>(rtl::EncodeBase64(bytes)));
+        QByteArray text = json::ToJsonUtf8(photo);
+        if (length > text.size()) text.insert(text.size() - 1, QByteArray(length - text.size(), ' '));
+        return text;
+    };
+    const auto jpeg = [](qint64 size) { return Picture("JPEG").leftJustified(size, '\0'); };
+    const auto larger = [](const char* kind) { return QStringLiteral("The %1 is larger than 3000 bytes").arg(QLatin1String(kind)); };
+    const QString longer = QStringLiteral(" (its reply is longer than %1 bytes)").arg(longest);
+    const struct Case {
+        QString name;
+        bool page;
+        QByteArray body;
+        QString message;  // after "[name]: "; empty: written
+    } cases[] = {
+        {QStringLiteral("exact.jpg"), false, photoReply(QStringLiteral("exact.jpg"), jpeg(bound)), QString()},
+        {QStringLiteral("whole.jpg"), false, photoReply(QStringLiteral("whole.jpg"), jpeg(bound), longest), QString()},
+        {QStringLiteral("over.jpg"), false, photoReply(QStringLiteral("over.jpg"), jpeg(bound + 1)), larger("photo") + QStringLiteral(" (3001 bytes)")},
+        {QStringLiteral("page.jpg"), true, photoReply(QStringLiteral("page.jpg"), jpeg(bound + 1)),
+         larger("document page") + QStringLiteral(" (3001 bytes)")},
+        {QStringLiteral("long.jpg"), false, photoReply(QStringLiteral("long.jpg"), jpeg(bound), longest + 1), larger("photo") + longer},
+        {QStringLiteral("longpage.jpg"), true, photoReply(QStringLiteral("longpage.jpg"), jpeg(100000)),
+         larger("document page") + longer},
+    };
+    QStringList photos;
+    QStringList pages;
+    QHash<QString, const Case*> byAddress;
+    for (const Case& c : cases) {
+        (c.page ? pages : photos) << c.name;
+        byAddress.insert(QStringLiteral("portal://") + c.name, &c);
+    }
+    TIBF_File* file =
+        SeedFile(*app, {Id(1), QStringLiteral("Open"), FileSeed::Mark::Unchanged, TEnumFileType::SiteAssessmentData, 1, 1, photos});
+    {
+        auto lock = app->Lock();
+        file->SetSignableDocuments(QStringLiteral(R"({"documents":[{"pages":["portal://%1"],"isStoredAsPhotos":true}]})")
+                                       .arg(pages.join(QStringLiteral("\",\"portal://"))));
+        app->SaveAnchor();
+    }
+    server->SetRouteHandler([&](const LoggedRequest& request, net::HttpServerReply& reply) {
+        const Case* c = request.route == QLatin1String("Photos/Photo")
+                            ? byAddress.value(request.QueryValue(QStringLiteral("photoURI")), nullptr)
+                            : nullptr;
+        if (!c) return false;
+        reply.status = 200;
+        reply.body = c->body;
+        reply.contentType = "application/json";
+        return true;
+    });
+    // The program's logo, over the bound.
+    server->SetPhoto(QStringLiteral("portal://eversource.png"), Picture("PNG").leftJustified(100000, '\0'));
+    LogCapture log;
+    const JobResult r = Run({kvessConnect, kvessGetPhotos, kvessGetPrograms, kvessGetLogos, kvessDisConnect}, {},
+                            [](TKVESyncThread& job) { job.maxPhotoBytes = bound; });
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Completed) << r.errorString.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = rtl::PathCombine(GetPhotoFolder(), c.name);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(ReadBytes(path), jpeg(bound));
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));
+        const QString message = QStringLiteral("[%1]: %2").arg(c.name, c.message);
+        const QStringList shown = r.Progress().filter(message);
+        ASSERT_EQ(shown.size(), 1) << r.Progress().join(u'\n').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Skipping (")) && shown[0].endsWith(message)) << shown[0].toStdString();
+        EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("TKVESyncThread.DoGetPhotos: ") + shown[0]).size(), 1);
+    }
+    const QString logo = QStringLiteral("Logo [eversource.png] is not stored: ") + larger("logo") + longer;
+    EXPECT_FALSE(QFileInfo::exists(rtl::PathCombine(GetLogosFolder(), QStringLiteral("eversource.png"))));
+    EXPECT_TRUE(r.Progress().contains(logo)) << r.Progress().join(u'\n').toStdString();
+    EXPECT_EQ(log.InfoMessages().filter(QStringLiteral("TKVESyncThread.DoGetLogos: ") + logo).size(), 1);
 }
 
 // What a download of a few files leaves in the store, every row of every table,

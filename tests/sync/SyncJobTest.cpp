@@ -269,7 +269,7 @@ TEST_F(SyncJobTest, AWrongPasswordIsNotRetried) {
     EXPECT_FALSE(app->Settings()->IsUserAndPasswordCorrect());
 }
 
-// The replies of the stages that replace definitions, programs and the catalogue.
+// The replies of the stages that replace definitions, programs, the catalogue and the files.
 struct ReplyCase {
     const char* label;
     TKVESyncStage stage;
@@ -290,6 +290,8 @@ const ReplyCase kReplyCases[] = {
     {"the class mappings", kvessGetDefinitions, QStringLiteral("AreaItemTypes/MappingGroups"), QStringLiteral("Call Get BO Definitions"),
      "[1,2]",
      QStringLiteral("The reply with the area-item class mappings cannot be read: Element 0 of the reply is not a JSON object")},
+    {"the file list", kvessGetFiles, QStringLiteral("Files/AssignedFiles"), QStringLiteral("Call Get Assigned Files - IDs"),
+     R"({"files":[]})", QStringLiteral("The reply listing the assigned files cannot be read: it is not a JSON array")},
     {"the catalogue", kvessUpdateAreaItems, QStringLiteral("AreaItems/AreaItemsForUserAsZIP"),
      QStringLiteral("Call Update Local Area Items"), "PK this is no zip archive",
      QStringLiteral("The reply with the catalogue archive cannot be read: Cannot open the archive csv.zip: ")},

@@ -124,7 +124,9 @@ std::unique_ptr<json::Array> ProposalsOf(const json::Object& file) {
     return proposals;
 }
 
-// The assessment date of the file's last configuration stage, as ISO text (empty when none).
+// The assessment date of the file's last configuration stage, as ISO text (empty when
+// none, also when the configuration or its last stage is of another kind: the file is
+// served as it is all the same).
 QString AssessmentDateOf(const json::Object& file) {
     const QString text = Text(file.Find(u"Configuration"));
     if (text.isEmpty()) return QString();
@@ -132,7 +134,8 @@ QString AssessmentDateOf(const json::Object& file) {
         const std::unique_ptr<json::Node> parsed = json::Parse(text);
         const json::Array* stages = Elements(parsed->AsObject(), u"stages");
         if (!stages || stages->Count() == 0) return QString();
-        const QString date = Text(stages->At(stages->Count() - 1)->AsObject()->Find(u"assessmentDateTime"));
+        const json::Object* last = stages->At(stages->Count() - 1)->AsObject();
+        const QString date = Text(last ? last->Find(u"assessmentDateTime") : nullptr);
         return date.startsWith(QLatin1String("1899-12-30")) ? QString() : date;
     } catch (const std::exception&) {
         return QString();

@@ -4,6 +4,7 @@
 
 #include "platform/net/HttpServer.h"
 #include "platform/net/RestClient.h"
+#include "tests/platform/net/support/StreamingPeer.h"
 #include "tests/platform/net/support/TestCertificates.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestSupport.h"
@@ -15,13 +16,16 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -79,44 +83,29 @@ private:
 
 // A peer on a plain socket that reads one request and answers with scripted bytes
 // (or nothing), then closes: status lines and failures no HTTP server library writes.
-class RawPeer {
+class RawPeer : public testsupport::StreamingPeer {
 public:
-    explicit RawPeer(QByteArray answer) : m_answer(std::move(answer)) {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_listener, 1);
-        socklen_t length = sizeof address;
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] {
-            const int connection = accept(m_listener, nullptr, nullptr);
-            if (connection < 0) return;
-            QByteArray request;
-            char buffer[4096];
-            while (!request.contains("\r\n\r\n")) {
-                const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                request.append(buffer, n);
-            }
-            if (!m_answer.isEmpty()) send(connection, m_answer.constData(), size_t(m_answer.size()), MSG_NOSIGNAL);
-            close(connection);
-        });
-    }
-    ~RawPeer() {
-        shutdown(m_listener, SHUT_RDWR);
-        close(m_listener);
-        m_thread.join();
-    }
-    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+    explicit RawPeer(QByteArray answer)
+        : StreamingPeer([answer = std::move(answer)]() mutable -> QByteArray { return std::exchange(answer, QByteArray()); }) {}
+};
 
-private:
-    QByteArray m_answer;
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
+// A peer that answers 200 with a body of `total` bytes, made as it is sent, its length
+// announced or not (then the closed connection ends it).
+class BodyPeer : public testsupport::StreamingPeer {
+public:
+    BodyPeer(qint64 total, bool announced)
+        : StreamingPeer([total, announced, head = true, left = total]() mutable -> QByteArray {
+              if (head) {
+                  head = false;
+                  QByteArray text = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+                  text += announced ? "Content-Length: " + QByteArray::number(total) + "\r\n"
+                                    : QByteArray("Connection: close\r\n");
+                  return text + "\r\n";
+              }
+              const qint64 n = std::min<qint64>(64 * 1024, left);
+              left -= n;
+              return QByteArray(n, 'x');
+          }) {}
 };
 
 RestRequest Request(HttpMethod method, const QString& resource) {
@@ -250,6 +239,63 @@ TEST(RestClientTest, ReplyOverTheLimitRaises) {
     EXPECT_THROW(client.Execute(Request(HttpMethod::Get, QStringLiteral("big"))), ERestError);
     client.SetMaxReplyBytes(64 * 1024);
     EXPECT_EQ(client.Execute(Request(HttpMethod::Get, QStringLiteral("big"))).raw.size(), 64 * 1024);
+}
+
+// A request's own limit, below the client's: a reply of exactly the limit arrives,
+// one byte more is refused, whether its length is announced or not.
+TEST(RestClientTest, ARequestsOwnLimitHoldsToTheByte) {
+    constexpr qint64 limit = 100 * 1024 + 7;
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "length announced" : "length not announced");
+        {
+            BodyPeer peer(limit, announced);
+            RestClient client(peer.Url());
+            RestRequest request = Request(HttpMethod::Get, QStringLiteral("photo"));
+            request.maxReplyBytes = limit;
+            EXPECT_EQ(client.Execute(request).raw.size(), limit);
+        }
+        BodyPeer peer(limit + 1, announced);
+        RestClient client(peer.Url());
+        RestRequest request = Request(HttpMethod::Get, QStringLiteral("photo"));
+        request.maxReplyBytes = limit;
+        try {
+            client.Execute(request);
+            ADD_FAILURE() << "the reply over the limit arrived";
+        } catch (const ERestReplyTooLarge& e) {
+            EXPECT_EQ(e.Limit(), limit);
+            EXPECT_EQ(e.Message(), QStringLiteral("The reply is larger than %1 bytes").arg(limit));
+        }
+    }
+    // The client's own limit stays the bound of a request that asks for more.
+    BodyPeer peer(2000, true);
+    RestClient client(peer.Url());
+    client.SetMaxReplyBytes(1000);
+    RestRequest request = Request(HttpMethod::Get, QStringLiteral("photo"));
+    request.maxReplyBytes = 5000;
+    EXPECT_THROW(client.Execute(request), ERestReplyTooLarge);
+}
+
+// A reply of 200 MiB over a limit of 1 MiB ends while it arrives: the peer gets to
+// send little more than the limit (what the sockets' buffers take), not the reply.
+TEST(RestClientTest, AReplyOverItsLimitIsStoppedWhileItArrives) {
+    constexpr qint64 total = qint64(200) * 1024 * 1024;
+    constexpr qint64 limit = qint64(1) * 1024 * 1024;
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "length announced" : "length not announced");
+        BodyPeer peer(total, announced);
+        {
+            RestClient client(peer.Url());
+            RestRequest request = Request(HttpMethod::Get, QStringLiteral("photo"));
+            request.maxReplyBytes = limit;
+            EXPECT_THROW(client.Execute(request), ERestReplyTooLarge);
+        }
+        const qint64 sent = peer.Finish();
+        // Announced, it is refused from its head; else at the first bytes past the limit.
+        EXPECT_LT(sent, limit + 16 * 1024 * 1024) << sent << " of " << total << " bytes went out";
+        if (!announced) {
+            EXPECT_GT(sent, limit);
+        }
+    }
 }
 
 TEST(RestClientTest, RefusesHeadersThatCouldAddHeaders) {

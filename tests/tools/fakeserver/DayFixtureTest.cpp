@@ -45,6 +45,8 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Form.h"
 #include "screens/items/DetailViewLayoutGenerator.h"
+#include "sync/FilesClient.h"
+#include "sync/ServerConnection.h"
 #include "sync/SyncJob.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScreenFixture.h"
@@ -776,6 +778,121 @@ TEST_F(DayFixtureServedWrong, AFileWhoseTextsDoNotReadIsNotStoredAndTheRestGoesO
     const auto* area = second.ObjectManager()->Find<TIBF_Area>(rtl::TGUID::FromString(DayFixture::Guid(QStringLiteral("in/area/waiting"))));
     ASSERT_NE(area, nullptr);
     EXPECT_FALSE(area->History().HasValue());
+}
+
+
+// Whole replies that do not read, served in place of the file list or of Northside
+// Dental's file to the device of the table above (the day's files, unsent work on the
+// bakery). The file list is asked for once and the download fails naming it and why;
+// a file reply that is no JSON object is named on the screen's log as a refused file
+// is, and the rest goes on. Either way the files and the unsent work stay as they were.
+TEST_F(DayFixtureServedWrong, AWholeReplyThatDoesNotReadIsNamedAndTheFileListNotAskedForAgain) {
+    ASSERT_NO_FATAL_FAILURE(EditTheBakery(false));
+    const std::vector<TKVESyncStage> download = {kvessConnect, kvessGetFiles, kvessPostDownloadActivities,
+                                                 kvessDisConnect};
+    ASSERT_TRUE(Synchronise(download));
+    const QStringList before = StoredRows();
+    const QString list = QStringLiteral("Files/AssignedFiles");
+    const QString file = QStringLiteral("Files/File");
+    const struct {
+        const char* name;
+        QString route;
+        QByteArray body;
+        QString why;  // after "... cannot be read: "
+    } cases[] = {
+        // The file reply first: the store must read back as it was after each.
+        {"FileAList", file, "[]", QStringLiteral("it is not a JSON object")},
+        {"FileAText", file, R"("Northside Dental")", QStringLiteral("it is not a JSON object")},
+        {"FileEmpty", file, "", QStringLiteral("it is empty")},
+        {"FileCutShort", file, R"({"$typename":"IBF_File","ID":)", QStringLiteral("JSON parse error at line 1")},
+        {"FileListCutShort", list, R"([{"id":"{4C1258A6)", QStringLiteral("JSON parse error at line 1")},
+        {"FileListAnObject", list, R"({"files":[]})", QStringLiteral("it is not a JSON array")},
+        {"FileListEmpty", list, "", QStringLiteral("it is empty")},
+        {"FileListElementANumber", list, "[5]", QStringLiteral("Element 0 of the reply is not a JSON object")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->ClearLog();
+        // Used once: a second request would get the day's reply.
+        server->Script("GET", c.route, {200, c.body});
+        testsupport::LogCapture log;
+        QString error;
+        QStringList progress;
+        const bool completed = Synchronise(download, &error, &progress);
+        const QList<testsupport::LoggedRequest> asked = server->RequestsTo("GET", c.route);
+        EXPECT_EQ(progress.filter(QStringLiteral("Retrying")), QStringList()) << progress.join(u'\n').toStdString();
+        if (c.route == list) {
+            const QString message = QStringLiteral("The reply listing the assigned files cannot be read: ") + c.why;
+            EXPECT_FALSE(completed);
+            EXPECT_EQ(asked.size(), 1);
+            EXPECT_TRUE(error.startsWith(message)) << error.toStdString();
+            EXPECT_EQ(progress.filter(message).size(), 1) << progress.join(u'\n').toStdString();
+            EXPECT_EQ(progress.value(progress.size() - 1), QStringLiteral("Finally failed. Cannot ignore this error."));
+            EXPECT_EQ(log.LinesWith(QStringLiteral("TKVESyncThread.DoGetFiles: ") + message).size(), 1)
+                << log.Lines().join(u'\n').toStdString();
+            EXPECT_TRUE(server->RequestsTo("GET", file).isEmpty());
+        } else {
+            // The bakery holds unsent work and is not asked for: Northside comes first.
+            EXPECT_TRUE(completed) << error.toStdString();
+            ASSERT_FALSE(asked.isEmpty());
+            EXPECT_EQ(rtl::TGUID::FromString(asked[0].QueryValue(QStringLiteral("id"))),
+                      rtl::TGUID::FromString(DayFixture::InstallationID()));
+            const QString line = QStringLiteral("file %1 [Northside Dental] is not stored: the reply with the file cannot be "
+                                                "read: ")
+                                     .arg(DayFixture::InstallationID()) +
+                                 c.why;
+            const QStringList shown = progress.filter(QStringLiteral("is not stored"));
+            ASSERT_EQ(shown.size(), 1) << progress.join(u'\n').toStdString();
+            EXPECT_TRUE(shown[0].startsWith(line)) << shown[0].toStdString();
+            const QStringList logged = log.LinesWith(QStringLiteral("is not stored"));
+            ASSERT_EQ(logged.size(), 1) << log.Lines().join(u'\n').toStdString();
+            EXPECT_TRUE(logged[0].contains(QStringLiteral("TKVESyncThread.DoGetFiles: ") + line)) << logged[0].toStdString();
+            const QString changed = ChangedRows(before, StoredRows());
+            EXPECT_TRUE(changed.isEmpty()) << changed.toStdString();
+        }
+        // The files and the bakery's unsent edit, read through a manager of their own.
+        TLocalDatabase second;
+        EXPECT_EQ(second.ObjectManager()->FindAll<TIBF_File>().Count(), 3);
+        const auto* bakery = second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID()));
+        ASSERT_NE(bakery, nullptr);
+        EXPECT_EQ(bakery->ClientInfo()->Company(), QStringLiteral("Harbor Street Bakery & Cafe"));
+        const auto* northside = second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::InstallationID()));
+        ASSERT_NE(northside, nullptr);
+        EXPECT_GT(northside->Areas()->Count(), 0);
+    }
+}
+
+// The fake server serves what its data holds, however wrong, and never fails on it: a
+// file whose configuration or its last stage is of another kind is listed (with no
+// assessment date) and served as the data holds it.
+TEST_F(DayFixtureServedWrong, TheFakeServerServesWhatItsDataHoldsAsItIs) {
+    const char* configurations[] = {R"({"stages":[5]})", R"({"stages":[[]]})", R"({"stages":[null]})",
+                                    R"({"stages":{}})",  R"([5])",            R"({"stages":[{"assessmentDateTime":{}}]})"};
+    for (const char* configuration : configurations) {
+        SCOPED_TRACE(configuration);
+        const QString text = QString::fromLatin1(configuration);
+        ASSERT_NO_FATAL_FAILURE(Serve([&text](json::Object& f) { SetMember(f, "Configuration", Text(text)); }));
+        TKVEToken session(server->Address());
+        int code = 0;
+        QString error;
+        ASSERT_TRUE(session.GetToken(QString::fromLatin1(testsupport::FakeServer::UserName),
+                                     QString::fromLatin1(testsupport::FakeServer::Password), code, error))
+            << error.toStdString();
+        TKVEFiles files(&session);
+        ASSERT_TRUE(files.GetAssignedFiles(true, code, error)) << code << " " << error.toStdString();
+        const TKVEModel_FileDescriptor* northside = nullptr;
+        for (const TKVEModel_FileDescriptor* d : files.fileDescriptors)
+            if (d->clientInfo && d->clientInfo->company == QLatin1String("Northside Dental")) northside = d;
+        ASSERT_NE(northside, nullptr);
+        ASSERT_TRUE(northside->fileInfo != nullptr);
+        EXPECT_EQ(northside->fileInfo->SiteAssessmentDate, QString());
+        EXPECT_EQ(files.fileDescriptors.Count(), 3);
+        ASSERT_TRUE(files.GetFile(northside->id, northside->fileInfo->fileType, code, error)) << code << " " << error.toStdString();
+        const std::unique_ptr<json::Node> served = json::Parse(files.fileTexts.last());
+        const json::Node* member = served->AsObject() ? served->AsObject()->Find(u"Configuration") : nullptr;
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(member->ValueText(), text);
+    }
 }
 
 }  // namespace
