@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace ui {
@@ -109,6 +110,7 @@ public:
             if (m_i < m_s.size() && (m_s[m_i] == QLatin1Char('-') || m_s[m_i] == QLatin1Char('+'))) ++m_i;
             if (!digits()) m_i = mark;
         }
+        if (PlainDecimal(start, m_i, out)) return true;
         bool ok = false;
         out = QStringView(m_s).mid(start, m_i - start).toFloat(&ok);
         return ok && std::isfinite(out);
@@ -122,6 +124,36 @@ public:
     }
 
 private:
+    // A number of at most 15 digits without an exponent, as the text form writes
+    // coordinates, read without the locale machinery (most of the time of reading a long
+    // path). The digits as an integer and the power of ten are exact in double
+    // precision, so their quotient is the correctly rounded value, as the general
+    // reading (to double, then to single precision) gives it; false leaves the number
+    // to the general reading.
+    bool PlainDecimal(int from, int to, float& out) const {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        int i = from;
+        const bool negative = m_s[i] == QLatin1Char('-');
+        if (negative || m_s[i] == QLatin1Char('+')) ++i;
+        uint64_t digits = 0;
+        int count = 0, decimals = 0;
+        bool point = false;
+        for (; i < to; ++i) {
+            const QChar c = m_s[i];
+            if (c == QLatin1Char('.') && !point) {
+                point = true;
+                continue;
+            }
+            if (c < QLatin1Char('0') || c > QLatin1Char('9') || ++count > 15) return false;
+            digits = digits * 10 + uint64_t(c.unicode() - u'0');
+            decimals += point;
+        }
+        const double value = double(digits) / kPowers[decimals];
+        out = float(negative ? -value : value);
+        return true;
+    }
+
     const QString& m_s;
     int m_i = 0;
 };

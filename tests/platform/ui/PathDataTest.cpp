@@ -37,6 +37,25 @@ TEST(PathData, ReadsWhatItWrites) {
     EXPECT_EQ(q, p);
 }
 
+// Numbers in every form the grammar allows come out as the general reading of the
+// text gives them (to double, then to single precision), to the last bit: plain
+// decimals of up to 15 digits (read on a shorter way), longer ones and exponents.
+TEST(PathData, ReadsNumbersAsTheGeneralReadingDoes) {
+    const char* const numbers[] = {"400",  "-0.5", "+3",   "12.",  ".25",  "0.1",   "-699.125", "123456789012345",
+                                   "1.23456789012345", "0.000000000000001", "1234567890123456", "1.0000000596046448",
+                                   "3.4028234e38", "2.5e-3", "16777217", "0.30000001192092896"};
+    for (const char* number : numbers) {
+        SCOPED_TRACE(number);
+        PathData p;
+        ASSERT_TRUE(p.SetData(QStringLiteral("M1,%1 L%1,2").arg(QLatin1String(number))));
+        bool ok = false;
+        const float expected = QString::fromLatin1(number).toFloat(&ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(p.Points()[0].point.y, expected);
+        EXPECT_EQ(p.Points()[1].point.x, expected);
+    }
+}
+
 TEST(PathData, ReadsTheSvgGrammar) {
     struct Case {
         const char* svg;
