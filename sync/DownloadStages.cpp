@@ -114,13 +114,35 @@ void SkipUnreadableFile(const QString& id, const QString& error) {
                         .arg(id, error.isEmpty() ? QString() : QStringLiteral(" (") + error + QStringLiteral(")"))));
 }
 
-// Why the read of a downloaded file failed, naming the object and the member whose
-// value did not read when the reader says which.
-QString ReadFailure(const std::exception& e, const TCustomJsonDeserializer::TFailedMember& at) {
+// The "Name" of the object whose "ID" is `id` in the downloaded text, or empty.
+QString NameInDocument(const json::Node* node, const rtl::TGUID& id) {
+    if (!node) return QString();
+    if (const json::Object* object = node->AsObject()) {
+        const json::Node* objectID = object->Find(u"ID");
+        rtl::TGUID guid;
+        if (objectID && objectID->IsString() && rtl::TGUID::TryParse(objectID->AsString()->Value(), guid) && guid == id) {
+            const json::Node* name = object->Find(u"Name");
+            return name && name->IsString() ? name->AsString()->Value() : QString();
+        }
+        for (const auto& pair : object->Pairs())
+            if (QString name = NameInDocument(pair.value.get(), id); !name.isEmpty()) return name;
+    } else if (const json::Array* array = node->AsArray()) {
+        for (const auto& item : array->Items())
+            if (QString name = NameInDocument(item.get(), id); !name.isEmpty()) return name;
+    }
+    return QString();
+}
+
+// Why the read of a downloaded file failed, naming the object (by its name too, found
+// in the text) and the member whose value did not read when the reader says which.
+QString ReadFailure(const std::exception& e, const TCustomJsonDeserializer::TFailedMember& at, const json::Node* text) {
     QString message = rtl::MessageOf(e);
     message.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     if (at.key.isEmpty()) return message;
-    return TUnreadableText{at.className, at.objectID, at.key, message}.CannotBeRead();
+    TUnreadableText unreadable{at.className, at.objectID, at.key, message, QString()};
+    rtl::TGUID id;
+    if (rtl::TGUID::TryParse(at.objectID, id)) unreadable.objectName = NameInDocument(text, id);
+    return unreadable.CannotBeRead();
 }
 
 // The entity's text member as stored: the object's JSON text ("null" for none).
@@ -529,12 +551,22 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
                                                                  bool mayWait) {
     using Clock = std::chrono::steady_clock;
     const rtl::TGUID& replacing = download.replacing;
+    // Whether the device holds a copy of the file (kept when this one is refused).
+    bool held = false;
+    {
+        rtl::TGUID fileID;
+        auto lock = LockStore();
+        held = rtl::TGUID::TryParse(download.id, fileID) && SyncObjectManager().Find<TIBF_File>(fileID);
+    }
     // A file not stored is named, with the reason, in the job's log and in the screen's,
-    // which the user reads and keeps.
+    // which the user reads and keeps; the screen's line ends with what the user can do.
     const auto refuse = [&](const QString& why) {
         const QString line = QStringLiteral("file %1 [%2] is not stored: ").arg(download.id, download.company) + why;
         SyncLog(Stamped(QStringLiteral("TKVESyncThread.") + QLatin1String(download.stage) + QStringLiteral(": ") + line));
-        Progress(line, true);
+        QString shown = line;
+        while (shown.endsWith(QLatin1Char('.'))) shown.chop(1);
+        shown += held ? QStringLiteral(". The copy on this device is kept") : QStringLiteral(". This device has no copy of it");
+        Progress(shown + QStringLiteral("; the program's operator must correct the file on the server."), true);
         return TFileStoring::Skipped;
     };
     // The client has parsed the reply already; a text without its document is parsed here.
@@ -736,7 +768,7 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
             }
         }
         restoreReplaced();
-        return refuse(ReadFailure(e, reader.FailedMember()));
+        return refuse(ReadFailure(e, reader.FailedMember(), download.document.get()));
     }
     if (replacedWasCurrent) fServices->SetCurrentFile(nullptr);
     if (download.makeCurrent) fServices->SetCurrentFile(file);
