@@ -54,12 +54,18 @@ std::unique_ptr<T> ReadDocument(const rtl::Nullable<QString>& text) {
 // A file with a text the rehash reads that cannot be read is left as stored, even its
 // duplicate utilities (logged): its items' stage and groups, and so what a rehash
 // would write, are unknown, and a read failing half way would stop every file's.
+// Any other text that cannot be read is named too (the file is rehashed: the rehash
+// does not read it, and the screens that show it say so).
 bool IsRehashable(const TIBF_File* file) {
     const std::optional<TUnreadableText> unreadable = FindUnreadableText(file, TFileTexts::Rehash);
-    if (!unreadable) return true;
-    LogFormat(ltExcept, QStringLiteral("Rehash Files: file %s is skipped, %s"),
-              {file->ID.ToString(), unreadable->CannotBeRead()});
-    return false;
+    if (unreadable) {
+        LogFormat(ltExcept, QStringLiteral("Rehash Files: file %s is skipped, %s"),
+                  {file->ID.ToString(), unreadable->CannotBeRead()});
+        return false;
+    }
+    for (const TUnreadableText& text : FindUnreadableTexts(file))
+        LogFormat(ltExcept, QStringLiteral("Rehash Files: file %s, %s"), {file->ID.ToString(), text.CannotBeRead()});
+    return true;
 }
 
 // Runs one history update of a hash update. A configuration or history that cannot

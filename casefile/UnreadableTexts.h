@@ -11,15 +11,19 @@
 #include "model/ProjectFile.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
+#include <vector>
+
+class TJSONUtilityData;
 
 // The texts looked at.
 enum class TFileTexts {
     // What a rehash reads: the configuration and history of the file and of each of its
     // areas, each item's history, and the item notes.
     Rehash,
-    // Those, each item's configuration, the signable documents, and the measures and
-    // proposals documents.
+    // Those, each item's configuration, the signable documents, the measures and
+    // proposals documents, the drawings and each utility's monthly data.
     All,
 };
 
@@ -27,17 +31,32 @@ enum class TFileTexts {
 struct TUnreadableText {
     QString objectClass;  // the entity class: "TIBF_File", "TIBF_Area", "TIBF_AreaItem", ...
     QString objectID;     // its identity text
-    QString member;       // "History", "Configuration", "AreaItemNotes", ...
+    QString member;       // "History", "Configuration", "AreaItemNotes", "JSONDatd", ...
     QString error;
+    QString objectName;   // the area's, item's or utility's name, when known
 
     // What it is, for a log line about the file: "configuration" (the file's own),
-    // "history of area {…}", "history of item {…}", "AreaItemNotes", "TieredCosts of
-    // TIBF_Utility {…}".
+    // "history of area {…} [Waiting Room]", "history of item {…} [T12 Lamp]",
+    // "AreaItemNotes", "JSONDatd of utility {…} [City Power]", "TieredCosts of
+    // TIBF_TieredCost {…}" (the name in brackets when it is known).
     QString Describe() const;
     // "its <Describe()> cannot be read: <error>".
     QString CannotBeRead() const;
+    // The text as the user knows it: "its signed documents", "its measures", "its
+    // proposals", "its drawings", "the monthly figures of the utility City Power",
+    // "the history of the area Waiting Room", ...
+    QString WhatTheUserKnows() const;
+    // The screens that cannot show it: "Documents", "Items, Proposals", ...
+    QString ScreensThatCannotShowIt() const;
 };
 
-// The first text of the file (the file's own, then its areas' and items' in order)
-// that does not read; none when every one does.
+// The first text of the file (the file's own, its utilities', then its areas' and
+// items' in order) that does not read; none when every one does.
 std::optional<TUnreadableText> FindUnreadableText(const TIBF_File* file, TFileTexts texts);
+// Every text of the file that does not read (the All texts), in that order.
+std::vector<TUnreadableText> FindUnreadableTexts(const TIBF_File* file);
+
+// What a utility's monthly data (its JSONData text, "JSONDatd" in the object graph)
+// holds: null for no text, empty text and "null"; raises for text that is not a JSON
+// object of the monthly data.
+std::unique_ptr<TJSONUtilityData> ReadUtilityMonthlyData(const QString& text);

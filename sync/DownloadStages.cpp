@@ -109,13 +109,35 @@ bool HoldsUnsentWork(IConnectionServices* services, const QString& id) {
     return file && services && (services->IsFileMarkedAsDone(file) || services->IsFileModified(file));
 }
 
-// Why the read of a downloaded file failed, naming the object and the member whose
-// value did not read when the reader says which.
-QString ReadFailure(const std::exception& e, const TCustomJsonDeserializer::TFailedMember& at) {
+// The "Name" of the object whose "ID" is `id` in the downloaded text, or empty.
+QString NameInDocument(const json::Node* node, const rtl::TGUID& id) {
+    if (!node) return QString();
+    if (const json::Object* object = node->AsObject()) {
+        const json::Node* objectID = object->Find(u"ID");
+        rtl::TGUID guid;
+        if (objectID && objectID->IsString() && rtl::TGUID::TryParse(objectID->AsString()->Value(), guid) && guid == id) {
+            const json::Node* name = object->Find(u"Name");
+            return name && name->IsString() ? name->AsString()->Value() : QString();
+        }
+        for (const auto& pair : object->Pairs())
+            if (QString name = NameInDocument(pair.value.get(), id); !name.isEmpty()) return name;
+    } else if (const json::Array* array = node->AsArray()) {
+        for (const auto& item : array->Items())
+            if (QString name = NameInDocument(item.get(), id); !name.isEmpty()) return name;
+    }
+    return QString();
+}
+
+// Why the read of a downloaded file failed, naming the object (by its name too, found
+// in the text) and the member whose value did not read when the reader says which.
+QString ReadFailure(const std::exception& e, const TCustomJsonDeserializer::TFailedMember& at, const json::Node* text) {
     QString message = rtl::MessageOf(e);
     message.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     if (at.key.isEmpty()) return message;
-    return TUnreadableText{at.className, at.objectID, at.key, message}.CannotBeRead();
+    TUnreadableText unreadable{at.className, at.objectID, at.key, message, QString()};
+    rtl::TGUID id;
+    if (rtl::TGUID::TryParse(at.objectID, id)) unreadable.objectName = NameInDocument(text, id);
+    return unreadable.CannotBeRead();
 }
 
 // The entity's text member as stored: the object's JSON text ("null" for none).
@@ -727,7 +749,7 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
             }
         }
         restoreReplaced();
-        return refuse(ReadFailure(e, reader.FailedMember()));
+        return refuse(ReadFailure(e, reader.FailedMember(), download.document.get()));
     }
     if (replacedWasCurrent) fServices->SetCurrentFile(nullptr);
     if (download.makeCurrent) fServices->SetCurrentFile(file);
@@ -735,9 +757,21 @@ TKVESyncThread::TFileStoring TKVESyncThread::StoreDownloadedFile(TDownloadedFile
 }
 
 void TKVESyncThread::NameRefusedFile(const char* stage, const QString& id, const QString& company, const QString& why) {
+    // Whether the device holds a copy of the file (kept when this one is refused).
+    bool held = false;
+    {
+        rtl::TGUID fileID;
+        auto lock = LockStore();
+        held = rtl::TGUID::TryParse(id, fileID) && SyncObjectManager().Find<TIBF_File>(fileID);
+    }
+    // Named, with the reason, in the job's log and in the screen's, which the user reads
+    // and keeps; the screen's line ends with what the user can do.
     const QString line = QStringLiteral("file %1 [%2] is not stored: ").arg(id, company) + why;
     SyncLog(Stamped(QStringLiteral("TKVESyncThread.") + QLatin1String(stage) + QStringLiteral(": ") + line));
-    Progress(line, true);
+    QString shown = line;
+    while (shown.endsWith(QLatin1Char('.'))) shown.chop(1);
+    shown += held ? QStringLiteral(". The copy on this device is kept") : QStringLiteral(". This device has no copy of it");
+    Progress(shown + QStringLiteral("; the program's operator must correct the file on the server."), true);
 }
 
 void TKVESyncThread::TakeDownloadedFile(std::unique_ptr<TDownloadedFile> file, TIBF_UserExtension* anchor,

@@ -9,6 +9,13 @@
 
 namespace {
 
+// A report template of a program reply that does not unpack.
+class EKVEUnreadableReport : public rtl::Exception {
+public:
+    using Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EKVEUnreadableReport"); }
+};
+
 // The text of zipped funding sources: Base64 (line breaks ignored) of a zlib stream
 // of UTF-8 text, inflating to no more than maxBytes.
 QString UnzipFundingSources(const QString& text, const QString& programID, qint64 maxBytes) {
@@ -17,6 +24,26 @@ QString UnzipFundingSources(const QString& text, const QString& programID, qint6
     } catch (const rtl::Exception& e) {
         LogMessage(ltInfo, QStringLiteral("FundingSources of program %1 refused: %2").arg(programID, e.Message()));
         throw;
+    }
+}
+
+// Each report template's content as the program's caches unpack it: Base64 of a zlib
+// stream (Base64 of plain text when it holds "{"). One that does not unpack fails the
+// program's reply; one that inflates beyond the caches' bound reads, and the caches
+// leave it out with a line of their own.
+void CheckReportTemplates(const TKVEModel_Program& program, const QString& programID, qint64 maxBytes) {
+    if (!program.reports) return;
+    for (const TKVEModel_ProgramReport* report : program.reports->reports) {
+        if (!report) continue;
+        try {
+            const QByteArray bytes = rtl::DecodeBase64(report->content);
+            if (!report->content.contains(QLatin1Char('{'))) net::ZlibInflate(bytes, maxBytes);
+        } catch (const net::EZlibTooLarge&) {
+        } catch (const rtl::Exception& e) {
+            throw EKVEUnreadableReport(
+                QStringLiteral("the content of report %1 [%2] of program %3 [%4] is not the Base64 of a zlib stream: %5")
+                    .arg(report->id, report->title, programID, program.title, e.Message()));
+        }
     }
 }
 
@@ -79,6 +106,7 @@ bool TKVEPrograms::GetProgram(const QString& programID, int& responseCode, QStri
                 }
                 KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: reading the program model"));
                 std::unique_ptr<TKVEModel_Program> program = json::JsonToObject<TKVEModel_Program>(*object);
+                CheckReportTemplates(*program, programID, DefaultMaxFundingSourceBytes);
                 KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: program model read"));
                 KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: adding the program"));
                 programs.Add(program.release());

@@ -672,6 +672,11 @@ void TCustomJsonDeserializer::StageListItems(Staging& staging, IdTable& ids, con
                 const char* end = reinterpret_cast<const char*>(pairs.data() + pairs.size());
                 for (const char* line = begin; line < end && line < begin + 1024; line += 64) __builtin_prefetch(line);
             }
+        // An element that is neither an object nor null (a text or a number among the
+        // objects) reads to nothing; a strict reader refuses it as it refuses a list
+        // of another kind.
+        if (StrictLists && !items[i]->IsObject() && !items[i]->IsNull())
+            Incompatible(QStringLiteral("(List): element %1 is not a JSON Object or NULL").arg(i));
         const Read element = StageObject(staging, ids, items[i].get());
         if (element.slot != Staging::kNone) staging.Add(Staging::Op::Add, nullptr, element.slot);
     }

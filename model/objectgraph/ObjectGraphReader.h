@@ -112,8 +112,9 @@ public:
 
     // Text members read from Base64 ("FileMeasures", "FileProposals", "MeasureLibrary").
     QStringList uuencodePropertyNames;
-    // A list member whose value is neither an array nor null is a format error (off by
-    // default: such a value then reads to nothing and the list stays as it was).
+    // A list member whose value is neither an array nor null, or a list element that is
+    // neither an object nor null, is a format error (off by default: such a value then
+    // reads to nothing, the list stays as it was and the element is passed over).
     bool StrictLists = false;
 
     // Where the last read stopped on an error in a member's value: the class name and

@@ -21,7 +21,7 @@ QByteArray ZlibInflate(const QByteArray& data, qint64 maxOutput) {
         const qint64 produced = qint64(sizeof chunk - stream.avail_out);
         if (out.size() + produced > maxOutput) {
             inflateEnd(&stream);
-            throw EZlibError(QStringLiteral("The compressed data inflates to more than %1 bytes").arg(maxOutput));
+            throw EZlibTooLarge(QStringLiteral("The compressed data inflates to more than %1 bytes").arg(maxOutput));
         }
         out.append(chunk, qsizetype(produced));
         // No progress with input left and room to write: the stream is damaged.

@@ -15,9 +15,16 @@ public:
     QString ClassName() const override { return QStringLiteral("EZlibError"); }
 };
 
+// The data inflates beyond the limit (what it holds so far reads).
+class EZlibTooLarge : public EZlibError {
+public:
+    using EZlibError::EZlibError;
+    QString ClassName() const override { return QStringLiteral("EZlibTooLarge"); }
+};
+
 // The inflated bytes of a zlib stream; bytes after the stream's end are ignored.
 // Raises EZlibError for damaged or truncated data and, before holding more than
-// maxOutput bytes, for data that inflates beyond maxOutput.
+// maxOutput bytes, EZlibTooLarge for data that inflates beyond maxOutput.
 QByteArray ZlibInflate(const QByteArray& data, qint64 maxOutput);
 
 }  // namespace net

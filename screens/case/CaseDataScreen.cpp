@@ -8,6 +8,7 @@
 #include "app/StartupObject.h"
 #include "app/StyledButtons.h"
 #include "casefile/CaseCounters.h"
+#include "casefile/UnreadableTexts.h"
 #include "casefile/FileStates.h"
 #include "controls/listview/ListView.h"
 #include "controls/listview/ListViewSetups.h"
@@ -435,9 +436,27 @@ void TControllerCaseData::AfterEnterView() {
         view.lblProgram->SetText(QStringLiteral("No program selected"));
         view.lblFundingSources->SetText(QStringLiteral("No program selected"));
     }
+    ShowUnreadableTexts();
     FillCounts();
     EvaluateAuditStepEnabledCompleted();
     timer->SetEnabled(true);
+}
+
+void TControllerCaseData::ShowUnreadableTexts() {
+    unreadableMembers.clear();
+    QStringList said;
+    for (const TUnreadableText& text : FindUnreadableTexts(application.CurrentFile())) {
+        unreadableMembers.insert(text.member);
+        said << text.WhatTheUserKnows() + QStringLiteral(" (") + text.ScreensThatCannotShowIt() + QStringLiteral(" cannot show ") +
+                    (text.objectClass == u"TIBF_File" && text.member != u"History" && text.member != u"Configuration"
+                         ? QStringLiteral("them)")
+                         : QStringLiteral("it)"));
+    }
+    view.rectUnreadable->SetVisible(!said.isEmpty());
+    if (said.isEmpty()) return;
+    view.lblUnreadable->SetText(QStringLiteral("Part of this project cannot be read on this device: ") + said.join(QStringLiteral("; ")) +
+                                QStringLiteral(". The rest is shown as it is stored, and nothing is written over what cannot be "
+                                               "read; the program's operator can correct the file on the server."));
 }
 
 void TControllerCaseData::FillCounts() {
@@ -456,8 +475,16 @@ void TControllerCaseData::FillCounts() {
             }
     view.lblOperatingScheduleDefault->SetText(found ? QStringLiteral("Default: ") + defaultName
                                                     : QStringLiteral("Default not set."));
-    view.lblNotes->SetText(QStringLiteral("Notes Summary (%1)").arg(GetTotalNoteCount(file)));
-    view.lblDocuments->SetText(rtl::Format(QStringLiteral("Documents (%d)"), {GetSignableDocumentCount(file)}));
+    // A count whose text does not read cannot be known: "?".
+    const auto count = [this](std::initializer_list<const char*> members, const std::function<int32_t()>& counted) {
+        for (const char* member : members)
+            if (unreadableMembers.contains(QLatin1String(member))) return QStringLiteral("?");
+        return QString::number(counted());
+    };
+    view.lblNotes->SetText(QStringLiteral("Notes Summary (%1)")
+                               .arg(count({"FileMeasures", "AreaItemNotes"}, [file] { return GetTotalNoteCount(file); })));
+    view.lblDocuments->SetText(QStringLiteral("Documents (%1)")
+                                   .arg(count({"SignableDocuments"}, [file] { return GetSignableDocumentCount(file); })));
     view.btnBuildingInfo->SetText(QStringLiteral("Building Info"));
 
     if (isSimplifiedProposal) {
@@ -467,14 +494,19 @@ void TControllerCaseData::FillCounts() {
     TMeasuresEngine engine;
     engine.SetFile(file);
     const Proposals* proposals = engine.GetProposals();
-    const int count = proposals ? proposals->items.Count() : 0;
-    if (count == 0) {
+    const int proposalCount = proposals ? proposals->items.Count() : 0;
+    if (unreadableMembers.contains(QStringLiteral("FileProposals"))) {
+        view.lblProposals->SetText(QStringLiteral("The proposals cannot be read."));
+        view.lblProposals->SetColor(0xFFB00020);
+        view.lblProposals->SetFontSize(14);
+        view.lblProposals->SetFontStyle(ui::FontItalic);
+    } else if (proposalCount == 0) {
         view.lblProposals->SetText(QStringLiteral("This Project has no proposals."));
         view.lblProposals->SetColor(0xFFCCCCCC);
         view.lblProposals->SetFontSize(14);
         view.lblProposals->SetFontStyle(ui::FontItalic);
     } else {
-        view.lblProposals->SetText(rtl::Format(QStringLiteral("Proposals (%d)"), {count}));
+        view.lblProposals->SetText(rtl::Format(QStringLiteral("Proposals (%d)"), {proposalCount}));
         view.lblProposals->SetColor(0xFF000000);
         view.lblProposals->SetFontSize(15);
         view.lblProposals->SetFontStyle(ui::FontBold);
@@ -482,7 +514,7 @@ void TControllerCaseData::FillCounts() {
     engine.CollectInstallationProgressForFile(false, QString(), installedCount, totalCount, file->FileType());
     view.lblItems->SetText(QStringLiteral("Items (%1/%2)")
                                .arg(application.GetAreaItemExistingCount(file))
-                               .arg(application.GetAreaItemRecommendationCount(file)));
+                               .arg(count({"FileMeasures"}, [this, file] { return application.GetAreaItemRecommendationCount(file); })));
 }
 
 void TControllerCaseData::BeforeLeaveView() {
@@ -697,6 +729,19 @@ TCaseData::TCaseData(ui::Component* owner, TKOApplication& application) : TScree
     Layout16->SetParent(Rectangle1);
     lblProgram = OverviewText(this, Layout16, QStringLiteral("lblProgram"), 0, 0, 220, 20, 10, 0xFF555555);
     lblFundingSources = OverviewText(this, Layout16, QStringLiteral("lblFundingSources"), 220, 0, 220, 20, 10, 0xFF555555);
+
+    // What of the file cannot be read.
+    rectUnreadable = new ui::Rectangle(this);
+    rectUnreadable->SetName(QStringLiteral("rectUnreadable"));
+    rectUnreadable->SetAlign(ui::AlignLayout::Top);
+    rectUnreadable->SetBounds(0, 280, 636, 84);
+    rectUnreadable->SetFillColor(0xFFFFF3F3);
+    rectUnreadable->SetStrokeColor(0xFFB3B3B3);
+    rectUnreadable->SetSides(ui::SideBottom);
+    rectUnreadable->SetVisible(false);
+    rectUnreadable->SetParent(layContent);
+    lblUnreadable = OverviewText(this, rectUnreadable, QStringLiteral("lblUnreadable"), 16, 6, 604, 72, 13, 0xFFB00020);
+    lblUnreadable->SetVertTextAlign(ui::TextAlign::Leading);
 
     // The boxes.
     rectMiddlePart = new ui::Rectangle(this);

@@ -33,6 +33,7 @@
 #include "platform/ui/Graphics.h"
 #include "screens/case/UploadFilePopup.h"
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -156,6 +157,9 @@ public:
     bool isSimplifiedProposal = false;
     int32_t installedCount = 0;
     int32_t totalCount = 0;
+    // The members of the current file whose texts do not read ("SignableDocuments",
+    // "FileMeasures", ...), found on entering: their counts show "?".
+    QSet<QString> unreadableMembers;
     std::unique_ptr<std::vector<TAuditStepSortObject>> auditStepSortObjects;
     std::unique_ptr<ui::Timer> deferredKeyboardCloseTimer;
     std::unique_ptr<TControllerPartToolHeader> cpToolHeader;
@@ -172,6 +176,9 @@ private:
     void ReadConfiguration();
     void PublishRESTData();
     void FillCounts();
+    // Says on the screen which texts of the file cannot be read and which screens
+    // cannot show them (the notice hidden when every text reads).
+    void ShowUnreadableTexts();
     void UnmarkDone();
     // Opens a pop-up of another folder; nothing when none is registered.
     void OpenCasePopup(struct TCasePopupRequest request, std::function<void(const TCasePopupRequest&)> onClose = {},
@@ -230,6 +237,9 @@ public:
     ui::Layout* Layout16 = nullptr;
     ui::Text* lblProgram = nullptr;
     ui::Text* lblFundingSources = nullptr;
+    // What of the file cannot be read, said in words (hidden while all of it reads).
+    ui::Rectangle* rectUnreadable = nullptr;
+    ui::Text* lblUnreadable = nullptr;
     ui::Rectangle* rectMiddlePart = nullptr;
     ui::Text* lblItems = nullptr;
     TKelvaneImageButton* btnInventory = nullptr;

@@ -1,5 +1,7 @@
 #include "screens/records/UtilityRows.h"
 
+#include "casefile/UnreadableTexts.h"
+
 #include "model/FileInfo.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
@@ -45,11 +47,8 @@ std::unique_ptr<TJSONUtilityData> NewUtilityData() {
 }
 
 std::unique_ptr<TJSONUtilityData> UtilityDataFromJSONString(const QString& text) {
-    if (text.isEmpty() || text == u"null") return NewUtilityData();
-    const std::unique_ptr<json::Node> document = json::Parse(text);
-    if (!document->IsObject())
-        throw json::EConversionError(QStringLiteral("JSON conversion failed: TJSONUtilityData needs a JSON object"));
-    std::unique_ptr<TJSONUtilityData> data = json::JsonToObject<TJSONUtilityData>(*document);
+    std::unique_ptr<TJSONUtilityData> data = ReadUtilityMonthlyData(text);
+    if (!data) return NewUtilityData();
     EnsureTwelveMonths(*data);
     return data;
 }

@@ -520,11 +520,11 @@ TEST_F(Removal, RehashingSkipsAFileWithAnUnreadableTextWholeAndRehashesTheOthers
     const QString notJson = QStringLiteral("[[[[x");
     const Case cases[] = {
         {"area history", [&](const StoredFile& f) { f.areas[1]->SetHistory(cut); },
-         [](const StoredFile& f) { return QStringLiteral("history of area ") + f.areas[1]->ID.ToString(); }},
+         [](const StoredFile& f) { return QStringLiteral("history of area %1 [%2]").arg(f.areas[1]->ID.ToString(), f.areas[1]->Name()); }},
         {"item history", [&](const StoredFile& f) { f.items[3]->SetHistory(notJson); },
-         [](const StoredFile& f) { return QStringLiteral("history of item ") + f.items[3]->ID.ToString(); }},
+         [](const StoredFile& f) { return QStringLiteral("history of item %1 [%2]").arg(f.items[3]->ID.ToString(), f.items[3]->Name()); }},
         {"area configuration", [&](const StoredFile& f) { f.areas[0]->SetConfiguration(nested); },
-         [](const StoredFile& f) { return QStringLiteral("configuration of area ") + f.areas[0]->ID.ToString(); }},
+         [](const StoredFile& f) { return QStringLiteral("configuration of area %1 [%2]").arg(f.areas[0]->ID.ToString(), f.areas[0]->Name()); }},
         {"file history", [&](const StoredFile& f) { f.file->SetHistory(QStringLiteral(R"({"stages":{}})")); },
          [](const StoredFile&) { return QStringLiteral("history"); }},
         {"item notes", [&](const StoredFile& f) { f.file->SetAreaItemNotes(QStringLiteral(R"({"textNotes":5})")); },

@@ -422,6 +422,42 @@ TEST_F(ObjectGraphReaderTest, AListOfAnotherKindReadsToNothingUnlessTheReaderIsS
     }
 }
 
+// An element of another kind among a list's objects is passed over; a strict reader
+// refuses it as it refuses a list of another kind. A null element is passed over either way.
+TEST_F(ObjectGraphReaderTest, AListElementOfAnotherKindIsPassedOverUnlessTheReaderIsStrict) {
+    const struct {
+        const char* element;
+        bool refused;
+    } cases[] = {{"'area'", true}, {"3", true}, {"2.5", true}, {"true", true}, {"[]", true}, {"null", false}};
+    for (const bool strict : {false, true}) {
+        reader.StrictLists = strict;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.element) + (strict ? " strict" : ""));
+            // The element after an object, and before one.
+            for (const char* areas : {"[{'$typename':'IBF_Area','$id':2,'ID':'%2'},%e]",
+                                      "[%e,{'$typename':'IBF_Area','$id':2,'ID':'%2'}]"}) {
+                const QString text = Doc((std::string("{'$typename':'IBF_File','$id':1,'ID':'%1','Areas':") + areas + "}").c_str())
+                                         .replace(QStringLiteral("%1"), kFileId)
+                                         .replace(QStringLiteral("%2"), kArea1)
+                                         .replace(QStringLiteral("%e"), Doc(c.element));
+                if (strict && c.refused) {
+                    const int index = QString::fromLatin1(areas).indexOf(QStringLiteral("%e")) == 1 ? 0 : 1;
+                    EXPECT_EQ(ErrorDetail([&] { Read(text); }),
+                              QStringLiteral("(List): element %1 is not a JSON Object or NULL").arg(index));
+                    EXPECT_EQ(reader.FailedMember().className, QStringLiteral("TIBF_File"));
+                    EXPECT_EQ(reader.FailedMember().key, QStringLiteral("Areas"));
+                    continue;
+                }
+                auto* file = dynamic_cast<TIBF_File*>(Read(text));
+                ASSERT_NE(file, nullptr);
+                ASSERT_EQ(file->Areas()->Count(), 1);
+                EXPECT_EQ((*file->Areas())[0]->ID.ToString(), kArea1);
+                EXPECT_TRUE(reader.FailedMember().key.isEmpty());
+            }
+        }
+    }
+}
+
 // A read that stops on a member's value tells the entity object (the innermost) and the
 // member's key; the next read forgets it.
 TEST_F(ObjectGraphReaderTest, AReadThatFailsTellsTheObjectAndTheMemberWhoseValueFailed) {

@@ -354,11 +354,11 @@ TEST(Main, FilesWhoseHistoriesCannotBeReadAreSkippedAndTheStartGoesOn) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\\nFirst screen: \\w+ after \\d+ ms")).match(run.out).hasMatch())
         << run.out.toStdString();
     const QString log = LogText(folder.Path());
-    EXPECT_EQ(log.count(QStringLiteral("[EXCEPT] Rehash Files: file %1 is skipped, its history of area %2 cannot be read: ")
+    EXPECT_EQ(log.count(QStringLiteral("[EXCEPT] Rehash Files: file %1 is skipped, its history of area %2 [")
                             .arg(files[0].file, files[0].areas[1])),
               1)
         << log.toStdString();
-    EXPECT_EQ(log.count(QStringLiteral("[EXCEPT] Rehash Files: file %1 is skipped, its history of item %2 cannot be read: ")
+    EXPECT_EQ(log.count(QStringLiteral("[EXCEPT] Rehash Files: file %1 is skipped, its history of item %2 [")
                             .arg(files[1].file, files[1].items[2])),
               1)
         << log.toStdString();

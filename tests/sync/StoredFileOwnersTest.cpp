@@ -203,7 +203,10 @@ TEST_F(StoredFileOwnersTest, AFileThatReusesAnIdOfAFileWithUnsentWorkIsNotStored
         EXPECT_EQ(log.LinesWith(QStringLiteral("is not stored")),
                   log.LinesWith(QStringLiteral("TKVESyncThread.DoGetFiles: ") + refusal));
         EXPECT_EQ(log.LinesWith(QStringLiteral("is not stored")).size(), 1);
-        EXPECT_EQ(r.Progress().filter(QStringLiteral("is not stored")), QStringList{refusal});
+        // The screen's line ends with what the user can do.
+        EXPECT_EQ(r.Progress().filter(QStringLiteral("is not stored")),
+                  QStringList{refusal + QStringLiteral(". This device has no copy of it; the program's operator must "
+                                                       "correct the file on the server.")});
     }
 }
 

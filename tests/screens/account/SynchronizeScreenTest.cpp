@@ -155,10 +155,12 @@ TEST_F(SynchronizeScreen, EnteringAndClosingSkipTheFilesWhoseHistoriesCannotBeRe
     };
     const QString before = stored();
     ASSERT_TRUE(before.contains(cut)) << before.toStdString();
-    const QString areaLine = QStringLiteral("Rehash Files: file %1 is skipped, its history of area %2 cannot be read: ")
-                                 .arg(areaBroken.file->ID.ToString(), areaBroken.areas[0]->ID.ToString());
-    const QString itemLine = QStringLiteral("Rehash Files: file %1 is skipped, its history of item %2 cannot be read: ")
-                                 .arg(itemBroken.file->ID.ToString(), itemBroken.items[1]->ID.ToString());
+    const QString areaLine = QStringLiteral("Rehash Files: file %1 is skipped, its history of area %2 [%3] cannot be read: ")
+                                 .arg(areaBroken.file->ID.ToString(), areaBroken.areas[0]->ID.ToString(),
+                                      areaBroken.areas[0]->Name());
+    const QString itemLine = QStringLiteral("Rehash Files: file %1 is skipped, its history of item %2 [%3] cannot be read: ")
+                                 .arg(itemBroken.file->ID.ToString(), itemBroken.items[1]->ID.ToString(),
+                                      itemBroken.items[1]->Name());
     const auto skipped = [&](const testsupport::LogCapture& log) {
         return QList<qsizetype>{log.LinesWith(areaLine).size(), log.LinesWith(itemLine).size()};
     };

@@ -601,11 +601,18 @@ struct ServedWrong {
     QString named;                                   // "its <named> cannot be read"
 };
 
+// The member of the first area, item or utility, the object named by its id and its name.
 QString AreaNamed(const char* member) {
-    return QLatin1String(member) + QStringLiteral(" of area ") + DayFixture::Guid(QStringLiteral("in/area/waiting"));
+    return QLatin1String(member) + QStringLiteral(" of area ") + DayFixture::Guid(QStringLiteral("in/area/waiting")) +
+           QStringLiteral(" [Waiting Room]");
 }
 QString ItemNamed(const char* member) {
-    return QLatin1String(member) + QStringLiteral(" of item ") + DayFixture::Guid(QStringLiteral("in/item/waiting-t12"));
+    return QLatin1String(member) + QStringLiteral(" of item ") + DayFixture::Guid(QStringLiteral("in/item/waiting-t12")) +
+           QStringLiteral(" [T12 Fluorescent 4ft 40W]");
+}
+QString UtilityNamed(const char* member) {
+    return QLatin1String(member) + QStringLiteral(" of utility ") + DayFixture::Guid(QStringLiteral("in/utility/electric")) +
+           QStringLiteral(" [City Power & Light]");
 }
 
 // The measures document as the data gives it: its text, sent in Base64.
@@ -646,6 +653,10 @@ std::vector<ServedWrong> ServedWrongCases() {
          "SignableDocuments"},
         {"MeasuresInBase64", [](json::Object& f, const QString& t) { SetMember(f, "FileMeasures", InBase64(t)); },
          "FileMeasures"},
+        {"Drawings", [](json::Object& f, const QString& t) { SetMember(f, "FileDrawings", Text(t)); }, "FileDrawings"},
+        {"UtilityMonthlyData",
+         [](json::Object& f, const QString& t) { SetMember(Element(f, "Utilities", 0), "JSONDatd", Text(t)); },
+         UtilityNamed("JSONDatd")},
     };
     std::vector<ServedWrong> cases;
     for (const auto& member : members)
@@ -658,6 +669,24 @@ std::vector<ServedWrong> ServedWrongCases() {
     add("SignableDocumentsAnObjectForTheList",
         [](json::Object& f) { SetMember(f, "SignableDocuments", Text(QStringLiteral(R"({"documents":{}})"))); },
         "SignableDocuments");
+    // The texts of the issue's reports: drawings and monthly figures cut short.
+    add("DrawingsCutShort",
+        [](json::Object& f) {
+            SetMember(f, "FileDrawings", Text(QStringLiteral(R"({"drawings":[{"title":"Ground floor","data":[)")));
+        },
+        "FileDrawings");
+    add("UtilityMonthlyDataCutShort",
+        [](json::Object& f) {
+            SetMember(Element(f, "Utilities", 0), "JSONDatd", Text(QStringLiteral(R"({"date":0,"monthlyCosts":[1612,)")));
+        },
+        UtilityNamed("JSONDatd"));
+    add("DrawingsAListForTheDocument", [](json::Object& f) { SetMember(f, "FileDrawings", Text(QStringLiteral("[]"))); },
+        "FileDrawings");
+    add("UtilityMonthlyDataATextForTheFigures",
+        [](json::Object& f) {
+            SetMember(Element(f, "Utilities", 0), "JSONDatd", Text(QStringLiteral(R"({"monthlyCosts":"1612"})")));
+        },
+        UtilityNamed("JSONDatd"));
     add("MeasuresInBase64NotTheDocument",
         [](json::Object& f) { SetMember(f, "FileMeasures", InBase64(QStringLiteral("these are no measures"))); },
         "FileMeasures");
@@ -676,6 +705,31 @@ std::vector<ServedWrong> ServedWrongCases() {
     } kinds[] = {{"AsText", [] { return Text(QStringLiteral("2")); }},
                  {"AsNumber", [] { return Number(2); }},
                  {"AsObject", [] { return EmptyObject(); }}};
+    // An element of another kind among a list's objects, after the first object.
+    const auto among = [](json::Object& object, const char* list, std::unique_ptr<json::Node> element) {
+        json::Array& items = *object.Find(QString::fromLatin1(list))->AsArray();
+        std::vector<std::unique_ptr<json::Node>> rest;
+        while (items.Count() > 1) rest.push_back(items.Remove(1));
+        items.Add(std::move(element));
+        for (auto& item : rest) items.Add(std::move(item));
+    };
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<json::Node>()> value;
+    } elements[] = {{"AText", [] { return Text(QStringLiteral("an area")); }},
+                    {"ANumber", [] { return Number(2); }},
+                    {"AList", [] { return std::make_unique<json::Array>(); }},
+                    {"ATruth", [] { return std::make_unique<json::Boolean>(true); }}};
+    for (const auto& element : elements) {
+        add((std::string("AreasHolding") + element.name).c_str(),
+            [among, v = element.value](json::Object& f) { among(f, "Areas", v()); }, "Areas");
+        add((std::string("AreaItemsHolding") + element.name).c_str(),
+            [among, v = element.value](json::Object& f) { among(FirstArea(f), "AreaItems", v()); }, AreaNamed("AreaItems"));
+        add((std::string("Operating_SchedulesHolding") + element.name).c_str(),
+            [among, v = element.value](json::Object& f) { among(f, "Operating_Schedules", v()); }, "Operating_Schedules");
+        add((std::string("UtilitiesHolding") + element.name).c_str(),
+            [among, v = element.value](json::Object& f) { among(f, "Utilities", v()); }, "Utilities");
+    }
     for (const auto& kind : kinds) {
         add((std::string("Areas") + kind.name).c_str(), [v = kind.value](json::Object& f) { SetList(f, "Areas", v()); },
             "Areas");
@@ -691,14 +745,18 @@ class DayFixtureServedWrong : public DayFixtureTest {
 protected:
     // A copy of the day's data in which Northside Dental's file is changed, served from now.
     void Serve(const std::function<void(json::Object& file)>& change) {
+        ASSERT_NO_FATAL_FAILURE(ServeChanged("files/installation.json", "file", change));
+    }
+    // A copy of the day's data in which the member of the data file is changed, served from now.
+    void ServeChanged(const char* dataFile, const char* member, const std::function<void(json::Object& value)>& change) {
         data = std::make_unique<testsupport::TempFolder>();
         CopyFolder(QStringLiteral(KELVANE_FAKE_SERVER_DATA_DIR), data->Path());
-        const QString path = QDir(data->Path()).filePath(QStringLiteral("files/installation.json"));
+        const QString path = QDir(data->Path()).filePath(QString::fromLatin1(dataFile));
         QFile source(path);
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));
         const std::unique_ptr<json::Node> root = json::ParseUtf8(source.readAll());
         source.close();
-        change(Member(*root->AsObject(), "file"));
+        change(Member(*root->AsObject(), member));
         QFile target(path);
         ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
         target.write(json::ToJsonUtf8(*root));
@@ -749,6 +807,9 @@ TEST_F(DayFixtureServedWrong, AFileWhoseTextsDoNotReadIsNotStoredAndTheRestGoesO
         EXPECT_EQ(shown.size(), 1) << progress.join(u'\n').toStdString();
         if (shown.size() == 1) {
             EXPECT_TRUE(shown[0].startsWith(line)) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].endsWith(QStringLiteral(". The copy on this device is kept; the program's operator must "
+                                                         "correct the file on the server.")))
+                << shown[0].toStdString();
         }
         const QString changed = ChangedRows(before, StoredRows());
         EXPECT_TRUE(changed.isEmpty()) << changed.toStdString();
@@ -893,6 +954,59 @@ TEST_F(DayFixtureServedWrong, TheFakeServerServesWhatItsDataHoldsAsItIs) {
         ASSERT_NE(member, nullptr);
         EXPECT_EQ(member->ValueText(), text);
     }
+}
+
+// A program whose report template's content is not the Base64 of a zlib stream: the
+// program reply is refused as one that does not read, named with the program, the
+// report and why; the programs on the device stay as they were.
+TEST_F(DayFixtureServedWrong, AProgramWhoseReportTemplateDoesNotUnpackIsRefusedAndTheProgramsStay) {
+    ASSERT_NO_FATAL_FAILURE(EditTheBakery(false));
+    const std::vector<TKVESyncStage> programs = {kvessConnect, kvessGetPrograms, kvessDisConnect};
+    ASSERT_TRUE(Synchronise(programs));
+    // The programs and the files (the settings keep whether the programs' step succeeded).
+    const auto ibfRows = [this] { return StoredRows().filter(QRegularExpression(QStringLiteral("^IBF_"))); };
+    const QStringList before = ibfRows();
+    ASSERT_FALSE(before.filter(QRegularExpression(QStringLiteral("^IBF_PROGRAM:"))).isEmpty()) << before.join(u'\n').toStdString();
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<json::Node>()> content;
+        const char* why;
+    } cases[] = {
+        {"Base64OfNoZlibStream", [] { return InBase64(QStringLiteral("<html>not packed</html>")); },
+         "The data is not a valid zlib stream"},
+        {"NotBase64", [] { return Text(QStringLiteral("#not Base64#")); }, "Invalid Base64 text"},
+        {"ZlibStreamCutShort", [] { return Text(QStringLiteral("eJyzySjJzbGzScpPqbRzzi8u")); },
+         "The data is not a valid zlib stream"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(ServeChanged("programs/small-business.json", "program", [&](json::Object& program) {
+            json::Object& report = Element(Member(program, "reports"), "reports", 0);
+            SetMember(report, "content", c.content());
+        }));
+        testsupport::LogCapture log;
+        QString error;
+        QStringList progress;
+        EXPECT_FALSE(Synchronise(programs, &error, &progress));
+        const QString named = QStringLiteral("The reply with program %1 cannot be read: the content of report %2 [Cost Saving "
+                                             "Analysis] of program %1 [")
+                                  .arg(DayFixture::SmallBusinessProgramID(),
+                                       DayFixture::Guid(QStringLiteral("report/cost-saving-analysis")));
+        EXPECT_TRUE(error.startsWith(named)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("] is not the Base64 of a zlib stream: ") + QLatin1String(c.why)))
+            << error.toStdString();
+        EXPECT_EQ(progress.filter(named).size(), 1) << progress.join(u'\n').toStdString();
+        EXPECT_EQ(log.LinesWith(QStringLiteral("TKVESyncThread.DoGetPrograms: ") + named).size(), 1)
+            << log.Lines().join(u'\n').toStdString();
+        const QString changed = ChangedRows(before, ibfRows());
+        EXPECT_TRUE(changed.isEmpty()) << changed.toStdString();
+    }
+    // The programs read back through a manager of their own, with the bakery's unsent edit.
+    TLocalDatabase second;
+    EXPECT_EQ(second.ObjectManager()->FindAll<TIBF_Program>().Count(), 2);
+    const auto* bakery = second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID()));
+    ASSERT_NE(bakery, nullptr);
+    EXPECT_EQ(bakery->ClientInfo()->Company(), QStringLiteral("Harbor Street Bakery & Cafe"));
 }
 
 }  // namespace
