@@ -4,9 +4,10 @@
 // opens (builds, validates, updates, checks) the local database; the window (768 by
 // 1024, on the offscreen platform when there is no display) with the splash; one
 // second later the start-up presents the first screen; then the event loop. Closing
-// the window, or a SIGTERM or SIGINT, ends the program: the screen in front stores
-// what it holds, the screens stop their jobs (waited for) before the application
-// object goes.
+// the window, or a SIGTERM, SIGINT or SIGHUP, ends the program: the screen in front
+// stores what it holds, the screens stop their jobs (waited for) before the
+// application object goes. A lost X display ends it with status 1 after the same
+// store.
 //
 // Options: --documents DIR (the documents folder, which then also holds the per-user
 // data and cache folders the libraries write into), --quit-when-ready (end as soon as
@@ -15,8 +16,8 @@
 // Exit status: 0 after a normal end, also when the store check found rows that refer
 // to missing rows (reported in one line); 1 when the store cannot be read or opened,
 // when it cannot take changes (a read-only file, a table that refuses rows), when the
-// start-up fails, and for an empty --documents folder name; 3 when another instance
-// runs on the same documents folder.
+// start-up fails, for an empty --documents folder name, and when the connection to
+// the X display is lost; 3 when another instance runs on the same documents folder.
 
 #include "app/ApplicationObject.h"
 #include "app/MainForm.h"
@@ -72,9 +73,38 @@ public:
     }
 };
 
+// The main form while the event loop runs (for the end on a lost display).
+TViewMain* g_shownForm = nullptr;
+
+// A synchronisation still running stops as a cancel stops it, its request in flight
+// abandoned (no wait for the server), before the program ends.
+void WaitForTheSynchronisation() {
+    if (!TKVESyncThread::HasActiveWorker()) return;
+    TKVESyncThread::AbandonRunning();
+    LogMessage(ltInfo, QStringLiteral("Waiting for the synchronisation to stop"));
+    while (TKVESyncThread::HasActiveWorker()) rtl::MainThread::CheckSynchronize(10);
+}
+
+// The connection to the X display broke (the X server or the desktop session ended
+// without closing the window): Qt says so through the message handler and then ends
+// the process with status 1 at once, so nothing after the event loop runs. The screen
+// in front stores what a close would store (nothing is drawn or asked: there is no
+// display) and the log is ended here.
+void EndOnLostDisplay() {
+    static bool ended = false;
+    if (ended || !g_shownForm) return;
+    ended = true;
+    LogMessage(ltInfo, QStringLiteral("The connection to the display is lost: the program ends"));
+    g_shownForm->FormClose();
+    WaitForTheSynchronisation();
+    LogMessage(ltInfo, QStringLiteral("End"));
+    logging::FinalizeLogging();
+}
+
 // Qt's own messages (the platform plugins' notes) go to the log, not to the user.
 void QtMessageToLog(QtMsgType type, const QMessageLogContext&, const QString& message) {
     LogMessage(type == QtDebugMsg || type == QtInfoMsg ? ltDebug : ltInfo, QStringLiteral("Qt: ") + message);
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) EndOnLostDisplay();
 }
 
 // The one line that tells the user what the store check found.
@@ -207,8 +237,9 @@ int main(int argc, char** argv) {
             ui::FormDialogs dialogs(*form);
             ui::DialogServiceScope dialogScope(dialogs);
             ui::WindowHost host(*form);
-            // SIGTERM (the end of the desktop session) and SIGINT close the window as
-            // the window manager's close does: the screen in front stores its work.
+            // SIGTERM (the end of the desktop session), SIGINT and SIGHUP close the
+            // window as the window manager's close does: the screen in front stores
+            // its work.
             ui::QuitSignals quitSignals(host);
             QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                              [&form] { form->ApplicationIdle(); });
@@ -235,7 +266,9 @@ int main(int argc, char** argv) {
             };
             form->OnStartupFailureAnswered = [](rtl::TObject*) { QCoreApplication::exit(1); };
             host.Show();
+            g_shownForm = form.get();
             rc = app.exec();
+            g_shownForm = nullptr;
             if (startupFailed) rc = 1;
             QObject::disconnect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, nullptr,
                                 nullptr);
@@ -245,12 +278,9 @@ int main(int argc, char** argv) {
         }
         // The screens go with the form (the workspace stops its report server).
         form.reset();
-        // A job a screen cancelled as it went finishes before the application object
-        // it works through goes.
-        if (TKVESyncThread::HasActiveWorker()) {
-            LogMessage(ltInfo, QStringLiteral("Waiting for the synchronisation to stop"));
-            while (TKVESyncThread::HasActiveWorker()) rtl::MainThread::CheckSynchronize(10);
-        }
+        // A job a screen cancelled as it went stops before the application object it
+        // works through goes.
+        WaitForTheSynchronisation();
     }
     // Worker threads whose completion waits for the main thread are let finish.
     QElapsedTimer draining;

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <mutex>
+#include <set>
 
 using namespace syncstages;
 
@@ -29,6 +31,9 @@ namespace {
 
 // Jobs whose completion handler has not run yet.
 std::atomic<int> g_runningJobs{0};
+// The same jobs, for AbandonRunning (changed and read on the main thread).
+std::mutex g_runningGuard;
+std::set<TKVESyncThread*> g_running;
 
 // A TCP connection to host:port can be opened within the time-out (and is closed at once).
 bool CanConnect(const QString& host, int port, int timeoutMs) {
@@ -117,6 +122,10 @@ void TKVESyncThread::SetStages(const std::vector<TKVESyncStage>& stages) { execu
 void TKVESyncThread::Execute() {
     FStarted = true;
     g_runningJobs.fetch_add(1, std::memory_order_acq_rel);
+    {
+        std::lock_guard guard(g_runningGuard);
+        g_running.insert(this);
+    }
     threadReference = TWorkerThreads::ScheduleThread([this](TWorkerThread* thread) { Executor(thread); },
                                                      [this](rtl::TObject*) { Completed(); });
 }
@@ -134,6 +143,17 @@ void TKVESyncThread::Cancel() {
         { std::lock_guard lock(pause->mutex); }
         pause->wake.notify_all();
     }
+}
+
+void TKVESyncThread::Abandon() {
+    Cancel();
+    LogMessage(ltInfo, QStringLiteral("TKVESyncThread.Abandon: the request in flight is abandoned"));
+    tokenObj->Client().Abandon();
+}
+
+void TKVESyncThread::AbandonRunning() {
+    std::lock_guard guard(g_runningGuard);
+    for (TKVESyncThread* job : g_running) job->Abandon();
 }
 
 void TKVESyncThread::Detach() {
@@ -373,6 +393,10 @@ void TKVESyncThread::RunStage(TKVESyncStage stage) {
 void TKVESyncThread::Completed() {
     FDoneCalled = true;
     g_runningJobs.fetch_sub(1, std::memory_order_acq_rel);
+    {
+        std::lock_guard guard(g_runningGuard);
+        g_running.erase(this);
+    }
     if (FDisposing) return;  // CancelAndDispose is waiting for this and frees the job
     if (FSelfFree) {
         delete this;

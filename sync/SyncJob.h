@@ -169,6 +169,12 @@ public:
     // Asks the job to stop before its next stage; the running stage stops at its
     // next item.
     void Cancel();
+    // Cancel, and the request in flight is given up at once, as is every later one
+    // (each fails as a broken transfer): the job stops as a cancel stops it, without
+    // waiting for the server. For the end of the program. Any thread.
+    void Abandon();
+    // Every job still running abandons its work (Abandon). Main thread only.
+    static void AbandonRunning();
     // No event is raised from now on.
     void Detach();
     bool Cancelled() const { return FCancelled.load(std::memory_order_acquire) == 1; }

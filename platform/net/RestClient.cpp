@@ -144,10 +144,20 @@ RestClient::RestClient(QString baseUrl) : m_baseUrl(std::move(baseUrl)) {}
 
 RestClient::~RestClient() = default;
 
+void RestClient::Abandon() {
+    m_abandoned.store(true, std::memory_order_release);
+    std::lock_guard guard(m_sessionGuard);
+    if (m_session) curl_multi_wakeup(m_session->multi);
+}
+
 RestResponse RestClient::Execute(const RestRequest& request) {
-    if (!m_session) m_session = std::make_unique<Session>();
+    {
+        std::lock_guard guard(m_sessionGuard);
+        if (!m_session) m_session = std::make_unique<Session>();
+    }
     Session& s = *m_session;
     std::lock_guard lock(s.busy);
+    if (Abandoned()) throw ERestError(QString::fromLatin1(kAbandonedText));
 
     // The address: base, resource, then the query parameters.
     QByteArray address = (m_baseUrl + request.resource).toUtf8();
@@ -245,8 +255,13 @@ RestResponse RestClient::Execute(const RestRequest& request) {
     // Drive the transfer, failing it when no byte moved for the time-out.
     curl_multi_add_handle(s.multi, easy);
     bool timedOut = false;
+    bool abandoned = false;
     CURLcode result = CURLE_OK;
     for (;;) {
+        if (Abandoned()) {
+            abandoned = true;
+            break;
+        }
         int running = 0;
         if (curl_multi_perform(s.multi, &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
@@ -271,6 +286,7 @@ RestResponse RestClient::Execute(const RestRequest& request) {
     curl_slist_free_all(headers);
     if (mime) curl_mime_free(mime);
 
+    if (abandoned) throw ERestError(QString::fromLatin1(kAbandonedText));
     if (timedOut || result == CURLE_OPERATION_TIMEDOUT)
         throw ERestError(QStringLiteral("The request timed out: no reply within %1 ms").arg(m_timeoutMs));
     if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) throw ERestReplyTooLarge(maxReplyBytes);

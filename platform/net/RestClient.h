@@ -25,7 +25,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace net {
@@ -105,6 +107,12 @@ public:
     // transport fails (ERestReplyTooLarge for a reply over the limit); any HTTP
     // status is a reply.
     RestResponse Execute(const RestRequest& request);
+    // From any thread: the request in flight is given up at once (its connection
+    // closed, nothing more read) and every later one fails before it is sent, each
+    // raising ERestError with kAbandonedText. For a job that must end now.
+    void Abandon();
+    bool Abandoned() const { return m_abandoned.load(std::memory_order_acquire); }
+    static constexpr const char* kAbandonedText = "The request was abandoned";
 
 private:
     struct Session;
@@ -113,6 +121,8 @@ private:
     qint64 m_maxReplyBytes = DefaultMaxReplyBytes;
     QByteArray m_trustedPem;
     std::unique_ptr<Session> m_session;
+    std::mutex m_sessionGuard;  // the session's creation against Abandon
+    std::atomic<bool> m_abandoned{false};
 };
 
 // Percent-encodes every byte of the UTF-8 text except the unreserved characters

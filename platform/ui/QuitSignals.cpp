@@ -18,7 +18,7 @@ namespace ui {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The pipe's write end, for the handler (-1 while no watch exists).
 volatile sig_atomic_t g_writeEnd = -1;
@@ -34,7 +34,13 @@ void OnQuitSignal(int) {
     errno = saved;
 }
 
-const char* SignalName(int signal) { return signal == SIGTERM ? "SIGTERM" : "SIGINT"; }
+const char* SignalName(int signal) {
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    default: return "SIGHUP";
+    }
+}
 
 }  // namespace
 

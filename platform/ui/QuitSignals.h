@@ -1,13 +1,13 @@
 #pragma once
 // A quit the program receives from outside its window: SIGTERM (the end of a desktop
-// session, a service manager stopping it) and SIGINT (Ctrl+C in its terminal). While a
-// QuitSignals exists, either closes the host's window as the window manager's close
-// does, on the main thread's next turn of the event loop (a window busy with the
-// start-up closes once that is over, as it does for the window manager); the program
-// then ends as after any close of its window. The handlers only write a byte to a pipe
-// that the event loop watches; a signal that comes while the window is already closed
-// changes nothing. The signals' earlier handlers are back once it goes. At most one
-// exists at a time.
+// session, a service manager stopping it), SIGINT (Ctrl+C in its terminal) and SIGHUP
+// (its terminal hung up). While a QuitSignals exists, each closes the host's window as
+// the window manager's close does, on the main thread's next turn of the event loop (a
+// window busy with the start-up closes once that is over, as it does for the window
+// manager); the program then ends as after any close of its window. The handlers only
+// write a byte to a pipe that the event loop watches; a signal that comes while the
+// window is already closed changes nothing. The signals' earlier handlers are back
+// once it goes. At most one exists at a time.
 
 #include <memory>
 

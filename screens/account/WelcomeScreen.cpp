@@ -90,6 +90,8 @@ void TControllerWelcome::ProgramClosing() {
     TKVESyncThread* job = syncThread;
     syncThread = nullptr;
     LogMessage(ltInfo, QStringLiteral("TControllerWelcome: the program ends, the running synchronisation is cancelled"));
+    // Its request in flight is given up: the program does not wait for the server.
+    job->Abandon();
     job->CancelAndDispose(kClosingWaitMs);
 }
 

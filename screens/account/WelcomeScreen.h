@@ -8,8 +8,8 @@
 // The second step row and the progress panel grow with the row's text (a failure's
 // text with "Try again or contact support."); the log below gives way.
 //
-// Once the program ends (ProgramClosing) no job starts; a running one is cancelled
-// and waited for.
+// Once the program ends (ProgramClosing) no job starts; a running one is cancelled,
+// its request in flight abandoned, and waited for.
 //
 // The service URL must be an https address; http is taken only for a server on this
 // device (a loopback host). The password goes to the secure store through the

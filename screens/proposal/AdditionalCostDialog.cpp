@@ -101,7 +101,7 @@ void TSubControllerProposalIncentive::Present(ui::Control* host) {
     PlaceFrame(host, view);
     view->lblTitle->SetText(dto->isSaving ? QStringLiteral("Additional Saving") : QStringLiteral("Additional Cost"));
     view->edtTitle->SetText(dto->title);
-    view->edtIncentive->SetValue(dto->cost);
+    view->edtIncentive->ShowGiven(dto->cost);
     view->btnDone->OnClick = [this](rtl::TObject*) { DoDone(); };
     view->btnCancel->OnClick = [this](rtl::TObject*) { DoClose(); };
 }
@@ -110,8 +110,10 @@ void TSubControllerProposalIncentive::DoDone() {
     // An amount that does not read is named and the dialog stays open, nothing taken.
     double cost = 0;
     if (!TProposalNumberBox::ReadAll({{view->edtIncentive, &cost}})) return;
+    const QString title = view->edtTitle->GetText();
+    tookNewValues = cost != dto->cost || title != dto->title;
     dto->cost = cost;
-    dto->title = view->edtTitle->GetText();
+    dto->title = title;
     RaiseClose();
 }
 

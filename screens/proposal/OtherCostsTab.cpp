@@ -93,17 +93,19 @@ void TControllerProposalNew::DeferAdditionalCostsUpdate() {
 
 void TControllerProposalNew::GridAddtionalCostsCellClick(int col, int row) {
     if (!proposalDTOs || !measureEngine || !currentProposal || tempSubController) return;
-    isModified = true;
     const int count = int(proposalDTOs->additionalCostDTO.size());
     if (row < 0 || row > count) return;
     {
         EngineLock lock(*this);
+        // The dialog marks the workspace modified only when it takes new values.
         if (row < count) {
             const TAdditionalCostDTO& entry = *proposalDTOs->additionalCostDTO[size_t(row)];
             if (col != colAcGlyph) return PresentIncentiveDialog(entry.costTypeName, entry.cost, row, false, entry.itemID);
+            isModified = true;
             measureEngine->DeleteAddtionalProposalItem(entry.proposalID, entry.itemID);
         } else {
             if (col != colAcGlyph) return;
+            isModified = true;
             if (AdditionalCostItem* item = measureEngine->AddAddtionalProposalItem(currentProposal->id)) {
                 item->title = QString::fromLatin1(kNewCostItem);
                 item->cost = 0;
@@ -117,7 +119,6 @@ void TControllerProposalNew::GridAddtionalCostsCellClick(int col, int row) {
 
 void TControllerProposalNew::GridAddtionalIncentivesCellClick(int col, int row) {
     if (!proposalDTOs || !measureEngine || !currentProposal || tempSubController) return;
-    isModified = true;
     const int count = int(proposalDTOs->additionalIncentiveDTO.size());
     if (row < 0 || row > count) return;
     {
@@ -125,9 +126,11 @@ void TControllerProposalNew::GridAddtionalIncentivesCellClick(int col, int row) 
         if (row < count) {
             const TAdditionalIncentiveDTO& entry = *proposalDTOs->additionalIncentiveDTO[size_t(row)];
             if (col != colSavGlyph) return PresentIncentiveDialog(entry.costTypeName, entry.cost, row, true, entry.itemID);
+            isModified = true;
             measureEngine->DeleteAdditionalProposalIncentive(entry.proposalID, entry.itemID);
         } else {
             if (col != colSavGlyph) return;
+            isModified = true;
             if (ManualIncentive* item = measureEngine->AddAdditionalProposalIncentive(currentProposal->id)) {
                 item->title = QString::fromLatin1(kNewSavingsItem);
                 item->amount = 0;
@@ -157,7 +160,16 @@ void TControllerProposalNew::DoDeferredUpdateAdditionalCosts() {
 void TControllerProposalNew::DoProposalIncentiveClose() {
     if (!incentiveDialog) return;
     const TSubControllerProposalIncentiveDTO& v = *incentiveDialog->dto;
+    const bool tookNewValues = incentiveDialog->TookNewValues();
     incentiveDialog = nullptr;
+    // Closed without new values (Cancel, a tap beside it, Done on the values it was
+    // given): nothing is written and nothing stamped.
+    if (!tookNewValues) {
+        incentiveItemID.clear();
+        CloseTempSubController();
+        return;
+    }
+    isModified = true;
     if (measureEngine && proposalDTOs && currentProposal) {
         EngineLock lock(*this);
         // The row and the entry the dialog was opened for, found by the entry's id: a

@@ -152,7 +152,18 @@ TProposalNumberBox::TProposalNumberBox(ui::Component* owner) : ui::NumberBox(own
     SetKeyboardType(ui::VirtualKeyboardType::NumbersAndPunctuation);
 }
 
+void TProposalNumberBox::ShowGiven(double value) {
+    SetValue(value);
+    m_given = value;
+    m_givenText = GetText();
+    m_hasGiven = true;
+}
+
 bool TProposalNumberBox::ReadValue(double& value, QString& message) const {
+    if (m_hasGiven && GetText() == m_givenText) {
+        value = m_given;
+        return true;
+    }
     const QString text = GetText().trimmed();
     if (text.isEmpty()) {
         value = Min();
@@ -262,12 +273,12 @@ void TSubControllerProposalItemCost::Present(ui::Control* host) {
     view = new TSubViewFrmProposalItemCost(LayOverlay(host, QStringLiteral("rectProposalItemCostBackground")));
     PlaceFrame(host, view);
     view->lblTitle->SetText(QStringLiteral("Cost and price for %1").arg(dto->title));
-    view->edtPriceMaterial->SetValue(dto->priceMaterial);
-    view->edtPriceLabor->SetValue(dto->priceLabor);
-    view->edtCostMaterial->SetValue(dto->costMaterial);
-    view->edtCostLabor->SetValue(dto->costLabor);
-    view->edtTaxMaterial->SetValue(dto->taxMaterial);
-    view->edtTaxInstallation->SetValue(dto->taxInstallation);
+    view->edtPriceMaterial->ShowGiven(dto->priceMaterial);
+    view->edtPriceLabor->ShowGiven(dto->priceLabor);
+    view->edtCostMaterial->ShowGiven(dto->costMaterial);
+    view->edtCostLabor->ShowGiven(dto->costLabor);
+    view->edtTaxMaterial->ShowGiven(dto->taxMaterial);
+    view->edtTaxInstallation->ShowGiven(dto->taxInstallation);
     view->edtPriceMargin->SetValue(10);
     view->edtTax->SetValue(0);
     const int method = StoredPriceMethod(application);
@@ -315,6 +326,9 @@ void TSubControllerProposalItemCost::DoDone() {
                                       {view->edtTaxMaterial, &read.taxMaterial},
                                       {view->edtTaxInstallation, &read.taxInstallation}}))
         return;
+    tookNewValues = read.priceMaterial != dto->priceMaterial || read.priceLabor != dto->priceLabor ||
+                    read.costMaterial != dto->costMaterial || read.costLabor != dto->costLabor ||
+                    read.taxMaterial != dto->taxMaterial || read.taxInstallation != dto->taxInstallation;
     dto->priceMaterial = read.priceMaterial;
     dto->priceLabor = read.priceLabor;
     dto->costMaterial = read.costMaterial;

@@ -46,12 +46,18 @@ public:
     // The first of the boxes whose text does not read: its message is shown and the
     // focus goes to it. True when every box reads.
     static bool ReadAll(std::initializer_list<std::pair<TProposalNumberBox*, double*>> boxes);
+    // Shows the value a dialog was given. While the box shows the text it showed for it,
+    // it reads as that value exactly (not as the rounded value the text shows).
+    void ShowGiven(double value);
 
 protected:
     void Commit() override;
 
 private:
     QString m_fieldName;
+    double m_given = 0;
+    QString m_givenText;
+    bool m_hasGiven = false;
 };
 
 // The grey overlay with a frame on it, shared by the dialogs.
@@ -69,6 +75,15 @@ protected:
     ui::Rectangle* LayOverlay(ui::Control* host, const QString& overlayName);
     void PlaceFrame(ui::Control* host, ui::Control* frame);
     void RaiseClose();
+
+public:
+    // Done took values other than those the dialog was given. Cancel, a tap beside the
+    // frame and a Done on the given values leave the DTO as given and this false: the
+    // owner then writes and stamps nothing.
+    bool TookNewValues() const { return tookNewValues; }
+
+protected:
+    bool tookNewValues = false;
 };
 
 // ---- the item cost dialog -----------------------------------------------------------------

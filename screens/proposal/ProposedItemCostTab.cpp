@@ -249,6 +249,13 @@ void TControllerProposalNew::GridProposedItemCostCellClick(int col, int row) {
 
 void TControllerProposalNew::DoProposalItemCostClose() {
     if (!costDialog || !proposalDTOs) return;
+    // Closed without new values (Cancel, a tap beside it, Done on the values it was
+    // given): nothing is written and nothing stamped.
+    if (!costDialog->TookNewValues()) {
+        costDialog = nullptr;
+        CloseTempSubController();
+        return;
+    }
     const TSubControllerProposalItemCostDTO& v = *costDialog->dto;
     // The costs the user typed (they differ from the row's) go to the measure as well:
     // equalising brings the measure's costs into every proposal on each refresh.

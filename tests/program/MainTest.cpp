@@ -15,6 +15,7 @@
 #include "sync/SyncRegistration.h"
 #include "tests/support/StoredFileBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +23,10 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstring>
 #include <sys/prctl.h>
 #include <linux/capability.h>
 
@@ -208,12 +211,12 @@ TEST(Main, ASecondStartOnTheSameDocumentsFolderEndsWithAnError) {
     EXPECT_EQ(Start({QStringLiteral("--documents"), folder.Path()}).exitCode, 0);
 }
 
-// A SIGTERM (as the end of the desktop session sends) and a SIGINT (Ctrl+C in the
-// terminal) end the program as closing its window does: the log says so, and the
-// program ends normally, with status 0.
+// A SIGTERM (as the end of the desktop session sends), a SIGINT (Ctrl+C in the
+// terminal) and a SIGHUP (the terminal hung up) end the program as closing its window
+// does: the log says so, and the program ends normally, with status 0.
 TEST(Main, AQuitSignalEndsTheProgramAsClosingItsWindowDoes) {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
         testsupport::TempFolder folder;
         QProcess program;
         const QString out = StartUntilTheFirstScreen(program, folder.Path());
@@ -228,6 +231,38 @@ TEST(Main, AQuitSignalEndsTheProgramAsClosingItsWindowDoes) {
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_EQ(messages.last(), QStringLiteral("End"));
     }
+}
+
+// The connection to the X display lost under the program (its X server ended, as when
+// the desktop session ends without closing the window): Qt reports it and ends the
+// program with status 1, after the screen in front stored what a close would store and
+// the log was ended ("End"). The documents folder is free again and the store sound:
+// the next start reaches its first screen.
+TEST(Main, ALostDisplayEndsTheProgramAfterTheStoreAClosingWouldMake) {
+    auto display = std::make_unique<testsupport::XvfbDisplay>(1024, 1280);
+    if (!display->Started()) GTEST_SKIP() << display->Error().toStdString();
+    testsupport::TempFolder folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display->Name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    const QString out = StartUntilTheFirstScreen(program, folder.Path());
+    ASSERT_TRUE(out.contains(QStringLiteral("First screen:"))) << out.toStdString();
+    display.reset();  // the X server ends
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1) << program.readAllStandardError().toStdString();
+    const QStringList messages = LogMessages(folder.Path());
+    const qsizetype broke = messages.indexOf(QRegularExpression(QStringLiteral("Qt: The X11 connection broke.*")));
+    const qsizetype lost = messages.indexOf(QStringLiteral("The connection to the display is lost: the program ends"));
+    EXPECT_GE(broke, 0) << messages.join(u'\n').toStdString();
+    EXPECT_GT(lost, broke);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), QStringLiteral("End"));
+    const ProgramRun next = Start({QStringLiteral("--documents"), folder.Path()});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
 }
 
 // A documents folder the user names holds everything the program writes: its own

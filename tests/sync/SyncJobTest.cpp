@@ -1065,6 +1065,65 @@ TEST_F(SyncJobTest, AJobEndedBetweenTheUploadAndTheDownloadLeavesTheAssignedFile
     }
 }
 
+// The end of the program while a file download waits on a server that never answers
+// (held at a proxy, the client's time-out far off): abandoning the running jobs gives
+// the request up at once and the job stops as a cancel stops it. The store keeps what
+// it held (the uploaded file as it was, no longer marked modified; nothing of the
+// download), and the next synchronisation completes.
+TEST_F(SyncJobTest, AbandonedAtTheEndOfTheProgramARequestInFlightIsGivenUpAndTheNextSyncCompletes) {
+    const std::vector<TKVESyncStage> stages = {kvessConnect, kvessPostFiles, kvessGetFiles, kvessDisConnect};
+    const QString FileX = QStringLiteral("{E3000000-0000-4000-8000-000000000001}");
+    const QString FileY = QStringLiteral("{E3000000-0000-4000-8000-000000000002}");
+    SeedFile(*app, {FileX, QStringLiteral("Xray here"), FileSeed::Mark::Modified});
+    SeedFile(*app, {FileY, QStringLiteral("Yankee here"), FileSeed::Mark::Unchanged});
+    AssignFiles({{FileX, QStringLiteral("Xray on the server"), FileSeed::Mark::Unchanged, TEnumFileType::SiteAssessmentData, 2, 1},
+                 {FileY, QStringLiteral("Yankee on the server"), FileSeed::Mark::Unchanged, TEnumFileType::SiteAssessmentData, 2, 1}});
+    const QStringList areasOfX = Stored(FileX).areaIDs;
+    const QStringList areasOfY = Stored(FileY).areaIDs;
+
+    DroppingProxy proxy(server->Port());
+    proxy.Fail("GET", QStringLiteral("Files/File"), ProxyFault::Stall, 1);
+    LogCapture log;
+    JobResult r;
+    TKVESyncThread* job = NewJob(proxy.Address());
+    job->Connection().Client().SetTimeoutMs(3600000);
+    Start(job, stages, r);
+    ASSERT_TRUE(PumpUntil([&] { return proxy.DroppedCount() == 1; }));
+    EXPECT_TRUE(TKVESyncThread::HasActiveWorker());
+    TKVESyncThread::AbandonRunning();
+    ASSERT_TRUE(Wait(r));
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.outcome, TKVEJobOutcome::Cancelled);
+    ASSERT_EQ(r.stageOutcomes.size(), stages.size());
+    EXPECT_EQ(r.stageOutcomes[1], TKVEStageOutcome::Succeeded);
+    EXPECT_EQ(r.stageOutcomes[2], TKVEStageOutcome::Cancelled);
+    EXPECT_EQ(r.stageOutcomes[3], TKVEStageOutcome::NotRun);
+    EXPECT_EQ(log.LinesWith(QStringLiteral("TKVESyncThread.Abandon: the request in flight is abandoned")).size(), 1);
+    for (const QString& message : r.Progress()) EXPECT_FALSE(message.contains(QStringLiteral("timed out"))) << message.toStdString();
+
+    // Read back through another manager on the store.
+    for (const auto& [id, company, areas] : {std::tuple{FileX, QStringLiteral("Xray here"), areasOfX},
+                                             std::tuple{FileY, QStringLiteral("Yankee here"), areasOfY}}) {
+        const std::optional<StoredFile> stored = StoredFileOf(id);
+        ASSERT_TRUE(stored.has_value()) << id.toStdString();
+        EXPECT_EQ(stored->company, company);
+        EXPECT_EQ(stored->areaIDs, areas);
+        EXPECT_FALSE(stored->modified);
+    }
+    EXPECT_EQ(StoredFiles().size(), 2);
+
+    // The next synchronisation (straight to the server) completes.
+    const JobResult next = Run(stages);
+    EXPECT_EQ(next.outcome, TKVEJobOutcome::Completed) << next.Progress().join(QLatin1Char('\n')).toStdString();
+    for (const auto& [id, company] : {std::pair{FileX, QStringLiteral("Xray on the server")},
+                                      std::pair{FileY, QStringLiteral("Yankee on the server")}}) {
+        const std::optional<StoredFile> stored = StoredFileOf(id);
+        ASSERT_TRUE(stored.has_value()) << id.toStdString();
+        EXPECT_EQ(stored->company, company);
+        EXPECT_EQ(stored->areaIDs.size(), 2);
+    }
+}
+
 // The files the server no longer assigns leave once the download has run to its end;
 // a file edited on the device after its upload stays with the edit.
 TEST_F(SyncJobTest, AFileTheServerNoLongerAssignsLeavesAfterTheDownloadUnlessEditedMeanwhile) {

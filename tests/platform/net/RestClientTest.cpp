@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -80,6 +81,20 @@ private:
     std::atomic<int> m_delayMs{0};
     HttpServer m_server;
 };
+
+// A socket listening on a free loopback port, which goes into `port`.
+int ListenOnLoopback(int& port) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 4);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return listener;
+}
 
 // A peer on a plain socket that reads one request and answers with scripted bytes
 // (or nothing), then closes: status lines and failures no HTTP server library writes.
@@ -229,6 +244,73 @@ TEST(RestClientTest, StalledReplyTimesOut) {
     }
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
+}
+
+// A peer that reads one request and never answers; it tells when it holds the request
+// and when the client has closed the connection.
+class SilentPeer {
+public:
+    SilentPeer() : m_listener(ListenOnLoopback(m_port)) {
+        m_thread = std::thread([this] {
+            const int connection = accept(m_listener, nullptr, nullptr);
+            if (connection < 0) return;
+            ++connections;
+            QByteArray request;
+            char buffer[4096];
+            ssize_t n = 1;
+            while (!request.contains("\r\n\r\n") && (n = recv(connection, buffer, sizeof buffer, 0)) > 0) request.append(buffer, n);
+            held.set_value();
+            while (n > 0) n = recv(connection, buffer, sizeof buffer, 0);  // until the client closes
+            closed = true;
+            close(connection);
+        });
+    }
+    ~SilentPeer() {
+        shutdown(m_listener, SHUT_RDWR);
+        close(m_listener);
+        m_thread.join();
+    }
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+    std::promise<void> held;
+    std::atomic<bool> closed{false};
+    std::atomic<int> connections{0};
+
+private:
+    int m_port = 0;  // before the listener, which sets it
+    int m_listener = -1;
+    std::thread m_thread;
+};
+
+// Abandon, from another thread, gives up a request the server never answers (the
+// time-out far off): the connection is closed and the request raises at once; every
+// later request of the client raises before it is sent.
+TEST(RestClientTest, AnAbandonedRequestRaisesAtOnceAndSoDoesEveryLaterOne) {
+    SilentPeer peer;
+    RestClient client(peer.Url());
+    client.SetTimeoutMs(3600000);
+    QString message;
+    std::thread sender([&] {
+        try {
+            client.Execute(Request(HttpMethod::Get, QStringLiteral("held")));
+        } catch (const ERestError& e) {
+            message = e.Message();
+        }
+    });
+    ASSERT_EQ(peer.held.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_FALSE(client.Abandoned());
+    client.Abandon();
+    sender.join();
+    EXPECT_EQ(message, QLatin1String(RestClient::kAbandonedText));
+    EXPECT_TRUE(client.Abandoned());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return peer.closed.load(); }));
+
+    try {
+        client.Execute(Request(HttpMethod::Get, QStringLiteral("later")));
+        FAIL() << "no error";
+    } catch (const ERestError& e) {
+        EXPECT_EQ(e.Message(), QLatin1String(RestClient::kAbandonedText));
+    }
+    EXPECT_EQ(peer.connections.load(), 1);
 }
 
 TEST(RestClientTest, ReplyOverTheLimitRaises) {

@@ -1,4 +1,4 @@
-// A quit from outside the window: SIGTERM and SIGINT sent to the process close the
+// A quit from outside the window: SIGTERM, SIGINT and SIGHUP sent to the process close the
 // shown window as the window manager's close does (the form's OnClose, once), on a
 // later turn of the event loop; a window busy with the start-up closes once that is
 // over; a signal after the window closed changes nothing; once the watch goes, the
@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstring>
 
 using namespace ui;
 
@@ -38,8 +39,8 @@ struct QuitSignalsWindow : ::testing::Test {
 };
 
 TEST_F(QuitSignalsWindow, EachSignalClosesTheWindowOnceOnALaterTurn) {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
         closes = 0;
         host.Widget()->show();
         QuitSignals watch(host);

@@ -5,7 +5,9 @@
 // stage's history lie between the visit's start and end, read back through a second
 // store manager, and the upload carries them); a visit that only looks stamps nothing.
 // With it: installer times of an existing item's replacement land in that item's
-// stage history, and the library's plain-text measure note names nobody.
+// stage history, the library's plain-text measure note names nobody, and an area's
+// measure group changed in Area Info (its setter silent) marks the file for upload,
+// which carries the group.
 
 #include "app/ApplicationObject.h"
 #include "app/NavigationHeader.h"
@@ -20,6 +22,7 @@
 #include "platform/orm/ObjectManager.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Memo.h"
@@ -28,6 +31,7 @@
 #include "screens/case/CaseScreens.h"
 #include "screens/frames/CaseSidebars.h"
 #include "screens/frames/MoreMenuEntry.h"
+#include "screens/items/AreaInfoPopup.h"
 #include "screens/items/ControlledItemsPopups.h"
 #include "screens/items/InspectionPopup.h"
 #include "screens/items/InstallerTimesPopup.h"
@@ -62,6 +66,7 @@ enum class Work {
     ControlledItem,     // the sensor controls the operatory's new LED tubes
     Rating,             // the inspector rates the reading room's tubes "Passed"
     RatingWithNote,     // the same with a note
+    MeasureGroup,       // the reading room's "Allowed Measure Group" set to "Lighting" in Area Info
 };
 
 struct Visit {
@@ -272,6 +277,29 @@ protected:
         ASSERT_EQ(Items().tempSubControllerUsesARC, nullptr);
     }
 
+    // Area Info of the reading room: its measure group, the setter of which reports no
+    // change, set to "Lighting", Done.
+    void GroupTheReadingRoom() {
+        ASSERT_NO_FATAL_FAILURE(OpenArea(QStringLiteral("Reading Room")));
+        Tap(ItemList().btnAddAreaMore);
+        ASSERT_TRUE(Settle());
+        auto* info = dynamic_cast<TSubControllerLVAreaInfo*>(Items().tempSubControllerUsesARC.get());
+        ASSERT_NE(info, nullptr);
+        ui::ComboBox& groups = *info->Frame()->cbMeasureGroup;
+        ASSERT_EQ(groups.SelectedText(), QStringLiteral("---"));
+        const int lighting = groups.Items().IndexOf(QStringLiteral("Lighting"));
+        ASSERT_GT(lighting, 0);
+        Tap(&groups);
+        for (int i = 0; i < lighting; ++i) Key(Qt::Key_Down);
+        Key(Qt::Key_Return);
+        ASSERT_EQ(groups.SelectedText(), QStringLiteral("Lighting"));
+        Tap(info->Frame()->btnDone);
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(Drain());
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(Items().tempSubControllerUsesARC, nullptr);
+    }
+
     void Do(Work work) {
         switch (work) {
         case Work::Look:
@@ -284,6 +312,7 @@ protected:
         case Work::ControlledItem: ASSERT_NO_FATAL_FAILURE(ControlTheLamps()); break;
         case Work::Rating: ASSERT_NO_FATAL_FAILURE(RateTheTubes(false)); break;
         case Work::RatingWithNote: ASSERT_NO_FATAL_FAILURE(RateTheTubes(true)); break;
+        case Work::MeasureGroup: ASSERT_NO_FATAL_FAILURE(GroupTheReadingRoom()); break;
         }
         // Back from the item list to the overview.
         ASSERT_NO_FATAL_FAILURE(Back(ItemList().NavigationHeader1, TViewEnum::CaseData));
@@ -388,6 +417,14 @@ TEST_P(DayStamps, WorkStampsTheFileOnLeavingAndALookStampsNothing) {
                 sentLastChanged = MemberText(stage->AsObject(), u"lastChanged");
     EXPECT_EQ(sentLastChanged, storedLastChanged);
 
+    // The group reaches the server with its area.
+    if (visit.work == Work::MeasureGroup) {
+        const json::Object* area =
+            DayFixture::FindEntity(*received, QStringLiteral("IBF_Area"), DayFixture::Guid(QStringLiteral("ve/area/reading")));
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(MemberText(area, u"AllowedClassMappingModule"), QStringLiteral("Lighting"));
+    }
+
     // The measure's notes on the server: the plain note stays as it was unless a note
     // was added; then it names nobody and carries the file's date before the visit.
     if (visit.work == Work::Rating || visit.work == Work::RatingWithNote) {
@@ -426,6 +463,7 @@ const Visit kVisits[] = {
     {"InspectionLook", true, Work::Look},
     {"Rating", true, Work::Rating},
     {"RatingWithNote", true, Work::RatingWithNote},
+    {"MeasureGroup", true, Work::MeasureGroup},
 };
 
 INSTANTIATE_TEST_SUITE_P(TheDay, DayStamps, ::testing::ValuesIn(kVisits),

@@ -18,6 +18,7 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/log/WorkerThread.h"
 #include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
@@ -29,12 +30,15 @@
 #include "platform/ui/TabControl.h"
 #include "platform/ui/TextControl.h"
 #include "screens/items/RecommendedInfoPopup.h"
+#include "screens/proposal/AdditionalCostDialog.h"
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalDialogs.h"
 #include "screens/proposal/ProposalViewNew.h"
 #include "sync/SyncJob.h"
 #include "tests/screens/proposal/support/DayWorkspace.h"
+#include "tests/support/StoreDump.h"
 
+#include <QFile>
 #include <QWidget>
 
 using namespace proposaltest;
@@ -740,5 +744,112 @@ TEST_F(DayWorkspace, ATypedCostPriceAndTaxStayAndTheCostReachesTheMeasureAndEver
     EXPECT_EQ(StoredProposalItem(second, led).priceLabor, 11);
 }
 
+
+// ---- the fake server's day: the cost dialogs closed without new values ----------------------------
+
+// The bakery's item cost dialog (on the LED row) and its other costs dialog (on "Lamp
+// disposal", stored as 45 in the server's number form), each closed with Cancel and
+// with Done on the values it was given, then another tab shown and the workspace left:
+// the store holds the same bytes as before the visit (a minute later, so a stamp would
+// show), the rows read through a second connection included. A changed value is still
+// written and stamped.
+TEST_F(DayWorkspace, TheCostDialogsClosedWithoutNewValuesWriteAndStampNothing) {
+    ASSERT_NO_FATAL_FAILURE(SynchroniseTheDay());
+    // The first visit stores the results; the mark is cleared as an upload clears it.
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    Leave();
+    ASSERT_NO_FATAL_FAILURE(ClearModifiedMark());
+    const QString storeFile = app->ObjectManager()->Connection().FileName();
+    const auto bytes = [&] {
+        QFile file(storeFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto rows = [&] {
+        orm::TSQLiteConnection second(storeFile);
+        return testsupport::DumpStore(second.Handle());
+    };
+    const auto tapDisposal = [this] {
+        ui::Grid* grid = View()->sgAdditionalCosts;
+        const ui::RectF cell = grid->CellRect(Col::colAcCost, 0);
+        const ui::RectF at = grid->AbsoluteRect();
+        TapAt(QPointF(at.left + (cell.left + cell.right) / 2, at.top + (cell.top + cell.bottom) / 2));
+    };
+    enum class Dialog { ItemCost, OtherCost };
+    const struct {
+        const char* name;
+        Dialog dialog;
+        bool done;
+    } cases[] = {
+        {"item cost, Cancel", Dialog::ItemCost, false},
+        {"item cost, Done unchanged", Dialog::ItemCost, true},
+        {"other cost, Cancel", Dialog::OtherCost, false},
+        {"other cost, Done unchanged", Dialog::OtherCost, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaterByAMinute();
+        const QByteArray bytesBefore = bytes();
+        const QStringList rowsBefore = rows();
+        ASSERT_FALSE(bytesBefore.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+        const QString lastChanged = Ctl().currentProposal->lastChanged;
+        if (c.dialog == Dialog::ItemCost) {
+            ASSERT_NO_FATAL_FAILURE(TapTab(View()->tabProposedItemCost));
+            TapCell(Col::colPiCostMaterial, 0);
+            auto* dialog = dynamic_cast<TSubControllerProposalItemCost*>(Ctl().tempSubController.get());
+            ASSERT_NE(dialog, nullptr);
+            Tap(c.done ? dialog->view->btnDone : dialog->view->btnCancel);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(TapTab(View()->tabOtherCostSavings));
+            tapDisposal();
+            auto* dialog = dynamic_cast<TSubControllerProposalIncentive*>(Ctl().tempSubController.get());
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_EQ(dialog->view->edtTitle->GetText(), QStringLiteral("Lamp disposal"));
+            Tap(c.done ? dialog->view->btnDone : dialog->view->btnCancel);
+        }
+        Settle();
+        EXPECT_FALSE(Ctl().tempSubController);
+        EXPECT_EQ(Ctl().currentProposal->lastChanged, lastChanged);
+        // A tab change saves a workspace marked modified.
+        ASSERT_NO_FATAL_FAILURE(TapTab(c.dialog == Dialog::ItemCost ? View()->tabOtherCostSavings
+                                                                    : View()->tabProposedItemCost));
+        Leave();
+        EXPECT_EQ(rows(), rowsBefore);
+        EXPECT_TRUE(bytes() == bytesBefore);
+    }
+
+    // A changed value is written and stamped, from either dialog.
+    for (const Dialog dialogKind : {Dialog::ItemCost, Dialog::OtherCost}) {
+        SCOPED_TRACE(dialogKind == Dialog::ItemCost ? "item cost changed" : "other cost changed");
+        ASSERT_NO_FATAL_FAILURE(ClearModifiedMark());
+        LaterByAMinute();
+        const StoredMarks before = StoredSiteAssessmentMarks();
+        const QString start = rtl::DateTimeToIso(rtl::NowUtc());
+        ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+        if (dialogKind == Dialog::ItemCost) {
+            ASSERT_NO_FATAL_FAILURE(TapTab(View()->tabProposedItemCost));
+            TapCell(Col::colPiCostMaterial, 0);
+            auto* dialog = dynamic_cast<TSubControllerProposalItemCost*>(Ctl().tempSubController.get());
+            ASSERT_NE(dialog, nullptr);
+            TypeInto(dialog->view->edtCostMaterial, QStringLiteral("20"));
+            Tap(dialog->view->btnDone);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(TapTab(View()->tabOtherCostSavings));
+            tapDisposal();
+            auto* dialog = dynamic_cast<TSubControllerProposalIncentive*>(Ctl().tempSubController.get());
+            ASSERT_NE(dialog, nullptr);
+            TypeInto(dialog->view->edtIncentive, QStringLiteral("55"));
+            Tap(dialog->view->btnDone);
+        }
+        Settle();
+        Leave();
+        const StoredMarks after = StoredSiteAssessmentMarks();
+        EXPECT_TRUE(after.modified);
+        EXPECT_GE(after.lastModifiedDate, start);
+        EXPECT_NE(after.history, before.history);
+        EXPECT_NE(after.proposals, before.proposals);
+    }
+    EXPECT_EQ(StoredCollectorItemCosts(QStringLiteral("LED Tube 4ft 18W")), std::make_optional(std::make_pair(20.0, 6.0)));
+}
 
 }  // namespace
