@@ -131,8 +131,9 @@ void TKVESyncThread::Execute() {
 }
 
 void TKVESyncThread::Cancel() {
-    FCancelled.exchange(1, std::memory_order_acq_rel);
-    LogMessage(ltInfo, QStringLiteral("TKVESyncThread.Cancel: cancellation requested"));
+    // Logged once: an abandon at the program's end cancels before the close does.
+    if (FCancelled.exchange(1, std::memory_order_acq_rel) == 0)
+        LogMessage(ltInfo, QStringLiteral("TKVESyncThread.Cancel: cancellation requested"));
     // A pause before a retry ends at once.
     std::shared_ptr<TRetryPause> pause;
     {
