@@ -15,9 +15,11 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/MainThread.h"
 #include "platform/ui/CalloutPanel.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PopupOverlay.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/TextControl.h"
@@ -405,12 +407,19 @@ void TViewMain::FormKeyUp(int& key, QChar& keyChar) {
 }
 
 // Closing the window ends the program. Going back here, as the back key does, would
-// enter the screen below, which may start a job on the way out: the screen in front
-// stores what it holds as its leave would, and no other screen is entered.
+// enter the screen below, which may start a job on the way out: the open pop-ups are
+// cancelled as their Cancel does, then the screen in front stores what its leave
+// stores, no one asked anything, and no other screen is entered.
 void TViewMain::FormClose() {
     if (FClosing) return;
     FClosing = true;
     Timer1->SetEnabled(false);
+    const ui::QuietDialogsScope quiet;
+    try {
+        ui::CancelPopupsUnder(this);
+    } catch (const std::exception& e) {
+        LogMessage(ltExcept, QStringLiteral("TViewMain.FormClose: a pop-up could not be cancelled: %1").arg(rtl::MessageOf(e)));
+    }
     try {
         application.PresentationController().StoreOnQuit();
     } catch (const std::exception& e) {

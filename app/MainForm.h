@@ -23,9 +23,10 @@
 //
 // The hardware back key (Escape on a desktop) goes back unless the virtual keyboard is
 // shown. Closing the form ends the program: it does not navigate, the start-up that
-// has not run yet is dropped, the screen in front stores what it holds as its leave
-// would (TViewControllerBaseImpl::StoreOnQuit: its pop-ups cancelled, no job, no
-// question), and every screen is told (TScreenFrame::ProgramClosing), so no job starts
+// has not run yet is dropped, the open pop-ups are cancelled as their Cancel does
+// (ui::CancelPopupsUnder), the screen in front stores what its leave stores
+// (TViewControllerBaseImpl::StoreLeave: no job, no other screen, the dialogs quiet so
+// no question is asked), and every screen is told (TScreenFrame::ProgramClosing), so no job starts
 // from then on and a running one is cancelled and waited for.
 
 #include "app/ViewEnum.h"

@@ -4,6 +4,7 @@
 #include "app/UnhandledException.h"
 #include "app/ViewControllerBase.h"
 #include "platform/rtl/Exception.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Timer.h"
 
 namespace {
@@ -194,6 +195,7 @@ void TPresentationController::StoreOnQuit() {
         waitStepTimer->SetEnabled(false);
         if (waitStepLeft) return;
     }
+    const ui::QuietDialogsScope quiet;
     if (currentController) currentController->StoreOnQuit();
 }
 

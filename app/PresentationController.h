@@ -85,8 +85,8 @@ public:
     bool Home();
     void ResetControlMover();
 
-    // The program ends: the screen in front stores what it holds (its StoreOnQuit),
-    // and nothing is entered. A deferred switch still waiting ends here; once its first
+    // The program ends: the screen in front stores what its leave stores (its
+    // StoreOnQuit), with the dialogs quiet, and nothing is entered. A deferred switch still waiting ends here; once its first
     // tick has left the screen (which stored what it held), nothing more is stored.
     void StoreOnQuit();
 

@@ -35,11 +35,21 @@ public:
     virtual bool CanLeaveView() { return true; }
     // False keeps the going back from happening.
     virtual bool CanGoBackView() { return true; }
+    // What leaving this screen stores: every write its leave makes (CanLeaveView,
+    // CanGoBackView, BeforeLeaveView, AfterLeaveView), with the leave's save. The leave
+    // hooks call it where they store, and the program's end calls it (StoreOnQuit) with
+    // `quitting`: then it starts no job, enters no other screen, asks no question (the
+    // dialogs are quiet: what only an answer would do is not done), and a value the
+    // leave would refuse keeps what was stored while the rest is stored. False: the
+    // leave is refused (a value it does not take). Nothing by default.
+    virtual bool StoreLeave(bool quitting) {
+        (void)quitting;
+        return true;
+    }
     // The program ends with this screen in front (its window closed, a quit from the
-    // system): the screen cancels its open pop-ups as their Cancel does, then stores
-    // what it holds with the writes and the save its leave does, starting no job,
-    // asking no question and entering no other screen. Nothing by default.
-    virtual void StoreOnQuit() {}
+    // system), its open pop-ups already cancelled as their Cancel does and the dialogs
+    // quiet: the screen stores what its leave stores.
+    void StoreOnQuit() { StoreLeave(true); }
     // Called in place of the enter hooks when a modal screen returns here, with what
     // that screen hands back (untyped, as the caller and this screen agree).
     virtual void BackFromModalView(void* data) { (void)data; }

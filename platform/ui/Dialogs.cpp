@@ -37,6 +37,13 @@ public:
 };
 
 IDialogService* g_service = nullptr;
+int g_quietDepth = 0;
+
+bool AskedQuietly(const QString& text) {
+    if (g_quietDepth == 0) return false;
+    LogMessage(ltInfo, QStringLiteral("Dialog not asked, the program ends: ") + text);
+    return true;
+}
 
 IDialogService& DefaultService() {
     static LoggingDialogs service;
@@ -48,11 +55,19 @@ IDialogService& DefaultService() {
 namespace Dialogs {
 IDialogService& Service() { return g_service ? *g_service : DefaultService(); }
 void SetService(IDialogService* service) { g_service = service; }
-void ShowMessage(const QString& text, TDialogCloseProc onClose) { Service().ShowMessage(text, std::move(onClose)); }
+void ShowMessage(const QString& text, TDialogCloseProc onClose) {
+    if (AskedQuietly(text)) return;
+    Service().ShowMessage(text, std::move(onClose));
+}
 void MessageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons, MsgDlgBtn defaultButton, TDialogCloseProc onClose) {
+    if (AskedQuietly(text)) return;
     Service().MessageDialog(text, type, buttons, defaultButton, std::move(onClose));
 }
 }  // namespace Dialogs
+
+QuietDialogsScope::QuietDialogsScope() { ++g_quietDepth; }
+QuietDialogsScope::~QuietDialogsScope() { --g_quietDepth; }
+bool QuietDialogsScope::Active() { return g_quietDepth > 0; }
 
 DialogServiceScope::DialogServiceScope(IDialogService& service) : m_previous(g_service) { g_service = &service; }
 DialogServiceScope::~DialogServiceScope() { g_service = m_previous; }

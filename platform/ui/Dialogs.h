@@ -53,6 +53,18 @@ void MessageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons, Msg
                 TDialogCloseProc onClose = {});
 }  // namespace Dialogs
 
+// While one lives the program is ending and no one answers: a dialog asked is logged,
+// neither shown nor answered, so what only its answer would do is not done (the answer
+// that changes least). Scopes nest.
+class QuietDialogsScope {
+public:
+    QuietDialogsScope();
+    ~QuietDialogsScope();
+    QuietDialogsScope(const QuietDialogsScope&) = delete;
+    QuietDialogsScope& operator=(const QuietDialogsScope&) = delete;
+    static bool Active();
+};
+
 // Installs a service for the scope and restores the previous one.
 class DialogServiceScope {
 public:

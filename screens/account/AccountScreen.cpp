@@ -141,9 +141,12 @@ void TControllerAccount::PrepareLogoutJob() {
     syncThread->SetStages(LogoutStages());
 }
 
-void TControllerAccount::BeforeLeaveView() {
+void TControllerAccount::BeforeLeaveView() { StoreLeave(false); }
+
+bool TControllerAccount::StoreLeave(bool quitting) {
+    (void)quitting;
     TKOSettings* settings = application.StartupObject().Settings();
-    if (!settings) return;
+    if (!settings) return true;
     TKOUserData* user = settings->UserData();
     if (user) {
         const rtl::Nullable<bool> updated = user->isExternalSystemUserIDUpdated();
@@ -157,6 +160,7 @@ void TControllerAccount::BeforeLeaveView() {
     const int days = view.edtSiteAssessmentDaysFromNow->GetText().toInt(&isNumber);
     settings->SetSiteAssessmentDaysFromNow(isNumber ? days : 0);
     SaveSettings();
+    return true;
 }
 
 void TControllerAccount::AfterLeaveView() {

@@ -46,6 +46,8 @@ public:
     void AfterEnterView() override;
     void BeforeLeaveView() override;
     void AfterLeaveView() override;
+    // The external system's user and password and the site assessment days, saved.
+    bool StoreLeave(bool quitting) override;
     bool CanLeaveView() override { return true; }
 
     void UpdatePassword();

@@ -147,12 +147,16 @@ void TControllerWelcome::AfterEnterView() {
     }
 }
 
-void TControllerWelcome::BeforeLeaveView() {
+void TControllerWelcome::BeforeLeaveView() { StoreLeave(false); }
+
+bool TControllerWelcome::StoreLeave(bool quitting) {
+    (void)quitting;
     TKOSettings* settings = application.StartupObject().Settings();
-    if (!settings) return;
+    if (!settings) return true;
     settings->SetPassword(view.edtPassword->GetText());
     settings->SetUsername(view.edtUsername->GetText());
     SaveSettingsAndFlush(application);
+    return true;
 }
 
 void TControllerWelcome::SetInputsEnabled(bool on) {

@@ -68,6 +68,8 @@ public:
     void BeforeEnterView() override;
     void AfterEnterView() override;
     void BeforeLeaveView() override;
+    // The user name and the password as typed (the password to the secure store), saved.
+    bool StoreLeave(bool quitting) override;
     bool CanLeaveView() override { return canLeave; }
 
     // The buttons' actions.

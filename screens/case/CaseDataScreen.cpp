@@ -519,6 +519,11 @@ void TControllerCaseData::FillCounts() {
 
 void TControllerCaseData::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
+    StoreLeave(false);
+}
+
+bool TControllerCaseData::StoreLeave(bool quitting) {
+    (void)quitting;
     if (TIBF_File* file = application.CurrentFile()) {
         // A change made here stamps the file (the pop-ups and the evaluation have saved
         // most of them already, so the store no longer shows them); otherwise only what
@@ -527,6 +532,7 @@ void TControllerCaseData::BeforeLeaveView() {
         application.UpdateHash(file, fileChanged, true);
         application.SaveAnchor();
     }
+    return true;
 }
 
 void TControllerCaseData::NoteUnsavedChanges() {

@@ -101,6 +101,9 @@ public:
     void AfterEnterView() override;
     void BeforeLeaveView() override;
     void AfterLeaveView() override;
+    // The file's stamp (its modification date and its stage's history) as changed
+    // here or not, then the save.
+    bool StoreLeave(bool quitting) override;
     bool CanLeaveView() override { return true; }
 
     // The file kind's subtitle ("Site Assessment" ...).

@@ -125,10 +125,16 @@ void TControllerAttachments::AfterEnterView() {
 
 void TControllerAttachments::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
+    StoreLeave(false);
+}
+
+bool TControllerAttachments::StoreLeave(bool quitting) {
     if (deferredCloseTimer) deferredCloseTimer->SetEnabled(false);
     if (deferredUpdateTimer) deferredUpdateTimer->SetEnabled(false);
     tempSubController.reset();
     if (documentsRead && signableDocuments) documentlist::Write(application.CurrentFile(), *signableDocuments);
+    if (quitting) application.SaveAnchor();
+    return true;
 }
 
 void TControllerAttachments::AfterLeaveView() {

@@ -52,6 +52,9 @@ public:
     void AfterEnterView() override;
     void BeforeLeaveView() override;
     void AfterLeaveView() override;
+    // The signable documents into the file; the program's end saves them too (a leave
+    // leaves the save to the screen below).
+    bool StoreLeave(bool quitting) override;
     bool CanLeaveView() override { return true; }
 
     // Reads the file's documents again and fills the list.

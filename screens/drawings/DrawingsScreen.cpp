@@ -168,15 +168,21 @@ void TControllerDrawings::BeforeEnterView() {
 
 void TControllerDrawings::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
+    StoreLeave(false);
+}
+
+bool TControllerDrawings::StoreLeave(bool quitting) {
+    (void)quitting;
     deferTimer->SetEnabled(false);
     HideAreaDialog();
     view.cpPen->SetVisible(false);
     SelectDrawing(currentDrawingID);
     TIBF_File* file = application.CurrentFile();
-    if (!file) return;
+    if (!file) return true;
     CreateAreasForLinks();
     file->SetFileDrawings(DrawingDocumentTextToStore(storedDrawings, storedDrawingsReadable, *allDrawings));
     application.SaveAnchor();
+    return true;
 }
 
 QString TControllerDrawings::AppendNewDrawing() {

@@ -111,6 +111,8 @@ public:
     void PrepareView() override;
     void BeforeEnterView() override;
     void BeforeLeaveView() override;
+    // The areas the links name, the file's drawings, then the save.
+    bool StoreLeave(bool quitting) override;
     bool CanLeaveView() override { return true; }
 
     // --- drawings

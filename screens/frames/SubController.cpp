@@ -4,20 +4,25 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/MainThread.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/PopupOverlay.h"
 
 #include <algorithm>
 #include <functional>
 #include <vector>
 
 // The overlay tells its pop-up when it goes with its host, so the pop-up does not
-// free it again.
-class TSubController::TOverlay : public ui::Rectangle {
+// free it again; the program's end cancels the pop-up through it.
+class TSubController::TOverlay : public ui::Rectangle, public ui::PopupOverlay {
 public:
     explicit TOverlay(TSubController* popup) : ui::Rectangle(nullptr), popup(popup) {}
     ~TOverlay() override {
         if (popup) popup->OverlayDestroyed();
     }
     QString ClassName() const override { return QStringLiteral("TRectangle"); }
+    void CancelPopup() override {
+        if (popup) popup->Cancel();
+    }
+    bool HoldsPopup() const override { return popup != nullptr; }
 
     TSubController* popup;
 };
@@ -110,26 +115,6 @@ void TSubController::Close() {
     // A copy: the handler may release the pop-up and with it this member.
     const TNotifyEvent handler = FOnClose;
     handler(this);
-}
-
-void CancelPresentedPopups(ui::Control* root) {
-    if (!root) return;
-    // Walked afresh after each Cancel: its close handler may free pop-ups or open one.
-    std::vector<const TSubController::TOverlay*> cancelled;
-    for (;;) {
-        TSubController::TOverlay* topmost = nullptr;
-        const std::function<void(ui::Control*)> walk = [&](ui::Control* control) {
-            auto* overlay = dynamic_cast<TSubController::TOverlay*>(control);
-            if (overlay && overlay->popup &&
-                std::find(cancelled.begin(), cancelled.end(), overlay) == cancelled.end())
-                topmost = overlay;
-            for (ui::Control* child : control->Controls()) walk(child);
-        };
-        walk(root);
-        if (!topmost) return;
-        cancelled.push_back(topmost);
-        topmost->popup->Cancel();
-    }
 }
 
 void ReleaseLater(std::unique_ptr<TSubController> popup) {

@@ -126,7 +126,6 @@ protected:
 private:
     class TOverlay;
     friend class TOverlay;
-    friend void CancelPresentedPopups(ui::Control* root);
     void OverlayDestroyed();
     // Takes the overlay, and the frame with it, off the host and frees them.
     void RemoveOverlay();
@@ -140,7 +139,3 @@ private:
 // OnClose handler may release the pop-up that called it. Nothing for null.
 void ReleaseLater(std::unique_ptr<TSubController> popup);
 
-// Cancels every pop-up presented under `root` as its Cancel does, the topmost first (a
-// pop-up over another before that one), each once; a pop-up that its close handlers
-// open meanwhile is cancelled too. For the program's end, when no one answers them.
-void CancelPresentedPopups(ui::Control* root);

@@ -444,13 +444,14 @@ void TControllerListViewDisplay::LayoutForFileKind() {
 
 void TControllerListViewDisplay::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
-    StoreVisit();
+    StoreLeave(false);
     CloseItemCountDialogDeferred();
 }
 
-void TControllerListViewDisplay::StoreOnQuit() {
-    CancelPresentedPopups(&view);
+bool TControllerListViewDisplay::StoreLeave(bool quitting) {
+    (void)quitting;
     StoreVisit();
+    return true;
 }
 
 void TControllerListViewDisplay::StoreVisit() {

@@ -21,8 +21,8 @@
 //   measures and proposals back into the file when their content differs from what it
 //   stores (a text form of their own, as a file arrives, stays), stamps what was
 //   changed and saves the anchor; AfterLeaveView frees every per-file object and resets the opener's start-up
-//   request, so the next entry opens the all-items tab. When the program ends with
-//   the screen in front, StoreOnQuit cancels the open pop-ups and stores the same.
+//   request, so the next entry opens the all-items tab. StoreLeave is what the leave
+//   stores; the program's end (its pop-ups cancelled) stores the same through it.
 //
 // Stamping on leaving: whatever the user changed on the screen or in a pop-up opened
 // from it stamps the file (its modification date and the current stage's history),
@@ -173,7 +173,7 @@ public:
     bool CanLeaveView() override { return true; }
     // The open pop-ups cancelled, then what leaving stores, without the count dialog's
     // close.
-    void StoreOnQuit() override;
+    bool StoreLeave(bool quitting) override;
 
     // ---- the file's kind ------------------------------------------------------------------
 

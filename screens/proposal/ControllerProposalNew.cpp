@@ -761,6 +761,11 @@ void TControllerProposalNew::DoBack() {
 
 void TControllerProposalNew::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
+    StoreLeave(false);
+}
+
+bool TControllerProposalNew::StoreLeave(bool quitting) {
+    (void)quitting;
     if (webCostAndSavings) webCostAndSavings->Stop();
     // Documents the report page sends from now on find no workspace to take them.
     application.OnSignableDocumentReceived = nullptr;
@@ -786,6 +791,7 @@ void TControllerProposalNew::BeforeLeaveView() {
         application.PublishRESTData(nullptr);
     }
     FreeServer();
+    return true;
 }
 
 void TControllerProposalNew::AfterLeaveView() {

@@ -118,6 +118,9 @@ public:
     void AfterEnterView() override;
     void BeforeLeaveView() override;
     void AfterLeaveView() override;
+    // The price method, the last write-back of the proposals with their results
+    // calculated on it, then the save; the report page's server withdrawn.
+    bool StoreLeave(bool quitting) override;
     bool CanLeaveView() override { return true; }
     // The program ends: the server stops now (requests waiting are released).
     void ProgramClosing();

@@ -232,7 +232,13 @@ void TControllerPopMeasureInfo::FillMeasure(const Measure& measure) {
 
 void TControllerPopMeasureInfo::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
+    StoreLeave(false);
+}
+
+bool TControllerPopMeasureInfo::StoreLeave(bool quitting) {
+    (void)quitting;
     if (!application.currentMeasureJSONIsTemplate) WriteBack();
+    return true;
 }
 
 void TControllerPopMeasureInfo::WriteBack() {

@@ -49,6 +49,8 @@ public:
     void BeforeEnterView() override;
     void AfterEnterView() override;
     void BeforeLeaveView() override;
+    // The write-back of the measure's texts (not for a template), with the save.
+    bool StoreLeave(bool quitting) override;
     bool CanLeaveView() override { return true; }
 
     // The id of the measure shown (kept until another is shown).

@@ -138,6 +138,11 @@ void TControllerBuildinginfo::AfterEnterView() {
 
 void TControllerBuildinginfo::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
+    StoreLeave(false);
+}
+
+bool TControllerBuildinginfo::StoreLeave(bool quitting) {
+    (void)quitting;
     // A pop-up still open goes without writing; what Done applied stays in its row.
     deferredCloseTimer->SetEnabled(false);
     tempSubController.reset();
@@ -145,7 +150,7 @@ void TControllerBuildinginfo::BeforeLeaveView() {
     TIBF_File* file = application.CurrentFile();
     if (!file) {
         notesPanel->Leave();
-        return;
+        return true;
     }
     SaveUtilities();
     RunInfoCloseHook();
@@ -155,6 +160,7 @@ void TControllerBuildinginfo::BeforeLeaveView() {
         if (TKOSettings* settings = application.SettingsObject())
             SetSavedNotesColumn(*settings, TNotesPanelKind::BuildingInfo, *saved);
     SaveRecordScreen(application);
+    return true;
 }
 
 void TControllerBuildinginfo::AfterLeaveView() {

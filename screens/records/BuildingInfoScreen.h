@@ -53,6 +53,9 @@ public:
     void BeforeLeaveView() override;
     void AfterLeaveView() override;
     bool CanLeaveView() override { return true; }
+    // The utility rows, the record's close hook, the notes and the saved notes, then the
+    // save; a pop-up still open goes without writing.
+    bool StoreLeave(bool quitting) override;
 
     void LoadUtilities();
     void RefreshUtilityList();

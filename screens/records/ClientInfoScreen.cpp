@@ -71,9 +71,14 @@ void TControllerClientInfo::AfterEnterView() {
 
 void TControllerClientInfo::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
+    StoreLeave(false);
+}
+
+bool TControllerClientInfo::StoreLeave(bool quitting) {
+    (void)quitting;
     notesPanel->Leave();
     TIBF_File* file = application.CurrentFile();
-    if (!file || !Record()) return;
+    if (!file || !Record()) return true;
     if (!projectMode && clientInfo->Company().isEmpty()) clientInfo->SetCompany(QString::fromLatin1(kUnnamedClient));
     RunRecordInfoCloseHook(file, Record());
     if (const std::optional<QString> text = notesPanel->NotesText()) {
@@ -84,6 +89,7 @@ void TControllerClientInfo::BeforeLeaveView() {
         if (TKOSettings* settings = application.SettingsObject())
             SetSavedNotesColumn(*settings, notesPanel->Kind(), *saved);
     SaveRecordScreen(application);
+    return true;
 }
 
 void TControllerClientInfo::AfterLeaveView() {

@@ -41,6 +41,9 @@ public:
     void BeforeLeaveView() override;
     void AfterLeaveView() override;
     bool CanLeaveView() override { return true; }
+    // The unnamed client's company, the record's close hook, the notes and the saved
+    // notes, then the save.
+    bool StoreLeave(bool quitting) override;
 
     // The record of the mode (null without a current file).
     TBOBaseObject* Record() const;

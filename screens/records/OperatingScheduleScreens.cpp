@@ -492,20 +492,25 @@ void TControllerViewEditOperatingSchedule::AfterEnterView() {
     view.edtHoursPerYear->SetText(schedule ? ScheduleHoursText(schedule->HoursPerYear()) : QString());
 }
 
-bool TControllerViewEditOperatingSchedule::CanLeaveView() {
+bool TControllerViewEditOperatingSchedule::CanLeaveView() { return StoreLeave(false); }
+
+bool TControllerViewEditOperatingSchedule::StoreLeave(bool quitting) {
     TIBF_OperatingSchedule* schedule = application.currentOperatingSchedule;
     TIBF_File* file = application.CurrentFile();
     if (!schedule || !file) return true;
     double newHours = 0;
-    if (!ScheduleHoursOf(*view.edtHoursPerYear, newHours)) {
+    const bool hoursTaken = ScheduleHoursOf(*view.edtHoursPerYear, newHours);
+    if (!hoursTaken) {
         TOperatingScheduleUXHelper::ShowNotAValidValueMessage(view.edtHoursPerYear->GetText());
-        return false;
+        if (!quitting) return false;
     }
     const double oldHours = schedule->HoursPerYear().ValueOrDefault(0);
     schedule->SetName(view.edtScheduleName->GetText());
-    schedule->SetHoursPerYear(newHours);
+    if (hoursTaken) schedule->SetHoursPerYear(newHours);
     application.UpdateHash(file, false, true);
     application.SaveAnchor();
+    if (!hoursTaken) return false;
+    // At the program's end the question is not asked: the items stay where they are.
     if (oldHours != newHours) {
         ui::Dialogs::MessageDlg(OperatingScheduleChangeQuestion(oldHours, newHours), ui::MsgDlgType::Confirmation,
                                 ui::mbYesNo, ui::mbYes, [this, oldHours](ui::TModalResult result) {

@@ -175,6 +175,10 @@ public:
     void AfterEnterView() override;
     // Saves the schedule; false (the screen stays) when the hours are no number.
     bool CanLeaveView() override;
+    // The schedule's name and hours, saved, then the question whether its items follow
+    // changed hours. Hours that are no number: a message, and nothing stored, the leave
+    // refused; at the program's end the name is stored and the hours stay.
+    bool StoreLeave(bool quitting) override;
 
     std::unique_ptr<TControllerPartToolHeader> cpToolHeader;
 

@@ -119,12 +119,16 @@ void TControllerViewEditTieredCost::BeforeEnterView() {
     view.edtCostPerUnit->SetText(tier ? NullableDoubleToStr(tier->CostPerUnit()) : QString());
 }
 
-void TControllerViewEditTieredCost::BeforeLeaveView() {
+void TControllerViewEditTieredCost::BeforeLeaveView() { StoreLeave(false); }
+
+bool TControllerViewEditTieredCost::StoreLeave(bool quitting) {
     TIBF_TieredCost* tier = application.currentTieredCost;
-    if (!tier) return;
+    if (!tier) return true;
     tier->SetName(TieredCostName(*view.edtName));
     tier->SetMaxUnit(StrToNullableDouble(view.edtMaxUnits->GetText()));
     tier->SetCostPerUnit(StrToNullableDouble(view.edtCostPerUnit->GetText()));
+    if (quitting) application.SaveAnchor();
+    return true;
 }
 
 TViewEditTieredCost::TViewEditTieredCost(ui::Component* owner, TKOApplication& application) : TScreenFrame(owner) {

@@ -84,6 +84,9 @@ public:
     void BeforeEnterView() override;
     // Writes the fields back into the tier (nothing inherited runs).
     void BeforeLeaveView() override;
+    // The tier's name, maximum units and cost per unit; the program's end saves them
+    // too (a leave leaves the save to the screen below).
+    bool StoreLeave(bool quitting) override;
     bool CanLeaveView() override { return true; }
 
     std::unique_ptr<TControllerPartToolHeader> cpToolHeader;

@@ -14,7 +14,9 @@
 #include "platform/orm/SQLite.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/MainThread.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Host.h"
+#include "platform/ui/PopupOverlay.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TabControl.h"
 #include "tests/app/support/AppFixture.h"
@@ -155,8 +157,19 @@ private:
     public:
         Recording(const QString& name, QStringList& hooks) : name(name), hooks(hooks) {}
         void BeforeEnterView() override { hooks << name + QStringLiteral(" enter"); }
-        void BeforeLeaveView() override { hooks << name + QStringLiteral(" leave"); }
-        void StoreOnQuit() override { hooks << name + QStringLiteral(" store"); }
+        void BeforeLeaveView() override {
+            hooks << name + QStringLiteral(" leave");
+            StoreLeave(false);
+        }
+        // Stores as its leave does, and would ask whether to do more.
+        bool StoreLeave(bool quitting) override {
+            if (quitting) hooks << name + QStringLiteral(" store");
+            ui::Dialogs::MessageDlg(QStringLiteral("Move the items too?"), ui::MsgDlgType::Confirmation, ui::mbYesNo,
+                                    ui::mbYes, [this](ui::TModalResult result) {
+                                        if (result == ui::mrYes) hooks << name + QStringLiteral(" answered");
+                                    });
+            return true;
+        }
 
     private:
         QString name;
@@ -204,6 +217,48 @@ TEST_F(ClosingMainForm, ClosingTheWindowTellsEveryScreenAndDoesNotGoBack) {
     EXPECT_EQ(hooks.size(), 3);
 }
 
+// A pop-up open over the screen in front when the window closes.
+class OpenPopup : public ui::Rectangle, public ui::PopupOverlay {
+public:
+    OpenPopup(QStringList& hooks) : ui::Rectangle(nullptr), hooks(hooks) {}
+    void CancelPopup() override {
+        hooks << QStringLiteral("pop-up cancelled");
+        open = false;
+    }
+    bool HoldsPopup() const override { return open; }
+
+private:
+    QStringList& hooks;
+    bool open = true;
+};
+
+// The pop-up goes first as its Cancel does, then the screen stores what its leave
+// stores; the question its leave asks is not asked at the program's end (its answer's
+// work not done), while leaving the screen asks it.
+TEST_F(ClosingMainForm, ThePopupIsCancelledFirstAndTheLeavesQuestionIsNotAsked) {
+    StartOnHome();
+    const size_t asked = dialogs.Records().size();  // the welcome screen's leave asked
+    auto* popup = new OpenPopup(hooks);
+    popup->SetParent(form->TabOf(TViewEnum::Home));
+    host->Widget()->close();
+    clock.Advance(100);
+    EXPECT_EQ(hooks, (QStringList{"pop-up cancelled", "Home store", "Welcome closing", "Home closing"}));
+    EXPECT_EQ(dialogs.Records().size(), asked);
+    EXPECT_FALSE(ui::QuietDialogsScope::Active());
+}
+
+TEST_F(ClosingMainForm, LeavingTheScreenAsksItsQuestion) {
+    StartOnHome();
+    const qsizetype asked = dialogs.Texts().size();  // the welcome screen's leave asked
+    dialogs.Script({ui::mrYes});
+    ASSERT_TRUE(app->PresentationController().Back());
+    clock.Advance(100);
+    rtl::MainThread::CheckSynchronize();
+    EXPECT_EQ(dialogs.Texts().mid(asked), QStringList{"Move the items too?"});
+    EXPECT_EQ(hooks.mid(0, 1), QStringList{"Home leave"});
+    EXPECT_TRUE(hooks.contains(QStringLiteral("Home answered")));
+}
+
 // The window closes while a switch back with the wait message is under way: before its
 // first tick the screen in front stores its work; once that tick has left the screen
 // (its leave stored what it held) nothing is stored again. Either way the screen below
@@ -215,6 +270,7 @@ TEST_P(ClosingDuringASwitch, TheScreenInFrontStoresOnceAndNothingIsEntered) {
     StartOnHome();
     ASSERT_TRUE(app->PresentationController().BackWithWaitMessage(QStringLiteral("Processing...")));
     if (leftAlready) {
+        dialogs.Script({ui::mrNo});  // the leave's question
         clock.Advance(10);
         ASSERT_EQ(hooks, QStringList{"Home leave"});
     }

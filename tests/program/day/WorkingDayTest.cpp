@@ -302,18 +302,8 @@ void WorkingDay::TakeAPhotoAndWriteANote() {
     QImage photo(1600, 1200, QImage::Format_RGB32);
     photo.fill(QColor(180, 120, 60));
     takePhoto.SetPhoto(photo);
-    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnPhotoNotes));
-    ASSERT_TRUE(Settle());
-    auto* photos = Find<TSubViewFrmAreaItemPhotos>();
-    ASSERT_NE(photos, nullptr) << ShownTexts().toStdString();
-    ASSERT_TRUE(TapOn(photos->btnTakePhoto));
-    ASSERT_TRUE(Drain());
-    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(TakeAPhotoOnTheOverview(QStringLiteral("DayPhotos")));
     ASSERT_EQ(takePhoto.Calls().size(), 1u);
-    Shot(QStringLiteral("DayPhotos"));
-    ASSERT_TRUE(TapOn(photos->btnDone));
-    ASSERT_TRUE(Settle());
-    ASSERT_TRUE(Drain());
     ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnNotesAndMeasures));
     ASSERT_TRUE(Settle());
     auto* notes = Find<TSubViewFrmAreaItemNotes>();
@@ -328,26 +318,8 @@ void WorkingDay::TakeAPhotoAndWriteANote() {
 
 // A marker on the drawing that names a new area (made when the screen is left).
 void WorkingDay::DrawAMarkerThatNamesAnArea() {
-    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnOrphanChecklist));
-    ASSERT_TRUE(WaitForScreen(TViewEnum::Drawings));
-    ASSERT_TRUE(Settle());
-    TDrawings& drawings = *Frame<TDrawings>(TViewEnum::Drawings);
-    ASSERT_TRUE(TapOn(drawings.pLinkArea));
-    ASSERT_TRUE(Settle());
-    ASSERT_EQ(drawings.fDrawBox->FuncDraw(), TFunctionDraw::fdLinkArea);
-    const size_t markers = drawings.fDrawBox->LinkAreaEntries().size();
-    {
-        const ui::PointF at = drawings.fDrawBox->LocalToAbsolute(ui::PointF(420, 300));
-        TapAt(QPointF(at.x, at.y));
-    }
-    ASSERT_TRUE(drawings.rectItemSelection->Visible()) << ShownTexts().toStdString();
-    ASSERT_TRUE(Type(drawings.edtFilter, QStringLiteral("Loading Dock")));
-    ASSERT_TRUE(TapOn(drawings.btnOkArea));
-    ASSERT_TRUE(Drain());
-    ASSERT_TRUE(Settle());
-    ASSERT_EQ(drawings.fDrawBox->LinkAreaEntries().size(), markers + 1);
-    Shot(QStringLiteral("DayDrawing"));
-    ASSERT_NO_FATAL_FAILURE(Back(drawings.NavigationHeader1, TViewEnum::CaseData));
+    ASSERT_NO_FATAL_FAILURE(MarkAnAreaOnTheDrawing(QStringLiteral("Loading Dock"), QStringLiteral("DayDrawing")));
+    ASSERT_NO_FATAL_FAILURE(Back(Frame<TDrawings>(TViewEnum::Drawings)->NavigationHeader1, TViewEnum::CaseData));
 }
 
 // The proposal workspace: a margin applied to the prices; then the report page in the web view, which
@@ -355,18 +327,8 @@ void WorkingDay::DrawAMarkerThatNamesAnArea() {
 // with its button (the page images open the image document pop-up over the report, whose Done
 // files them).
 void WorkingDay::ApplyAMarginAndFileTheReport() {
-    ASSERT_TRUE(TapOn(Overview().btnProposals));
-    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
-    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(ApplyAMargin(QStringLiteral("25")));
     TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
-    ASSERT_TRUE(TapOn(proposal.btnEditPrice));
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(proposal.edtTax->GetText(), QStringLiteral("6.25")) << "the program's default tax, in percent";
-    ASSERT_TRUE(Type(proposal.edtMargin, QStringLiteral("25")));
-    dialogs.Script({ui::mrYes});
-    ASSERT_TRUE(TapOn(proposal.btnApplyMargin));
-    ASSERT_TRUE(Drain());
-    ASSERT_TRUE(Settle());
     Shot(QStringLiteral("DayProposal"));
 
     // The report tab: the page loads and waits for a signature; signed and filed through the

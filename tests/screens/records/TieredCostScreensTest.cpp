@@ -9,9 +9,15 @@
 #include "model/FileInfo.h"
 #include "model/ProjectFile.h"
 #include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Host.h"
+#include "platform/ui/QuitSignals.h"
 #include "screens/records/TieredCostScreens.h"
 #include "tests/screens/records/support/RecordsFixture.h"
+
+#include <QWidget>
+#include <csignal>
 
 namespace {
 
@@ -19,6 +25,21 @@ class TieredCosts : public recordstest::RecordsFixture {
 protected:
     TNewTieredCost* New() const { return Frame<TNewTieredCost>(TViewEnum::NewTieredCost); }
     TViewEditTieredCost* Edit() const { return Frame<TViewEditTieredCost>(TViewEnum::ViewEditTieredCost); }
+    // A gas utility's stored tier "Block" of 50 units without a cost, presented on the
+    // view and edit screen.
+    TIBF_TieredCost* EditABlock() {
+        StartWith();
+        TIBF_Utility* utility = AddUtility({QStringLiteral("Gas"), QStringLiteral("Acme Gas"), QString(), 0.5});
+        auto* tier = new TIBF_TieredCost();
+        tier->SetName(QStringLiteral("Block"));
+        tier->SetMaxUnit(50.0);
+        utility->TieredCosts()->Add(tier);
+        tier->SetUtility(utility);
+        app->SaveAnchor();
+        app->currentTieredCost = tier;
+        Open(TViewEnum::ViewEditTieredCost);
+        return tier;
+    }
 };
 
 TEST_F(TieredCosts, CreateStoresTheTierWithNullForTextThatIsNoNumber) {
@@ -65,17 +86,7 @@ TEST_F(TieredCosts, CreateStoresTheTierWithNullForTextThatIsNoNumber) {
 }
 
 TEST_F(TieredCosts, LeavingTheViewAndEditScreenWritesTheFieldsBack) {
-    StartWith();
-    TIBF_Utility* utility = AddUtility({QStringLiteral("Gas"), QStringLiteral("Acme Gas"), QString(), 0.5});
-    auto* tier = new TIBF_TieredCost();
-    tier->SetName(QStringLiteral("Block"));
-    tier->SetMaxUnit(50.0);
-    utility->TieredCosts()->Add(tier);
-    tier->SetUtility(utility);
-    app->SaveAnchor();
-
-    app->currentTieredCost = tier;
-    Open(TViewEnum::ViewEditTieredCost);
+    TIBF_TieredCost* tier = EditABlock();
     EXPECT_EQ(Edit()->edtName->GetText(), QStringLiteral("Block"));
     EXPECT_EQ(Edit()->edtMaxUnits->GetText(), QStringLiteral("50"));
     EXPECT_EQ(Edit()->edtCostPerUnit->GetText(), QString());
@@ -88,5 +99,37 @@ TEST_F(TieredCosts, LeavingTheViewAndEditScreenWritesTheFieldsBack) {
     EXPECT_EQ(tier->MaxUnit(), rtl::Nullable<double>(75.5));
     EXPECT_EQ(tier->CostPerUnit(), rtl::Nullable<double>());
 }
+
+// The program ends with the view and edit screen in front (a close request to the
+// window, a SIGTERM): the fields are stored as its leave writes them, and saved.
+class TieredCostQuit : public TieredCosts, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TieredCostQuit, TheFieldsAreStoredAsTheLeaveWritesThem) {
+    const bool signal = GetParam();
+    const rtl::TGUID tierID = EditABlock()->ID;
+    TypeInto(Edit()->edtName, QStringLiteral("Winter block"));
+    TypeInto(Edit()->edtCostPerUnit, QStringLiteral("0.31"));
+    if (signal) {
+        const ui::QuitSignals quitSignals(*host);
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        ASSERT_TRUE(Pump([&] { return !host->Widget()->isVisible(); }));
+    } else {
+        host->Widget()->close();
+    }
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Current(), TViewEnum::ViewEditTieredCost);
+    Restart();
+    Start();
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    const TIBF_TieredCost* stored = store.Find<TIBF_TieredCost>(tierID);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->Name(), QStringLiteral("Winter block"));
+    EXPECT_EQ(stored->MaxUnit(), rtl::Nullable<double>(50.0));
+    EXPECT_EQ(stored->CostPerUnit(), rtl::Nullable<double>(0.31));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TieredCostQuit, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "Sigterm" : "CloseRequest");
+});
 
 }  // namespace

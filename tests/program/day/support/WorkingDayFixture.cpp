@@ -5,6 +5,7 @@
 #include "app/PresentationController.h"
 #include "app/RttiWarmUp.h"
 #include "app/StyledButtons.h"
+#include "controls/common/VectorPaintBox.h"
 #include "controls/listview/ListView.h"
 #include "platform/json/JsonParser.h"
 #include "platform/log/WorkerThread.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/ListBox.h"
+#include "platform/ui/Edit.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
@@ -25,11 +27,13 @@
 #include "screens/case/SideBarHome.h"
 #include "screens/case/UploadFilePopup.h"
 #include "screens/documents/PdfDocumentPopup.h"
+#include "screens/drawings/DrawingsScreen.h"
 #include "screens/frames/CaseSidebars.h"
 #include "screens/items/DefaultViewController.h"
 #include "screens/items/DetailViewEditorAdapter.h"
 #include "screens/items/DetailViewLayoutGenerator.h"
 #include "screens/items/ItemListView.h"
+#include "screens/photos/PhotoPopups.h"
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalViewNew.h"
 #include "sync/SyncJob.h"
@@ -420,6 +424,59 @@ void WorkingDayFixture::WriteNote(const QString& text) {
     ASSERT_TRUE(Type(memo, text));
     ASSERT_TRUE(TapText(QStringLiteral("Done"), Ancestor<ui::Rectangle>(memo)));
     ASSERT_TRUE(Drain());
+}
+
+void WorkingDayFixture::TakeAPhotoOnTheOverview(const QString& shot) {
+    const size_t taken = takePhoto.Calls().size();
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnPhotoNotes));
+    ASSERT_TRUE(Settle());
+    auto* photos = Find<TSubViewFrmAreaItemPhotos>();
+    ASSERT_NE(photos, nullptr) << ShownTexts().toStdString();
+    ASSERT_TRUE(TapOn(photos->btnTakePhoto));
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(takePhoto.Calls().size(), taken + 1);
+    if (!shot.isEmpty()) Shot(shot);
+    ASSERT_TRUE(TapOn(photos->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+}
+
+void WorkingDayFixture::MarkAnAreaOnTheDrawing(const QString& area, const QString& shot) {
+    ASSERT_TRUE(TapOn(Overview().SideBarCaseData1->btnOrphanChecklist));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Drawings));
+    ASSERT_TRUE(Settle());
+    TDrawings& drawings = *Frame<TDrawings>(TViewEnum::Drawings);
+    ASSERT_TRUE(TapOn(drawings.pLinkArea));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(drawings.fDrawBox->FuncDraw(), TFunctionDraw::fdLinkArea);
+    const size_t markers = drawings.fDrawBox->LinkAreaEntries().size();
+    {
+        const ui::PointF at = drawings.fDrawBox->LocalToAbsolute(ui::PointF(420, 300));
+        TapAt(QPointF(at.x, at.y));
+    }
+    ASSERT_TRUE(drawings.rectItemSelection->Visible()) << ShownTexts().toStdString();
+    ASSERT_TRUE(Type(drawings.edtFilter, area));
+    ASSERT_TRUE(TapOn(drawings.btnOkArea));
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(drawings.fDrawBox->LinkAreaEntries().size(), markers + 1);
+    if (!shot.isEmpty()) Shot(shot);
+}
+
+void WorkingDayFixture::ApplyAMargin(const QString& margin) {
+    ASSERT_TRUE(TapOn(Overview().btnProposals));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
+    ASSERT_TRUE(Settle());
+    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
+    ASSERT_TRUE(TapOn(proposal.btnEditPrice));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(proposal.edtTax->GetText(), QStringLiteral("6.25")) << "the program's default tax, in percent";
+    ASSERT_TRUE(Type(proposal.edtMargin, margin));
+    dialogs.Script({ui::mrYes});
+    ASSERT_TRUE(TapOn(proposal.btnApplyMargin));
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Settle());
 }
 
 void WorkingDayFixture::OpenAreaOnTheItemList(const QString& area) {

@@ -164,6 +164,15 @@ protected:
     void Back(TNavigationHeader* header, TViewEnum to);
     // The note dialog over the form: the text typed, then Done.
     void WriteNote(const QString& text);
+    // A photo taken with the overview's photo pop-up (the take-photo fake's picture),
+    // kept with Done; `shot` names the pop-up's picture (none when empty).
+    void TakeAPhotoOnTheOverview(const QString& shot = QString());
+    // From the overview, the drawings with a marker placed that names the area `area`
+    // (made when the screen is left); `shot` names the drawing's picture.
+    void MarkAnAreaOnTheDrawing(const QString& area, const QString& shot = QString());
+    // From the overview, the proposal workspace with the margin typed and applied (its
+    // question answered Yes).
+    void ApplyAMargin(const QString& margin);
     // The overview's item list, on its add-items tab with the area of that name picked.
     void OpenAreaOnTheItemList(const QString& area);
     // What the report page's status line says ("filed" once it sent everything).

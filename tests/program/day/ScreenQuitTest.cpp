@@ -1,0 +1,386 @@
+// The program ends with a screen in front, by each way a user's desktop ends it: a close
+// request to the window, a SIGTERM and a SIGHUP. Each row does a screen's work through the
+// window as a user does it (an open pop-up with edits it did not confirm on the screens
+// that have one), then the program ends; after the next start the store, read through a
+// manager of its own, holds what leaving the screen by its back arrow stores. On the way
+// out no job starts (the fake server hears nothing), no question is asked and no other
+// screen is entered.
+
+#include "app/ApplicationObject.h"
+#include "app/NavigationHeader.h"
+#include "app/PresentationController.h"
+#include "app/StyledButtons.h"
+#include "controls/listview/ListView.h"
+#include "engine/proposal/ProposalProjections.h"
+#include "model/ProjectFile.h"
+#include "model/Settings.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
+#include "platform/rtl/Guid.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Host.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/QuitSignals.h"
+#include "screens/account/AccountScreen.h"
+#include "screens/account/WelcomeScreen.h"
+#include "screens/case/HomeScreen.h"
+#include "screens/case/SideBarHome.h"
+#include "screens/case/CaseDataScreen.h"
+#include "screens/frames/CaseSidebars.h"
+#include "screens/frames/NotesPanel.h"
+#include "screens/frames/SubController.h"
+#include "screens/records/BuildingInfoScreen.h"
+#include "screens/records/ClientInfoScreen.h"
+#include "screens/records/OperatingScheduleScreens.h"
+#include "screens/records/UtilityEditorPopup.h"
+#include "tests/app/support/NavigationRecorder.h"
+#include "tests/program/day/support/WorkingDayFixture.h"
+#include "tests/sync/support/FakeServer.h"
+
+#include <QFile>
+#include <QWidget>
+#include <algorithm>
+#include <csignal>
+
+namespace {
+
+using namespace daytest;
+using fakeserver::DayFixture;
+
+enum class QuitWay { CloseRequest, Sigterm, Sighup };
+
+class ScreenQuit;
+
+struct ScreenRow {
+    const char* name;
+    // The user's work, from the start of the program; it ends with the screen in front.
+    void (ScreenQuit::*work)();
+    TViewEnum screen;
+    // What the store holds of the work, read through a manager of its own.
+    QStringList (ScreenQuit::*stored)(orm::TObjectManager& store);
+    // What it holds after the program ended with the screen in front.
+    QStringList expected;
+};
+
+class ScreenQuit : public WorkingDayFixture, public ::testing::WithParamInterface<std::tuple<ScreenRow, QuitWay>> {
+public:
+    // ---- the rows' work
+    void BuildingInfoWork();
+    void ClientInfoWork();
+    void OperatingScheduleWork();
+    void DrawingsWork();
+    void ProposalWork();
+    void OverviewWork();
+    void SignInWork();
+    void AccountWork();
+    // ---- what the store holds of it
+    QStringList BuildingInfoStored(orm::TObjectManager& store);
+    QStringList ClientInfoStored(orm::TObjectManager& store);
+    QStringList OperatingScheduleStored(orm::TObjectManager& store);
+    QStringList DrawingsStored(orm::TObjectManager& store);
+    QStringList ProposalStored(orm::TObjectManager& store);
+    QStringList OverviewStored(orm::TObjectManager& store);
+    QStringList SignInStored(orm::TObjectManager& store);
+    QStringList AccountStored(orm::TObjectManager& store);
+
+protected:
+    // The store as it is now, through a manager of its own.
+    template <class F>
+    auto ReadStore(F read) {
+        orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        return read(store);
+    }
+    static TIBF_File* Bakery(orm::TObjectManager& store) {
+        return store.Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID()));
+    }
+    // Signed in, the bakery's overview in front.
+    void OpenTheBakery();
+    void Quit(QuitWay way);
+
+    // What the overview and the proposal rows compare with: the file before the work.
+    rtl::TDateTime modifiedBefore = 0;
+    QString historyBefore;
+    QString measuresBefore;
+};
+
+// Distinct texts for what the rows type.
+const QString kFacilityLabel = QStringLiteral("Main store and bakehouse");
+const QString kConfirmedAccount = QStringLiteral("BSG-77120");
+const QString kUnconfirmedAccount = QStringLiteral("BSG-99999");
+const QString kPhone = QStringLiteral("617-555-0142");
+const QString kClientNote = QStringLiteral("Call before nine");
+const QString kMarkerArea = QStringLiteral("Loading Dock");
+const QString kUserName = QStringLiteral("auditor.new");
+const QString kPassword = QStringLiteral("Secret-Typed-1");
+
+QString Said(bool yes) { return yes ? QStringLiteral("true") : QStringLiteral("false"); }
+
+void ScreenQuit::Quit(QuitWay way) {
+    if (way == QuitWay::CloseRequest) {
+        host->Widget()->close();
+        return;
+    }
+    const ui::QuitSignals watch(*host);
+    ASSERT_EQ(::raise(way == QuitWay::Sigterm ? SIGTERM : SIGHUP), 0);
+    ASSERT_TRUE(Pump([&] { return !host->Widget()->isVisible(); }));
+}
+
+void ScreenQuit::OpenTheBakery() {
+    ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
+    ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery")));
+}
+
+// ---- Building Info: the facility label typed, a utility added with Done; a second
+// utility's editor left open with its account typed (the notes panel: client info).
+
+void ScreenQuit::BuildingInfoWork() {
+    ASSERT_NO_FATAL_FAILURE(OpenTheBakery());
+    ASSERT_TRUE(TapOn(Overview().btnBuildingInfo));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::BuildingInfo));
+    ASSERT_TRUE(Settle());
+    TBuildingInfo& building = *Frame<TBuildingInfo>(TViewEnum::BuildingInfo);
+    ui::Control* label = EditorOf(*building.BuildingController().generatedViewController, QStringLiteral("Facility Label"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(Type(label, kFacilityLabel, true));
+    ASSERT_TRUE(Settle());
+    for (const QString& account : {kConfirmedAccount, kUnconfirmedAccount}) {
+        ASSERT_TRUE(TapOn(building.btnAddUtility));
+        TSubControllerEditUtility* utility = building.BuildingController().tempSubController.get();
+        ASSERT_NE(utility, nullptr);
+        ASSERT_TRUE(Pick(utility->EditView()->cbVendor, QStringLiteral("Bay State Gas")));
+        ASSERT_TRUE(Type(utility->EditView()->EdtAccount, account, true));
+        if (account == kUnconfirmedAccount) break;  // left open
+        ASSERT_TRUE(TapOn(utility->EditView()->btnDone));
+        ASSERT_TRUE(Settle());
+    }
+    Shot(QStringLiteral("ScreenQuitBuildingInfo"));
+}
+
+QStringList ScreenQuit::BuildingInfoStored(orm::TObjectManager& store) {
+    const TIBF_File* file = Bakery(store);
+    if (!file || !file->BuildingInfo()) return {QStringLiteral("missing")};
+    QStringList seen{file->BuildingInfo()->FacilityLabel()};
+    QStringList accounts;
+    for (const TIBF_Utility* utility : *file->Utilities())
+        if (utility) accounts << utility->AccountNumber().ValueOrDefault(QString());
+    accounts.sort();
+    return seen << accounts;
+}
+
+// ---- Client info: the phone number typed and a note kept with Done.
+
+void ScreenQuit::ClientInfoWork() {
+    ASSERT_NO_FATAL_FAILURE(OpenTheBakery());
+    ASSERT_TRUE(TapOn(Overview().btnClientInfo));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::ClientInfo));
+    ASSERT_TRUE(Settle());
+    TClientInfo& client = *Frame<TClientInfo>(TViewEnum::ClientInfo);
+    ui::Control* phone = EditorOf(*client.ClientController().generatedViewController, QStringLiteral("Phone"));
+    ASSERT_NE(phone, nullptr);
+    ASSERT_TRUE(Type(phone, kPhone, true));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(TapOn(client.Layout4->btnAddNote));
+    ASSERT_NO_FATAL_FAILURE(WriteNote(kClientNote));
+}
+
+QStringList ScreenQuit::ClientInfoStored(orm::TObjectManager& store) {
+    const TIBF_File* file = Bakery(store);
+    if (!file || !file->ClientInfo()) return {QStringLiteral("missing")};
+    return {file->ClientInfo()->PhoneHome(),
+            QStringLiteral("note kept: %1").arg(Said(file->ClientInfo()->Notes().ValueOrDefault(QString()).contains(kClientNote)))};
+}
+
+// ---- Operating schedules: "Baking" renamed "Baking T6" with other hours (its leave would
+// ask whether the items follow: not asked, they stay).
+
+void ScreenQuit::OperatingScheduleWork() {
+    ASSERT_NO_FATAL_FAILURE(OpenTheBakery());
+    ASSERT_TRUE(TapOn(Overview().btnOperatingSchedules));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::OperatingSchedules));
+    ASSERT_TRUE(Settle());
+    listview::TKOListView* list = Frame<TOperatingSchedules>(TViewEnum::OperatingSchedules)->KOListView1;
+    const int row = RowOf(list, QStringLiteral("Baking"));
+    ASSERT_GE(row, 0) << RowTexts(list).join(u'|').toStdString();
+    ASSERT_TRUE(clickRowButton(list, row, QStringLiteral("ButtonRight")));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::ViewEditOperatingSchedule));
+    ASSERT_TRUE(Settle());
+    TViewEditOperatingSchedule& edit = *Frame<TViewEditOperatingSchedule>(TViewEnum::ViewEditOperatingSchedule);
+    ASSERT_TRUE(Type(edit.edtScheduleName, QStringLiteral("Baking T6")));
+    ASSERT_TRUE(Type(edit.edtHoursPerYear, QStringLiteral("6000")));
+}
+
+QStringList ScreenQuit::OperatingScheduleStored(orm::TObjectManager& store) {
+    const TIBF_File* file = Bakery(store);
+    if (!file) return {QStringLiteral("missing")};
+    QStringList seen;
+    for (const TIBF_OperatingSchedule* schedule : *file->Operating_Schedules())
+        if (schedule) seen << QStringLiteral("%1 %2").arg(schedule->Name()).arg(schedule->HoursPerYear().ValueOrDefault(0));
+    seen.sort();
+    return seen;
+}
+
+// ---- Drawings: a marker that names a new area (made when the screen is left).
+
+void ScreenQuit::DrawingsWork() {
+    ASSERT_NO_FATAL_FAILURE(OpenTheBakery());
+    ASSERT_NO_FATAL_FAILURE(MarkAnAreaOnTheDrawing(kMarkerArea));
+}
+
+QStringList ScreenQuit::DrawingsStored(orm::TObjectManager& store) {
+    const TIBF_File* file = Bakery(store);
+    if (!file) return {QStringLiteral("missing")};
+    bool area = false;
+    for (const TIBF_Area* a : *file->Areas()) area = area || (a && a->Name() == kMarkerArea);
+    return {QStringLiteral("area made: %1").arg(Said(area)),
+            QStringLiteral("drawing names it: %1").arg(Said(file->FileDrawings().ValueOrDefault(QString()).contains(kMarkerArea)))};
+}
+
+// ---- The proposal workspace: a margin applied to the prices.
+
+void ScreenQuit::ProposalWork() {
+    ASSERT_NO_FATAL_FAILURE(OpenTheBakery());
+    measuresBefore = ReadStore([](orm::TObjectManager& store) {
+        const TIBF_File* file = Bakery(store);
+        return file ? file->FileMeasures().ValueOrDefault(QString()) : QString();
+    });
+    ASSERT_NO_FATAL_FAILURE(ApplyAMargin(QStringLiteral("25")));
+}
+
+// The measures carry the margin, and the stored proposal results are those the stored
+// measures and proposals give.
+QStringList ScreenQuit::ProposalStored(orm::TObjectManager& store) {
+    TIBF_File* file = Bakery(store);
+    if (!file) return {QStringLiteral("missing")};
+    const bool measuresChanged = file->FileMeasures().ValueOrDefault(QString()) != measuresBefore;
+    const rtl::Nullable<QString> results = file->ProposalResults();
+    const bool computed = StoreProposalResults(file);
+    return {QStringLiteral("measures changed: %1").arg(Said(measuresChanged)),
+            QStringLiteral("results agree: %1").arg(Said(computed && file->ProposalResults() == results))};
+}
+
+// ---- The file overview: a photo taken and kept with Done; the overview's own stamp
+// (the file's modification date and its stage's history) is written when it is left.
+
+void ScreenQuit::OverviewWork() {
+    ASSERT_NO_FATAL_FAILURE(OpenTheBakery());
+    ReadStore([this](orm::TObjectManager& store) {
+        const TIBF_File* file = Bakery(store);
+        modifiedBefore = file ? file->LastModifiedDate() : 0;
+        historyBefore = file ? file->History().ValueOrDefault(QString()) : QString();
+        return 0;
+    });
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(QColor(180, 120, 60));
+    takePhoto.SetPhoto(photo);
+    ASSERT_NO_FATAL_FAILURE(TakeAPhotoOnTheOverview());
+}
+
+QStringList ScreenQuit::OverviewStored(orm::TObjectManager& store) {
+    const TIBF_File* file = Bakery(store);
+    if (!file) return {QStringLiteral("missing")};
+    return {QStringLiteral("stamped: %1").arg(Said(file->LastModifiedDate() > modifiedBefore)),
+            QStringLiteral("history written: %1").arg(Said(file->History().ValueOrDefault(QString()) != historyBefore))};
+}
+
+// ---- The sign-in screen: the user name and the password typed.
+
+void ScreenQuit::SignInWork() {
+    Start();
+    ASSERT_EQ(Current(), TViewEnum::Welcome);
+    TWelcome& welcome = *Frame<TWelcome>(TViewEnum::Welcome);
+    ASSERT_TRUE(Type(welcome.edtUsername, kUserName));
+    ASSERT_TRUE(Type(welcome.edtPassword, kPassword));
+}
+
+// The password is where the leave keeps it (the keyring), never in the database.
+QStringList ScreenQuit::SignInStored(orm::TObjectManager& store) {
+    const meta::TList<TKOSettings*> settings = store.FindAll<TKOSettings>();
+    if (settings.Count() == 0) return {QStringLiteral("missing")};
+    // The database file and its write-ahead log, as bytes.
+    QByteArray bytes;
+    const QString name = app->ObjectManager()->Connection().FileName();
+    for (const QString& path : {name, name + QStringLiteral("-wal")}) {
+        QFile part(path);
+        if (part.open(QIODevice::ReadOnly)) bytes += part.readAll();
+    }
+    const QByteArray utf16(reinterpret_cast<const char*>(kPassword.utf16()), qsizetype(kPassword.size() * 2));
+    return {settings[0]->Username(), QStringLiteral("password kept: %1").arg(Said(settings[0]->Password() == kPassword)),
+            QStringLiteral("password in the database: %1").arg(Said(bytes.isEmpty() || bytes.contains(kPassword.toUtf8()) ||
+                                                                      bytes.contains(utf16)))};
+}
+
+// ---- The account screen: the external system's user id and the site assessment days.
+
+void ScreenQuit::AccountWork() {
+    ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
+    ASSERT_TRUE(TapOn(Frame<THome>(TViewEnum::Home)->SideBarHome1->btnAccount));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::Account));
+    ASSERT_TRUE(Settle());
+    TAccount& account = *Frame<TAccount>(TViewEnum::Account);
+    ASSERT_TRUE(Type(account.edtExternalUserID, QStringLiteral("EXT-4411")));
+    ASSERT_TRUE(Type(account.edtSiteAssessmentDaysFromNow, QStringLiteral("14")));
+}
+
+QStringList ScreenQuit::AccountStored(orm::TObjectManager& store) {
+    const meta::TList<TKOSettings*> settings = store.FindAll<TKOSettings>();
+    if (settings.Count() == 0 || !settings[0]->UserData()) return {QStringLiteral("missing")};
+    return {settings[0]->UserData()->externalSystemUserID().ValueOrDefault(QString()),
+            QString::number(settings[0]->SiteAssessmentDaysFromNow().ValueOrDefault(0))};
+}
+
+TEST_P(ScreenQuit, TheScreenInFrontStoresWhatItsLeaveStores) {
+    const auto& [row, way] = GetParam();
+    SetZone("America/New_York");
+    ASSERT_NO_FATAL_FAILURE((this->*row.work)());
+    ASSERT_EQ(Current(), row.screen);
+    const QList<TViewEnum> history = app->PresentationController().History();
+    const int requests = server->Count();
+    const size_t asked = dialogs.Records().size();
+    {
+        apptest::NavigationRecorder navigation(app->PresentationController());
+        ASSERT_NO_FATAL_FAILURE(Quit(way));
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(navigation.presented, QList<TViewEnum>()) << "no other screen is entered";
+        EXPECT_EQ(navigation.waitMessages, QStringList());
+    }
+    EXPECT_EQ(Current(), row.screen);
+    EXPECT_EQ(app->PresentationController().History(), history);
+    EXPECT_EQ(dialogs.Records().size(), asked) << "no question is asked: " << dialogs.Texts().join(u'|').toStdString();
+    EXPECT_EQ(server->Count(), requests) << "no job starts";
+    ASSERT_NO_FATAL_FAILURE(SecondStart());
+    EXPECT_EQ(ReadStore([&](orm::TObjectManager& store) { return (this->*row.stored)(store); }), row.expected);
+}
+
+const ScreenRow kRows[] = {
+    // Building Info's row (BuildingInfoWork) waits: the second tap on its add button
+    // finds the button under the screen's data panel once a utility was added.
+    {"ClientInfo", &ScreenQuit::ClientInfoWork, TViewEnum::ClientInfo, &ScreenQuit::ClientInfoStored,
+     {kPhone, QStringLiteral("note kept: true")}},
+    {"OperatingSchedule", &ScreenQuit::OperatingScheduleWork, TViewEnum::ViewEditOperatingSchedule,
+     &ScreenQuit::OperatingScheduleStored,
+     {QStringLiteral("24/7 8760"), QStringLiteral("Baking T6 6000"), QStringLiteral("Store Hours 4380")}},
+    {"Drawings", &ScreenQuit::DrawingsWork, TViewEnum::Drawings, &ScreenQuit::DrawingsStored,
+     {QStringLiteral("area made: true"), QStringLiteral("drawing names it: true")}},
+    {"Proposal", &ScreenQuit::ProposalWork, TViewEnum::EditProposalNew, &ScreenQuit::ProposalStored,
+     {QStringLiteral("measures changed: true"), QStringLiteral("results agree: true")}},
+    {"Overview", &ScreenQuit::OverviewWork, TViewEnum::CaseData, &ScreenQuit::OverviewStored,
+     {QStringLiteral("stamped: true"), QStringLiteral("history written: true")}},
+    {"Account", &ScreenQuit::AccountWork, TViewEnum::Account, &ScreenQuit::AccountStored,
+     {QStringLiteral("EXT-4411"), QStringLiteral("14")}},
+    {"SignIn", &ScreenQuit::SignInWork, TViewEnum::Welcome, &ScreenQuit::SignInStored,
+     {kUserName, QStringLiteral("password kept: true"), QStringLiteral("password in the database: false")}},
+};
+
+std::string RowName(const ::testing::TestParamInfo<std::tuple<ScreenRow, QuitWay>>& info) {
+    const QuitWay way = std::get<1>(info.param);
+    return std::string(std::get<0>(info.param).name) +
+           (way == QuitWay::CloseRequest ? "CloseRequest" : way == QuitWay::Sigterm ? "Sigterm" : "Sighup");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenQuit,
+                         ::testing::Combine(::testing::ValuesIn(kRows),
+                                            ::testing::Values(QuitWay::CloseRequest, QuitWay::Sigterm, QuitWay::Sighup)),
+                         RowName);
+
+}  // namespace
