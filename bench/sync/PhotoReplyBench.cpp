@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::vector<std::string> names = {"BM_RefusedPhoto200MiB/1", "BM_RefusedPhoto200MiB/0", "BM_PhotoAtTheBound/0",
-                                            "BM_PhotoAtTheBound/1"};
+    const std::vector<std::string> names = {"BM_RefusedPhoto200MiB/1/iterations:1", "BM_RefusedPhoto200MiB/0/iterations:1",
+                                            "BM_PhotoAtTheBound/0/iterations:1", "BM_PhotoAtTheBound/1/iterations:1"};
     benchsupport::FreshProcessDriver driver(names, repetitions, passOn);
     if (!driver.Run()) return 1;
     std::printf("\nMedians of %d fresh processes each; the reply's bound: %lld bytes\n", repetitions,
@@ -119,10 +119,10 @@ int main(int argc, char** argv) {
         const char* name;
         const char* what;
     } rows[] = {
-        {"BM_RefusedPhoto200MiB/1", "photo of 200 MiB, length announced"},
-        {"BM_RefusedPhoto200MiB/0", "photo of 200 MiB, length not announced"},
-        {"BM_PhotoAtTheBound/0", "photo of exactly 64 MiB"},
-        {"BM_PhotoAtTheBound/1", "photo of 64 MiB and one byte"},
+        {"BM_RefusedPhoto200MiB/1/iterations:1", "photo of 200 MiB, length announced"},
+        {"BM_RefusedPhoto200MiB/0/iterations:1", "photo of 200 MiB, length not announced"},
+        {"BM_PhotoAtTheBound/0/iterations:1", "photo of exactly 64 MiB"},
+        {"BM_PhotoAtTheBound/1/iterations:1", "photo of 64 MiB and one byte"},
     };
     for (const auto& row : rows) {
         const auto peak = driver.Counter(row.name, "peak_mb");
