@@ -1,8 +1,7 @@
 // The program ends with a screen in front, by each way a user's desktop ends it: a close
 // request to the window, a SIGTERM and a SIGHUP. Each row does a screen's work through the
-// window as a user does it (an open pop-up with edits it did not confirm on the screens
-// that have one), then the program ends; after the next start the store, read through a
-// manager of its own, holds what leaving the screen by its back arrow stores. On the way
+// window as a user does it, then the program ends; after the next start the store, read
+// through a manager of its own, holds what leaving the screen by its back arrow stores. On the way
 // out no job starts (the fake server hears nothing), no question is asked and no other
 // screen is entered.
 
@@ -130,8 +129,8 @@ void ScreenQuit::OpenTheBakery() {
     ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery")));
 }
 
-// ---- Building Info: the facility label typed, a utility added with Done; a second
-// utility's editor left open with its account typed (the notes panel: client info).
+// ---- Building Info: the facility label typed and a utility added with Done (a note
+// kept with Done is the client info row's).
 
 void ScreenQuit::BuildingInfoWork() {
     ASSERT_NO_FATAL_FAILURE(OpenTheBakery());
