@@ -82,20 +82,6 @@ private:
     HttpServer m_server;
 };
 
-// A socket listening on a free loopback port, which goes into `port`.
-int ListenOnLoopback(int& port) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, 4);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return listener;
-}
-
 // A peer on a plain socket that reads one request and answers with scripted bytes
 // (or nothing), then closes: status lines and failures no HTTP server library writes.
 class RawPeer : public testsupport::StreamingPeer {
@@ -250,7 +236,7 @@ TEST(RestClientTest, StalledReplyTimesOut) {
 // and when the client has closed the connection.
 class SilentPeer {
 public:
-    SilentPeer() : m_listener(ListenOnLoopback(m_port)) {
+    SilentPeer() : m_listener(testsupport::ListenOnLoopback(m_port)) {
         m_thread = std::thread([this] {
             const int connection = accept(m_listener, nullptr, nullptr);
             if (connection < 0) return;
