@@ -42,7 +42,7 @@
 #include "sync/SyncJob.h"
 #include "tests/program/day/support/ReceivedGraph.h"
 #include "tests/support/RowProbe.h"
-#include "tests/support/ScreenFixture.h"
+#include "tests/screens/case/support/DayScreensFixture.h"
 #include "tools/fakeserver/DayFixture.h"
 
 #include <gtest/gtest.h>
@@ -94,21 +94,8 @@ T* FindIn(ui::Control* root, const QString& name = QString()) {
     return nullptr;
 }
 
-class DayStamps : public screentest::ScreenFixture, public ::testing::WithParamInterface<Visit> {
+class DayStamps : public casetest::DayScreensFixture, public ::testing::WithParamInterface<Visit> {
 protected:
-    void RegisterScreens(TScreenRegistry& registry, TKOApplication& application) override {
-        RegisterCaseScreens(registry, application);
-        RegisterItemScreens(registry, application);
-    }
-    void SetUp() override {
-        ScreenFixture::SetUp();
-        day = std::make_unique<DayFixture>(*server);
-    }
-    void TearDown() override {
-        ScreenFixture::TearDown();
-        day.reset();
-    }
-
     // Signs in, brings the day's definitions, programs, catalogue and files as the
     // welcome screen's first synchronisation does, and starts on the project list.
     void SynchroniseTheDay() {
@@ -123,8 +110,6 @@ protected:
 
     // ---- the screens ------------------------------------------------------------------------
 
-    TCaseData& Overview() const { return *Frame<TCaseData>(TViewEnum::CaseData); }
-    TListViewDisplay& ItemList() const { return *Frame<TListViewDisplay>(TViewEnum::ListViewDisplay); }
     TControllerListViewDisplay& Items() const { return ItemList().ListController(); }
 
     void OpenOverview(TIBF_File* file) {
@@ -321,7 +306,6 @@ protected:
     // A stored or uploaded ISO time read back.
     static rtl::TDateTime Iso(const QString& text) { return rtl::IsoToDateTime(text); }
 
-    std::unique_ptr<DayFixture> day;
 };
 
 TEST_P(DayStamps, WorkStampsTheFileOnLeavingAndALookStampsNothing) {

@@ -21,7 +21,7 @@
 #include "screens/items/ItemListView.h"
 #include "screens/items/ItemScreens.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/ScreenFixture.h"
+#include "tests/screens/case/support/DayScreensFixture.h"
 #include "tests/support/StoreDump.h"
 #include "tools/fakeserver/DayFixture.h"
 
@@ -44,21 +44,8 @@ struct UnreadableCase {
     QString said;       // what the overview says
 };
 
-class UnreadableStoredTexts : public screentest::ScreenFixture {
+class UnreadableStoredTexts : public casetest::DayScreensFixture {
 protected:
-    void RegisterScreens(TScreenRegistry& registry, TKOApplication& application) override {
-        RegisterCaseScreens(registry, application);
-        RegisterItemScreens(registry, application);
-    }
-    void SetUp() override {
-        ScreenFixture::SetUp();
-        day = std::make_unique<DayFixture>(*server);
-    }
-    void TearDown() override {
-        ScreenFixture::TearDown();
-        day.reset();
-    }
-
     QString StorePath() const { return QDir(documents->Path()).filePath(QStringLiteral("TAVO/KelvaneOne.sdb")); }
     QStringList StoredRows() const {
         orm::TSQLiteConnection second(StorePath());
@@ -76,8 +63,6 @@ protected:
     }
     void Execute(const QString& sql) const { orm::TSQLiteConnection(StorePath()).Execute(sql); }
 
-    TCaseData& Overview() const { return *Frame<TCaseData>(TViewEnum::CaseData); }
-    TListViewDisplay& ItemList() const { return *Frame<TListViewDisplay>(TViewEnum::ListViewDisplay); }
 
     // Starts the program on the store, up to the project list.
     void StartTheProgram() {
@@ -99,7 +84,6 @@ protected:
         ASSERT_TRUE(SettleList(ItemList().lvAllItems));
     }
 
-    std::unique_ptr<DayFixture> day;
 };
 
 TEST_F(UnreadableStoredTexts, TheStartNamesTheFileAndItOpensSayingWhatCannotBeReadAndWritesNothing) {

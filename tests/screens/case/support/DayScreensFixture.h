@@ -1,0 +1,37 @@
+#pragma once
+// The case and item screens on the main form, with the fake server carrying a working
+// day: for the tests that walk the day's files through the overview and the item list.
+
+#include "screens/case/CaseDataScreen.h"
+#include "screens/case/CaseScreens.h"
+#include "screens/items/ItemListView.h"
+#include "screens/items/ItemScreens.h"
+#include "tests/support/ScreenFixture.h"
+#include "tools/fakeserver/DayFixture.h"
+
+#include <memory>
+
+namespace casetest {
+
+class DayScreensFixture : public screentest::ScreenFixture {
+protected:
+    void RegisterScreens(TScreenRegistry& registry, TKOApplication& application) override {
+        RegisterCaseScreens(registry, application);
+        RegisterItemScreens(registry, application);
+    }
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        day = std::make_unique<fakeserver::DayFixture>(*server);
+    }
+    void TearDown() override {
+        ScreenFixture::TearDown();
+        day.reset();
+    }
+
+    TCaseData& Overview() const { return *Frame<TCaseData>(TViewEnum::CaseData); }
+    TListViewDisplay& ItemList() const { return *Frame<TListViewDisplay>(TViewEnum::ListViewDisplay); }
+
+    std::unique_ptr<fakeserver::DayFixture> day;
+};
+
+}  // namespace casetest
