@@ -172,11 +172,10 @@ bool PainterCanvas::DrawLongPolyline(const PathData& path, const Stroke& stroke)
     if (points.front().kind != PathPointKind::MoveTo ||
         std::any_of(points.begin() + 1, points.end(), [](const PathPoint& p) { return p.kind != PathPointKind::LineTo; }))
         return false;
-    std::vector<QPointF> onDevice;
-    onDevice.reserve(points.size());
-    for (const PathPoint& p : points) onDevice.push_back(transform.map(internal::ToQt(p.point)));
+    // The transform is a translation at most.
     QPoint origin;
-    const QImage image = internal::PolylineStrokeImage(onDevice, stroke.thickness, internal::ToQColor(stroke.color).rgba(),
+    const QImage image = internal::PolylineStrokeImage(points, QPointF(transform.dx(), transform.dy()), stroke.thickness,
+                                                       internal::ToQColor(stroke.color).rgba(),
                                                        QSize(device->width(), device->height()), origin);
     if (!image.isNull()) {
         m_painter.save();

@@ -69,93 +69,103 @@ QString PathData::Data() const {
 namespace {
 
 // Reads SVG path data: numbers separated by blanks or commas, signs and dots
-// starting new numbers, exponents.
+// starting new numbers, exponents. Works on the text's UTF-16 units directly: a
+// free-hand drawing's path runs to millions of numbers.
 class PathReader {
 public:
-    explicit PathReader(const QString& s) : m_s(s) {}
+    explicit PathReader(const QString& s) : m_p(Units(s)), m_end(Units(s) + s.size()) {}
     void SkipSeparators() {
-        while (m_i < m_s.size() && (m_s[m_i].isSpace() || m_s[m_i] == QLatin1Char(','))) ++m_i;
+        while (m_p < m_end && (*m_p == u',' || QChar::isSpace(*m_p))) ++m_p;
     }
     bool AtEnd() {
         SkipSeparators();
-        return m_i >= m_s.size();
+        return m_p >= m_end;
     }
     bool AtNumber() {
         SkipSeparators();
-        if (m_i >= m_s.size()) return false;
-        const QChar c = m_s[m_i];
-        return c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('.');
+        if (m_p >= m_end) return false;
+        const char16_t c = *m_p;
+        return QChar::isDigit(c) || c == u'-' || c == u'+' || c == u'.';
     }
-    QChar Command() { return m_s[m_i++]; }
+    char16_t Command() { return *m_p++; }
     bool Number(float& out) {
         SkipSeparators();
-        const int start = m_i;
-        auto digits = [&] {
-            const int from = m_i;
-            while (m_i < m_s.size() && m_s[m_i].isDigit()) ++m_i;
-            return m_i > from;
+        const char16_t* start = m_p;
+        // A number of at most 15 digits without an exponent, as the text form writes
+        // coordinates, is read as it is scanned, without the locale machinery. The
+        // digits as an integer and the power of ten are exact in double precision, so
+        // their quotient is the correctly rounded value, as the general reading (to
+        // double, then to single precision) gives it; any other number is left to the
+        // general reading.
+        uint64_t value = 0;
+        int count = 0, decimals = 0;
+        bool plain = true;
+        const auto digits = [&](bool fraction) {
+            const char16_t* from = m_p;
+            for (; m_p < m_end && QChar::isDigit(*m_p); ++m_p) {
+                if (*m_p > u'9' || ++count > 15) {
+                    plain = false;
+                    continue;
+                }
+                value = value * 10 + uint64_t(*m_p - u'0');
+                decimals += fraction;
+            }
+            return m_p > from;
         };
-        if (m_i < m_s.size() && (m_s[m_i] == QLatin1Char('-') || m_s[m_i] == QLatin1Char('+'))) ++m_i;
-        bool any = digits();
-        if (m_i < m_s.size() && m_s[m_i] == QLatin1Char('.')) {
-            ++m_i;
-            any = digits() || any;
+        const bool negative = m_p < m_end && *m_p == u'-';
+        if (m_p < m_end && (*m_p == u'-' || *m_p == u'+')) ++m_p;
+        bool any = digits(false);
+        if (m_p < m_end && *m_p == u'.') {
+            ++m_p;
+            any = digits(true) || any;
         }
         if (!any) {
-            m_i = start;
+            m_p = start;
             return false;
         }
-        if (m_i < m_s.size() && (m_s[m_i] == QLatin1Char('e') || m_s[m_i] == QLatin1Char('E'))) {
-            const int mark = m_i++;
-            if (m_i < m_s.size() && (m_s[m_i] == QLatin1Char('-') || m_s[m_i] == QLatin1Char('+'))) ++m_i;
-            if (!digits()) m_i = mark;
+        if (m_p < m_end && (*m_p == u'e' || *m_p == u'E')) {
+            const char16_t* mark = m_p++;
+            if (m_p < m_end && (*m_p == u'-' || *m_p == u'+')) ++m_p;
+            const char16_t* exponent = m_p;
+            while (m_p < m_end && QChar::isDigit(*m_p)) ++m_p;
+            if (m_p == exponent)
+                m_p = mark;
+            else
+                plain = false;
         }
-        if (PlainDecimal(start, m_i, out)) return true;
+        if (plain) {
+            static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            const double v = double(value) / kPowers[decimals];
+            out = float(negative ? -v : v);
+            return true;
+        }
         bool ok = false;
-        out = QStringView(m_s).mid(start, m_i - start).toFloat(&ok);
+        out = QStringView(start, m_p).toFloat(&ok);
         return ok && std::isfinite(out);
     }
     // An arc flag: a single 0 or 1, which may run straight into the next number.
     bool Flag(bool& out) {
         SkipSeparators();
-        if (m_i >= m_s.size() || (m_s[m_i] != QLatin1Char('0') && m_s[m_i] != QLatin1Char('1'))) return false;
-        out = m_s[m_i++] == QLatin1Char('1');
+        if (m_p >= m_end || (*m_p != u'0' && *m_p != u'1')) return false;
+        out = *m_p++ == u'1';
         return true;
+    }
+    // How many commands the text names at most once, as a guess of the path's length.
+    static size_t CommandCount(const QString& s) {
+        size_t count = 0;
+        for (const char16_t *p = Units(s), *end = p + s.size(); p < end; ++p) {
+            const char16_t lower = *p | 0x20;
+            count += lower >= u'a' && lower <= u'z' && lower != u'e';
+        }
+        return count;
     }
 
 private:
-    // A number of at most 15 digits without an exponent, as the text form writes
-    // coordinates, read without the locale machinery (most of the time of reading a long
-    // path). The digits as an integer and the power of ten are exact in double
-    // precision, so their quotient is the correctly rounded value, as the general
-    // reading (to double, then to single precision) gives it; false leaves the number
-    // to the general reading.
-    bool PlainDecimal(int from, int to, float& out) const {
-        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        int i = from;
-        const bool negative = m_s[i] == QLatin1Char('-');
-        if (negative || m_s[i] == QLatin1Char('+')) ++i;
-        uint64_t digits = 0;
-        int count = 0, decimals = 0;
-        bool point = false;
-        for (; i < to; ++i) {
-            const QChar c = m_s[i];
-            if (c == QLatin1Char('.') && !point) {
-                point = true;
-                continue;
-            }
-            if (c < QLatin1Char('0') || c > QLatin1Char('9') || ++count > 15) return false;
-            digits = digits * 10 + uint64_t(c.unicode() - u'0');
-            decimals += point;
-        }
-        const double value = double(digits) / kPowers[decimals];
-        out = float(negative ? -value : value);
-        return true;
-    }
+    static const char16_t* Units(const QString& s) { return reinterpret_cast<const char16_t*>(s.constData()); }
 
-    const QString& m_s;
-    int m_i = 0;
+    const char16_t* m_p;
+    const char16_t* m_end;
 };
 
 // The SVG elliptical arc from `from` to `to` as cubic curves.
@@ -216,19 +226,22 @@ void AppendArc(PathData& path, PointF from, float rx, float ry, float angleDeg, 
 
 bool PathData::SetData(const QString& svg) {
     m_points.clear();
+    m_points.reserve(PathReader::CommandCount(svg));
     PathReader in(svg);
     PointF current, lastControl;
-    QChar lastCommand;
+    // The commands as upper-case ASCII letters; anything else is no command.
+    const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c; };
+    char16_t lastCommand = 0;
     while (!in.AtEnd()) {
-        QChar command;
+        char16_t command;
         if (in.AtNumber()) {
             // Repeated arguments repeat the command (a move-to continues as line-to).
-            if (lastCommand.isNull() || lastCommand.toUpper() == QLatin1Char('Z')) return false;
-            command = lastCommand == QLatin1Char('M') ? QLatin1Char('L') : lastCommand == QLatin1Char('m') ? QLatin1Char('l') : lastCommand;
+            if (lastCommand == 0 || upper(lastCommand) == u'Z') return false;
+            command = lastCommand == u'M' ? u'L' : lastCommand == u'm' ? u'l' : lastCommand;
         } else {
             command = in.Command();
         }
-        const bool rel = command.isLower();
+        const bool rel = command >= u'a' && command <= u'z';
         const PointF base = rel ? current : PointF();
         auto pointArg = [&](PointF& p) {
             float x, y;
@@ -236,38 +249,38 @@ bool PathData::SetData(const QString& svg) {
             p = PointF(x, y) + base;
             return true;
         };
-        const char c = char(command.toUpper().toLatin1());
+        const char16_t c = upper(command);
         PointF p, c1, c2;
         float v;
         switch (c) {
-        case 'M':
+        case u'M':
             if (!pointArg(p)) return false;
             MoveTo(p);
             current = lastControl = p;
             break;
-        case 'L':
+        case u'L':
             if (!pointArg(p)) return false;
             LineTo(p);
             current = lastControl = p;
             break;
-        case 'H':
+        case u'H':
             if (!in.Number(v)) return false;
             current = lastControl = PointF(rel ? current.x + v : v, current.y);
             LineTo(current);
             break;
-        case 'V':
+        case u'V':
             if (!in.Number(v)) return false;
             current = lastControl = PointF(current.x, rel ? current.y + v : v);
             LineTo(current);
             break;
-        case 'C':
+        case u'C':
             if (!pointArg(c1) || !pointArg(c2) || !pointArg(p)) return false;
             CurveTo(c1, c2, p);
             lastControl = c2;
             current = p;
             break;
-        case 'S': {
-            const bool smooth = lastCommand.toUpper() == QLatin1Char('C') || lastCommand.toUpper() == QLatin1Char('S');
+        case u'S': {
+            const bool smooth = upper(lastCommand) == u'C' || upper(lastCommand) == u'S';
             c1 = smooth ? current + (current - lastControl) : current;
             if (!pointArg(c2) || !pointArg(p)) return false;
             CurveTo(c1, c2, p);
@@ -275,14 +288,14 @@ bool PathData::SetData(const QString& svg) {
             current = p;
             break;
         }
-        case 'Q':
+        case u'Q':
             if (!pointArg(c1) || !pointArg(p)) return false;
             QuadCurveTo(c1, p);
             lastControl = c1;
             current = p;
             break;
-        case 'T': {
-            const bool smooth = lastCommand.toUpper() == QLatin1Char('Q') || lastCommand.toUpper() == QLatin1Char('T');
+        case u'T': {
+            const bool smooth = upper(lastCommand) == u'Q' || upper(lastCommand) == u'T';
             c1 = smooth ? current + (current - lastControl) : current;
             if (!pointArg(p)) return false;
             QuadCurveTo(c1, p);
@@ -290,7 +303,7 @@ bool PathData::SetData(const QString& svg) {
             current = p;
             break;
         }
-        case 'A': {
+        case u'A': {
             float rx, ry, angle;
             bool large, sweep;
             if (!in.Number(rx) || !in.Number(ry) || !in.Number(angle) || !in.Flag(large) || !in.Flag(sweep) || !pointArg(p))
@@ -299,7 +312,7 @@ bool PathData::SetData(const QString& svg) {
             current = lastControl = p;
             break;
         }
-        case 'Z':
+        case u'Z':
             ClosePath();
             current = lastControl = m_figureStart;
             break;

@@ -1,12 +1,30 @@
 #include "platform/ui/internal/PolylineStroke.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace ui::internal {
 
-QImage PolylineStrokeImage(const std::vector<QPointF>& points, float thickness, QRgb color, QSize bounds, QPoint& origin) {
+namespace {
+
+// Floor and ceiling of a value already clamped to the image's range: a conversion and
+// a compare, where std::floor and std::ceil are library calls on the baseline target.
+inline int FloorIn(double v) {
+    const int i = int(v);
+    return i - (v < double(i));
+}
+inline int CeilIn(double v) {
+    const int i = int(v);
+    return i + (v > double(i));
+}
+
+}  // namespace
+
+QImage PolylineStrokeImage(std::span<const PathPoint> points, QPointF offset, float thickness, QRgb color, QSize bounds,
+                           QPoint& origin) {
     origin = QPoint();
     if (points.size() < 2 || thickness <= 0) return {};
     const double r = thickness / 2.0;
@@ -14,56 +32,100 @@ QImage PolylineStrokeImage(const std::vector<QPointF>& points, float thickness, 
     const double outer = r + 0.5;
     const double inner = std::max(0.0, r - 0.5);
     const double outer2 = outer * outer, inner2 = inner * inner;
-    double minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
-    for (const QPointF& p : points) {
-        minX = std::min(minX, p.x());
-        maxX = std::max(maxX, p.x());
-        minY = std::min(minY, p.y());
-        maxY = std::max(maxY, p.y());
+    const double offsetX = offset.x(), offsetY = offset.y();
+    float minX = points[0].point.x, maxX = minX, minY = points[0].point.y, maxY = minY;
+    for (const PathPoint& p : points) {
+        minX = std::min(minX, p.point.x);
+        maxX = std::max(maxX, p.point.x);
+        minY = std::min(minY, p.point.y);
+        maxY = std::max(maxY, p.point.y);
     }
-    const int x0 = int(std::max(0.0, std::floor(minX - outer)));
-    const int y0 = int(std::max(0.0, std::floor(minY - outer)));
-    const int x1 = int(std::min(double(bounds.width()), std::ceil(maxX + outer)));
-    const int y1 = int(std::min(double(bounds.height()), std::ceil(maxY + outer)));
+    const int x0 = int(std::max(0.0, std::floor(minX + offsetX - outer)));
+    const int y0 = int(std::max(0.0, std::floor(minY + offsetY - outer)));
+    const int x1 = int(std::min(double(bounds.width()), std::ceil(maxX + offsetX + outer)));
+    const int y1 = int(std::min(double(bounds.height()), std::ceil(maxY + offsetY + outer)));
     if (x1 <= x0 || y1 <= y0) return {};
     const int width = x1 - x0, height = y1 - y0;
-    std::vector<uint8_t> coverage(size_t(width) * size_t(height), 0);
+    // Eight bytes beyond the last row, so a row's span can be read as one word.
+    std::vector<uint8_t> coverage(size_t(width) * size_t(height) + 8, 0);
+    // Row and column bounds are clamped to these before they are converted (a point may
+    // lie far outside the image).
+    const double rowLow = -1, rowHigh = height, columnLow = -1, columnHigh = width;
+    // A dense drawing inks most pixels many times over. The image is cut into tiles of
+    // 8 by 8 pixels, each counting its pixels at full coverage; a segment whose pixels
+    // all lie in full tiles changes nothing and is passed over.
+    constexpr int kTileShift = 3, kTile = 1 << kTileShift;
+    const int tilesWide = (width + kTile - 1) >> kTileShift, tilesHigh = (height + kTile - 1) >> kTileShift;
+    std::vector<uint8_t> fullPixels(size_t(tilesWide) * size_t(tilesHigh), 0);
+    const auto tilePixels = [&](int tx, int ty) {
+        return std::min(kTile, width - (tx << kTileShift)) * std::min(kTile, height - (ty << kTileShift));
+    };
+    std::vector<uint8_t> tileSize(fullPixels.size());  // the pixels of a tile within the image
+    for (int ty = 0; ty < tilesHigh; ++ty)
+        for (int tx = 0; tx < tilesWide; ++tx) tileSize[size_t(ty) * size_t(tilesWide) + size_t(tx)] = uint8_t(tilePixels(tx, ty));
 
+    // The points in the image's pixels.
+    const double shiftX = offsetX - x0, shiftY = offsetY - y0;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
-        // The segment from a to b, in the image's pixels.
-        const double ax = points[i].x() - x0, ay = points[i].y() - y0;
-        const double dx = points[i + 1].x() - x0 - ax, dy = points[i + 1].y() - y0 - ay;
+        // The segment from a to b.
+        const double ax = points[i].point.x + shiftX, ay = points[i].point.y + shiftY;
+        const double dx = points[i + 1].point.x + shiftX - ax, dy = points[i + 1].point.y + shiftY - ay;
         const double length2 = dx * dx + dy * dy;
         const double inverse = length2 > 0 ? 1 / length2 : 0;
-        // The rows the widened segment may touch, within the image (clamped before
-        // the conversion: a point may lie far outside).
-        const auto row = [&](double v) { return int(std::clamp(v, -1.0, double(height))); };
-        const int top = std::max(0, row(std::floor(std::min(ay, ay + dy) - outer)));
-        const int bottom = std::min(height - 1, row(std::ceil(std::max(ay, ay + dy) + outer)));
+        const double inverseDy = dy != 0 ? 1 / dy : 0;
+        // The rows whose centres lie within `outer` of the segment's rows, within the
+        // image (a pixel's centre `outer` away is not touched).
+        const int top = std::max(0, FloorIn(std::clamp(std::min(ay, ay + dy) - outer - 0.5, rowLow, rowHigh)) + 1);
+        const int bottom = std::min(height - 1, CeilIn(std::clamp(std::max(ay, ay + dy) + outer - 0.5, rowLow, rowHigh)) - 1);
+        if (top > bottom) continue;
+        {
+            const int left = std::max(0, FloorIn(std::clamp(std::min(ax, ax + dx) - outer - 0.5, columnLow, columnHigh)) + 1);
+            const int right = std::min(width - 1, CeilIn(std::clamp(std::max(ax, ax + dx) + outer - 0.5, columnLow, columnHigh)) - 1);
+            bool full = true;
+            for (int ty = top >> kTileShift; full && ty <= bottom >> kTileShift; ++ty)
+                for (int tx = left >> kTileShift; full && tx <= right >> kTileShift; ++tx) {
+                    const size_t tile = size_t(ty) * size_t(tilesWide) + size_t(tx);
+                    full = fullPixels[tile] == tileSize[tile];
+                }
+            if (full) continue;
+        }
         for (int y = top; y <= bottom; ++y) {
             const double py = y + 0.5 - ay;
             // The part of the segment within `outer` of the row's centre line, and the
             // columns within `outer` of that part.
             double t0 = 0, t1 = 1;
             if (dy != 0) {
-                const double ta = (py - outer) / dy, tb = (py + outer) / dy;
+                const double ta = (py - outer) * inverseDy, tb = (py + outer) * inverseDy;
                 t0 = std::max(0.0, std::min(ta, tb));
                 t1 = std::min(1.0, std::max(ta, tb));
                 if (t0 > t1) continue;
             }
             const double from = ax + std::min(t0 * dx, t1 * dx) - outer, to = ax + std::max(t0 * dx, t1 * dx) + outer;
-            const int left = int(std::clamp(std::floor(from - 0.5), 0.0, double(width)));
-            const int right = int(std::clamp(std::ceil(to - 0.5), -1.0, double(width - 1)));
+            const int left = std::max(0, FloorIn(std::clamp(from - 0.5, columnLow, columnHigh)) + 1);
+            const int right = std::min(width - 1, CeilIn(std::clamp(to - 0.5, columnLow, columnHigh)) - 1);
             uint8_t* pixels = coverage.data() + size_t(y) * size_t(width);
+            uint8_t* tileRow = fullPixels.data() + size_t(y >> kTileShift) * size_t(tilesWide);
+            if (right < left) continue;
+            // A short span already at full coverage is passed over in one read.
+            if (right - left < 8 && std::endian::native == std::endian::little) {
+                uint64_t word;
+                std::memcpy(&word, pixels + left, 8);
+                const int span = right - left + 1;
+                const uint64_t mask = span >= 8 ? ~uint64_t(0) : (uint64_t(1) << (span * 8)) - 1;
+                if ((word & mask) == mask) continue;
+            }
+            // The distance of each pixel's centre to the nearest point of the segment:
+            // the pixel's coverage is full within `inner`, none beyond `outer`, and
+            // falls linearly with the distance between.
             for (int x = left; x <= right; ++x) {
                 if (pixels[x] == 255) continue;
-                // The distance of the pixel's centre to the nearest point of the segment.
                 const double px = x + 0.5 - ax;
                 const double t = std::clamp((px * dx + py * dy) * inverse, 0.0, 1.0);
                 const double qx = px - t * dx, qy = py - t * dy;
                 const double d2 = qx * qx + qy * qy;
                 if (d2 >= outer2) continue;
                 const uint8_t c = d2 <= inner2 ? 255 : uint8_t((outer - std::sqrt(d2)) * 255 + 0.5);
+                if (c == 255) ++tileRow[x >> kTileShift];
                 pixels[x] = std::max(pixels[x], c);
             }
         }

@@ -8,20 +8,23 @@
 // blend, as a filled outline is (a translucent pen does not darken where the line
 // crosses itself).
 
+#include "platform/ui/PathData.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QRgb>
 #include <QSize>
 
-#include <vector>
+#include <span>
 
 namespace ui::internal {
 
-// The stroke of the polyline through `points` (device pixels) with a pen `thickness`
-// wide in `color`, as an image of the part of a device of `bounds` that it touches,
-// antialiased (a pixel's coverage from the distance of its centre to the nearest
-// segment); `origin` receives the image's top-left corner on the device. A null
-// image when it touches nothing.
-QImage PolylineStrokeImage(const std::vector<QPointF>& points, float thickness, QRgb color, QSize bounds, QPoint& origin);
+// The stroke of the polyline through `points` (their kinds are not looked at), moved
+// by `offset` onto the device, with a pen `thickness` wide in `color`, as an image of
+// the part of a device of `bounds` that it touches, antialiased (a pixel's coverage
+// from the distance of its centre to the nearest segment); `origin` receives the
+// image's top-left corner on the device. A null image when it touches nothing.
+QImage PolylineStrokeImage(std::span<const PathPoint> points, QPointF offset, float thickness, QRgb color, QSize bounds,
+                           QPoint& origin);
 
 }  // namespace ui::internal

@@ -2,12 +2,13 @@
 // one and two device pixels per point (kept in the screenshot folder) and probed by
 // region; and single canvas operations (blending off, clipping, saved state, radial
 // gradient, bitmaps) checked by their pixels; a long free-hand stroke against Qt's
-// stroker.
+// stroker, and a dense one against the union of its segments drawn one by one.
 
 #include "platform/ui/PainterCanvas.h"
 
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/PathData.h"
+#include "platform/ui/internal/PolylineStroke.h"
 #include "tests/platform/ui/support/TestForm.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 
@@ -184,6 +185,70 @@ TEST(PainterCanvas, ALongFreeHandStrokeLooksAsQtStrokesIt) {
         ASSERT_GT(inked, 2000);
         EXPECT_LT(double(difference) / inked, 16);  // of 255, over the pixels either inked
         EXPECT_EQ(darker, 0);
+    }
+}
+
+// The rasterizer's stroke of `points` beside the union of its segments stroked one
+// by one, pixel by pixel, with pens of three widths.
+void ExpectTheUnionOfTheSegments(const std::vector<PathPoint>& points) {
+    const QSize device(60, 40);
+    const QPointF offset(-3, 2.5);
+    for (const float thickness : {1.f, 2.f, 3.5f}) {
+        SCOPED_TRACE(thickness);
+        QPoint origin;
+        const QImage whole = internal::PolylineStrokeImage(points, offset, thickness, 0xFF000000, device, origin);
+        ASSERT_FALSE(whole.isNull());
+        std::vector<int> expected(size_t(device.width() * device.height()), 0);
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            QPoint at;
+            const QImage one = internal::PolylineStrokeImage(std::span(points).subspan(i, 2), offset, thickness, 0xFF000000, device, at);
+            for (int y = 0; y < one.height(); ++y)
+                for (int x = 0; x < one.width(); ++x) {
+                    int& alpha = expected[size_t((at.y() + y) * device.width() + at.x() + x)];
+                    alpha = std::max(alpha, qAlpha(one.pixel(x, y)));
+                }
+        }
+        int full = 0, different = 0;
+        for (int y = 0; y < device.height(); ++y)
+            for (int x = 0; x < device.width(); ++x) {
+                const QPoint inWhole = QPoint(x, y) - origin;
+                const int alpha = whole.rect().contains(inWhole) ? qAlpha(whole.pixel(inWhole)) : 0;
+                const int want = expected[size_t(y * device.width() + x)];
+                full += alpha == 255;
+                if (alpha != want && ++different <= 5) ADD_FAILURE() << "pixel " << x << "," << y << ": " << alpha << " for " << want;
+            }
+        EXPECT_EQ(different, 0);
+        EXPECT_GT(full, 400);  // enough full tiles for passing over to matter
+    }
+}
+
+// A scribble dense enough that most of its pixels are inked many times over, which
+// the rasterizer passes over once they are full, is the union of its segments drawn
+// one by one, to the pixel: a block filled back and forth, then a walk of long or of
+// short hops in and out of it, on a box whose sides are no multiple of the
+// rasterizer's tiles, cut off at the device's left and bottom edges, with pens whose
+// edges are antialiased over one or two pixels. The coordinates are quarter pixels,
+// so every segment's distances are computed exactly alike whichever image it lands in.
+TEST(PolylineStroke, ADenseScribbleIsTheUnionOfItsSegments) {
+    const struct {
+        int hop, steps;
+    } walks[] = {{40, 1500}, {12, 3000}};
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.hop);
+        std::vector<PathPoint> points{{PathPointKind::MoveTo, PointF(10, 8)}};
+        for (int row = 0; row < 60; ++row) {
+            const float y = 8 + row * 0.5f;
+            points.push_back({PathPointKind::LineTo, PointF(row % 2 ? 10 : 34, y)});
+            points.push_back({PathPointKind::LineTo, PointF(row % 2 ? 10 : 34, y + 0.5f)});
+        }
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> hop(-walk.hop, walk.hop);
+        for (int i = 0; i < walk.steps; ++i) {
+            const PointF last = points.back().point;
+            points.push_back({PathPointKind::LineTo, PointF(std::clamp(last.x + hop(random) / 4.f, 0.f, 45.f),
+                                                            std::clamp(last.y + hop(random) / 4.f, 0.f, 37.f))});
+        }
+        ExpectTheUnionOfTheSegments(points);
     }
 }
 
