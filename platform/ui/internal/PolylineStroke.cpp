@@ -64,32 +64,39 @@ QImage PolylineStrokeImage(std::span<const PathPoint> points, QPointF offset, fl
     for (int ty = 0; ty < tilesHigh; ++ty)
         for (int tx = 0; tx < tilesWide; ++tx) tileSize[size_t(ty) * size_t(tilesWide) + size_t(tx)] = uint8_t(tilePixels(tx, ty));
 
+    // The pixels a box (in the image's pixels) may touch: the columns and rows whose
+    // centres lie within `outer` of it, within the image (a centre `outer` away is
+    // not touched).
+    struct Pixels {
+        int left, top, right, bottom;
+    };
+    const auto touched = [&](double minX, double minY, double maxX, double maxY) {
+        return Pixels{std::max(0, FloorIn(std::clamp(minX - outer - 0.5, columnLow, columnHigh)) + 1),
+                      std::max(0, FloorIn(std::clamp(minY - outer - 0.5, rowLow, rowHigh)) + 1),
+                      std::min(width - 1, CeilIn(std::clamp(maxX + outer - 0.5, columnLow, columnHigh)) - 1),
+                      std::min(height - 1, CeilIn(std::clamp(maxY + outer - 0.5, rowLow, rowHigh)) - 1)};
+    };
+    // Whether every tile holding some of `pixels` is full (true for no pixels).
+    const auto allFull = [&](const Pixels& pixels) {
+        for (int ty = pixels.top >> kTileShift; ty <= pixels.bottom >> kTileShift; ++ty)
+            for (int tx = pixels.left >> kTileShift; tx <= pixels.right >> kTileShift; ++tx) {
+                const size_t tile = size_t(ty) * size_t(tilesWide) + size_t(tx);
+                if (fullPixels[tile] != tileSize[tile]) return false;
+            }
+        return true;
+    };
     // The points in the image's pixels.
     const double shiftX = offsetX - x0, shiftY = offsetY - y0;
-    for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const auto stroke = [&](size_t i) {
         // The segment from a to b.
         const double ax = points[i].point.x + shiftX, ay = points[i].point.y + shiftY;
         const double dx = points[i + 1].point.x + shiftX - ax, dy = points[i + 1].point.y + shiftY - ay;
+        const Pixels box = touched(std::min(ax, ax + dx), std::min(ay, ay + dy), std::max(ax, ax + dx), std::max(ay, ay + dy));
+        if (allFull(box)) return;
         const double length2 = dx * dx + dy * dy;
         const double inverse = length2 > 0 ? 1 / length2 : 0;
         const double inverseDy = dy != 0 ? 1 / dy : 0;
-        // The rows whose centres lie within `outer` of the segment's rows, within the
-        // image (a pixel's centre `outer` away is not touched).
-        const int top = std::max(0, FloorIn(std::clamp(std::min(ay, ay + dy) - outer - 0.5, rowLow, rowHigh)) + 1);
-        const int bottom = std::min(height - 1, CeilIn(std::clamp(std::max(ay, ay + dy) + outer - 0.5, rowLow, rowHigh)) - 1);
-        if (top > bottom) continue;
-        {
-            const int left = std::max(0, FloorIn(std::clamp(std::min(ax, ax + dx) - outer - 0.5, columnLow, columnHigh)) + 1);
-            const int right = std::min(width - 1, CeilIn(std::clamp(std::max(ax, ax + dx) + outer - 0.5, columnLow, columnHigh)) - 1);
-            bool full = true;
-            for (int ty = top >> kTileShift; full && ty <= bottom >> kTileShift; ++ty)
-                for (int tx = left >> kTileShift; full && tx <= right >> kTileShift; ++tx) {
-                    const size_t tile = size_t(ty) * size_t(tilesWide) + size_t(tx);
-                    full = fullPixels[tile] == tileSize[tile];
-                }
-            if (full) continue;
-        }
-        for (int y = top; y <= bottom; ++y) {
+        for (int y = box.top; y <= box.bottom; ++y) {
             const double py = y + 0.5 - ay;
             // The part of the segment within `outer` of the row's centre line, and the
             // columns within `outer` of that part.
@@ -129,6 +136,24 @@ QImage PolylineStrokeImage(std::span<const PathPoint> points, QPointF offset, fl
                 pixels[x] = std::max(pixels[x], c);
             }
         }
+    };
+    // Runs of segments in a region already full are passed over at once.
+    constexpr size_t kRun = 8;
+    const size_t segments = points.size() - 1;
+    for (size_t i = 0; i < segments;) {
+        const size_t end = std::min(i + kRun, segments);
+        float minX = points[i].point.x, maxX = minX, minY = points[i].point.y, maxY = minY;
+        for (size_t j = i + 1; j <= end; ++j) {
+            minX = std::min(minX, points[j].point.x);
+            maxX = std::max(maxX, points[j].point.x);
+            minY = std::min(minY, points[j].point.y);
+            maxY = std::max(maxY, points[j].point.y);
+        }
+        if (allFull(touched(minX + shiftX, minY + shiftY, maxX + shiftX, maxY + shiftY))) {
+            i = end;
+            continue;
+        }
+        for (; i < end; ++i) stroke(i);
     }
 
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

@@ -4,7 +4,8 @@
 // letter case and by a new name (refused when the drawing already has it), the areas
 // leaving creates (once, with the file's default schedule and a fresh history), a
 // marker tap in the view mode, removed areas (neither offered, found nor matched),
-// and deleting drawings.
+// deleting drawings, and a free-hand path of thousands of segments shown whole and
+// stored as it came.
 
 #include "app/NavigationHeader.h"
 #include "app/PresentationController.h"
@@ -17,6 +18,8 @@
 #include "model/ProjectFile.h"
 #include "platform/orm/ObjectManager.h"
 #include "platform/rtl/Guid.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/PathData.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/Host.h"
@@ -32,6 +35,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 
 #include <QApplication>
 #include <QWheelEvent>
@@ -542,6 +546,60 @@ TEST_F(Drawings, DeletingShowsTheOtherDrawingAndTheLastLeavesANewOne) {
     ASSERT_EQ(stored->drawings.Count(), 1);
     EXPECT_EQ(stored->drawings[0]->title, QStringLiteral("New Drawing"));
     EXPECT_EQ(stored->drawings[0]->data.Count(), 0);
+}
+
+// A free-hand path of 3,000 segments (drawn by the canvas's own rasterizer, as a long
+// path is) shows whole: the box's picture is inked at its points and white away from
+// it. A stroke added beside it, the drawing is stored with the path as it came, point
+// for point, read back through a second manager.
+TEST_F(Drawings, AFreeHandPathOfThousandsOfSegmentsShowsWholeAndIsStoredAsItCame) {
+    constexpr int kSegments = 3000;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> hop(-6, 6);
+    int x = 250, y = 250;
+    QString path = QStringLiteral("M%1,%2 ").arg(x).arg(y);
+    for (int i = 0; i < kSegments; ++i) {
+        x = std::clamp(x + hop(random), 150, 350);
+        y = std::clamp(y + hop(random), 150, 350);
+        path += QStringLiteral("L%1,%2 ").arg(x).arg(y);
+    }
+    ui::PathData sent;
+    ASSERT_TRUE(sent.SetData(path));
+    const QString drawing = QStringLiteral(R"({"title":"Ground floor","id":"%1","data":[{"pathType":"path","pathData":"%2",)"
+                                           R"("foreGroundColor":4278190080,"backGroundColor":4294967295,"lineThickness":2.0,)"
+                                           R"("noFill":false,"boundingRectangle":{"left":0.0,"top":0.0,"right":0.0,"bottom":0.0}}],)"
+                                           R"("areaLinks":[],"targetSize":{"cx":728.0,"cy":700.0}})")
+                                .arg(kFirstID, path);
+    StartWith(Document({drawing}));
+    const rtl::TGUID fileID = file->ID;
+    Open();
+    ASSERT_EQ(Box().PathDataEntries().size(), 1u);
+    const ui::PathData& shown = Box().PathDataEntries().front()->pathData();
+    ASSERT_EQ(shown.Count(), kSegments + 1);
+    Screenshot(QStringLiteral("DrawingsLongFreeHandPath"));
+    ui::Bitmap picture;
+    Box().SaveToBitmap(picture);
+    for (int i = 0; i <= kSegments; i += 97) {
+        const ui::PointF p = shown.Points()[size_t(i)].point;
+        EXPECT_LT(qGreen(picture.Pixel(int(p.x), int(p.y))), 128) << "point " << i;
+    }
+    const ui::RectF bounds = shown.GetBounds();
+    EXPECT_EQ(picture.Pixel(int(bounds.right) + 20, int(bounds.bottom) + 20), ui::Colors::White);
+    EXPECT_EQ(picture.Pixel(int(bounds.left) - 20, int(bounds.top) - 20), ui::Colors::White);
+
+    Tap(View().pPen);
+    Mouse({{500, 500}, {540, 520}, {580, 560}});
+    Leave();
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    const TIBF_File* stored = store.Find<TIBF_File>(fileID);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored, file);
+    std::unique_ptr<TDrawingDTOs> drawings = DrawingDocumentFromJson(stored->FileDrawings().ValueOrDefault(QString()));
+    ASSERT_EQ(drawings->drawings.Count(), 1);
+    ASSERT_EQ(drawings->drawings[0]->data.Count(), 2);
+    ui::PathData kept;
+    ASSERT_TRUE(kept.SetData(drawings->drawings[0]->data[0]->pathData));
+    EXPECT_TRUE(kept == sent);
 }
 
 }  // namespace
