@@ -70,14 +70,15 @@ QImage PolylineStrokeImage(std::span<const PathPoint> points, QPointF offset, fl
     struct Pixels {
         int left, top, right, bottom;
     };
-    const auto touched = [&](double minX, double minY, double maxX, double maxY) {
-        return Pixels{std::max(0, FloorIn(std::clamp(minX - outer - 0.5, columnLow, columnHigh)) + 1),
-                      std::max(0, FloorIn(std::clamp(minY - outer - 0.5, rowLow, rowHigh)) + 1),
-                      std::min(width - 1, CeilIn(std::clamp(maxX + outer - 0.5, columnLow, columnHigh)) - 1),
-                      std::min(height - 1, CeilIn(std::clamp(maxY + outer - 0.5, rowLow, rowHigh)) - 1)};
+    const auto touched = [&](double fromX, double fromY, double toX, double toY) {
+        return Pixels{std::max(0, FloorIn(std::clamp(fromX - outer - 0.5, columnLow, columnHigh)) + 1),
+                      std::max(0, FloorIn(std::clamp(fromY - outer - 0.5, rowLow, rowHigh)) + 1),
+                      std::min(width - 1, CeilIn(std::clamp(toX + outer - 0.5, columnLow, columnHigh)) - 1),
+                      std::min(height - 1, CeilIn(std::clamp(toY + outer - 0.5, rowLow, rowHigh)) - 1)};
     };
     // Whether every tile holding some of `pixels` is full (true for no pixels).
     const auto allFull = [&](const Pixels& pixels) {
+        if (pixels.left > pixels.right || pixels.top > pixels.bottom) return true;
         for (int ty = pixels.top >> kTileShift; ty <= pixels.bottom >> kTileShift; ++ty)
             for (int tx = pixels.left >> kTileShift; tx <= pixels.right >> kTileShift; ++tx) {
                 const size_t tile = size_t(ty) * size_t(tilesWide) + size_t(tx);
