@@ -21,6 +21,23 @@ inline int CeilIn(double v) {
     return i + (v > double(i));
 }
 
+// Whether the `count` bytes from `p` are all 255, read eight at a time (the buffer
+// holds eight bytes beyond any span asked about).
+inline bool AllFull(const uint8_t* p, int count) {
+    for (; count >= 8; p += 8, count -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word != ~uint64_t(0)) return false;
+    }
+    if (count <= 0) return true;
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    // The first `count` bytes of the word, wherever the machine keeps them.
+    const uint64_t first = std::endian::native == std::endian::little ? (uint64_t(1) << (count * 8)) - 1
+                                                                       : ~uint64_t(0) << ((8 - count) * 8);
+    return (word & first) == first;
+}
+
 }  // namespace
 
 QImage PolylineStrokeImage(std::span<const PathPoint> points, QPointF offset, float thickness, QRgb color, QSize bounds,
@@ -77,7 +94,7 @@ QImage PolylineStrokeImage(std::span<const PathPoint> points, QPointF offset, fl
                       std::min(height - 1, CeilIn(std::clamp(toY + outer - 0.5, rowLow, rowHigh)) - 1)};
     };
     // Whether every tile holding some of `pixels` is full (true for no pixels).
-    const auto allFull = [&](const Pixels& pixels) {
+    const auto tilesFull = [&](const Pixels& pixels) {
         if (pixels.left > pixels.right || pixels.top > pixels.bottom) return true;
         for (int ty = pixels.top >> kTileShift; ty <= pixels.bottom >> kTileShift; ++ty)
             for (int tx = pixels.left >> kTileShift; tx <= pixels.right >> kTileShift; ++tx) {
@@ -93,11 +110,14 @@ QImage PolylineStrokeImage(std::span<const PathPoint> points, QPointF offset, fl
         const double ax = points[i].point.x + shiftX, ay = points[i].point.y + shiftY;
         const double dx = points[i + 1].point.x + shiftX - ax, dy = points[i + 1].point.y + shiftY - ay;
         const Pixels box = touched(std::min(ax, ax + dx), std::min(ay, ay + dy), std::max(ax, ax + dx), std::max(ay, ay + dy));
-        if (allFull(box)) return;
+        if (tilesFull(box)) return;
         const double length2 = dx * dx + dy * dy;
         const double inverse = length2 > 0 ? 1 / length2 : 0;
         const double inverseDy = dy != 0 ? 1 / dy : 0;
         for (int y = box.top; y <= box.bottom; ++y) {
+            uint8_t* pixels = coverage.data() + size_t(y) * size_t(width);
+            // A row of the box already at full coverage is passed over at once.
+            if (AllFull(pixels + box.left, box.right - box.left + 1)) continue;
             const double py = y + 0.5 - ay;
             // The part of the segment within `outer` of the row's centre line, and the
             // columns within `outer` of that part.
@@ -111,17 +131,8 @@ QImage PolylineStrokeImage(std::span<const PathPoint> points, QPointF offset, fl
             const double from = ax + std::min(t0 * dx, t1 * dx) - outer, to = ax + std::max(t0 * dx, t1 * dx) + outer;
             const int left = std::max(0, FloorIn(std::clamp(from - 0.5, columnLow, columnHigh)) + 1);
             const int right = std::min(width - 1, CeilIn(std::clamp(to - 0.5, columnLow, columnHigh)) - 1);
-            uint8_t* pixels = coverage.data() + size_t(y) * size_t(width);
+            if (right < left || AllFull(pixels + left, right - left + 1)) continue;
             uint8_t* tileRow = fullPixels.data() + size_t(y >> kTileShift) * size_t(tilesWide);
-            if (right < left) continue;
-            // A short span already at full coverage is passed over in one read.
-            if (right - left < 8 && std::endian::native == std::endian::little) {
-                uint64_t word;
-                std::memcpy(&word, pixels + left, 8);
-                const int span = right - left + 1;
-                const uint64_t mask = span >= 8 ? ~uint64_t(0) : (uint64_t(1) << (span * 8)) - 1;
-                if ((word & mask) == mask) continue;
-            }
             // The distance of each pixel's centre to the nearest point of the segment:
             // the pixel's coverage is full within `inner`, none beyond `outer`, and
             // falls linearly with the distance between.
@@ -150,7 +161,7 @@ QImage PolylineStrokeImage(std::span<const PathPoint> points, QPointF offset, fl
             minY = std::min(minY, points[j].point.y);
             maxY = std::max(maxY, points[j].point.y);
         }
-        if (allFull(touched(minX + shiftX, minY + shiftY, maxX + shiftX, maxY + shiftY))) {
+        if (tilesFull(touched(minX + shiftX, minY + shiftY, maxX + shiftX, maxY + shiftY))) {
             i = end;
             continue;
         }
