@@ -151,7 +151,8 @@ public:
         out = *m_p++ == u'1';
         return true;
     }
-    // How many commands the text names at most once, as a guess of the path's length.
+    // The command letters in the text: a guess of the path's length, to reserve it
+    // (repeated arguments add entries without a letter, a curve adds three).
     static size_t CommandCount(const QString& s) {
         size_t count = 0;
         for (const char16_t *p = Units(s), *end = p + s.size(); p < end; ++p) {
