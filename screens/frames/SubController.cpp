@@ -6,10 +6,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/PopupOverlay.h"
 
-#include <algorithm>
-#include <functional>
-#include <vector>
-
 // The overlay tells its pop-up when it goes with its host, so the pop-up does not
 // free it again; the program's end cancels the pop-up through it.
 class TSubController::TOverlay : public ui::Rectangle, public ui::PopupOverlay {
