@@ -147,14 +147,22 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     parser.parse(arguments);
-    const QString namedDocuments =
-        parser.isSet(documents) ? parser.value(documents) : qEnvironmentVariable("KELVANE_DOCUMENTS");
+    // The parser takes whatever follows --documents as its folder, the next option too
+    // (--documents --quit-when-ready): a value that begins with "--" is a missing one.
+    const bool documentsMissing = parser.isSet(documents) && parser.value(documents).startsWith(QStringLiteral("--"));
+    const QString namedDocuments = documentsMissing        ? QString()
+                                   : parser.isSet(documents) ? parser.value(documents)
+                                                             : qEnvironmentVariable("KELVANE_DOCUMENTS");
     webview::PrepareWebEngine(namedDocuments.trimmed().isEmpty() ? QString() : UserFoldersOf(namedDocuments));
     KelvaneApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KelvaneOne"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KELVANE_VERSION));
 
     parser.process(app);
+    if (documentsMissing) {
+        std::fprintf(stderr, "%s: Missing value after '--documents'.\n", qPrintable(QCoreApplication::applicationName()));
+        return 1;
+    }
     if (parser.isSet(documents)) {
         // An empty folder name would silently mean the default folder.
         if (parser.value(documents).trimmed().isEmpty()) {

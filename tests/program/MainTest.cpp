@@ -18,6 +18,7 @@
 #include "tests/support/XvfbDisplay.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -78,10 +79,24 @@ TEST(Main, ShowsTheBuildNumberAndRefusesAnEmptyDocumentsFolder) {
         << run.out.toStdString();
     EXPECT_TRUE(QFile::exists(folder.Path() + QStringLiteral("/TAVO/KelvaneOne.sdb")));
 
-    const ProgramRun empty = Start({QStringLiteral("--documents"), QString()});
-    EXPECT_EQ(empty.exitCode, 1);
-    EXPECT_EQ(UserLines(empty), QStringList{QStringLiteral("The --documents option needs a folder; an empty name is refused.")});
-    EXPECT_TRUE(empty.out.isEmpty());
+    // An empty folder name, and the next option where the folder belongs (Start gives
+    // --quit-when-ready last): refused, and no folder is made where the program runs.
+    struct Refused {
+        QStringList arguments;
+        const char* line;
+    };
+    const QString optionFolder = QDir::current().filePath(QStringLiteral("--quit-when-ready"));
+    for (const Refused& r : {Refused{{QStringLiteral("--documents"), QString()},
+                                     "The --documents option needs a folder; an empty name is refused."},
+                             Refused{{QStringLiteral("--documents")}, "KelvaneOne: Missing value after '--documents'."}}) {
+        SCOPED_TRACE(r.arguments.join(u' ').toStdString());
+        const ProgramRun refused = Start(r.arguments);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(UserLines(refused), QStringList{QString::fromUtf8(r.line)});
+        EXPECT_TRUE(refused.out.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(optionFolder));
+        QDir(optionFolder).removeRecursively();
+    }
 }
 
 // ---- the start ------------------------------------------------------------------------
