@@ -75,6 +75,11 @@ float NeededHeight(const Control& control) {
     return std::max({padding + stacked + stretched, whole, placed});
 }
 
+void GrowToNeededHeight(Control& frame) {
+    const float need = std::ceil(NeededHeight(frame) - 0.01f);
+    if (need > frame.Height()) frame.SetHeight(need);
+}
+
 PageScrollBox::PageScrollBox(Component* owner) : CustomScrollBox(owner) {}
 
 RectF PageScrollBox::DoCalcContentBounds() {

@@ -25,6 +25,11 @@ namespace ui {
 // Hidden children take no room. Independent of the control's own height.
 float NeededHeight(const Control& control);
 
+// A pop-up's frame of a fixed size (a share of its host's size, centred or placed by
+// hand on its overlay) made as high as it needs (NeededHeight) when it is lower: on a
+// short window nothing of it is cut, and the page it lies on scrolls.
+void GrowToNeededHeight(Control& frame);
+
 // Not a VertScrollBox: what looks for a field's scroll box (the keyboard's control
 // mover) passes the page over.
 class PageScrollBox : public CustomScrollBox {

@@ -11,7 +11,6 @@
 #include "platform/ui/Host.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TabControl.h"
-#include "tests/platform/ui/support/EventLog.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +152,7 @@ struct Page : ::testing::Test {
     Layout* page = new Layout(&form);
     Rectangle* panel = new Rectangle(&form);
     Button* last = new Button(&form);
-    uitest::EventLog log;
+    int clicks = 0;
 
     Page() {
         box->SetAlign(AlignLayout::Client);
@@ -166,7 +165,7 @@ struct Page : ::testing::Test {
         panel->SetParent(area);
         last->SetBounds(573, 728, 140, 41);
         last->SetParent(panel);
-        log.Watch(*last, "last");
+        last->OnClick = [this](rtl::TObject*) { ++clicks; };
     }
     void Window(float w, float h) { form.SetSize(w, h); }
     RectF LastOnForm() const { return last->AbsoluteRect(); }
@@ -216,15 +215,16 @@ TEST_F(Page, APageHigherThanTheWindowScrollsByTheWheelAndByDrags) {
         Wheel(10);
         EXPECT_FLOAT_EQ(box->ViewportPosition().y, 865 - window.height);
         EXPECT_LE(LastOnForm().bottom, window.height);
+        clicks = 0;
         TapMiddle(last);
-        EXPECT_EQ(log.Take(), uitest::Events{"last click"});
+        EXPECT_EQ(clicks, 1);
 
         // A finger's drag down brings the top back, also when it begins on the button,
         // which then does not click.
         const RectF at = LastOnForm();
         Drag((at.left + at.right) / 2, (at.top + at.bottom) / 2, 300);
         EXPECT_FLOAT_EQ(box->ViewportPosition().y, 0);
-        EXPECT_EQ(log.Take(), uitest::Events{});
+        EXPECT_EQ(clicks, 1) << "a drag is no tap";
         // And up again.
         Drag(300, 600, -400);
         EXPECT_FLOAT_EQ(box->ViewportPosition().y, 865 - window.height);

@@ -188,9 +188,6 @@ protected:
         Shot(QStringLiteral("SmallWindow%1%2").arg(QLatin1String(GetParam().name), name));
     }
 
-    // The pop-up's frame in front (the topmost one shown), or null.
-    TSubViewFrame* PopUp() const { return Find<TSubViewFrame>(); }
-
     // Reached, then tapped where it shows.
     ::testing::AssertionResult ReachAndTap(ui::Control* control) {
         ::testing::AssertionResult reached = Reach(control);
@@ -214,8 +211,17 @@ protected:
         ASSERT_TRUE(Settle());
     }
 
+    // The back arrow of the screen's navigation header, reached and tapped.
+    void GoBack(TNavigationHeader* header, TViewEnum to) {
+        ASSERT_TRUE(ReachAndTap(header->btnLeft));
+        ASSERT_TRUE(WaitForScreen(to));
+        ASSERT_TRUE(Settle());
+    }
+
     void ToTheOverview(const QString& company) {
-        if (Current() == TViewEnum::CaseData) ASSERT_NO_FATAL_FAILURE(Back(Overview().NavigationHeader1, TViewEnum::Home));
+        if (Current() == TViewEnum::CaseData) {
+            ASSERT_NO_FATAL_FAILURE(GoBack(Overview().NavigationHeader1, TViewEnum::Home));
+        }
         ASSERT_NO_FATAL_FAILURE(OpenFile(company));
     }
 
@@ -325,7 +331,7 @@ void SmallWindows::TheAuditorsScreens() {
     ASSERT_TRUE(WaitForScreen(TViewEnum::ClientInfo));
     TClientInfo& client = *Frame<TClientInfo>(TViewEnum::ClientInfo);
     ExpectEverythingReachable(QStringLiteral("ClientInfo"), &client, client.NavigationHeader1->btnLeft);
-    ASSERT_NO_FATAL_FAILURE(Back(client.NavigationHeader1, TViewEnum::CaseData));
+    ASSERT_NO_FATAL_FAILURE(GoBack(client.NavigationHeader1, TViewEnum::CaseData));
 
     ASSERT_TRUE(ReachAndTap(Overview().btnBuildingInfo));
     ASSERT_TRUE(WaitForScreen(TViewEnum::BuildingInfo));
@@ -338,7 +344,7 @@ void SmallWindows::TheAuditorsScreens() {
     ASSERT_TRUE(ReachAndTap(FindText(QStringLiteral("Cancel"), utility->EditView())));
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Drain());
-    ASSERT_NO_FATAL_FAILURE(Back(building.NavigationHeader1, TViewEnum::CaseData));
+    ASSERT_NO_FATAL_FAILURE(GoBack(building.NavigationHeader1, TViewEnum::CaseData));
 }
 
 void SmallWindows::TheItemList() {
@@ -408,7 +414,7 @@ void SmallWindows::TheItemList() {
     ASSERT_TRUE(ReachAndTap(checklist->btnDone));
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Drain());
-    ASSERT_NO_FATAL_FAILURE(Back(items.NavigationHeader1, TViewEnum::CaseData));
+    ASSERT_NO_FATAL_FAILURE(GoBack(items.NavigationHeader1, TViewEnum::CaseData));
 }
 
 void SmallWindows::PhotosNotesDrawingsProposalDocuments() {
@@ -434,7 +440,7 @@ void SmallWindows::PhotosNotesDrawingsProposalDocuments() {
     ASSERT_TRUE(WaitForScreen(TViewEnum::Drawings));
     TDrawings& drawings = *Frame<TDrawings>(TViewEnum::Drawings);
     ExpectEverythingReachable(QStringLiteral("Drawings"), &drawings, drawings.NavigationHeader1->btnLeft);
-    ASSERT_NO_FATAL_FAILURE(Back(drawings.NavigationHeader1, TViewEnum::CaseData));
+    ASSERT_NO_FATAL_FAILURE(GoBack(drawings.NavigationHeader1, TViewEnum::CaseData));
 
     ASSERT_TRUE(ReachAndTap(Overview().btnProposals));
     ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
@@ -443,7 +449,7 @@ void SmallWindows::PhotosNotesDrawingsProposalDocuments() {
     ASSERT_TRUE(ReachAndTap(proposal.btnEditPrice));
     ASSERT_TRUE(Settle());
     ExpectEverythingReachable(QStringLiteral("ProposalPrices"), &proposal, proposal.btnApplyMargin);
-    ASSERT_NO_FATAL_FAILURE(Back(proposal.NavigationHeader1, TViewEnum::CaseData));
+    ASSERT_NO_FATAL_FAILURE(GoBack(proposal.NavigationHeader1, TViewEnum::CaseData));
 
     ASSERT_TRUE(ReachAndTap(Overview().btnDocuments));
     ASSERT_TRUE(WaitForScreen(TViewEnum::Attachments));
@@ -460,7 +466,7 @@ void SmallWindows::PhotosNotesDrawingsProposalDocuments() {
     ASSERT_TRUE(ReachAndTap(pdf.btnCancel));
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Drain());
-    ASSERT_NO_FATAL_FAILURE(Back(attachments.NavigationHeader1, TViewEnum::CaseData));
+    ASSERT_NO_FATAL_FAILURE(GoBack(attachments.NavigationHeader1, TViewEnum::CaseData));
 
     ASSERT_TRUE(ReachAndTap(Overview().SideBarCaseData1->btnCaseComplete));
     ASSERT_TRUE(WaitForScreen(TViewEnum::CaseComplete));
@@ -469,7 +475,9 @@ void SmallWindows::PhotosNotesDrawingsProposalDocuments() {
     ASSERT_TRUE(ReachAndTap(complete.btnConfirm));
     ASSERT_TRUE(Advance([&] { return Current() != TViewEnum::CaseComplete && !app->PresentationController().IsSwitchPending(); }));
     ASSERT_TRUE(Settle());
-    if (Current() == TViewEnum::CaseData) ASSERT_NO_FATAL_FAILURE(Back(Overview().NavigationHeader1, TViewEnum::Home));
+    if (Current() == TViewEnum::CaseData) {
+        ASSERT_NO_FATAL_FAILURE(GoBack(Overview().NavigationHeader1, TViewEnum::Home));
+    }
 }
 
 void SmallWindows::InstallerAndInspector() {
@@ -496,7 +504,7 @@ void SmallWindows::InstallerAndInspector() {
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(ReachAndTap(items.btnAddItemsBack));
     ASSERT_TRUE(Settle());
-    ASSERT_NO_FATAL_FAILURE(Back(items.NavigationHeader1, TViewEnum::CaseData));
+    ASSERT_NO_FATAL_FAILURE(GoBack(items.NavigationHeader1, TViewEnum::CaseData));
 
     ASSERT_NO_FATAL_FAILURE(ToTheOverview(QStringLiteral("Lakeview Public Library")));
     ASSERT_NO_FATAL_FAILURE(OpenAreaOnTheItemList(QStringLiteral("Reading Room")));
