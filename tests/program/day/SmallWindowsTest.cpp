@@ -27,6 +27,7 @@
 #include "screens/account/SynchronizeScreen.h"
 #include "screens/account/WelcomeScreen.h"
 #include "screens/case/CaseDataScreen.h"
+#include "screens/case/FileNotesPopup.h"
 #include "screens/case/HomeScreen.h"
 #include "screens/case/NewFileWithProgramScreen.h"
 #include "screens/case/SideBarHome.h"
@@ -305,9 +306,18 @@ void SmallWindows::NewFileSetup() {
         EXPECT_LT(Middle(button).y, WindowHeight()) << "brought into the window by the drag";
         if (create) ExpectEverythingReachable(QStringLiteral("NewFileSetup"), &setup, setup.btnContinue);
         ASSERT_TRUE(ReachAndTap(button));
-        ASSERT_TRUE(WaitForScreen(TViewEnum::Home));
+        ASSERT_TRUE(Advance([&] {
+            return Current() != TViewEnum::NewFileWithProgram && !app->PresentationController().IsSwitchPending();
+        }));
         ASSERT_TRUE(Settle());
         ASSERT_TRUE(Drain());
+        // The new file opens on its client info.
+        if (create) {
+            ASSERT_EQ(Current(), TViewEnum::ClientInfo);
+            ASSERT_NO_FATAL_FAILURE(GoBack(Frame<TClientInfo>(TViewEnum::ClientInfo)->NavigationHeader1, TViewEnum::CaseData));
+            ASSERT_NO_FATAL_FAILURE(GoBack(Overview().NavigationHeader1, TViewEnum::Home));
+        }
+        ASSERT_EQ(Current(), TViewEnum::Home);
     }
     EXPECT_EQ(int(LocalFiles().size()), files + 1) << "Cancel made no file, Create File one";
 }
