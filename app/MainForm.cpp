@@ -19,6 +19,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PageScrollBox.h"
 #include "platform/ui/PopupOverlay.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TabControl.h"
@@ -165,11 +166,20 @@ void TViewMain::BuildComponents() {
     layoutScaling->SetAlign(ui::AlignLayout::Client);
     layoutScaling->SetParent(this);
 
+    // A screen that needs more height than the window has scrolls (a landscape tablet,
+    // a dense screen); one that fits is laid out in the window as it is.
+    sbScreens = new ui::PageScrollBox(this);
+    sbScreens->SetName(QStringLiteral("sbScreens"));
+    sbScreens->SetAlign(ui::AlignLayout::Client);
+    sbScreens->SetParent(layoutScaling);
+
     TCMain = new ui::TabControl(this);
     TCMain->SetName(QStringLiteral("TCMain"));
     TCMain->SetAlign(ui::AlignLayout::Client);
     TCMain->SetTabPosition(ui::TabPosition::None);
-    TCMain->SetParent(layoutScaling);
+    TCMain->SetParent(sbScreens);
+    // A screen comes to the front with its top in view.
+    TCMain->OnChange = [this](rtl::TObject*) { sbScreens->ScrollToTop(); };
 
     rectGrayBackground = new ui::Rectangle(this);
     rectGrayBackground->SetName(QStringLiteral("rectGrayBackground"));

@@ -3,7 +3,9 @@
 // the scaling layout), the pop-over layer with its callout panel and the two pop-over
 // screens, the wait message and the splash, which covers the form from its creation
 // until start-up has presented the first screen. Laid out for 768 by 1024 logical
-// points, caption "Kelvane TAVO".
+// points, caption "Kelvane TAVO". A screen that needs more height than the window has
+// (a landscape tablet, a dense screen) scrolls (sbScreens, around TCMain); one that
+// fits is laid out in the window.
 //
 // Creating it makes the registered screens on their tabs (registering their
 // controllers with the presentation controller), creates the main form's controller
@@ -45,6 +47,7 @@ class Edit;
 class ImageControl;
 class ImageList;
 class Layout;
+class PageScrollBox;
 class Rectangle;
 class TabControl;
 class TabItem;
@@ -79,6 +82,8 @@ public:
     // ---- components ------------------------------------------------------------------
     ui::Timer* Timer1 = nullptr;
     ui::Layout* layoutScaling = nullptr;
+    // Between layoutScaling and TCMain: scrolls a screen higher than the window.
+    ui::PageScrollBox* sbScreens = nullptr;
     ui::TabControl* TCMain = nullptr;
     ui::Rectangle* rectGrayBackground = nullptr;
     ui::CalloutPanel* popAreaState = nullptr;

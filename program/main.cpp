@@ -2,7 +2,8 @@
 // this start; one application per documents folder; the secure store; the reflection
 // warm-up ("RTTI warm-up: ..."); the application object; the main form, whose creation
 // opens (builds, validates, updates, checks) the local database; the window (768 by
-// 1024, on the offscreen platform when there is no display) with the splash; one
+// 1024, at most the screen's available area: a screen higher than the window scrolls;
+// on the offscreen platform when there is no display) with the splash; one
 // second later the start-up presents the first screen; then the event loop. Closing
 // the window, or a SIGTERM, SIGINT or SIGHUP, ends the program: the screen in front
 // stores what it holds, the screens stop their jobs (waited for) before the
@@ -273,7 +274,13 @@ int main(int argc, char** argv) {
                 if (quit) rtl::MainThread::ForceQueue([] { QCoreApplication::exit(1); });
             };
             form->OnStartupFailureAnswered = [](rtl::TObject*) { QCoreApplication::exit(1); };
+            // The window takes at most the screen's available area (a dense screen may
+            // hold fewer points than the form's 768 by 1024): cut before it shows, and
+            // again once the window system has framed it.
+            host.FitToScreen();
             host.Show();
+            const QSize window = host.FitToScreen();
+            LogMessage(ltInfo, QStringLiteral("Window: %1 by %2 points").arg(window.width()).arg(window.height()));
             g_shownForm = form.get();
             rc = app.exec();
             g_shownForm = nullptr;

@@ -29,6 +29,7 @@ public:
     void SetRows(std::vector<Band> rows);
     int ColumnCount() const { return int(m_columns.size()); }
     int RowCount() const { return int(m_rows.size()); }
+    const std::vector<Band>& Rows() const { return m_rows; }
 
     // Makes `child` a child (when it is not yet) and places it in the cell; spans are
     // cut at the grid's edge. A child placed again moves.

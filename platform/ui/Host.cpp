@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QTouchEvent>
 #include <QPointer>
 #include <QWheelEvent>
@@ -36,6 +37,12 @@ QImage RenderForm(Form& form, float scale) {
     }
     painter.end();
     return image;
+}
+
+QSize FitWindowSize(QSize wanted, QSize available, QMargins frame) {
+    const int w = available.width() - frame.left() - frame.right();
+    const int h = available.height() - frame.top() - frame.bottom();
+    return {std::max(1, std::min(wanted.width(), w)), std::max(1, std::min(wanted.height(), h))};
 }
 
 namespace {
@@ -283,6 +290,25 @@ WindowHost::WindowHost(Form& form) : m_form(form), m_widget(std::make_unique<Hos
 WindowHost::~WindowHost() = default;
 
 void WindowHost::Show() { m_widget->show(); }
+
+QSize WindowHost::FitToScreen() {
+    QWidget* window = m_widget.get();
+    const QScreen* screen = window->screen();
+    if (!screen) return window->size();
+    const QRect area = screen->availableGeometry();
+    // Known once the window system framed the shown window (none before).
+    const QRect framed = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const QMargins frame(inner.left() - framed.left(), inner.top() - framed.top(), framed.right() - inner.right(),
+                         framed.bottom() - inner.bottom());
+    const QSize fitted = FitWindowSize(window->size(), area.size(), frame);
+    if (fitted != window->size()) {
+        window->resize(fitted);
+        // A top-level window's position is its frame's.
+        window->move(area.topLeft());
+    }
+    return window->size();
+}
 
 void WindowHost::Flush() { m_widget->repaint(); }
 

@@ -19,6 +19,8 @@
 // service and no queued call runs.
 
 #include <QImage>
+#include <QMargins>
+#include <QSize>
 #include <QString>
 #include <memory>
 
@@ -31,6 +33,11 @@ class Form;
 
 // `form` rendered at `scale` device pixels per point (the image carries that ratio).
 QImage RenderForm(Form& form, float scale = 1);
+
+// The size of a window whose content is `wanted` points on a screen whose available
+// area (without panels and docks) is `available` points, the window system's frame
+// around the content taking `frame`: at most what the area holds, frame included.
+QSize FitWindowSize(QSize wanted, QSize available, QMargins frame = QMargins());
 
 class WindowBusyScope {
 public:
@@ -67,6 +74,11 @@ public:
 
     // Shows the window; the form's OnShow fires the first time.
     void Show();
+    // Cuts the window to the available area of its screen (FitWindowSize, the frame
+    // the window system gives it counted once it is known), and moves it into that
+    // area when it was cut; the form follows the window's size (what it holds scrolls
+    // where it needs more height: PageScrollBox). Returns the window's content size.
+    QSize FitToScreen();
     // Paints pending changes now (tests; the event loop does it otherwise).
     void Flush();
     // The window's content as the screen shows it.

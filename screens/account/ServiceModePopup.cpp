@@ -3,6 +3,7 @@
 #include "app/StyledButtons.h"
 #include "platform/device/SecureStore.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/PageScrollBox.h"
 #include "platform/ui/TabControl.h"
 #include "screens/account/ScreenParts.h"
 
@@ -82,6 +83,8 @@ void TSubControllerAccount::Present(ui::Control* parent) {
     view = new TSubViewFrmAccount(background);
     view->SetBounds(parent->Width() * 0.05f, parent->Height() * 0.05f, parent->Width() * 0.9f, parent->Height() * 0.9f);
     view->SetParent(background);
+    // On a short window the frame keeps all it holds (the screen below scrolls).
+    ui::GrowToNeededHeight(*view);
     view->btnDone->OnClick = [this](rtl::TObject*) { Done(); };
     view->btnCancel->OnClick = [this](rtl::TObject*) { Cancel(); };
     view->tcFlow->SetActiveTab(view->tiPassword);

@@ -6,6 +6,7 @@
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/PageScrollBox.h"
 #include "screens/frames/WebContainer.h"
 
 namespace {
@@ -126,6 +127,8 @@ void TSubControllerAuditStepInfo::Present(ui::Control* host) {
     view = new TUSubViewAuditStepInfo(background);
     view->SetBounds(host->Width() * 0.05f, host->Height() * 0.05f, host->Width() * 0.9f, host->Height() * 0.9f);
     view->SetParent(background);
+    // On a short window the frame keeps all it holds (the screen below scrolls).
+    ui::GrowToNeededHeight(*view);
 
     view->Memo1->SetReadOnly(dto->isAuditStep);
     if (dto->isAuditStep) {

@@ -13,6 +13,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Effects.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/PageScrollBox.h"
 #include "platform/ui/TextControl.h"
 
 namespace {
@@ -241,6 +242,8 @@ void TSubControllerUploadFile::Present(ui::Control* host) {
     view = new TSubViewFrmUploadFile(background);
     view->SetBounds(host->Width() * 0.05f, host->Height() * 0.05f, host->Width() * 0.9f, host->Height() * 0.9f);
     view->SetParent(background);
+    // On a short window the frame keeps all it holds (the screen below scrolls).
+    ui::GrowToNeededHeight(*view);
 
     view->lblCircle1->SetFontColor(kIdleGrey);
     view->lblCircle2->SetFontColor(kIdleGrey);

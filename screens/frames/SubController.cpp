@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/MainThread.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/PageScrollBox.h"
 #include "platform/ui/PopupOverlay.h"
 
 // The overlay tells its pop-up when it goes with its host, so the pop-up does not
@@ -77,6 +78,8 @@ void TSubController::Present(ui::Control* host) {
     QString failure;
     try {
         FillView();
+        // On a short window the frame keeps all it holds (the screen below scrolls).
+        if (view) ui::GrowToNeededHeight(*view);
         return;
     } catch (const std::exception& e) {
         // A pop-up that took itself off the host reports through its opener.

@@ -31,7 +31,9 @@
 // host's own children, and follows later resizes of the host); the frame is aligned
 // Center, its width and height the size factor times the host's at Present (0.9 for
 // most pop-ups, 0.8 for the proposal cost, incentive and filter pop-ups, 0.5 for the
-// assessment date); it keeps that size when the host is resized and stays centred.
+// assessment date), or higher when what it holds needs more (a short window: the
+// screen below then scrolls, ui::GrowToNeededHeight); it keeps that size when the host
+// is resized and stays centred.
 // The frame's root is a filled rectangle (0xFFEEEEEE) that takes taps, so a tap on the
 // frame never reaches the overlay.
 //

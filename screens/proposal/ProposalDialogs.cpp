@@ -12,6 +12,7 @@
 #include "platform/ui/DesignText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ListBox.h"
+#include "platform/ui/PageScrollBox.h"
 #include "platform/ui/TextControl.h"
 
 #include <algorithm>
@@ -226,6 +227,8 @@ void TProposalDialog::PlaceFrame(ui::Control* host, ui::Control* frame) {
     const float w = host->Width() * 0.8f, h = host->Height() * 0.8f;
     frame->SetBounds((host->Width() - w) / 2, (host->Height() - h) / 2, w, h);
     frame->SetParent(background);
+    // On a short window the frame keeps all it holds (the screen below scrolls).
+    ui::GrowToNeededHeight(*frame);
 }
 
 void TProposalDialog::RaiseClose() {

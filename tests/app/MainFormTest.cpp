@@ -16,6 +16,7 @@
 #include "platform/rtl/MainThread.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Host.h"
+#include "platform/ui/PageScrollBox.h"
 #include "platform/ui/PopupOverlay.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TabControl.h"
@@ -33,7 +34,9 @@
 #include <cstdio>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
+#include <map>
 
 namespace {
 
@@ -595,6 +598,82 @@ TEST_F(MainForm, TheControllerSwitchesTabsThePopOverLayerAndTheWaitMessage) {
     EXPECT_TRUE(uitest::Near(uitest::PixelAt(wait, 384, 512), 0xFFFFFFFF));  // the white box in the middle
     controller.HideWaitMessage();
     EXPECT_FALSE(form->rectWaitMessage->Visible());
+}
+
+// A screen of the given height above its last button, laid out as the screens are
+// (aligned Client on its tab).
+class TallScreen : public TScreenFrame {
+public:
+    TallScreen(ui::Component* owner, float height) : TScreenFrame(owner) {
+        SetAlign(ui::AlignLayout::Client);
+        auto* body = new ui::Layout(this);
+        body->SetAlign(ui::AlignLayout::Top);
+        body->SetHeight(height);
+        body->SetParent(this);
+        last = new ui::Rectangle(this);
+        last->SetAlign(ui::AlignLayout::Top);
+        last->SetHeight(40);
+        last->SetPosition({0, height + 1});
+        last->SetParent(this);
+        last->OnClick = [this](rtl::TObject*) { ++taps; };
+    }
+    TViewControllerBaseImpl* Controller() override { return &controller; }
+    ui::Rectangle* last = nullptr;
+    int taps = 0;
+
+private:
+    TViewControllerBaseImpl controller;
+};
+
+// In a window lower than a screen the screen scrolls (the wheel through the window),
+// its last button reached and tapped; the next screen comes with its top in view; a
+// window high enough again lays the screen out in the window, as without scrolling.
+TEST_F(MainForm, AScreenHigherThanTheWindowScrollsTheNextComesWithItsTop) {
+    std::map<TViewEnum, TallScreen*> made;
+    for (TViewEnum view : {TViewEnum::Welcome, TViewEnum::Home})
+        screens.Register(view, [&made, view](ui::Control* tab) -> TScreenFrame* {
+            auto* frame = new TallScreen(tab, 1000);
+            frame->SetParent(tab);
+            made[view] = frame;
+            return frame;
+        });
+    RemakeForm({}, nullptr);
+    host->Widget()->resize(1280, 800);
+    host->Show();
+    clock.Advance(1000);
+    TControllerMain& controller = form->Controller();
+    controller.GotoView(TViewEnum::Home);
+    TallScreen& home = *made.at(TViewEnum::Home);
+    EXPECT_FLOAT_EQ(home.Height(), 1040);
+    const auto middle = [](ui::Control* c) {
+        const ui::RectF r = c->AbsoluteRect();
+        return QPointF((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    EXPECT_GT(middle(home.last).y(), 800);
+    for (int notch = 0; notch < 10; ++notch) {
+        QWheelEvent wheel(QPointF(600, 400), host->Widget()->mapToGlobal(QPointF(600, 400)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(host->Widget(), &wheel);
+    }
+    EXPECT_FLOAT_EQ(form->sbScreens->ViewportPosition().y, 240);
+    const QPointF at = middle(home.last);
+    ASSERT_LT(at.y(), 800);
+    QMouseEvent down(QEvent::MouseButtonPress, at, host->Widget()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, host->Widget()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(host->Widget(), &down);
+    QApplication::sendEvent(host->Widget(), &up);
+    EXPECT_EQ(home.taps, 1);
+    Screenshot(QStringLiteral("AppMainFormScrolledScreen"));
+
+    controller.GotoView(TViewEnum::Welcome);
+    EXPECT_FLOAT_EQ(form->sbScreens->ViewportPosition().y, 0) << "the next screen comes with its top";
+
+    host->Widget()->resize(1280, 1100);
+    QApplication::processEvents();
+    EXPECT_FLOAT_EQ(made.at(TViewEnum::Welcome)->Height(), 1100);
+    EXPECT_FALSE(form->sbScreens->Scrolls());
 }
 
 // ---- scaling on small screens -----------------------------------------------------------------

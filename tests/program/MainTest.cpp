@@ -280,6 +280,35 @@ TEST(Main, ALostDisplayEndsTheProgramAfterTheStoreAClosingWouldMake) {
     EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
 }
 
+// The first window on screens of fewer points than the form's 768 by 1024: 2560 by
+// 1600 pixels at scale 2 are 1280 by 800 points, 1600 by 1100 pixels at 1.5 are 1067 by
+// 733. The window takes at most the screen's available area (what does not fit then
+// scrolls); on a screen that holds it, it keeps the form's size.
+TEST(Main, TheFirstWindowTakesAtMostTheScreensArea) {
+    struct Case {
+        int width, height;
+        const char* scale;
+        const char* window;
+    };
+    for (const Case& c : {Case{2560, 1600, "2", "Window: 768 by 800 points"},
+                          Case{1600, 1100, "1.5", "Window: 768 by 733 points"},
+                          Case{1024, 1280, "1", "Window: 768 by 1024 points"}}) {
+        SCOPED_TRACE(c.window);
+        testsupport::XvfbDisplay display(c.width, c.height);
+        if (!display.Started()) GTEST_SKIP() << display.Error().toStdString();
+        testsupport::TempFolder folder;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display.Name());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(c.scale));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        const ProgramRun run = Start({QStringLiteral("--documents"), folder.Path()}, false, environment);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList messages = LogMessages(folder.Path());
+        EXPECT_TRUE(messages.contains(QLatin1String(c.window))) << messages.join(u'\n').toStdString();
+    }
+}
+
 // A documents folder the user names holds everything the program writes: its own
 // files and the per-user folders the libraries under it write into (the web engine's
 // profiles and preferences, the shader and font caches), which are the documents
