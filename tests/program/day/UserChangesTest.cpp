@@ -14,6 +14,7 @@
 #include "controls/listview/ListView.h"
 #include "documents/HistoryDocuments.h"
 #include "documents/SignableDocuments.h"
+#include "model/FileInfo.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "platform/json/JsonBinding.h"
@@ -22,6 +23,7 @@
 #include "platform/orm/SQLite.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Shapes.h"
+#include "platform/ui/Switch.h"
 #include "screens/account/SynchronizeScreen.h"
 #include "screens/case/CaseDataScreen.h"
 #include "screens/case/FileNotesPopup.h"
@@ -35,6 +37,7 @@
 #include "screens/items/ItemListController.h"
 #include "screens/items/ItemListView.h"
 #include "screens/photos/PhotoPopups.h"
+#include "screens/records/OperatingScheduleScreens.h"
 #include "tests/program/day/support/ReceivedGraph.h"
 #include "tests/program/day/support/WorkingDayFixture.h"
 
@@ -120,7 +123,7 @@ QString TimeRecordsOf(const QString& historyText, int32_t stageID) {
                 if (const json::Array* times = ArrayOf(stage.get(), u"timeRecords"))
                     for (const auto& record : times->Items())
                         records << MemberText(record->AsObject(), u"userID") + u' ' +
-                                       MemberText(record->AsObject(), u"duration");
+                                       QString::number(MemberNumber(record->AsObject(), u"duration"));
     return records.join(u'|');
 }
 
@@ -137,6 +140,8 @@ public:
     void WriteAFileNote();
     void MarkTheLoadingDock();
     void TickTheTubesWithTheirTimes();
+    void RemoveTheBakingSchedule();
+    void RemoveTheRoofKeyToDo();
 
     // ---- what the upload and the store hold of it
 
@@ -187,6 +192,27 @@ public:
     QString LampTimesStored(orm::TObjectManager& store) {
         const auto* item = store.Find<TIBF_AreaItem>(rtl::TGUID::FromString(DayFixture::Guid(QStringLiteral("in/item/waiting-t12"))));
         return item ? TimeRecordsOf(item->History().ValueOrDefault(), 3) : QStringLiteral("not stored");
+    }
+
+    QString BakingSent(const json::Node& graph) {
+        return QStringLiteral("Baking: %1")
+            .arg(EntityWith(graph, QStringLiteral("IBF_OperatingSchedule"), u"Name", QStringLiteral("Baking")) ? "kept" : "gone");
+    }
+    QString BakingStored(orm::TObjectManager& store) {
+        const TIBF_File* file = StoredFile(store);
+        if (!file) return QStringLiteral("not stored");
+        bool kept = false;
+        for (const TIBF_OperatingSchedule* schedule : *const_cast<TIBF_File*>(file)->Operating_Schedules())
+            kept = kept || (schedule && schedule->Name() == QLatin1String("Baking"));
+        return QStringLiteral("Baking: %1").arg(kept ? "kept" : "gone");
+    }
+    QString RoofKeySent(const json::Node& graph) {
+        return QStringLiteral("roof key: %1")
+            .arg(DayFixture::FindEntity(graph, QStringLiteral("IBF_ToDo"), DayFixture::Guid(QStringLiteral("sa/todo/roof-key"))) ? "kept" : "gone");
+    }
+    QString RoofKeyStored(orm::TObjectManager& store) {
+        return QStringLiteral("roof key: %1")
+            .arg(store.Find<TIBF_ToDo>(rtl::TGUID::FromString(DayFixture::Guid(QStringLiteral("sa/todo/roof-key")))) ? "kept" : "gone");
     }
 
 protected:
@@ -275,6 +301,8 @@ void UserChanges::RemoveTheRoof() {
     ASSERT_TRUE(TapOn(Overview().btnInventory));
     ASSERT_TRUE(WaitForScreen(TViewEnum::ListViewDisplay));
     ASSERT_TRUE(Settle());
+    ASSERT_TRUE(TapOn(ItemList().swAllShowArea));  // the areas, not the items
+    ASSERT_TRUE(Settle());
     listview::TKOListView* rows = ItemList().lvAllItems;
     const int row = RowOf(rows, QStringLiteral("Roof"));
     ASSERT_GE(row, 0) << RowTexts(rows).join(u'|').toStdString();
@@ -316,7 +344,9 @@ void UserChanges::SignTheSiteSketch() {
     auto* popup = dynamic_cast<TSubControllerDocument*>(Documents().AttachmentsController().tempSubController.get());
     ASSERT_NE(popup, nullptr) << ShownTexts().toStdString();
     TSubViewFrmDocument& frame = *popup->DocumentView();
-    Stroke(frame.ImagePaintBox1, {{40, 40}, {120, 90}, {220, 130}});
+    // The page is larger than the box: it opens with the hand that moves it.
+    ASSERT_TRUE(TapOn(frame.pPen));
+    Stroke(frame.ImagePaintBox1, {{60, 560}, {160, 600}, {260, 640}, {360, 600}});
     ASSERT_TRUE(Settle());
     Shot(QStringLiteral("UserChangesDocumentSigned"));
     ASSERT_EQ(frame.btnOverwrite->GetText(), QStringLiteral("Done"));
@@ -388,6 +418,36 @@ void UserChanges::TickTheTubesWithTheirTimes() {
     ASSERT_NO_FATAL_FAILURE(Back(ItemList().NavigationHeader1, TViewEnum::CaseData));
 }
 
+// Operating schedules, "Baking" ticked, Remove.
+void UserChanges::RemoveTheBakingSchedule() {
+    ASSERT_TRUE(TapOn(Overview().btnOperatingSchedules));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::OperatingSchedules));
+    ASSERT_TRUE(Settle());
+    TOperatingSchedules& schedules = *Frame<TOperatingSchedules>(TViewEnum::OperatingSchedules);
+    listview::TKOListView* rows = schedules.KOListView1;
+    const int row = RowOf(rows, QStringLiteral("Baking"));
+    ASSERT_GE(row, 0) << RowTexts(rows).join(u'|').toStdString();
+    ASSERT_TRUE(clickRowButton(rows, row, QStringLiteral("Checkbox")));
+    ASSERT_TRUE(SettleList(rows));
+    ASSERT_TRUE(TapOn(schedules.SideBarAddRemove1->btnRemove));
+    ASSERT_TRUE(Settle());
+    EXPECT_LT(RowOf(rows, QStringLiteral("Baking")), 0) << RowTexts(rows).join(u'|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(Back(schedules.NavigationHeader1, TViewEnum::CaseData));
+}
+
+// The overview's plain to-do (the roof key) deleted, OK.
+void UserChanges::RemoveTheRoofKeyToDo() {
+    listview::TKOListView* steps = Overview().lvAuditSteps;
+    const int row = RowOf(steps, QStringLiteral("To Do Item"));
+    ASSERT_GE(row, 0) << RowTexts(steps).join(u'|').toStdString();
+    dialogs.Script({ui::mrOk});
+    ASSERT_TRUE(clickRowButton(steps, row, QStringLiteral("ButtonMiddleRight")));
+    ASSERT_TRUE(SettleList(steps));
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Settle());
+    EXPECT_LT(RowOf(steps, QStringLiteral("To Do Item")), 0) << RowTexts(steps).join(u'|').toStdString();
+}
+
 TEST_P(UserChanges, AreSentAtTheNextSynchronisationAndKept) {
     const ChangeRow& row = GetParam();
     const QString changed = QString::fromUtf8(row.changed);
@@ -428,7 +488,7 @@ const ChangeRow kChanges[] = {
      &UserChanges::DocumentsStored, "Service Agreement, Site Sketch (signed)"},
     {"PhotoAdded", "Harbor Street Bakery", true, &UserChanges::TakeAFilePhoto, &UserChanges::FileNotesSent,
      &UserChanges::FileNotesStored,
-     "photos: Front of the building|New File Photo 1; texts: Park in the loading zone on D Street before 7 am"},
+     "photos: Front of the building|New File Photo 2; texts: Park in the loading zone on D Street before 7 am"},
     {"PhotoRemoved", "Harbor Street Bakery", true, &UserChanges::RemoveTheFrontPhoto, &UserChanges::FileNotesSent,
      &UserChanges::FileNotesStored, "photos: ; texts: Park in the loading zone on D Street before 7 am"},
     {"NoteWritten", "Harbor Street Bakery", false, &UserChanges::WriteAFileNote, &UserChanges::FileNotesSent,
@@ -436,8 +496,12 @@ const ChangeRow kChanges[] = {
      "photos: Front of the building; texts: Park in the loading zone on D Street before 7 am|Flour dust on the storage fixtures"},
     {"DrawingMarker", "Harbor Street Bakery", false, &UserChanges::MarkTheLoadingDock, &UserChanges::MarkersSent,
      &UserChanges::MarkersStored, "Sales Floor|Kitchen|Storage|Loading Dock"},
+    {"ScheduleRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheBakingSchedule, &UserChanges::BakingSent,
+     &UserChanges::BakingStored, "Baking: gone"},
+    {"ToDoRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheRoofKeyToDo, &UserChanges::RoofKeySent,
+     &UserChanges::RoofKeyStored, "roof key: gone"},
     {"InstallerTimes", "Northside Dental", true, &UserChanges::TickTheTubesWithTheirTimes, &UserChanges::LampTimesSent,
-     &UserChanges::LampTimesStored, ""},
+     &UserChanges::LampTimesStored, "{5C3B1E7A-0D2F-4C8B-9A6E-1F2D3C4B5A69} 1.5|{7E1D4A20-5B3C-4D6E-8F90-1A2B3C4D5E6F} 0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, UserChanges, ::testing::ValuesIn(kChanges),
