@@ -474,6 +474,10 @@ protected:
         SignIn();
         stored = AddFile(2, 2, TEnumFileState::InProgress, kStageTwo);
         app->SetCurrentFile(stored.file);
+        // As the file is after a download and the start: its items' hashes as stored.
+        app->RehashFiles();
+        GetFileState(stored.file)->SetIsModified(false);
+        app->SaveAnchor();
     }
     // The file state's mark as the store holds it, through a manager of its own.
     QString StoredMark() const {
@@ -527,13 +531,7 @@ const MarkCase kMarkCases[] = {
      false},
     {"UnchangedFileStamp", "a hash update of an unchanged file", [](TKOApplication& app, const StoredFile& f) { app.UpdateHash(f.file, false, true); },
      false},
-    {"Rehash", "a rehash that finds every hash as stored",
-     [](TKOApplication& app, const StoredFile& f) {
-         app.RehashFiles();  // the items' first hashes
-         GetFileState(f.file)->SetIsModified(false);
-         app.SaveAnchor();
-         app.RehashFiles();
-     },
+    {"Rehash", "a rehash that finds every hash as stored", [](TKOApplication& app, const StoredFile&) { app.RehashFiles(); },
      false},
     {"SynchronisingThread", "a hash update that marks, on a synchronising thread",
      [](TKOApplication& app, const StoredFile& f) {

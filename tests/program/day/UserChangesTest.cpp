@@ -24,6 +24,8 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TabControl.h"
+#include "platform/ui/WebBrowser.h"
 #include "screens/account/SynchronizeScreen.h"
 #include "screens/case/CaseDataScreen.h"
 #include "screens/case/FileNotesPopup.h"
@@ -37,6 +39,8 @@
 #include "screens/items/ItemListController.h"
 #include "screens/items/ItemListView.h"
 #include "screens/photos/PhotoPopups.h"
+#include "screens/proposal/ControllerProposalNew.h"
+#include "screens/proposal/ProposalViewNew.h"
 #include "screens/records/OperatingScheduleScreens.h"
 #include "tests/program/day/support/ReceivedGraph.h"
 #include "tests/program/day/support/WorkingDayFixture.h"
@@ -62,6 +66,9 @@ struct ChangeRow {
     bool documents;
     // The change, from the file's overview; it ends on the overview.
     void (UserChanges::*work)();
+    // A visit before, from the overview back to it, sent with "Sync Files Only" before
+    // the change (what it writes is then on the server); none when null.
+    void (UserChanges::*before)();
     // What an uploaded object graph carries of the change, and what the store holds of
     // it (read through a manager of its own), in the same words.
     QString (UserChanges::*sent)(const json::Node& graph);
@@ -142,6 +149,8 @@ public:
     void TickTheTubesWithTheirTimes();
     void RemoveTheBakingSchedule();
     void RemoveTheRoofKeyToDo();
+    void SignAndFileTheReportAlone();
+    void VisitTheWorkspace();
 
     // ---- what the upload and the store hold of it
 
@@ -448,11 +457,57 @@ void UserChanges::RemoveTheRoofKeyToDo() {
     EXPECT_LT(RowOf(steps, QStringLiteral("To Do Item")), 0) << RowTexts(steps).join(u'|').toStdString();
 }
 
+// The proposal workspace entered and left (its first visit stores the proposal results).
+void UserChanges::VisitTheWorkspace() {
+    ASSERT_TRUE(TapOn(Overview().btnProposals));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
+    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(Back(Frame<TProposalViewNew>(TViewEnum::EditProposalNew)->NavigationHeader1, TViewEnum::CaseData));
+}
+
+// The proposal workspace's report signed and filed on its page; its PDF is filed as a
+// signed document, and the pop-up with its page images is cancelled.
+void UserChanges::SignAndFileTheReportAlone() {
+    ASSERT_TRUE(TapOn(Overview().btnProposals));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
+    ASSERT_TRUE(Settle());
+    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
+    {
+        ui::TabControl* tabs = proposal.tcProposalView;
+        const ui::RectF header = tabs->TabRect(2);
+        const ui::RectF at = tabs->AbsoluteRect();
+        TapAt(QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2));
+        ASSERT_EQ(tabs->ActiveTab(), proposal.tabCostSavingAnalysis);
+    }
+    ASSERT_TRUE(Pump([&] {
+        const QString status = ReportStatus(proposal);
+        return !status.isEmpty() && status != QLatin1String("loading");
+    }, 120000));
+    ASSERT_EQ(ReportStatus(proposal), QStringLiteral("sign above"));
+    ASSERT_TRUE(SignAndFileTheReport(*proposal.ProposalController().webCostAndSavings));
+    ASSERT_TRUE(Pump([&] { return Find<TSubViewFrmDocument>() != nullptr || ReportStatus(proposal).startsWith(u"failed"); },
+                     180000));
+    TSubViewFrmDocument* pages = Find<TSubViewFrmDocument>();
+    ASSERT_NE(pages, nullptr) << ReportStatus(proposal).toStdString();
+    Shot(QStringLiteral("UserChangesReportPages"));
+    ASSERT_TRUE(TapOn(pages->btnCancel));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    ASSERT_EQ(Find<TSubViewFrmDocument>(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(Back(proposal.NavigationHeader1, TViewEnum::CaseData));
+}
+
 TEST_P(UserChanges, AreSentAtTheNextSynchronisationAndKept) {
     const ChangeRow& row = GetParam();
     const QString changed = QString::fromUtf8(row.changed);
     ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
     if (row.documents) ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnGetPhotos));
+    if (row.before) {
+        ASSERT_NO_FATAL_FAILURE(OpenFile(QString::fromLatin1(row.company)));
+        ASSERT_NO_FATAL_FAILURE((this->*row.before)());
+        ASSERT_NO_FATAL_FAILURE(Back(Overview().NavigationHeader1, TViewEnum::Home));
+        ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnSyncFiles));
+    }
     ASSERT_FALSE(ReadStore([this](orm::TObjectManager& store) { return StoredAsModified(store); }));
     ASSERT_NE(ReadStore([this, &row](orm::TObjectManager& store) { return (this->*row.stored)(store); }), changed);
 
@@ -478,29 +533,31 @@ TEST_P(UserChanges, AreSentAtTheNextSynchronisationAndKept) {
 }
 
 const ChangeRow kChanges[] = {
-    {"ItemRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheHighBays, &UserChanges::HighBaysSent,
+    {"ItemRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheHighBays, nullptr, &UserChanges::HighBaysSent,
      &UserChanges::HighBaysStored, "iosDeleted"},
-    {"AreaRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheRoof, &UserChanges::RoofSent,
+    {"AreaRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheRoof, nullptr, &UserChanges::RoofSent,
      &UserChanges::RoofStored, "iosDeleted"},
-    {"DocumentRemoved", "Harbor Street Bakery", true, &UserChanges::RemoveTheSiteSketch, &UserChanges::DocumentsSent,
+    {"DocumentRemoved", "Harbor Street Bakery", true, &UserChanges::RemoveTheSiteSketch, nullptr, &UserChanges::DocumentsSent,
      &UserChanges::DocumentsStored, "Service Agreement"},
-    {"DocumentSigned", "Harbor Street Bakery", true, &UserChanges::SignTheSiteSketch, &UserChanges::DocumentsSent,
+    {"DocumentSigned", "Harbor Street Bakery", true, &UserChanges::SignTheSiteSketch, nullptr, &UserChanges::DocumentsSent,
      &UserChanges::DocumentsStored, "Service Agreement, Site Sketch (signed)"},
-    {"PhotoAdded", "Harbor Street Bakery", true, &UserChanges::TakeAFilePhoto, &UserChanges::FileNotesSent,
+    {"PhotoAdded", "Harbor Street Bakery", true, &UserChanges::TakeAFilePhoto, nullptr, &UserChanges::FileNotesSent,
      &UserChanges::FileNotesStored,
      "photos: Front of the building|New File Photo 2; texts: Park in the loading zone on D Street before 7 am"},
-    {"PhotoRemoved", "Harbor Street Bakery", true, &UserChanges::RemoveTheFrontPhoto, &UserChanges::FileNotesSent,
+    {"PhotoRemoved", "Harbor Street Bakery", true, &UserChanges::RemoveTheFrontPhoto, nullptr, &UserChanges::FileNotesSent,
      &UserChanges::FileNotesStored, "photos: ; texts: Park in the loading zone on D Street before 7 am"},
-    {"NoteWritten", "Harbor Street Bakery", false, &UserChanges::WriteAFileNote, &UserChanges::FileNotesSent,
+    {"NoteWritten", "Harbor Street Bakery", false, &UserChanges::WriteAFileNote, nullptr, &UserChanges::FileNotesSent,
      &UserChanges::FileNotesStored,
      "photos: Front of the building; texts: Park in the loading zone on D Street before 7 am|Flour dust on the storage fixtures"},
-    {"DrawingMarker", "Harbor Street Bakery", false, &UserChanges::MarkTheLoadingDock, &UserChanges::MarkersSent,
+    {"DrawingMarker", "Harbor Street Bakery", false, &UserChanges::MarkTheLoadingDock, nullptr, &UserChanges::MarkersSent,
      &UserChanges::MarkersStored, "Sales Floor|Kitchen|Storage|Loading Dock"},
-    {"ScheduleRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheBakingSchedule, &UserChanges::BakingSent,
+    {"ScheduleRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheBakingSchedule, nullptr, &UserChanges::BakingSent,
      &UserChanges::BakingStored, "Baking: gone"},
-    {"ToDoRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheRoofKeyToDo, &UserChanges::RoofKeySent,
+    {"ToDoRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheRoofKeyToDo, nullptr, &UserChanges::RoofKeySent,
      &UserChanges::RoofKeyStored, "roof key: gone"},
-    {"InstallerTimes", "Northside Dental", true, &UserChanges::TickTheTubesWithTheirTimes, &UserChanges::LampTimesSent,
+    {"ReportFiled", "Harbor Street Bakery", false, &UserChanges::SignAndFileTheReportAlone, &UserChanges::VisitTheWorkspace, &UserChanges::DocumentsSent,
+     &UserChanges::DocumentsStored, "Service Agreement, Site Sketch, Cost Saving Analysis (signed)"},
+    {"InstallerTimes", "Northside Dental", true, &UserChanges::TickTheTubesWithTheirTimes, nullptr, &UserChanges::LampTimesSent,
      &UserChanges::LampTimesStored, "{5C3B1E7A-0D2F-4C8B-9A6E-1F2D3C4B5A69} 1.5|{7E1D4A20-5B3C-4D6E-8F90-1A2B3C4D5E6F} 0"},
 };
 
