@@ -32,6 +32,7 @@
 #include "screens/documents/AttachmentsScreen.h"
 #include "screens/documents/DocumentPopup.h"
 #include "screens/documents/ImagePaintBox.h"
+#include "screens/documents/PdfDocumentPopup.h"
 #include "screens/drawings/DrawingsScreen.h"
 #include "screens/frames/CaseSidebars.h"
 #include "screens/frames/MoreMenuEntry.h"
@@ -66,9 +67,6 @@ struct ChangeRow {
     bool documents;
     // The change, from the file's overview; it ends on the overview.
     void (UserChanges::*work)();
-    // A visit before, from the overview back to it, sent with "Sync Files Only" before
-    // the change (what it writes is then on the server); none when null.
-    void (UserChanges::*before)();
     // What an uploaded object graph carries of the change, and what the store holds of
     // it (read through a manager of its own), in the same words.
     QString (UserChanges::*sent)(const json::Node& graph);
@@ -96,6 +94,19 @@ QString DocumentsOf(const QString& text) {
     for (const TSignableDocument* document : documents->documents)
         if (document) names << document->name + (document->isSigned ? QStringLiteral(" (signed)") : QString());
     return names.join(QStringLiteral(", "));
+}
+
+// The service agreement's fills in a signable documents text: whether they were
+// processed, and how many.
+QString AgreementFillsOf(const QString& text) {
+    const std::unique_ptr<TSignableDocuments> documents = json::JsonToObject<TSignableDocuments>(QStringView(text));
+    if (!documents) return QStringLiteral("unreadable");
+    for (const TSignableDocument* document : documents->documents)
+        if (document && document->name == QLatin1String("Service Agreement"))
+            return QStringLiteral("processed: %1, fills: %2")
+                .arg(document->isPDFAnnotationsProcessed ? "yes" : "no")
+                .arg(document->pdfAnnotationItems.Count());
+    return QStringLiteral("no agreement");
 }
 
 // The photo notes' texts of a notes document, and its text notes' texts.
@@ -150,7 +161,7 @@ public:
     void RemoveTheBakingSchedule();
     void RemoveTheRoofKeyToDo();
     void SignAndFileTheReportAlone();
-    void VisitTheWorkspace();
+    void FillTheAgreement();
 
     // ---- what the upload and the store hold of it
 
@@ -177,6 +188,14 @@ public:
     QString DocumentsStored(orm::TObjectManager& store) {
         const TIBF_File* file = StoredFile(store);
         return file ? DocumentsOf(file->SignableDocuments().ValueOrDefault()) : QStringLiteral("not stored");
+    }
+    QString FillsSent(const json::Node& graph) {
+        const json::Object* file = SentFile(graph);
+        return file ? AgreementFillsOf(MemberText(file, u"SignableDocuments")) : QStringLiteral("not sent");
+    }
+    QString FillsStored(orm::TObjectManager& store) {
+        const TIBF_File* file = StoredFile(store);
+        return file ? AgreementFillsOf(file->SignableDocuments().ValueOrDefault()) : QStringLiteral("not stored");
     }
     QString FileNotesSent(const json::Node& graph) {
         const json::Object* file = SentFile(graph);
@@ -366,6 +385,25 @@ void UserChanges::SignTheSiteSketch() {
     ASSERT_NO_FATAL_FAILURE(Back(Documents().NavigationHeader1, TViewEnum::CaseData));
 }
 
+// Documents, the service agreement's View, its customer's name typed into its field, Done.
+void UserChanges::FillTheAgreement() {
+    ASSERT_NO_FATAL_FAILURE(OpenDocuments());
+    listview::TKOListView* rows = Documents().KOListView1;
+    const int row = RowOf(rows, QStringLiteral("Service Agreement"));
+    ASSERT_GE(row, 0) << RowTexts(rows).join(u'|').toStdString();
+    ASSERT_TRUE(clickRowButton(rows, row, QStringLiteral("ButtonMiddleRight")));
+    ASSERT_TRUE(SettleList(rows));
+    auto* opened = dynamic_cast<TPdfDocumentCasePopup*>(Documents().AttachmentsController().tempSubController.get());
+    ASSERT_NE(opened, nullptr) << ShownTexts().toStdString();
+    TSubControllerPDF& agreement = *opened->Popup();
+    ASSERT_NO_FATAL_FAILURE(FillPdfText(agreement, QStringLiteral("Customer Name"), QStringLiteral("Maria Lopez")));
+    ASSERT_TRUE(TapOn(agreement.PdfView()->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Drain());
+    ASSERT_EQ(Documents().AttachmentsController().tempSubController, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Back(Documents().NavigationHeader1, TViewEnum::CaseData));
+}
+
 void UserChanges::TakeAFilePhoto() {
     QImage photo(800, 600, QImage::Format_RGB32);
     photo.fill(QColor(60, 120, 180));
@@ -457,14 +495,6 @@ void UserChanges::RemoveTheRoofKeyToDo() {
     EXPECT_LT(RowOf(steps, QStringLiteral("To Do Item")), 0) << RowTexts(steps).join(u'|').toStdString();
 }
 
-// The proposal workspace entered and left (its first visit stores the proposal results).
-void UserChanges::VisitTheWorkspace() {
-    ASSERT_TRUE(TapOn(Overview().btnProposals));
-    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
-    ASSERT_TRUE(Settle());
-    ASSERT_NO_FATAL_FAILURE(Back(Frame<TProposalViewNew>(TViewEnum::EditProposalNew)->NavigationHeader1, TViewEnum::CaseData));
-}
-
 // The proposal workspace's report signed and filed on its page; its PDF is filed as a
 // signed document, and the pop-up with its page images is cancelled.
 void UserChanges::SignAndFileTheReportAlone() {
@@ -502,12 +532,6 @@ TEST_P(UserChanges, AreSentAtTheNextSynchronisationAndKept) {
     const QString changed = QString::fromUtf8(row.changed);
     ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
     if (row.documents) ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnGetPhotos));
-    if (row.before) {
-        ASSERT_NO_FATAL_FAILURE(OpenFile(QString::fromLatin1(row.company)));
-        ASSERT_NO_FATAL_FAILURE((this->*row.before)());
-        ASSERT_NO_FATAL_FAILURE(Back(Overview().NavigationHeader1, TViewEnum::Home));
-        ASSERT_NO_FATAL_FAILURE(SynchroniseFromTheList(&TSynchronize::btnSyncFiles));
-    }
     ASSERT_FALSE(ReadStore([this](orm::TObjectManager& store) { return StoredAsModified(store); }));
     ASSERT_NE(ReadStore([this, &row](orm::TObjectManager& store) { return (this->*row.stored)(store); }), changed);
 
@@ -533,31 +557,33 @@ TEST_P(UserChanges, AreSentAtTheNextSynchronisationAndKept) {
 }
 
 const ChangeRow kChanges[] = {
-    {"ItemRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheHighBays, nullptr, &UserChanges::HighBaysSent,
+    {"ItemRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheHighBays, &UserChanges::HighBaysSent,
      &UserChanges::HighBaysStored, "iosDeleted"},
-    {"AreaRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheRoof, nullptr, &UserChanges::RoofSent,
+    {"AreaRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheRoof, &UserChanges::RoofSent,
      &UserChanges::RoofStored, "iosDeleted"},
-    {"DocumentRemoved", "Harbor Street Bakery", true, &UserChanges::RemoveTheSiteSketch, nullptr, &UserChanges::DocumentsSent,
+    {"DocumentRemoved", "Harbor Street Bakery", true, &UserChanges::RemoveTheSiteSketch, &UserChanges::DocumentsSent,
      &UserChanges::DocumentsStored, "Service Agreement"},
-    {"DocumentSigned", "Harbor Street Bakery", true, &UserChanges::SignTheSiteSketch, nullptr, &UserChanges::DocumentsSent,
+    {"DocumentSigned", "Harbor Street Bakery", true, &UserChanges::SignTheSiteSketch, &UserChanges::DocumentsSent,
      &UserChanges::DocumentsStored, "Service Agreement, Site Sketch (signed)"},
-    {"PhotoAdded", "Harbor Street Bakery", true, &UserChanges::TakeAFilePhoto, nullptr, &UserChanges::FileNotesSent,
+    {"DocumentFilled", "Harbor Street Bakery", true, &UserChanges::FillTheAgreement, &UserChanges::FillsSent,
+     &UserChanges::FillsStored, "processed: yes, fills: 1"},
+    {"PhotoAdded", "Harbor Street Bakery", true, &UserChanges::TakeAFilePhoto, &UserChanges::FileNotesSent,
      &UserChanges::FileNotesStored,
      "photos: Front of the building|New File Photo 2; texts: Park in the loading zone on D Street before 7 am"},
-    {"PhotoRemoved", "Harbor Street Bakery", true, &UserChanges::RemoveTheFrontPhoto, nullptr, &UserChanges::FileNotesSent,
+    {"PhotoRemoved", "Harbor Street Bakery", true, &UserChanges::RemoveTheFrontPhoto, &UserChanges::FileNotesSent,
      &UserChanges::FileNotesStored, "photos: ; texts: Park in the loading zone on D Street before 7 am"},
-    {"NoteWritten", "Harbor Street Bakery", false, &UserChanges::WriteAFileNote, nullptr, &UserChanges::FileNotesSent,
+    {"NoteWritten", "Harbor Street Bakery", false, &UserChanges::WriteAFileNote, &UserChanges::FileNotesSent,
      &UserChanges::FileNotesStored,
      "photos: Front of the building; texts: Park in the loading zone on D Street before 7 am|Flour dust on the storage fixtures"},
-    {"DrawingMarker", "Harbor Street Bakery", false, &UserChanges::MarkTheLoadingDock, nullptr, &UserChanges::MarkersSent,
+    {"DrawingMarker", "Harbor Street Bakery", false, &UserChanges::MarkTheLoadingDock, &UserChanges::MarkersSent,
      &UserChanges::MarkersStored, "Sales Floor|Kitchen|Storage|Loading Dock"},
-    {"ScheduleRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheBakingSchedule, nullptr, &UserChanges::BakingSent,
+    {"ScheduleRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheBakingSchedule, &UserChanges::BakingSent,
      &UserChanges::BakingStored, "Baking: gone"},
-    {"ToDoRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheRoofKeyToDo, nullptr, &UserChanges::RoofKeySent,
+    {"ToDoRemoved", "Harbor Street Bakery", false, &UserChanges::RemoveTheRoofKeyToDo, &UserChanges::RoofKeySent,
      &UserChanges::RoofKeyStored, "roof key: gone"},
-    {"ReportFiled", "Harbor Street Bakery", false, &UserChanges::SignAndFileTheReportAlone, &UserChanges::VisitTheWorkspace, &UserChanges::DocumentsSent,
+    {"ReportFiled", "Harbor Street Bakery", false, &UserChanges::SignAndFileTheReportAlone, &UserChanges::DocumentsSent,
      &UserChanges::DocumentsStored, "Service Agreement, Site Sketch, Cost Saving Analysis (signed)"},
-    {"InstallerTimes", "Northside Dental", true, &UserChanges::TickTheTubesWithTheirTimes, nullptr, &UserChanges::LampTimesSent,
+    {"InstallerTimes", "Northside Dental", true, &UserChanges::TickTheTubesWithTheirTimes, &UserChanges::LampTimesSent,
      &UserChanges::LampTimesStored, "{5C3B1E7A-0D2F-4C8B-9A6E-1F2D3C4B5A69} 1.5|{7E1D4A20-5B3C-4D6E-8F90-1A2B3C4D5E6F} 0"},
 };
 
