@@ -56,7 +56,6 @@ using namespace daytest;
 using fakeserver::DayFixture;
 
 const QString kBakery = QStringLiteral("Harbor Street Bakery");
-const QString kDental = QStringLiteral("Northside Dental");
 
 class UserChanges;
 
@@ -76,6 +75,10 @@ struct ChangeRow {
 };
 
 std::ostream& operator<<(std::ostream& out, const ChangeRow& row) { return out << row.name; }
+
+// The fixture's identifier of that name, as text and as a GUID.
+QString DayID(const char* name) { return DayFixture::Guid(QString::fromLatin1(name)); }
+rtl::TGUID DayGuid(const char* name) { return rtl::TGUID::FromString(DayID(name)); }
 
 // The item state a history text holds ("iosActive", ...), or why it cannot say.
 QString ItemStateOf(const QString& historyText) {
@@ -166,19 +169,19 @@ public:
     // ---- what the upload and the store hold of it
 
     QString HighBaysSent(const json::Node& graph) {
-        const json::Object* item = DayFixture::FindEntity(graph, QStringLiteral("IBF_AreaItem"), DayFixture::Guid(QStringLiteral("sa/item/storage-mh")));
+        const json::Object* item = DayFixture::FindEntity(graph, QStringLiteral("IBF_AreaItem"), DayID("sa/item/storage-mh"));
         return item ? ItemStateOf(MemberText(item, u"History")) : QStringLiteral("not sent");
     }
     QString HighBaysStored(orm::TObjectManager& store) {
-        const auto* item = store.Find<TIBF_AreaItem>(rtl::TGUID::FromString(DayFixture::Guid(QStringLiteral("sa/item/storage-mh"))));
+        const auto* item = store.Find<TIBF_AreaItem>(DayGuid("sa/item/storage-mh"));
         return item ? ItemStateOf(item->History().ValueOrDefault()) : QStringLiteral("not stored");
     }
     QString RoofSent(const json::Node& graph) {
-        const json::Object* area = DayFixture::FindEntity(graph, QStringLiteral("IBF_Area"), DayFixture::Guid(QStringLiteral("sa/area/roof")));
+        const json::Object* area = DayFixture::FindEntity(graph, QStringLiteral("IBF_Area"), DayID("sa/area/roof"));
         return area ? ItemStateOf(MemberText(area, u"History")) : QStringLiteral("not sent");
     }
     QString RoofStored(orm::TObjectManager& store) {
-        const auto* area = store.Find<TIBF_Area>(rtl::TGUID::FromString(DayFixture::Guid(QStringLiteral("sa/area/roof"))));
+        const auto* area = store.Find<TIBF_Area>(DayGuid("sa/area/roof"));
         return area ? ItemStateOf(area->History().ValueOrDefault()) : QStringLiteral("not stored");
     }
     QString DocumentsSent(const json::Node& graph) {
@@ -214,11 +217,11 @@ public:
         return file ? MarkersOf(file->FileDrawings().ValueOrDefault()) : QStringLiteral("not stored");
     }
     QString LampTimesSent(const json::Node& graph) {
-        const json::Object* item = DayFixture::FindEntity(graph, QStringLiteral("IBF_AreaItem"), DayFixture::Guid(QStringLiteral("in/item/waiting-t12")));
+        const json::Object* item = DayFixture::FindEntity(graph, QStringLiteral("IBF_AreaItem"), DayID("in/item/waiting-t12"));
         return item ? TimeRecordsOf(MemberText(item, u"History"), 3) : QStringLiteral("not sent");
     }
     QString LampTimesStored(orm::TObjectManager& store) {
-        const auto* item = store.Find<TIBF_AreaItem>(rtl::TGUID::FromString(DayFixture::Guid(QStringLiteral("in/item/waiting-t12"))));
+        const auto* item = store.Find<TIBF_AreaItem>(DayGuid("in/item/waiting-t12"));
         return item ? TimeRecordsOf(item->History().ValueOrDefault(), 3) : QStringLiteral("not stored");
     }
 
@@ -236,11 +239,11 @@ public:
     }
     QString RoofKeySent(const json::Node& graph) {
         return QStringLiteral("roof key: %1")
-            .arg(DayFixture::FindEntity(graph, QStringLiteral("IBF_ToDo"), DayFixture::Guid(QStringLiteral("sa/todo/roof-key"))) ? "kept" : "gone");
+            .arg(DayFixture::FindEntity(graph, QStringLiteral("IBF_ToDo"), DayID("sa/todo/roof-key")) ? "kept" : "gone");
     }
     QString RoofKeyStored(orm::TObjectManager& store) {
         return QStringLiteral("roof key: %1")
-            .arg(store.Find<TIBF_ToDo>(rtl::TGUID::FromString(DayFixture::Guid(QStringLiteral("sa/todo/roof-key")))) ? "kept" : "gone");
+            .arg(store.Find<TIBF_ToDo>(DayGuid("sa/todo/roof-key")) ? "kept" : "gone");
     }
 
 protected:
