@@ -136,6 +136,7 @@ void TKOApplication::UpdateHash(rtl::TObject* obj, bool force, bool markFileChan
         if (current && current->FileState() == TEnumFileState::New) current->SetFileState(TEnumFileState::InProgress);
     }
     const rtl::TDateTime now = rtl::NowUtc();
+    TIBF_File* stamped = nullptr;  // the file that holds the object
     if (auto* item = dynamic_cast<TIBF_AreaItem*>(obj)) {
         item->SetLastModifiedDate(now);
         TIBF_Area* area = item->Area();
@@ -147,6 +148,7 @@ void TKOApplication::UpdateHash(rtl::TObject* obj, bool force, bool markFileChan
             UpdateHistoryKeepingUnreadable(QStringLiteral("area"), area->ID, [&] { UpdateAreaHistory(area); });
             if (TIBF_File* file = area->_File())
                 UpdateHistoryKeepingUnreadable(QStringLiteral("file"), file->ID, [&] { UpdateFileHistory(file); });
+            stamped = area->_File();
         }
     } else if (auto* area = dynamic_cast<TIBF_Area*>(obj)) {
         area->SetLastModifiedDate(now);
@@ -156,10 +158,17 @@ void TKOApplication::UpdateHash(rtl::TObject* obj, bool force, bool markFileChan
         UpdateHistoryKeepingUnreadable(QStringLiteral("area"), area->ID, [&] { UpdateAreaHistory(area); });
         if (TIBF_File* file = area->_File())
             UpdateHistoryKeepingUnreadable(QStringLiteral("file"), file->ID, [&] { UpdateFileHistory(file); });
+        stamped = area->_File();
     } else if (auto* file = dynamic_cast<TIBF_File*>(obj)) {
         file->SetLastModifiedDate(now);
         UpdateHistoryKeepingUnreadable(QStringLiteral("file"), file->ID, [&] { UpdateFileHistory(file); });
+        stamped = file;
     }
+    // A hash update that marks is the end of a user's edit, also of one written without
+    // a setter's change report (a removal, a history, the signable documents): the file
+    // is marked for upload as a reported change marks it. Not while this thread
+    // synchronises or reads an object graph (their hash updates do not mark anyway).
+    if (markFileChanged && stamped && !isSynchronizing() && !isDeserializing()) SetFileModified(stamped);
     if (auto* bo = dynamic_cast<TBOBaseObject*>(obj)) bo->OnSaving();
     else TObjectHelper::TryCallParameterlessMethod(obj, u"OnSaving");
 }
@@ -572,6 +581,9 @@ void TKOApplication::RecoverDeletedArea(TIBF_File* file, TIBF_Area* area) {
             // The area comes back without its former items.
             const std::vector<TIBF_AreaItem*> items(area->AreaItems()->begin(), area->AreaItems()->end());
             for (TIBF_AreaItem* item : items) RemoveAreaItem(file, item);
+            // Its history was written without a change report: marked for upload here
+            // (also when it held no items, whose removal would have marked it).
+            if (!isSynchronizing() && !isDeserializing()) SetFileModified(file);
         }
     }
     SaveAnchor();

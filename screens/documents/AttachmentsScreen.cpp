@@ -288,7 +288,11 @@ void TControllerAttachments::RemoveDocument(TSignableDocument* document) {
             if (!QFile::remove(path)) LogMessage(ltExcept, QStringLiteral("Document page %1 could not be deleted").arg(path));
     }
     signableDocuments->documents.Delete(index);
-    documentlist::Write(application.CurrentFile(), *signableDocuments);
+    TIBF_File* file = application.CurrentFile();
+    documentlist::Write(file, *signableDocuments);
+    // The list is written without the setter's change report: the hash update stamps
+    // the file and marks it for upload.
+    application.UpdateHash(file, false, true);
     application.SaveAnchor();
     deferredUpdateTimer->SetEnabled(true);
 }

@@ -334,6 +334,9 @@ void TSubControllerControlledItemsExisting::Done() {
                 kept = kept || matches(link, static_cast<const ExistingEntry*>(e.object));
             if (!kept) unmatched.push_back(link);
         }
+        // Links taken out or added report no change: the control's hash update marks the
+        // file for upload.
+        bool linksChanged = !unmatched.empty();
         for (TIBF_ControlAreaItem* link : unmatched) control->ControlledItems()->Remove(link);
         orm::TObjectManager* manager = application ? application->ObjectManager() : nullptr;
         for (TIBF_ControlAreaItem* link : unmatched) {
@@ -357,9 +360,11 @@ void TSubControllerControlledItemsExisting::Done() {
                 link->SetAreaItemLinkID(entry->itemLink->ID);
                 link->SetControlledCount(entry->controlledQty);
                 control->ControlledItems()->Add(link);
+                linksChanged = true;
             }
         }
         if (aiHistory) control->SetHistory(JSONModel_AreaItemHistoryItems::ToString(aiHistory.get()));
+        if (linksChanged && application) application->UpdateHash(control, true, true);
     }
     if (application) application->SaveAnchor();
     Close();

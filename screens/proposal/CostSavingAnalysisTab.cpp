@@ -131,6 +131,8 @@ void TControllerProposalNew::DoOnSignableDocumentGenerated() {
         document->isSigned = true;
         documents->documents.Add(document.release());
         documentlist::Write(file, *documents);
+        // Written without the setter's change report: stamped and marked for upload here.
+        application.UpdateHash(file, false, true);
         application.SaveAnchor();
         return;
     }

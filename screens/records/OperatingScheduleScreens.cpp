@@ -287,7 +287,9 @@ void TControllerOperatingSchedules::RemoveChecked() {
         if (!box || box->ForegroundGlyph != u"U" || i >= int(entries.size())) continue;
         auto* schedule = static_cast<TIBF_OperatingSchedule*>(entries[size_t(i)].object);
         file->Operating_Schedules()->Remove(schedule);
-        application.UpdateHash(file, false, true);
+        // The file's columns stay as they were: its hash update is forced, so that the
+        // removal stamps the file and marks it for upload.
+        application.UpdateHash(file, true, true);
         application.SaveAnchor();
         if (orm::TObjectManager* manager = application.ObjectManager())
             if (manager->IsAttached(schedule)) manager->Remove(schedule);

@@ -1,5 +1,7 @@
 // Change tracking through the application object: an edit through a property setter
-// marks the current file modified (not on a thread that synchronises), the hash
+// marks the current file modified (not on a thread that synchronises), as does every
+// hash update that ends a user's change (a removal, a recovered area, a text written
+// without a change report) on a file already in progress, and nothing else; the hash
 // update stamps item, area and file and their history and renews the content hash,
 // the anchor save stores everything reachable in one transaction while the catalogue
 // loader is paused (without a deadlock when the loader needs the main thread), and
@@ -9,6 +11,8 @@
 #include "model/FileInfo.h"
 #include "casefile/StageHelpers.h"
 #include "documents/HistoryDocuments.h"
+#include "platform/meta/Registry.h"
+#include "platform/meta/Value.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/app/support/FakeAreaItemLookup.h"
 #include "tests/support/FakeItemHooks.h"
@@ -23,6 +27,7 @@
 namespace {
 
 using apptest::AppFixture;
+using testsupport::StoredFile;
 
 // Counts the transactions committed on a connection while it lives.
 class CommitCounter {
@@ -451,6 +456,98 @@ TEST_F(Removal, AFailureOnTheWayKeepsTheEarlierRemovalsInMemoryUnsaved) {
     EXPECT_EQ(stored.areas[1]->History(), rtl::Nullable<QString>());
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM IBF_AREA WHERE HISTORY IS NOT NULL")), QStringLiteral("0"));
 }
+
+// What marks a file already in progress (uploaded before) for upload: every change a
+// user makes, also one written without a setter's change report; nothing else does.
+struct MarkCase {
+    const char* name;
+    const char* what;
+    std::function<void(TKOApplication& app, const StoredFile& file)> change;
+    bool marked;
+};
+
+class MarkForUpload : public ChangeTracking, public ::testing::WithParamInterface<MarkCase> {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        SaveLightingMapping(true);
+        SignIn();
+        stored = AddFile(2, 2, TEnumFileState::InProgress, kStageTwo);
+        app->SetCurrentFile(stored.file);
+        // As the file is after a download and the start: its items' hashes as stored.
+        app->RehashFiles();
+        GetFileState(stored.file)->SetIsModified(false);
+        app->SaveAnchor();
+    }
+    // The file state's mark as the store holds it, through a manager of its own.
+    QString StoredMark() const {
+        for (const QString& row : StoredFileRows(Connection().FileName(), stored.file->ID))
+            if (row.startsWith(QStringLiteral("file state:"))) return row;
+        return QStringLiteral("no file state");
+    }
+};
+
+TEST_P(MarkForUpload, EveryUserChangeMarksTheFileAndNothingElseDoes) {
+    const MarkCase& c = GetParam();
+    ASSERT_EQ(StoredMark(), QStringLiteral("file state: modified=0"));
+    clock.Advance(60000);
+    c.change(*app, stored);
+    app->SaveAnchor();
+    EXPECT_EQ(IsFileModified(File()), c.marked) << c.what;
+    EXPECT_EQ(StoredMark(), QStringLiteral("file state: modified=%1").arg(int(c.marked))) << c.what;
+    EXPECT_EQ(File()->FileState(), TEnumFileState::InProgress) << c.what;
+}
+
+const MarkCase kMarkCases[] = {
+    {"ItemRemoved", "an item removed", [](TKOApplication& app, const StoredFile& f) { app.RemoveAreaItem(f.file, f.items[0]); }, true},
+    {"AreaRemoved", "an area removed", [](TKOApplication& app, const StoredFile& f) { app.RemoveArea(f.file, f.areas[0]); }, true},
+    {"EmptyAreaRecovered", "an empty area recovered",
+     [](TKOApplication& app, const StoredFile& f) {
+         // Removed on an earlier visit and uploaded since: stored deleted, unmarked.
+         TIBF_Area* area = f.areas[0];
+         for (TIBF_AreaItem* item : std::vector<TIBF_AreaItem*>(area->AreaItems()->begin(), area->AreaItems()->end()))
+             area->AreaItems()->Remove(item);
+         area->SetHistory(QStringLiteral(R"({"stages":[],"itemState":"iosDeleted"})"));
+         app.SaveAnchor();
+         GetFileState(f.file)->SetIsModified(false);
+         app.SaveAnchor();
+         app.RecoverDeletedArea(f.file, area);
+     },
+     true},
+    {"HistoryWrittenThenStamped", "an item's history written, then its hash update",
+     [](TKOApplication& app, const StoredFile& f) {
+         f.items[0]->SetHistory(QStringLiteral(R"({"stages":[{"stageID":2,"state":"hisInstalled"}]})"));
+         app.UpdateHash(f.items[0], false, true);
+     },
+     true},
+    {"DocumentsWrittenThenStamped", "a file's documents written straight into the field, then its hash update",
+     [](TKOApplication& app, const StoredFile& f) {
+         const meta::FieldInfo* field = meta::ClassOf(f.file)->FindField(u"FSignableDocuments");
+         field->SetValue(f.file, meta::TValue(rtl::Nullable<QString>(QStringLiteral(R"({"documents":[]})"))));
+         app.UpdateHash(f.file, false, true);
+     },
+     true},
+    {"StampNotMarking", "a hash update that does not mark", [](TKOApplication& app, const StoredFile& f) { app.UpdateHash(f.file, true, false); },
+     false},
+    {"UnchangedFileStamp", "a hash update of an unchanged file", [](TKOApplication& app, const StoredFile& f) { app.UpdateHash(f.file, false, true); },
+     false},
+    {"Rehash", "a rehash that finds every hash as stored", [](TKOApplication& app, const StoredFile&) { app.RehashFiles(); },
+     false},
+    {"SynchronisingThread", "a hash update that marks, on a synchronising thread",
+     [](TKOApplication& app, const StoredFile& f) {
+         std::thread sync([&] {
+             ChangeTrackingSuppression suppression(TChangeTrackingReason::Synchronizing);
+             auto lock = std::unique_lock(app.ObjectManager()->Connection().Mutex());
+             f.items[0]->SetHistory(QStringLiteral(R"({"stages":[{"stageID":2,"state":"hisInstalled"}]})"));
+             app.UpdateHash(f.items[0], true, true);
+         });
+         sync.join();
+     },
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, MarkForUpload, ::testing::ValuesIn(kMarkCases),
+                         [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Removal, RehashingLogsAChangedHashOncePerGroupAndDropsDuplicateUtilities) {
     // Both items of the first area become equal and differ from what was stored.

@@ -19,6 +19,7 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/TextControl.h"
 #include "app/NavigationHeader.h"
+#include "casefile/FileStates.h"
 #include "screens/items/ControlledItemsPopups.h"
 #include "screens/items/ItemListView.h"
 #include "tests/screens/items/support/ItemListFiles.h"
@@ -166,7 +167,10 @@ TEST_F(ControlledItemsPopups, TicksBecomeLinksWithClampedQuantitiesAndUntickingD
     EXPECT_EQ(Links(), QStringList({"Kitchen/T8 lamp x4", "Office/Exhaust fan x1", "Office/T8 lamp x1"}));
     EXPECT_TRUE(Settle());
 
-    // Opened again: the ticked ones first. Unticking removes the link and deletes it.
+    // Opened again: the ticked ones first. Unticking removes the link and deletes it,
+    // which marks the file for upload (uploaded since the links were made).
+    ASSERT_NE(GetFileState(made.file), nullptr);
+    GetFileState(made.file)->SetIsModified(false);
     popup = OpenExisting();
     EXPECT_EQ(Rows(*popup).mid(0, 3), QStringList({"x|4|4|[Kitchen] - T8 lamp", "x|1|1|[Office] - Exhaust fan", "x|1|2|[Office] - T8 lamp"}));
     TIBF_ControlAreaItem* removed = (*Control()->ControlledItems())[0];
@@ -175,6 +179,7 @@ TEST_F(ControlledItemsPopups, TicksBecomeLinksWithClampedQuantitiesAndUntickingD
     Tap(popup->Frame()->btnDone);
     EXPECT_EQ(Links(), QStringList({"Office/Exhaust fan x1", "Office/T8 lamp x1"}));
     EXPECT_EQ(app->ObjectManager()->Find<TIBF_ControlAreaItem>(removedID), nullptr);
+    EXPECT_TRUE(IsFileModified(made.file));
     EXPECT_TRUE(Settle());
 
     // Ticked again later: a new link.

@@ -10,6 +10,7 @@
 #include "app/ApplicationObject.h"
 #include "app/PresentationController.h"
 #include "app/RestServiceModel.h"
+#include "casefile/FileStates.h"
 #include "platform/rtl/Sanitizers.h"
 #include "app/StartupObject.h"
 #include "model/Settings.h"
@@ -272,7 +273,10 @@ TEST_F(AnalysisTab, APdfPostedByThePageIsFiledAsSignedAlsoInAFileWithoutDocument
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}\\.pdf$")).match(filed->pages[0]).hasMatch());
         EXPECT_TRUE(ReadAll(QDir(GetPhotoFolder()).filePath(filed->pages[0])).startsWith("%PDF"));
 
-        // A PDF handed over through the application's notification is filed as signed too.
+        // A PDF handed over through the application's notification is filed as signed too,
+        // and marks the file for upload (the list is written without a change report).
+        ASSERT_NE(GetFileState(file), nullptr);
+        GetFileState(file)->SetIsModified(false);
         TSignableDocument sent;
         sent.name = QStringLiteral("Handed over");
         sent.isPDF = true;
@@ -282,6 +286,7 @@ TEST_F(AnalysisTab, APdfPostedByThePageIsFiledAsSignedAlsoInAFileWithoutDocument
         ASSERT_EQ(documents->documents.Count(), existing + 2);
         EXPECT_EQ(documents->documents[existing + 1]->name, QStringLiteral("Handed over"));
         EXPECT_TRUE(documents->documents[existing + 1]->isSigned);
+        EXPECT_TRUE(IsFileModified(file));
         EXPECT_EQ(Ctl().tempSubController, nullptr) << "a PDF opens no pop-up";
         // Saved: the store holds the list.
         EXPECT_TRUE(StoredSignableDocuments(file).contains(QStringLiteral("Handed over")));
