@@ -1,5 +1,5 @@
 // Looks at the bakery's file of the fake server's day (synchronised into the store
-// through the real synchronisation job): each screen the overview opens, entered and
+// through the real synchronisation job, its overview visited once): each screen the overview opens, entered and
 // left by its back arrow with nothing changed, leaves the store file byte for byte as it
 // was and the file not marked for upload; an edit in the notes summary stamps the file
 // (its modification date and its stage's history, read back through a second store
@@ -71,11 +71,18 @@ protected:
         return testsupport::DumpStore(second.Handle());
     }
 
-    // Signs in, brings the day as the welcome screen's first synchronisation does, and
-    // starts again on the project list.
+    // Signs in, brings the day as the welcome screen's first synchronisation does, opens
+    // the bakery's overview once (its step scripts store what they keep of the file at
+    // their first run), and starts again on the project list.
     void SynchroniseTheDay() {
         QString error;
         ASSERT_TRUE(SynchroniseFirstTime(&error)) << error.toStdString();
+        Restart();
+        Start();
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(Current(), TViewEnum::Home);
+        ASSERT_NO_FATAL_FAILURE(OpenTheBakery());
+        ASSERT_NO_FATAL_FAILURE(Back(Overview().NavigationHeader1, TViewEnum::Home));
         Restart();
         Start();
         ASSERT_TRUE(Settle());
@@ -169,6 +176,10 @@ TEST_P(DayLook, EnteredAndLeftWithNothingChangedWritesAndMarksNothing) {
         if (!rowsBefore.contains(row)) changed << QStringLiteral("+ ") + row;
     EXPECT_TRUE(changed.isEmpty()) << changed.join(u'\n').toStdString();
     EXPECT_TRUE(StoreBytes() == bytesBefore) << "the store file's bytes changed";
+    // The file opens again as it was.
+    Start();
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(IsFileModified(TheBakery()));
 }
 
 const LookCase kLooks[] = {
@@ -184,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(TheBakery, DayLook, ::testing::ValuesIn(kLooks),
                          [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
 
 // The history entry of the stage in a file's history text.
-const JSONModel_FileHistoryItem* HistoryStage(const JSONModel_FileHistoryItems& history, int32_t stageID) {
+const JSONModel_FileHistoryItem* StampedStage(const JSONModel_FileHistoryItems& history, int32_t stageID) {
     for (const JSONModel_FileHistoryItem* stage : history.stages)
         if (stage && stage->stageID == stageID) return stage;
     return nullptr;
@@ -243,7 +254,7 @@ TEST_F(DayLooks, ANoteEditedInTheNotesSummaryStampsTheFileAndTheUploadCarriesThe
         EXPECT_LE(stored->LastModifiedDate(), end);
         const std::unique_ptr<JSONModel_FileHistoryItems> history =
             JSONModel_FileHistoryItems::FromString(stored->History().ValueOrDefault());
-        const JSONModel_FileHistoryItem* stage = HistoryStage(*history, stageID);
+        const JSONModel_FileHistoryItem* stage = StampedStage(*history, stageID);
         ASSERT_NE(stage, nullptr);
         EXPECT_GE(stage->lastChanged, start);
         EXPECT_LE(stage->lastChanged, end);

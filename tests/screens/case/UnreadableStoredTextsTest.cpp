@@ -187,12 +187,12 @@ protected:
         const std::vector<screentest::RowProbe> rows = screentest::ProbeRows(*Overview().lvAuditSteps);
         int sign = -1;
         for (int i = 0; i < int(rows.size()) && sign < 0; ++i) {
-            const auto button = rows[size_t(i)].Buttons.find(QStringLiteral("ButtonRight"));
+            const auto button = rows[size_t(i)].Buttons.find(QStringLiteral("ButtonMiddleRight"));
             if (button != rows[size_t(i)].Buttons.end() && button->second.Text == u"Sign") sign = i;
         }
         ASSERT_GE(sign, 0);
         const int shown = int(dialogs.Texts().size());
-        ASSERT_TRUE(clickRowButton(Overview().lvAuditSteps, sign, QStringLiteral("ButtonRight")));
+        ASSERT_TRUE(clickRowButton(Overview().lvAuditSteps, sign, QStringLiteral("ButtonMiddleRight")));
         ASSERT_TRUE(Settle());
         ASSERT_TRUE(Drain());
         ASSERT_EQ(int(dialogs.Texts().size()), shown + 1);
@@ -331,6 +331,11 @@ TEST_F(UnreadableStoredTexts, EachScreenOverATextThatDoesNotReadSaysSoAndWritesN
     ASSERT_EQ(file->Utilities()->Count(), 1);
     const QString utility = (*file->Utilities())[0]->ID.ToString();
     Restart();
+    // A first visit, in which the step scripts store what they keep of the file.
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram());
+    ASSERT_NO_FATAL_FAILURE(OpenTheBakery());
+    ASSERT_NO_FATAL_FAILURE(Back(Overview().NavigationHeader1, TViewEnum::Home));
+    Restart();
 
     enum class Screen { Drawings, Utility, Documents };
     const QString months = QStringLiteral("1470,1390,1420,1596,1702,1688,1530,1410,1378,1460],"
@@ -395,6 +400,10 @@ TEST_F(UnreadableStoredTexts, EachScreenOverATextThatDoesNotReadSaysSoAndWritesN
         Execute(QStringLiteral("UPDATE %1 SET %2 = '").arg(table, column) + QString(stored).replace(u'\'', QStringLiteral("''")) +
                 QStringLiteral("'") + where);
     }
+    // The texts as they were: the file's drawings, utility and documents show again.
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram());
+    ASSERT_NO_FATAL_FAILURE(OpenTheBakery());
+    EXPECT_FALSE(Overview().rectUnreadable->Visible());
 }
 
 }  // namespace
