@@ -347,6 +347,9 @@ TAttachments::TAttachments(ui::Component* owner, TKOApplication& application) : 
     lblNoSchedules->SetBounds(0, 220, 768, 56);
     lblNoSchedules->SetFontFamily(QStringLiteral("Arial"));
     lblNoSchedules->SetTextAlign(ui::TextAlign::Center);
+    // A longer text (documents that cannot be read) wraps within the screen.
+    lblNoSchedules->SetWordWrap(true);
+    lblNoSchedules->SetMargins(ui::Bounds(40, 0, 40, 0));
 
     KOListView1 = new TKOListView(this);
     KOListView1->SetName(QStringLiteral("KOListView1"));
