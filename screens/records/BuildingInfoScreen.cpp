@@ -358,14 +358,16 @@ void TControllerBuildinginfo::SaveUtilities() {
     TIBF_File* file = application.CurrentFile();
     if (!file) return;
     for (const auto& dto : utilityDTOs) {
+        bool created = false;
         if (!dto->utility) {
             // A new row without a vendor would be removed at once: it is not stored.
             if (dto->providerName.isEmpty()) continue;
             dto->utility = CreateUtility(dto->fuelType);
+            created = true;
         } else if (!file->Utilities()->Contains(dto->utility)) {
             continue;  // no longer the file's
         }
-        if (WriteUtilityDTO(*dto, *dto->utility)) utilitiesChanged = true;
+        if (WriteUtilityDTO(*dto, *dto->utility, !created)) utilitiesChanged = true;
     }
     // A utility without a vendor is not kept.
     meta::TList<TIBF_Utility*>& utilities = *file->Utilities();

@@ -93,15 +93,15 @@ std::unique_ptr<TControllerUtilityDTO> UtilityDTOFromUtility(TIBF_Utility& utili
     return dto;
 }
 
-bool WriteUtilityDTO(const TControllerUtilityDTO& dto, TIBF_Utility& utility) {
+bool WriteUtilityDTO(const TControllerUtilityDTO& dto, TIBF_Utility& utility, bool onlyChanged) {
     bool written = false;
-    const auto number = [&written](const rtl::Nullable<double>& stored, double value, auto set) {
-        if (stored.ValueOrDefault(0) == value) return;
+    const auto number = [&](const rtl::Nullable<double>& stored, double value, auto set) {
+        if (onlyChanged && stored.ValueOrDefault(0) == value) return;
         set(value);
         written = true;
     };
-    const auto text = [&written](const QString& stored, const QString& value, auto set) {
-        if (stored == value) return;
+    const auto text = [&](const QString& stored, const QString& value, auto set) {
+        if (onlyChanged && stored == value) return;
         set(value);
         written = true;
     };
@@ -116,7 +116,7 @@ bool WriteUtilityDTO(const TControllerUtilityDTO& dto, TIBF_Utility& utility) {
     text(utility.FuelType(), dto.fuelType, [&](const QString& v) { utility.SetFuelType(v); });
     text(utility.FuelUnit().ValueOrDefault(QString()), dto.fuelUnit, [&](const QString& v) { utility.SetFuelUnit(v); });
     if (!dto.keepStoredJSONData && dto.jsonData &&
-        !SameMonthlyData(utility.JSONData().ValueOrDefault(QString()), *dto.jsonData)) {
+        (!onlyChanged || !SameMonthlyData(utility.JSONData().ValueOrDefault(QString()), *dto.jsonData))) {
         utility.SetJSONData(UtilityDataToJSONString(*dto.jsonData));
         written = true;
     }

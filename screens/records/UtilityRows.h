@@ -62,8 +62,9 @@ std::unique_ptr<TControllerUtilityDTO> UtilityDTOFromUtility(TIBF_Utility& utili
 // from the stored one compared as a value (an unset number is 0, an unset text empty;
 // the monthly data by its date and months, not its text), so that what the user left
 // as it was keeps its stored form ("1612" stays "1612"). Monthly data kept as stored
-// (keepStoredJSONData) is never written. True when anything was written.
-bool WriteUtilityDTO(const TControllerUtilityDTO& dto, TIBF_Utility& utility);
+// (keepStoredJSONData) is never written. `onlyChanged` false writes every value (a new
+// utility gets each of them, a 0 as 0). True when anything was written.
+bool WriteUtilityDTO(const TControllerUtilityDTO& dto, TIBF_Utility& utility, bool onlyChanged = true);
 
 // The same values as the project overview hands them to its utility editor.
 std::unique_ptr<TControllerUtilityDTO> UtilityDTOFromPopupValues(const TUtilityPopupValues& values);
