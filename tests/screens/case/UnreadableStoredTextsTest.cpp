@@ -6,7 +6,9 @@
 // screens cannot show them, with the counts that cannot be known as "?", its to-dos
 // as they are; the item list lists its items; and the visit writes nothing to the
 // store (every row compared after the start and after the program ends; the text
-// that does not read is still there).
+// that does not read is still there). The screens that show such a text (Drawings, the
+// utility editor of Building Info, Documents and a step's "Sign") say so, and the work a
+// user does there writes nothing over it; the project list shows "Docs: ?".
 
 #include "app/ApplicationObject.h"
 #include "app/NavigationHeader.h"
