@@ -63,8 +63,13 @@ bool IsRehashable(const TIBF_File* file) {
                   {file->ID.ToString(), unreadable->CannotBeRead()});
         return false;
     }
+    // Named by its client's company too: the id alone does not tell a user which
+    // project it is.
+    const TIBF_ClientInfo* client = file->ClientInfo();
+    const QString company = client ? client->Company() : QString();
     for (const TUnreadableText& text : FindUnreadableTexts(file))
-        LogFormat(ltExcept, QStringLiteral("Rehash Files: file %s, %s"), {file->ID.ToString(), text.CannotBeRead()});
+        LogFormat(ltExcept, QStringLiteral("Rehash Files: file %s [%s], %s"),
+                  {file->ID.ToString(), company, text.CannotBeRead()});
     return true;
 }
 

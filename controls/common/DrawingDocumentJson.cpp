@@ -12,7 +12,7 @@ std::unique_ptr<TDrawingDTOs> DrawingDocumentFromJson(const QString& text, bool*
         if (std::unique_ptr<TDrawingDTOs> document = json::JsonToObject<TDrawingDTOs>(text)) return document;
         return std::make_unique<TDrawingDTOs>();
     } catch (const json::EJsonException& e) {
-        LogFormat(ltExcept, "Drawings: the stored drawing document is not readable (%s); it opens empty and is kept until a new drawing is saved",
+        LogFormat(ltExcept, "Drawings: the stored drawing document is not readable (%s); it is kept as stored",
                   {e.Message()});
     }
     if (readable) *readable = false;

@@ -10,12 +10,23 @@
 #include "engine/proposal/MeasuresEngine.h"
 #include "model/FileInfo.h"
 #include "model/ProjectFile.h"
+#include "platform/json/JsonBinding.h"
 #include "platform/log/Log.h"
 #include "platform/rtl/StrUtils.h"
 #include "documents/ExpressionDocuments.h"
 #include "documents/SignableDocuments.h"
 
 namespace {
+
+// The file's signable documents read (an empty text reads as none).
+bool SignableDocumentsRead(const TIBF_File& file) {
+    try {
+        json::JsonToObject<TSignableDocuments>(QStringView(file.SignableDocuments().ValueOrDefault()));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -74,6 +85,13 @@ bool TDataAccessor::OpenDocument(const QString& documentName) {
     if (!File()) {
         LogMessage(ltScriptError, AccessorLine(operation, ": FFileref not assigned"));
         return false;
+    }
+    // Documents that do not read are not searched: the open is requested by the name
+    // given, so that the screen asked to open it can say why it cannot.
+    if (!SignableDocumentsRead(*File())) {
+        Request(TDataAccessorOpenItemType::daotDocument, operation);
+        openAction.openItemName = documentName;
+        return true;
     }
     const auto documents = ReadDocuments();
     const TSignableDocument* document = FindDocument(*documents, documentName, operation);

@@ -457,6 +457,9 @@ void TControllerCaseData::DoAuditStepOpenAction(const TDataAccessorOpenAction& a
             if (!text.isEmpty()) documents = json::JsonToObject<TSignableDocuments>(QStringView(text));
         } catch (const std::exception& e) {
             LogMessage(ltExcept, QStringLiteral("The file's signable documents do not read: ") + rtl::MessageOf(e));
+            // The step's button would otherwise do nothing without a word.
+            ui::Dialogs::ShowMessage(QString::fromLatin1(kSignedDocumentsUnreadable));
+            break;
         }
         if (!documents) documents = std::make_unique<TSignableDocuments>();
         for (const TSignableDocument* document : documents->documents) {

@@ -91,6 +91,10 @@ public:
     static constexpr const char* kWaitMessage = "Processing...\r\nThis may take a few moments.";
     static constexpr const char* kNoToDoItems = "There are no todo items in this file.";
     static constexpr const char* kDeleteQuestion = "Do you want to delete this To Do Item?";
+    // A step's document button over signed documents that do not read.
+    static constexpr const char* kSignedDocumentsUnreadable =
+        "The signed documents of this project cannot be read on this device, so this document cannot be opened. "
+        "They are left as they are; the program's operator can correct them on the server.";
     static constexpr int kTimerMs = 100;
 
     TControllerCaseData(TKOApplication& application, TCaseData& view);

@@ -68,13 +68,16 @@ std::unique_ptr<TKOActionButtonInstanceData> ActionButton(const QString& text, c
 
 // A count of the summary; a document that does not read counts 0, with a log line,
 // so one damaged file does not take the list down.
+// `counted`, when given, says whether the count could be made.
 template <class Count>
-int32_t SummaryCount(const TIBF_File* file, const char* what, Count count) {
+int32_t SummaryCount(const TIBF_File* file, const char* what, Count count, bool* counted = nullptr) {
+    if (counted) *counted = true;
     try {
         return count();
     } catch (const std::exception& e) {
         LogMessage(ltExcept, QStringLiteral("Project list: the %1 of file %2 cannot be counted: %3")
                                  .arg(QLatin1String(what), file->ID.ToString(), rtl::MessageOf(e)));
+        if (counted) *counted = false;
         return 0;
     }
 }
@@ -370,8 +373,12 @@ QString TControllerHome::GetProjectSummaryText(TIBF_File* file) const {
     const int32_t measures =
         SummaryCount(file, "measures", [&] { return application.GetAreaItemRecommendationCount(file); });
     if (measures >= 1) text += QStringLiteral("     Measures: (%1)").arg(measures);
-    const int32_t documents = SummaryCount(file, "documents", [&] { return GetFileSignableDocumentCount(file); });
-    if (documents >= 1) text += QStringLiteral("     Docs: (%1)").arg(documents);
+    bool documentsCounted = true;
+    const int32_t documents =
+        SummaryCount(file, "documents", [&] { return GetFileSignableDocumentCount(file); }, &documentsCounted);
+    // Documents that cannot be read are not "none": the row says their count is unknown.
+    if (!documentsCounted) text += QStringLiteral("     Docs: ?");
+    else if (documents >= 1) text += QStringLiteral("     Docs: (%1)").arg(documents);
     return text;
 }
 

@@ -107,6 +107,7 @@ void TControllerNotesSummary::BeforeEnterView() {
     if (auto* rows = dynamic_cast<TKOMultiDetailItemAppearance*>(view.KOListView1->ItemAppearanceObjects().ItemObjects()))
         rows->Checkbox.SetVisible(false);
 
+    visitMark.Take(application.CurrentFile());
     me = std::make_unique<TMeasuresEngine>();
     me->SetFile(application.CurrentFile());
     LoadNotes();
@@ -121,11 +122,25 @@ void TControllerNotesSummary::AfterEnterView() {
 
 void TControllerNotesSummary::BeforeLeaveView() {
     TViewControllerBaseImpl::BeforeLeaveView();
-    // A pop-up still open works on the engine and the entries that go now.
-    DropPopup();
+    StoreLeave(false);
     itemLookup.Clear();
     notes.clear();
     me.reset();
+}
+
+bool TControllerNotesSummary::StoreLeave(bool quitting) {
+    (void)quitting;
+    // A pop-up still open works on the engine and the entries that go now.
+    DropPopup();
+    // A note changed here (the pop-ups save it themselves) stamps the file as a
+    // change made on the overview does; a look stamps nothing.
+    TIBF_File* file = application.CurrentFile();
+    if (file && visitMark.ChangedSince(file)) {
+        application.UpdateHash(file, true, true);
+        application.SaveAnchor();
+    }
+    visitMark.Clear();
+    return true;
 }
 
 void TControllerNotesSummary::AfterLeaveView() {

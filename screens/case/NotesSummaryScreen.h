@@ -14,13 +14,16 @@
 // A recommendation's note that is a note list (as the recommended info and inspection
 // pop-ups keep it) shows its notes newest first, each under its time and author as the
 // inspection pop-up shows them, and opens read-only: nothing here rewrites a list. Any
-// other recommendation note is plain text, shown and edited as it is.
+// other recommendation note is plain text, shown and edited as it is. Leaving after a
+// note was changed here stamps the file (its modification date and its stage's
+// history), as a change made on the overview does; a look stamps nothing.
 //
 // A row shows at most the first kRowTextLength characters of its text, then "…"; the
 // filter searches the whole text and the pop-up gets it whole.
 
 #include "app/ScreenRegistry.h"
 #include "app/ViewControllerBase.h"
+#include "casefile/FileChangeMark.h"
 #include "casefile/ItemLookup.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Object.h"
@@ -92,6 +95,8 @@ public:
     void BeforeLeaveView() override;
     void AfterLeaveView() override;
     bool CanLeaveView() override { return true; }
+    // Drops an open pop-up; stamps the file when a note was changed since entry.
+    bool StoreLeave(bool quitting) override;
     void BackFromModalView(void* data) override;
 
     // Reads the entries of the current file (its notes documents, then the measures
@@ -132,6 +137,8 @@ private:
     TKOApplication& application;
     TMeasuresAndNotes& view;
     QString appliedFilter;
+    // How the file stood at entry: leaving stamps it only when a note changed since.
+    TFileChangeMark visitMark;
     // The names of the items and areas looked up by hash or compare id while loading.
     QHash<QString, QString> itemNames;
     QHash<QString, QString> areaNames;

@@ -204,7 +204,12 @@ void TControllerAttachments::UpdateCounts() {
     TSearchHeader& search = *view.TSearchHeader1;
     view.lblNoSchedules->SetVisible(!(shown > 0 && total > 0));
     search.lblAdditionalCount->SetText(QString());
-    if (total == 0) {
+    if (!documentsRead) {
+        // Not "0 documents": the stored documents are there but do not read.
+        search.lblCount->SetText(QStringLiteral("Documents cannot be read"));
+        view.lblNoSchedules->SetVisible(true);
+        view.lblNoSchedules->SetText(QString::fromLatin1(kDocumentsUnreadable));
+    } else if (total == 0) {
         search.lblCount->SetText(QStringLiteral("0 documents"));
         view.lblNoSchedules->SetText(QStringLiteral("There are no documents in this Project yet.."));
     } else if (shown == total) {
@@ -346,6 +351,9 @@ TAttachments::TAttachments(ui::Component* owner, TKOApplication& application) : 
     lblNoSchedules->SetBounds(0, 220, 768, 56);
     lblNoSchedules->SetFontFamily(QStringLiteral("Arial"));
     lblNoSchedules->SetTextAlign(ui::TextAlign::Center);
+    // A longer text (documents that cannot be read) wraps within the screen.
+    lblNoSchedules->SetWordWrap(true);
+    lblNoSchedules->SetMargins(ui::Bounds(40, 0, 40, 0));
 
     KOListView1 = new TKOListView(this);
     KOListView1->SetName(QStringLiteral("KOListView1"));

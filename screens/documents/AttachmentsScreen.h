@@ -43,6 +43,9 @@ public:
     static constexpr const char* kDeleteQuestion = "Do you want to delete the document?";
     static constexpr const char* kNotDownloaded = "This document is not currently downloaded to TAVO, it cannot be removed...";
     static constexpr int kTimerMs = 10;
+    static constexpr const char* kDocumentsUnreadable =
+        "The signed documents of this project cannot be read on this device. They are left as they are; the "
+        "program's operator can correct them on the server.";
 
     TControllerAttachments(TKOApplication& application, TAttachments& view);
     ~TControllerAttachments() override;

@@ -135,9 +135,17 @@ void TControllerDrawings::BeforeEnterView() {
     currentDrawingID.clear();
     const TIBF_File* file = application.CurrentFile();
     storedDrawings = file ? file->FileDrawings().ValueOrDefault(QString()) : QString();
-    // A text that is no drawing document is logged by the reading and opens as an
-    // empty document; it stays stored until a drawing is saved in its place.
+    // A text that is no drawing document is logged by the reading; the screen says so
+    // and offers nothing to draw over it.
     allDrawings = DrawingDocumentFromJson(storedDrawings, &storedDrawingsReadable);
+    view.lblUnreadable->SetVisible(!storedDrawingsReadable);
+    view.VertScrollBox1->SetVisible(storedDrawingsReadable);
+    view.Rectangle1->SetVisible(storedDrawingsReadable);
+    if (!storedDrawingsReadable) {
+        allDrawings = std::make_unique<TDrawingDTOs>();
+        view.fldrawings->DeleteChildren();
+        return;
+    }
     // Every drawing needs an id of its own: the screen finds the drawing it stores
     // into by its id, so a drawing without one, or with an earlier drawing's, would
     // lose its changes.
@@ -176,8 +184,10 @@ bool TControllerDrawings::StoreLeave(bool quitting) {
     deferTimer->SetEnabled(false);
     HideAreaDialog();
     view.cpPen->SetVisible(false);
-    SelectDrawing(currentDrawingID);
     TIBF_File* file = application.CurrentFile();
+    // Drawings that do not read were shown as such: nothing is written over them.
+    if (!storedDrawingsReadable) return true;
+    SelectDrawing(currentDrawingID);
     if (!file) return true;
     CreateAreasForLinks();
     file->SetFileDrawings(DrawingDocumentTextToStore(storedDrawings, storedDrawingsReadable, *allDrawings));

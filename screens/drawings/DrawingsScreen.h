@@ -8,8 +8,9 @@
 // The drawings are read from the file's FileDrawings when the screen is entered and
 // written back when it is left, on every way out; leaving also creates the areas
 // that links name but the file does not hold yet and points the links at them. A
-// stored text that is no drawing document opens as one new drawing and stays stored
-// until a drawing is saved in its place. In the view mode a tap on an area marker
+// stored text that is no drawing document is never written over: the screen says the
+// drawings cannot be read, shows no tile, title, tool or paint box (nothing can be
+// drawn), and leaving writes nothing. In the view mode a tap on an area marker
 // opens the item list on that area. Areas removed from the file (kept in it with a
 // deleted history) count as absent: the dialog does not offer them, a name does not
 // find them and a link's compare id does not match them, so a link to one gets a new
@@ -88,6 +89,9 @@ public:
     static constexpr const char* kNavigateToArea = "Navigating to Area. Please wait.";
     static constexpr const char* kNewDrawing = "New Drawing";
     static constexpr const char* kAddTileTag = "+";
+    static constexpr const char* kDrawingsUnreadable =
+        "The drawings of this project cannot be read on this device. They are left as they are, and nothing can be "
+        "drawn here; the program's operator can correct them on the server.";
     static constexpr const char* kDeleteQuestion = "Do you want to delete the drawing?";
     static constexpr const char* kNotUnique =
         "The Area Name is not unique.\r\nThe Area name must be unqiue. Please try again and enter a different name.";
@@ -178,7 +182,7 @@ private:
     std::unique_ptr<ui::Timer> deferTimer;
     QString drawingTagString;
     // FileDrawings as it was when the screen was entered, and whether it read as a
-    // drawing document: a text that did not stays stored until a drawing replaces it.
+    // drawing document: a text that did not is shown as unreadable and never written.
     QString storedDrawings;
     bool storedDrawingsReadable = true;
 };
@@ -194,6 +198,9 @@ public:
     TNavigationHeader* NavigationHeader1 = nullptr;
     ui::VertScrollBox* VertScrollBox1 = nullptr;
     ui::FlowLayout* fldrawings = nullptr;
+    // Says that the stored drawings cannot be read (shown in place of the tiles and
+    // the drawing area).
+    ui::Text* lblUnreadable = nullptr;
     ui::Rectangle* Rectangle1 = nullptr;
     ui::Layout* layTitle = nullptr;
     ui::Text* lblTitle = nullptr;

@@ -152,6 +152,14 @@ TDrawings::TDrawings(ui::Component* owner, TKOApplication& application) : TScree
     fldrawings->SetPadding(ui::Bounds(5, 0, 0, 0));
     fldrawings->SetParent(VertScrollBox1);
 
+    lblUnreadable = AddText(this, this, QStringLiteral("lblUnreadable"), ui::AlignLayout::Top, 16, 0xFFC00000,
+                            QString::fromLatin1(TControllerDrawings::kDrawingsUnreadable));
+    lblUnreadable->SetBounds(0, 300, 768, 80);
+    lblUnreadable->SetMargins(ui::Bounds(30, 20, 30, 0));
+    lblUnreadable->SetWordWrap(true);
+    lblUnreadable->SetHorzTextAlign(ui::TextAlign::Leading);
+    lblUnreadable->SetVisible(false);
+
     Rectangle1 = new ui::Rectangle(this);
     Rectangle1->SetName(QStringLiteral("Rectangle1"));
     Rectangle1->SetAlign(ui::AlignLayout::Client);

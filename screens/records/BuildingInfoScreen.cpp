@@ -107,6 +107,8 @@ void TControllerBuildinginfo::PrepareView() {
 void TControllerBuildinginfo::BeforeEnterView() {
     TViewControllerBaseImpl::BeforeEnterView();
     utilityDTOs.clear();
+    visitMark.Take(application.CurrentFile());
+    utilitiesChanged = false;
     TNavigationHeader& header = *view.NavigationHeader1;
     ShowClientInHeader(header);
     header.lblTitle->SetText(QStringLiteral("Building Info"));
@@ -159,7 +161,7 @@ bool TControllerBuildinginfo::StoreLeave(bool quitting) {
     if (const std::optional<QString> saved = notesPanel->SavedNotesText())
         if (TKOSettings* settings = application.SettingsObject())
             SetSavedNotesColumn(*settings, TNotesPanelKind::BuildingInfo, *saved);
-    SaveRecordScreen(application);
+    SaveRecordScreen(application, utilitiesChanged || visitMark.ChangedSince(file));
     return true;
 }
 
@@ -335,6 +337,7 @@ TIBF_Utility* TControllerBuildinginfo::CreateUtility(const QString& fuelType) {
     utility->SetFuelType(fuelType);
     file->Utilities()->Add(utility);
     utility->Set_File(file);
+    utilitiesChanged = true;
     application.UpdateHash(file, false, true);
     application.SaveAnchor();
     return utility;
@@ -344,6 +347,7 @@ void TControllerBuildinginfo::DeleteUtility(TIBF_Utility* utility) {
     TIBF_File* file = application.CurrentFile();
     if (!file || !utility || !file->Utilities()->Contains(utility)) return;
     file->Utilities()->Remove(utility);
+    utilitiesChanged = true;
     if (orm::TObjectManager* manager = application.ObjectManager())
         if (manager->IsAttached(utility)) manager->Remove(utility);
     application.UpdateHash(file, true, true);
@@ -354,14 +358,16 @@ void TControllerBuildinginfo::SaveUtilities() {
     TIBF_File* file = application.CurrentFile();
     if (!file) return;
     for (const auto& dto : utilityDTOs) {
+        bool created = false;
         if (!dto->utility) {
             // A new row without a vendor would be removed at once: it is not stored.
             if (dto->providerName.isEmpty()) continue;
             dto->utility = CreateUtility(dto->fuelType);
+            created = true;
         } else if (!file->Utilities()->Contains(dto->utility)) {
             continue;  // no longer the file's
         }
-        WriteUtilityDTO(*dto, *dto->utility);
+        if (WriteUtilityDTO(*dto, *dto->utility, !created)) utilitiesChanged = true;
     }
     // A utility without a vendor is not kept.
     meta::TList<TIBF_Utility*>& utilities = *file->Utilities();

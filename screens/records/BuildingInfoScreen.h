@@ -12,6 +12,7 @@
 
 #include "app/ScreenRegistry.h"
 #include "app/ViewControllerBase.h"
+#include "casefile/FileChangeMark.h"
 #include "screens/records/UtilityEditorPopup.h"
 
 #include <memory>
@@ -64,8 +65,9 @@ public:
     void AddUtility();
     void DoOnButtonClick(listview::TKOListViewItem* item, listview::TKOListItemSimpleControl* object);
     void DoUtilityEditorClose(rtl::TObject* sender);
-    // Writes every row into its utility (a new row into a new utility named by its fuel
-    // type), then removes the utilities left without a vendor.
+    // Writes each row into its utility (a new row into a new utility named by its fuel
+    // type), only the values that differ from the stored ones, then removes the
+    // utilities left without a vendor.
     void SaveUtilities();
     // Removes the utility from the file and the store and saves the file.
     void DeleteUtility(TIBF_Utility* utility);
@@ -89,6 +91,10 @@ private:
     TBuildingInfo& view;
     // A row being added, owned here while its editor is open.
     std::unique_ptr<TControllerUtilityDTO> pendingNewUtility;
+    // How the file stood at entry, and whether a utility was written, created or
+    // removed since: leaving marks the file for upload only then.
+    TFileChangeMark visitMark;
+    bool utilitiesChanged = false;
 };
 
 class TBuildingInfo : public TScreenFrame {

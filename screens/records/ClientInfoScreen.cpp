@@ -36,6 +36,7 @@ TBOBaseObject* TControllerClientInfo::Record() const {
 void TControllerClientInfo::BeforeEnterView() {
     TViewControllerBaseImpl::BeforeEnterView();
     projectMode = application.useProjectInfo;
+    visitMark.Take(application.CurrentFile());
     TNavigationHeader& header = *view.NavigationHeader1;
     ShowClientInHeader(header);
     clientInfo = nullptr;
@@ -88,7 +89,7 @@ bool TControllerClientInfo::StoreLeave(bool quitting) {
     if (const std::optional<QString> saved = notesPanel->SavedNotesText())
         if (TKOSettings* settings = application.SettingsObject())
             SetSavedNotesColumn(*settings, notesPanel->Kind(), *saved);
-    SaveRecordScreen(application);
+    SaveRecordScreen(application, visitMark.ChangedSince(file));
     return true;
 }
 

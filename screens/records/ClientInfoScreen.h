@@ -10,6 +10,7 @@
 
 #include "app/ScreenRegistry.h"
 #include "app/ViewControllerBase.h"
+#include "casefile/FileChangeMark.h"
 
 #include <memory>
 
@@ -59,6 +60,8 @@ private:
     TClientInfo& view;
     // The mode read at entry; it holds until the screen is left.
     bool projectMode = false;
+    // How the file stood at entry: leaving marks it for upload only when it changed.
+    TFileChangeMark visitMark;
 };
 
 class TClientInfo : public TScreenFrame {

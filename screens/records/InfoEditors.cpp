@@ -40,7 +40,7 @@ void RunRecordInfoCloseHook(TIBF_File* file, TBOBaseObject* record) {
     ItemHooks().HandleOnItemInfoClose(file, nullptr, record, nullptr, nullptr, QString());
 }
 
-void SaveRecordScreen(TKOApplication& application) {
+void SaveRecordScreen(TKOApplication& application, bool changed) {
     if (TKOSettings* settings = application.SettingsObject())
         if (orm::TObjectManager* manager = application.ObjectManager()) {
             manager->SaveOrUpdate(settings);
@@ -49,7 +49,7 @@ void SaveRecordScreen(TKOApplication& application) {
     TIBF_File* file = application.CurrentFile();
     if (!file) return;
     application.UpdateHash(file, false, true);
-    application.MarkCurrentFileAsChanged();
+    if (changed) application.MarkCurrentFileAsChanged();
     application.SaveAnchor();
 }
 

@@ -43,5 +43,7 @@ void RunRecordInfoOpenHook(TIBF_File* file, TBOBaseObject* record);
 void RunRecordInfoCloseHook(TIBF_File* file, TBOBaseObject* record);
 
 // Saves the settings row (SaveOrUpdate and Flush), then the current file: its hash
-// updated (not forced, marked changed), marked changed, the anchor saved.
-void SaveRecordScreen(TKOApplication& application);
+// updated (not forced, so a file whose own columns are as stored is not stamped),
+// marked for upload when the user `changed` it on the screen, the anchor saved. A
+// visit that changed nothing marks nothing.
+void SaveRecordScreen(TKOApplication& application, bool changed);

@@ -183,6 +183,15 @@ TSubViewFrmEditUtility::TSubViewFrmEditUtility(ui::Component* owner) : TSubViewF
     auto* spacer = UtilityRow(this, layData, 17);
     spacer->SetName(QStringLiteral("laySpacer"));
 
+    layUnreadable = UtilityRow(this, layData, 48);
+    layUnreadable->SetName(QStringLiteral("layUnreadable"));
+    layUnreadable->SetPadding(ui::Bounds(6, 0, 6, 6));
+    layUnreadable->SetVisible(false);
+    lblUnreadable = frames::AddLabel(this, layUnreadable, QStringLiteral("lblUnreadable"), ui::AlignLayout::Client, 13,
+                                     0xFFC00000, QString::fromLatin1(TSubControllerEditUtility::kFiguresUnreadable));
+    lblUnreadable->SetTextAlign(ui::TextAlign::Leading);
+    lblUnreadable->SetWordWrap(true);
+
     for (int pair = 0; pair < 6; ++pair) {
         row = UtilityRow(this, layData, kUtilityMonthRowHeight);
         monthRows.push_back(row);
@@ -273,7 +282,18 @@ void TSubControllerEditUtility::FillView() {
         frame.EdtPeakUnitCost->SetText(text(dto->unitCostPeak));
         frame.edtFuelUnit->SetText(dto->fuelUnit);
         frame.edtFuelUnit->SetEnabled(false);
-        if (dto->jsonData) {
+        if (dto->keepStoredJSONData) {
+            // Figures that do not read are neither shown as zeros nor edited.
+            frame.layUnreadable->SetVisible(true);
+            frame.edtDate->SetIsEmpty(true);
+            frame.edtDate->SetEnabled(false);
+            for (int m = 0; m < 12; ++m) {
+                for (ui::Edit* edit : {frame.monthCost[m], frame.monthUsage[m]}) {
+                    edit->SetText(QString());
+                    edit->SetEnabled(false);
+                }
+            }
+        } else if (dto->jsonData) {
             for (int m = 0; m < 12 && m < dto->jsonData->monthlyCosts.Count(); ++m)
                 frame.monthCost[m]->SetText(text(dto->jsonData->monthlyCosts[m]));
             for (int m = 0; m < 12 && m < dto->jsonData->monthlyUsages.Count(); ++m)
@@ -355,9 +375,13 @@ void TSubControllerEditUtility::Done() {
     static const char* const kUsageNames[12] = {"Jan Usage", "Feb Usage", "Mar Usage", "Apr Usage",
                                                 "May Usage", "Jun Usage", "Jul Usage", "Aug Usage",
                                                 "Sep Usage", "Oct Usage", "Nov Usage", "Dec Usage"};
-    for (int m = 0; m < 12; ++m) {
-        fields.push_back({kCostNames[m], frame.monthCost[m], &costs[m]});
-        fields.push_back({kUsageNames[m], frame.monthUsage[m], &usages[m]});
+    // Stored figures that do not read stay as they are: their fields are not read.
+    const bool keepFigures = !dto->isAddNewUtility && dto->keepStoredJSONData;
+    if (!keepFigures) {
+        for (int m = 0; m < 12; ++m) {
+            fields.push_back({kCostNames[m], frame.monthCost[m], &costs[m]});
+            fields.push_back({kUsageNames[m], frame.monthUsage[m], &usages[m]});
+        }
     }
     for (const Field& field : fields) {
         const std::optional<double> value = UtilityFieldNumber(*field.edit);
@@ -381,18 +405,20 @@ void TSubControllerEditUtility::Done() {
 
     dto->isOkNewUtility = true;
     dto->accountNumber = frame.EdtAccount->GetText();
-    data->date = frame.edtDate->IsEmpty() ? rtl::Date() : rtl::DateOf(frame.edtDate->DateTime());
     dto->fuelUnit = frame.edtFuelUnit->GetText();
     dto->annualCost = annualCost;
     dto->annualUsage = annualUsage;
     dto->unitCost = unitCost;
     dto->unitCostPeak = unitCostPeak;
-    for (int m = 0; m < 12; ++m) {
-        data->monthlyCosts.SetItem(m, costs[m]);
-        data->monthlyUsages.SetItem(m, usages[m]);
+    if (!keepFigures) {
+        data->date = frame.edtDate->IsEmpty() ? rtl::Date() : rtl::DateOf(frame.edtDate->DateTime());
+        for (int m = 0; m < 12; ++m) {
+            data->monthlyCosts.SetItem(m, costs[m]);
+            data->monthlyUsages.SetItem(m, usages[m]);
+        }
+        dto->jsonData = std::move(data);
+        dto->keepStoredJSONData = false;
     }
-    dto->jsonData = std::move(data);
-    dto->keepStoredJSONData = false;
     dto->providerName = vendor;
     DisableForClosing({frame.btnDone});
     Close();

@@ -15,6 +15,11 @@
 // the fields only when every number converts and a vendor is given, else it names the
 // first field that does not convert, or says the vendor is required, and stays open;
 // Cancel (or a tap on the overlay) leaves the DTO as it was opened.
+//
+// Monthly figures stored in a form that does not read (dto->keepStoredJSONData) are
+// not shown as zeros: the pop-up says they cannot be read, its month fields and date
+// stay empty and cannot be edited, and Done applies the other fields and leaves the
+// stored figures as they are.
 
 #include "screens/frames/SubController.h"
 #include "screens/records/UtilityRows.h"
@@ -60,6 +65,9 @@ public:
     ui::Edit* edtAnnualUsage = nullptr;
     ui::DateEdit* edtDate = nullptr;
     ui::Edit* edtFuelUnit = nullptr;
+    // Shown when the stored monthly figures cannot be read.
+    ui::Layout* layUnreadable = nullptr;
+    ui::Label* lblUnreadable = nullptr;
     // January to December.
     ui::Edit* monthCost[12] = {};
     ui::Edit* monthUsage[12] = {};
@@ -75,6 +83,9 @@ public:
         "Number conversion has failed in \"%s\". Please check numbers and punctuation.";
     static constexpr const char* kVendorRequired = "Vendor is a required field. Please choose or enter a vendor.";
     static constexpr const char* kFuelProviderPrefix = "IBF_VL_FuelProvider_";
+    static constexpr const char* kFiguresUnreadable =
+        "The monthly figures of this utility cannot be read on this device. They are left as they are, and the "
+        "months and the date cannot be edited here; the program's operator can correct them on the server.";
 
     // `program`: the program whose value lists offer the vendors of a fuel type (may
     // be null: the catalogue's lists).

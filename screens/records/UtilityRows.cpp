@@ -34,6 +34,25 @@ void ReadMonthlyData(TControllerUtilityDTO& dto, const QString& text) {
 
 }  // namespace
 
+bool SameMonthlyData(const QString& storedText, const TJSONUtilityData& data) {
+    std::unique_ptr<TJSONUtilityData> stored;
+    try {
+        stored = UtilityDataFromJSONString(storedText);
+    } catch (const std::exception&) {
+        return false;
+    }
+    TJSONUtilityData twelve;
+    twelve.date = data.date;
+    for (double month : data.monthlyCosts) twelve.monthlyCosts.Add(month);
+    for (double month : data.monthlyUsages) twelve.monthlyUsages.Add(month);
+    EnsureTwelveMonths(twelve);
+    if (stored->date != twelve.date) return false;
+    for (int m = 0; m < kMonths; ++m)
+        if (stored->monthlyCosts[m] != twelve.monthlyCosts[m] || stored->monthlyUsages[m] != twelve.monthlyUsages[m])
+            return false;
+    return true;
+}
+
 void EnsureTwelveMonths(TJSONUtilityData& data) {
     FitToTwelve(data.monthlyCosts);
     FitToTwelve(data.monthlyUsages);
@@ -74,17 +93,34 @@ std::unique_ptr<TControllerUtilityDTO> UtilityDTOFromUtility(TIBF_Utility& utili
     return dto;
 }
 
-void WriteUtilityDTO(const TControllerUtilityDTO& dto, TIBF_Utility& utility) {
-    utility.SetName(dto.providerName);
-    utility.SetCost(dto.annualCost);
-    utility.SetUsage(dto.annualUsage);
-    utility.SetCostPeak(dto.annualCostPeak);
-    utility.SetUnitCost(dto.unitCost);
-    utility.SetUnitCostPeak(dto.unitCostPeak);
-    utility.SetAccountNumber(dto.accountNumber);
-    utility.SetFuelType(dto.fuelType);
-    utility.SetFuelUnit(dto.fuelUnit);
-    if (!dto.keepStoredJSONData && dto.jsonData) utility.SetJSONData(UtilityDataToJSONString(*dto.jsonData));
+bool WriteUtilityDTO(const TControllerUtilityDTO& dto, TIBF_Utility& utility, bool onlyChanged) {
+    bool written = false;
+    const auto number = [&](const rtl::Nullable<double>& stored, double value, auto set) {
+        if (onlyChanged && stored.ValueOrDefault(0) == value) return;
+        set(value);
+        written = true;
+    };
+    const auto text = [&](const QString& stored, const QString& value, auto set) {
+        if (onlyChanged && stored == value) return;
+        set(value);
+        written = true;
+    };
+    text(utility.Name(), dto.providerName, [&](const QString& v) { utility.SetName(v); });
+    number(utility.Cost(), dto.annualCost, [&](double v) { utility.SetCost(v); });
+    number(utility.Usage(), dto.annualUsage, [&](double v) { utility.SetUsage(v); });
+    number(utility.CostPeak(), dto.annualCostPeak, [&](double v) { utility.SetCostPeak(v); });
+    number(utility.UnitCost(), dto.unitCost, [&](double v) { utility.SetUnitCost(v); });
+    number(utility.UnitCostPeak(), dto.unitCostPeak, [&](double v) { utility.SetUnitCostPeak(v); });
+    text(utility.AccountNumber().ValueOrDefault(QString()), dto.accountNumber,
+         [&](const QString& v) { utility.SetAccountNumber(v); });
+    text(utility.FuelType(), dto.fuelType, [&](const QString& v) { utility.SetFuelType(v); });
+    text(utility.FuelUnit().ValueOrDefault(QString()), dto.fuelUnit, [&](const QString& v) { utility.SetFuelUnit(v); });
+    if (!dto.keepStoredJSONData && dto.jsonData &&
+        (!onlyChanged || !SameMonthlyData(utility.JSONData().ValueOrDefault(QString()), *dto.jsonData))) {
+        utility.SetJSONData(UtilityDataToJSONString(*dto.jsonData));
+        written = true;
+    }
+    return written;
 }
 
 std::unique_ptr<TControllerUtilityDTO> UtilityDTOFromPopupValues(const TUtilityPopupValues& values) {

@@ -1,5 +1,6 @@
 // The drawings screen driven through the window: what entering shows for each stored
-// drawings text (none, empty, a damaged text, drawings with shapes), the add tile, a
+// drawings text (none, empty, drawings with shapes; a damaged text said to be
+// unreadable, with nothing to draw over it and nothing written), the add tile, a
 // rename, strokes with the mouse and a finger, area links by an existing name in any
 // letter case and by a new name (refused when the drawing already has it), the areas
 // leaving creates (once, with the file's default schedule and a fresh history), a
@@ -129,21 +130,44 @@ TEST_F(Drawings, EnteringShowsTheStoredDrawingsInTheirMode) {
     }
 }
 
-TEST_F(Drawings, ADamagedDocumentOpensAsANewDrawingAndStaysUntilADrawingReplacesIt) {
-    const QString damaged = QStringLiteral(R"({"drawings":[{"title":"Plan","data":[{"pathType":"spline"}]}]})");
-    StartWith(damaged);
-    testsupport::LogCapture log;
-    Open();
-    EXPECT_FALSE(log.LinesWith(QStringLiteral("the stored drawing document is not readable")).isEmpty());
-    EXPECT_EQ(TileCaptions(), (QStringList{QStringLiteral("Add new Drawing"), QStringLiteral("New Drawing")}));
-    EXPECT_EQ(Box().FuncDraw(), TFunctionDraw::fdLinkArea);
-    // Renaming alone saves no drawing: the stored text stays.
-    TypeInto(View().edtTitle, QStringLiteral("Ground floor"));
-    Leave();
-    EXPECT_EQ(file->FileDrawings().ValueOrDefault(QString()), damaged);
+TEST_F(Drawings, ADamagedDocumentIsSaidToBeUnreadableAndNothingIsDrawnOrWrittenOverIt) {
+    const struct {
+        const char* name;
+        QString text;
+    } damaged[] = {
+        {"Spline", QStringLiteral(R"({"drawings":[{"title":"Plan","data":[{"pathType":"spline"}]}]})")},
+        {"DrawingsANumber", QStringLiteral(R"({"drawings":5})")},
+        {"DataAnObject", QStringLiteral(R"({"drawings":[{"title":"Ground floor","data":{"pathType":"line"}}]})")},
+    };
+    bool first = true;
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        if (first) StartWith(c.text);
+        else file->SetFileDrawings(c.text);
+        testsupport::LogCapture log;
+        Open();
+        EXPECT_FALSE(log.LinesWith(QStringLiteral("the stored drawing document is not readable")).isEmpty());
+        EXPECT_TRUE(View().lblUnreadable->ParentedVisible());
+        EXPECT_EQ(View().lblUnreadable->GetText(), QString::fromLatin1(TControllerDrawings::kDrawingsUnreadable));
+        // No tile, no title, no tool, no paint box.
+        EXPECT_TRUE(Tiles().empty());
+        EXPECT_FALSE(View().Rectangle1->ParentedVisible());
+        if (first) Screenshot(QStringLiteral("DrawingsUnreadable"));
+        // The pen and a stroke where they stand draw nothing.
+        Tap(View().pPen);
+        Mouse({{100, 100}, {150, 140}, {220, 160}});
+        EXPECT_TRUE(Box().PathDataEntries().empty());
+        Leave();
+        EXPECT_EQ(file->FileDrawings().ValueOrDefault(QString()), c.text);
+        first = false;
+    }
 
-    // A stroke is a drawing: it replaces the text.
+    // Readable drawings show again on the next visit.
+    file->SetFileDrawings(QString());
     Open();
+    EXPECT_FALSE(View().lblUnreadable->ParentedVisible());
+    EXPECT_TRUE(View().Rectangle1->ParentedVisible());
+    EXPECT_EQ(TileCaptions(), (QStringList{QStringLiteral("Add new Drawing"), QStringLiteral("New Drawing")}));
     Tap(View().pPen);
     Mouse({{100, 100}, {150, 140}, {220, 160}});
     Leave();

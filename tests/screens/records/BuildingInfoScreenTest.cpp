@@ -1,8 +1,8 @@
 // The building info screen on the main form, driven through the window: its add
 // button by the file's configuration, the "Utility Bills" caption readable on the
 // screen, the utility rows (texts, missing values, the area's height), the monthly
-// data read and written back at twelve entries (and stored text that does not read
-// kept), the vendors a new utility may get, a file marked done, two utilities of one
+// data read at twelve entries and written back only when its values change (stored
+// figures that do not read neither shown, edited nor written), the vendors a new utility may get, a file marked done, two utilities of one
 // fuel type, a vendor cleared, a row removed, a utility added through the editor, the
 // generated editors written as the user types, and a failure while they are
 // generated; screenshots of the screen and of the editor in add mode.
@@ -223,9 +223,8 @@ TEST_F(BuildingInfo, TheUtilityBillsCaptionReadsOnItsBackground) {
     Leave();
 }
 
-TEST_F(BuildingInfo, MonthlyDataIsReadAndWrittenAtTwelveMonths) {
+TEST_F(BuildingInfo, MonthlyDataIsReadAtTwelveMonthsAndWrittenOnlyWhenItsValuesChange) {
     StartWith();
-    const QString unreadable = QStringLiteral("[1,2,3]");
     const struct {
         const char* fuel;
         QString json;
@@ -237,9 +236,12 @@ TEST_F(BuildingInfo, MonthlyDataIsReadAndWrittenAtTwelveMonths) {
         {"Fourteen", QStringLiteral("{\"date\":\"2024-03-01T00:00:00.000Z\",\"monthlyCosts\":[1,2,3,4,5,6,7,8,9,10,11,"
                                     "12,13,14],\"monthlyUsages\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14]}"),
          14},
+        // A number given as a text reads as the number.
+        {"Texts", QStringLiteral("{\"date\":\"2024-03-01T00:00:00.000Z\",\"monthlyCosts\":[\"1\",\"2\"],"
+                                 "\"monthlyUsages\":[1,2]}"),
+         2},
         {"Empty", QString(""), 0},
         {"Null", QStringLiteral("null"), 0},
-        {"Unreadable", unreadable, 0},
     };
     for (const auto& c : cases)
         AddUtility({QString::fromLatin1(c.fuel), QStringLiteral("Vendor"), QString(), 1, c.json});
@@ -247,6 +249,7 @@ TEST_F(BuildingInfo, MonthlyDataIsReadAndWrittenAtTwelveMonths) {
     ASSERT_EQ(Ctl().utilityDTOs.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].fuel);
+        EXPECT_FALSE(Ctl().utilityDTOs[i]->keepStoredJSONData);
         const TJSONUtilityData& data = *Ctl().utilityDTOs[i]->jsonData;
         ASSERT_EQ(data.monthlyCosts.Count(), 12);
         ASSERT_EQ(data.monthlyUsages.Count(), 12);
@@ -257,37 +260,55 @@ TEST_F(BuildingInfo, MonthlyDataIsReadAndWrittenAtTwelveMonths) {
         }
         EXPECT_EQ(data.date == 0, cases[i].monthsRead == 0);
     }
+    // Left with nothing changed: every text as stored, in its own form.
     Leave();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].fuel);
-        const QString stored = (*file->Utilities())[int(i)]->JSONData().ValueOrDefault(QString());
-        if (cases[i].json == unreadable) {
-            // Not saved in the editor: the text stays as stored.
-            EXPECT_EQ(stored, unreadable);
-            continue;
-        }
-        const auto data = UtilityDataFromJSONString(stored);
-        EXPECT_EQ(stored.count(u','), 2 * 11 + 2);  // twelve numbers in each of the two arrays
-        EXPECT_EQ(data->monthlyCosts.Count(), 12);
+        EXPECT_EQ((*file->Utilities())[int(i)]->JSONData().ValueOrDefault(QString()), cases[i].json);
     }
-    EXPECT_EQ((*file->Utilities())[2]->JSONData().ValueOrDefault(QString()),
-              QStringLiteral("{\"date\":\"1899-12-30T00:00:00.000Z\",\"monthlyCosts\":[0.0,0.0,0.0,0.0,0.0,0.0,0.0,"
-                             "0.0,0.0,0.0,0.0,0.0],\"monthlyUsages\":[0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0]}"));
-}
 
-TEST_F(BuildingInfo, UnreadableMonthlyDataIsWrittenOnceSavedInTheEditor) {
-    StartWith();
-    AddUtility({QStringLiteral("Gas"), QStringLiteral("Acme Gas"), QString(), 1, QStringLiteral("\"text\"")});
+    // A month changed in the editor writes that utility's figures, at twelve months.
     Open(TViewEnum::BuildingInfo);
     TapRow(0, kRight);
     ASSERT_NE(Editor(), nullptr);
-    EXPECT_EQ(EditorView().monthCost[0]->GetText(), QStringLiteral("0"));
-    Enter(EditorView().monthCost[0], QStringLiteral("12"));
+    Enter(EditorView().monthCost[10], QStringLiteral("11"));
     CloseEditor();
     Leave();
-    const auto data = UtilityDataFromJSONString((*file->Utilities())[0]->JSONData().ValueOrDefault(QString()));
-    EXPECT_EQ(data->monthlyCosts[0], 12);
-    EXPECT_NE(data->date, 0);
+    const QString written = (*file->Utilities())[0]->JSONData().ValueOrDefault(QString());
+    EXPECT_EQ(written.count(u','), 2 * 11 + 2);  // twelve numbers in each of the two arrays
+    const auto data = UtilityDataFromJSONString(written);
+    EXPECT_EQ(data->monthlyCosts[9], 10);
+    EXPECT_EQ(data->monthlyCosts[10], 11);
+    EXPECT_EQ(data->monthlyUsages[10], 0);
+    for (size_t i = 1; i < std::size(cases); ++i)
+        EXPECT_EQ((*file->Utilities())[int(i)]->JSONData().ValueOrDefault(QString()), cases[i].json) << cases[i].fuel;
+}
+
+TEST_F(BuildingInfo, MonthlyFiguresThatDoNotReadAreNeitherShownNorEditedNorWritten) {
+    StartWith();
+    const QString stored = QStringLiteral("{\"date\":\"2024-03-01T00:00:00.000Z\",\"monthlyCosts\":[1612,\"n/a\"]}");
+    AddUtility({QStringLiteral("Gas"), QStringLiteral("Acme Gas"), QString(), 1, stored});
+    Open(TViewEnum::BuildingInfo);
+    TapRow(0, kRight);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_TRUE(EditorView().lblUnreadable->ParentedVisible());
+    EXPECT_EQ(EditorView().lblUnreadable->GetText(), QString::fromLatin1(TSubControllerEditUtility::kFiguresUnreadable));
+    EXPECT_FALSE(EditorView().edtDate->Enabled());
+    EXPECT_TRUE(EditorView().edtDate->IsEmpty());
+    for (int m = 0; m < 12; ++m) {
+        EXPECT_FALSE(EditorView().monthCost[m]->Enabled()) << m;
+        EXPECT_FALSE(EditorView().monthUsage[m]->Enabled()) << m;
+        EXPECT_EQ(EditorView().monthCost[m]->GetText(), QString()) << m;
+    }
+    Screenshot(QStringLiteral("UtilityEditorFiguresUnreadable"));
+    // The other fields are still the user's: the account changed, Done.
+    Enter(EditorView().EdtAccount, QStringLiteral("A-77"));
+    CloseEditor();
+    ASSERT_EQ(Editor(), nullptr);
+    Leave();
+    const TIBF_Utility& utility = *(*file->Utilities())[0];
+    EXPECT_EQ(utility.AccountNumber().ValueOrDefault(QString()), QStringLiteral("A-77"));
+    EXPECT_EQ(utility.JSONData().ValueOrDefault(QString()), stored);
 }
 
 TEST_F(BuildingInfo, NewUtilitiesAreOfferedTheVendorsOfFuelTypesWithoutARow) {

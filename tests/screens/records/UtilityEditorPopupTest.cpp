@@ -360,11 +360,8 @@ TEST_F(UtilityEditor, TheOverviewsUtilityEditorGivesBackWhatDoneApplied) {
         const TUtilityPopupValues& back = overview->request.utility;
         EXPECT_EQ(back.accountNumber, done ? QStringLiteral("A-2") : QStringLiteral("A-1"));
         EXPECT_EQ(back.unitCost, 0.5);
-        if (done) {
-            EXPECT_EQ(UtilityDataFromJSONString(back.jsonData)->monthlyCosts.Count(), 12);
-        } else {
-            EXPECT_EQ(back.jsonData, QStringLiteral("not json"));
-        }
+        // Monthly figures that do not read go back as they came, after Done too.
+        EXPECT_EQ(back.jsonData, QStringLiteral("not json"));
         overview.reset();
     }
 }
