@@ -128,6 +128,9 @@ public:
     // ---- the workspace -------------------------------------------------------------------------
     void CompleteProposalUpdate();
     void HandleIsEvaluateOnProposalCalculation();
+    // Every proposal's copies of the file's measures brought in step with them (costs,
+    // new items, counts), the usage chosen in each proposal kept; written into the file.
+    void EqualizeProposals();
     void UpdateMeasureEngine();
     void SaveJSON();
     // The file's stored results written again when they differ from the calculation
@@ -291,6 +294,8 @@ private:
     void RefillFundingSources();
     int ProposalPosition(const QString& id) const;
     void SwitchToProposal(int index);
+    // The picker shows the current proposal's funding source (its prompt without one).
+    void ShowProposalFundingSource();
     // The area and the file names of the current file, by compare id.
     QHash<QString, QString> AreaNames() const;
     bool MaterialSelected(int index) const { return index == 0 || index == 1; }
