@@ -659,7 +659,7 @@ TEST_F(DayWorkspace, PagingThroughTheProposalsShowsEachAsStoredAndWritesNothing)
     Drain();
     expectSecondAsStored("paged to again");
     Leave();
-    EXPECT_EQ(rows(), rowsBefore);
+    EXPECT_TRUE(rows() == rowsBefore) << "paging changed rows of the store";
     EXPECT_TRUE(bytes() == bytesBefore) << "paging changed the store";
 
     // A source picked is stored in the proposal shown.
@@ -677,6 +677,19 @@ TEST_F(DayWorkspace, PagingThroughTheProposalsShowsEachAsStoredAndWritesNothing)
     EXPECT_EQ(box->SelectedText(), QStringLiteral("Utility Rebate"));
     Leave();
     EXPECT_EQ(StoredFundingSource(second), QStringLiteral("State Energy Fund"));
+    EXPECT_EQ(StoredFundingSource(first), QStringLiteral("Utility Rebate"));
+
+    // Deleting the second shows the first with its own source, which stays stored.
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    Tap(View()->btnNextProposal);
+    Drain();
+    ASSERT_EQ(Ctl().currentProposal->id, second);
+    dialogs.Script({ui::mrYes});
+    Tap(View()->btnDeleteProposal);
+    Drain();
+    ASSERT_EQ(Ctl().currentProposal->id, first);
+    EXPECT_EQ(box->SelectedText(), QStringLiteral("Utility Rebate"));
+    Leave();
     EXPECT_EQ(StoredFundingSource(first), QStringLiteral("Utility Rebate"));
 }
 

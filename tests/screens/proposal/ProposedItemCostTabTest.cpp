@@ -903,9 +903,12 @@ TEST_F(DayWorkspace, ACostKeptWithDoneReachesEveryProposalBeforeTheWorkspaceIsLe
         const json::Object* sent = fakeserver::DayFixture::FindEntity(*received, QStringLiteral("IBF_File"),
                                                                       fakeserver::DayFixture::SiteAssessmentID());
         ASSERT_NE(sent, nullptr);
-        EXPECT_EQ(fakeserver::DayFixture::DecodeBase64Member(*sent, QStringLiteral("FileMeasures")), stored.measures);
-        EXPECT_EQ(fakeserver::DayFixture::DecodeBase64Member(*sent, QStringLiteral("FileProposals")), stored.proposals);
-        EXPECT_EQ(SentText(*sent, u"ProposalResults"), stored.results);
+        // Compared whole (the texts are long): each as stored.
+        EXPECT_TRUE(fakeserver::DayFixture::DecodeBase64Member(*sent, QStringLiteral("FileMeasures")) == stored.measures)
+            << "the uploaded measures are not the stored ones";
+        EXPECT_TRUE(fakeserver::DayFixture::DecodeBase64Member(*sent, QStringLiteral("FileProposals")) == stored.proposals)
+            << "the uploaded proposals are not the stored ones";
+        EXPECT_TRUE(SentText(*sent, u"ProposalResults") == stored.results) << "the uploaded results are not the stored ones";
     }
 }
 
