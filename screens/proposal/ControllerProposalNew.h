@@ -14,7 +14,9 @@
 // (on entry and on each refresh) are written into the proposal's measures at once, as
 // are a margin, a tax and a funding source picked; entering saves what it changed.
 // Costs belong to the file's measure (a cost typed in the cost dialog goes into it and
-// from there into every proposal at equalising); prices and taxes to the proposal.
+// from there, at once, into every proposal); prices and taxes to the proposal. Showing
+// a proposal (paging to it) writes nothing: the funding source picker shows its own
+// source, and only a source the user picks is stored.
 //
 // A file whose measures or proposals document does not read is shown, not worked on:
 // the workspace opens on the report tab, which says so in place of the report, with no
