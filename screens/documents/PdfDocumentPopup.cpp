@@ -150,7 +150,7 @@ void TPdfView::ReloadPage() {
     Repaint();
 }
 
-QRect TPdfView::VisiblePixels(double scale) const {
+QRect TPdfView::VisiblePixels(double scale, double density) const {
     const QRect whole(0, 0, int(std::ceil(PageWidth() * scale)), int(std::ceil(PageHeight() * scale)));
     const ui::Control* box = nullptr;
     for (const ui::Control* parent = Parent(); parent && !box; parent = parent->Parent())
@@ -159,15 +159,18 @@ QRect TPdfView::VisiblePixels(double scale) const {
     const ui::RectF shown = box->AbsoluteRect();
     const ui::PointF topLeft = AbsoluteToLocal(ui::PointF(shown.left, shown.top));
     const ui::PointF bottomRight = AbsoluteToLocal(ui::PointF(shown.right, shown.bottom));
-    const QRect visible(QPoint(int(std::floor(topLeft.x)), int(std::floor(topLeft.y))),
-                        QPoint(int(std::ceil(bottomRight.x)), int(std::ceil(bottomRight.y))));
+    const QRect visible(QPoint(int(std::floor(topLeft.x * density)), int(std::floor(topLeft.y * density))),
+                        QPoint(int(std::ceil(bottomRight.x * density)), int(std::ceil(bottomRight.y * density))));
     return visible.intersected(whole);
 }
 
 void TPdfView::Paint(ui::Canvas& canvas) {
     if (!FDocument || PageWidth() <= 0) return;
-    const double scale = Width() / PageWidth();
-    const QRect area = VisiblePixels(scale);
+    // The page is rendered at the density of what is painted on (the screen's device
+    // pixels per point), so a dense screen shows it sharp instead of scaled up.
+    const double density = canvas.Scale() > 0 ? canvas.Scale() : 1;
+    const double scale = Width() / PageWidth() * density;
+    const QRect area = VisiblePixels(scale, density);
     if (area.isEmpty()) return;
     if (FRendered.isNull() || FRenderedScale != scale || FRenderedArea != area || FRenderedPage != FPageNumber) {
         try {
@@ -183,7 +186,9 @@ void TPdfView::Paint(ui::Canvas& canvas) {
     if (FRendered.isNull()) return;
     const ui::Bitmap bitmap(FRendered);
     canvas.DrawBitmap(bitmap, ui::RectF(0, 0, FRendered.width(), FRendered.height()),
-                      ui::RectF::FromSize(area.left(), area.top(), FRendered.width(), FRendered.height()), 1);
+                      ui::RectF::FromSize(float(area.left() / density), float(area.top() / density),
+                                          float(FRendered.width() / density), float(FRendered.height() / density)),
+                      1);
 }
 
 // ---- the frame ------------------------------------------------------------------------------------
@@ -650,6 +655,9 @@ void TSubControllerPDF::StartTextEntry(const pdf::Annotation& annotation) {
     for (TKelvaneButton* button : EntryWaiters()) button->SetEnabled(false);
     UpdateNavigation();
     const std::unique_ptr<TJSONPDFAnnotation> json = ReadAnnotationJson(annotation.AuthorText, 0);
+    // The entry starts with this field's own text (none for an empty field), never with
+    // what was typed for another field: typing on would put both into the document.
+    frame.memTextEditor->SetText(json->text);
     QStringList feedback;
     feedback << (json->textMaxCharactersPerLine != 0
                      ? rtl::Format(QStringLiteral("Characters per line: %d"), {json->textMaxCharactersPerLine})

@@ -88,7 +88,9 @@ protected:
     void Paint(ui::Canvas& canvas) override;
 
 private:
-    QRect VisiblePixels(double scale) const;
+    // The part of the page rendered at `scale` pixels per page point that the view's
+    // scroll box shows, in those pixels; `density` is the pixels per view point.
+    QRect VisiblePixels(double scale, double density) const;
 
     pdf::Document* FDocument = nullptr;
     int FPageNumber = 1;

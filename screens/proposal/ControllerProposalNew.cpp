@@ -396,8 +396,7 @@ void TControllerProposalNew::EnterReadableFile(const rtl::Nullable<QString>& mea
     view.cbMarginSelector->SetItemIndex(settings ? settings->ApplyPriceMethod().ValueOrDefault(0) : 0);
     view.edtTax->SetText(TaxDefaultText());
 
-    proposalDTOs->fundingSourceName = currentProposal ? currentProposal->selectedFundingSourceName : QString();
-    RefillFundingSources();
+    ShowProposalFundingSource();
 
     HandleIsEvaluateOnProposalCalculation();
     InitializeViewModelProposedItemCost();
@@ -546,6 +545,12 @@ void TControllerProposalNew::HandleIsEvaluateOnProposalCalculation() {
             const QString written = SerializeToBase64(item.get());
             if (!measureEngine->SameNewItem(action->jsonObject, written)) action->jsonObject = written;
         }
+    EqualizeProposals();
+}
+
+void TControllerProposalNew::EqualizeProposals() {
+    if (!measureEngine) return;
+    EngineLock lock(*this);
     // Equalising marks every target of the proposals' clones used; the usage the user
     // chose stays on the targets that were there before (new and revived ones count as
     // used, as equalising has them).
@@ -677,15 +682,23 @@ void TControllerProposalNew::UpdateProposalTitle() {
 
 void TControllerProposalNew::SwitchToProposal(int index) {
     EngineLock lock(*this);
+    // The rows and the funding source shown belong to the proposal left: they go into it.
+    UpdateMeasureEngine();
     Proposal* proposal = measureEngine->GetProposals()->items[index];
     application.currentProposalID = proposal->id;
     currentProposal = proposal;
     view.edtFilterClassType->SetText(proposal->classIdentifierFilter);
     filterItems = rtl::SplitCommaText(proposal->classIdentifierFilter);
-    // The rows still belong to the proposal left: they go into their own measures, and
-    // the screen's funding source into the proposal now current.
-    UpdateMeasureEngine();
+    ShowProposalFundingSource();
     CompleteProposalUpdate();
+}
+
+void TControllerProposalNew::ShowProposalFundingSource() {
+    if (!proposalDTOs) return;
+    // The proposal's own funding source, the picker's prompt when it has none: showing a
+    // proposal stores no source; only one the user picks is stored.
+    proposalDTOs->fundingSourceName = currentProposal ? currentProposal->selectedFundingSourceName : QString();
+    RefillFundingSources();
 }
 
 void TControllerProposalNew::DoPreviousProposal() {
@@ -718,6 +731,7 @@ void TControllerProposalNew::DoAddProposal() {
     application.currentProposalID = measureEngine->AddProposal(rtl::Format(QStringLiteral("Proposal %d"), {k}), QString());
     measureEngine->UseAllFirstOptionsInProposal(application.currentProposalID);
     currentProposal = measureEngine->GetProposal(application.currentProposalID);
+    ShowProposalFundingSource();
     const int count = proposals.items.Count();
     if (count > 1) {
         measureEngine->CopyProposalCostAndPricing(proposals.items[count - 2]->id, application.currentProposalID);
@@ -742,6 +756,8 @@ void TControllerProposalNew::DoDeleteProposal() {
                                 Proposals* proposals = measureEngine->GetProposals();
                                 currentProposal = proposals->items.Count() > 0 ? proposals->items[0] : nullptr;
                                 application.currentProposalID = currentProposal ? currentProposal->id : QString();
+                                // The deleted proposal's funding source is not the one shown now.
+                                ShowProposalFundingSource();
                                 UpdateMeasureEngine();
                                 CompleteProposalUpdate();
                             });

@@ -14,7 +14,9 @@
 // (on entry and on each refresh) are written into the proposal's measures at once, as
 // are a margin, a tax and a funding source picked; entering saves what it changed.
 // Costs belong to the file's measure (a cost typed in the cost dialog goes into it and
-// from there into every proposal at equalising); prices and taxes to the proposal.
+// from there, at once, into every proposal); prices and taxes to the proposal. Showing
+// a proposal (paging to it) writes nothing: the funding source picker shows its own
+// source, and only a source the user picks is stored.
 //
 // A file whose measures or proposals document does not read is shown, not worked on:
 // the workspace opens on the report tab, which says so in place of the report, with no
@@ -128,6 +130,9 @@ public:
     // ---- the workspace -------------------------------------------------------------------------
     void CompleteProposalUpdate();
     void HandleIsEvaluateOnProposalCalculation();
+    // Every proposal's copies of the file's measures brought in step with them (costs,
+    // new items, counts), the usage chosen in each proposal kept; written into the file.
+    void EqualizeProposals();
     void UpdateMeasureEngine();
     void SaveJSON();
     // The file's stored results written again when they differ from the calculation
@@ -291,6 +296,8 @@ private:
     void RefillFundingSources();
     int ProposalPosition(const QString& id) const;
     void SwitchToProposal(int index);
+    // The picker shows the current proposal's funding source (its prompt without one).
+    void ShowProposalFundingSource();
     // The area and the file names of the current file, by compare id.
     QHash<QString, QString> AreaNames() const;
     bool MaterialSelected(int index) const { return index == 0 || index == 1; }

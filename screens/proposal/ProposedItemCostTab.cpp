@@ -560,7 +560,10 @@ void TControllerProposalNew::WriteTypedCosts(const std::vector<std::pair<QString
     EngineLock lock(*this);
     for (const auto& [measureID, transformationID] : transformations)
         measureEngine->UpdateCollectorItemCosts(transformationID, costMaterial, costLabor, measureID);
-    measureEngine->UpdateFile();
+    // Every proposal holding the measure takes the cost now, so that what the next save
+    // stores (each proposal's results are calculated on its measures) and uploads
+    // agrees in every proposal, whichever is shown when the workspace is left.
+    EqualizeProposals();
 }
 
 void TControllerProposalNew::UpdateMeasureEngine() {

@@ -10,6 +10,8 @@
 #include "app/PresentationController.h"
 #include "app/StyledButtons.h"
 #include "controls/listview/ListView.h"
+#include "documents/MeasuresAndProposals.h"
+#include "engine/proposal/MeasuresEngine.h"
 #include "engine/proposal/ProposalProjections.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
@@ -29,6 +31,9 @@
 #include "screens/frames/CaseSidebars.h"
 #include "screens/frames/NotesPanel.h"
 #include "screens/frames/SubController.h"
+#include "screens/proposal/ControllerProposalNew.h"
+#include "screens/proposal/ProposalDialogs.h"
+#include "screens/proposal/ProposalViewNew.h"
 #include "screens/records/BuildingInfoScreen.h"
 #include "screens/records/ClientInfoScreen.h"
 #include "screens/records/OperatingScheduleScreens.h"
@@ -70,6 +75,7 @@ public:
     void OperatingScheduleWork();
     void DrawingsWork();
     void ProposalWork();
+    void ProposalCostWork();
     void OverviewWork();
     void SignInWork();
     void AccountWork();
@@ -79,6 +85,7 @@ public:
     QStringList OperatingScheduleStored(orm::TObjectManager& store);
     QStringList DrawingsStored(orm::TObjectManager& store);
     QStringList ProposalStored(orm::TObjectManager& store);
+    QStringList ProposalCostStored(orm::TObjectManager& store);
     QStringList OverviewStored(orm::TObjectManager& store);
     QStringList SignInStored(orm::TObjectManager& store);
     QStringList AccountStored(orm::TObjectManager& store);
@@ -255,6 +262,45 @@ QStringList ScreenQuit::ProposalStored(orm::TObjectManager& store) {
             QStringLiteral("results agree: %1").arg(Said(computed && file->ProposalResults() == results))};
 }
 
+// ---- The proposal workspace: a second proposal added and a material cost typed on its
+// LED row, kept with the item cost dialog's Done.
+
+void ScreenQuit::ProposalCostWork() {
+    ASSERT_NO_FATAL_FAILURE(OpenTheBakery());
+    ASSERT_TRUE(TapOn(Overview().btnProposals));
+    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
+    ASSERT_TRUE(Settle());
+    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
+    ASSERT_TRUE(TapOn(proposal.btnAddProposal));
+    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(Settle());
+    TapCell(proposal.sgProposedItems, TControllerProposalNew::colPiCostMaterial, 0);
+    auto* dialog = dynamic_cast<TSubControllerProposalItemCost*>(proposal.ProposalController().tempSubController.get());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Type(dialog->view->edtCostMaterial, QStringLiteral("17")));
+    ASSERT_TRUE(TapOn(dialog->view->btnDone));
+    ASSERT_TRUE(Settle());
+}
+
+// Every proposal's copy of the measure holds the cost, and the stored results are those
+// the stored measures and proposals give.
+QStringList ScreenQuit::ProposalCostStored(orm::TObjectManager& store) {
+    TIBF_File* file = Bakery(store);
+    if (!file) return {QStringLiteral("missing")};
+    QStringList seen;
+    {
+        TMeasuresEngine engine;
+        if (!engine.SetFile(file)) return {QStringLiteral("unreadable")};
+        for (const Proposal* p : engine.GetProposals()->items)
+            for (const Measure* measure : engine.GetMeasuresForProposal(p->id))
+                for (const TransformationV1* t : measure->transformations)
+                    if (t && t->actionV1) seen << QStringLiteral("%1: %2").arg(p->title).arg(t->actionV1->unitItemCost);
+    }
+    const rtl::Nullable<QString> results = file->ProposalResults();
+    const bool computed = StoreProposalResults(file);
+    return seen << QStringLiteral("results agree: %1").arg(Said(computed && file->ProposalResults() == results));
+}
+
 // ---- The file overview: a photo taken and kept with Done; the overview's own stamp
 // (the file's modification date and its stage's history) is written when it is left.
 
@@ -361,6 +407,8 @@ const ScreenRow kRows[] = {
      {QStringLiteral("area made: true"), QStringLiteral("drawing names it: true")}},
     {"Proposal", &ScreenQuit::ProposalWork, TViewEnum::EditProposalNew, &ScreenQuit::ProposalStored,
      {QStringLiteral("measures changed: true"), QStringLiteral("results agree: true")}},
+    {"ProposalCost", &ScreenQuit::ProposalCostWork, TViewEnum::EditProposalNew, &ScreenQuit::ProposalCostStored,
+     {QStringLiteral("Lighting Upgrade: 17"), QStringLiteral("Proposal 1: 17"), QStringLiteral("results agree: true")}},
     {"Overview", &ScreenQuit::OverviewWork, TViewEnum::CaseData, &ScreenQuit::OverviewStored,
      {QStringLiteral("stamped: true"), QStringLiteral("history written: true")}},
     {"Account", &ScreenQuit::AccountWork, TViewEnum::Account, &ScreenQuit::AccountStored,

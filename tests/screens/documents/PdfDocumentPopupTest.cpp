@@ -31,6 +31,7 @@
 #include "screens/documents/PdfDocumentPopup.h"
 #include "sync/EmailModel.h"
 #include "tests/platform/pdf/support/PdfFixtures.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/screens/documents/support/DayDocumentsFixture.h"
 #include "tests/screens/documents/support/DocumentsFixture.h"
 #include "tests/support/LogCapture.h"
@@ -358,6 +359,80 @@ TEST(PdfCross, IsDrawnAtFourPixelsAPointWithASolidBlackMiddleAndClearCorners) {
         EXPECT_EQ(qAlpha(cross.pixel(0, 0)), 0);
         EXPECT_EQ(qAlpha(cross.pixel(cross.width() - 1, cross.height() - 1)), 0);
     }
+}
+
+// Each field's entry starts with that field's own text, none for an empty field: not
+// with what was typed into the field before, whether it was kept with OK or dropped
+// with Cancel. The second page's square carries a text of its own.
+TEST_F(PdfPopup, EachFieldsEntryStartsWithItsOwnText) {
+    std::vector<pdftest::FixturePage> pages{pdftest::FieldsPage(), pdftest::FixturePage{}};
+    pages[0].annotations[1].author = LimitedSquareAuthor();
+    pages[1].annotations = {{"Square", kSecondSquare, 4, QStringLiteral(R"({"name":"Second","text":"June 10"})")}};
+    pdftest::WriteFixture(PagePath(kContractFile), pages);
+    OpenFile({{kContract, {QStringLiteral("mobile://") + kContractFile}, true, false, true}});
+    EnterDocuments();
+    TSubControllerPDF* popup = View();
+    ASSERT_TRUE(popup);
+    TSubViewFrmPDF& frame = *popup->PdfView();
+    const struct {
+        const char* name;
+        int page;
+        pdf::PageRect field;
+        QString typed;
+        bool keep;  // OK, else Cancel
+        QString startsWith;
+    } entries[] = {
+        {"the square, kept", 1, pdftest::kSquareRect, QStringLiteral("Jane Q. Pu"), true, QString()},
+        {"the text note after a kept entry, dropped", 1, pdftest::kTextRect, QStringLiteral("Note"), false, QString()},
+        {"the text note again after a dropped entry", 1, pdftest::kTextRect, QStringLiteral("Kept note"), true, QString()},
+        {"a square with its own text", 2, kSecondSquare, QStringLiteral(", 2025"), true, QStringLiteral("June 10")},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        if (frame.FPdfView->PageNumber() != e.page) Tap(e.page == 1 ? frame.btnFirst : frame.btnLast);
+        ASSERT_EQ(frame.FPdfView->PageNumber(), e.page);
+        TapField(popup, e.field);
+        ASSERT_TRUE(frame.layTextEditor->Visible());
+        EXPECT_EQ(frame.memTextEditor->GetText(), e.startsWith);
+        if (e.page == 2) Screenshot(QStringLiteral("pdf_popup_entry_own_text"));
+        // Typed on after what the entry starts with.
+        Tap(frame.memTextEditor);
+        Key(Qt::Key_End, QString(), Qt::ControlModifier);
+        for (QChar c : e.typed) Key(0, QString(c));
+        Tap(e.keep ? frame.btnCommitSignature : frame.btnCancelSignature);
+        ASSERT_FALSE(frame.layTextEditor->Visible());
+    }
+    const auto& items = popup->dto->document->pdfAnnotationItems;
+    QStringList texts;
+    for (const TJSONPDFAnnotation* item : items) texts << item->text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Jane Q. Pu"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Kept note"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("June 10, 2025"))) << texts.join(u'|').toStdString();
+    Tap(frame.btnCancel);
+    Close();
+}
+
+// On a screen of two device pixels per point the page is rendered at two pixels per
+// point: twice the pixels the same view renders on a screen of one.
+TEST_F(PdfPopup, ThePageIsRenderedAtTheScreensPixelDensity) {
+    TSubControllerPDF* popup = OpenContract();
+    ASSERT_TRUE(popup);
+    const TPdfView& view = *popup->PdfView()->FPdfView;
+    host->Flush();
+    ui::RenderForm(*form, 1);
+    const QSize single = view.Rendered().size();
+    ASSERT_FALSE(single.isEmpty());
+    const QImage dense = ui::RenderForm(*form, 2);
+    dense.save(uitest::ScreenshotDir() + QStringLiteral("/pdf_popup_dense_screen.png"));
+    // The page's top left in the screen's own pixels, to look at its text.
+    const ui::RectF shown = view.AbsoluteRect();
+    dense.copy(QRect(int(shown.left * 2), int(shown.top * 2), 600, 400))
+        .save(uitest::ScreenshotDir() + QStringLiteral("/pdf_popup_dense_screen_page.png"));
+    const QSize doubled = view.Rendered().size();
+    EXPECT_NEAR(doubled.width(), 2 * single.width(), 2);
+    EXPECT_NEAR(doubled.height(), 2 * single.height(), 2);
+    Tap(popup->PdfView()->btnCancel);
+    Close();
 }
 
 TEST_F(PdfPopup, OkWithCharactersTheFontCannotDrawNamesThemAndDrawsNothing) {

@@ -19,6 +19,9 @@
 #include "model/ProjectFile.h"
 #include "model/objectgraph/AreaItemTransport.h"
 #include "platform/json/JsonBinding.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
+#include "platform/ui/ListBox.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComboBox.h"
@@ -33,6 +36,7 @@
 #include "tests/screens/proposal/support/ProposalFixture.h"
 #include "tests/support/FakeItemHooks.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/StoreDump.h"
 
 #include <QFile>
 #include <iterator>
@@ -570,6 +574,123 @@ TEST_F(DayWorkspace, VisitsThatChangeNothingStampNothingAndAnEditStampsTheFile) 
     EXPECT_NE(edited.history, looked.history);
     EXPECT_NE(edited.measures, looked.measures);
     EXPECT_NE(edited.proposals, looked.proposals);
+}
+
+// Showing a proposal writes nothing. The bakery gets a second proposal, which has no
+// funding source of its own (the picker shows its prompt, as for every new one) and a
+// margin applied. After a new start the workspace opens on "Lighting Upgrade" and is
+// paged to the second proposal, back and to it again, then left: the second shows the
+// picker's prompt and its prices and results as stored, the first its own source, and
+// the store holds the same bytes and rows as before the visit (a minute later, so a
+// stamp would show). A funding source the user picks on it is stored, and only there.
+TEST_F(DayWorkspace, PagingThroughTheProposalsShowsEachAsStoredAndWritesNothing) {
+    const QString led = QStringLiteral("LED Tube 4ft 18W");
+    // The price editor stays open from one visit to the next.
+    const auto OpenPriceEditor = [this] {
+        if (!View()->layPopupPriceEditor->Visible()) Tap(View()->btnEditPrice);
+        ASSERT_TRUE(View()->layPopupPriceEditor->Visible());
+    };
+    ASSERT_NO_FATAL_FAILURE(EnterTheSiteAssessment());
+    const QString first = Ctl().currentProposal->id;
+    ASSERT_EQ(View()->cbFundingSource->SelectedText(), QStringLiteral("Utility Rebate"));
+    Tap(View()->btnAddProposal);
+    Drain();
+    const QString second = Ctl().currentProposal->id;
+    ASSERT_NE(second, first);
+    EXPECT_EQ(View()->cbFundingSource->ItemIndex(), -1);
+    EXPECT_TRUE(View()->lblFundingSourcePrompt->Visible());
+    OpenPriceEditor();
+    TypeInto(View()->edtMargin, QStringLiteral("20"));
+    dialogs.Script({ui::mrYes});
+    Tap(View()->btnApplyMargin);
+    Drain();
+    Leave();
+    EXPECT_EQ(StoredFundingSource(first), QStringLiteral("Utility Rebate"));
+    EXPECT_EQ(StoredFundingSource(second), QString());
+
+    ASSERT_NO_FATAL_FAILURE(RestartTheProgram());
+    ASSERT_NO_FATAL_FAILURE(ClearModifiedMark());
+    const QString storeFile = app->ObjectManager()->Connection().FileName();
+    const auto bytes = [&] {
+        QFile file(storeFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto rows = [&] {
+        orm::TSQLiteConnection connection(storeFile);
+        return testsupport::DumpStore(connection.Handle());
+    };
+    LaterByAMinute();
+    const QByteArray bytesBefore = bytes();
+    const QStringList rowsBefore = rows();
+    ASSERT_FALSE(bytesBefore.isEmpty());
+    const ItemFigures secondStored = StoredProposalItem(second, led);
+    const std::unique_ptr<ProposalResultProjections> secondResults = StoredResults(second);
+    ASSERT_NE(secondResults, nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    ASSERT_EQ(Ctl().currentProposal->id, first);
+    OpenPriceEditor();
+    const auto expectSecondAsStored = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(Ctl().currentProposal->id, second);
+        EXPECT_EQ(View()->cbFundingSource->ItemIndex(), -1);
+        EXPECT_TRUE(View()->lblFundingSourcePrompt->Visible());
+        const ItemFigures shown = GridFigures(led);
+        EXPECT_EQ(shown.priceMaterial, secondStored.priceMaterial);
+        EXPECT_EQ(shown.priceLabor, secondStored.priceLabor);
+        EXPECT_EQ(shown.costMaterial, secondStored.costMaterial);
+        const std::unique_ptr<ProposalResultProjections> report = ReportProjections();
+        const ItemFigures reported = ProjectedFigures(report.get(), led);
+        const ItemFigures stored = ProjectedFigures(secondResults.get(), led);
+        EXPECT_EQ(reported.priceMaterial, stored.priceMaterial);
+        EXPECT_EQ(reported.priceLabor, stored.priceLabor);
+        EXPECT_EQ(FundingSourceIncentive(report.get()), FundingSourceIncentive(secondResults.get()));
+    };
+    Tap(View()->btnNextProposal);
+    Drain();
+    expectSecondAsStored("paged to");
+    Screenshot(QStringLiteral("proposal_day_paged_without_source"));
+    Tap(View()->btnPreviousProposal);
+    Drain();
+    ASSERT_EQ(Ctl().currentProposal->id, first);
+    EXPECT_EQ(View()->cbFundingSource->SelectedText(), QStringLiteral("Utility Rebate"));
+    EXPECT_FALSE(View()->lblFundingSourcePrompt->Visible());
+    Tap(View()->btnNextProposal);
+    Drain();
+    expectSecondAsStored("paged to again");
+    Leave();
+    EXPECT_TRUE(rows() == rowsBefore) << "paging changed rows of the store";
+    EXPECT_TRUE(bytes() == bytesBefore) << "paging changed the store";
+
+    // A source picked is stored in the proposal shown.
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    ASSERT_EQ(Ctl().currentProposal->id, second);
+    OpenPriceEditor();
+    ui::ComboBox* box = View()->cbFundingSource;
+    Tap(box);
+    ASSERT_TRUE(box->DroppedDown());
+    Tap(box->ListBox()->ItemByIndex(1));
+    Drain();
+    EXPECT_EQ(box->SelectedText(), QStringLiteral("State Energy Fund"));
+    Tap(View()->btnPreviousProposal);
+    Drain();
+    EXPECT_EQ(box->SelectedText(), QStringLiteral("Utility Rebate"));
+    Leave();
+    EXPECT_EQ(StoredFundingSource(second), QStringLiteral("State Energy Fund"));
+    EXPECT_EQ(StoredFundingSource(first), QStringLiteral("Utility Rebate"));
+
+    // Deleting the second shows the first with its own source, which stays stored.
+    ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+    Tap(View()->btnNextProposal);
+    Drain();
+    ASSERT_EQ(Ctl().currentProposal->id, second);
+    dialogs.Script({ui::mrYes});
+    Tap(View()->btnDeleteProposal);
+    Drain();
+    ASSERT_EQ(Ctl().currentProposal->id, first);
+    EXPECT_EQ(box->SelectedText(), QStringLiteral("Utility Rebate"));
+    Leave();
+    EXPECT_EQ(StoredFundingSource(first), QStringLiteral("Utility Rebate"));
 }
 
 // A file that arrives with its proposal results (stored by another device's visit,

@@ -37,6 +37,7 @@
 #include "sync/SyncJob.h"
 #include "tests/screens/proposal/support/DayWorkspace.h"
 #include "tests/support/StoreDump.h"
+#include "tools/fakeserver/DayFixture.h"
 
 #include <QFile>
 #include <QWidget>
@@ -744,6 +745,172 @@ TEST_F(DayWorkspace, ATypedCostPriceAndTaxStayAndTheCostReachesTheMeasureAndEver
     EXPECT_EQ(StoredProposalItem(second, led).priceLabor, 11);
 }
 
+
+// ---- the fake server's day: what one proposal's edit does to the other ------------------------------
+
+namespace {
+
+// The site assessment's stored documents, read through a second object manager, and
+// whether its stored results are those its stored measures and proposals give.
+struct StoredDocuments {
+    QString measures, proposals, results;
+    bool resultsAgree = false;
+};
+
+StoredDocuments ReadStoredDocuments() {
+    StoredDocuments stored;
+    TLocalDatabase second;
+    TIBF_File* file = const_cast<TIBF_File*>(second.ObjectManager()->Find<TIBF_File>(
+        rtl::TGUID::FromString(fakeserver::DayFixture::SiteAssessmentID())));
+    EXPECT_NE(file, nullptr);
+    if (!file) return stored;
+    stored.measures = file->FileMeasures().ValueOrDefault();
+    stored.proposals = file->FileProposals().ValueOrDefault();
+    stored.results = file->ProposalResults().ValueOrDefault();
+    // Calculated afresh on this manager's copy only; nothing is saved.
+    stored.resultsAgree = StoreProposalResults(file) && file->ProposalResults().ValueOrDefault() == stored.results;
+    return stored;
+}
+
+QString SentText(const json::Object& sent, const char16_t* member) {
+    const json::Node* node = sent.Find(member);
+    return node && node->AsString() ? node->AsString()->Value() : QString();
+}
+
+}  // namespace
+
+// The bakery with a second proposal ("Proposal 1", its prices copied from "Lighting
+// Upgrade"). On one of the two, the LED row's item cost dialog keeps a new cost with
+// Done, or a new labor price and then a margin, and the workspace is left at once by
+// its back arrow. Read through a second object manager: a cost is in every proposal's
+// copy of the measure and in every proposal's stored results, which are what the
+// stored measures give; a price and a margin stay in the proposal they were made on.
+// Entering the workspace again leaves the store's bytes as they were (a minute later,
+// so a stamp would show), and the upload the fake server receives carries what is stored.
+TEST_F(DayWorkspace, ACostKeptWithDoneReachesEveryProposalBeforeTheWorkspaceIsLeft) {
+    const QString led = QStringLiteral("LED Tube 4ft 18W");
+    ASSERT_NO_FATAL_FAILURE(EnterTheSiteAssessment());
+    const QString first = Ctl().currentProposal->id;
+    ASSERT_EQ(Ctl().currentProposal->title, QStringLiteral("Lighting Upgrade"));
+    Tap(View()->btnAddProposal);
+    Drain();
+    const QString second = Ctl().currentProposal->id;
+    ASSERT_NE(second, first);
+    Leave();
+    const QString storeFile = app->ObjectManager()->Connection().FileName();
+    const auto bytes = [&] {
+        QFile file(storeFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    enum class Edit { MaterialCost, LaborCost, PriceAndMargin };
+    const struct {
+        const char* name;
+        bool onSecond;
+        Edit edit;
+        double value;
+    } cases[] = {
+        {"material cost on the second", true, Edit::MaterialCost, 17},
+        {"labor cost on the first", false, Edit::LaborCost, 7.25},
+        {"labor price and a margin on the second", true, Edit::PriceAndMargin, 11.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString edited = c.onSecond ? second : first;
+        const QString other = c.onSecond ? first : second;
+        const ItemFigures otherBefore = StoredProposalItem(other, led);
+        const ItemFigures editedBefore = StoredProposalItem(edited, led);
+        ASSERT_GT(otherBefore.priceMaterial, 0);
+
+        ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+        Tap(c.onSecond ? View()->btnNextProposal : View()->btnPreviousProposal);
+        Drain();
+        ASSERT_EQ(Ctl().currentProposal->id, edited);
+        const int row = int(Column(Col::colPiProposedItem).indexOf(led));
+        ASSERT_GE(row, 0);
+        TapCell(c.edit == Edit::PriceAndMargin ? Col::colPiPriceLabor : Col::colPiCostMaterial, row);
+        auto* dialog = dynamic_cast<TSubControllerProposalItemCost*>(Ctl().tempSubController.get());
+        ASSERT_NE(dialog, nullptr);
+        const QString typed = QString::number(c.value);
+        TypeInto(c.edit == Edit::MaterialCost ? dialog->view->edtCostMaterial
+                 : c.edit == Edit::LaborCost  ? dialog->view->edtCostLabor
+                                              : dialog->view->edtPriceLabor,
+                 typed);
+        Tap(dialog->view->btnDone);
+        Settle();
+        if (c.edit == Edit::PriceAndMargin) {
+            // A margin of 20 % on the material prices.
+            Tap(View()->btnEditPrice);
+            Pick(View()->cbMarginSelector, 1);
+            TypeInto(View()->edtMargin, QStringLiteral("20"));
+            dialogs.Script({ui::mrYes});
+            Tap(View()->btnApplyMargin);
+            Drain();
+            Tap(View()->btnEditPrice);
+        }
+        Leave();
+
+        const ItemFigures editedAfter = StoredProposalItem(edited, led);
+        const ItemFigures otherAfter = StoredProposalItem(other, led);
+        switch (c.edit) {
+        case Edit::MaterialCost:
+        case Edit::LaborCost: {
+            const bool material = c.edit == Edit::MaterialCost;
+            for (const auto& [which, figures] : {std::pair("edited", editedAfter), std::pair("other", otherAfter)}) {
+                SCOPED_TRACE(which);
+                EXPECT_EQ(material ? figures.costMaterial : figures.costLabor, c.value);
+            }
+            EXPECT_EQ(StoredCollectorItem(led).*(material ? &ItemFigures::costMaterial : &ItemFigures::costLabor), c.value);
+            // The costs are the measure's; each proposal keeps its prices and taxes.
+            for (const auto& [figures, before] : {std::pair(editedAfter, editedBefore), std::pair(otherAfter, otherBefore)}) {
+                EXPECT_EQ(figures.priceMaterial, before.priceMaterial);
+                EXPECT_EQ(figures.priceLabor, before.priceLabor);
+                EXPECT_EQ(figures.taxMaterial, before.taxMaterial);
+            }
+            for (const QString& proposal : {first, second}) {
+                const std::unique_ptr<ProposalResultProjections> results = StoredResults(proposal);
+                const ItemFigures stored = ProjectedFigures(results.get(), led);
+                EXPECT_EQ(material ? stored.costMaterial : stored.costLabor, c.value) << proposal.toStdString();
+            }
+            break;
+        }
+        case Edit::PriceAndMargin:
+            EXPECT_EQ(editedAfter.priceLabor, c.value);
+            EXPECT_DOUBLE_EQ(editedAfter.priceMaterial, editedBefore.costMaterial * 1.2);
+            EXPECT_EQ(otherAfter.priceMaterial, otherBefore.priceMaterial);
+            EXPECT_EQ(otherAfter.priceLabor, otherBefore.priceLabor);
+            EXPECT_EQ(otherAfter.taxMaterial, otherBefore.taxMaterial);
+            EXPECT_EQ(otherAfter.costMaterial, otherBefore.costMaterial);
+            EXPECT_EQ(otherAfter.costLabor, otherBefore.costLabor);
+            break;
+        }
+        const StoredDocuments stored = ReadStoredDocuments();
+        EXPECT_TRUE(stored.resultsAgree) << "every proposal's stored results are what its stored measures give";
+
+        // Entering again writes nothing.
+        LaterByAMinute();
+        const QByteArray before = bytes();
+        ASSERT_FALSE(before.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
+        Leave();
+        EXPECT_TRUE(bytes() == before) << "entering the workspace again changed the store";
+
+        // The upload carries what is stored.
+        QString error;
+        ASSERT_TRUE(Synchronise({kvessConnect, kvessPostFiles, kvessDisConnect}, &error)) << error.toStdString();
+        const std::unique_ptr<json::Node> received = day->ReceivedFile(fakeserver::DayFixture::SiteAssessmentID());
+        ASSERT_NE(received, nullptr);
+        const json::Object* sent = fakeserver::DayFixture::FindEntity(*received, QStringLiteral("IBF_File"),
+                                                                      fakeserver::DayFixture::SiteAssessmentID());
+        ASSERT_NE(sent, nullptr);
+        // Compared whole (the texts are long): each as stored.
+        EXPECT_TRUE(fakeserver::DayFixture::DecodeBase64Member(*sent, QStringLiteral("FileMeasures")) == stored.measures)
+            << "the uploaded measures are not the stored ones";
+        EXPECT_TRUE(fakeserver::DayFixture::DecodeBase64Member(*sent, QStringLiteral("FileProposals")) == stored.proposals)
+            << "the uploaded proposals are not the stored ones";
+        EXPECT_TRUE(SentText(*sent, u"ProposalResults") == stored.results) << "the uploaded results are not the stored ones";
+    }
+}
 
 // ---- the fake server's day: the cost dialogs closed without new values ----------------------------
 
