@@ -1070,28 +1070,29 @@ TEST_F(DayFixtureServedWrong, AReportTemplateThatDoesNotUnpackCostsThatReportAnd
 // says why.
 TEST_F(DayFixtureServedWrong, AFileWhoseReplyBreaksOffOnEveryTryIsNamedAndTheOtherFilesAreStored) {
     SignIn();
-    const QString bakery = DayFixture::SiteAssessmentID();
-    const QString bakeryKey = QString(bakery).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+    // The second of the three files: the one before it is stored at the first try and
+    // not asked for again, the one after it is asked for once the second is given up.
+    const QString northside = DayFixture::InstallationID();
+    const QString northsideKey = QString(northside).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
     const int retries = 2;
     testsupport::DroppingProxy proxy(server->Port());
-    proxy.FailWhereQueryHolds("GET", QStringLiteral("Files/File"), bakeryKey, testsupport::ProxyFault::CutOff);
+    proxy.FailWhereQueryHolds("GET", QStringLiteral("Files/File"), northsideKey, testsupport::ProxyFault::CutOff);
     {
         testsupport::LogCapture log;
         const JobRun run = SynchroniseThrough(proxy.Address(), kFirstSynchronisation, retries);
         EXPECT_TRUE(run.completed) << run.error.toStdString() << "\n" << run.progress.join(u'\n').toStdString();
-        int askedForTheBakery = 0;
-        QStringList others;
-        for (const testsupport::LoggedRequest& request : server->RequestsTo("GET", QStringLiteral("Files/File"))) {
-            const QString id = request.QueryValue(QStringLiteral("id"));
-            if (rtl::TGUID::FromString(id) == rtl::TGUID::FromString(bakery)) ++askedForTheBakery;
-            else others << id;
-        }
-        EXPECT_EQ(askedForTheBakery, retries + 1);
-        EXPECT_EQ(others.size(), 2) << others.join(u' ').toStdString();
+        QMap<QString, int> asked;
+        for (const testsupport::LoggedRequest& request : server->RequestsTo("GET", QStringLiteral("Files/File")))
+            ++asked[rtl::TGUID::FromString(request.QueryValue(QStringLiteral("id"))).ToString()];
+        const auto key = [](const QString& id) { return rtl::TGUID::FromString(id).ToString(); };
+        const QMap<QString, int> expected{{key(DayFixture::SiteAssessmentID()), 1},
+                                          {key(northside), retries + 1},
+                                          {key(DayFixture::InspectionID()), 1}};
+        EXPECT_EQ(asked, expected);
         ASSERT_EQ(run.notStored.size(), 1) << run.notStored.join(u'\n').toStdString();
-        const QString line = QStringLiteral("file %1 [Harbor Street Bakery] is not stored: its download failed %2 times, the "
-                                            "last time with: CRITICAL: TAVO to Kelvane Cloud Issue: ")
-                                 .arg(bakery)
+        const QString line = QStringLiteral("file %1 [Northside Dental] is not stored: its download failed %2 times, the last "
+                                            "time with: CRITICAL: TAVO to Kelvane Cloud Issue: ")
+                                 .arg(northside)
                                  .arg(retries + 1);
         EXPECT_TRUE(run.notStored[0].startsWith(line)) << run.notStored[0].toStdString();
         EXPECT_TRUE(run.notStored[0].endsWith(QStringLiteral(". This device has no copy of it; the program's operator must "
@@ -1104,8 +1105,7 @@ TEST_F(DayFixtureServedWrong, AFileWhoseReplyBreaksOffOnEveryTryIsNamedAndTheOth
         QStringList companies;
         for (const TIBF_File* file : second.ObjectManager()->FindAll<TIBF_File>()) companies << file->ClientInfo()->Company();
         companies.sort();
-        EXPECT_EQ(companies, (QStringList{"Lakeview Public Library", "Northside Dental"}));
-        EXPECT_EQ(second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(bakery)), nullptr);
+        EXPECT_EQ(companies, (QStringList{"Harbor Street Bakery", "Lakeview Public Library"}));
     }
     {
         // The file list cut off on every try.
