@@ -255,7 +255,10 @@ void TKVESyncThread::StageEnd(TKVESyncStage last, bool flag) {
 }
 
 void TKVESyncThread::Progress(const QString& message, bool flag) {
-    progressMessage = message;
+    // A request given up by Abandon failed through no fault of the server: told as such.
+    const bool givenUp = !flag && tokenObj->Client().Abandoned() &&
+                         message.contains(QLatin1String(net::RestClient::kAbandonedText));
+    progressMessage = givenUp ? QStringLiteral("The request in flight was given up.") : message;
     Raise([this, flag] {
         const TNotifyProgressEvent handler = OnStageProgress;
         if (handler) handler(this, currentStage, progressMessage, flag);

@@ -454,6 +454,12 @@ TEST_F(SynchronizeScreen, CancelGivesUpTheRequestInFlightAndNothingIsSentAfterIt
         EXPECT_EQ(Controller().lastOutcome, TKVEJobOutcome::Cancelled);
         EXPECT_EQ(Log().last(),
                   QStringLiteral("Sync cancelled. Nothing further was transferred, and the projects on this device were kept."));
+        // The request given up is told as such, not as a failure of the server.
+        const QStringList afterCancel = Log().mid(Log().lastIndexOf(QStringLiteral(
+            "Cancelling the sync... Stopping the request that is running; nothing more is sent.")));
+        EXPECT_EQ(afterCancel.filter(QStringLiteral("The request in flight was given up.")).size(), 1)
+            << afterCancel.join(u'\n').toStdString();
+        EXPECT_TRUE(afterCancel.filter(QStringLiteral("CRITICAL")).isEmpty()) << afterCancel.join(u'\n').toStdString();
         ASSERT_TRUE(Drain());
         EXPECT_EQ(server->Count(), seen) << "sent after the Cancel: " << server->Last().route.toStdString();
         clock.Advance(20);  // the deferred way back
