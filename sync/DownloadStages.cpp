@@ -470,42 +470,50 @@ void TKVESyncThread::DoGetPrograms() {
                 break;
             }
         }
-        // A report template that does not unpack costs that report only: the program
-        // is stored without it, and the report is named.
-        for (const TKVERefusedReport& report : client.refusedReports)
-            TellNotStored("DoGetPrograms", QStringLiteral("report %1 [%2] of program %3 [%4] is not stored: %5. The program "
-                                                          "is stored without it; the program's operator must correct the "
-                                                          "report on the server.")
-                                               .arg(report.reportID, report.reportTitle, report.programID,
-                                                    report.programTitle, report.why));
         if (!isSuccess) Progress(errorString, false);
     }
     // Only a complete set replaces the stored programs, in one transaction.
     if (isSuccess && !FStageCutShort && client.programs.Count() == client.programDescriptors.Count()) {
-        TStopwatch store(FTimings.store);
-        TStoreTransaction tx(true);
-        RemoveAllStored<TIBF_Program>(tx.Manager());
-        QSet<rtl::TGUID> ids;
-        for (int i = 0; i < client.programs.Count(); ++i) {
-            const QString id = client.programDescriptors[i]->id;
-            rtl::TGUID guid;
-            if (!rtl::TGUID::TryParse(id, guid) || guid.IsEmpty() || ids.contains(guid)) {
-                LogMessage(ltInfo, QStringLiteral("Program %1 (%2) not stored: its id is not a new GUID")
-                                       .arg(id, client.programs[i]->title));
-                TellNotStored("DoGetPrograms", QStringLiteral("program %1 [%2] is not stored: its id is not a new GUID. "
-                                                              "The program's operator must correct it on the server.")
-                                                   .arg(id, client.programs[i]->title));
-                continue;
+        QStringList notStoredHere;
+        {
+            TStopwatch store(FTimings.store);
+            TStoreTransaction tx(true);
+            RemoveAllStored<TIBF_Program>(tx.Manager());
+            QSet<rtl::TGUID> ids;
+            for (int i = 0; i < client.programs.Count(); ++i) {
+                const QString id = client.programDescriptors[i]->id;
+                rtl::TGUID guid;
+                if (!rtl::TGUID::TryParse(id, guid) || guid.IsEmpty() || ids.contains(guid)) {
+                    LogMessage(ltInfo, QStringLiteral("Program %1 (%2) not stored: its id is not a new GUID")
+                                           .arg(id, client.programs[i]->title));
+                    notStoredHere << QStringLiteral("program %1 [%2] is not stored: its id is not a new GUID. The "
+                                                    "program's operator must correct it on the server.")
+                                         .arg(id, client.programs[i]->title);
+                    continue;
+                }
+                ids.insert(guid);
+                auto* program = tx.Make<TIBF_Program>();
+                FillProgram(program, *client.programs[i]);
+                program->ID = guid;
+                tx.Manager().SaveWithId(program);
             }
-            ids.insert(guid);
-            auto* program = tx.Make<TIBF_Program>();
-            FillProgram(program, *client.programs[i]);
-            program->ID = guid;
-            tx.Manager().SaveWithId(program);
+            tx.Commit();
+            // A report template that does not unpack costs that report only: its
+            // program is stored without it.
+            for (const TKVERefusedReport& report : client.refusedReports) {
+                rtl::TGUID guid;
+                if (!rtl::TGUID::TryParse(report.programID, guid) || !ids.contains(guid)) continue;
+                notStoredHere << QStringLiteral("report %1 [%2] of program %3 [%4] is not stored: %5. The program is "
+                                                "stored without it; the program's operator must correct the report on "
+                                                "the server.")
+                                     .arg(report.reportID, report.reportTitle, report.programID, report.programTitle,
+                                          report.why);
+            }
+            fServices->ReloadSettings();
+            fServices->CheckAnchorObject();
         }
-        tx.Commit();
-        fServices->ReloadSettings();
-        fServices->CheckAnchorObject();
+        // Told once the store is let go: the screen's handlers run meanwhile.
+        for (const QString& line : notStoredHere) TellNotStored("DoGetPrograms", line);
     }
     KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsProgramsDownloaded(value); });
 }
