@@ -183,7 +183,8 @@ public:
     // Cancel, and the request in flight is given up at once, as is every later one
     // (each fails before it is sent): the job stops as a cancel stops it, without
     // waiting for the server, and sends nothing more (its token is not deleted on the
-    // server). For a user's Cancel and the end of the program. Any thread.
+    // server). A failure this causes is told as "The request in flight was given up."
+    // For a user's Cancel and the end of the program. Any thread.
     void Abandon();
     // Every job still running abandons its work (Abandon). Main thread only.
     static void AbandonRunning();

@@ -338,6 +338,19 @@ const OutcomeCase kOutcomes[] = {
      },
      TKVEJobOutcome::Failed, "Sync Failed", "] Getting Programs finished", true,
      "Failed: The reply with program {A1B2C3D4-0000-4000-8000-000000000001} cannot be read: JSON parse error at line 1", 1},
+    // A report template that does not unpack costs that report only: the sync completes
+    // and its end names the report.
+    {"ReportNotUnpacking",
+     [](testsupport::FakeServer& s) {
+         s.Script("GET", QStringLiteral("Programs/Program"),
+                  {200, R"({"title":"Lighting","description":"LED","reports":{"reports":[)"
+                        R"({"id":"{D0000000-0000-4000-8000-0000000000AA}","title":"Savings","content":"#not Base64#"}]}})"});
+     },
+     TKVEJobOutcome::Completed, "Sync Complete, but not everything was stored", nullptr, true,
+     "Not stored: report {D0000000-0000-4000-8000-0000000000AA} [Savings] of program "
+     "{A1B2C3D4-0000-4000-8000-000000000001} [Lighting] is not stored: its content is not the Base64 of a zlib stream: "
+     "Invalid Base64 text. The program is stored without it; the program's operator must correct the report on the server.",
+     2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SynchronizeOutcome, ::testing::ValuesIn(kOutcomes),
