@@ -474,27 +474,46 @@ void TKVESyncThread::DoGetPrograms() {
     }
     // Only a complete set replaces the stored programs, in one transaction.
     if (isSuccess && !FStageCutShort && client.programs.Count() == client.programDescriptors.Count()) {
-        TStopwatch store(FTimings.store);
-        TStoreTransaction tx(true);
-        RemoveAllStored<TIBF_Program>(tx.Manager());
-        QSet<rtl::TGUID> ids;
-        for (int i = 0; i < client.programs.Count(); ++i) {
-            const QString id = client.programDescriptors[i]->id;
-            rtl::TGUID guid;
-            if (!rtl::TGUID::TryParse(id, guid) || guid.IsEmpty() || ids.contains(guid)) {
-                LogMessage(ltInfo, QStringLiteral("Program %1 (%2) not stored: its id is not a new GUID")
-                                       .arg(id, client.programs[i]->title));
-                continue;
+        QStringList notStoredHere;
+        {
+            TStopwatch store(FTimings.store);
+            TStoreTransaction tx(true);
+            RemoveAllStored<TIBF_Program>(tx.Manager());
+            QSet<rtl::TGUID> ids;
+            for (int i = 0; i < client.programs.Count(); ++i) {
+                const QString id = client.programDescriptors[i]->id;
+                rtl::TGUID guid;
+                if (!rtl::TGUID::TryParse(id, guid) || guid.IsEmpty() || ids.contains(guid)) {
+                    LogMessage(ltInfo, QStringLiteral("Program %1 (%2) not stored: its id is not a new GUID")
+                                           .arg(id, client.programs[i]->title));
+                    notStoredHere << QStringLiteral("program %1 [%2] is not stored: its id is not a new GUID. The "
+                                                    "program's operator must correct it on the server.")
+                                         .arg(id, client.programs[i]->title);
+                    continue;
+                }
+                ids.insert(guid);
+                auto* program = tx.Make<TIBF_Program>();
+                FillProgram(program, *client.programs[i]);
+                program->ID = guid;
+                tx.Manager().SaveWithId(program);
             }
-            ids.insert(guid);
-            auto* program = tx.Make<TIBF_Program>();
-            FillProgram(program, *client.programs[i]);
-            program->ID = guid;
-            tx.Manager().SaveWithId(program);
+            tx.Commit();
+            // A report template that does not unpack costs that report only: its
+            // program is stored without it.
+            for (const TKVERefusedReport& report : client.refusedReports) {
+                rtl::TGUID guid;
+                if (!rtl::TGUID::TryParse(report.programID, guid) || !ids.contains(guid)) continue;
+                notStoredHere << QStringLiteral("report %1 [%2] of program %3 [%4] is not stored: %5. The program is "
+                                                "stored without it; the program's operator must correct the report on "
+                                                "the server.")
+                                     .arg(report.reportID, report.reportTitle, report.programID, report.programTitle,
+                                          report.why);
+            }
+            fServices->ReloadSettings();
+            fServices->CheckAnchorObject();
         }
-        tx.Commit();
-        fServices->ReloadSettings();
-        fServices->CheckAnchorObject();
+        // Told once the store is let go: the screen's handlers run meanwhile.
+        for (const QString& line : notStoredHere) TellNotStored("DoGetPrograms", line);
     }
     KeepSyncFlag([this](bool value) { SyncStateOf(SettingsOf(fServices)).SetIsProgramsDownloaded(value); });
 }
@@ -765,19 +784,32 @@ void TKVESyncThread::NameRefusedFile(const char* stage, const QString& id, const
         held = rtl::TGUID::TryParse(id, fileID) && SyncObjectManager().Find<TIBF_File>(fileID);
     }
     // Named, with the reason, in the job's log and in the screen's, which the user reads
-    // and keeps; the screen's line ends with what the user can do.
+    // and keeps; the screen's line ends with what the user can do. Not asked for again
+    // by a later run of the stage.
+    FFilesTaken.insert(id.toLower());
+    FStageAdvanced = true;
     const QString line = QStringLiteral("file %1 [%2] is not stored: ").arg(id, company) + why;
     SyncLog(Stamped(QStringLiteral("TKVESyncThread.") + QLatin1String(stage) + QStringLiteral(": ") + line));
     QString shown = line;
     while (shown.endsWith(QLatin1Char('.'))) shown.chop(1);
     shown += held ? QStringLiteral(". The copy on this device is kept") : QStringLiteral(". This device has no copy of it");
-    Progress(shown + QStringLiteral("; the program's operator must correct the file on the server."), true);
+    shown += QStringLiteral("; the program's operator must correct the file on the server.");
+    notStored << shown;
+    Progress(shown, true);
+}
+
+void TKVESyncThread::TellNotStored(const char* stage, const QString& line) {
+    SyncLog(Stamped(QStringLiteral("TKVESyncThread.") + QLatin1String(stage) + QStringLiteral(": ") + line));
+    notStored << line;
+    Progress(line, true);
 }
 
 void TKVESyncThread::TakeDownloadedFile(std::unique_ptr<TDownloadedFile> file, TIBF_UserExtension* anchor,
                                         TWaitingFiles* waiting) {
     switch (StoreDownloadedFile(*file, anchor, waiting != nullptr)) {
     case TFileStoring::Stored:
+        FFilesTaken.insert(file->id.toLower());
+        FStageAdvanced = true;
         FAwaitingDownload.remove(file->replacing);
         fileIDs << file->id;
         fileStates << QStringLiteral("false");
@@ -823,7 +855,12 @@ void TKVESyncThread::StoreWaitingFiles(TWaitingFiles& waiting, TIBF_UserExtensio
 void TKVESyncThread::DoGetFiles() {
     SyncLog(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVESyncThread.DoGetFiles ---------------> Start "));
     isSuccess = true;
-    ClearFileLists();
+    // A retry keeps what the runs before it stored (and lists them for the activities).
+    if (FStageRun == 0) {
+        ClearFileLists();
+        FFilesTaken.clear();
+        FFileFailures.clear();
+    }
     TKVEFiles client(tokenObj.get());
     int code = 0;
     bool ok = false;
@@ -851,7 +888,8 @@ void TKVESyncThread::DoGetFiles() {
             if (StopRequested()) break;
             ++n;  // passed-over files are counted too
             if (!descriptor || !InWindow(*descriptor, FDaysAfterToday, false)) continue;
-            if (!DownloadFile(client, *descriptor, anchor, "DoGetFiles", false, waiting)) break;
+            if (FFilesTaken.contains(descriptor->id.toLower())) continue;  // by an earlier run
+            if (!DownloadFile(client, *descriptor, anchor, "DoGetFiles", false, true, waiting)) break;
             Progress(rtl::Format(QStringLiteral("(%d of %d) [%s]"),
                                  {n, total, descriptor->clientInfo ? descriptor->clientInfo->company : QString()}),
                      true);
@@ -872,7 +910,8 @@ void TKVESyncThread::DoGetFiles() {
 }
 
 bool TKVESyncThread::DownloadFile(TKVEFiles& client, const TKVEModel_FileDescriptor& descriptor,
-                                  TIBF_UserExtension* anchor, const char* stage, bool makeCurrent, TWaitingFiles& waiting) {
+                                  TIBF_UserExtension* anchor, const char* stage, bool makeCurrent, bool mayGiveUp,
+                                  TWaitingFiles& waiting) {
     if (HoldsUnsentWork(fServices, descriptor.id)) {
         SyncLog(Stamped(QStringLiteral("TKVESyncThread.%1: file %2 is not downloaded: this device holds changes of it "
                                        "that the server has not accepted")
@@ -910,6 +949,17 @@ bool TKVESyncThread::DownloadFile(TKVEFiles& client, const TKVEModel_FileDescrip
         return true;
     }
     if (!ok) {
+        // Its transfer broke off, or the server answered an error: the stage is run
+        // again (after a new token) as any failed stage is. A file that fails as often
+        // as a stage may run is given up on, and the other files go on.
+        const int failures = ++FFileFailures[descriptor.id.toLower()];
+        if (mayGiveUp && failures > maxRetryCount && !Cancelled()) {
+            NameRefusedFile(stage, descriptor.id, descriptor.clientInfo ? descriptor.clientInfo->company : QString(),
+                            QStringLiteral("its download failed %1 times, the last time with: %2")
+                                .arg(failures)
+                                .arg(errorString));
+            return true;
+        }
         isSuccess = false;
         Progress(errorString, false);
         return false;
@@ -1000,7 +1050,7 @@ void TKVESyncThread::DoGetSpecificFile() {
             if (StopRequested()) break;
             if (!descriptor || !InWindow(*descriptor, FDaysAfterToday, true)) continue;
             if (descriptor->id.compare(wanted, Qt::CaseInsensitive) != 0) continue;
-            if (!DownloadFile(client, *descriptor, anchor, "DoGetSpecificFile", true, waiting)) break;
+            if (!DownloadFile(client, *descriptor, anchor, "DoGetSpecificFile", true, false, waiting)) break;
         }
         if (isSuccess && !FStageCutShort) {
             TStopwatch store(FTimings.store);

@@ -9,13 +9,6 @@
 
 namespace {
 
-// A report template of a program reply that does not unpack.
-class EKVEUnreadableReport : public rtl::Exception {
-public:
-    using Exception::Exception;
-    QString ClassName() const override { return QStringLiteral("EKVEUnreadableReport"); }
-};
-
 // The text of zipped funding sources: Base64 (line breaks ignored) of a zlib stream
 // of UTF-8 text, inflating to no more than maxBytes.
 QString UnzipFundingSources(const QString& text, const QString& programID, qint64 maxBytes) {
@@ -28,23 +21,28 @@ QString UnzipFundingSources(const QString& text, const QString& programID, qint6
 }
 
 // Each report template's content as the program's caches unpack it: Base64 of a zlib
-// stream (Base64 of plain text when it holds "{"). One that does not unpack fails the
-// program's reply; one that inflates beyond the caches' bound reads, and the caches
-// leave it out with a line of their own.
-void CheckReportTemplates(const TKVEModel_Program& program, const QString& programID, qint64 maxBytes) {
+// stream (Base64 of plain text when it holds "{"). One that does not unpack leaves the
+// program, which is kept without it, and is noted in `refused`; one that inflates
+// beyond the caches' bound stays, and the caches leave it out with a line of their own.
+void LeaveOutUnreadableReports(TKVEModel_Program& program, const QString& programID, qint64 maxBytes,
+                               QList<TKVERefusedReport>& refused) {
     if (!program.reports) return;
-    for (const TKVEModel_ProgramReport* report : program.reports->reports) {
+    auto& reports = program.reports->reports;
+    QList<int> unreadable;
+    for (int i = 0; i < reports.Count(); ++i) {
+        const TKVEModel_ProgramReport* report = reports[i];
         if (!report) continue;
         try {
             const QByteArray bytes = rtl::DecodeBase64(report->content);
             if (!report->content.contains(QLatin1Char('{'))) net::ZlibInflate(bytes, maxBytes);
         } catch (const net::EZlibTooLarge&) {
         } catch (const rtl::Exception& e) {
-            throw EKVEUnreadableReport(
-                QStringLiteral("the content of report %1 [%2] of program %3 [%4] is not the Base64 of a zlib stream: %5")
-                    .arg(report->id, report->title, programID, program.title, e.Message()));
+            refused.append({programID, program.title, report->id, report->title,
+                            QStringLiteral("its content is not the Base64 of a zlib stream: ") + e.Message()});
+            unreadable.prepend(i);
         }
     }
+    for (const int i : unreadable) reports.Delete(i);
 }
 
 }  // namespace
@@ -52,6 +50,7 @@ void CheckReportTemplates(const TKVEModel_Program& program, const QString& progr
 bool TKVEPrograms::GetDescriptors(const QString& resource, int& responseCode, QString& errorString) {
     programDescriptors.Clear();
     programs.Clear();
+    refusedReports.clear();
     return KVEGetArray(*fSession, fSession->NewGetRequest(resource), responseCode, errorString, [this](const json::Node& element) {
         programDescriptors.Add(json::JsonToObject<TKVEModel_ProgramDescriptor>(element).release());
     });
@@ -106,7 +105,7 @@ bool TKVEPrograms::GetProgram(const QString& programID, int& responseCode, QStri
                 }
                 KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: reading the program model"));
                 std::unique_ptr<TKVEModel_Program> program = json::JsonToObject<TKVEModel_Program>(*object);
-                CheckReportTemplates(*program, programID, DefaultMaxFundingSourceBytes);
+                LeaveOutUnreadableReports(*program, programID, DefaultMaxFundingSourceBytes, refusedReports);
                 KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: program model read"));
                 KVETrace(QStringLiteral("[") + KVENowText() + QStringLiteral("] ... TKVEPrograms.GetProgram: adding the program"));
                 programs.Add(program.release());

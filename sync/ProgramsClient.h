@@ -7,9 +7,19 @@
 #include "documents/ProgramModel.h"
 #include "sync/ProgramDescriptor.h"
 
+#include <QList>
 #include <QString>
 
 class TKVEToken;
+
+// A report template left out of a program because its content does not unpack.
+struct TKVERefusedReport {
+    QString programID;
+    QString programTitle;
+    QString reportID;
+    QString reportTitle;
+    QString why;
+};
 
 class TKVEPrograms {
 public:
@@ -17,7 +27,7 @@ public:
 
     explicit TKVEPrograms(TKVEToken* session) : fSession(session) {}
 
-    // GET "Programs/AssignedPrograms": empties both lists, keeps the descriptors.
+    // GET "Programs/AssignedPrograms": empties the lists, keeps the descriptors.
     bool GetAssignedPrograms(int& responseCode, QString& errorString);
     // GET "Programs": all programs' descriptors, kept like GetAssignedPrograms.
     bool GetAllPrograms(int& responseCode, QString& errorString);
@@ -27,8 +37,11 @@ public:
     // "{" that JSON itself; either is put in the text's place before the model is
     // read, and a text too short for JSON (the empty one) leaves the program without
     // funding sources. A text that cannot be decoded, inflates beyond the limit or is
-    // not JSON fails the call with the "CRITICAL" text. A 200 reply that does not
-    // read leaves why in the session's UnreadableReply().
+    // not JSON fails the call with the "CRITICAL" text. A report template whose
+    // content is not the Base64 of a zlib stream (nor of plain text holding "{") is
+    // left out of the program, which is kept without it, and noted in
+    // `refusedReports`. A 200 reply that does not read leaves why in the session's
+    // UnreadableReply().
     bool GetProgram(const QString& programID, int& responseCode, QString& errorString);
 
     // The limit on the size a zipped funding-source text may inflate to.
@@ -36,6 +49,8 @@ public:
 
     meta::TObjectList<TKVEModel_ProgramDescriptor> programDescriptors;
     meta::TObjectList<TKVEModel_Program> programs;
+    // The report templates GetProgram left out, in the order met.
+    QList<TKVERefusedReport> refusedReports;
 
 private:
     bool GetDescriptors(const QString& resource, int& responseCode, QString& errorString);

@@ -255,7 +255,10 @@ void TKVESyncThread::StageEnd(TKVESyncStage last, bool flag) {
 }
 
 void TKVESyncThread::Progress(const QString& message, bool flag) {
-    progressMessage = message;
+    // A request given up by Abandon failed through no fault of the server: told as such.
+    const bool givenUp = !flag && tokenObj->Client().Abandoned() &&
+                         message.contains(QLatin1String(net::RestClient::kAbandonedText));
+    progressMessage = givenUp ? QStringLiteral("The request in flight was given up.") : message;
     Raise([this, flag] {
         const TNotifyProgressEvent handler = OnStageProgress;
         if (handler) handler(this, currentStage, progressMessage, flag);
@@ -289,19 +292,26 @@ void TKVESyncThread::Executor(TWorkerThread*) {
             FStageCutShort = false;
             StageStart(lastStage, false);
             bool tokenHeld = true;
-            for (int attempts = 0;; ++attempts) {
+            for (int attempts = 0, run = 0;; ++attempts) {
                 FReplyUnreadable = false;
+                FStageAdvanced = false;
                 if (tokenHeld) {
                     SyncLog(QStringLiteral("[SYNC PROCESS]: [") + KVENowText() + QStringLiteral("] ... Sync Process: ") +
                             KVEStageText(currentStage));
+                    FStageRun = run++;
                     RunStage(currentStage);
                     SyncLog(KVENowText() + QStringLiteral("... Sync Process End: "));
                 }
+                // A run that got further than the ones before it (each file is given up
+                // on after its own tries) has its retries counted anew.
+                if (FStageAdvanced) attempts = 0;
                 // A reply that arrived whole and does not read would come the same way again.
                 if (isSuccess || FStageCutShort || FReplyUnreadable || currentStage == kvessConnect || Cancelled() ||
                     attempts >= maxRetryCount)
                     break;
-                SyncLog(KVENowText() + QStringLiteral("... Sync Process Failed this step: "));
+                // The log says why the step failed.
+                SyncLog(KVENowText() + QStringLiteral("... Sync Process Failed this step: ") +
+                        (errorString.isEmpty() ? QStringLiteral("the step gave no reason") : errorString));
                 Progress(QStringLiteral("Sync Operation Failed: Retrying, Connecting to Cloud Server..."), false);
                 // A growing pause gives a connection that comes back a few seconds
                 // later a chance; a cancel ends it, and the stage with it.

@@ -21,11 +21,21 @@
 //    file list reply) is not run again: the same reply would come again. It fails at once,
 //    its error text (logged and told as progress) saying which reply and why; a
 //    transfer that broke off is a failure like any other.
-//  - A failed stage is run again up to maxRetryCount times. Before each retry the
+//  - A failed stage is run again up to maxRetryCount times (counted anew after a run
+//    that got further than the runs before it: it stored, or gave up on, a file they
+//    had not). Before each retry the
 //    job pauses (RetryPauseMs: 0.5 s, doubling, at most 8 s, on the timer service,
 //    so a cancel ends the pause at once) and then asks for a new token; when that
 //    request fails the retry fails with its text (a network failure is told as one,
 //    never as a refused password) and the stage is not sent without a token.
+//  - The file download asks again only for the files its earlier runs did not
+//    store. A file whose request fails (its transfer breaks off, the server answers
+//    an error) fails the run, which is retried as above; once the file has failed
+//    maxRetryCount + 1 times it is named as not stored and the other files are still
+//    asked for and stored.
+//  - What the job did not store although it went on (a file refused or given up on,
+//    a program or a report template left out) is named in the log, told as progress
+//    and listed in notStored for the screen that ends the job.
 //  - StageOutcome(i) is each stage's final outcome; Outcome() the job's: Completed
 //    when every stage ran and none failed except those whose failure may be
 //    ignored (kvessDisConnect and the activity stages), Failed, or Cancelled.
@@ -47,6 +57,7 @@
 #include "platform/rtl/Object.h"
 #include "sync/PhotosClient.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -170,8 +181,10 @@ public:
     // next item.
     void Cancel();
     // Cancel, and the request in flight is given up at once, as is every later one
-    // (each fails as a broken transfer): the job stops as a cancel stops it, without
-    // waiting for the server. For the end of the program. Any thread.
+    // (each fails before it is sent): the job stops as a cancel stops it, without
+    // waiting for the server, and sends nothing more (its token is not deleted on the
+    // server). A failure this causes is told as "The request in flight was given up."
+    // For a user's Cancel and the end of the program. Any thread.
     void Abandon();
     // Every job still running abandons its work (Abandon). Main thread only.
     static void AbandonRunning();
@@ -233,6 +246,9 @@ public:
     QStringList fileStates;
     // The ids (without braces) of the local files the last upload stage kept unsent.
     QStringList keptFileIDs;
+    // What the job did not store although it went on, one line each for the user:
+    // which one, why, and what to do.
+    QStringList notStored;
     // Result of the last token request.
     bool isConnected = false;
     // The e-mail kvessSendEmail sends; filled by the owner before Execute.
@@ -304,6 +320,8 @@ private:
     // the screen's, which the user reads and keeps: "file <id> [<company>] is not
     // stored: <why>".
     void NameRefusedFile(const char* stage, const QString& id, const QString& company, const QString& why);
+    // A line for the user of something not stored: logged, told as progress, kept in notStored.
+    void TellNotStored(const char* stage, const QString& line);
     // A downloaded file on its way into the store, and the files that wait for the
     // new copy of another file (DownloadStages.cpp).
     struct TDownloadedFile;
@@ -332,8 +350,10 @@ private:
     // changes of, or one whose text cannot be read, is skipped; one that waits for
     // another file's new copy goes to `waiting`; false when the download failed and
     // the stage must stop.
+    // With `mayGiveUp`, a file whose request has failed maxRetryCount + 1 times is
+    // named as not stored (true) instead of failing the stage.
     bool DownloadFile(TKVEFiles& client, const TKVEModel_FileDescriptor& descriptor, TIBF_UserExtension* anchor,
-                      const char* stage, bool makeCurrent, TWaitingFiles& waiting);
+                      const char* stage, bool makeCurrent, bool mayGiveUp, TWaitingFiles& waiting);
     void ClearFileLists();
 
     QString url;
@@ -361,6 +381,14 @@ private:
     bool FStageCutShort = false;
     // The running stage failed on a reply that does not read (ReplyCannotBeRead).
     bool FReplyUnreadable = false;
+    // The running stage's run (0 for the first, counting retries).
+    int FStageRun = 0;
+    // This run stored, or gave up on, a file the runs before it had not.
+    bool FStageAdvanced = false;
+    // The file download's files (ids as listed, lower case) stored, refused or given
+    // up on by its runs so far, and how often each file's request failed.
+    QSet<QString> FFilesTaken;
+    QHash<QString, int> FFileFailures;
     std::vector<TKVESyncStage> executionStages;
     // The files the last upload stage kept on the device for the download to
     // replace.

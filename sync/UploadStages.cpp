@@ -197,12 +197,18 @@ TKVESyncThread::UploadResult TKVESyncThread::UploadFile(TKVEFiles& client, TIBF_
         return ok;
     };
     bool ok = send(false);
+    // After a cancel nothing is sent again: the file stays as it was, marked for upload.
+    if (!ok && StopRequested()) {
+        Progress(errorString, false);
+        return result;
+    }
     if (!ok) {
         Progress(errorString, false);
         Progress(QStringLiteral("Retrying to send file"), false);
         RequestToken();
         Progress(progressText, true);
         ok = send(false);
+        if (!ok && StopRequested()) return result;
         if (!ok) {
             Progress(QStringLiteral("Retry failed for fileID: ") + idText +
                          QStringLiteral(". Posting to FailedFile controller. Error was: ") + errorString,

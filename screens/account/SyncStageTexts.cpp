@@ -149,4 +149,17 @@ QString SynchronizeProgressText(TKVESyncStage stage) { return PickSync(stage, &S
 
 QString WithoutLineBreaks(QString text) { return text.remove(QStringLiteral("\r\n")); }
 
+QString NotStoredItems(const QStringList& notStored) {
+    QStringList lines;
+    for (int i = 0; i < notStored.size() && i < kShownNotStored; ++i) lines << QStringLiteral("- ") + notStored[i];
+    if (notStored.size() > kShownNotStored)
+        lines << QStringLiteral("- and %1 more, named in the sync log.").arg(notStored.size() - kShownNotStored);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString NotStoredCount(const QStringList& notStored) {
+    return notStored.size() == 1 ? QStringLiteral("One item was not stored.")
+                                 : QStringLiteral("%1 items were not stored.").arg(notStored.size());
+}
+
 }  // namespace accountscreens

@@ -7,6 +7,7 @@
 #include "sync/SyncJob.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace accountscreens {
 
@@ -30,5 +31,14 @@ QString SynchronizeProgressText(TKVESyncStage stage);
 
 // The text with every "\r\n" removed.
 QString WithoutLineBreaks(QString text);
+
+// What a synchronisation did not store although it went on (the job's notStored),
+// for the screen that ends it: the items, one a line beginning with "- " (each says
+// which one, why and what to do), the first kShownNotStored of them, then how many
+// more the log names. Empty when everything was stored.
+constexpr int kShownNotStored = 2;
+QString NotStoredItems(const QStringList& notStored);
+// "One item was not stored." or "<n> items were not stored."
+QString NotStoredCount(const QStringList& notStored);
 
 }  // namespace accountscreens

@@ -38,6 +38,9 @@ constexpr ui::TAlphaColor kIdleGrey = 0xFFA9A9A9;
 constexpr ui::TAlphaColor kRunningGreen = 0xFF009900;
 const QString kCancelledText =
     QStringLiteral("Sync cancelled. Nothing further was transferred, and the projects on this device were kept.");
+const QString kCancellingText = QStringLiteral("Stopping the request that is running; nothing more is sent.");
+// The heading of a synchronisation that did not store everything.
+constexpr ui::TAlphaColor kNotStoredAmber = 0xFFA65400;
 
 }  // namespace
 
@@ -355,6 +358,7 @@ void TControllerSynchronize::StageProgress(TKVESyncStage current, const QString&
 void TControllerSynchronize::Done(TKVESyncThread* job) {
     lastOutcome = job->Outcome();
     const QString error = job->errorString;
+    const QStringList notStored = job->notStored;
     cancelWatchdog->SetEnabled(false);
     SetGlyphsRunning(false);
 
@@ -373,6 +377,11 @@ void TControllerSynchronize::Done(TKVESyncThread* job) {
     const bool completed = lastOutcome == TKVEJobOutcome::Completed;
     if (!completed)
         Log(QStringLiteral("Sync failed: ") + (error.isEmpty() ? QStringLiteral("not every step finished.") : error));
+    // What was not stored ends the log too, where the user reads on from.
+    if (!notStored.isEmpty()) {
+        Log(NotStoredCount(notStored));
+        for (const QString& line : notStored) Log(QStringLiteral("Not stored: ") + line);
+    }
     if (TKOSettings* settings = startup.Settings()) {
         settings->SetLastSync(rtl::Now());
         settings->SetLastSyncLog(view.memLog->GetText());
@@ -382,12 +391,33 @@ void TControllerSynchronize::Done(TKVESyncThread* job) {
         }
     }
     ResetButtons();
-    view.lblComplete->SetText(completed ? QStringLiteral("Sync Complete") : QStringLiteral("Sync Failed"));
-    view.lblComplete->SetColor(completed ? 0xFF1F5E1D : 0xFFBF4343);
+    ShowOutcome(completed, notStored);
     view.tcPages->SetActiveTab(view.tiComplete);
     canLeave = true;
     delete job;
     syncThread = nullptr;
+}
+
+// The complete page: "Sync Complete" in green only when everything was stored; else
+// what was not, which one, why and what to do, above "Close This Window", and the
+// progress line beside the last step says so too.
+void TControllerSynchronize::ShowOutcome(bool completed, const QStringList& notStored) {
+    const bool everything = notStored.isEmpty();
+    if (!completed) {
+        view.lblComplete->SetText(QStringLiteral("Sync Failed"));
+        view.lblComplete->SetColor(0xFFBF4343);
+    } else if (everything) {
+        view.lblComplete->SetText(QStringLiteral("Sync Complete"));
+        view.lblComplete->SetColor(0xFF1F5E1D);
+    } else {
+        view.lblComplete->SetText(QStringLiteral("Sync Complete, but not everything was stored"));
+        view.lblComplete->SetColor(kNotStoredAmber);
+    }
+    view.lblNotStored->SetVisible(!everything);
+    view.lblNotStored->SetText(everything ? QString() : NotStoredCount(notStored) + QLatin1Char('\n') + NotStoredItems(notStored));
+    view.lblComplete->SetPosition({0, everything ? 40.0f : 4.0f});
+    view.btnClose->SetPosition({view.btnClose->Position().x, everything ? 110.0f : 192.0f});
+    if (!everything) view.lblProgress->SetText(NotStoredCount(notStored) + QStringLiteral(" See above and the end of the log."));
 }
 
 void TControllerSynchronize::ResetButtons() {
@@ -418,9 +448,11 @@ void TControllerSynchronize::CancelPressed() {
     for (TKelvaneButton* button : {view.btnSyncAll, view.btnGetPhotos, view.btnSyncFiles, view.btnUpdatePrograms, view.btnCancel})
         button->SetEnabled(false);
     view.lblStep->SetText(QStringLiteral("\r\nCancelling the sync..."));
-    view.lblProgress->SetText(QStringLiteral("Finishing the step that is already running. This can take up to a minute."));
-    Log(QStringLiteral("Cancelling the sync... Finishing the step that is already running. This can take up to a minute."));
-    syncThread->Cancel();
+    view.lblProgress->SetText(kCancellingText);
+    Log(QStringLiteral("Cancelling the sync... ") + kCancellingText);
+    // The request in flight is given up at once and nothing more is sent: the job
+    // does not wait for the server's answer or for the request's time-out.
+    syncThread->Abandon();
     cancelWatchdog->SetEnabled(false);
     cancelWatchdog->SetEnabled(true);
 }
@@ -544,6 +576,9 @@ TSynchronize::TSynchronize(ui::Component* owner, TKOApplication& application) : 
     memConfirm->SetAlign(ui::AlignLayout::Client);
     lblComplete = MakeText(this, tiComplete, QStringLiteral("lblComplete"), 0, 40, 680, 40, 18, 0xFF1F5E1D,
                            QStringLiteral("Sync Complete"), ui::TextAlign::Center);
+    lblNotStored = MakeText(this, tiComplete, QStringLiteral("lblNotStored"), 0, 46, 680, 140, 14, 0xFF7A3E00, QString());
+    lblNotStored->SetVertTextAlign(ui::TextAlign::Leading);
+    lblNotStored->SetVisible(false);
     btnClose = MakeButton(this, tiComplete, QStringLiteral("btnClose"), 190, 110, 300, 52, QStringLiteral("Close This Window"),
                           0xFF287D25);
 

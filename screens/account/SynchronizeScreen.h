@@ -6,8 +6,11 @@
 // configurations' skip switches leave stages out of "Sync All"). While the job runs the
 // screen shows the current step, a progress line and a growing log, offers Cancel
 // (with a 45-second watchdog for a job that does not stop) and cannot be left. At the
-// end it stores the log in the settings and shows "Sync Complete" for a completed job,
-// "Sync Failed" for one that stopped on a failure.
+// end it stores the log in the settings and shows "Sync Complete" for a completed job
+// that stored everything, "Sync Failed" for one that stopped on a failure, and for a
+// job that did not store a file, program or report what it did not store, why and
+// what to do, above "Close This Window" and at the end of the log. Cancel gives up
+// the request in flight at once; nothing more is sent.
 
 #include "app/ScreenRegistry.h"
 #include "app/ViewControllerBase.h"
@@ -105,6 +108,7 @@ private:
     void StageProgress(TKVESyncStage current, const QString& message);
     void Done(TKVESyncThread* job);
     void Cancelled();
+    void ShowOutcome(bool completed, const QStringList& notStored);
     void GoBack();
 
     TKOApplication& application;
@@ -133,6 +137,8 @@ public:
     ui::TabItem* tiComplete = nullptr;
     ui::Memo* memConfirm = nullptr;
     ui::Text* lblComplete = nullptr;
+    // What the last job did not store, below lblComplete; hidden when it stored everything.
+    ui::Text* lblNotStored = nullptr;
     TKelvaneButton* btnClose = nullptr;
     ui::Text* glyphStep = nullptr;
     ui::Text* glyphProgress = nullptr;

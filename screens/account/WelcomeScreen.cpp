@@ -314,10 +314,15 @@ void TControllerWelcome::FitProgressPanel() {
     row->SetHeight(std::max(kStep2MinHeight, textHeight));
     ui::Rectangle* panel = view.rectProgressPanel;
     panel->SetHeight(view.textFinalizeAccountTitle->Height() + view.lblStep1->Height() + row->Height() + 15);
-    const float below = std::max(kLogTop, panel->Position().y + panel->Height() + kPanelGap);
-    const float bottom = view.memStatus->Position().y + view.memStatus->Height();
-    view.memStatus->SetBounds(view.memStatus->Position().x, below, view.memStatus->Width(), bottom - below);
+    float below = std::max(kLogTop, panel->Position().y + panel->Height() + kPanelGap);
     view.btnContinue->SetPosition({view.btnContinue->Position().x, below - 4});
+    // A shown "Continue" stands between the panel and the log.
+    if (view.btnContinue->Visible()) below += view.btnContinue->Height() + kPanelGap;
+    const float bottom = view.memStatus->Position().y + view.memStatus->Height();
+    const bool moved = view.memStatus->Position().y != below;
+    view.memStatus->SetBounds(view.memStatus->Position().x, below, view.memStatus->Width(), bottom - below);
+    // A log that shrank still shows its last lines.
+    if (moved) view.memStatus->GoToTextEnd();
 }
 
 void TControllerWelcome::StageStart(TKVESyncStage current) {
@@ -350,6 +355,7 @@ void TControllerWelcome::StageEnd(TKVESyncStage current, bool succeeded) {
 void TControllerWelcome::Done(TKVESyncThread* job) {
     const bool connected = job->isConnected;
     const QString error = job->errorString;
+    const QStringList notStored = job->notStored;
     delete job;
     syncThread = nullptr;
     view.animationStep1->Stop();
@@ -368,6 +374,11 @@ void TControllerWelcome::Done(TKVESyncThread* job) {
         SetStep2Text(QStringLiteral("Failed: the settings could not be read\r\nTry again or contact support."));
         return;
     }
+    // What was not stored ends the log, which is stored with it.
+    if (!notStored.isEmpty()) {
+        AppendLine(view.memStatus, NotStoredCount(notStored));
+        for (const QString& line : notStored) AppendLine(view.memStatus, QStringLiteral("Not stored: ") + line);
+    }
     settings->SetLastSync(rtl::Now());
     settings->SetLastSyncLog(view.memStatus->GetText());
     SaveSettingsAndFlush(application);
@@ -384,8 +395,18 @@ void TControllerWelcome::Done(TKVESyncThread* job) {
         }
     }
     if (state && state->IsFirstSyncDone()) {
-        SetStep2Text(QStringLiteral("Done..."));
         application.UpdateAreaItemLookup();
+        if (!notStored.isEmpty()) {
+            // The user reads what was not stored, and why, before going on: "Continue"
+            // moves on, not the timer.
+            SetStep2Text(QStringLiteral("Done, but not everything was stored. ") + NotStoredCount(notStored) +
+                         QStringLiteral("\r\n") + NotStoredItems(notStored) +
+                         QStringLiteral("\r\nTap Continue to go on to your projects."));
+            view.btnContinue->SetVisible(true);
+            FitProgressPanel();
+            return;
+        }
+        SetStep2Text(QStringLiteral("Done..."));
         if (!enablePerformanceTest) {
             delayTimer->SetInterval(500);
             delayTimer->SetEnabled(true);
@@ -405,6 +426,7 @@ void TControllerWelcome::Done(TKVESyncThread* job) {
 void TControllerWelcome::MoveOn() {
     canLeave = true;
     delayTimer->SetEnabled(false);
+    view.btnContinue->SetVisible(enablePerformanceTest);
     application.RefreshAnchor();
     application.RehashFiles();
     if (orm::TObjectManager* manager = application.ObjectManager()) {

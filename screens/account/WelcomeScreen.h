@@ -4,7 +4,10 @@
 // runs the initial synchronisation with the stages that are still missing, shows the
 // current step in two glowing step rows and writes a log (empty each time the screen
 // is entered, so the stored log is that visit's own); after a complete first
-// synchronisation it moves on to the home screen half a second after "Done...".
+// synchronisation it moves on to the home screen half a second after "Done...". When
+// the synchronisation did not store a file, program or report, the second step row
+// says which, why and what to do instead, and "Continue" moves on once the user has
+// read it; the log ends with the same lines.
 // The second step row and the progress panel grow with the row's text (a failure's
 // text with "Try again or contact support."); the log below gives way.
 //

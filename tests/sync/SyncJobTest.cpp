@@ -978,7 +978,8 @@ TEST_F(SyncJobTest, AJobEndedBetweenTheUploadAndTheDownloadLeavesTheAssignedFile
         TKVEJobOutcome outcome;
     } cases[] = {
         {"the assigned files cannot be listed", Way::DownloadRefused, TKVEJobOutcome::Failed},
-        {"a file cannot be fetched", Way::FileRefused, TKVEJobOutcome::Failed},
+        // Without retries the file is given up on at its first failure; the download goes on.
+        {"a file cannot be fetched", Way::FileRefused, TKVEJobOutcome::Completed},
         {"cancelled after the upload", Way::Cancelled, TKVEJobOutcome::Cancelled},
         // The download runs, but the server's copy of one file is not that file.
         {"one server copy cannot be stored", Way::CopyUnreadable, TKVEJobOutcome::Completed},
@@ -1023,7 +1024,7 @@ TEST_F(SyncJobTest, AJobEndedBetweenTheUploadAndTheDownloadLeavesTheAssignedFile
         EXPECT_FALSE(x->modified);
         const std::optional<StoredFile> y = StoredFileOf(FileY);
         ASSERT_TRUE(y.has_value());
-        if (c.way == Way::CopyUnreadable) {
+        if (c.way == Way::CopyUnreadable || c.way == Way::FileRefused) {
             EXPECT_EQ(y->company, QStringLiteral("Yankee on the server"));
             EXPECT_EQ(y->areaIDs.size(), 2);
         } else {
@@ -1293,7 +1294,8 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"Activities", {{"PUT", QStringLiteral("FileActivities/Activity")}}, TKVEJobOutcome::Completed},
         DropCase{"GetDefinitions", {{"GET", QStringLiteral("ValueListTypes")}}, TKVEJobOutcome::Failed},
         DropCase{"GetPrograms", {{"GET", QStringLiteral("Programs/Program")}}, TKVEJobOutcome::Failed},
-        DropCase{"GetFiles", {{"GET", QStringLiteral("Files/File")}}, TKVEJobOutcome::Failed},
+        // Each file is given up on after its tries and named; the rest goes on.
+        DropCase{"GetFiles", {{"GET", QStringLiteral("Files/File")}}, TKVEJobOutcome::Completed},
         DropCase{"UpdateAreaItems", {{"GET", QStringLiteral("AreaItems/AreaItemsForUserAsZIP")}}, TKVEJobOutcome::Failed},
         DropCase{"GetLogos", {{"GET", QStringLiteral("Photos/Photo")}}, TKVEJobOutcome::Completed},
         DropCase{"UpdateUser", {{"POST", QStringLiteral("Users/User")}}, TKVEJobOutcome::Failed},

@@ -8,6 +8,7 @@
 #include "app/PresentationController.h"
 #include "app/ProgramCaches.h"
 #include "app/StartupObject.h"
+#include "model/LocalDatabase.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
 #include "platform/ui/Memo.h"
@@ -19,6 +20,9 @@
 #include "tests/support/HandedOutObjects.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/StoredFileBuilder.h"
+
+#include <chrono>
+#include <iostream>
 
 namespace {
 
@@ -334,10 +338,60 @@ const OutcomeCase kOutcomes[] = {
      },
      TKVEJobOutcome::Failed, "Sync Failed", "] Getting Programs finished", true,
      "Failed: The reply with program {A1B2C3D4-0000-4000-8000-000000000001} cannot be read: JSON parse error at line 1", 1},
+    // A report template that does not unpack costs that report only: the sync completes
+    // and its end names the report.
+    {"ReportNotUnpacking",
+     [](testsupport::FakeServer& s) {
+         s.Script("GET", QStringLiteral("Programs/Program"),
+                  {200, R"({"title":"Lighting","description":"LED","reports":{"reports":[)"
+                        R"({"id":"{D0000000-0000-4000-8000-0000000000AA}","title":"Savings","content":"#not Base64#"}]}})"});
+     },
+     TKVEJobOutcome::Completed, "Sync Complete, but not everything was stored", nullptr, true,
+     "Not stored: report {D0000000-0000-4000-8000-0000000000AA} [Savings] of program "
+     "{A1B2C3D4-0000-4000-8000-000000000001} [Lighting] is not stored: its content is not the Base64 of a zlib stream: "
+     "Invalid Base64 text. The program is stored without it; the program's operator must correct the report on the server.",
+     2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SynchronizeOutcome, ::testing::ValuesIn(kOutcomes),
                          [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
+// A file the server sends that does not read: "Sync Files Only" completes without it,
+// and the complete page says so above "Close This Window" in place of a plain green
+// "Sync Complete": which file, why and what to do; the progress line and the end of
+// the log (stored too) say it as well.
+TEST_F(SynchronizeScreen, AFileNotStoredIsSaidOnTheCompletePageAndAtTheEndOfTheLog) {
+    Enter();
+    server->Script("GET", QStringLiteral("Files/File"), {200, "[]"});
+    Tap(View().btnSyncFiles);
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(Controller().lastOutcome, TKVEJobOutcome::Completed);
+    EXPECT_EQ(View().tcPages->ActiveTab(), View().tiComplete);
+    const QString line = QStringLiteral("file {F11E0000-0000-4000-8000-000000000001} [Acme] is not stored: the reply with the "
+                                        "file cannot be read: it is not a JSON object. This device has no copy of it; the "
+                                        "program's operator must correct the file on the server.");
+    EXPECT_EQ(View().lblComplete->GetText(), QStringLiteral("Sync Complete, but not everything was stored"));
+    EXPECT_NE(View().lblComplete->Color(), ui::TAlphaColor(0xFF1F5E1D));
+    EXPECT_TRUE(View().lblNotStored->Visible());
+    EXPECT_EQ(View().lblNotStored->GetText(), QStringLiteral("One item was not stored.\n- ") + line);
+    EXPECT_EQ(View().lblProgress->GetText(), QStringLiteral("One item was not stored. See above and the end of the log."));
+    // The words stand between the heading and the button.
+    EXPECT_GE(View().lblNotStored->Position().y, View().lblComplete->Position().y + View().lblComplete->Height());
+    EXPECT_GE(View().btnClose->Position().y, View().lblNotStored->Position().y + View().lblNotStored->Height());
+    EXPECT_EQ(Log().last(), QStringLiteral("Not stored: ") + line);
+    EXPECT_EQ(app->StartupObject().Settings()->LastSyncLog().ValueOrDefault(), View().memLog->GetText());
+    Screenshot(QStringLiteral("AccountSynchronizeNotStored"));
+
+    // The next run that stores everything says plain "Sync Complete" again.
+    Tap(View().btnClose);
+    clock.Advance(20);  // the deferred switch's two ticks
+    ASSERT_EQ(Current(), TViewEnum::Home);
+    ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Synchronize));
+    Tap(View().btnSyncFiles);
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(View().lblComplete->GetText(), QStringLiteral("Sync Complete"));
+    EXPECT_FALSE(View().lblNotStored->Visible());
+}
 
 // ---- cancel and watchdog --------------------------------------------------------------------------
 
@@ -351,8 +405,7 @@ TEST_F(SynchronizeScreen, CancelStopsTheJobKeepsTheFilesAndGoesBack) {
     EXPECT_EQ(View().lblStep->GetText(), QStringLiteral("\r\nCancelling the sync..."));
     EXPECT_FALSE(View().btnCancel->Enabled());
     Controller().CancelPressed();  // a second press is ignored
-    EXPECT_EQ(Log().count(QStringLiteral(
-                  "Cancelling the sync... Finishing the step that is already running. This can take up to a minute.")),
+    EXPECT_EQ(Log().count(QStringLiteral("Cancelling the sync... Stopping the request that is running; nothing more is sent.")),
               1);
     Screenshot(QStringLiteral("AccountSynchronizeCancelling"));
     ASSERT_TRUE(WaitForJob());
@@ -363,6 +416,87 @@ TEST_F(SynchronizeScreen, CancelStopsTheJobKeepsTheFilesAndGoesBack) {
     ASSERT_TRUE(Pump([this] { return app->PresentationController().IsSwitchPending(); }, 5000));
     clock.Advance(20);
     EXPECT_EQ(Current(), TViewEnum::Home);
+}
+
+// A request the server holds and never answers (the file list, a file's download, the
+// upload of a file marked done), cancelled as the user cancels: the request is given up
+// at once, so the job ends while the server still holds it (its answer is an hour away
+// and the wait for the job far shorter); nothing reaches the server after the Cancel
+// (no new token, no upload sent again, no token deletion); the file marked done is on
+// the device as it was, still marked; and the next "Sync All" completes.
+TEST_F(SynchronizeScreen, CancelGivesUpTheRequestInFlightAndNothingIsSentAfterIt) {
+    const struct {
+        const char* name;
+        QByteArray method;
+        QString route;
+        bool fileMarkedDone;  // a file marked done waits for its upload
+    } cases[] = {
+        {"FileList", "GET", QStringLiteral("Files/AssignedFiles"), false},
+        {"FileDownload", "GET", QStringLiteral("Files/File"), false},
+        {"Upload", "POST", QStringLiteral("Files/PostOrPutFile"), true},
+    };
+    SignIn();
+    Start();
+    // The ids of the files on the device, read through a manager of its own.
+    const auto storedIDs = [] {
+        TLocalDatabase second;
+        QStringList ids;
+        for (const TIBF_File* file : second.ObjectManager()->FindAll<TIBF_File>()) ids << file->ID.ToString();
+        ids.sort();
+        return ids;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rtl::TGUID doneID;
+        if (c.fileMarkedDone) doneID = AddFile(QStringLiteral("Done Diner"), true)->ID;
+        const QStringList before = storedIDs();
+        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Synchronize));
+        server->ClearLog();
+        server->Script(c.method, c.route, {200, "[]", "application/json", 3600000});
+        Tap(View().btnSyncAll);
+        ASSERT_TRUE(Pump([&] { return server->RequestsTo(c.method, c.route).size() == 1; }))
+            << "the request to hold never came";
+        const int seen = server->Count();
+        const auto pressed = std::chrono::steady_clock::now();
+        Tap(View().btnCancel);
+        ASSERT_TRUE(WaitForJob()) << "the cancelled job did not end while the server held its request";
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+        // A figure for the record, not a check.
+        RecordProperty(std::string("CancelToEndMs_") + c.name, int(took.count()));
+        std::cout << "[ figure ] " << c.name << ": Cancel to the job's end " << took.count() << " ms" << std::endl;
+        EXPECT_EQ(Controller().lastOutcome, TKVEJobOutcome::Cancelled);
+        EXPECT_EQ(Log().last(),
+                  QStringLiteral("Sync cancelled. Nothing further was transferred, and the projects on this device were kept."));
+        // The request given up is told as such, not as a failure of the server.
+        const QStringList afterCancel = Log().mid(Log().lastIndexOf(QStringLiteral(
+            "Cancelling the sync... Stopping the request that is running; nothing more is sent.")));
+        EXPECT_EQ(afterCancel.filter(QStringLiteral("The request in flight was given up.")).size(), 1)
+            << afterCancel.join(u'\n').toStdString();
+        EXPECT_TRUE(afterCancel.filter(QStringLiteral("CRITICAL")).isEmpty()) << afterCancel.join(u'\n').toStdString();
+        ASSERT_TRUE(Drain());
+        EXPECT_EQ(server->Count(), seen) << "sent after the Cancel: " << server->Last().route.toStdString();
+        clock.Advance(20);  // the deferred way back
+        EXPECT_EQ(Current(), TViewEnum::Home);
+        // The files on the device as they were; the one marked done still marked.
+        EXPECT_EQ(storedIDs(), before);
+        if (c.fileMarkedDone) {
+            TLocalDatabase second;
+            bool marked = false;
+            for (const TKOFileState* state : second.ObjectManager()->FindAll<TKOFileState>())
+                if (state->FileOid().HasValue() && state->FileOid().Value() == doneID) marked = state->MarkedAsDone();
+            EXPECT_TRUE(marked);
+        }
+        // The next synchronisation completes (and uploads the file marked done).
+        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::Synchronize));
+        Tap(View().btnSyncAll);
+        ASSERT_TRUE(WaitForJob());
+        EXPECT_EQ(Controller().lastOutcome, TKVEJobOutcome::Completed) << Log().join(u'\n').toStdString();
+        EXPECT_EQ(server->RequestsTo("POST", QStringLiteral("Files/PostOrPutFile")).size(), c.fileMarkedDone ? 2 : 0);
+        EXPECT_EQ(storedIDs().size(), 2);  // the server's two files
+        Tap(View().btnClose);
+        clock.Advance(20);
+        ASSERT_EQ(Current(), TViewEnum::Home);
+    }
 }
 
 TEST_F(SynchronizeScreen, TheWatchdogLeavesAJobThatDoesNotStopToFinishInTheBackground) {

@@ -111,6 +111,47 @@ TEST_F(WelcomeScreen, FirstStartSignInDownloadsEverythingAndMovesOnToHome) {
     Screenshot(QStringLiteral("AccountWelcomeHome"));
 }
 
+// A file the server sends that does not read: the first synchronisation completes
+// without it, and before the home screen the second step row says which file was not
+// stored, why and what to do; "Continue" goes on when the user has read it (no timer
+// does), and the log, stored too, ends with the same line.
+TEST_F(WelcomeScreen, AFileNotStoredIsSaidBeforeHomeAndContinueGoesOn) {
+    Start();
+    ASSERT_EQ(Current(), TViewEnum::Welcome);
+    // The first file's reply, once: no JSON object.
+    server->Script("GET", QStringLiteral("Files/File"), {200, "[]"});
+    Fill(server->Address(), QString::fromLatin1(FakeServer::UserName), QString::fromLatin1(FakeServer::Password));
+    Tap(View().btnFinalizeAccountSetup);
+    ASSERT_TRUE(WaitForJob());
+
+    const QString line = QStringLiteral("file {F11E0000-0000-4000-8000-000000000001} [Acme] is not stored: the reply with the "
+                                        "file cannot be read: it is not a JSON object. This device has no copy of it; the "
+                                        "program's operator must correct the file on the server.");
+    EXPECT_EQ(View().lblStep2->GetText(), QStringLiteral("Done, but not everything was stored. One item was not stored.\r\n- ") +
+                                              line + QStringLiteral("\r\nTap Continue to go on to your projects."));
+    EXPECT_TRUE(View().btnContinue->Visible());
+    EXPECT_FALSE(View().WelcomeController().CanLeaveView());
+    // Nothing of the panel or the button is covered: the log starts below both.
+    EXPECT_GE(View().btnContinue->Position().y,
+              View().rectProgressPanel->Position().y + View().rectProgressPanel->Height());
+    EXPECT_GE(View().memStatus->Position().y, View().btnContinue->Position().y + View().btnContinue->Height());
+    Screenshot(QStringLiteral("AccountWelcomeNotStored"));
+    const QStringList log = View().memStatus->Lines();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[log.size() - 2], QStringLiteral("One item was not stored."));
+    EXPECT_EQ(log.last(), QStringLiteral("Not stored: ") + line);
+    EXPECT_EQ(Settings()->LastSyncLog().ValueOrDefault(), View().memStatus->GetText());
+    EXPECT_TRUE(Settings()->SyncState()->IsFirstSyncDone());
+    EXPECT_EQ(LocalFiles().size(), 1);
+
+    // No timer moves on while the user reads; "Continue" does.
+    clock.Advance(5000);
+    EXPECT_EQ(Current(), TViewEnum::Welcome);
+    Tap(View().btnContinue);
+    ASSERT_TRUE(Pump([this] { return Current() == TViewEnum::Home; }, 5000));
+    EXPECT_FALSE(View().btnContinue->Visible());
+}
+
 struct InputCase {
     const char* name;
     const char* url;  // "@" stands for the fake server's address

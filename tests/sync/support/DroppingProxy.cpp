@@ -1,5 +1,7 @@
 #include "tests/sync/support/DroppingProxy.h"
 
+#include <QUrl>
+
 #include <QList>
 
 #include <arpa/inet.h>
@@ -110,6 +112,12 @@ void DroppingProxy::Fail(const QByteArray& method, const QString& route, ProxyFa
     m_drops[QString::fromLatin1(method) + QLatin1Char(' ') + route] = {fault, count};
 }
 
+void DroppingProxy::FailWhereQueryHolds(const QByteArray& method, const QString& route, const QString& queryHolds,
+                                        ProxyFault fault, int count) {
+    std::lock_guard lock(m_mutex);
+    m_queryFaults.push_back({QString::fromLatin1(method) + QLatin1Char(' ') + route, queryHolds, fault, count});
+}
+
 void DroppingProxy::SetRefusing(bool refusing) {
     m_refusing.store(refusing);
     if (refusing) {
@@ -121,9 +129,16 @@ void DroppingProxy::SetRefusing(bool refusing) {
     while (m_listening.load() == refusing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-std::optional<ProxyFault> DroppingProxy::FaultFor(const QByteArray& method, const QString& route) {
+std::optional<ProxyFault> DroppingProxy::FaultFor(const QByteArray& method, const QString& route, const QString& query) {
     std::lock_guard lock(m_mutex);
-    auto it = m_drops.find(QString::fromLatin1(method) + QLatin1Char(' ') + route);
+    const QString key = QString::fromLatin1(method) + QLatin1Char(' ') + route;
+    for (QueryFault& f : m_queryFaults) {
+        if (f.key != key || f.left == 0 || !query.contains(f.holds, Qt::CaseInsensitive)) continue;
+        if (f.left > 0) --f.left;
+        ++m_dropped;
+        return f.fault;
+    }
+    auto it = m_drops.find(key);
     if (it == m_drops.end() || it.value().second == 0) return std::nullopt;
     if (it.value().second > 0) --it.value().second;
     ++m_dropped;
@@ -164,10 +179,14 @@ void DroppingProxy::Serve(int client) {
         const QList<QByteArray> requestLine = head.value(0).trimmed().split(' ');
         const QByteArray method = requestLine.value(0);
         QByteArray path = requestLine.value(1);
-        if (const qsizetype query = path.indexOf('?'); query >= 0) path.truncate(query);
+        QString query;
+        if (const qsizetype at = path.indexOf('?'); at >= 0) {
+            query = QUrl::fromPercentEncoding(path.mid(at + 1));
+            path.truncate(at);
+        }
         const qsizetype at = path.indexOf("/kve/v1/");
         const QString route = QString::fromUtf8(at >= 0 ? path.mid(at + 8) : path);
-        const std::optional<ProxyFault> fault = FaultFor(method, route);
+        const std::optional<ProxyFault> fault = FaultFor(method, route, query);
         if (fault && *fault != ProxyFault::CutOff) {
             if (*fault == ProxyFault::Reset) {
                 // Closed with a zero linger time: the peer gets a reset, not an end.

@@ -40,6 +40,10 @@ public:
     void Drop(const QByteArray& method, const QString& route, int count = -1);
     // Requests of the method to the route fail with `fault`, `count` times (-1: always).
     void Fail(const QByteArray& method, const QString& route, ProxyFault fault, int count = -1);
+    // The same for the requests of the route whose query holds `queryHolds` (compared
+    // without regard to case, after percent-decoding): one file of Files/File.
+    void FailWhereQueryHolds(const QByteArray& method, const QString& route, const QString& queryHolds, ProxyFault fault,
+                             int count = -1);
     int DroppedCount() const { return m_dropped.load(); }
     // While refusing, a connection to the proxy's port is refused and the open ones
     // are closed; the port stays the same when it accepts again.
@@ -49,7 +53,7 @@ private:
     void AcceptLoop();
     void Serve(int client);
     // The fault for this request, if it is to fail.
-    std::optional<ProxyFault> FaultFor(const QByteArray& method, const QString& route);
+    std::optional<ProxyFault> FaultFor(const QByteArray& method, const QString& route, const QString& query);
     // Opens the listening socket on the port (0: any); false when it cannot.
     bool Listen(int port);
 
@@ -62,6 +66,13 @@ private:
     std::atomic<bool> m_listening{false};  // the acceptor's state, following m_refusing
     std::mutex m_mutex;
     QMap<QString, QPair<ProxyFault, int>> m_drops;  // "METHOD route" -> (fault, times left; -1 always)
+    struct QueryFault {
+        QString key;  // "METHOD route"
+        QString holds;
+        ProxyFault fault;
+        int left;  // -1: always
+    };
+    std::vector<QueryFault> m_queryFaults;
     std::vector<int> m_clients;
     std::vector<std::thread> m_threads;
     std::thread m_acceptor;

@@ -10,7 +10,9 @@
 // field by field and no longer assigns it, so the next download leaves it off the
 // device; asked to, it assigns it again as Done, and the file arrives Done. Last, the
 // day's data changed so that one file's texts or lists do not read: the download
-// refuses that file and names why, and keeps everything else.
+// refuses that file and names why, and keeps everything else; a program's report
+// template that does not unpack costs that report alone, and a file whose reply breaks
+// off on every try is named after its tries while the other files are stored.
 
 #include "app/StartupObject.h"
 #include "casefile/AreaItemLookup.h"
@@ -51,6 +53,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScreenFixture.h"
 #include "tests/support/StoreDump.h"
+#include "tests/sync/support/DroppingProxy.h"
 #include "tools/fakeserver/DayFixture.h"
 
 #include <QDir>
@@ -771,6 +774,38 @@ protected:
         return testsupport::DumpStore(second.Handle());
     }
 
+    // One synchronisation through the address (the fixture's, or a proxy's) with the
+    // fake server's user, as the screens run it; a failed step is run again `retries`
+    // times without a pause.
+    struct JobRun {
+        bool completed = false;
+        QString error;
+        QStringList progress;
+        QStringList notStored;
+    };
+    JobRun SynchroniseThrough(const QString& address, const std::vector<TKVESyncStage>& stages, int retries = 10) {
+        JobRun run;
+        auto* job = new TKVESyncThread(address, QString::fromLatin1(testsupport::FakeServer::UserName),
+                                       QString::fromLatin1(testsupport::FakeServer::Password), app.get());
+        job->maxRetryCount = retries;
+        job->firstRetryPauseMs = 0;
+        job->OnStageProgress = [&run](rtl::TObject*, TKVESyncStage, const QString& message, bool) { run.progress << message; };
+        bool done = false;
+        job->OnDone = [&](rtl::TObject* sender) {
+            auto* finished = static_cast<TKVESyncThread*>(sender);
+            run.completed = finished->Outcome() == TKVEJobOutcome::Completed;
+            run.error = finished->errorString;
+            run.notStored = finished->notStored;
+            done = true;
+            delete finished;
+        };
+        job->SetStages(stages);
+        job->Execute();
+        EXPECT_TRUE(Pump([&] { return done; }, 120000)) << "the synchronisation did not end";
+        EXPECT_TRUE(Pump([] { return TWorkerThread::RunningCount() == 0; }, 10000)) << "its worker did not end";
+        return run;
+    }
+
     std::unique_ptr<testsupport::TempFolder> data;
 };
 
@@ -956,17 +991,14 @@ TEST_F(DayFixtureServedWrong, TheFakeServerServesWhatItsDataHoldsAsItIs) {
     }
 }
 
-// A program whose report template's content is not the Base64 of a zlib stream: the
-// program reply is refused as one that does not read, named with the program, the
-// report and why; the programs on the device stay as they were.
-TEST_F(DayFixtureServedWrong, AProgramWhoseReportTemplateDoesNotUnpackIsRefusedAndTheProgramsStay) {
-    ASSERT_NO_FATAL_FAILURE(EditTheBakery(false));
-    const std::vector<TKVESyncStage> programs = {kvessConnect, kvessGetPrograms, kvessDisConnect};
-    ASSERT_TRUE(Synchronise(programs));
-    // The programs and the files (the settings keep whether the programs' step succeeded).
-    const auto ibfRows = [this] { return StoredRows().filter(QRegularExpression(QStringLiteral("^IBF_"))); };
-    const QStringList before = ibfRows();
-    ASSERT_FALSE(before.filter(QRegularExpression(QStringLiteral("^IBF_PROGRAM:"))).isEmpty()) << before.join(u'\n').toStdString();
+// A program whose report template's content is not the Base64 of a zlib stream, served
+// to a new device at its first synchronisation: that report costs no more than itself.
+// The synchronisation completes; the program is stored without the report and with the
+// rest of it, the other program and the files are stored; the report is named with the
+// program and why in the log, as progress and among what the job did not store; and it
+// is not offered where a file of the program chooses its report.
+TEST_F(DayFixtureServedWrong, AReportTemplateThatDoesNotUnpackCostsThatReportAndTheSyncCompletes) {
+    SignIn();
     const struct {
         const char* name;
         std::function<std::unique_ptr<json::Node>()> content;
@@ -978,6 +1010,10 @@ TEST_F(DayFixtureServedWrong, AProgramWhoseReportTemplateDoesNotUnpackIsRefusedA
         {"ZlibStreamCutShort", [] { return Text(QStringLiteral("eJyzySjJzbGzScpPqbRzzi8u")); },
          "The data is not a valid zlib stream"},
     };
+    const QString named = QStringLiteral("report %1 [Cost Saving Analysis] of program %2 [Small Business Direct Install] is "
+                                         "not stored: its content is not the Base64 of a zlib stream: ")
+                              .arg(DayFixture::Guid(QStringLiteral("report/cost-saving-analysis")),
+                                   DayFixture::SmallBusinessProgramID());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(ServeChanged("programs/small-business.json", "program", [&](json::Object& program) {
@@ -985,28 +1021,107 @@ TEST_F(DayFixtureServedWrong, AProgramWhoseReportTemplateDoesNotUnpackIsRefusedA
             SetMember(report, "content", c.content());
         }));
         testsupport::LogCapture log;
-        QString error;
-        QStringList progress;
-        EXPECT_FALSE(Synchronise(programs, &error, &progress));
-        const QString named = QStringLiteral("The reply with program %1 cannot be read: the content of report %2 [Cost Saving "
-                                             "Analysis] of program %1 [")
-                                  .arg(DayFixture::SmallBusinessProgramID(),
-                                       DayFixture::Guid(QStringLiteral("report/cost-saving-analysis")));
-        EXPECT_TRUE(error.startsWith(named)) << error.toStdString();
-        EXPECT_TRUE(error.contains(QStringLiteral("] is not the Base64 of a zlib stream: ") + QLatin1String(c.why)))
-            << error.toStdString();
-        EXPECT_EQ(progress.filter(named).size(), 1) << progress.join(u'\n').toStdString();
-        EXPECT_EQ(log.LinesWith(QStringLiteral("TKVESyncThread.DoGetPrograms: ") + named).size(), 1)
+        const JobRun run = SynchroniseThrough(server->Address(), kFirstSynchronisation);
+        EXPECT_TRUE(run.completed) << run.error.toStdString() << "\n" << run.progress.join(u'\n').toStdString();
+        const QString line = named + QLatin1String(c.why);
+        ASSERT_EQ(run.notStored.size(), 1) << run.notStored.join(u'\n').toStdString();
+        EXPECT_TRUE(run.notStored[0].startsWith(line)) << run.notStored[0].toStdString();
+        EXPECT_TRUE(run.notStored[0].endsWith(QStringLiteral(". The program is stored without it; the program's operator "
+                                                             "must correct the report on the server.")))
+            << run.notStored[0].toStdString();
+        EXPECT_EQ(run.progress.filter(line).size(), 1) << run.progress.join(u'\n').toStdString();
+        EXPECT_EQ(log.LinesWith(QStringLiteral("TKVESyncThread.DoGetPrograms: ") + line).size(), 1)
             << log.Lines().join(u'\n').toStdString();
-        const QString changed = ChangedRows(before, ibfRows());
-        EXPECT_TRUE(changed.isEmpty()) << changed.toStdString();
+
+        // Read back through a manager of its own: both programs, the changed one without
+        // the report and with the rest; the three files.
+        TLocalDatabase second;
+        EXPECT_EQ(second.ObjectManager()->FindAll<TIBF_Program>().Count(), 2);
+        const auto* program =
+            second.ObjectManager()->Find<TIBF_Program>(rtl::TGUID::FromString(DayFixture::SmallBusinessProgramID()));
+        ASSERT_NE(program, nullptr);
+        const QString reports = program->Reports().ValueOrDefault();
+        EXPECT_TRUE(reports.contains(QStringLiteral("Measure List"))) << reports.left(300).toStdString();
+        EXPECT_FALSE(reports.contains(QStringLiteral("Cost Saving Analysis")));
+        EXPECT_FALSE(program->FundingSources().ValueOrDefault().isEmpty());
+        EXPECT_FALSE(program->MeasureLibrary().ValueOrDefault().isEmpty());
+        EXPECT_EQ(second.ObjectManager()->FindAll<TIBF_File>().Count(), 3);
+        EXPECT_TRUE(second.ObjectManager()->FindAll<TKOSyncState>()[0]->IsProgramsDownloaded());
+
+        // Where a file of the program chooses its report, the other one alone is offered.
+        AfterFirstSynchronisation();
+        auto* stored = app->ObjectManager()->Find<TIBF_Program>(rtl::TGUID::FromString(DayFixture::SmallBusinessProgramID()));
+        ASSERT_NE(stored, nullptr);
+        TIBF_File chooser;
+        chooser.Set_Program(stored);
+        TReportHelper offered;
+        offered.SetFile(&chooser);
+        EXPECT_EQ(offered.GetReportNames(), QStringList{QStringLiteral("Measure List")});
+        EXPECT_TRUE(offered.GetReport(0).contains(QStringLiteral("<html"), Qt::CaseInsensitive));
+        chooser.Set_Program(nullptr);
     }
-    // The programs read back through a manager of their own, with the bakery's unsent edit.
-    TLocalDatabase second;
-    EXPECT_EQ(second.ObjectManager()->FindAll<TIBF_Program>().Count(), 2);
-    const auto* bakery = second.ObjectManager()->Find<TIBF_File>(rtl::TGUID::FromString(DayFixture::SiteAssessmentID()));
-    ASSERT_NE(bakery, nullptr);
-    EXPECT_EQ(bakery->ClientInfo()->Company(), QStringLiteral("Harbor Street Bakery & Cafe"));
+}
+
+// One file's reply cut off half-way on every try (at a proxy between the device and the
+// fixture), at a new device's first synchronisation: the file is asked for again as a
+// failed step is, then named as not stored with why, and the other files are still
+// asked for and stored; the synchronisation completes. Where the file list itself is cut
+// off every time, the synchronisation fails and each "failed this step" line of the log
+// says why.
+TEST_F(DayFixtureServedWrong, AFileWhoseReplyBreaksOffOnEveryTryIsNamedAndTheOtherFilesAreStored) {
+    SignIn();
+    // The second of the three files: the one before it is stored at the first try and
+    // not asked for again, the one after it is asked for once the second is given up.
+    const QString northside = DayFixture::InstallationID();
+    const QString northsideKey = QString(northside).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+    const int retries = 2;
+    testsupport::DroppingProxy proxy(server->Port());
+    proxy.FailWhereQueryHolds("GET", QStringLiteral("Files/File"), northsideKey, testsupport::ProxyFault::CutOff);
+    {
+        testsupport::LogCapture log;
+        const JobRun run = SynchroniseThrough(proxy.Address(), kFirstSynchronisation, retries);
+        EXPECT_TRUE(run.completed) << run.error.toStdString() << "\n" << run.progress.join(u'\n').toStdString();
+        QMap<QString, int> asked;
+        for (const testsupport::LoggedRequest& request : server->RequestsTo("GET", QStringLiteral("Files/File")))
+            ++asked[rtl::TGUID::FromString(request.QueryValue(QStringLiteral("id"))).ToString()];
+        const auto key = [](const QString& id) { return rtl::TGUID::FromString(id).ToString(); };
+        const QMap<QString, int> expected{{key(DayFixture::SiteAssessmentID()), 1},
+                                          {key(northside), retries + 1},
+                                          {key(DayFixture::InspectionID()), 1}};
+        EXPECT_EQ(asked, expected);
+        ASSERT_EQ(run.notStored.size(), 1) << run.notStored.join(u'\n').toStdString();
+        const QString line = QStringLiteral("file %1 [Northside Dental] is not stored: its download failed %2 times, the last "
+                                            "time with: CRITICAL: TAVO to Kelvane Cloud Issue: ")
+                                 .arg(northside)
+                                 .arg(retries + 1);
+        EXPECT_TRUE(run.notStored[0].startsWith(line)) << run.notStored[0].toStdString();
+        EXPECT_TRUE(run.notStored[0].endsWith(QStringLiteral(". This device has no copy of it; the program's operator must "
+                                                             "correct the file on the server.")))
+            << run.notStored[0].toStdString();
+        EXPECT_EQ(log.LinesWith(QStringLiteral("TKVESyncThread.DoGetFiles: ") + line).size(), 1)
+            << log.Lines().join(u'\n').toStdString();
+        // The other two files, read back through a manager of their own.
+        TLocalDatabase second;
+        QStringList companies;
+        for (const TIBF_File* file : second.ObjectManager()->FindAll<TIBF_File>()) companies << file->ClientInfo()->Company();
+        companies.sort();
+        EXPECT_EQ(companies, (QStringList{"Harbor Street Bakery", "Lakeview Public Library"}));
+    }
+    {
+        // The file list cut off on every try.
+        proxy.Fail("GET", QStringLiteral("Files/AssignedFiles"), testsupport::ProxyFault::CutOff);
+        testsupport::LogCapture log;
+        const JobRun run = SynchroniseThrough(proxy.Address(), {kvessConnect, kvessGetFiles, kvessDisConnect}, retries);
+        EXPECT_FALSE(run.completed);
+        static const QRegularExpression failed(QStringLiteral("Sync Process Failed this step: (.*) \\[ThreadId: \\d+\\]$"));
+        const QStringList lines = log.LinesWith(QStringLiteral("Sync Process Failed this step: "));
+        EXPECT_EQ(lines.size(), retries) << log.Lines().join(u'\n').toStdString();
+        for (const QString& logged : lines) {
+            const QString why = failed.match(logged).captured(1).trimmed();
+            EXPECT_TRUE(why.startsWith(QStringLiteral("CRITICAL: TAVO to Kelvane Cloud Issue: ")) && why.size() > 40)
+                << logged.toStdString();
+        }
+    }
 }
 
 }  // namespace
