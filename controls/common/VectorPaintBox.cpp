@@ -414,12 +414,6 @@ void TVectorPaintBox::FromDTO(const TDrawingDTO* drawing) {
 
 void TVectorPaintBox::Press(PointF p) {
     if (fDrawing || ffDraw == TFunctionDraw::fdNone) return;
-    // What is drawn from now on is in this surface's units unless the drawing has
-    // units of its own.
-    if (!(FDrawingWidth > 0 && FDrawingHeight > 0) && Width() > 0 && Height() > 0) {
-        FDrawingWidth = Width();
-        FDrawingHeight = Height();
-    }
     fstepEntry = false;
     switch (ffDraw) {
     case TFunctionDraw::fdNone: return;

@@ -10,7 +10,8 @@
 // A drawing keeps the units of the surface it was made on (its target size): one made
 // on a larger surface is shown whole, scaled down with its aspect kept, and what is
 // drawn on it goes into the drawing in its own units. A drawing without a size is in
-// the surface's units, as are drawings begun on this surface.
+// the surface's units, as is a drawing begun on this surface (it takes the surface's
+// size when it is converted).
 //
 // Input is a step: a press starts it, moves extend it, the release finishes it (a
 // pen stroke is simplified then, a tap leaves a short mark); leaving the control
@@ -144,7 +145,7 @@ public:
 
     // --- the drawing's units
     // The size of the surface the drawing was made on; empty while the drawing is in
-    // the surface's own units (none read, nothing drawn yet).
+    // the surface's own units (none read).
     ui::SizeF DrawingSize() const { return ui::SizeF(float(FDrawingWidth), float(FDrawingHeight)); }
     // How much smaller the drawing is shown: 1 when it fits the surface, else the
     // largest factor that fits it whole.

@@ -57,7 +57,8 @@ TEST_F(NewAmount, ShowsSixTaggedButtonsAndADigitsOnlyField) {
         EXPECT_EQ(b.button->GetText(), QString::fromLatin1(b.caption));
         EXPECT_EQ(b.button->Tag(), b.tag) << b.caption;
     }
-    EXPECT_EQ(frame->edtAmount->FilterChar(), QStringLiteral("0123456789"));
+    // Digits; the comma and the point are let through only to be refused by name.
+    EXPECT_EQ(frame->edtAmount->FilterChar(), QStringLiteral("0123456789,."));
     EXPECT_EQ(frame->edtAmount->KeyboardType(), ui::VirtualKeyboardType::NumberPad);
 
     Tap(frame->edtAmount);
