@@ -19,7 +19,8 @@ ui::Edit* AddHoursEdit(ui::Component* owner, ui::Control* parent, const QString&
     edit->SetName(name);
     edit->SetBounds(20, y, 300, 36);
     edit->SetTextPrompt(prompt);
-    ui::SetNumberFilter(*edit, QStringLiteral("0123456789"));
+    // Hours are decimals (a schedule's hours may have them): the point is taken too.
+    ui::SetNumberFilter(*edit, QStringLiteral("0123456789."));
     edit->SetKeyboardType(ui::VirtualKeyboardType::NumberPad);
     edit->SetFontSize(16);
     edit->SetParent(parent);

@@ -48,7 +48,8 @@ ui::Edit* RowEdit(ui::Component* owner, ui::Control* parent, float x, const QStr
     auto* edit = new ui::Edit(owner);
     edit->SetBounds(x + kSideMargin, 10, kColumnWidth - 2 * kSideMargin, kRowHeight - 20);
     edit->SetTextAlign(ui::TextAlign::Center);
-    ui::SetNumberFilter(*edit, QStringLiteral("0123456789"));
+    // The values are decimals (a stored one may show a point): the point is taken too.
+    ui::SetNumberFilter(*edit, QStringLiteral("0123456789."));
     edit->SetKeyboardType(ui::VirtualKeyboardType::NumberPad);
     edit->SetText(text);
     edit->SetParent(parent);

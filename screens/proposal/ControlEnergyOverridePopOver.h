@@ -62,7 +62,7 @@ public:
     // document as JSON text. Empty text when the stored document did not read.
     QString EnergyReductionJSON();
     // Every custom value can be taken; else the first refusal is shown (a number written
-    // with a comma or a point, named by its row).
+    // with a comma, named by its row).
     bool CustomValuesWritten() const;
     // The calculated reduction in per cent: (1 - proposal) x 100 - (1 - original) x 100.
     static double CalculatedReduction(double factorOriginal, double factorProposal);

@@ -345,7 +345,8 @@ TPopMeasureInfo::TPopMeasureInfo(ui::Component* owner, TKOApplication& applicati
     edtExpectedUsefulLifeYears = NewEdit(this, single(QStringLiteral("Expected Useful Life (yrs)"), kEditHeight),
                                          QStringLiteral("edtExpectedUsefulLifeYears"), false);
     edtExpectedUsefulLifeYears->SetKeyboardType(ui::VirtualKeyboardType::NumberPad);
-    ui::SetNumberFilter(*edtExpectedUsefulLifeYears, QStringLiteral("0123456789"));
+    // The life is a decimal (it shows one stored with a point): the point is let in too.
+    ui::SetNumberFilter(*edtExpectedUsefulLifeYears, QStringLiteral("0123456789."));
     memComment = NewMemo(this, single(QStringLiteral("Comment"), kMemoHeight), QStringLiteral("memComment"), false);
 
     layMeasureTargetArea = ContentRow(this, sbContent, top, kEditHeight);
