@@ -138,6 +138,8 @@ TEST_F(RecordNumberFields, ACommaIsShownAndRefusedByNameAndAPointIsStored) {
             const qsizetype shown = dialogs.Texts().size();
             TypeInto(field.edit(), QString::fromLatin1(t.typed));
             EXPECT_EQ(field.edit()->GetText(), QString::fromLatin1(t.typed));  // the comma is shown
+            if (QByteArray(t.typed) == "17,5" && QByteArray(field.caption) == "Cost Per Unit")
+                Screenshot(QStringLiteral("RecordsNumberWithACommaTyped"));
             field.take();
             Settle();
             Drain();
@@ -145,8 +147,6 @@ TEST_F(RecordNumberFields, ACommaIsShownAndRefusedByNameAndAPointIsStored) {
                 EXPECT_FALSE(field.taken());
                 EXPECT_EQ(dialogs.Texts().mid(shown), QStringList{t.refusal->arg(QString::fromLatin1(field.caption))});
                 EXPECT_EQ(field.stored(), std::nullopt);
-                if (QString::fromLatin1(t.typed) == QStringLiteral("17,5") && field.caption[0] == 'C')
-                    Screenshot(QStringLiteral("RecordsNumberWithACommaRefused"));
             } else {
                 EXPECT_TRUE(field.taken());
                 EXPECT_EQ(field.stored(), std::optional<double>(17.5));
