@@ -361,8 +361,7 @@ TNewFileWithProgram::TNewFileWithProgram(ui::Component* owner, TKOApplication& a
     edtHoursPerYear->SetBounds(330, 624, 69, 30);
     edtHoursPerYear->SetFontSize(14);
     edtHoursPerYear->SetKeyboardType(ui::VirtualKeyboardType::NumberPad);
-    // Hours are decimals, as the schedules' are: the point is taken too.
-    ui::SetNumberFilter(*edtHoursPerYear, QStringLiteral("0123456789."));
+    ui::SetNumberFilter(*edtHoursPerYear, QStringLiteral("0123456789"));
     edtHoursPerYear->SetParent(rectPanel);
     Text5 = PlaceText(this, rectPanel, QStringLiteral("Text5"), 407, 630, 100, 22, 14, false, QStringLiteral("hrs/year"));
     Text6 = PlaceText(this, rectPanel, QStringLiteral("Text6"), 24, 668, inner, 22, 14, false,
