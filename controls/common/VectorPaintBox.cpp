@@ -7,6 +7,7 @@
 
 #include <QIODevice>
 #include <algorithm>
+#include <cmath>
 
 using namespace ui;
 
@@ -165,12 +166,34 @@ TAreaLinkEntry* TVectorPaintBox::AreaLinkAt(PointF p) const {
     return nullptr;
 }
 
+// ---- the drawing's units
+
+float TVectorPaintBox::ViewScale() const {
+    if (!(FDrawingWidth > 0) || !(FDrawingHeight > 0) || Width() <= 0 || Height() <= 0) return 1;
+    const double fit = std::min(double(Width()) / FDrawingWidth, double(Height()) / FDrawingHeight);
+    return fit < 1 ? float(fit) : 1;
+}
+
+PointF TVectorPaintBox::ToDrawing(PointF p) const {
+    const float s = ViewScale();
+    return s == 1 ? p : PointF(p.x / s, p.y / s);
+}
+
+int TVectorPaintBox::BeginDrawingUnits(Canvas& canvas) const {
+    const int token = canvas.SaveState();
+    const float s = ViewScale();
+    if (s != 1) canvas.MultiplyMatrix(Matrix::Scaling(s, s));
+    return token;
+}
+
 // ---- rendering
 
 void TVectorPaintBox::RenderSketch(Canvas& canvas) const {
     canvas.Clear(Colors::White);  // whatever the background colour
+    const int token = BeginDrawingUnits(canvas);
     RenderEntries(canvas, 0, FPathDataEntries.size());
     RenderAreaLinks(canvas);
+    canvas.RestoreState(token);
 }
 
 void TVectorPaintBox::RenderEntries(Canvas& canvas, size_t from, size_t to) const {
@@ -225,22 +248,29 @@ void TVectorPaintBox::DrawPathes() {
     const size_t count = FPathDataEntries.size();
     const bool entryUnderWay = fDrawing && fstepEntry && count > 0;
     const size_t settled = entryUnderWay ? count - 1 : count;
-    if (fentriesDrawn > settled || fentriesbmp.Width() != fdrawbmp.Width() || fentriesbmp.Height() != fdrawbmp.Height())
+    const float scale = ViewScale();
+    if (fentriesDrawn > settled || fentriesbmp.Width() != fdrawbmp.Width() || fentriesbmp.Height() != fdrawbmp.Height() ||
+        fentriesScale != scale)
         ForgetRenderedEntries();
     if (fentriesbmp.IsEmpty()) {
         fentriesbmp.SetSize(fdrawbmp.Width(), fdrawbmp.Height());
         fentriesbmp.Clear(Colors::White);  // whatever the background colour
+        fentriesScale = scale;
     }
     if (fentriesDrawn < settled) {
         Canvas& kept = fentriesbmp.GetCanvas();
+        const int token = BeginDrawingUnits(kept);
         RenderEntries(kept, fentriesDrawn, settled);
+        kept.RestoreState(token);
         kept.EndScene();
         fentriesDrawn = settled;
     }
     fdrawbmp = fentriesbmp;
     Canvas& canvas = fdrawbmp.GetCanvas();
+    const int token = BeginDrawingUnits(canvas);
     RenderEntries(canvas, settled, count);
     RenderAreaLinks(canvas);
+    canvas.RestoreState(token);
     canvas.EndScene();
     Repaint();
 }
@@ -287,6 +317,7 @@ void TVectorPaintBox::Paint(Canvas& canvas) {
     if (!fdrawbmp.IsEmpty()) canvas.DrawBitmap(fdrawbmp, fdrawbmprect, fdrawrect, opacity);
     if (!fDrawing || !IsShapeTool(ffDraw)) return;
     // The live rectangle or ellipse of the running step, in the pen's colours.
+    const int token = BeginDrawingUnits(canvas);
     const RectF live = Normalized(RectF(pFrom.x, pFrom.y, pTo.x, pTo.y));
     const Brush fill = Brush::Solid(fbgColor);
     const Stroke stroke = RoundStroke(ffgColor, fThickness);
@@ -297,6 +328,7 @@ void TVectorPaintBox::Paint(Canvas& canvas) {
         if (!fnofill) canvas.FillEllipse(live, opacity, fill);
         canvas.DrawEllipse(live, opacity, stroke);
     }
+    canvas.RestoreState(token);
 }
 
 // ---- the drawing document
@@ -304,8 +336,9 @@ void TVectorPaintBox::Paint(Canvas& canvas) {
 std::unique_ptr<TDrawingDTO> TVectorPaintBox::ToDTO() const {
     auto drawing = std::make_unique<TDrawingDTO>();
     drawing->targetSize = std::make_unique<TDrawingSize>();
-    drawing->targetSize->cx = Width();
-    drawing->targetSize->cy = Height();
+    const bool ownUnits = FDrawingWidth > 0 && FDrawingHeight > 0;
+    drawing->targetSize->cx = ownUnits ? FDrawingWidth : double(Width());
+    drawing->targetSize->cy = ownUnits ? FDrawingHeight : double(Height());
     for (const auto& entry : FPathDataEntries) {
         auto dto = new TPathDataDTO();
         drawing->data.Add(dto);
@@ -343,7 +376,14 @@ void TVectorPaintBox::FromDTO(const TDrawingDTO* drawing) {
     FPathDataEntries.clear();
     FLinkAreaEntries.clear();
     ForgetRenderedEntries();
+    FDrawingWidth = FDrawingHeight = 0;
     if (!drawing) return;
+    if (const TDrawingSize* size = drawing->targetSize.get()) {
+        if (std::isfinite(size->cx) && std::isfinite(size->cy) && size->cx > 0 && size->cy > 0) {
+            FDrawingWidth = size->cx;
+            FDrawingHeight = size->cy;
+        }
+    }
     // A value the document leaves out (null) reads as zero.
     for (const TPathDataDTO* dto : drawing->data) {
         if (!dto) continue;
@@ -414,14 +454,14 @@ void TVectorPaintBox::Press(PointF p) {
 
 void TVectorPaintBox::MouseDown(MouseButton button, ShiftState shift, float x, float y) {
     Control::MouseDown(button, shift, x, y);
-    if (!fDrawing) Press({x, y});
+    if (!fDrawing) Press(ToDrawing({x, y}));
     MouseDowned = true;
 }
 
 void TVectorPaintBox::MouseMove(ShiftState shift, float x, float y) {
     Control::MouseMove(shift, x, y);
     if (!fDrawing) return;
-    const PointF p{x, y};
+    const PointF p = ToDrawing({x, y});
     pTo = p;
     Repaint();
     switch (ffDraw) {
@@ -457,10 +497,10 @@ void TVectorPaintBox::MouseMove(ShiftState shift, float x, float y) {
 
 void TVectorPaintBox::MouseUp(MouseButton button, ShiftState shift, float x, float y) {
     Control::MouseUp(button, shift, x, y);
-    const PointF p{x, y};
+    const PointF p = ToDrawing({x, y});
     // The window hands the release to the pressed control even when it lies outside
     // it; only a release on the surface is a tap of its own.
-    const bool onSurface = PointInObject(p);
+    const bool onSurface = PointInObject({x, y});
     // A release without a press before it (the pointer came back after leaving) is
     // a tap of its own.
     if (!MouseDowned && !fDrawing && onSurface) Press(p);

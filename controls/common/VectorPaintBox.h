@@ -7,6 +7,12 @@
 // taps on links are reported through events; ToDTO and FromDTO convert the sketch to
 // and from one drawing of the drawing document.
 //
+// A drawing keeps the units of the surface it was made on (its target size): one made
+// on a larger surface is shown whole, scaled down with its aspect kept, and what is
+// drawn on it goes into the drawing in its own units. A drawing without a size is in
+// the surface's units, as is a drawing begun on this surface (it takes the surface's
+// size when it is converted).
+//
 // Input is a step: a press starts it, moves extend it, the release finishes it (a
 // pen stroke is simplified then, a tap leaves a short mark); leaving the control
 // abandons it.
@@ -133,8 +139,19 @@ public:
     void AddAreaLink(const QString& compareID, const QString& name, ui::PointF position, ui::SizeF scale);
     // False when a link carries the name, letter case ignored.
     bool IsAreaNameUnique(const QString& name) const;
-    // The link whose square holds `p`, the last one added first; null when none.
+    // The link whose square holds `p` (in the drawing's units), the last one added
+    // first; null when none.
     TAreaLinkEntry* AreaLinkAt(ui::PointF p) const;
+
+    // --- the drawing's units
+    // The size of the surface the drawing was made on; empty while the drawing is in
+    // the surface's own units (none read).
+    ui::SizeF DrawingSize() const { return ui::SizeF(float(FDrawingWidth), float(FDrawingHeight)); }
+    // How much smaller the drawing is shown: 1 when it fits the surface, else the
+    // largest factor that fits it whole.
+    float ViewScale() const;
+    // A point of the surface in the drawing's units.
+    ui::PointF ToDrawing(ui::PointF p) const;
 
     // --- the drawing bitmap
     // Renders every entry and link into the bitmap (on white) and repaints. The
@@ -161,10 +178,11 @@ public:
     void StampBitmap(const ui::Bitmap* bitmap, ui::PointF p);
 
     // --- the drawing document
-    // The sketch as a new drawing: entries, links and the control's size; title and
-    // id empty.
+    // The sketch as a new drawing: entries, links and the drawing's size (the
+    // control's while it has none); title and id empty.
     std::unique_ptr<TDrawingDTO> ToDTO() const;
-    // Replaces the sketch by the drawing's (null: empty). Does not redraw.
+    // Replaces the sketch by the drawing's (null: empty), in the units of its target
+    // size (a missing or empty one: the surface's). Does not redraw.
     void FromDTO(const TDrawingDTO* drawing);
 
     // --- input
@@ -177,7 +195,8 @@ public:
     bool IsDrawing() const { return fDrawing; }
 
     // A tap ended while the tool is fdLinkArea: the surface, the left button, no
-    // shift keys and the point. The handler adds the link (AddAreaLink).
+    // shift keys and the point in the drawing's units. The handler adds the link
+    // (AddAreaLink).
     ui::TMouseEvent OnAddAreaLinkClick;
     // A tap ended on a link while the tool is fdNone.
     TAreaLinkEvent OnAreaLinkClick;
@@ -194,6 +213,9 @@ private:
     void SimplifyLastStroke();
     void RenderEntries(ui::Canvas& canvas, size_t from, size_t to) const;
     void RenderAreaLinks(ui::Canvas& canvas) const;
+    // The drawing's units mapped onto `canvas` (whose matrix it sets); the state token
+    // to restore.
+    int BeginDrawingUnits(ui::Canvas& canvas) const;
     // The entries kept rendered no longer show the sketch.
     void ForgetRenderedEntries() { fentriesDrawn = 0; fentriesbmp = ui::Bitmap(); }
     // Before the last entry changes: it is rendered again when it was kept rendered.
@@ -209,10 +231,17 @@ private:
     // when none are kept.
     ui::Bitmap fentriesbmp;
     size_t fentriesDrawn = 0;
+    // The view scale they were rendered at.
+    float fentriesScale = 1;
     // The running step began an entry (the last one), which changes until it ends.
     bool fstepEntry = false;
     ui::RectF fdrawbmprect;
     ui::RectF fdrawrect;
+    // The surface the drawing was made on (0 by 0: the surface's own units); kept as
+    // read, so the drawing is stored with the size it came with.
+    double FDrawingWidth = 0;
+    double FDrawingHeight = 0;
+    // In the drawing's units, as the entries.
     ui::PointF pFrom{-1, -1};
     ui::PointF pTo{-1, -1};
     float fThickness = 1;

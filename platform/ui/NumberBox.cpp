@@ -2,6 +2,8 @@
 
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +23,13 @@ NumberBox::NumberBox(Component* owner) : Edit(owner) {
 bool NumberBox::AcceptsChar(QChar c) const {
     if (!FilterChar().isEmpty()) return Edit::AcceptsChar(c);
     if (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+')) return true;
+    // Let through to be refused by name rather than dropped.
+    if (c == QLatin1Char(',') || c == QLatin1Char('.')) return true;
     return m_valueType == NumValueType::Float && c == rtl::FormatSettings().DecimalSeparator;
+}
+
+QString NumberBox::SeparatorError() const {
+    return NumberTextError(m_fieldName, GetText(), m_valueType == NumValueType::Integer);
 }
 
 namespace {
@@ -65,7 +73,16 @@ void NumberBox::SetValue(double value) { Apply(Normalize(value)); }
 
 void NumberBox::SetText(const QString& text) { Apply(ConvertTextToValue(text)); }
 
-void NumberBox::Commit() { Apply(ConvertTextToValue(GetText())); }
+void NumberBox::Commit() {
+    const QString error = SeparatorError();
+    if (error.isEmpty()) {
+        Apply(ConvertTextToValue(GetText()));
+        return;
+    }
+    // The text stays for the user to correct; the value stays what it was.
+    SetReported(GetText());
+    if (!m_fieldName.isEmpty()) Dialogs::ShowMessage(error);
+}
 
 void NumberBox::SetValueType(NumValueType type) {
     m_valueType = type;

@@ -5,6 +5,9 @@
 // with the format settings' decimal separator (a text that is no number keeps the
 // value), truncated for Integer, clamped, and written back in its own form (whole, or
 // with at most DecimalDigits decimals, no trailing zeros).
+// Without a filter of its own the box also lets the comma through (and, whole, the
+// point): a number so written is not read with them dropped but refused when the
+// box commits, by its field's name (see NumberText.h); the text and the value stay.
 //
 // Events, in their order: typing fires OnChangeTracking and OnTyping, as an edit
 // does; the value changing (committed text or code) fires OnChange once; the shown
@@ -38,6 +41,12 @@ public:
     QString ValueToText(double value) const;
     // Text set in code becomes the value at once.
     void SetText(const QString& text) override;
+    // The caption of the box's field, which its refusals name; a box without one
+    // refuses a number written with a comma without a message.
+    void SetFieldName(const QString& name) { m_fieldName = name; }
+    const QString& FieldName() const { return m_fieldName; }
+    // Why the text cannot be taken for its separators (empty when it can).
+    QString SeparatorError() const;
 
 protected:
     void Commit() override;
@@ -51,6 +60,7 @@ private:
     double m_min = 0;
     double m_max = 100;
     int m_decimalDigits = 2;
+    QString m_fieldName;
 };
 
 }  // namespace ui

@@ -16,6 +16,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Timer.h"
 #include "screens/account/AccountJob.h"
@@ -156,9 +157,12 @@ bool TControllerAccount::StoreLeave(bool quitting) {
         user->SetexternalSystemUserID(view.edtExternalUserID->GetText());
         user->SetexternalSystemUserPWD(view.edtExternalUserPassword->GetText());
     }
-    bool isNumber = false;
-    const int days = view.edtSiteAssessmentDaysFromNow->GetText().toInt(&isNumber);
-    settings->SetSiteAssessmentDaysFromNow(isNumber ? days : 0);
+    // Days written with a comma or a point are refused by name; the stored days stay.
+    if (ui::CheckNumberField(QStringLiteral("Site Assessment Days from now"), *view.edtSiteAssessmentDaysFromNow)) {
+        bool isNumber = false;
+        const int days = view.edtSiteAssessmentDaysFromNow->GetText().toInt(&isNumber);
+        settings->SetSiteAssessmentDaysFromNow(isNumber ? days : 0);
+    }
     SaveSettings();
     return true;
 }
@@ -421,7 +425,7 @@ TAccount::TAccount(ui::Component* owner, TKOApplication& application) : TScreenF
         captioned(QStringLiteral("edtSiteAssessmentDaysFromNow"), QStringLiteral("Site Assessment Days from now"), 316);
     edtSiteAssessmentDaysFromNow->SetKeyboardType(ui::VirtualKeyboardType::NumberPad);
     edtSiteAssessmentDaysFromNow->SetMaxLength(10);
-    edtSiteAssessmentDaysFromNow->SetFilterChar(QStringLiteral("0123456789"));
+    ui::SetNumberFilter(*edtSiteAssessmentDaysFromNow, QStringLiteral("0123456789"));
 
     btnChangePassword = MakeButton(this, body, QStringLiteral("btnChangePassword"), x, 384, 290, 44,
                                    QStringLiteral("Update Password"), 0xFF287D25);

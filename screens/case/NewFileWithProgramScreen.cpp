@@ -18,6 +18,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/ListBox.h"
+#include "platform/ui/NumberText.h"
 #include "screens/case/RadioButton.h"
 #include "screens/frames/ToolHeaderSimple.h"
 #include "screens/items/OperatingSchedulePicker.h"
@@ -183,6 +184,7 @@ void TControllerNewFileWithProgram::CreateFile() {
         hours = kHours24;
     } else if (view.rbCustom->IsChecked()) {
         const QString text = view.edtHoursPerYear->GetText();
+        if (!ui::CheckNumberField(QStringLiteral("Hours per Year"), *view.edtHoursPerYear)) return;
         if (!TOperatingScheduleUXHelper::NotAValidValueText(text).isEmpty()) {
             TOperatingScheduleUXHelper::ShowNotAValidValueMessage(text);
             return;
@@ -359,7 +361,7 @@ TNewFileWithProgram::TNewFileWithProgram(ui::Component* owner, TKOApplication& a
     edtHoursPerYear->SetBounds(330, 624, 69, 30);
     edtHoursPerYear->SetFontSize(14);
     edtHoursPerYear->SetKeyboardType(ui::VirtualKeyboardType::NumberPad);
-    edtHoursPerYear->SetFilterChar(QStringLiteral("0123456789"));
+    ui::SetNumberFilter(*edtHoursPerYear, QStringLiteral("0123456789"));
     edtHoursPerYear->SetParent(rectPanel);
     Text5 = PlaceText(this, rectPanel, QStringLiteral("Text5"), 407, 630, 100, 22, 14, false, QStringLiteral("hrs/year"));
     Text6 = PlaceText(this, rectPanel, QStringLiteral("Text6"), 24, 668, inner, 22, 14, false,

@@ -3,6 +3,7 @@
 #include "app/StyledButtons.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/NumberText.h"
 #include "screens/frames/FrameParts.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ TfrmItemCount::TfrmItemCount(ui::Component* owner) : ui::Layout(owner) {
     edtCount->SetFontStyle(ui::FontBold);
     edtCount->SetTextAlign(ui::TextAlign::Center);
     edtCount->SetKeyboardType(ui::VirtualKeyboardType::NumberPad);
-    edtCount->SetFilterChar(QStringLiteral("0123456789"));
+    ui::SetNumberFilter(*edtCount, QStringLiteral("0123456789"));
     edtCount->SetParent(Rectangle1);
 
     KelvaneButton2 = addStepper("KelvaneButton2", "+1", 1);
@@ -74,10 +75,12 @@ TfrmItemCount::TfrmItemCount(ui::Component* owner) : ui::Layout(owner) {
 
 void TfrmItemCount::KelvaneButton1Click(rtl::TObject* sender) {
     const auto* button = dynamic_cast<const ui::Component*>(sender);
-    if (!button) return;
+    if (!button || !CountWritten()) return;
     int32_t count = 0;
     if (!rtl::TryStrToInt(edtCount->GetText(), count)) count = 0;
     // Added in 64 bits: a count near the integer bound stays at the bound.
     const int64_t sum = std::clamp<int64_t>(int64_t(count) + button->Tag(), 0, std::numeric_limits<int32_t>::max());
     edtCount->SetText(rtl::IntToStr(sum));
 }
+
+bool TfrmItemCount::CountWritten() const { return ui::CheckNumberField(QStringLiteral("Count"), *edtCount); }

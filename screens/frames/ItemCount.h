@@ -24,7 +24,12 @@ public:
     // The click of the four steppers (the sender is the button clicked): the field's
     // integer (0 when it holds none) plus the sender's tag, 0 for a negative result,
     // written back as decimal text.
+    // A count written with a comma or a point is refused (by the field's name, "Count");
+    // so is a step from it.
     void KelvaneButton1Click(rtl::TObject* sender);
+    // The count can be taken; else its refusal is shown. Done checks it before it
+    // reads the count.
+    bool CountWritten() const;
 
     ui::Rectangle* Rectangle1 = nullptr;
     TKelvaneButton* KelvaneButton1 = nullptr;  // "-10"

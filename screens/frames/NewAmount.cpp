@@ -4,6 +4,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/TextControl.h"
 #include "screens/frames/FrameParts.h"
 
@@ -67,7 +68,7 @@ TNewAmount::TNewAmount(ui::Component* owner) : ui::Layout(owner) {
     edtAmount->SetFontStyle(ui::FontBold);
     edtAmount->SetTextAlign(ui::TextAlign::Center);
     edtAmount->SetKeyboardType(ui::VirtualKeyboardType::NumberPad);
-    edtAmount->SetFilterChar(QStringLiteral("0123456789"));
+    ui::SetNumberFilter(*edtAmount, QStringLiteral("0123456789"));
     edtAmount->OnChangeTracking = [this](rtl::TObject* sender) { edtAmountChangeTracking(sender); };
     edtAmount->SetParent(layButtons);
     layButtons->EndUpdate();
@@ -84,6 +85,8 @@ std::optional<int32_t> TNewAmount::Amount() const {
 }
 
 void TNewAmount::ShowNotANumber(const QString& text) {
+    // A number written with a comma or a point is refused by the field's name.
+    if (!ui::CheckNumberText(QStringLiteral("New Amount"), text, true)) return;
     ui::Dialogs::ShowMessage(text + QStringLiteral(" is not a valid integer number"));
 }
 

@@ -389,7 +389,7 @@ void RowActionFollowCount(TMeasuresEngine& engine, const TAreaItemWithOptions& l
 }  // namespace
 
 void TControllerListViewDisplay::DoExistingItemCountDone() {
-    if (!itemCountDialog) return;
+    if (!itemCountDialog || !itemCountDialog->CountWritten()) return;
     const int newCount = RowActionTypedCount(*itemCountDialog);
     const TFlattenedAreaItemsAndOptions* row =
         RowActionCountRow(addItemModeData, addItemsCountRow, RowKind::isExisting);
@@ -407,7 +407,7 @@ void TControllerListViewDisplay::DoExistingItemCountDone() {
 }
 
 void TControllerListViewDisplay::DoAddedItemCountDone() {
-    if (!itemCountDialog) return;
+    if (!itemCountDialog || !itemCountDialog->CountWritten()) return;
     const int newCount = RowActionTypedCount(*itemCountDialog);
     const TFlattenedAreaItemsAndOptions* row = RowActionCountRow(addItemModeData, addItemsCountRow, RowKind::isAdded);
     if (row && measureEngine) {
@@ -418,7 +418,7 @@ void TControllerListViewDisplay::DoAddedItemCountDone() {
 }
 
 void TControllerListViewDisplay::DoAssociatedItemCountDone() {
-    if (!itemCountDialog) return;
+    if (!itemCountDialog || !itemCountDialog->CountWritten()) return;
     const int newCount = RowActionTypedCount(*itemCountDialog);
     const TFlattenedAreaItemsAndOptions* row =
         RowActionCountRow(addItemModeData, addItemsCountRow, RowKind::isAssociated);
@@ -432,7 +432,7 @@ void TControllerListViewDisplay::DoAssociatedItemCountDone() {
 }
 
 void TControllerListViewDisplay::DoAssociatedToExistingCountDone() {
-    if (!itemCountDialog) return;
+    if (!itemCountDialog || !itemCountDialog->CountWritten()) return;
     const int newCount = RowActionTypedCount(*itemCountDialog);
     const TFlattenedAreaItemsAndOptions* row =
         RowActionCountRow(addItemModeData, addItemsCountRow, RowKind::isAssociatedToExisting);

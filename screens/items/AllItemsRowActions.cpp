@@ -298,7 +298,7 @@ void TControllerListViewDisplay::DoAllItemsDialogCancel(rtl::TObject*) {
 // ---- area rows ----------------------------------------------------------------------------------------
 
 void TControllerListViewDisplay::DoAllItemsAreaCountDone() {
-    if (!itemCountDialog) return;
+    if (!itemCountDialog || !itemCountDialog->CountWritten()) return;
     itemCountDialog->btnDone->SetEnabled(false);
     itemCountDialog->btnEdit->SetEnabled(false);
     if (TIBF_Area* area = AllItemsAreaOfRow(SelectedAllItemsRow())) {

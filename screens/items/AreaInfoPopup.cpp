@@ -11,6 +11,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/NumberText.h"
 #include "screens/frames/FrameParts.h"
 #include "screens/items/OperatingSchedulePicker.h"
 
@@ -105,7 +106,7 @@ TSubViewFrmLVAreaInfo::TSubViewFrmLVAreaInfo(ui::Component* owner) : TSubViewFra
     edtHeight = AreaInfoEdit(owner, AreaInfoRow(owner, this, QStringLiteral("Height")), QStringLiteral("edtHeight"));
     edtDepth = AreaInfoEdit(owner, AreaInfoRow(owner, this, QStringLiteral("Length")), QStringLiteral("edtDepth"));
     for (ui::Edit* size : {edtWidth, edtHeight, edtDepth}) {
-        size->SetFilterChar(kSizeCharacters);
+        ui::SetNumberFilter(*size, kSizeCharacters);
         size->SetKeyboardType(ui::VirtualKeyboardType::DecimalNumberPad);
     }
     // The schedule's drop-down above the hours, both right of the caption.
@@ -222,6 +223,10 @@ void TSubControllerLVAreaInfo::Done() {
             ui::Dialogs::ShowMessage(QString::fromLatin1(kNotUnique));
             return;
         }
+    if (!ui::CheckNumberField(QStringLiteral("Width"), *f.edtWidth) ||
+        !ui::CheckNumberField(QStringLiteral("Height"), *f.edtHeight) ||
+        !ui::CheckNumberField(QStringLiteral("Length"), *f.edtDepth))
+        return;
     DisableForClosing({f.btnDone});
 
     const bool isNewArea = !dto.area;

@@ -366,7 +366,7 @@ void TControllerListViewDisplay::DoAddItemsRecommendButton(TKOListViewItem* item
 // ---- the count dialog's Done ------------------------------------------------------------------------
 
 void TControllerListViewDisplay::DoAddMeasureCountDone() {
-    if (!itemCountDialog) return;
+    if (!itemCountDialog || !itemCountDialog->CountWritten()) return;
     itemCountDialog->btnDone->SetEnabled(false);
     itemCountDialog->btnEdit->SetEnabled(false);
     bool numeric = false;

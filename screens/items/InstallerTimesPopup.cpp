@@ -18,6 +18,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/TextControl.h"
 #include "screens/frames/NullEntry.h"
 #include "screens/items/PopupParts.h"
@@ -82,7 +83,7 @@ ui::Edit* AddEditorEdit(ui::Component* owner, ui::Control* parent, const QString
     auto* edit = new ui::Edit(owner);
     edit->SetName(name);
     edit->SetBounds(x, y, 200, 36);
-    edit->SetFilterChar(QStringLiteral("0123456789."));
+    ui::SetNumberFilter(*edit, QStringLiteral("0123456789."));
     edit->SetKeyboardType(ui::VirtualKeyboardType::NumbersAndPunctuation);
     edit->SetFontSize(16);
     edit->SetParent(parent);
@@ -317,6 +318,9 @@ void TSubControllerInstallerTimes::ShowEditor() {
 
 void TSubControllerInstallerTimes::EditorDone() {
     TSubViewInstallerTimes& frame = *Frame();
+    if (!ui::CheckNumberField(QStringLiteral("Duration (hours)"), *frame.edtEditHours) ||
+        !ui::CheckNumberField(QStringLiteral("Duration (minutes)"), *frame.edtEditMinutes))
+        return;
     editHours = NumberOr0(frame.edtEditHours->GetText());
     editMinutes = NumberOr0(frame.edtEditMinutes->GetText());
     editDate = frame.deEditDate->DateTime();

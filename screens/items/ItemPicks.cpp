@@ -401,7 +401,7 @@ void TControllerListViewDisplay::FinishItemAdd(TIBF_Area* area, TIBF_AreaItem* i
 }
 
 void TControllerListViewDisplay::DoAddItemCountDone() {
-    if (!itemCountDialog) return;
+    if (!itemCountDialog || !itemCountDialog->CountWritten()) return;
     itemCountDialog->btnDone->SetEnabled(false);
     itemCountDialog->btnEdit->SetEnabled(false);
     bool numeric = false;

@@ -11,6 +11,7 @@
 #include "platform/ui/ComboEdit.h"
 #include "platform/ui/Content.h"
 #include "platform/ui/DateTimeEdit.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Timer.h"
 #include "screens/items/DetailViewLayoutGenerator.h"
@@ -20,6 +21,7 @@
 #include "screens/items/OperatingSchedulePicker.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -391,11 +393,11 @@ ui::Control* TLayoutStrategyOneColumn::CreateTextEditor(const TAreaItemPropertyM
         edit->SetTextPrompt(QStringLiteral("Enter text"));
     } else if (kind == TEditorKind::NullableInteger) {
         edit->SetKeyboardType(ui::VirtualKeyboardType::NumberPad);
-        edit->SetFilterChar(QStringLiteral("-0123456789"));
+        ui::SetNumberFilter(*edit, QStringLiteral("-0123456789"));
         edit->SetMaxLength(11);
     } else {
         edit->SetKeyboardType(ui::VirtualKeyboardType::NumbersAndPunctuation);
-        edit->SetFilterChar(QStringLiteral("-0123456789."));
+        ui::SetNumberFilter(*edit, QStringLiteral("-0123456789."));
     }
     AddEditor(edit, accessor, editorArea, height, true);
     if (!boInstance) return edit;
@@ -406,6 +408,28 @@ ui::Control* TLayoutStrategyOneColumn::CreateTextEditor(const TAreaItemPropertyM
         edit->SetMaxLength(MaxLengthOf(accessor));
     }
     edit->SetText(ValueText(kind, accessor->GetValue(boInstance)));
+    if (!isText) {
+        // The number is written while it is typed. A number written with a comma (or
+        // with a point, in a whole-number field) is not: the property goes back to the
+        // value it had when the field was entered, and leaving the field names the
+        // refusal.
+        auto entered = std::make_shared<std::optional<meta::TValue>>();
+        rtl::TObject* instance = boInstance;
+        edit->OnEnter = [entered, accessor, instance](rtl::TObject*) { *entered = accessor->GetValue(instance); };
+        edit->OnExit = [edit, accessor](rtl::TObject*) { ui::CheckNumberField(accessor->Name(), *edit); };
+        edit->OnChangeTracking = [this, edit, kind, entered, accessor, instance](rtl::TObject*) {
+            const QString text = edit->GetText();
+            if (!ui::NumberTextError(accessor->Name(), text, ui::IsWholeNumberField(*edit)).isEmpty()) {
+                if (entered->has_value() && !(accessor->GetValue(instance) == **entered))
+                    WriteBack(edit, TEditorWrite::Of(**entered));
+                return;
+            }
+            WriteBack(edit, kind == TEditorKind::NullableInteger ? editorconv::NullableInteger(text)
+                                                                   : editorconv::NullableDouble(text));
+        };
+        edit->OnEnterPressed = [this](rtl::TObject* sender) { EditorEnterPressed(sender); };
+        return edit;
+    }
     edit->OnChangeTracking = [this, edit, kind](rtl::TObject*) {
         const QString text = edit->GetText();
         switch (kind) {
@@ -440,7 +464,18 @@ ui::Control* TLayoutStrategyOneColumn::CreateNumberBox(const TAreaItemPropertyMa
     if (!boInstance) return box;
     const meta::TValue value = accessor->GetValue(boInstance);
     box->SetValue(value.IsEmptyOrNull() ? 0.0 : value.AsDouble());
-    box->OnChangeTracking = [this, box, isInteger](rtl::TObject*) {
+    box->SetFieldName(accessor->Name());
+    // As in the text fields: a number written with a comma puts the value the field
+    // had when it was entered back, and the box names the refusal when it commits.
+    auto entered = std::make_shared<std::optional<meta::TValue>>();
+    rtl::TObject* instance = boInstance;
+    box->OnEnter = [entered, accessor, instance](rtl::TObject*) { *entered = accessor->GetValue(instance); };
+    box->OnChangeTracking = [this, box, isInteger, entered, accessor, instance](rtl::TObject*) {
+        if (!box->SeparatorError().isEmpty()) {
+            if (entered->has_value() && !(accessor->GetValue(instance) == **entered))
+                WriteBack(box, TEditorWrite::Of(**entered));
+            return;
+        }
         WriteBack(box, isInteger ? editorconv::IntegerBox(box->GetText(), box->Value())
                                  : editorconv::DoubleBox(box->GetText(), box->Value()));
     };
@@ -630,7 +665,18 @@ ui::Control* TLayoutStrategyOneColumn::CreateOperatingScheduleEditor(const TArea
         value.IsEmptyOrNull() ? rtl::Nullable<double>() : rtl::Nullable<double>(value.AsDouble());
     editor->numberEdit->SetText(hours.HasValue() ? editorconv::FloatText(hours.Value()) : QString());
     FillScheduleComboBox(*editor->comboBox, hours);
-    editor->numberEdit->OnChangeTracking = [this, editor](rtl::TObject*) {
+    // Hours written with a comma are not taken (the property goes back to the value it
+    // had when the field was entered); leaving the field names the refusal.
+    auto entered = std::make_shared<std::optional<meta::TValue>>();
+    rtl::TObject* instance = boInstance;
+    editor->numberEdit->OnEnter = [entered, accessor, instance](rtl::TObject*) { *entered = accessor->GetValue(instance); };
+    editor->numberEdit->OnExit = [editor, accessor](rtl::TObject*) { ui::CheckNumberField(accessor->Name(), *editor->numberEdit); };
+    editor->numberEdit->OnChangeTracking = [this, editor, entered, accessor, instance](rtl::TObject*) {
+        if (!ui::NumberTextError(accessor->Name(), editor->numberEdit->GetText()).isEmpty()) {
+            if (entered->has_value() && !(accessor->GetValue(instance) == **entered))
+                WriteBackSchedule(editor, TEditorWrite::Of(**entered), false, QString());
+            return;
+        }
         const rtl::Nullable<double> typed = editorconv::ScheduleHours(editor->numberEdit->GetText());
         QString name;
         if (auto* item = dynamic_cast<TIBF_AreaItem*>(boInstance); item && item->Area() && item->Area()->_File()) {

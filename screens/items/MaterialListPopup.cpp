@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
 #include "screens/frames/NullEntry.h"
@@ -100,7 +101,7 @@ TSubViewMaterialList::TSubViewMaterialList(ui::Component* owner) : TSubViewFrame
     EdtDetailLostQuantity =
         AddDetailEdit(this, panel, QStringLiteral("EdtDetailLostQuantity"), QStringLiteral("Quantity Lost*"), 8, false);
     for (ui::Edit* quantity : {EdtDetailQuantityUsed, EdtDetailLostQuantity}) {
-        quantity->SetFilterChar(QStringLiteral("0123456789."));
+        ui::SetNumberFilter(*quantity, QStringLiteral("0123456789."));
         quantity->SetKeyboardType(ui::VirtualKeyboardType::NumbersAndPunctuation);
     }
     itempopups::AddCaption(this, panel, QStringLiteral("*could be edited"), 260, 360, 220);
@@ -217,6 +218,10 @@ void TSubControllerMaterialList::CloseDetail() {
         frame.rectDetail->SetVisible(false);
         return;
     }
+    // A number written with a comma keeps the panel open, the row as it was.
+    if (!ui::CheckNumberField(QStringLiteral("Quantity Used"), *frame.EdtDetailQuantityUsed) ||
+        !ui::CheckNumberField(QStringLiteral("Quantity Lost"), *frame.EdtDetailLostQuantity))
+        return;
     // The editable facts go back into the row; the others are shown only.
     grid.SetCells(MaterialView::scUsedQty, currentRow, frame.EdtDetailQuantityUsed->GetText());
     grid.SetCells(MaterialView::scLostReason, currentRow, frame.EdtDetailReason->GetText());

@@ -1,6 +1,7 @@
 #include "screens/items/OperatingScheduleEditor.h"
 
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/NumberText.h"
 #include "screens/items/DetailViewEdits.h"
 
 TOperatingScheduleEditor::TOperatingScheduleEditor(ui::Component* owner) : ui::Control(owner) {
@@ -13,5 +14,5 @@ TOperatingScheduleEditor::TOperatingScheduleEditor(ui::Component* owner) : ui::C
     numberEdit->SetParent(this);
     numberEdit->SetAlign(ui::AlignLayout::Top);
     numberEdit->SetKeyboardType(ui::VirtualKeyboardType::NumbersAndPunctuation);
-    numberEdit->SetFilterChar(QStringLiteral("0123456789-."));
+    ui::SetNumberFilter(*numberEdit, QStringLiteral("0123456789-."));
 }

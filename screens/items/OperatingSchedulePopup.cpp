@@ -6,6 +6,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/TextControl.h"
 #include "screens/items/OperatingSchedulePicker.h"
 #include "screens/items/PopupParts.h"
@@ -18,7 +19,8 @@ ui::Edit* AddHoursEdit(ui::Component* owner, ui::Control* parent, const QString&
     edit->SetName(name);
     edit->SetBounds(20, y, 300, 36);
     edit->SetTextPrompt(prompt);
-    edit->SetFilterChar(QStringLiteral("0123456789"));
+    // Hours are decimals (a schedule's hours may have them): the point is taken too.
+    ui::SetNumberFilter(*edit, QStringLiteral("0123456789."));
     edit->SetKeyboardType(ui::VirtualKeyboardType::NumberPad);
     edit->SetFontSize(16);
     edit->SetParent(parent);
@@ -97,6 +99,9 @@ void TSubControllerOperatingSchedule::FillView() {
 
 void TSubControllerOperatingSchedule::Done() {
     TSubViewFrmOperatingSchedule& frame = *Frame();
+    if (!ui::CheckNumberField(QStringLiteral("Total Annual Hours"), *frame.edtHoursPerYear) ||
+        !ui::CheckNumberField(QStringLiteral("Total Annual Peak Hours"), *frame.edtPeakHoursPerYear))
+        return;
     DisableForClosing({frame.btnDone});
     dto->doChange = true;
     dto->operatingHoursPerYear = HoursOf(*frame.edtHoursPerYear);

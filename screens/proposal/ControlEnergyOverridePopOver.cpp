@@ -15,6 +15,7 @@
 #include "platform/ui/CalloutPanel.h"
 #include "platform/ui/DesignText.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/ScrollBox.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
@@ -47,7 +48,8 @@ ui::Edit* RowEdit(ui::Component* owner, ui::Control* parent, float x, const QStr
     auto* edit = new ui::Edit(owner);
     edit->SetBounds(x + kSideMargin, 10, kColumnWidth - 2 * kSideMargin, kRowHeight - 20);
     edit->SetTextAlign(ui::TextAlign::Center);
-    edit->SetFilterChar(QStringLiteral("0123456789"));
+    // The values are decimals (a stored one may show a point): the point is taken too.
+    ui::SetNumberFilter(*edit, QStringLiteral("0123456789."));
     edit->SetKeyboardType(ui::VirtualKeyboardType::NumberPad);
     edit->SetText(text);
     edit->SetParent(parent);
@@ -165,6 +167,15 @@ QString TEnergyReductionEditorHelper::EnergyReductionJSON() {
     return json::ObjectToJsonString(groups.get());
 }
 
+bool TEnergyReductionEditorHelper::CustomValuesWritten() const {
+    if (!energyReductions) return true;
+    for (int i = 0; i < energyReductions->overrides.Count() && i < int(editFields.size()); ++i) {
+        const QString caption = rtl::Format(QStringLiteral("%s energy reduction"), {energyReductions->overrides[i]->tag});
+        if (!ui::CheckNumberField(caption, *editFields[size_t(i)])) return false;
+    }
+    return true;
+}
+
 // ---- the controller ------------------------------------------------------------------------------
 
 TControllerPopOverrideControlEnergyReduction::TControllerPopOverrideControlEnergyReduction(
@@ -206,6 +217,7 @@ void TControllerPopOverrideControlEnergyReduction::AfterLeaveView() {
 }
 
 void TControllerPopOverrideControlEnergyReduction::Update() {
+    if (EnergyReductionEditor && !EnergyReductionEditor->CustomValuesWritten()) return;
     TIBF_File* file = application.CurrentFile();
     const QString text = EnergyReductionEditor ? EnergyReductionEditor->EnergyReductionJSON() : QString();
     // Nothing is stored over a document that did not read.

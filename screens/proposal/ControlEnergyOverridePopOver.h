@@ -61,6 +61,9 @@ public:
     // separator; -1 for an empty edit or a text that is no number), then the whole
     // document as JSON text. Empty text when the stored document did not read.
     QString EnergyReductionJSON();
+    // Every custom value can be taken; else the first refusal is shown (a number written
+    // with a comma, named by its row).
+    bool CustomValuesWritten() const;
     // The calculated reduction in per cent: (1 - proposal) x 100 - (1 - original) x 100.
     static double CalculatedReduction(double factorOriginal, double factorProposal);
 

@@ -18,6 +18,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/ScrollBox.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
@@ -241,6 +242,11 @@ bool TControllerPopMeasureInfo::StoreLeave(bool quitting) {
     return true;
 }
 
+bool TControllerPopMeasureInfo::CanLeaveView() {
+    return view.edtExpectedUsefulLifeYears->ReadOnly() ||
+           ui::CheckNumberField(QStringLiteral("Expected Useful Life (yrs)"), *view.edtExpectedUsefulLifeYears);
+}
+
 void TControllerPopMeasureInfo::WriteBack() {
     TIBF_File* file = application.CurrentFile();
     if (!file || measureID.isEmpty()) return;
@@ -339,7 +345,8 @@ TPopMeasureInfo::TPopMeasureInfo(ui::Component* owner, TKOApplication& applicati
     edtExpectedUsefulLifeYears = NewEdit(this, single(QStringLiteral("Expected Useful Life (yrs)"), kEditHeight),
                                          QStringLiteral("edtExpectedUsefulLifeYears"), false);
     edtExpectedUsefulLifeYears->SetKeyboardType(ui::VirtualKeyboardType::NumberPad);
-    edtExpectedUsefulLifeYears->SetFilterChar(QStringLiteral("0123456789"));
+    // The life is a decimal (it shows one stored with a point): the point is let in too.
+    ui::SetNumberFilter(*edtExpectedUsefulLifeYears, QStringLiteral("0123456789."));
     memComment = NewMemo(this, single(QStringLiteral("Comment"), kMemoHeight), QStringLiteral("memComment"), false);
 
     layMeasureTargetArea = ContentRow(this, sbContent, top, kEditHeight);

@@ -51,7 +51,8 @@ public:
     void BeforeLeaveView() override;
     // The write-back of the measure's texts (not for a template), with the save.
     bool StoreLeave(bool quitting) override;
-    bool CanLeaveView() override { return true; }
+    // Not while the useful life holds a number written with a comma (refused by name).
+    bool CanLeaveView() override;
 
     // The id of the measure shown (kept until another is shown).
     QString measureID;

@@ -170,14 +170,16 @@ bool TProposalNumberBox::ReadValue(double& value, QString& message) const {
         value = Min();
         return true;
     }
+    message = SeparatorError();
+    if (!message.isEmpty()) return false;
     double read = 0;
     if (!rtl::TryStrToFloat(text, read, rtl::TFormatSettings::Pinned()) || !std::isfinite(read)) {
-        message = QStringLiteral("%1: \"%2\" is not a number.").arg(m_fieldName, text);
+        message = QStringLiteral("%1: \"%2\" is not a number.").arg(FieldName(), text);
         return false;
     }
     if (read < Min() || read > Max()) {
         message = QStringLiteral("%1: \"%2\" is not between %3 and %4.")
-                      .arg(m_fieldName, text, rtl::FloatToStr(Min()), rtl::FloatToStr(Max()));
+                      .arg(FieldName(), text, rtl::FloatToStr(Min()), rtl::FloatToStr(Max()));
         return false;
     }
     value = read;

@@ -35,9 +35,6 @@ class TProposalNumberBox : public ui::NumberBox {
 public:
     explicit TProposalNumberBox(ui::Component* owner = nullptr);
 
-    // The caption of the box's field, which its refusals name.
-    void SetFieldName(const QString& name) { m_fieldName = name; }
-    const QString& FieldName() const { return m_fieldName; }
     // The box's text as a number ("." as decimal separator; empty reads as the
     // minimum). False with `message` saying why, naming the field ("Labor Price:
     // \"1-2\" is not a number.", or that the number is outside the range) when it does
@@ -54,7 +51,6 @@ protected:
     void Commit() override;
 
 private:
-    QString m_fieldName;
     double m_given = 0;
     QString m_givenText;
     bool m_hasGiven = false;

@@ -8,6 +8,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/TabControl.h"
 #include "platform/ui/TextControl.h"
 #include "screens/proposal/ControllerProposalNew.h"
@@ -139,7 +140,7 @@ ui::Edit* NumberEdit(ui::Component* owner, ui::Control* parent, const QString& n
     edit->SetAlign(ui::AlignLayout::Left);
     edit->SetWidth(width);
     edit->SetMargins(ui::Bounds(0, 6, 6, 6));
-    edit->SetFilterChar(QStringLiteral("0123456789."));
+    ui::SetNumberFilter(*edit, QStringLiteral("0123456789."));
     edit->SetKeyboardType(ui::VirtualKeyboardType::NumbersAndPunctuation);
     PlaceAfterOthers(edit, parent);
     edit->SetParent(parent);

@@ -18,6 +18,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/TextControl.h"
 #include "screens/frames/NullEntry.h"
 #include "screens/proposal/ProposalDialogs.h"
@@ -459,7 +460,9 @@ void TControllerProposalNew::ShowFundingSourceIncentiveAmount() {
 
 void TControllerProposalNew::DoApplyFundingSourceIncentivePercentage() {
     double percentage = 0;
-    if (!currentProposal || !rtl::TryStrToFloat(view.edtFundingSourceIncentivePercentage->GetText().trimmed(), percentage))
+    if (!currentProposal ||
+        !ui::CheckNumberField(QStringLiteral("Allocation Incentive [%]"), *view.edtFundingSourceIncentivePercentage) ||
+        !rtl::TryStrToFloat(view.edtFundingSourceIncentivePercentage->GetText().trimmed(), percentage))
         return;
     {
         EngineLock lock(*this);
@@ -510,6 +513,7 @@ void TControllerProposalNew::WriteBackAndCalculate() {
 
 void TControllerProposalNew::DoApplyMargin() {
     double m = 0;
+    if (!ui::CheckNumberField(QStringLiteral("Margin [%]"), *view.edtMargin)) return;
     if (!rtl::TryStrToFloat(view.edtMargin->GetText().trimmed(), m)) return;
     ui::Dialogs::MessageDlg(QString::fromLatin1(kMarginQuestion), ui::MsgDlgType::Confirmation, ui::mbYesNo, ui::mbYes,
                             [this, m](ui::TModalResult result) {
@@ -526,6 +530,7 @@ void TControllerProposalNew::DoApplyMargin() {
 
 void TControllerProposalNew::DoApplyTax() {
     double t = 0;
+    if (!ui::CheckNumberField(QStringLiteral("Tax [%]"), *view.edtTax)) return;
     if (!rtl::TryStrToFloat(view.edtTax->GetText().trimmed(), t)) return;
     ui::Dialogs::MessageDlg(QString::fromLatin1(kTaxQuestion), ui::MsgDlgType::Confirmation, ui::mbYesNo, ui::mbYes,
                             [this, t](ui::TModalResult result) {

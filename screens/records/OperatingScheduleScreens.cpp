@@ -16,6 +16,7 @@
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/TextControl.h"
 #include "platform/ui/Timer.h"
 #include "screens/frames/CaseSidebars.h"
@@ -55,6 +56,15 @@ TKOActionButtonInstanceData* ScheduleRowCheckbox(const TKOListViewItem& item) {
 
 // The hours of an edit, when its text reads as a number.
 bool ScheduleHoursOf(const ui::Edit& edit, double& hours) { return rtl::TryStrToFloat(edit.GetText(), hours); }
+
+// The hours of the edit; when its text is no number, false with the refusal shown
+// (naming the field for a number written with a comma).
+bool TakeScheduleHours(const ui::Edit& edit, double& hours) {
+    if (!ui::CheckNumberField(QStringLiteral("Hours Per Year"), edit)) return false;
+    if (ScheduleHoursOf(edit, hours)) return true;
+    TOperatingScheduleUXHelper::ShowNotAValidValueMessage(edit.GetText());
+    return false;
+}
 
 }  // namespace
 
@@ -376,9 +386,7 @@ void TControllerNewOperatingSchedule::BeforeEnterView() {
 bool TControllerNewOperatingSchedule::CanLeaveView() {
     if (cancel) return true;
     double hours = 0;
-    if (ScheduleHoursOf(*view.edtHoursPerYear, hours)) return true;
-    TOperatingScheduleUXHelper::ShowNotAValidValueMessage(view.edtHoursPerYear->GetText());
-    return false;
+    return TakeScheduleHours(*view.edtHoursPerYear, hours);
 }
 
 void TControllerNewOperatingSchedule::ShowError(const QString& text) {
@@ -401,10 +409,7 @@ void TControllerNewOperatingSchedule::Create() {
     }
     cancel = false;
     double hours = 0;
-    if (!ScheduleHoursOf(*view.edtHoursPerYear, hours)) {
-        TOperatingScheduleUXHelper::ShowNotAValidValueMessage(view.edtHoursPerYear->GetText());
-        return;
-    }
+    if (!TakeScheduleHours(*view.edtHoursPerYear, hours)) return;
     auto* schedule = new TIBF_OperatingSchedule();
     schedule->SetName(name);
     schedule->SetHoursPerYear(hours);
@@ -501,11 +506,8 @@ bool TControllerViewEditOperatingSchedule::StoreLeave(bool quitting) {
     TIBF_File* file = application.CurrentFile();
     if (!schedule || !file) return true;
     double newHours = 0;
-    const bool hoursTaken = ScheduleHoursOf(*view.edtHoursPerYear, newHours);
-    if (!hoursTaken) {
-        TOperatingScheduleUXHelper::ShowNotAValidValueMessage(view.edtHoursPerYear->GetText());
-        if (!quitting) return false;
-    }
+    const bool hoursTaken = TakeScheduleHours(*view.edtHoursPerYear, newHours);
+    if (!hoursTaken && !quitting) return false;
     const double oldHours = schedule->HoursPerYear().ValueOrDefault(0);
     schedule->SetName(view.edtScheduleName->GetText());
     if (hoursTaken) schedule->SetHoursPerYear(newHours);

@@ -4,6 +4,7 @@
 #include "app/StyledButtons.h"
 #include "platform/log/Version.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/TextControl.h"
 #include "screens/frames/CaseSidebars.h"
@@ -34,7 +35,7 @@ ui::Edit* AddEditRow(ui::Component* owner, ui::Control* parent, const QString& l
 }
 
 void MakeNumberEdit(ui::Edit& edit) {
-    edit.SetFilterChar(QStringLiteral("0123456789."));
+    ui::SetNumberFilter(edit, QStringLiteral("0123456789."));
     edit.SetKeyboardType(ui::VirtualKeyboardType::NumbersAndPunctuation);
 }
 

@@ -9,6 +9,7 @@
 #include "model/FileInfo.h"
 #include "platform/log/Version.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/TextControl.h"
 #include "screens/frames/CaseSidebars.h"
 #include "screens/frames/ControllerPartToolHeader.h"
@@ -21,6 +22,14 @@ namespace {
 
 QString TieredCostName(const ui::Edit& edit) {
     return edit.GetText().isEmpty() ? QString::fromLatin1(TControllerNewTieredCost::kUnnamedTieredCost) : edit.GetText();
+}
+
+const QString kMaxUnitsCaption = QStringLiteral("Max Units");
+const QString kCostPerUnitCaption = QStringLiteral("Cost Per Unit");
+
+// Both numbers can be taken; else the first refusal is shown.
+bool TierNumbersWritten(const ui::Edit& maxUnits, const ui::Edit& costPerUnit) {
+    return ui::CheckNumberField(kMaxUnitsCaption, maxUnits) && ui::CheckNumberField(kCostPerUnitCaption, costPerUnit);
 }
 
 }  // namespace
@@ -52,6 +61,7 @@ void TControllerNewTieredCost::BeforeEnterView() {
 void TControllerNewTieredCost::Create() {
     TIBF_Utility* utility = application.currentUtility;
     if (!utility) return;
+    if (!TierNumbersWritten(*view.edtMaxUnits, *view.edtCostPerUnit)) return;
     auto* tier = new TIBF_TieredCost();
     tier->SetName(TieredCostName(*view.edtName));
     tier->SetMaxUnit(StrToNullableDouble(view.edtMaxUnits->GetText()));
@@ -125,10 +135,17 @@ bool TControllerViewEditTieredCost::StoreLeave(bool quitting) {
     TIBF_TieredCost* tier = application.currentTieredCost;
     if (!tier) return true;
     tier->SetName(TieredCostName(*view.edtName));
-    tier->SetMaxUnit(StrToNullableDouble(view.edtMaxUnits->GetText()));
-    tier->SetCostPerUnit(StrToNullableDouble(view.edtCostPerUnit->GetText()));
+    // A number refused (at the program's end) leaves the stored one as it is.
+    if (ui::NumberTextError(kMaxUnitsCaption, view.edtMaxUnits->GetText()).isEmpty())
+        tier->SetMaxUnit(StrToNullableDouble(view.edtMaxUnits->GetText()));
+    if (ui::NumberTextError(kCostPerUnitCaption, view.edtCostPerUnit->GetText()).isEmpty())
+        tier->SetCostPerUnit(StrToNullableDouble(view.edtCostPerUnit->GetText()));
     if (quitting) application.SaveAnchor();
     return true;
+}
+
+bool TControllerViewEditTieredCost::CanLeaveView() {
+    return TierNumbersWritten(*view.edtMaxUnits, *view.edtCostPerUnit);
 }
 
 TViewEditTieredCost::TViewEditTieredCost(ui::Component* owner, TKOApplication& application) : TScreenFrame(owner) {

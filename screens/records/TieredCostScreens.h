@@ -87,7 +87,8 @@ public:
     // The tier's name, maximum units and cost per unit; the program's end saves them
     // too (a leave leaves the save to the screen below).
     bool StoreLeave(bool quitting) override;
-    bool CanLeaveView() override { return true; }
+    // Not while a number field holds a number written with a comma (refused by name).
+    bool CanLeaveView() override;
 
     std::unique_ptr<TControllerPartToolHeader> cpToolHeader;
 

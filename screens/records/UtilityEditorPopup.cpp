@@ -11,6 +11,7 @@
 #include "platform/ui/DateTimeEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/NumberText.h"
 #include "platform/ui/TextControl.h"
 #include "screens/case/CasePopups.h"
 #include "screens/frames/FrameParts.h"
@@ -52,7 +53,7 @@ ui::Edit* UtilityEdit(ui::Component* owner, ui::Control* cell, const QString& na
     edit->SetBounds(0, 100, 100, 32);
     edit->SetFontSize(15);
     if (numeric) {
-        edit->SetFilterChar(QStringLiteral("0123456789."));
+        ui::SetNumberFilter(*edit, QStringLiteral("0123456789."));
         edit->SetKeyboardType(ui::VirtualKeyboardType::DecimalNumberPad);
         // A number is replaced more often than appended to: a tap into the field
         // selects it, so that the digits typed next take its place.
@@ -323,6 +324,10 @@ void TSubControllerEditUtility::CompleteAnnualValues() {
     ui::Edit& cost = *frame.EdtAnnualCost;
     ui::Edit& usage = *frame.edtAnnualUsage;
     ui::Edit& unit = *frame.EdtUnitCost;
+    // A number written with a comma is refused by name at Done; nothing is worked
+    // out from it meanwhile.
+    for (const ui::Edit* edit : {&cost, &usage, &unit})
+        if (!ui::NumberTextError(QString(), edit->GetText()).isEmpty()) return;
     const bool costEmpty = IsUtilityFieldEmpty(cost.GetText());
     const bool usageEmpty = IsUtilityFieldEmpty(usage.GetText());
     const bool unitEmpty = IsUtilityFieldEmpty(unit.GetText());
@@ -384,6 +389,7 @@ void TSubControllerEditUtility::Done() {
         }
     }
     for (const Field& field : fields) {
+        if (!ui::CheckNumberField(QString::fromLatin1(field.name), *field.edit)) return;
         const std::optional<double> value = UtilityFieldNumber(*field.edit);
         if (!value) {
             ui::Dialogs::ShowMessage(QString::fromLatin1(kNumberConversionFailed).replace(QStringLiteral("%s"), QString::fromLatin1(field.name)));

@@ -48,7 +48,12 @@ TEST_F(NumberForm, TypedTextBecomesTheValueOnReturn) {
         {NumValueType::Float, 0, 1e8, "12.5", 12.5, "12.5"},
         {NumValueType::Float, 0, 1e8, "1.255", 1.26, "1.26"},        // two decimals, as shown
         {NumValueType::Float, 0, 1e8, "-", 7, "7"},                  // no number: the value stays
-        {NumValueType::Integer, -1e30, 1e30, "12.9", 129, "129"},    // the point is filtered away
+        // A comma, or a point in a whole number, is not dropped: the text is refused,
+        // and the value and the text stay as they are.
+        {NumValueType::Integer, -1e30, 1e30, "12.9", 7, "12.9"},
+        {NumValueType::Float, 0, 1e8, "17,5", 7, "17,5"},
+        {NumValueType::Float, 0, 1e8, "1,612.50", 7, "1,612.50"},
+        {NumValueType::Integer, -1e30, 1e30, "3,0", 7, "3,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

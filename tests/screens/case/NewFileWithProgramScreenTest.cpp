@@ -183,7 +183,7 @@ TEST_F(NewFileSetup, CreateFileBuildsTheFileSavesItNewAndLocalAndTheListShowsIt)
     EXPECT_FALSE(rows[0].HasButton(QStringLiteral("ButtonMiddleRight"))) << "a local state row: no directions";
 }
 
-TEST_F(NewFileSetup, TheCustomScheduleTakesDigitsOnlyAndRefusesEmptyAndZero) {
+TEST_F(NewFileSetup, TheCustomScheduleTakesDigitsOnlyAndRefusesEmptyZeroAndSeparators) {
     Open([this] { files->AddProgram(QStringLiteral("Residential")); });
     Tap(view->rbCustom);
     EXPECT_TRUE(view->edtHoursPerYear->Enabled());
@@ -205,12 +205,25 @@ TEST_F(NewFileSetup, TheCustomScheduleTakesDigitsOnlyAndRefusesEmptyAndZero) {
         EXPECT_TRUE(LocalFiles().isEmpty()) << "nothing made";
         EXPECT_TRUE(app->SettingsObject()->FileStates()->IsEmpty());
     }
-    // Digits only: the rest of what is typed is refused.
+    // Digits only: signs and letters are not taken; a point or a comma stays in the
+    // field and the hours are refused by the field's name.
     Tap(view->edtHoursPerYear);
     Key(Qt::Key_A, QString(), Qt::ControlModifier);
     Key(Qt::Key_Backspace);
     for (const char* key : {"2", "0", ".", "0", "-", "0", "e", "0"}) Key(0, QString::fromLatin1(key));
-    EXPECT_EQ(view->edtHoursPerYear->GetText(), QStringLiteral("20000"));
+    EXPECT_EQ(view->edtHoursPerYear->GetText(), QStringLiteral("20.000"));
+    for (const char* typed : {"20.000", "20,000"}) {
+        SCOPED_TRACE(typed);
+        TypeInto(view->edtHoursPerYear, QString::fromLatin1(typed));
+        Tap(view->btnContinue);
+        Drain();
+        EXPECT_EQ(LastDialog(), QStringLiteral("Hours per Year: \"%1\" is not a whole number; whole numbers are written "
+                                               "with digits only")
+                                    .arg(QString::fromLatin1(typed)));
+        EXPECT_EQ(Current(), TViewEnum::NewFileWithProgram) << "the screen stays";
+        EXPECT_TRUE(LocalFiles().isEmpty()) << "nothing made";
+    }
+    TypeInto(view->edtHoursPerYear, QStringLiteral("20000"));
     CreateAndReturn();
     TIBF_File* file = Created();
     ASSERT_NE(file, nullptr);

@@ -5,8 +5,8 @@
 // letter case and by a new name (refused when the drawing already has it), the areas
 // leaving creates (once, with the file's default schedule and a fresh history), a
 // marker tap in the view mode, removed areas (neither offered, found nor matched),
-// deleting drawings, and a free-hand path of thousands of segments shown whole and
-// stored as it came.
+// deleting drawings, a free-hand path of thousands of segments shown whole and
+// stored as it came, and a drawing from a wide window shown whole in a narrow one.
 
 #include "app/NavigationHeader.h"
 #include "app/PresentationController.h"
@@ -21,6 +21,7 @@
 #include "platform/rtl/Guid.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/PathData.h"
+#include "platform/ui/RecordingCanvas.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/Host.h"
@@ -603,11 +604,13 @@ TEST_F(Drawings, AFreeHandPathOfThousandsOfSegmentsShowsWholeAndIsStoredAsItCame
     Screenshot(QStringLiteral("DrawingsLongFreeHandPath"));
     ui::Bitmap picture;
     Box().SaveToBitmap(picture);
+    // Drawn on a surface of 728 by 700, shown whole on this one.
+    const float scale = Box().ViewScale();
     for (int i = 0; i <= kSegments; i += 97) {
-        const ui::PointF p = shown.Points()[size_t(i)].point;
+        const ui::PointF p = shown.Points()[size_t(i)].point * scale;
         EXPECT_LT(qGreen(picture.Pixel(int(p.x), int(p.y))), 128) << "point " << i;
     }
-    const ui::RectF bounds = shown.GetBounds();
+    const ui::RectF bounds = ui::Matrix::Scaling(scale, scale).MapRect(shown.GetBounds());
     EXPECT_EQ(picture.Pixel(int(bounds.right) + 20, int(bounds.bottom) + 20), ui::Colors::White);
     EXPECT_EQ(picture.Pixel(int(bounds.left) - 20, int(bounds.top) - 20), ui::Colors::White);
 
@@ -624,6 +627,92 @@ TEST_F(Drawings, AFreeHandPathOfThousandsOfSegmentsShowsWholeAndIsStoredAsItCame
     ui::PathData kept;
     ASSERT_TRUE(kept.SetData(drawings->drawings[0]->data[0]->pathData));
     EXPECT_TRUE(kept == sent);
+}
+
+// A rectangle and a stroke drawn in a landscape window out to x 1080 are shown whole in
+// the portrait window, scaled down with their aspect kept: every path of the sketch
+// lies on the surface and the picture is inked at the rectangle's far corner. A look
+// stores the drawing byte for byte as it was; a stroke added there is stored in the
+// drawing's own units, with its surface size kept. Read back through a second manager.
+TEST_F(Drawings, ADrawingFromAWideWindowShowsWholeInANarrowOneAndKeepsItsUnits) {
+    StartWith();
+    const rtl::TGUID fileID = file->ID;
+    auto storedText = [&] {
+        orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        const TIBF_File* stored = store.Find<TIBF_File>(fileID);
+        EXPECT_NE(stored, nullptr);
+        EXPECT_NE(stored, file);
+        return stored ? stored->FileDrawings().ValueOrDefault(QString()) : QString();
+    };
+
+    host->Widget()->resize(1280, 800);
+    Drain();
+    Open();
+    const ui::SizeF wide(Box().Width(), Box().Height());
+    ASSERT_GT(wide.width, 1090);
+    Tap(View().Layout12);
+    Mouse({{780, 100}, {900, 200}, {1080, 300}});
+    Tap(View().pPen);
+    Mouse({{800, 350}, {900, 380}, {1000, 400}, {1080, 420}});
+    ASSERT_EQ(Box().PathDataEntries().size(), 2u);
+    Screenshot(QStringLiteral("DrawingsWideWindow"));
+    Leave();
+    const QString drawn = storedText();
+    {
+        std::unique_ptr<TDrawingDTOs> document = DrawingDocumentFromJson(drawn);
+        ASSERT_EQ(document->drawings.Count(), 1);
+        ASSERT_TRUE(document->drawings[0]->targetSize);
+        EXPECT_EQ(document->drawings[0]->targetSize->cx, wide.width);
+        EXPECT_EQ(document->drawings[0]->targetSize->cy, wide.height);
+    }
+
+    host->Widget()->resize(768, 1024);
+    Drain();
+    Open();
+    const ui::RectF surface = Box().LocalRect();
+    ASSERT_LT(surface.Width(), 1080);
+    const float scale = Box().ViewScale();
+    EXPECT_FLOAT_EQ(scale, std::min(surface.Width() / wide.width, surface.Height() / wide.height));
+    ui::RecordingCanvas sketch;
+    Box().RenderSketch(sketch);
+    int shapes = 0;
+    for (const ui::CanvasCall& call : sketch.Calls()) {
+        if (call.kind != ui::CanvasCall::Kind::DrawPath && call.kind != ui::CanvasCall::Kind::DrawRect) continue;
+        ++shapes;
+        const ui::RectF r = call.AbsoluteRect();
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= surface.Width() && r.bottom <= surface.Height())
+            << call.Describe().toStdString();
+    }
+    EXPECT_EQ(shapes, 2);
+    Screenshot(QStringLiteral("DrawingsWideDrawingInNarrowWindow"));
+    ui::Bitmap picture;
+    Box().SaveToBitmap(picture);
+    const ui::PointF corner = ui::PointF(1080, 300) * scale;
+    EXPECT_LT(qGreen(picture.Pixel(int(corner.x) - 1, int(corner.y) - 1)), 128);
+    Leave();
+    EXPECT_EQ(storedText(), drawn);
+
+    // A stroke drawn here lands in the drawing's units.
+    Open();
+    Tap(View().pPen);
+    Mouse({{100, 300}, {200, 320}, {300, 350}});
+    Leave();
+    std::unique_ptr<TDrawingDTOs> document = DrawingDocumentFromJson(storedText());
+    ASSERT_EQ(document->drawings.Count(), 1);
+    const TDrawingDTO& drawing = *document->drawings[0];
+    ASSERT_TRUE(drawing.targetSize);
+    EXPECT_EQ(drawing.targetSize->cx, wide.width);
+    EXPECT_EQ(drawing.targetSize->cy, wide.height);
+    ASSERT_EQ(drawing.data.Count(), 3);
+    ui::PathData added;
+    ASSERT_TRUE(added.SetData(drawing.data[2]->pathData));
+    ASSERT_GE(added.Count(), 2);
+    const ui::PointF first = added.Points().front().point;
+    const ui::PointF last = added.Points().back().point;
+    EXPECT_NEAR(first.x, 100 / scale, 0.5);
+    EXPECT_NEAR(first.y, 300 / scale, 0.5);
+    EXPECT_NEAR(last.x, 300 / scale, 0.5);
+    EXPECT_NEAR(last.y, 350 / scale, 0.5);
 }
 
 }  // namespace

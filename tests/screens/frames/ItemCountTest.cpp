@@ -43,7 +43,8 @@ TEST_F(ItemCount, StartsAtOneWithItsControlsLeftToRight) {
     EXPECT_NEAR(frame->btnDone->AbsoluteRect().right, TfrmItemCount::kWidth - 10, 0.5);
     EXPECT_EQ(frame->btnDone->GetText(), QStringLiteral("Done"));
     EXPECT_EQ(frame->btnEdit->GetText(), QStringLiteral("Edit..."));
-    EXPECT_EQ(frame->edtCount->FilterChar(), QStringLiteral("0123456789"));
+    // Digits; the comma and the point are let through only to be refused by name.
+    EXPECT_EQ(frame->edtCount->FilterChar(), QStringLiteral("0123456789,."));
     EXPECT_EQ(frame->edtCount->KeyboardType(), ui::VirtualKeyboardType::NumberPad);
 }
 

@@ -57,7 +57,8 @@ TEST_F(NewAmount, ShowsSixTaggedButtonsAndADigitsOnlyField) {
         EXPECT_EQ(b.button->GetText(), QString::fromLatin1(b.caption));
         EXPECT_EQ(b.button->Tag(), b.tag) << b.caption;
     }
-    EXPECT_EQ(frame->edtAmount->FilterChar(), QStringLiteral("0123456789"));
+    // Digits; the comma and the point are let through only to be refused by name.
+    EXPECT_EQ(frame->edtAmount->FilterChar(), QStringLiteral("0123456789,."));
     EXPECT_EQ(frame->edtAmount->KeyboardType(), ui::VirtualKeyboardType::NumberPad);
 
     Tap(frame->edtAmount);
@@ -166,6 +167,26 @@ TEST_F(NewAmount, IsRendered) {
     for (TKelvaneButton* b : {frame->btnAdd1, frame->btnAdd5, frame->btnAdd10, frame->btnSub1, frame->btnSub5,
                               frame->btnSub10})
         EXPECT_TRUE(ink(b, TKelvaneButton::kDefaultBackgroundColor)) << b->GetText().toStdString();
+}
+
+// An amount typed with a comma or a point stays as typed and is refused by the field's
+// name as it is typed; the steppers leave it for the user to correct.
+TEST_F(NewAmount, AnAmountWrittenWithACommaOrAPointIsRefusedByName) {
+    for (const char* typed : {"17,5", "1,612.50", "17.5"}) {
+        SCOPED_TRACE(typed);
+        frame->edtAmount->SetText(QString());
+        const qsizetype shown = dialogs.Texts().size();
+        Tap(frame->edtAmount);
+        Type(QString::fromLatin1(typed));
+        EXPECT_EQ(frame->edtAmount->GetText(), QString::fromLatin1(typed));
+        const QStringList texts = dialogs.Texts().mid(shown);
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.back(), QStringLiteral("New Amount: \"%1\" is not a whole number; whole numbers are written "
+                                               "with digits only")
+                                    .arg(QString::fromLatin1(typed)));
+        Tap(frame->btnAdd1);
+        EXPECT_EQ(frame->edtAmount->GetText(), QString::fromLatin1(typed));
+    }
 }
 
 }  // namespace

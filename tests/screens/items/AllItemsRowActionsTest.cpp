@@ -754,6 +754,40 @@ TEST_F(AllItemsRowActions, TheMultiplicityIsAWholeNumberOfAtLeastOne) {
     Leave();
 }
 
+// A multiplicity written with a comma or a point stays in the count field and Done
+// refuses it by the field's name: the dialog stays and the area keeps its count. A
+// whole number is taken.
+TEST_F(AllItemsRowActions, AMultiplicityWrittenWithACommaOrAPointIsRefusedByName) {
+    StartWithMappings();
+    Made made = MakeFile();
+    Open(made.file.file);
+    Show(Rendering::Areas);
+    TIBF_Area* office = made.file.areas[1];
+    const int before = office->AreaCount().ValueOrDefault(0);
+    ASSERT_TRUE(TapRowButton(QStringLiteral("Office"), kLeft));
+    TfrmItemCount* dialog = C().itemCountDialog.get();
+    ASSERT_NE(dialog, nullptr);
+    for (const char* typed : {"17,5", "1,612.50", "17.5"}) {
+        SCOPED_TRACE(typed);
+        const qsizetype shown = dialogs.Texts().size();
+        TypeInto(dialog->edtCount, QString::fromLatin1(typed));
+        EXPECT_EQ(dialog->edtCount->GetText(), QString::fromLatin1(typed));
+        Tap(dialog->btnDone);
+        EXPECT_EQ(dialogs.Texts().mid(shown),
+                  QStringList{QStringLiteral("Count: \"%1\" is not a whole number; whole numbers are written with digits only")
+                                  .arg(QString::fromLatin1(typed))});
+        EXPECT_EQ(C().itemCountDialog.get(), dialog);
+        EXPECT_TRUE(dialog->btnDone->AbsoluteEnabled());
+        EXPECT_EQ(office->AreaCount().ValueOrDefault(0), before);
+    }
+    TypeInto(dialog->edtCount, QStringLiteral("5"));
+    Tap(dialog->btnDone);
+    EXPECT_EQ(office->AreaCount().ValueOrDefault(0), 5);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(C().itemCountDialog, nullptr);
+    Leave();
+}
+
 TEST_F(AllItemsRowActions, AnAreasItemsAndInfoOpenOnThatArea) {
     StartWithMappings();
     Made made = MakeFile();

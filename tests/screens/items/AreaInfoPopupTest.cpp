@@ -295,4 +295,45 @@ TEST_F(AreaInfoPopup, AnHoursFieldWithoutANumberClearsTheDefaultSchedule) {
     Leave();
 }
 
+// A size written with a comma stays in its field and Done refuses it, naming the
+// field and the way to write it: the pop-up stays and the area keeps its size. Written
+// with a point it is stored (read back through a second manager).
+TEST_F(AreaInfoPopup, ASizeWrittenWithACommaIsRefusedByName) {
+    testsupport::StoredFile file = ScheduleFile(false);
+    file.areas[0]->SetWidth(4.0);
+    app->SaveAnchor();
+    OpenAddTab(file.file);
+    const struct {
+        const char* typed;
+        const char* refusal;  // null: stored
+    } cases[] = {
+        {"17,5", "Width: \"17,5\" is not a number; decimals are written with a point (17.5)"},
+        {"1,612.50", "Width: \"1,612.50\" is not a number; decimals are written with a point (1612.50)"},
+        {"17.5", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TSubControllerLVAreaInfo* popup = OpenFor(QStringLiteral("Kitchen"));
+        ASSERT_NE(popup, nullptr);
+        const qsizetype shown = dialogs.Texts().size();
+        TypeInto(popup->Frame()->edtWidth, QString::fromLatin1(c.typed));
+        EXPECT_EQ(popup->Frame()->edtWidth->GetText(), QString::fromLatin1(c.typed));
+        Tap(popup->Frame()->btnDone);
+        EXPECT_TRUE(Drain());
+        orm::TObjectManager second(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+        const TIBF_Area* stored = second.Find<TIBF_Area>(file.areas[0]->ID);
+        ASSERT_NE(stored, nullptr);
+        if (c.refusal) {
+            EXPECT_EQ(dialogs.Texts().mid(shown), QStringList{QString::fromLatin1(c.refusal)});
+            EXPECT_EQ(Controller().tempSubControllerUsesARC.get(), popup) << "the pop-up stays";
+            EXPECT_EQ(stored->Width().ValueOrDefault(-1), 4.0);
+            Tap(popup->Frame()->btnCancel);
+            EXPECT_TRUE(Settle());
+        } else {
+            EXPECT_TRUE(Settle());
+            EXPECT_EQ(stored->Width().ValueOrDefault(-1), 17.5);
+        }
+    }
+}
+
 }  // namespace

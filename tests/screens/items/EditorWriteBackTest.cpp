@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 namespace detailtest {
+#include <functional>
+
 namespace {
 
 class WriteBackTest : public DetailViewTest {
@@ -306,6 +308,70 @@ TEST_F(WriteBackTest, TheScheduleEditorFollowsTypedHoursAndPickedSchedules) {
     EXPECT_EQ(schedule->numberEdit->GetText(), QStringLiteral("2500"));
     clock.Advance(10);
     EXPECT_EQ(rules->changes.last(), QStringLiteral("Operating_Schedule"));
+}
+
+// The generated number fields: a number written with a comma (or, in a whole-number
+// field, with a point) is shown as typed, the property goes back to the value it had
+// when the field was entered, and leaving the field names the refusal; written with a
+// point it is taken.
+TEST_F(WriteBackTest, NumbersWrittenWithACommaAreRefusedByNameAndTheValueStays) {
+    item->SetF1(4.0);
+    item->SetI1(3);
+    item->SetOperating_Schedule(2000.0);
+    Generate();
+    auto* area = new ui::Layout(form.get());
+    area->SetParent(form.get());
+    float height = 0;
+    auto* box = static_cast<TKelvaneNumberBox*>(
+        strategy->CreateEditorOfKind(TEditorKind::Double, Accessor(QStringLiteral("Wattage")), area, height));
+    auto* schedule = Editor<TOperatingScheduleEditor>("Operating_Schedule");
+    ASSERT_TRUE(schedule);
+    auto* name = Editor<ui::Edit>("Name");
+    ASSERT_TRUE(name);
+    const auto f1 = [&] { return item->F1().ValueOrDefault(-1); };
+    const auto i1 = [&] { return double(item->I1().ValueOrDefault(-1)); };
+    const auto hours = [&] { return item->Operating_Schedule().ValueOrDefault(-1); };
+    const struct {
+        const char* caption;
+        ui::Edit* edit;
+        std::function<double()> value;
+        bool whole;
+    } fields[] = {
+        {"Wattage", Editor<ui::Edit>("Wattage"), f1, false},
+        {"Lamp Count", Editor<ui::Edit>("Lamp Count"), i1, true},
+        {"Operating_Schedule", schedule->numberEdit, hours, false},
+        {"Wattage", box, f1, false},
+    };
+    for (const auto& field : fields) {
+        ASSERT_TRUE(field.edit) << field.caption;
+        for (const char* typed : {"17,5", "1,612.50", "17.5"}) {
+            SCOPED_TRACE(std::string(field.caption) + " <- " + typed);
+            const double entered = field.value();
+            const int before = int(dialogs.Texts().size());
+            field.edit->SetFocus();
+            field.edit->SelectAll();
+            Type(field.edit, QString::fromLatin1(typed));
+            EXPECT_EQ(field.edit->GetText(), QString::fromLatin1(typed));
+            name->SetFocus();
+            const QString caption = QString::fromLatin1(field.caption);
+            QString refusal;
+            if (field.whole)
+                refusal = QStringLiteral("%1: \"%2\" is not a whole number; whole numbers are written with digits only")
+                              .arg(caption, QString::fromLatin1(typed));
+            else if (QByteArray(typed) == "17,5")
+                refusal = caption + QStringLiteral(": \"17,5\" is not a number; decimals are written with a point (17.5)");
+            else if (QByteArray(typed) == "1,612.50")
+                refusal = caption +
+                          QStringLiteral(": \"1,612.50\" is not a number; decimals are written with a point (1612.50)");
+            if (refusal.isEmpty()) {
+                EXPECT_EQ(dialogs.Texts().mid(before), QStringList());
+                EXPECT_EQ(field.value(), 17.5);
+            } else {
+                EXPECT_EQ(dialogs.Texts().mid(before), QStringList{refusal});
+                EXPECT_EQ(field.value(), entered);
+            }
+        }
+    }
 }
 
 // ---- the rendered screen, typed into through the window ----------------------------------

@@ -510,4 +510,45 @@ TEST_F(InstallerTimesOfATick, TheRecordsAndTheTickAreStoredWithDone) {
     EXPECT_EQ(target->timeRecords[0]->duration, 1.5);
 }
 
+// Hours written with a comma stay in the editor and are refused by its Done, naming
+// the field and the way to write them; the row keeps what it had. Written with a
+// point they go into the row, and Done stores them.
+TEST_F(InstallerTimesPopup, HoursWrittenWithACommaAreRefusedByName) {
+    MakeFile();
+    TSubControllerInstallerTimes* popup = OpenForItem();
+    TSubViewInstallerTimes& f = *popup->Frame();
+    const QStringList rowBefore = Row(popup, 1);
+    const struct {
+        const char* typed;
+        const char* refusal;  // null: taken
+    } cases[] = {
+        {"17,5", "Duration (hours): \"17,5\" is not a number; decimals are written with a point (17.5)"},
+        {"1,612.50", "Duration (hours): \"1,612.50\" is not a number; decimals are written with a point (1612.50)"},
+        {"17.5", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int before = int(DialogTexts().size());
+        TapRow(popup, 1);
+        ASSERT_TRUE(f.rectEditor->Visible());
+        TypeInto(f.edtEditHours, QString::fromLatin1(c.typed));
+        EXPECT_EQ(f.edtEditHours->GetText(), QString::fromLatin1(c.typed));
+        Tap(f.btnEditOk);
+        if (c.refusal) {
+            EXPECT_EQ(DialogTexts().mid(before), QStringList{QString::fromLatin1(c.refusal)});
+            EXPECT_TRUE(f.rectEditor->Visible());
+            EXPECT_EQ(Row(popup, 1), rowBefore);
+            Tap(f.btnEditCancel);
+        } else {
+            EXPECT_FALSE(f.rectEditor->Visible());
+            EXPECT_EQ(Row(popup, 1).value(1), QStringLiteral("17.50"));
+        }
+    }
+    Tap(f.btnDone);
+    std::unique_ptr<JSONModel_AreaItemHistoryItems> history = History();
+    EXPECT_EQ(StoredRecords(*history)[1]->duration, 17.5);
+    EXPECT_TRUE(Settle());
+    EXPECT_TRUE(Drain());
+}
+
 }  // namespace

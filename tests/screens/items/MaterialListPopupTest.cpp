@@ -346,4 +346,47 @@ TEST_F(MaterialListPopup, NullEntriesAreSkippedAndTextsThatDoNotReadAreReported)
     }
 }
 
+// A used quantity written with a comma stays in the field and is refused by Ok,
+// naming the field and the way to write it; the row and the store keep what they
+// had. Written with a point it goes into the row and Done stores it.
+TEST_F(MaterialListPopup, AQuantityWrittenWithACommaIsRefusedByName) {
+    MakeFile({{"Cable", 2000, "m"}});
+    TSubControllerMaterialList* popup = OpenList();
+    View& f = *popup->Frame();
+    const QStringList storedBefore = StoredLost();
+    const struct {
+        const char* typed;
+        const char* refusal;  // null: taken
+    } cases[] = {
+        {"17,5", "Quantity Used: \"17,5\" is not a number; decimals are written with a point (17.5)"},
+        {"1,612.50", "Quantity Used: \"1,612.50\" is not a number; decimals are written with a point (1612.50)"},
+        {"17.5", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int before = int(DialogTexts().size());
+        TapCell(f.sgItems, View::scName, 0);
+        ASSERT_TRUE(f.rectDetail->Visible());
+        TypeInto(f.EdtDetailQuantityUsed, QString::fromLatin1(c.typed));
+        EXPECT_EQ(f.EdtDetailQuantityUsed->GetText(), QString::fromLatin1(c.typed));
+        Tap(f.btnCloseDetail);
+        if (c.refusal) {
+            EXPECT_EQ(DialogTexts().mid(before), QStringList{QString::fromLatin1(c.refusal)});
+            EXPECT_TRUE(f.rectDetail->Visible());
+            EXPECT_EQ(f.sgItems->Cells(View::scUsedQty, 0), QString());
+            if (QByteArray(c.typed) == "17,5") Screenshot(QStringLiteral("ItemMaterialQuantityWithACommaRefused"));
+            TypeInto(f.EdtDetailQuantityUsed, QString());
+            Tap(f.btnCloseDetail);
+        } else {
+            EXPECT_EQ(DialogTexts().mid(before), QStringList());
+            EXPECT_FALSE(f.rectDetail->Visible());
+            EXPECT_EQ(f.sgItems->Cells(View::scUsedQty, 0), QStringLiteral("17.5"));
+        }
+        EXPECT_EQ(StoredLost(), storedBefore);
+    }
+    Tap(f.btnDone);
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(StoredLost(), storedBefore + QStringList{QStringLiteral("Cable -1  17.5")});
+}
+
 }  // namespace

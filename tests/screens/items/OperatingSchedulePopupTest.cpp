@@ -111,4 +111,37 @@ TEST_F(OperatingSchedulePopup, CancelAndTheGreyLayerKeepTheInputHours) {
     }
 }
 
+// Hours written with a comma are shown as typed and refused by Done, naming the field
+// and the way to write them; the pop-up stays and returns nothing. Written with a
+// point they are returned.
+TEST_F(OperatingSchedulePopup, HoursWrittenWithACommaAreRefusedByName) {
+    TSubControllerOperatingSchedule* popup = OpenPopup();
+    TSubViewFrmOperatingSchedule& f = *popup->Frame();
+    const struct {
+        ui::Edit* edit;
+        const char* caption;
+    } fields[] = {{f.edtHoursPerYear, "Total Annual Hours"}, {f.edtPeakHoursPerYear, "Total Annual Peak Hours"}};
+    for (const auto& field : fields) {
+        for (const auto& [typed, written] : {std::pair{"17,5", "17.5"}, std::pair{"1,612.50", "1612.50"}}) {
+            SCOPED_TRACE(std::string(field.caption) + " <- " + typed);
+            const int before = int(DialogTexts().size());
+            TypeInto(field.edit, QString::fromLatin1(typed));
+            EXPECT_EQ(field.edit->GetText(), QString::fromLatin1(typed));
+            Tap(f.btnDone);
+            EXPECT_EQ(DialogTexts().mid(before),
+                      QStringList{QStringLiteral("%1: \"%2\" is not a number; decimals are written with a point (%3)")
+                                      .arg(QString::fromLatin1(field.caption), QString::fromLatin1(typed),
+                                           QString::fromLatin1(written))});
+            EXPECT_EQ(closes, 0);
+        }
+        TypeInto(field.edit, QStringLiteral("17.5"));
+    }
+    Tap(f.btnDone);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(result.doChange);
+    EXPECT_EQ(result.operatingHoursPerYear, 17.5);
+    EXPECT_EQ(result.operatingHoursPerYearInPeak, 17.5);
+    EXPECT_TRUE(Settle());
+}
+
 }  // namespace

@@ -201,4 +201,40 @@ TEST_F(EnergyOverride, ADocumentThatDoesNotReadOrNoGroupAtTheIndexShowsNoRowsAnd
     EXPECT_EQ(Stored(file, 1), QStringList({"occupancy=12"}));
 }
 
-}  // namespace energyoverridetest
+// A custom value written with a comma stays in its field and Update refuses it, naming
+// the row and the way to write it: the pop-over stays and nothing is stored. Written
+// with a point it is stored.
+TEST_F(EnergyOverride, ACustomValueWrittenWithACommaIsRefusedByName) {
+    TIBF_File* file = FileWithGroups(kTwoGroups);
+    const std::vector<Tag> tags = {{QStringLiteral("Occupancy"), 1.0, 0.7}, {QStringLiteral("Timer")}};
+    const QStringList storedBefore = Stored(file, 0);
+    const struct {
+        const char* typed;
+        const char* refusal;  // null: stored
+    } cases[] = {
+        {"17,5", "Occupancy energy reduction: \"17,5\" is not a number; decimals are written with a point (17.5)"},
+        {"1,612.50", "Occupancy energy reduction: \"1,612.50\" is not a number; decimals are written with a point (1612.50)"},
+        {"17.5", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Present(file, 0, tags);
+        const qsizetype shown = dialogs.Texts().size();
+        TypeInto(Editor().editFields[0], QString::fromLatin1(c.typed));
+        EXPECT_EQ(Editor().editFields[0]->GetText(), QString::fromLatin1(c.typed));
+        if (c.refusal) {
+            Tap(PopOver().btnUpdateAndContinue);
+            EXPECT_TRUE(Settle());
+            EXPECT_EQ(Current(), TViewEnum::PopOverrideControlEnergyReduction);
+            EXPECT_EQ(dialogs.Texts().mid(shown), QStringList{QString::fromLatin1(c.refusal)});
+            EXPECT_EQ(Stored(file, 0), storedBefore);
+            Tap(PopOver().btnCancel);
+            EXPECT_TRUE(Settle());
+        } else {
+            Update();
+            EXPECT_EQ(Stored(file, 0), QStringList({"Occupancy=17.5", "Timer=-1"}));
+        }
+    }
+}
+
+}  // namespace

@@ -264,4 +264,40 @@ TEST_F(MeasureInfo, EmptyOrNullMeasureTextChangesNothingAMeasureGoneFromTheFileI
     EXPECT_EQ(file->FileMeasures().ValueOrDefault(QString()), withoutIt);
 }
 
-}  // namespace measureinfotest
+// A useful life written with a comma stays in its field and Ok refuses it by the
+// field's name: the pop-over stays and nothing is written. Written with a point, Ok
+// leaves and writes the texts (the life itself is not written back).
+TEST_F(MeasureInfo, AUsefulLifeWrittenWithACommaIsRefusedByName) {
+    TIBF_File* file = FileWithMeasures();
+    const struct {
+        const char* typed;
+        const char* refusal;  // null: taken
+    } cases[] = {
+        {"17,5", "Expected Useful Life (yrs): \"17,5\" is not a number; decimals are written with a point (17.5)"},
+        {"1,612.50",
+         "Expected Useful Life (yrs): \"1,612.50\" is not a number; decimals are written with a point (1612.50)"},
+        {"17.5", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Present(file, MeasureText(), false);
+        const qsizetype shown = dialogs.Texts().size();
+        TypeInto(PopOver().edtName, QStringLiteral("Renamed"));
+        TypeInto(PopOver().edtExpectedUsefulLifeYears, QString::fromLatin1(c.typed));
+        EXPECT_EQ(PopOver().edtExpectedUsefulLifeYears->GetText(), QString::fromLatin1(c.typed));
+        if (c.refusal) {
+            Tap(PopOver().btnOk);
+            EXPECT_TRUE(Settle());
+            EXPECT_EQ(Current(), TViewEnum::PopMeasureInfo);
+            EXPECT_EQ(dialogs.Texts().mid(shown), QStringList{QString::fromLatin1(c.refusal)});
+            EXPECT_EQ(StoredMeasure(file, QStringLiteral("M-1"))->title, QStringLiteral("LED retrofit"));
+            TypeInto(PopOver().edtExpectedUsefulLifeYears, QStringLiteral("15"));
+            TypeInto(PopOver().edtName, QStringLiteral("LED retrofit"));
+        }
+        Done();
+        EXPECT_EQ(StoredMeasure(file, QStringLiteral("M-1"))->title,
+                  c.refusal ? QStringLiteral("LED retrofit") : QStringLiteral("Renamed"));
+    }
+}
+
+}  // namespace

@@ -228,6 +228,24 @@ TEST_F(ItemTab, AMarginThenATaxThroughThePriceEditor) {
     EXPECT_EQ(dialogs.Records().size(), asked);
     EXPECT_EQ(Ctl().currentProposal->fundingSourceIncentivePercentage, percentage);
     EXPECT_EQ(RowText(0), QStringLiteral("LED Lamp | 2 | $120.00 | $50.00 | $17.00 | $187.00 | $100.00 | $40.00 | $140.00"));
+    // A comma stays in the field; Apply refuses the number by the field's name and
+    // changes nothing.
+    const char* const captions[] = {"Margin [%]", "Tax [%]", "Allocation Incentive [%]"};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        for (const char* text : {"17,5", "1,612.50"}) {
+            SCOPED_TRACE(std::string(captions[i]) + " <- " + text);
+            const qsizetype shown = dialogs.Texts().size();
+            TypeInto(fields[i].first, QString::fromLatin1(text));
+            EXPECT_EQ(fields[i].first->GetText(), QString::fromLatin1(text));
+            Tap(fields[i].second);
+            Drain();
+            const QString written = QByteArray(text) == "17,5" ? QStringLiteral("17.5") : QStringLiteral("1612.50");
+            EXPECT_EQ(dialogs.Texts().mid(shown),
+                      QStringList{QStringLiteral("%1: \"%2\" is not a number; decimals are written with a point (%3)")
+                                      .arg(QString::fromLatin1(captions[i]), QString::fromLatin1(text), written)});
+        }
+    EXPECT_EQ(Ctl().currentProposal->fundingSourceIncentivePercentage, percentage);
+    EXPECT_EQ(RowText(0), QStringLiteral("LED Lamp | 2 | $120.00 | $50.00 | $17.00 | $187.00 | $100.00 | $40.00 | $140.00"));
     Leave();
 
     const Stored led = StoredValues(file, QStringLiteral("T-LED"));
@@ -480,8 +498,8 @@ TEST_F(ItemTab, ARowWhoseTransformationVanishedIsSkippedByTheWriteBack) {
 }
 
 // Each field of the cost dialog takes a text that reads as a number within its range,
-// and an emptied field as 0 (the user cleared it); a text that is no number, or a
-// number below 0, is refused at Done with a message naming it: the dialog stays open
+// and an emptied field as 0 (the user cleared it); a text that is no number (a comma
+// typed among the digits included), or a number below 0, is refused at Done with a message naming it: the dialog stays open
 // with the text as typed and nothing reaches the row or the store (read back through a
 // second object manager after leaving).
 TEST_F(ItemTab, EachFieldOfTheCostDialogRefusesATextThatIsNoNumberNamingIt) {
@@ -501,6 +519,12 @@ TEST_F(ItemTab, EachFieldOfTheCostDialogRefusesATextThatIsNoNumberNamingIt) {
         {"-", &TSubViewFrmProposalItemCost::edtPriceLabor, 1, false, 0, "Labor Price: \"-\" is not a number."},
         {"1.2.3", &TSubViewFrmProposalItemCost::edtTaxMaterial, 2, false, 0, "Material Tax: \"1.2.3\" is not a number."},
         {"", &TSubViewFrmProposalItemCost::edtTaxInstallation, 3, true, 0, nullptr},
+        // A comma is typed into the field and refused, naming the way to write the number.
+        {"17,5", &TSubViewFrmProposalItemCost::edtCostMaterial, 4, false, 0,
+         "Material Cost: \"17,5\" is not a number; decimals are written with a point (17.5)"},
+        {"1,612.50", &TSubViewFrmProposalItemCost::edtCostMaterial, 4, false, 0,
+         "Material Cost: \"1,612.50\" is not a number; decimals are written with a point (1612.50)"},
+        {"17.5", &TSubViewFrmProposalItemCost::edtCostMaterial, 4, true, 17.5, nullptr},
     };
     const std::vector<double> given = {400, 150, 5, 6, 300, 100};
     for (const Case& c : cases) {
