@@ -39,10 +39,10 @@
 #include "platform/ui/Host.h"
 #include "platform/ui/QuitSignals.h"
 #include "platform/webview/WebEngineView.h"
+#include "program/ProgramEnd.h"
 #include "program/ProgramScreens.h"
 #include "reportserver/ReportServerRegistration.h"
 #include "screens/proposal/ReportServerLink.h"
-#include "sync/SyncJob.h"
 #include "sync/SyncRegistration.h"
 
 #include <QAbstractEventDispatcher>
@@ -77,27 +77,15 @@ public:
 // The main form while the event loop runs (for the end on a lost display).
 TViewMain* g_shownForm = nullptr;
 
-// A synchronisation still running stops as a cancel stops it, its request in flight
-// abandoned (no wait for the server), before the program ends.
-void WaitForTheSynchronisation() {
-    if (!TKVESyncThread::HasActiveWorker()) return;
-    TKVESyncThread::AbandonRunning();
-    LogMessage(ltInfo, QStringLiteral("Waiting for the synchronisation to stop"));
-    while (TKVESyncThread::HasActiveWorker()) rtl::MainThread::CheckSynchronize(10);
-}
-
 // The connection to the X display broke (the X server or the desktop session ended
 // without closing the window): Qt says so through the message handler and then ends
 // the process with status 1 at once, so nothing after the event loop runs. The screen
-// in front stores what a close would store (nothing is drawn or asked: there is no
-// display) and the log is ended here.
+// in front stores what a close would store and the log is ended here.
 void EndOnLostDisplay() {
     static bool ended = false;
     if (ended || !g_shownForm) return;
     ended = true;
-    LogMessage(ltInfo, QStringLiteral("The connection to the display is lost: the program ends"));
-    g_shownForm->FormClose();
-    WaitForTheSynchronisation();
+    StoreOnLostDisplay(*g_shownForm);
     LogMessage(ltInfo, QStringLiteral("End"));
     logging::FinalizeLogging();
 }
@@ -295,7 +283,7 @@ int main(int argc, char** argv) {
         form.reset();
         // A job a screen cancelled as it went stops before the application object it
         // works through goes.
-        WaitForTheSynchronisation();
+        AbandonTheSynchronisation();
     }
     // Worker threads whose completion waits for the main thread are let finish.
     QElapsedTimer draining;

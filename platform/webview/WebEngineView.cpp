@@ -285,6 +285,24 @@ public:
         if (!m_view || !m_view->window() || m_view->window()->windowHandle() != window) return;
         if (type == QEvent::MouseButtonRelease || type == QEvent::TouchEnd) {
             m_tapEnded = true;
+            // Once the window has handled the release (a control's click opens its
+            // question there), a tap that brought nothing over the page is done with:
+            // the page's keyboard at its press is forgotten, whether the window paints
+            // before the next cover or not.
+            if (!m_tapCheckPending) {
+                m_tapCheckPending = true;
+                QMetaObject::invokeMethod(
+                    m_view.data(),
+                    [this] {
+                        m_tapCheckPending = false;
+                        if (m_covered || !m_tapEnded) return;
+                        // The control looks at what stands over it now: a cover that
+                        // came begins here, with the keyboard the tap's press found.
+                        if (TakesInput) TakesInput();
+                        if (!m_covered) m_keyboardAtPress = false;
+                    },
+                    Qt::QueuedConnection);
+            }
             return;
         }
         m_keyboardAtPress = type != QEvent::KeyPress && HoldsFocus();
@@ -360,9 +378,12 @@ private:
     bool m_covered = false;
     bool m_focusBack = false;
     // The view held the keyboard when the last press came to its window; forgotten at a
-    // key, or once the view is placed uncovered after that tap's release.
+    // key, or once nothing covers the view after that tap's release (at a placement, or
+    // on the turn of the event loop after the release).
     bool m_keyboardAtPress = false;
     bool m_tapEnded = false;
+    // The look after a tap's release waits for the next turn of the event loop.
+    bool m_tapCheckPending = false;
 };
 
 bool WindowInputWatch::eventFilter(QObject* watched, QEvent* event) {

@@ -18,6 +18,7 @@
 #include "tests/support/FakeItemHooks.h"
 #include "tests/support/StoreDump.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QFile>
 #include <sqlite3.h>
@@ -258,16 +259,17 @@ TEST_F(ChangeTracking, AFileWithoutStagesGetsStageOneWithItsFileType) {
 
 TEST_F(ChangeTracking, OnlyTheSynchronisingThreadLeavesTheFileUnmarked) {
     std::promise<void> edited, mainEdited;
-    std::thread sync([&] {
+    testsupport::TestThread sync("the synchronising thread", [&] {
         ChangeTrackingSuppression suppression(TChangeTrackingReason::Synchronizing);
         {
             auto lock = std::unique_lock(Connection().Mutex());
             Item()->SetName(QStringLiteral("Written by the synchronisation"));
         }
         edited.set_value();
-        mainEdited.get_future().wait();  // still synchronising while the user edits
+        // Still synchronising while the user edits.
+        EXPECT_TRUE(testsupport::ReadyWithin(mainEdited.get_future(), "the user's edit"));
     });
-    edited.get_future().wait();
+    ASSERT_TRUE(testsupport::ReadyWithin(edited.get_future(), "the synchronisation's write"));
     EXPECT_FALSE(IsFileModified(File()));
     {
         auto lock = std::unique_lock(Connection().Mutex());
@@ -275,7 +277,7 @@ TEST_F(ChangeTracking, OnlyTheSynchronisingThreadLeavesTheFileUnmarked) {
     }
     EXPECT_TRUE(IsFileModified(File()));
     mainEdited.set_value();
-    sync.join();
+    sync.Join();
 }
 
 TEST_F(ChangeTracking, PropertyChangesAreRecordedOncePerPropertyAndStage) {

@@ -19,6 +19,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -345,7 +346,7 @@ TEST_F(AreaItemLookupTest, TerminateThreadAfterTheLastLineDropsTheRows) {
     WriteRows(kMixedRows);
     lookup.Initialize();
     // Not pumping the main thread's queue keeps the completion waiting.
-    while (!lookup.IsListAvailable()) std::this_thread::yield();
+    ASSERT_TRUE(testsupport::HoldsWithin([&] { return lookup.IsListAvailable(); }, "the load to publish its rows"));
     ASSERT_TRUE(lookup.IsThreadRunning());
     lookup.TerminateThread();
     EXPECT_FALSE(lookup.IsListAvailable());
@@ -365,7 +366,7 @@ TEST_F(AreaItemLookupTest, PausesAroundASaveOnAnotherThread) {
     lookup.Initialize();
     bool pausedBeforeTheEnd = false;
     bool heldDuringTheSave = true;
-    std::thread saver([&] {
+    testsupport::TestThread saver("the saver", [&] {
         lookup.Pause();
         while (lookup.IsThreadRunning() && !lookup.IsPaused() && !lookup.IsListAvailable()) std::this_thread::yield();
         pausedBeforeTheEnd = lookup.IsPaused();
@@ -386,7 +387,7 @@ TEST_F(AreaItemLookupTest, PausesAroundASaveOnAnotherThread) {
         while (lookup.IsPaused()) std::this_thread::yield();
     });
     ASSERT_TRUE(WaitIdle(lookup));
-    saver.join();
+    saver.Join();
     EXPECT_TRUE(heldDuringTheSave);
     ASSERT_TRUE(lookup.IsListAvailable());
     EXPECT_EQ(lookup.TotalCount(), 200);

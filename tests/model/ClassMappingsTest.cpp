@@ -11,6 +11,7 @@
 #include "model/programlibrary/ValueLists.h"
 #include "platform/rtl/StrUtils.h"
 #include "tests/model/support/ClassMappingFixture.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QSet>
 #include <atomic>
@@ -551,7 +552,7 @@ TEST_F(ClassMappingAccessTest, AnAccessorKeepsItsTableThroughARebuild) {
 TEST_F(ClassMappingAccessTest, ReadersOnOneThreadWhileAnotherRebuilds) {
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0};
-    std::thread reader([&] {
+    testsupport::TestThread reader("the reader of the class mappings", [&] {
         TIBF_AreaItem lamp;
         lamp.SetClassIdentifier(QStringLiteral("LampLED"));
         while (!stop.load()) {
@@ -567,9 +568,9 @@ TEST_F(ClassMappingAccessTest, ReadersOnOneThreadWhileAnotherRebuilds) {
         }
     });
     for (int i = 0; i < 20; ++i) Rebuild();
-    while (reads.load() < 100) std::this_thread::yield();
+    EXPECT_TRUE(testsupport::HoldsWithin([&] { return reads.load() >= 100; }, "a hundred reads"));
     stop = true;
-    reader.join();
+    reader.Join();
     EXPECT_EQ(TAreaItemClassMappingAccessor(&item).PropertyCount(), 9);
 }
 

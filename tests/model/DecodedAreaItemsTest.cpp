@@ -11,6 +11,7 @@
 #include "tests/support/FakeApplication.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest.h>
 
@@ -217,9 +218,9 @@ TEST_F(DecodedAreaItemsTest, TwoThreadsShareOneStore) {
             if (round % 25 == 24) store.Clear();
         }
     };
-    std::thread other(work, 3);
+    testsupport::TestThread other("the other thread's views and copies", [&] { work(3); });
     work(0);
-    other.join();
+    other.Join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_LE(store.Count(), 4);
     for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(store.View(texts[i])->Name(), names[i]);

@@ -12,6 +12,7 @@
 #include "platform/meta/Registry.h"
 #include "platform/rtl/StrUtils.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest.h>
 
@@ -102,9 +103,9 @@ TEST_F(ObjectGraphReaderMembersTest, ReadersOnTwoThreadsShareTheMembers) {
             if (ReadFile(text, [](TKelvaneJsonDeserializer&) {}, &GoogleAddress) != value) ++wrong;
         }
     };
-    std::thread other(work, 1);
+    testsupport::TestThread other("the other thread's reads", [&] { work(1); });
     work(0);
-    other.join();
+    other.Join();
     EXPECT_EQ(wrong.load(), 0);
 }
 

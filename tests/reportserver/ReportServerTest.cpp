@@ -12,6 +12,8 @@
 #include "tests/support/HeapBytes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -969,9 +971,9 @@ TEST_F(ReportServerTest, NormalRequestsBesideSlowBodiesAreAnsweredWithinTheDeadl
     const auto end = start + run;
     const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port);
     std::atomic<int> cuts{0};
-    std::vector<std::thread> clients;
+    std::vector<testsupport::TestThread> clients;
     for (int i = 0; i < 64; ++i) {
-        clients.emplace_back([&, i] {
+        clients.emplace_back("a dripping client", [&, i] {
             const bool chunked = i % 2 == 1;
             const QByteArray head = "POST /report/globals HTTP/1.1\r\n" + host + "\r\nContent-Type: application/json\r\n" +
                                     (chunked ? "Transfer-Encoding: chunked" : "Content-Length: 1000") + "\r\n\r\n";
@@ -987,7 +989,7 @@ TEST_F(ReportServerTest, NormalRequestsBesideSlowBodiesAreAnsweredWithinTheDeadl
     std::vector<qint64> latencies;
     std::vector<int> statuses;
     for (int i = 0; i < 2; ++i) {
-        clients.emplace_back([&, i] {
+        clients.emplace_back("a normal client", [&, i] {
             for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
                 const QByteArray target = (n + i) % 2 == 0 ? "/report/resultProjections" : "/report/user";
                 const auto sent = std::chrono::steady_clock::now();
@@ -1004,19 +1006,20 @@ TEST_F(ReportServerTest, NormalRequestsBesideSlowBodiesAreAnsweredWithinTheDeadl
     }
     RawHttpAnswer upload;
     qint64 uploadMs = 0;
-    clients.emplace_back([&] {
+    clients.emplace_back("the report page's upload", [&] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const auto sent = std::chrono::steady_clock::now();
         upload = SendPdf(port, SecretHeader(), "Report page upload", 60 * kMiB, false);
         uploadMs = MillisecondsSince(sent);
     });
     std::atomic<int> finished{0};
-    std::thread joiner([&] {
-        for (std::thread& client : clients) client.join();
+    testsupport::TestThread joiner("the wait for the clients", [&] {
+        for (testsupport::TestThread& client : clients) client.Join();
         finished = 1;
     });
-    while (!finished) rtl::MainThread::CheckSynchronize(5);
-    joiner.join();
+    // The clients' requests end by their own time-outs; the main thread answers meanwhile.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return finished.load() == 1; }, 300000)) << "the clients did not end";
+    joiner.Join();
 
     EXPECT_GT(cuts, 0) << "the slow clients were never cut";
     ASSERT_FALSE(latencies.empty());
@@ -1041,9 +1044,9 @@ TEST_F(ReportServerTest, EightClientsReadWhileTheMainThreadRepublishesAndEdits) 
     constexpr int kRounds = 12;
     std::atomic<int> done{0};
     std::atomic<int> failures{0};
-    std::vector<std::thread> clients;
+    std::vector<testsupport::TestThread> clients;
     for (int c = 0; c < kClients; ++c) {
-        clients.emplace_back([&, c] {
+        clients.emplace_back("a client's rounds", [&, c] {
             for (int i = 0; i < kRounds; ++i) {
                 const QByteArray target = (i + c) % 3 == 0   ? "/report/file"
                                           : (i + c) % 3 == 1 ? "/report/resultProjections"
@@ -1061,7 +1064,12 @@ TEST_F(ReportServerTest, EightClientsReadWhileTheMainThreadRepublishesAndEdits) 
         });
     }
     int round = 0;
+    const auto until = std::chrono::steady_clock::now() + testsupport::kWaitBound;
     while (done < kClients) {
+        if (std::chrono::steady_clock::now() > until) {
+            ADD_FAILURE() << "waited " << testsupport::kWaitBound.count() << " s for the clients' rounds, in vain";
+            break;
+        }
         rtl::MainThread::CheckSynchronize(2);
         ++round;
         if (round % 3 == 0) PublishModel();
@@ -1070,7 +1078,7 @@ TEST_F(ReportServerTest, EightClientsReadWhileTheMainThreadRepublishesAndEdits) 
         TRESTServiceModelLock lock(*model);
         model->resultProjections->proposalName = QStringLiteral("Round %1").arg(round);
     }
-    for (std::thread& t : clients) t.join();
+    for (testsupport::TestThread& t : clients) t.Join();
     EXPECT_EQ(failures, 0);
 }
 

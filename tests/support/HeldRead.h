@@ -5,6 +5,7 @@
 
 #include "platform/meta/ChangeReport.h"
 #include "platform/rtl/TestSeam.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QString>
 #include <atomic>
@@ -32,11 +33,11 @@ inline bool ReadHeldWhileReplaced(rtl::TTestSeam& seam, const void* subject, con
                                   const std::function<void()>& read, const std::function<void()>& replace) {
     std::exception_ptr error;
     std::atomic<bool> replaced{false};
-    std::thread helper;
+    TestThread helper;
     bool arrived = false;
     {
         rtl::TSeamHold hold(seam, subject);
-        std::thread reader([&] {
+        TestThread reader("the held read", [&] {
             try {
                 read();
             } catch (...) {
@@ -46,17 +47,17 @@ inline bool ReadHeldWhileReplaced(rtl::TTestSeam& seam, const void* subject, con
         arrived = hold.WaitForArrival();
         if (arrived) {
             rtl::TSeamHold waiting(meta::ChangeWaitSeam, written);
-            helper = std::thread([&] {
+            helper = TestThread("the replacing helper", [&] {
                 replace();
                 replaced = true;
             });
-            while (!replaced && !waiting.WaitForArrival(10)) {
-            }
+            EXPECT_TRUE(HoldsWithin([&] { return replaced || waiting.WaitForArrival(10); },
+                                    "the helper to replace the value or wait for the read"));
         }
         hold.Release();
-        reader.join();
+        reader.Join();
     }
-    if (helper.joinable()) helper.join();
+    helper.Join();
     if (error) std::rethrow_exception(error);
     return arrived;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/device/Camera.h"
 #include "platform/rtl/MainThread.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST(CameraTest, FramesFromManyDeliveriesWhileStoppingStaySafe) {
     int seen = 0;
     device::CameraFeed feed(camera, [&](const QImage&) { ++seen; });
     std::atomic<bool> done{false};
-    std::thread source([&] {
+    testsupport::TestThread source("the camera thread's frames", [&] {
         while (!done) camera.DeliverFrame(Frame(Qt::magenta));
     });
     for (int i = 0; i < 50; ++i) {
@@ -99,7 +100,7 @@ TEST(CameraTest, FramesFromManyDeliveriesWhileStoppingStaySafe) {
         feed.Stop();
     }
     done = true;
-    source.join();
+    source.Join();
     RunCameraQueue();
     EXPECT_GE(seen, 0);
 }

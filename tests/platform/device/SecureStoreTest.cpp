@@ -6,6 +6,7 @@
 
 #include "platform/device/SecureStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,9 +73,9 @@ TEST(MemorySecureStoreTest, KeepsSecretsByKey) {
 
 TEST(MemorySecureStoreTest, SharedBetweenThreads) {
     MemorySecureStore store;
-    std::vector<std::thread> threads;
+    std::vector<testsupport::TestThread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&store, t] {
+        threads.emplace_back("a thread of the store", [&store, t] {
             for (int i = 0; i < 500; ++i) {
                 const QString key = QStringLiteral("k%1").arg(i % 7);
                 store.Set(key, QStringLiteral("v%1-%2").arg(t).arg(i));
@@ -83,7 +84,7 @@ TEST(MemorySecureStoreTest, SharedBetweenThreads) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads) th.Join();
     EXPECT_LE(store.Count(), 7);
 }
 

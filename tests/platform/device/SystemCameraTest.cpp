@@ -6,6 +6,7 @@
 
 #include "platform/device/SystemCamera.h"
 #include "platform/rtl/MainThread.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QCameraDevice>
 #include <QImage>
@@ -55,8 +56,7 @@ QVideoFrame Bgra(QColor color, QSize size = QSize(64, 48)) {
 
 void FeedFromBackEnd(SystemCamera& camera, const QVideoFrame& frame) {
     QVideoSink* sink = camera.VideoSink();
-    std::thread backEnd([sink, frame] { sink->setVideoFrame(frame); });
-    backEnd.join();
+    testsupport::TestThread("the camera back end's frame", [sink, frame] { sink->setVideoFrame(frame); }).Join();
 }
 
 TEST(SystemCameraTest, FramesFedToTheSinkReachTheMainThreadNewestOnlyAndNoneAfterStop) {

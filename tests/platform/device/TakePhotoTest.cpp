@@ -8,6 +8,7 @@
 #include "platform/device/SystemCamera.h"
 #include "platform/device/TakePhoto.h"
 #include "platform/rtl/MainThread.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -98,8 +99,7 @@ QVideoFrame CameraFrame(QColor color, QSize size) {
 // Hands a frame to the camera's sink from a thread of its own, as the back end does.
 void HandToCameraSink(device::SystemCamera& camera, const QVideoFrame& frame) {
     QVideoSink* sink = camera.VideoSink();
-    std::thread backEnd([sink, frame] { sink->setVideoFrame(frame); });
-    backEnd.join();
+    testsupport::TestThread("the camera back end's frame", [sink, frame] { sink->setVideoFrame(frame); }).Join();
 }
 
 QDialog* OpenViewfinder() {

@@ -8,6 +8,7 @@
 #include "tests/platform/json/support/JsonTestSupport.h"
 #include "tests_json/JsonTest.h"
 #include "tests_json/JsonTestRegistration.h"
+#include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest.h>
 
@@ -529,10 +530,10 @@ TEST_F(JsonBinding, ExpressionTree) {
 
 // Report server threads and the main thread convert at the same time.
 TEST_F(JsonBinding, ConcurrentConversions) {
-    std::vector<std::thread> threads;
+    std::vector<testsupport::TestThread> threads;
     std::atomic<int> failures{0};
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&failures] {
+        threads.emplace_back("a converting thread", [&failures] {
             for (int i = 0; i < 50; ++i) {
                 for (const meta::ClassInfo* cls : jsontest::JsonModelClasses(u"JsonTest.Models.")) {
                     if (!jsontest::RoundTrip(cls, 2).Ok()) ++failures;
@@ -540,7 +541,7 @@ TEST_F(JsonBinding, ConcurrentConversions) {
             }
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads) thread.Join();
     EXPECT_EQ(failures.load(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/json/Json.h"
 #include "platform/json/JsonParser.h"
 #include "platform/json/JsonWriter.h"
+#include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest.h>
 
@@ -64,18 +65,18 @@ TEST(NodeArena, ParsedListsGrowAndShrinkAfterTheParse) {
 TEST(NodeArena, DocumentsCrossThreads) {
     std::unique_ptr<Node> fromThread;
     std::unique_ptr<Node> partFromThread;
-    std::thread worker([&] {
+    testsupport::TestThread worker("the parsing thread", [&] {
         fromThread = ParseArenaDocument();
         std::unique_ptr<Node> other = ParseArenaDocument();
         partFromThread = other->AsObject()->Remove(0);
     });
-    worker.join();
+    worker.Join();
     std::unique_ptr<Node> local = ParseArenaDocument();
     local->AsObject()->Add(QStringLiteral("g"), std::move(partFromThread));
     EXPECT_EQ(ToJson(*fromThread), QString::fromUtf8(kArenaDocument));
     fromThread.reset();
-    std::thread cleaner([&] { local.reset(); });
-    cleaner.join();
+    testsupport::TestThread cleaner("the freeing thread", [&] { local.reset(); });
+    cleaner.Join();
     EXPECT_EQ(local, nullptr);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/TimerService.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -124,13 +125,13 @@ TEST_F(LogFixture, LogFormatFillsPlaceholdersAndSurvivesABadFormat) {
 TEST_F(LogFixture, ManyThreadsLoseNoLineAndInterleaveNone) {
     constexpr int kThreads = 8, kLines = 10000;
     logging::SetDebugOutputSink([](const QString&) {});
-    std::vector<std::thread> threads;
+    std::vector<testsupport::TestThread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([t] {
+        threads.emplace_back("a logging thread", [t] {
             for (int i = 0; i < kLines; ++i)
                 LogMessage(ltDebug, QStringLiteral("worker %1 line %2 end").arg(t).arg(i));
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads) th.Join();
 
     QSet<QString> seen;
     int entries = 0;

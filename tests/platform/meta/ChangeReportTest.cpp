@@ -4,6 +4,7 @@
 
 #include "platform/meta/ChangeReport.h"
 #include "platform/rtl/TestSeam.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -30,9 +31,9 @@ public:
 // seam holds and reads it may wait for, so that they are let go first.
 struct Writer {
     std::atomic<bool> done{false};
-    std::jthread thread;
+    testsupport::TestThread thread;
     void Start(TTracked& obj, QString value) {
-        thread = std::jthread([this, &obj, value] {
+        thread = testsupport::TestThread("the write of \"" + value.toStdString() + "\"", [this, &obj, value] {
             obj.SetText(value);
             done = true;
         });
@@ -53,7 +54,7 @@ TEST(ChangeReportTest, AWriteMarksTheObjectBeforeAndAfterItsValue) {
     ASSERT_TRUE(hold.WaitForArrival());
     EXPECT_TRUE(obj.TakeChangeMark());
     hold.Release();
-    writer.thread.join();
+    writer.thread.Join();
     EXPECT_TRUE(obj.TakeChangeMark());
     EXPECT_EQ(obj.Text(), QStringLiteral("new"));
 }
@@ -72,13 +73,13 @@ TEST(ChangeReportTest, AWriteWaitsForAReadOfItsObjectOnAnotherThread) {
         ASSERT_TRUE(waiting.WaitForArrival());
         Writer another;
         another.Start(other, QStringLiteral("free"));
-        another.thread.join();
+        another.thread.Join();
         EXPECT_EQ(other.Text(), QStringLiteral("free"));
         waiting.Release();
         EXPECT_FALSE(writer.done);
         EXPECT_EQ(seen, QStringLiteral("old"));
         reading.Release();  // the read ends: the write goes on
-        writer.thread.join();
+        writer.thread.Join();
     }
     EXPECT_EQ(read.Text(), QStringLiteral("new"));
     EXPECT_TRUE(read.IsMarkedChanged());
@@ -90,7 +91,7 @@ TEST(ChangeReportTest, AReadWaitsForAWriteUnderWay) {
     obj.SetText(QStringLiteral("old"));
     std::atomic<bool> read{false};
     QString seen;
-    std::jthread reader;  // joined after the write has ended and the seam is let go
+    testsupport::TestThread reader;  // joined after the write has ended and the seam is let go
     {
         // A setter between its first mark and its value, ended whatever a check finds.
         struct WriteUnderWay {
@@ -103,7 +104,7 @@ TEST(ChangeReportTest, AReadWaitsForAWriteUnderWay) {
         } write{obj};
         obj.BeginChange();
         rtl::TSeamHold waiting(meta::ChangeWaitSeam, Tracked(obj));
-        reader = std::jthread([&] {
+        reader = testsupport::TestThread("the read", [&] {
             const meta::TChangeRead reading(Tracked(obj));
             seen = obj.FText;
             read = true;
@@ -114,7 +115,7 @@ TEST(ChangeReportTest, AReadWaitsForAWriteUnderWay) {
         EXPECT_FALSE(read);
         write.End();
     }
-    reader.join();
+    reader.Join();
     EXPECT_EQ(seen, QStringLiteral("written"));
 }
 
@@ -136,7 +137,7 @@ TEST(ChangeReportTest, AReaderWritesAndReadsAgainWhatItReadsBesideAWaitingWrite)
         }
         EXPECT_FALSE(writer.done);
     }
-    writer.thread.join();
+    writer.thread.Join();
     EXPECT_EQ(obj.Text(), QStringLiteral("theirs"));
 }
 

@@ -3,6 +3,7 @@
 // when they empty; concurrent threads share a pool.
 
 #include "platform/meta/ObjectPool.h"
+#include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,9 @@ TEST(ObjectPool, CreatingAndFreeingOneObjectKeepsOneSlab) {
 
 TEST(ObjectPool, ThreadsShareAPool) {
     SlabPool pool(2048);
-    std::vector<std::thread> threads;
+    std::vector<testsupport::TestThread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&pool, t] {
+        threads.emplace_back("a thread of the pool", [&pool, t] {
             std::vector<int*> mine;
             for (int round = 0; round < 20; ++round) {
                 for (int i = 0; i < 500; ++i) {
@@ -81,7 +82,7 @@ TEST(ObjectPool, ThreadsShareAPool) {
             }
         });
     }
-    for (std::thread& th : threads) th.join();
+    for (testsupport::TestThread& th : threads) th.Join();
     EXPECT_LE(pool.SlabCount(), 1u);
 }
 

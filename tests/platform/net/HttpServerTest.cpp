@@ -5,6 +5,7 @@
 #include "platform/net/RestClient.h"
 #include "tests/platform/net/support/RawConnection.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest.h>
 
@@ -568,7 +569,8 @@ protected:
         if (request.path == QLatin1String("/hold")) {
             ++held;
             wake.notify_all();
-            wake.wait(lock, [this] { return released; });
+            // Held until the test lets it go (at the latest within the bound of a wait).
+            wake.wait_for(lock, testsupport::kWaitBound, [this] { return released; });
         }
         reply.body = "ok";
     }};

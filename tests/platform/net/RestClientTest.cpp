@@ -6,6 +6,7 @@
 #include "platform/net/RestClient.h"
 #include "tests/platform/net/support/StreamingPeer.h"
 #include "tests/platform/net/support/TestCertificates.h"
+#include "tests/support/BoundedWait.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestSupport.h"
 
@@ -233,13 +234,15 @@ TEST(RestClientTest, StalledReplyTimesOut) {
 }
 
 // A peer that reads one request and never answers; it tells when it holds the request
-// and when the client has closed the connection.
+// and when the client has closed the connection. Hangup closes the connection from its
+// side (a test's way to let a client go that did not give up).
 class SilentPeer {
 public:
     SilentPeer() : m_listener(testsupport::ListenOnLoopback(m_port)) {
-        m_thread = std::thread([this] {
+        m_thread = testsupport::TestThread("the silent peer", [this] {
             const int connection = accept(m_listener, nullptr, nullptr);
             if (connection < 0) return;
+            m_connection = connection;
             ++connections;
             QByteArray request;
             char buffer[4096];
@@ -254,7 +257,10 @@ public:
     ~SilentPeer() {
         shutdown(m_listener, SHUT_RDWR);
         close(m_listener);
-        m_thread.join();
+        m_thread.Join([this] { Hangup(); });
+    }
+    void Hangup() {
+        if (const int connection = m_connection.load(); connection >= 0) shutdown(connection, SHUT_RDWR);
     }
     QString Url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
     std::promise<void> held;
@@ -264,7 +270,8 @@ public:
 private:
     int m_port = 0;  // before the listener, which sets it
     int m_listener = -1;
-    std::thread m_thread;
+    std::atomic<int> m_connection{-1};
+    testsupport::TestThread m_thread;
 };
 
 // Abandon, from another thread, gives up a request the server never answers (the
@@ -275,17 +282,19 @@ TEST(RestClientTest, AnAbandonedRequestRaisesAtOnceAndSoDoesEveryLaterOne) {
     RestClient client(peer.Url());
     client.SetTimeoutMs(3600000);
     QString message;
-    std::thread sender([&] {
+    testsupport::TestThread sender("the request the server holds", [&] {
         try {
             client.Execute(Request(HttpMethod::Get, QStringLiteral("held")));
         } catch (const ERestError& e) {
             message = e.Message();
         }
     });
-    ASSERT_EQ(peer.held.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_TRUE(testsupport::ReadyWithin(peer.held.get_future(), "the peer to hold the request"));
     EXPECT_FALSE(client.Abandoned());
     client.Abandon();
-    sender.join();
+    // A request that did not raise is let go by the peer hanging up (and then raises
+    // for the broken connection).
+    sender.Join([&] { peer.Hangup(); });
     EXPECT_EQ(message, QLatin1String(RestClient::kAbandonedText));
     EXPECT_TRUE(client.Abandoned());
     EXPECT_TRUE(testsupport::PumpUntil([&] { return peer.closed.load(); }));

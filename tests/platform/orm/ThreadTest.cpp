@@ -6,6 +6,7 @@
 #include "tests/platform/orm/support/OrmTestFixture.h"
 
 #include "tests/support/HeldRead.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QElapsedTimer>
 #include <atomic>
@@ -77,14 +78,14 @@ TEST_F(ThreadTest, TwoThreadsThroughOneManagerCorruptNothing) {
     };
 
     Tally first, second;
-    std::thread a(work, 1, std::ref(first));
-    std::thread b(work, 2, std::ref(second));
+    testsupport::TestThread a("the first thread's saves", [&] { work(1, first); });
+    testsupport::TestThread b("the second thread's saves", [&] { work(2, second); });
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 3000 && !stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stop = true;
-    a.join();
-    b.join();
+    a.Join();
+    b.Join();
 
     EXPECT_TRUE(first.error.isEmpty()) << first.error.toStdString();
     EXPECT_TRUE(second.error.isEmpty()) << second.error.toStdString();

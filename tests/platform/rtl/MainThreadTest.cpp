@@ -1,6 +1,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/MainThread.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ TEST(MainThread, WorkerCallsRunOnTheMainThreadInOrder) {
     const auto mainId = std::this_thread::get_id();
     std::vector<int> order;
     std::atomic<bool> workerDone{false};
-    std::thread worker([&] {
+    testsupport::TestThread worker("the worker's calls", [&] {
         EXPECT_FALSE(MainThread::IsMainThread());
         MainThread::Queue([&] { EXPECT_EQ(std::this_thread::get_id(), mainId); order.push_back(1); });
         MainThread::Synchronize([&] { EXPECT_EQ(std::this_thread::get_id(), mainId); order.push_back(2); });
@@ -39,7 +40,7 @@ TEST(MainThread, WorkerCallsRunOnTheMainThreadInOrder) {
         workerDone = true;
     });
     EXPECT_TRUE(testsupport::PumpUntil([&] { return workerDone.load(); }));
-    worker.join();
+    worker.Join();
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
@@ -63,7 +64,7 @@ TEST(MainThread, SynchronizeRaisesTheMessageOfTheFailureInTheCallingWorker) {
     std::atomic<bool> done{false};
     QString caught;
     QString className;
-    std::thread worker([&] {
+    testsupport::TestThread worker("the worker's failing call", [&] {
         try {
             MainThread::Synchronize([] { throw TrackedError(QStringLiteral("bad value")); });
         } catch (const rtl::Exception& e) {
@@ -73,7 +74,7 @@ TEST(MainThread, SynchronizeRaisesTheMessageOfTheFailureInTheCallingWorker) {
         done = true;
     });
     EXPECT_TRUE(testsupport::PumpUntil([&] { return done.load(); }));
-    worker.join();
+    worker.Join();
     EXPECT_EQ(caught, QStringLiteral("bad value"));
     EXPECT_EQ(className, QStringLiteral("EMainThreadCallFailed"));
     ASSERT_FALSE(TrackedError::freedOn.empty());
@@ -89,9 +90,9 @@ TEST(MainThread, StoppingReleasesTheWaitingWorkers) {
     } restart;
     std::atomic<int> ran{0};
     QString errors[2];
-    std::vector<std::thread> workers;
+    std::vector<testsupport::TestThread> workers;
     for (QString& error : errors)
-        workers.emplace_back([&ran, &error] {
+        workers.emplace_back("a worker waiting in Synchronize", [&ran, &error] {
             try {
                 MainThread::Synchronize([&ran] { ++ran; });
             } catch (const rtl::EMainThreadStopped& e) {
@@ -104,7 +105,7 @@ TEST(MainThread, StoppingReleasesTheWaitingWorkers) {
     ASSERT_EQ(MainThread::PendingCount(), 2);
 
     MainThread::Stop();
-    for (std::thread& worker : workers) worker.join();  // returns: nobody waits any more
+    for (testsupport::TestThread& worker : workers) worker.Join();  // returns: nobody waits any more
     EXPECT_TRUE(MainThread::IsStopped());
     EXPECT_EQ(MainThread::PendingCount(), 0);
     for (const QString& error : errors)
@@ -113,14 +114,14 @@ TEST(MainThread, StoppingReleasesTheWaitingWorkers) {
     // Later calls from a worker: Synchronize fails at once, a queued call is freed unrun.
     auto held = std::make_shared<int>(0);
     bool refused = false;
-    std::thread([&] {
+    testsupport::TestThread("a worker's calls after the stop", [&] {
         try {
             MainThread::Synchronize([&ran] { ++ran; });
         } catch (const rtl::EMainThreadStopped&) {
             refused = true;
         }
         MainThread::Queue([&ran, held] { ++ran; });
-    }).join();
+    }).Join();
     MainThread::ForceQueue([&ran, held] { ++ran; });
     EXPECT_TRUE(refused);
     EXPECT_EQ(held.use_count(), 1);
@@ -131,9 +132,9 @@ TEST(MainThread, StoppingReleasesTheWaitingWorkers) {
     EXPECT_EQ(ran, 1);
 
     MainThread::Initialize();
-    std::thread worker([&ran] { MainThread::Synchronize([&ran] { ++ran; }); });
+    testsupport::TestThread worker("a worker's call after the restart", [&ran] { MainThread::Synchronize([&ran] { ++ran; }); });
     EXPECT_TRUE(testsupport::PumpUntil([&] { return ran == 2; }));
-    worker.join();
+    worker.Join();
 }
 
 // A call that stops the main thread leaves the rest of its batch unrun.
@@ -169,7 +170,7 @@ TEST(MainThread, CheckSynchronizeOffTheMainThreadDoesNothing) {
     bool ran = false;
     MainThread::ForceQueue([&] { ran = true; });
     bool result = true;
-    std::thread([&] { result = MainThread::CheckSynchronize(); }).join();
+    testsupport::TestThread("a worker's CheckSynchronize", [&] { result = MainThread::CheckSynchronize(); }).Join();
     EXPECT_FALSE(result);
     EXPECT_FALSE(ran);
     MainThread::CheckSynchronize();
@@ -185,8 +186,8 @@ TEST(MainThread, AHeldQueueWaitsForTheReleaseExceptForCheckSynchronize) {
     MainThread::Hold();  // holds nest
     EXPECT_TRUE(MainThread::IsHeld());
     MainThread::ForceQueue([&] { order.push_back(1); });
-    std::thread worker([&] { MainThread::Queue([&] { order.push_back(2); }); });
-    worker.join();
+    testsupport::TestThread worker("a worker's queued call", [&] { MainThread::Queue([&] { order.push_back(2); }); });
+    worker.Join();
     for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
     EXPECT_TRUE(order.empty());
     MainThread::Release();

@@ -2,6 +2,7 @@
 // results through the object "Check".
 
 #include "ScriptTestSupport.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QFile>
 #include <atomic>
@@ -33,10 +34,10 @@ TEST_P(Corpus, ScriptChecksPass) {
 TEST(ScriptThreads, InstancesRunIndependently) {
     const QString source = ReadCorpus(QStringLiteral("arithmetic.pas")) ;
     ASSERT_FALSE(source.isEmpty());
-    std::vector<std::thread> threads;
+    std::vector<testsupport::TestThread> threads;
     std::atomic<int> failures{0};
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
+        threads.emplace_back("an interpreter's thread", [&] {
             for (int round = 0; round < 10; ++round) {
                 scripttest::TestHost host;
                 host.In.SetSource(source);
@@ -44,7 +45,7 @@ TEST(ScriptThreads, InstancesRunIndependently) {
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads) t.Join();
     EXPECT_EQ(failures.load(), 0);
 }
 

@@ -1,9 +1,12 @@
 // The program ends with a screen in front, by each way a user's desktop ends it: a close
-// request to the window, a SIGTERM and a SIGHUP. Each row does a screen's work through the
-// window as a user does it, then the program ends; after the next start the store, read
-// through a manager of its own, holds what leaving the screen by its back arrow stores. On the way
+// request to the window, a SIGTERM, a SIGHUP and the X display lost under it (the
+// program's own handler of it: Qt then ends the process at once). Each row does a
+// screen's work through the window as a user does it, then the program ends; the store,
+// read through a manager of its own as soon as the program has ended and again after
+// the next start, holds what leaving the screen by its back arrow stores. On the way
 // out no job starts (the fake server hears nothing), no question is asked and no other
-// screen is entered.
+// screen is entered. A synchronisation running as the program ends is abandoned: the
+// end does not wait for the server's reply.
 
 #include "app/ApplicationObject.h"
 #include "app/NavigationHeader.h"
@@ -12,6 +15,7 @@
 #include "controls/listview/ListView.h"
 #include "documents/MeasuresAndProposals.h"
 #include "engine/proposal/MeasuresEngine.h"
+#include "documents/HistoryDocuments.h"
 #include "engine/proposal/ProposalProjections.h"
 #include "model/ProjectFile.h"
 #include "model/Settings.h"
@@ -19,11 +23,14 @@
 #include "platform/orm/SQLite.h"
 #include "platform/rtl/Guid.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/DateTimeEdit.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/QuitSignals.h"
+#include "program/ProgramEnd.h"
 #include "screens/account/AccountScreen.h"
+#include "screens/account/SynchronizeScreen.h"
 #include "screens/account/WelcomeScreen.h"
 #include "screens/case/HomeScreen.h"
 #include "screens/case/SideBarHome.h"
@@ -34,12 +41,15 @@
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalDialogs.h"
 #include "screens/proposal/ProposalViewNew.h"
+#include "screens/items/DateTimePopups.h"
 #include "screens/records/BuildingInfoScreen.h"
 #include "screens/records/ClientInfoScreen.h"
 #include "screens/records/OperatingScheduleScreens.h"
 #include "screens/records/UtilityEditorPopup.h"
+#include "sync/SyncJob.h"
 #include "tests/app/support/NavigationRecorder.h"
 #include "tests/program/day/support/WorkingDayFixture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/sync/support/FakeServer.h"
 
 #include <QFile>
@@ -51,8 +61,9 @@ namespace {
 
 using namespace daytest;
 using fakeserver::DayFixture;
+using testsupport::LogCapture;
 
-enum class QuitWay { CloseRequest, Sigterm, Sighup };
+enum class QuitWay { CloseRequest, Sigterm, Sighup, LostDisplay };
 
 class ScreenQuit;
 
@@ -107,6 +118,7 @@ protected:
     // What the overview and the proposal rows compare with: the file before the work.
     rtl::TDateTime modifiedBefore = 0;
     QString historyBefore;
+    double dateBefore = 0;
     QString measuresBefore;
 };
 
@@ -124,6 +136,10 @@ QString Said(bool yes) { return yes ? QStringLiteral("true") : QStringLiteral("f
 void ScreenQuit::Quit(QuitWay way) {
     if (way == QuitWay::CloseRequest) {
         host->Widget()->close();
+        return;
+    }
+    if (way == QuitWay::LostDisplay) {
+        StoreOnLostDisplay(*form);
         return;
     }
     const ui::QuitSignals watch(*host);
@@ -301,8 +317,16 @@ QStringList ScreenQuit::ProposalCostStored(orm::TObjectManager& store) {
     return seen << QStringLiteral("results agree: %1").arg(Said(computed && file->ProposalResults() == results));
 }
 
-// ---- The file overview: a photo taken and kept with Done; the overview's own stamp
-// (the file's modification date and its stage's history) is written when it is left.
+// ---- The file overview: the assessment date set through its pop-up, which stores the
+// date; the overview's own stamp of that change (the file's modification date and its
+// stage's history) is written when it is left, and only then.
+
+// The assessment date of the file's last stage in its configuration.
+double AssessmentDate(const TIBF_File* file) {
+    const std::unique_ptr<JSONModel_FileConfigItems> configuration =
+        JSONModel_FileConfigItems::FromString(file ? file->Configuration().ValueOrDefault(QString()) : QString());
+    return configuration && configuration->GetLast() ? configuration->GetLast()->assessmentDateTime : -1.0;
+}
 
 void ScreenQuit::OverviewWork() {
     ASSERT_NO_FATAL_FAILURE(OpenTheBakery());
@@ -310,18 +334,33 @@ void ScreenQuit::OverviewWork() {
         const TIBF_File* file = Bakery(store);
         modifiedBefore = file ? file->LastModifiedDate() : 0;
         historyBefore = file ? file->History().ValueOrDefault(QString()) : QString();
+        dateBefore = AssessmentDate(file);
         return 0;
     });
-    QImage photo(800, 600, QImage::Format_RGB32);
-    photo.fill(QColor(180, 120, 60));
-    takePhoto.SetPhoto(photo);
-    ASSERT_NO_FATAL_FAILURE(TakeAPhotoOnTheOverview());
+    ASSERT_TRUE(TapOn(Overview().btnCallClient));
+    ASSERT_TRUE(Settle());
+    auto* date = Find<TSubViewFrmFileAssessmentDateTime>();
+    ASSERT_NE(date, nullptr) << ShownTexts().toStdString();
+    ASSERT_TRUE(TapOn(date->DateEdit1));
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_Up);  // a day on (today when the date was empty)
+    ASSERT_TRUE(TapOn(date->btnDone));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(Find<TSubViewFrmFileAssessmentDateTime>(), nullptr) << ShownTexts().toStdString();
+    // The pop-up stored the date; the file is not stamped yet.
+    ReadStore([this](orm::TObjectManager& store) {
+        const TIBF_File* file = Bakery(store);
+        EXPECT_NE(AssessmentDate(file), dateBefore);
+        EXPECT_EQ(file ? file->LastModifiedDate() : 0, modifiedBefore);
+        return 0;
+    });
 }
 
 QStringList ScreenQuit::OverviewStored(orm::TObjectManager& store) {
     const TIBF_File* file = Bakery(store);
     if (!file) return {QStringLiteral("missing")};
-    return {QStringLiteral("stamped: %1").arg(Said(file->LastModifiedDate() > modifiedBefore)),
+    return {QStringLiteral("date kept: %1").arg(Said(AssessmentDate(file) != dateBefore)),
+            QStringLiteral("stamped: %1").arg(Said(file->LastModifiedDate() > modifiedBefore)),
             QStringLiteral("history written: %1").arg(Said(file->History().ValueOrDefault(QString()) != historyBefore))};
 }
 
@@ -390,9 +429,13 @@ TEST_P(ScreenQuit, TheScreenInFrontStoresWhatItsLeaveStores) {
     EXPECT_EQ(app->PresentationController().History(), history);
     EXPECT_EQ(dialogs.Records().size(), asked) << "no question is asked: " << dialogs.Texts().join(u'|').toStdString();
     EXPECT_EQ(server->Count(), requests) << "no job starts";
-    ASSERT_NO_FATAL_FAILURE(SecondStart());
+    // Stored by the end itself (a lost display leaves nothing after it), and kept.
     const auto stored = row.stored;
-    EXPECT_EQ(ReadStore([&](orm::TObjectManager& store) { return (this->*stored)(store); }), row.expected);
+    EXPECT_EQ(ReadStore([&](orm::TObjectManager& store) { return (this->*stored)(store); }), row.expected)
+        << "as the program ended";
+    ASSERT_NO_FATAL_FAILURE(SecondStart());
+    EXPECT_EQ(ReadStore([&](orm::TObjectManager& store) { return (this->*stored)(store); }), row.expected)
+        << "after the next start";
 }
 
 const ScreenRow kRows[] = {
@@ -410,7 +453,7 @@ const ScreenRow kRows[] = {
     {"ProposalCost", &ScreenQuit::ProposalCostWork, TViewEnum::EditProposalNew, &ScreenQuit::ProposalCostStored,
      {QStringLiteral("Lighting Upgrade: 17"), QStringLiteral("Proposal 1: 17"), QStringLiteral("results agree: true")}},
     {"Overview", &ScreenQuit::OverviewWork, TViewEnum::CaseData, &ScreenQuit::OverviewStored,
-     {QStringLiteral("stamped: true"), QStringLiteral("history written: true")}},
+     {QStringLiteral("date kept: true"), QStringLiteral("stamped: true"), QStringLiteral("history written: true")}},
     {"Account", &ScreenQuit::AccountWork, TViewEnum::Account, &ScreenQuit::AccountStored,
      {QStringLiteral("EXT-4411"), QStringLiteral("14")}},
     {"SignIn", &ScreenQuit::SignInWork, TViewEnum::Welcome, &ScreenQuit::SignInStored,
@@ -419,13 +462,97 @@ const ScreenRow kRows[] = {
 
 std::string RowName(const ::testing::TestParamInfo<std::tuple<ScreenRow, QuitWay>>& info) {
     const QuitWay way = std::get<1>(info.param);
-    return std::string(std::get<0>(info.param).name) +
-           (way == QuitWay::CloseRequest ? "CloseRequest" : way == QuitWay::Sigterm ? "Sigterm" : "Sighup");
+    return std::string(std::get<0>(info.param).name) + (way == QuitWay::CloseRequest ? "CloseRequest"
+                                                        : way == QuitWay::Sigterm    ? "Sigterm"
+                                                        : way == QuitWay::Sighup     ? "Sighup"
+                                                                                     : "LostDisplay");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenQuit,
                          ::testing::Combine(::testing::ValuesIn(kRows),
-                                            ::testing::Values(QuitWay::CloseRequest, QuitWay::Sigterm, QuitWay::Sighup)),
+                                            ::testing::Values(QuitWay::CloseRequest, QuitWay::Sigterm, QuitWay::Sighup,
+                                                              QuitWay::LostDisplay)),
                          RowName);
+
+// ---- A synchronisation running as the program ends -------------------------------------
+
+class SynchronisationAtTheEnd;
+
+struct HeldRequest {
+    const char* name;
+    // Brings the screen whose button starts the synchronisation, and the button.
+    void (SynchronisationAtTheEnd::*prepare)();
+    ui::Control* (SynchronisationAtTheEnd::*button)();
+    QString route;  // GET
+    // The reply the server sends once it stops holding: whole, and it does not read, so
+    // a job that got it would log `unreadable`.
+    QByteArray body;
+    QString unreadable;
+};
+
+void PrintTo(const HeldRequest& held, std::ostream* out) { *out << held.name; }
+
+class SynchronisationAtTheEnd : public WorkingDayFixture, public ::testing::WithParamInterface<HeldRequest> {
+public:
+    // The welcome screen's first synchronisation (the screen stops it as the program
+    // ends): the account typed.
+    void TypeTheAccount() {
+        Start();
+        ASSERT_EQ(Current(), TViewEnum::Welcome);
+        TWelcome& welcome = *Frame<TWelcome>(TViewEnum::Welcome);
+        ASSERT_TRUE(Type(welcome.edtURL, server->Address()));
+        ASSERT_TRUE(Type(welcome.edtUsername, QString::fromLatin1(testsupport::FakeServer::UserName)));
+        ASSERT_TRUE(Type(welcome.edtPassword, QString::fromLatin1(testsupport::FakeServer::Password)));
+    }
+    ui::Control* FinalizeAccountSetup() { return Frame<TWelcome>(TViewEnum::Welcome)->btnFinalizeAccountSetup; }
+    // The synchronisation screen's "Sync All" (the screen lets its job go on as the window
+    // closes: the program's end stops it).
+    void OpenTheSynchronisationScreen() {
+        ASSERT_NO_FATAL_FAILURE(SignInOnTheWelcomeScreen());
+        ASSERT_TRUE(TapOn(Frame<THome>(TViewEnum::Home)->SideBarHome1->btnSync));
+        ASSERT_TRUE(WaitForScreen(TViewEnum::Synchronize));
+    }
+    ui::Control* SyncAll() { return Frame<TSynchronize>(TViewEnum::Synchronize)->btnSyncAll; }
+};
+
+// The server holds the request's reply for 20 s (a safety net: the program's end must
+// not wait for it; the reply comes before the client's time-out of 30 s, and a job that
+// read it fails without a retry, so an end that waits still ends). The window closes and
+// the program ends as its entry ends it: the job is gone before the reply, which it
+// never read, and the request was abandoned.
+TEST_P(SynchronisationAtTheEnd, TheRequestInFlightIsAbandonedAndTheEndDoesNotWaitForTheServer) {
+    const HeldRequest& held = GetParam();
+    SetZone("America/New_York");
+    ASSERT_NO_FATAL_FAILURE((this->*held.prepare)());
+    server->Script("GET", held.route, {200, held.body, "application/json", 20000});
+    LogCapture log;
+    ASSERT_TRUE(TapOn((this->*held.button)()));
+    ASSERT_TRUE(Advance([&] { return !server->RequestsTo("GET", held.route).isEmpty(); }))
+        << "the job asked " << held.route.toStdString();
+    ASSERT_TRUE(TKVESyncThread::HasActiveWorker());
+    host->Widget()->close();
+    AbandonTheSynchronisation();
+    EXPECT_FALSE(TKVESyncThread::HasActiveWorker());
+    // Neither the server's reply nor the client's time-out ended the request.
+    EXPECT_EQ(log.LinesWith(held.unreadable), QStringList()) << "the program's end waited for the server's reply";
+    EXPECT_EQ(log.LinesWith(QStringLiteral("timed out")), QStringList()) << "the program's end waited for the time-out";
+    EXPECT_EQ(log.LinesWith(QStringLiteral("TKVESyncThread.Abandon: the request in flight is abandoned")).size(), 1)
+        << log.Lines().join(u'\n').toStdString();
+    // What the job's end queued for its screen, and the timers that brings.
+    EXPECT_TRUE(Drain());
+    EXPECT_TRUE(Settle());
+}
+
+const HeldRequest kHeldRequests[] = {
+    {"SignIn", &SynchronisationAtTheEnd::TypeTheAccount, &SynchronisationAtTheEnd::FinalizeAccountSetup,
+     QStringLiteral("ValueListTypes"), R"([{"ClassIdentifier":"LampType",)",
+     QStringLiteral("The reply with the value-list definitions cannot be read")},
+    {"SyncAll", &SynchronisationAtTheEnd::OpenTheSynchronisationScreen, &SynchronisationAtTheEnd::SyncAll,
+     QStringLiteral("Programs/AssignedPrograms"),
+     R"({"programs":[]})", QStringLiteral("The reply listing the programs cannot be read")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, SynchronisationAtTheEnd, ::testing::ValuesIn(kHeldRequests),
+                         [](const ::testing::TestParamInfo<HeldRequest>& info) { return std::string(info.param.name); });
 
 }  // namespace

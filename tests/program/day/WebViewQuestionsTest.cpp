@@ -137,6 +137,13 @@ protected:
             return !browser.Covered();
         }));
     }
+    // Runs the event loop until the events and calls posted so far (those a tap
+    // through the window brought) have been handled: a call queued now runs after them.
+    void HandleWhatWasPosted() {
+        bool reached = false;
+        QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(Pump([&] { return reached; })) << "the calls posted before a call queued now ran";
+    }
     // The window made the active one, as the user's window is.
     void ActivateTheWindow() {
         QWidget* window = host->Widget();
@@ -283,7 +290,7 @@ TEST_F(QuestionsOverWebViews, TheRedMinusAsksOverTheReportPageAndIsAnswered) {
 // them). Once the message is answered, the keyboard is the page's again: typing goes
 // on in its field. When the keyboard was the form's instead (a tap on the screen
 // outside the page), the page does not take it after a message, whether the program
-// brought it of itself or a later tap did.
+// brought it of itself (the window not painted since that tap) or a later tap did.
 TEST_F(QuestionsOverWebViews, NothingReachesThePageUnderAMessageAndItsKeyboardComesBack) {
     ASSERT_NO_FATAL_FAILURE(OpenTheReportPage());
     if (IsSkipped()) return;
@@ -324,13 +331,13 @@ TEST_F(QuestionsOverWebViews, NothingReachesThePageUnderAMessageAndItsKeyboardCo
     EXPECT_EQ(Clicks(report).mid(clicksBefore.size()), QStringList{QStringLiteral("typeHere")})
         << "the tap given under the message did not reach the page";
 
-    // The keyboard to the form (a tap on the screen outside the page), the window
-    // painted, then a message the program brings of itself (no tap brought it): once it
-    // is answered, the keyboard stays the form's. So it does after the red minus's
-    // message.
+    // The keyboard to the form (a tap on the screen outside the page that changes
+    // nothing there, so that the window need not paint), the tap handled, then a
+    // message the program brings of itself (no tap brought it): once it is answered,
+    // the keyboard stays the form's. So it does after the red minus's message.
     uitest::TapThroughWindow(window, tabHeader);
     ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == window; }));
-    host->Flush();
+    ASSERT_NO_FATAL_FAILURE(HandleWhatWasPosted());
     const QString ofItself = QStringLiteral("A message no tap brought");
     ui::Dialogs::ShowMessage(ofItself);
     ASSERT_NO_FATAL_FAILURE(

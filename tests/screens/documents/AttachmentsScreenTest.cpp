@@ -3,7 +3,7 @@
 // and unsigned PDFs; Remove answered Yes deletes the page files and the entry, a page
 // not on the device (or a name outside the photo folder) removes nothing; the list is
 // read again after a pop-up closes; "View" on a PDF opens the registered PDF pop-up
-// (nothing without one); the back button and leaving.
+// (nothing without one); the back button and leaving, and the program's end.
 
 #include "app/ApplicationObject.h"
 #include "app/NavigationHeader.h"
@@ -12,7 +12,12 @@
 #include "controls/listview/ListView.h"
 #include "documents/SignableDocuments.h"
 #include "model/ApplicationFolders.h"
+#include "model/ProjectFile.h"
+#include "platform/json/JsonBinding.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/TextControl.h"
 #include "screens/case/CasePopups.h"
 #include "screens/documents/AttachmentsScreen.h"
@@ -28,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QWidget>
 
 using namespace documentstest;
 using screentest::ProbeRow;
@@ -285,6 +291,35 @@ TEST_F(Attachments, TheBackButtonGoesBackAndLeavingKeepsTheDocuments) {
     EXPECT_EQ(Current(), TViewEnum::Home);
     EXPECT_EQ(documentlist::Read(file)->documents.Count(), 1);
     EXPECT_EQ(StoredNames(), QStringList({"Offer"}));
+}
+
+// The program ends (its window closed) with the documents screen in front: the list is
+// stored as leaving the screen writes it, in the program's own form (the file held it
+// spaced, as another writer may), and saved. Read through a second store manager after
+// the next start.
+TEST_F(Attachments, AtTheProgramsEndTheListIsStoredAsLeavingWritesIt) {
+    OpenFile({{QStringLiteral("Offer"), {QStringLiteral("o.pdf")}, false, false, true},
+              {QStringLiteral("Signed"), {QStringLiteral("s.jpg")}, true}});
+    const rtl::TGUID fileID = file->ID;
+    QString spaced = file->SignableDocuments().ValueOrDefault();
+    spaced.replace(QStringLiteral(",\""), QStringLiteral(", \""));
+    const std::unique_ptr<TSignableDocuments> read = json::JsonToObject<TSignableDocuments>(QStringView(spaced));
+    ASSERT_TRUE(read);
+    const QString written = json::ObjectToJsonString(read.get());
+    ASSERT_NE(written, spaced);
+    file->SetSignableDocuments(spaced);
+    app->SaveAnchor();
+    EnterDocuments();
+    ASSERT_EQ(Rows(), 2);
+    host->Widget()->close();
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Current(), TViewEnum::Attachments);
+    Restart();
+    Start();
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    const TIBF_File* stored = store.Find<TIBF_File>(fileID);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->SignableDocuments().ValueOrDefault(), written);
 }
 
 // A row opened in one file's list leaves nothing behind in another file's: each list

@@ -1,8 +1,8 @@
 // The measure qualification details pop-over presented in the main form's pop-over layer
 // as a host does (after currentMeasureJSON is set): templates read-only and never
 // written, locked file measures with only the comment editable and written back on
-// leaving, the qualification texts, the scope texts and lists, the target area, and
-// the cases that leave everything as it was.
+// leaving (and at the program's end), the qualification texts, the scope texts and
+// lists, the target area, and the cases that leave everything as it was.
 
 #include "app/ApplicationObject.h"
 #include "app/MainForm.h"
@@ -13,9 +13,12 @@
 #include "model/ProjectFile.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/json/JsonParser.h"
+#include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "platform/ui/CalloutPanel.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Memo.h"
 #include "platform/ui/ScrollBox.h"
@@ -23,6 +26,8 @@
 #include "screens/proposal/MeasureQualificationPopOver.h"
 #include "tests/screens/proposal/support/ProposalFixture.h"
 #include "tests/support/MeasureBuilders.h"
+
+#include <QWidget>
 
 using namespace proposaltest;
 
@@ -300,4 +305,28 @@ TEST_F(MeasureInfo, AUsefulLifeWrittenWithACommaIsRefusedByName) {
     }
 }
 
-}  // namespace
+// The program ends (its window closed) with the pop-over in front: the texts typed are
+// written back as leaving writes them, and saved. Read through a second store manager
+// after the next start.
+TEST_F(MeasureInfo, AtTheProgramsEndTheTextsAreWrittenBack) {
+    TIBF_File* file = FileWithMeasures();
+    const rtl::TGUID fileID = file->ID;
+    Present(file, MeasureText(), false);
+    TypeInto(PopOver().memComment, QStringLiteral("Kept at the end"));
+    host->Widget()->close();
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Current(), TViewEnum::PopMeasureInfo);
+    Restart();
+    Start();
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    const TIBF_File* stored = store.Find<TIBF_File>(fileID);
+    ASSERT_NE(stored, nullptr);
+    TMeasureHelper helper;
+    helper.FromJSONString(stored->FileMeasures().ValueOrDefault(QString()));
+    const Measure* m = helper.GetMeasure(QStringLiteral("M-1"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->userRemark, QStringLiteral("Kept at the end"));
+    EXPECT_EQ(m->description, QStringLiteral("Replace lamps with LED lamps."));
+}
+
+}  // namespace measureinfotest

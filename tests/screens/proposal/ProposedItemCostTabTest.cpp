@@ -40,6 +40,7 @@
 #include "tools/fakeserver/DayFixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QWidget>
 
 using namespace proposaltest;
@@ -939,13 +940,31 @@ TEST_F(DayWorkspace, ACostKeptWithDoneReachesEveryProposalBeforeTheWorkspaceIsLe
 // ---- the fake server's day: the cost dialogs closed without new values ----------------------------
 
 // The bakery's item cost dialog (on the LED row) and its other costs dialog (on "Lamp
-// disposal", stored as 45 in the server's number form), each closed with Cancel and
-// with Done on the values it was given, then another tab shown and the workspace left:
-// the store holds the same bytes as before the visit (a minute later, so a stamp would
-// show), the rows read through a second connection included. A changed value is still
-// written and stamped.
+// disposal"), each closed with Cancel and with Done on the values it was given, then
+// another tab shown and the workspace left: the store holds the same bytes as before the
+// visit (a minute later, so a stamp would show), the rows read through a second
+// connection included. The values given carry more decimals than the dialogs show (the
+// LED's material tax 0.9125, the disposal's 45.125): Done keeps them as stored. A
+// changed value is still written and stamped.
 TEST_F(DayWorkspace, TheCostDialogsClosedWithoutNewValuesWriteAndStampNothing) {
     ASSERT_NO_FATAL_FAILURE(SynchroniseTheDay());
+    {
+        // The day's values, with more decimals than two.
+        TIBF_File* file = SiteAssessment();
+        ASSERT_NE(file, nullptr);
+        const QString proposals = file->FileProposals().ValueOrDefault(QString());
+        QString finer = proposals;
+        finer.replace(QRegularExpression(QStringLiteral("(?<=\"cost\":)45(?![\\d.])")), QStringLiteral("45.125"));
+        ASSERT_NE(finer, proposals);
+        file->SetFileProposals(finer);
+        const QString measures = file->FileMeasures().ValueOrDefault(QString());
+        QString finerMeasures = measures;
+        finerMeasures.replace(QRegularExpression(QStringLiteral("(?<=\"unitMaterialTax\":)0\\.91(?!\\d)")),
+                              QStringLiteral("0.9125"));
+        ASSERT_NE(finerMeasures, measures);
+        file->SetFileMeasures(finerMeasures);
+        app->SaveAnchor();
+    }
     // The first visit stores the results; the mark is cleared as an upload clears it.
     ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
     Leave();

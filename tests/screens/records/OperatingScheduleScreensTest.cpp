@@ -3,7 +3,8 @@
 // Default answered through the dialog (items moved by their hours), the new schedule's
 // name checks, removing checked rows of a filtered list, and the view and edit
 // screen's hours (the items asked about, the file's default kept, a text that is no
-// number keeping the screen); a screenshot of the list with its default marks.
+// number keeping the screen, and at the program's end the name stored, the hours kept);
+// a screenshot of the list with its default marks.
 
 #include "app/NavigationHeader.h"
 #include "app/StyledButtons.h"
@@ -11,13 +12,17 @@
 #include "model/FileInfo.h"
 #include "model/ProjectFile.h"
 #include "platform/orm/ObjectManager.h"
+#include "platform/orm/SQLite.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/TextControl.h"
 #include "screens/frames/CaseSidebars.h"
 #include "screens/frames/SearchHeader.h"
 #include "screens/frames/TitleBlocks.h"
 #include "screens/records/OperatingScheduleScreens.h"
 #include "tests/screens/records/support/RecordsFixture.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -215,6 +220,37 @@ TEST_F(OperatingSchedules, EditingTheDefaultsHoursMovesItsItemsButNotTheFileDefa
     EXPECT_EQ(file->Default_Operating_Schedule(), rtl::Nullable<double>(4368.0));
     EXPECT_EQ(Rows(), QStringList{QStringLiteral("Long day")});
     LeaveBy(*List()->NavigationHeader1);
+}
+
+// The program ends (its window closed) with the view and edit screen in front and hours
+// that do not read: the name typed is stored, the stored hours and the items' stay, and
+// nothing is asked. Read back through a second store manager after the next start.
+TEST_F(OperatingSchedules, AtTheProgramsEndHoursThatDoNotReadKeepTheStoredOnesAndTheNameIsStored) {
+    StartWithItems({4368.0, 2400.0}, 4368.0);
+    const rtl::TGUID scheduleID = AddSchedule(QStringLiteral("Standard"), 4368.0)->ID;
+    const rtl::TGUID fileID = file->ID;
+    Open(TViewEnum::OperatingSchedules);
+    TapRow(0, kEdit);
+    ASSERT_EQ(Current(), TViewEnum::ViewEditOperatingSchedule);
+    TypeInto(Edit()->edtScheduleName, QStringLiteral("Long day"));
+    TypeInto(Edit()->edtHoursPerYear, QStringLiteral("12.5.1"));
+    const size_t asked = dialogs.Records().size();
+    host->Widget()->close();
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(Current(), TViewEnum::ViewEditOperatingSchedule);
+    EXPECT_EQ(dialogs.Records().size(), asked) << dialogs.Texts().join(u'|').toStdString();
+    Restart();
+    Start();
+    orm::TObjectManager store(std::make_shared<orm::TSQLiteConnection>(app->ObjectManager()->Connection().FileName()));
+    const TIBF_OperatingSchedule* stored = store.Find<TIBF_OperatingSchedule>(scheduleID);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->Name(), QStringLiteral("Long day"));
+    EXPECT_EQ(stored->HoursPerYear(), rtl::Nullable<double>(4368.0));
+    const TIBF_File* storedFile = store.Find<TIBF_File>(fileID);
+    ASSERT_NE(storedFile, nullptr);
+    std::vector<rtl::Nullable<double>> hours;
+    for (const TIBF_AreaItem* item : *(*storedFile->Areas())[0]->AreaItems()) hours.push_back(item->Operating_Schedule());
+    EXPECT_EQ(hours, std::vector<rtl::Nullable<double>>({4368.0, 2400.0}));
 }
 
 TEST_F(OperatingSchedules, NewSchedulesNeedANameOfTheirOwnAndHours) {

@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/rtl/MainThread.h"
+#include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -145,12 +146,12 @@ TEST(PortFree, APortLetGoWhileWaitingLetsTheTestRun) {
     ASSERT_NE(other.Port(), 0);
     g_port = other.Port();
     g_waitMs = 30000;
-    std::thread release([&other] {
+    testsupport::TestThread release("the port's release", [&other] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         other.Release();
     });
     const std::optional<::testing::TestPartResult> outcome = Outcome();
-    release.join();
+    release.Join();
     EXPECT_FALSE(outcome.has_value()) << outcome->message();
 }
 

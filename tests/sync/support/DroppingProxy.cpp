@@ -1,4 +1,5 @@
 #include "tests/sync/support/DroppingProxy.h"
+#include "tests/support/BoundedWait.h"
 
 #include <QUrl>
 
@@ -126,7 +127,8 @@ void DroppingProxy::SetRefusing(bool refusing) {
         for (int fd : m_clients) shutdown(fd, SHUT_RDWR);
     }
     // The acceptor closes or opens the port; wait until it has.
-    while (m_listening.load() == refusing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(testsupport::HoldsWithin([&] { return m_listening.load() != refusing; },
+                                         refusing ? "the proxy to close its port" : "the proxy to open its port"));
 }
 
 std::optional<ProxyFault> DroppingProxy::FaultFor(const QByteArray& method, const QString& route, const QString& query) {

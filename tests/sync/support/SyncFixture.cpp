@@ -56,6 +56,11 @@ SyncFixture::SyncFixture()
       app(std::make_unique<SyncTestApplication>()) {}
 
 SyncFixture::~SyncFixture() {
+    // A job still running (a test that failed before its job ended; its proxy, gone with
+    // the test's body, let its request go) ends here, within a bound, instead of going on
+    // over the next test's store or holding up the test program's end.
+    if (!PumpUntil([] { return TWorkerThread::RunningCount() == 0; }, 60000))
+        ADD_FAILURE() << "waited 60 s for the synchronisation jobs to end after the test, in vain";
     m_clockScope.reset();
     app.reset();
     server.reset();

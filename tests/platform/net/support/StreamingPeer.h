@@ -63,9 +63,11 @@ private:
     void Serve(const std::function<QByteArray()>& next) {
         const int connection = accept(m_listener, nullptr, nullptr);
         if (connection < 0) return;
-        // A client that stops reading without closing ends the answer too.
+        // A client that stops reading without closing ends the answer too, as does one
+        // that sends no request: the peer's end (Finish) never waits on a client.
         timeval wait{10, 0};
         setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         QByteArray request;
         char buffer[4096];
         while (!request.contains("\r\n\r\n")) {

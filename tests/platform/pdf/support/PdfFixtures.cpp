@@ -1,4 +1,5 @@
 #include "tests/platform/pdf/support/PdfFixtures.h"
+#include "tests/support/BoundedWait.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -246,7 +247,7 @@ QStringList FolderEntries(const QString& folder) {
 void RunWithoutCapabilities(std::initializer_list<int> capabilities, const std::function<void()>& work) {
     std::exception_ptr failure;
     bool dropped = false;
-    std::thread thread([&] {
+    testsupport::TestThread thread("the work without the capabilities", [&] {
         // Capabilities belong to each thread: dropping them here leaves the others as
         // they are, and they go with the thread.
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -261,7 +262,7 @@ void RunWithoutCapabilities(std::initializer_list<int> capabilities, const std::
             failure = std::current_exception();
         }
     });
-    thread.join();
+    thread.Join();
     if (!dropped) {
         ADD_FAILURE() << "the capabilities could not be dropped";
         return;
