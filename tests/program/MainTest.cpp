@@ -252,14 +252,24 @@ TEST(Main, AQuitSignalEndsTheProgramAsClosingItsWindowDoesAndFurtherSignalsChang
     }
 }
 
-// Started under nohup (SIGHUP ignored), the program keeps ignoring SIGHUP: a SIGHUP
-// then a SIGTERM end it by the SIGTERM (the SIGHUP would have come first).
+// The signals the process ignores, as the system shows them (/proc/<pid>/status).
+quint64 IgnoredSignals(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigIgn:")) return line.mid(7).trimmed().toULongLong(nullptr, 16);
+    return 0;
+}
+
+// Started under nohup (SIGHUP ignored), the program keeps ignoring SIGHUP once its
+// window shows: a SIGHUP then a SIGTERM end it by the SIGTERM alone.
 TEST(Main, ASignalIgnoredFromTheStartStaysIgnored) {
     testsupport::TempFolder folder;
     QProcess program;
     program.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
     const QString out = StartUntilTheFirstScreen(program, folder.Path());
     ASSERT_TRUE(out.contains(QStringLiteral("First screen:"))) << out.toStdString();
+    EXPECT_TRUE(IgnoredSignals(program.processId()) & (quint64(1) << (SIGHUP - 1))) << "SIGHUP is no longer ignored";
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGHUP), 0);
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(60000));
