@@ -7,7 +7,8 @@
 // second later the start-up presents the first screen; then the event loop. Closing
 // the window, or a SIGTERM, SIGINT or SIGHUP, ends the program: the screen in front
 // stores what it holds, the screens stop their jobs (waited for) before the
-// application object goes. A lost X display ends it with status 1 after the same
+// application object goes. A signal the program was started ignoring stays ignored;
+// signals during the end change nothing. A lost X display ends it with status 1 after the same
 // store.
 //
 // Options: --documents DIR (the documents folder, which then also holds the per-user
@@ -50,10 +51,12 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QLockFile>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +97,21 @@ void EndOnLostDisplay() {
 void QtMessageToLog(QtMsgType type, const QMessageLogContext&, const QString& message) {
     LogMessage(type == QtDebugMsg || type == QtInfoMsg ? ltDebug : ltInfo, QStringLiteral("Qt: ") + message);
     if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) EndOnLostDisplay();
+}
+
+// A seam for the tests of the end (in the builds with the tests' seams): with
+// KELVANE_TEST_HOLD_THE_END set, the end stops before its last line, says "Holding the
+// end" on the standard output and goes on once the standard input gives a byte or
+// ends, so that a test sends signals at a known point.
+void HoldTheEndForTests() {
+#ifdef KELVANE_TEST_SEAMS
+    if (qEnvironmentVariableIsEmpty("KELVANE_TEST_HOLD_THE_END")) return;
+    std::printf("Holding the end\n");
+    std::fflush(stdout);
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {
+    }
+#endif
 }
 
 // The one line that tells the user what the store check found.
@@ -271,6 +289,8 @@ int main(int argc, char** argv) {
             LogMessage(ltInfo, QStringLiteral("Window: %1 by %2 points").arg(window.width()).arg(window.height()));
             g_shownForm = form.get();
             rc = app.exec();
+            // The end has begun: a further signal changes nothing.
+            quitSignals.HoldToTheEnd();
             g_shownForm = nullptr;
             if (startupFailed) rc = 1;
             QObject::disconnect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, nullptr,
@@ -295,6 +315,7 @@ int main(int argc, char** argv) {
     draining.restart();
     while (TWorkerThread::RunningCount() > 0 && draining.elapsed() < 1000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    HoldTheEndForTests();
     LogMessage(ltInfo, QStringLiteral("End"));
     qInstallMessageHandler(nullptr);
     logging::FinalizeLogging();

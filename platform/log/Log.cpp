@@ -9,15 +9,24 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
 
 namespace logging {
 namespace {
+
+// What the log folder keeps of earlier starts: logs written to within these days, and
+// of those the newest that take these bytes together (a working day writes a few MB).
+constexpr int kMaxLogAgeDays = 30;
+constexpr qint64 kMaxLogFolderBytes = 200LL * 1024 * 1024;
 
 constexpr TEventType kEventTypeOf[8] = {etSuccess, etWarning, etError, etCritical, etTrace, etInfo, etException, etDebug};
 
@@ -63,6 +72,47 @@ void Write(TEventType type, const QString& message) {
     }
 }
 
+// The logs of earlier starts in `folder` (named as the logger names them), the
+// current one left out, removed when older than kMaxLogAgeDays (their last entry, the
+// file's time), then the oldest until the rest take at most kMaxLogFolderBytes
+// together. A log that cannot be removed stays and the current log says so.
+void RemoveOldLogs(const QString& folder, const QString& current) {
+    static const QRegularExpression logName(QStringLiteral("^\\d{6}_\\d{6}\\.log$"));
+    QFileInfoList logs;
+    qint64 total = 0;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!logName.match(info.fileName()).hasMatch()) continue;
+        total += info.size();
+        if (info.absoluteFilePath() != QFileInfo(current).absoluteFilePath()) logs << info;
+    }
+    std::sort(logs.begin(), logs.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const QDateTime ta = a.lastModified(), tb = b.lastModified();
+        return ta != tb ? ta < tb : a.fileName() < b.fileName();
+    });
+    // The clock's time, which tests set.
+    const rtl::TDateTime now = rtl::NowUtc();
+    int removed = 0;
+    qint64 removedBytes = 0;
+    for (const QFileInfo& log : logs) {
+        const rtl::TDateTime written = rtl::TDateTime(log.lastModified().toMSecsSinceEpoch()) / 86400000.0 + 25569.0;
+        if (now - written <= kMaxLogAgeDays && total <= kMaxLogFolderBytes) break;
+        QFile file(log.absoluteFilePath());
+        if (file.remove()) {
+            ++removed;
+            removedBytes += log.size();
+            total -= log.size();
+        } else {
+            Write(etException, QStringLiteral("The old log %1 cannot be removed: %2").arg(log.fileName(), file.errorString()));
+        }
+    }
+    if (removed > 0)
+        Write(etInfo, QStringLiteral("Old logs removed: %1 of %2 bytes (older than %3 days, or the oldest beyond %4 MB)")
+                          .arg(removed)
+                          .arg(removedBytes)
+                          .arg(kMaxLogAgeDays)
+                          .arg(kMaxLogFolderBytes / (1024 * 1024)));
+}
+
 }  // namespace
 
 TEventType EventTypeOf(TLogType logType) {
@@ -104,6 +154,7 @@ QString InitializeLogging(const QString& documentsFolder) {
         l.path = path;
     }
     Write(etHeader, QStringLiteral("Log started, version ") + GetAppVersion());
+    RemoveOldLogs(folder, path);
     // Exceptions escaping calls queued onto the main thread end up in the log.
     rtl::MainThread::SetExceptionHandler([](const std::exception& e) {
         LogMessage(ltExcept, QStringLiteral("Exception in queued call: ") + QString::fromUtf8(e.what()));

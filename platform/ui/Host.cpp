@@ -6,8 +6,10 @@
 #include "platform/ui/WebBrowser.h"
 #include "platform/ui/PainterCanvas.h"
 #include "platform/ui/internal/QtConvert.h"
+#include "platform/ui/internal/WindowManagerClose.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -132,7 +134,20 @@ protected:
             if (std::find(requests.begin(), requests.end(), this) == requests.end()) requests.emplace_back(this);
             return;
         }
+        // A dialog of Qt's left open would outlive the window and hold the program.
+        CancelDialogs();
         m_form.Close();
+    }
+    // A dialog of Qt's that holds the window modal (the device's file dialog, the
+    // camera's viewfinder) makes Qt drop the window manager's close of the window. The
+    // close still ends the work as any close does: on the next turn the window closes
+    // (and the close cancels the dialogs).
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override {
+        if (QApplication::activeModalWidget() && internal::IsWindowManagerClose(eventType, message, winId())) {
+            QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+            return true;
+        }
+        return QWidget::nativeEvent(eventType, message, result);
     }
     void leaveEvent(QEvent*) override { m_form.DispatchMouseLeave(); }
     // The form draws its own focus: the window's keyboard focus coming or going (to a
@@ -206,6 +221,14 @@ protected:
     }
 
 private:
+    // The dialogs of Qt's that show (the device's), each rejected as its Cancel does.
+    static void CancelDialogs() {
+        QList<QPointer<QDialog>> shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) shown << dialog;
+        for (const QPointer<QDialog>& dialog : shown)
+            if (dialog && dialog->isVisible()) dialog->reject();
+    }
     static QChar CharOf(const QKeyEvent* e) {
         const QString text = e->text();
         return !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127 ? text.at(0) : QChar();

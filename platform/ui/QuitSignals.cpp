@@ -23,11 +23,12 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // The pipe's write end, for the handler (-1 while no watch exists).
 volatile sig_atomic_t g_writeEnd = -1;
 
-void OnQuitSignal(int) {
+void OnQuitSignal(int signal) {
     const int saved = errno;
     const int fd = g_writeEnd;
     if (fd >= 0) {
-        const char byte = 1;
+        // The signal's number, for the log.
+        const char byte = char(signal);
         // Non-blocking: a full pipe already tells the event loop.
         [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     }
@@ -38,7 +39,8 @@ const char* SignalName(int signal) {
     switch (signal) {
     case SIGTERM: return "SIGTERM";
     case SIGINT: return "SIGINT";
-    default: return "SIGHUP";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
     }
 }
 
@@ -52,13 +54,19 @@ struct QuitSignals::Watch {
 
     explicit Watch(WindowHost& host) : host(host) {}
 
+    // The signals held from the end on: nothing more is told to the window.
+    bool held = false;
+    // Which of kSignals have our handler (the others were ignored from the start).
+    bool watched[std::size(kSignals)] = {};
+
     void Drained() {
         char bytes[64];
-        while (::read(fds[0], bytes, sizeof bytes) > 0) {
-        }
+        int first = 0;
+        for (ssize_t n; (n = ::read(fds[0], bytes, sizeof bytes)) > 0;)
+            if (first == 0) first = bytes[0];
         QWidget* window = host.Widget();
-        if (!window || !window->isVisible()) return;
-        LogMessage(ltInfo, QStringLiteral("The program was asked to quit: its window closes"));
+        if (held || !window || !window->isVisible()) return;
+        LogMessage(ltInfo, QStringLiteral("The program was asked to quit by %1: its window closes").arg(QLatin1String(SignalName(first))));
         window->close();
     }
 };
@@ -76,16 +84,31 @@ QuitSignals::QuitSignals(WindowHost& host) : m_watch(std::make_unique<Watch>(hos
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(kSignals); ++i)
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        // A signal the program was started ignoring (nohup ignores SIGHUP, a shell's
+        // background job SIGINT) stays ignored: whoever started it asked for that.
+        if (::sigaction(kSignals[i], nullptr, &w.earlier[i]) == 0 && w.earlier[i].sa_handler == SIG_IGN) {
+            LogMessage(ltInfo, QStringLiteral("%1 is ignored, as it was when the program started")
+                                   .arg(QLatin1String(SignalName(kSignals[i]))));
+            continue;
+        }
         if (::sigaction(kSignals[i], &action, &w.earlier[i]) != 0)
             LogMessage(ltExcept, QStringLiteral("QuitSignals: %1 cannot be watched: %2")
                                      .arg(QLatin1String(SignalName(kSignals[i])),
                                           QString::fromLocal8Bit(std::strerror(errno))));
+        else
+            w.watched[i] = true;
+    }
 }
+
+void QuitSignals::HoldToTheEnd() { m_watch->held = true; }
 
 QuitSignals::~QuitSignals() {
     Watch& w = *m_watch;
-    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &w.earlier[i], nullptr);
+    // Held: the handler stays and, with no pipe, drops what comes until the process ends.
+    if (!w.held)
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            if (w.watched[i]) ::sigaction(kSignals[i], &w.earlier[i], nullptr);
     g_writeEnd = -1;
     w.notifier.reset();
     ::close(w.fds[0]);

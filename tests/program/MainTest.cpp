@@ -18,8 +18,10 @@
 #include "tests/support/XvfbDisplay.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -197,16 +199,21 @@ TEST(Main, TheConsoleShowsItsOwnLinesAndTheLogsWarningsAndErrorsAlone) {
     EXPECT_TRUE(LogMessages(folder.Path()).contains(QStringLiteral("Create Database")));
 }
 
-// Starts the program on the documents folder and waits for its first screen; what it
-// printed until then.
-QString StartUntilTheFirstScreen(QProcess& program, const QString& documents) {
-    program.start(QStringLiteral(KELVANE_APP_PROGRAM), {QStringLiteral("--documents"), documents});
+// The lines of the program's standard output until `line` (at most a minute).
+QString ReadUntil(QProcess& program, const QString& line) {
     QString out;
-    for (int waited = 0; waited < 60000 && !out.contains(QStringLiteral("First screen:")); waited += 100) {
+    for (int waited = 0; waited < 60000 && !out.contains(line); waited += 100) {
         program.waitForReadyRead(100);
         out += QString::fromUtf8(program.readAllStandardOutput());
     }
     return out;
+}
+
+// Starts the program on the documents folder and waits for its first screen; what it
+// printed until then.
+QString StartUntilTheFirstScreen(QProcess& program, const QString& documents) {
+    program.start(QStringLiteral(KELVANE_APP_PROGRAM), {QStringLiteral("--documents"), documents});
+    return ReadUntil(program, QStringLiteral("First screen:"));
 }
 
 TEST(Main, ASecondStartOnTheSameDocumentsFolderEndsWithAnError) {
@@ -228,24 +235,111 @@ TEST(Main, ASecondStartOnTheSameDocumentsFolderEndsWithAnError) {
 
 // A SIGTERM (as the end of the desktop session sends), a SIGINT (Ctrl+C in the
 // terminal) and a SIGHUP (the terminal hung up) end the program as closing its window
-// does: the log says so, and the program ends normally, with status 0.
-TEST(Main, AQuitSignalEndsTheProgramAsClosingItsWindowDoes) {
+// does: the log names the signal, and the program ends normally, with status 0. Signals
+// that come while it ends (here: all three, twice, while the end is held before its
+// last line) change nothing: the same status, the log ending with "End".
+TEST(Main, AQuitSignalEndsTheProgramAsClosingItsWindowDoesAndFurtherSignalsChangeNothing) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         testsupport::TempFolder folder;
         QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KELVANE_TEST_HOLD_THE_END"), QStringLiteral("1"));
+        program.setProcessEnvironment(environment);
         const QString out = StartUntilTheFirstScreen(program, folder.Path());
         ASSERT_TRUE(out.contains(QStringLiteral("First screen:"))) << out.toStdString();
         ASSERT_EQ(::kill(pid_t(program.processId()), signal), 0);
+        const QString held = ReadUntil(program, QStringLiteral("Holding the end\n"));
+        ASSERT_TRUE(held.contains(QStringLiteral("Holding the end\n"))) << "the end was not reached: " << held.toStdString();
+        for (int round = 0; round < 2; ++round)
+            for (const int further : {SIGTERM, SIGINT, SIGHUP}) ASSERT_EQ(::kill(pid_t(program.processId()), further), 0);
+        program.closeWriteChannel();  // the end goes on
         ASSERT_TRUE(program.waitForFinished(60000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
         const QStringList messages = LogMessages(folder.Path());
-        EXPECT_TRUE(messages.contains(QStringLiteral("The program was asked to quit: its window closes")))
+        EXPECT_EQ(messages.filter(QStringLiteral("asked to quit")),
+                  QStringList{QStringLiteral("The program was asked to quit by %1: its window closes")
+                                  .arg(QLatin1String(signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP"))})
             << messages.join(u'\n').toStdString();
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_EQ(messages.last(), QStringLiteral("End"));
     }
+}
+
+// The signals the process ignores, as the system shows them (/proc/<pid>/status).
+quint64 IgnoredSignals(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigIgn:")) return line.mid(7).trimmed().toULongLong(nullptr, 16);
+    return 0;
+}
+
+// Started under nohup (SIGHUP ignored), the program keeps ignoring SIGHUP once its
+// window shows: a SIGHUP then a SIGTERM end it by the SIGTERM alone.
+TEST(Main, ASignalIgnoredFromTheStartStaysIgnored) {
+    testsupport::TempFolder folder;
+    QProcess program;
+    program.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    const QString out = StartUntilTheFirstScreen(program, folder.Path());
+    ASSERT_TRUE(out.contains(QStringLiteral("First screen:"))) << out.toStdString();
+    EXPECT_TRUE(IgnoredSignals(program.processId()) & (quint64(1) << (SIGHUP - 1))) << "SIGHUP is no longer ignored";
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGHUP), 0);
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const QStringList messages = LogMessages(folder.Path());
+    EXPECT_TRUE(messages.contains(QStringLiteral("SIGHUP is ignored, as it was when the program started")))
+        << messages.join(u'\n').toStdString();
+    EXPECT_EQ(messages.filter(QStringLiteral("asked to quit")),
+              QStringList{QStringLiteral("The program was asked to quit by SIGTERM: its window closes")})
+        << messages.join(u'\n').toStdString();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), QStringLiteral("End"));
+}
+
+// The log folder of a season's use: at the start the logs last written more than 30
+// days ago go, then the oldest until the rest take at most 200 MB; the newest and the
+// current log stay, and so does what is not a log.
+TEST(Main, AStartRemovesTheOldLogsThenTheOldestBeyondTheBound) {
+    testsupport::TempFolder folder;
+    const QString logs = folder.Path() + QStringLiteral("/TAVO/Logs");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    struct Earlier {
+        int ageDays;
+        qint64 bytes;
+        bool kept;
+    };
+    constexpr qint64 kMB = 1024 * 1024;
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList expected;
+    for (const Earlier& e : {Earlier{40, 5000, false}, Earlier{35, 120 * kMB, false}, Earlier{20, 120 * kMB, false},
+                             Earlier{10, 100 * kMB, true}, Earlier{1, 5000, true}}) {
+        // Named after the start that wrote it, its last entry on the file (sparse).
+        const QDateTime at = now.addDays(-e.ageDays);
+        QFile log(logs + u'/' + at.toString(QStringLiteral("yyMMdd_hhmmss")) + QStringLiteral(".log"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(log.resize(e.bytes));
+        ASSERT_TRUE(log.setFileTime(at, QFileDevice::FileModificationTime));
+        if (e.kept) expected << QFileInfo(log).fileName();
+    }
+    QFile other(logs + QStringLiteral("/readme.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(other.setFileTime(now.addDays(-100), QFileDevice::FileModificationTime));
+    other.close();
+    expected << QStringLiteral("readme.txt");
+
+    const ProgramRun run = Start({QStringLiteral("--documents"), folder.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QRegularExpressionMatch current = QRegularExpression(QStringLiteral("\nLog file: .*/(\\d{6}_\\d{6}\\.log)\n")).match(run.out);
+    ASSERT_TRUE(current.hasMatch()) << run.out.toStdString();
+    expected << current.captured(1);
+    expected.sort();
+    QStringList left = QDir(logs).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, expected);
 }
 
 // The connection to the X display lost under the program (its X server ended, as when
