@@ -21,7 +21,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
