@@ -8,8 +8,8 @@
 // the window, or a SIGTERM, SIGINT or SIGHUP, ends the program: the screen in front
 // stores what it holds, the screens stop their jobs (waited for) before the
 // application object goes. A signal the program was started ignoring stays ignored;
-// signals during the end change nothing. A lost X display ends it with status 1 after the same
-// store.
+// signals during the end change nothing. A lost X display ends it with status 1 after
+// the same store.
 //
 // Options: --documents DIR (the documents folder, which then also holds the per-user
 // data and cache folders the libraries write into), --quit-when-ready (end as soon as
