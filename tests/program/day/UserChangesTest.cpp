@@ -99,14 +99,14 @@ QString DocumentsOf(const QString& text) {
     return names.join(QStringLiteral(", "));
 }
 
-// The service agreement's fills in a signable documents text: whether they were
-// processed, and how many.
+// The service agreement in a signable documents text: whether its fields were processed
+// (filled and saved), and how many annotations it lists.
 QString AgreementFillsOf(const QString& text) {
     const std::unique_ptr<TSignableDocuments> documents = json::JsonToObject<TSignableDocuments>(QStringView(text));
     if (!documents) return QStringLiteral("unreadable");
     for (const TSignableDocument* document : documents->documents)
         if (document && document->name == QLatin1String("Service Agreement"))
-            return QStringLiteral("processed: %1, fills: %2")
+            return QStringLiteral("processed: %1, annotations: %2")
                 .arg(document->isPDFAnnotationsProcessed ? "yes" : "no")
                 .arg(document->pdfAnnotationItems.Count());
     return QStringLiteral("no agreement");
@@ -569,7 +569,7 @@ const ChangeRow kChanges[] = {
     {"DocumentSigned", "Harbor Street Bakery", true, &UserChanges::SignTheSiteSketch, &UserChanges::DocumentsSent,
      &UserChanges::DocumentsStored, "Service Agreement, Site Sketch (signed)"},
     {"DocumentFilled", "Harbor Street Bakery", true, &UserChanges::FillTheAgreement, &UserChanges::FillsSent,
-     &UserChanges::FillsStored, "processed: yes, fills: 1"},
+     &UserChanges::FillsStored, "processed: yes, annotations: 5"},
     {"PhotoAdded", "Harbor Street Bakery", true, &UserChanges::TakeAFilePhoto, &UserChanges::FileNotesSent,
      &UserChanges::FileNotesStored,
      "photos: Front of the building|New File Photo 2; texts: Park in the loading zone on D Street before 7 am"},
