@@ -250,12 +250,10 @@ void TSubControllerLVAreaInfo::Done() {
     // without a change leaves the area, and the dates of the area and its file, as they were.
     const bool groupPicked = f.cbMeasureGroup->ItemIndex() > 0;
     if (groupPicked || isNewArea || !area->AllowedClassMappingModule().ValueOrDefault().isEmpty()) {
-        const rtl::Nullable<QString> group = groupPicked ? f.cbMeasureGroup->SelectedText() : QString();
         // The group's setter reports no change and the group is outside the area's
-        // hash, yet the server must get it: a changed group marks the file for upload.
-        const bool groupChanged = area->AllowedClassMappingModule() != group;
-        area->SetAllowedClassMappingModule(group);
-        if (groupChanged) application.MarkCurrentFileAsChanged();
+        // hash, yet the server must get it: the area's hash update below marks the file
+        // for upload when the group changed its column.
+        area->SetAllowedClassMappingModule(groupPicked ? f.cbMeasureGroup->SelectedText() : QString());
     }
     application.UpdateHash(area, false, true);
 

@@ -6,8 +6,8 @@
 // store manager, and the upload carries them); a visit that only looks stamps nothing.
 // With it: installer times of an existing item's replacement land in that item's
 // stage history, the library's plain-text measure note names nobody, and an area's
-// measure group changed in Area Info (its setter silent) marks the file for upload,
-// which carries the group.
+// measure group changed in Area Info (its setter silent) marks a file already in
+// progress for upload, which carries the group.
 
 #include "app/ApplicationObject.h"
 #include "app/NavigationHeader.h"
@@ -314,6 +314,14 @@ TEST_P(DayStamps, WorkStampsTheFileOnLeavingAndALookStampsNothing) {
     const QString id = visit.inspection ? DayFixture::InspectionID() : DayFixture::InstallationID();
     TIBF_File* file = LocalFile(id);
     ASSERT_NE(file, nullptr);
+    if (visit.work == Work::MeasureGroup) {
+        // A file worked on before: in progress with nothing left to upload, so that the
+        // change moves no state (a new file turning in progress is marked by that alone)
+        // and only the change's own mark can mark the file.
+        file->SetFileState(TEnumFileState::InProgress);
+        GetFileState(file)->SetIsModified(false);
+        app->SaveAnchor();
+    }
     ASSERT_FALSE(IsFileModified(file));
     const int32_t stageID = JSONModel_FileConfigItems::FromString(file->Configuration().ValueOrDefault())->GetLastStageID();
     ASSERT_EQ(stageID, visit.inspection ? 4 : 3);
