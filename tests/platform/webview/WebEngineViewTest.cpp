@@ -25,6 +25,7 @@
 #include "platform/rtl/MainThread.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Host.h"
+#include "platform/ui/Shapes.h"
 #include "platform/webview/WebEngineView.h"
 #include "reportserver/ReportServer.h"
 #include "reportserver/ReportServerRegistration.h"
@@ -366,8 +367,9 @@ TEST(WebEngineView, StepPageFromItsFileCarriesThePinnedScripts) {
 }
 
 // A page whose place something covers gives way, in QtWebEngine's own view: the
-// control's placement says so (on the offscreen platform a window whose child renders
-// through OpenGL paints no more, so the test places as the window's paint would; the
+// control's placement says so. On the offscreen platform a window whose child renders
+// through OpenGL may paint no more, so the test places as the window's paint would;
+// a paint that does come sees the same cover, a control over a corner of the page (the
 // display's side is tested on xcb by the program's tests). The view's picture is taken
 // on a later turn, then the view hides, handing the keyboard to its window; uncovered,
 // it shows again with the page as it was (its script's mark, its scroll position; not
@@ -380,6 +382,11 @@ TEST(WebEngineView, ACoveredPageGivesWayWithItsPictureAndComesBackAsItWas) {
         "<script>window.mark = 'kept ' + Math.random(); window.taps = 0;"
         " document.addEventListener('click', () => ++window.taps);</script>");
     PageWindow window(QStringLiteral("EdgeCache_AuditStep"), body);
+    ui::Rectangle cover;
+    cover.SetBounds(450, 400, 150, 100);
+    cover.SetFillColor(0xFF336699);
+    cover.SetVisible(false);
+    cover.SetParent(&window.form);
     ASSERT_TRUE(window.Load()) << "the page did not load";
     TKelvaneWebContainer& page = *window.container;
     QWidget* widget = window.host->Widget();
@@ -396,9 +403,11 @@ TEST(WebEngineView, ACoveredPageGivesWayWithItsPictureAndComesBackAsItWas) {
     EXPECT_TRUE(uitest::InWebView(QApplication::focusWidget()));
 
     // Covered: it shows on until its picture is taken, then gives way.
+    cover.SetVisible(true);
     page.SyncNativeView(widget, true);
     EXPECT_TRUE(page.Covered());
     EXPECT_TRUE(uitest::InWebView(widget->childAt(middle))) << "not while the window paints";
+    widget->update();  // a paint meanwhile changes nothing
     ASSERT_TRUE(testsupport::PumpUntil([&] { return !uitest::InWebView(widget->childAt(middle)); }, 10000));
     const QImage still = page.Still();
     ASSERT_FALSE(still.isNull()) << "the page's picture";
@@ -411,6 +420,7 @@ TEST(WebEngineView, ACoveredPageGivesWayWithItsPictureAndComesBackAsItWas) {
     EXPECT_FALSE(uitest::InWebView(widget->childAt(middle)));
 
     // Uncovered: the page as it was, taking taps.
+    cover.SetVisible(false);
     page.SyncNativeView(widget, false);
     EXPECT_FALSE(page.Covered());
     EXPECT_TRUE(page.Still().isNull());
