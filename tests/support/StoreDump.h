@@ -82,4 +82,15 @@ inline QStringList DumpStore(sqlite3* db) {
     return lines;
 }
 
+// The rows only one of the two dumps holds, each marked "-" or "+", a line each; empty
+// when they hold the same.
+inline QString ChangedRows(const QStringList& before, const QStringList& after) {
+    QStringList changed;
+    for (const QString& row : before)
+        if (!after.contains(row)) changed << QStringLiteral("- ") + row;
+    for (const QString& row : after)
+        if (!before.contains(row)) changed << QStringLiteral("+ ") + row;
+    return changed.join(u'\n');
+}
+
 }  // namespace testsupport

@@ -112,10 +112,8 @@ TEST_F(FirstWebView, TheStepPageThenTheReportPageRenderOnTheDisplay) {
     ASSERT_TRUE(Settle());
 
     // The report page of the proposal workspace, which reads the report server.
-    ASSERT_TRUE(TapOn(Overview().btnProposals));
-    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
-    ASSERT_TRUE(Settle());
-    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
+    ASSERT_NO_FATAL_FAILURE(OpenTheProposals());
+    TProposalViewNew& proposal = Proposals();
     // Another program that took the report page's port before the program started
     // (a test of another checkout) would answer the page instead: the rest is skipped
     // then, and fails in continuous integration.
@@ -123,13 +121,7 @@ TEST_F(FirstWebView, TheStepPageThenTheReportPageRenderOnTheDisplay) {
         if (testsupport::InContinuousIntegration()) FAIL() << held.toStdString();
         GTEST_SKIP() << held.toStdString();
     }
-    {
-        ui::TabControl* tabs = proposal.tcProposalView;
-        const ui::RectF header = tabs->TabRect(2);
-        const ui::RectF at = tabs->AbsoluteRect();
-        TapAt(QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2));
-        ASSERT_EQ(tabs->ActiveTab(), proposal.tabCostSavingAnalysis);
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenTheReportTab(proposal));
     // The page shows what it read: the client, and the totals it works out last.
     ui::WebBrowser& report = *proposal.ProposalController().webCostAndSavings;
     const QString reportScript = QStringLiteral(

@@ -132,18 +132,10 @@ TEST_F(HeldReportPort, TheReportPageIsNotLoadedAndTalksToNobody) {
     EXPECT_EQ(dialogs.Texts(), QStringList({warning}));
     ASSERT_NO_FATAL_FAILURE(OpenFile(QStringLiteral("Harbor Street Bakery")));
 
-    ASSERT_TRUE(TapOn(Overview().btnProposals));
-    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
-    ASSERT_TRUE(Settle());
+    ASSERT_NO_FATAL_FAILURE(OpenTheProposals());
     EXPECT_EQ(dialogs.Texts(), QStringList({warning, warning}));
-    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
-    {
-        ui::TabControl* tabs = proposal.tcProposalView;
-        const ui::RectF header = tabs->TabRect(2);
-        const ui::RectF at = tabs->AbsoluteRect();
-        TapAt(QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2));
-        ASSERT_EQ(tabs->ActiveTab(), proposal.tabCostSavingAnalysis);
-    }
+    TProposalViewNew& proposal = Proposals();
+    ASSERT_NO_FATAL_FAILURE(OpenTheReportTab(proposal));
     ASSERT_TRUE(proposal.lblReportUnavailable->ParentedVisible());
     EXPECT_EQ(proposal.lblReportUnavailable->GetText(),
               QStringLiteral("The report cannot be shown: another program on this device uses port %1, which the "

@@ -283,10 +283,8 @@ QStringList ScreenQuit::ProposalStored(orm::TObjectManager& store) {
 
 void ScreenQuit::ProposalCostWork() {
     ASSERT_NO_FATAL_FAILURE(OpenTheBakery());
-    ASSERT_TRUE(TapOn(Overview().btnProposals));
-    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
-    ASSERT_TRUE(Settle());
-    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
+    ASSERT_NO_FATAL_FAILURE(OpenTheProposals());
+    TProposalViewNew& proposal = Proposals();
     ASSERT_TRUE(TapOn(proposal.btnAddProposal));
     ASSERT_TRUE(Drain());
     ASSERT_TRUE(Settle());

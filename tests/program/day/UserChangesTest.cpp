@@ -501,17 +501,9 @@ void UserChanges::RemoveTheRoofKeyToDo() {
 // The proposal workspace's report signed and filed on its page; its PDF is filed as a
 // signed document, and the pop-up with its page images is cancelled.
 void UserChanges::SignAndFileTheReportAlone() {
-    ASSERT_TRUE(TapOn(Overview().btnProposals));
-    ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
-    ASSERT_TRUE(Settle());
-    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
-    {
-        ui::TabControl* tabs = proposal.tcProposalView;
-        const ui::RectF header = tabs->TabRect(2);
-        const ui::RectF at = tabs->AbsoluteRect();
-        TapAt(QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2));
-        ASSERT_EQ(tabs->ActiveTab(), proposal.tabCostSavingAnalysis);
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenTheProposals());
+    TProposalViewNew& proposal = Proposals();
+    ASSERT_NO_FATAL_FAILURE(OpenTheReportTab(proposal));
     ASSERT_TRUE(Pump([&] {
         const QString status = ReportStatus(proposal);
         return !status.isEmpty() && status != QLatin1String("loading");

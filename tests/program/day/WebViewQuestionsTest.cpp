@@ -218,12 +218,9 @@ protected:
             if (testsupport::InContinuousIntegration()) FAIL() << held.toStdString();
             GTEST_SKIP() << held.toStdString();
         }
-        ui::TabControl* tabs = proposal->tcProposalView;
-        const ui::RectF header = tabs->TabRect(2);
-        const ui::RectF at = tabs->AbsoluteRect();
-        tabHeader = QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2);
+        tabHeader = ReportTabHeader(*proposal);
         uitest::TapThroughWindow(host->Widget(), tabHeader);
-        ASSERT_EQ(tabs->ActiveTab(), proposal->tabCostSavingAnalysis);
+        ASSERT_EQ(proposal->tcProposalView->ActiveTab(), proposal->tabCostSavingAnalysis);
         ASSERT_TRUE(Pump([&] { return PageLoaded(*proposal); }, 120000)) << ReportStatus(*proposal).toStdString();
     }
     TProposalViewNew* opened = nullptr;

@@ -328,18 +328,12 @@ void WorkingDay::DrawAMarkerThatNamesAnArea() {
 // files them).
 void WorkingDay::ApplyAMarginAndFileTheReport() {
     ASSERT_NO_FATAL_FAILURE(ApplyAMargin(QStringLiteral("25")));
-    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
+    TProposalViewNew& proposal = Proposals();
     Shot(QStringLiteral("DayProposal"));
 
     // The report tab: the page loads and waits for a signature; signed and filed through the
     // window, it sends its PDF and page images back.
-    {
-        ui::TabControl* tabs = proposal.tcProposalView;
-        const ui::RectF header = tabs->TabRect(2);
-        const ui::RectF at = tabs->AbsoluteRect();
-        TapAt(QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2));
-        ASSERT_EQ(tabs->ActiveTab(), proposal.tabCostSavingAnalysis);
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenTheReportTab(proposal));
     ASSERT_TRUE(Pump([&] {
         const QString status = ReportStatus(proposal);
         return !status.isEmpty() && status != QLatin1String("loading");

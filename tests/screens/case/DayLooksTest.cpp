@@ -36,8 +36,6 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-using daytest::ArrayOf;
-using daytest::Document;
 using daytest::MemberText;
 using fakeserver::DayFixture;
 
@@ -87,20 +85,6 @@ protected:
         Start();
         ASSERT_TRUE(Settle());
         ASSERT_EQ(Current(), TViewEnum::Home);
-    }
-    TIBF_File* TheBakery() const { return LocalFile(DayFixture::SiteAssessmentID()); }
-    void OpenTheBakery() {
-        app->SetCurrentFile(TheBakery());
-        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::CaseData));
-        ASSERT_TRUE(Settle());
-        ASSERT_EQ(Current(), TViewEnum::CaseData);
-    }
-    void Back(TNavigationHeader* header, TViewEnum to) {
-        Tap(header->btnLeft);
-        ASSERT_TRUE(Settle());
-        ASSERT_TRUE(Drain());
-        ASSERT_TRUE(Settle());
-        ASSERT_EQ(Current(), to);
     }
     void Open(ui::Control* control, TViewEnum screen) {
         Tap(control);
@@ -168,13 +152,8 @@ TEST_P(DayLook, EnteredAndLeftWithNothingChangedWritesAndMarksNothing) {
     EXPECT_FALSE(IsFileModified(TheBakery()));
     Restart();
 
-    QStringList changed;
-    const QStringList rowsAfter = StoredRows();
-    for (const QString& row : rowsBefore)
-        if (!rowsAfter.contains(row)) changed << QStringLiteral("- ") + row;
-    for (const QString& row : rowsAfter)
-        if (!rowsBefore.contains(row)) changed << QStringLiteral("+ ") + row;
-    EXPECT_TRUE(changed.isEmpty()) << changed.join(u'\n').toStdString();
+    const QString changed = testsupport::ChangedRows(rowsBefore, StoredRows());
+    EXPECT_TRUE(changed.isEmpty()) << changed.toStdString();
     EXPECT_TRUE(StoreBytes() == bytesBefore) << "the store file's bytes changed";
     // The file opens again as it was.
     Start();
@@ -274,13 +253,7 @@ TEST_F(DayLooks, ANoteEditedInTheNotesSummaryStampsTheFileAndTheUploadCarriesThe
     const json::Object* sent = DayFixture::FindEntity(*received, QStringLiteral("IBF_File"), id);
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(MemberText(sent, u"LastModifiedDate"), storedDate);
-    const std::unique_ptr<json::Node> sentHistory = Document(sent, u"History");
-    QString sentLastChanged;
-    if (const json::Array* stages = ArrayOf(sentHistory.get(), u"stages"))
-        for (const auto& stage : stages->Items())
-            if (MemberText(stage->AsObject(), u"stageID").toInt() == stageID)
-                sentLastChanged = MemberText(stage->AsObject(), u"lastChanged");
-    EXPECT_EQ(sentLastChanged, storedLastChanged);
+    EXPECT_EQ(daytest::StageLastChanged(sent, stageID), storedLastChanged);
 }
 
 }  // namespace

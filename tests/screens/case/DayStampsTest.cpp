@@ -47,8 +47,6 @@
 
 #include <gtest/gtest.h>
 
-using daytest::ArrayOf;
-using daytest::Document;
 using daytest::MemberText;
 using fakeserver::DayFixture;
 
@@ -165,13 +163,6 @@ protected:
             grid->LocalToAbsolute(ui::PointF{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
         TapAt(QPointF(middle.x, middle.y));
         Drain();
-    }
-    void Back(TNavigationHeader* header, TViewEnum to) {
-        Tap(header->btnLeft);
-        ASSERT_TRUE(Settle());
-        ASSERT_TRUE(Drain());
-        ASSERT_TRUE(Settle());
-        ASSERT_EQ(Current(), to);
     }
 
     // ---- the work ---------------------------------------------------------------------------
@@ -401,13 +392,7 @@ TEST_P(DayStamps, WorkStampsTheFileOnLeavingAndALookStampsNothing) {
     const json::Object* sent = DayFixture::FindEntity(*received, QStringLiteral("IBF_File"), id);
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(MemberText(sent, u"LastModifiedDate"), storedDate);
-    const std::unique_ptr<json::Node> sentHistory = Document(sent, u"History");
-    QString sentLastChanged;
-    if (const json::Array* stages = ArrayOf(sentHistory.get(), u"stages"))
-        for (const auto& stage : stages->Items())
-            if (MemberText(stage->AsObject(), u"stageID").toInt() == stageID)
-                sentLastChanged = MemberText(stage->AsObject(), u"lastChanged");
-    EXPECT_EQ(sentLastChanged, storedLastChanged);
+    EXPECT_EQ(daytest::StageLastChanged(sent, stageID), storedLastChanged);
 
     // The group reaches the server with its area.
     if (visit.work == Work::MeasureGroup) {

@@ -100,20 +100,6 @@ protected:
         ASSERT_TRUE(Settle());
         ASSERT_EQ(Current(), TViewEnum::Home);
     }
-    // Opens the bakery's overview, and then its item list from the overview's inventory button.
-    void OpenTheBakery() {
-        app->SetCurrentFile(LocalFile(DayFixture::SiteAssessmentID()));
-        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::CaseData));
-        ASSERT_TRUE(Settle());
-        ASSERT_EQ(Current(), TViewEnum::CaseData);
-    }
-    void Back(TNavigationHeader* header, TViewEnum to) {
-        Tap(header->btnLeft);
-        ASSERT_TRUE(Settle());
-        ASSERT_TRUE(Drain());
-        ASSERT_TRUE(Settle());
-        ASSERT_EQ(Current(), to);
-    }
     // A press, moves and a release of the mouse at points of the window.
     void Stroke(const std::vector<QPointF>& points) {
         QWidget* widget = host->Widget();
@@ -300,13 +286,8 @@ TEST_F(UnreadableStoredTexts, TheStartNamesTheFileAndItOpensSayingWhatCannotBeRe
             EXPECT_TRUE(log.LinesWith(QStringLiteral("Unhandled exception")).isEmpty()) << log.Lines().join(u'\n').toStdString();
         }
         Restart();
-        const QStringList after = StoredRows();
-        QStringList changed;
-        for (const QString& row : before)
-            if (!after.contains(row)) changed << QStringLiteral("- ") + row;
-        for (const QString& row : after)
-            if (!before.contains(row)) changed << QStringLiteral("+ ") + row;
-        EXPECT_TRUE(changed.isEmpty()) << changed.join(u'\n').toStdString();
+        const QString changed = testsupport::ChangedRows(before, StoredRows());
+        EXPECT_TRUE(changed.isEmpty()) << changed.toStdString();
         EXPECT_EQ(Cell(QStringLiteral("SELECT %1").arg(QLatin1String(c.column)) + where), c.text);
         // The text as it was, for the next case.
         Execute(QStringLiteral("UPDATE %1 SET %2 = '").arg(QLatin1String(c.table), QLatin1String(c.column)) +
@@ -391,13 +372,8 @@ TEST_F(UnreadableStoredTexts, EachScreenOverATextThatDoesNotReadSaysSoAndWritesN
             EXPECT_TRUE(log.LinesWith(QStringLiteral("Unhandled exception")).isEmpty()) << log.Lines().join(u'\n').toStdString();
         }
         Restart();
-        const QStringList after = StoredRows();
-        QStringList changed;
-        for (const QString& row : before)
-            if (!after.contains(row)) changed << QStringLiteral("- ") + row;
-        for (const QString& row : after)
-            if (!before.contains(row)) changed << QStringLiteral("+ ") + row;
-        EXPECT_TRUE(changed.isEmpty()) << changed.join(u'\n').toStdString();
+        const QString changed = testsupport::ChangedRows(before, StoredRows());
+        EXPECT_TRUE(changed.isEmpty()) << changed.toStdString();
         EXPECT_EQ(Cell(QStringLiteral("SELECT %1 FROM %2").arg(column, table) + where), c.text);
         Execute(QStringLiteral("UPDATE %1 SET %2 = '").arg(table, column) + QString(stored).replace(u'\'', QStringLiteral("''")) +
                 QStringLiteral("'") + where);

@@ -576,16 +576,6 @@ void SetList(json::Object& object, const QString& name, std::unique_ptr<json::No
     object.Add(name, std::move(value));
 }
 
-// The rows only one of the two dumps holds, each marked "-" or "+"; empty when they hold the same.
-QString ChangedRows(const QStringList& before, const QStringList& after) {
-    QStringList changed;
-    for (const QString& row : before)
-        if (!after.contains(row)) changed << QStringLiteral("- ") + row;
-    for (const QString& row : after)
-        if (!before.contains(row)) changed << QStringLiteral("+ ") + row;
-    return changed.join(u'\n');
-}
-
 std::unique_ptr<json::Node> Text(const QString& text) { return std::make_unique<json::String>(text); }
 std::unique_ptr<json::Node> Number(int64_t value) { return std::make_unique<json::Number>(value); }
 std::unique_ptr<json::Node> EmptyObject() { return std::make_unique<json::Object>(); }
@@ -846,7 +836,7 @@ TEST_F(DayFixtureServedWrong, AFileWhoseTextsDoNotReadIsNotStoredAndTheRestGoesO
                                                          "correct the file on the server.")))
                 << shown[0].toStdString();
         }
-        const QString changed = ChangedRows(before, StoredRows());
+        const QString changed = testsupport::ChangedRows(before, StoredRows());
         EXPECT_TRUE(changed.isEmpty()) << changed.toStdString();
     }
     {
@@ -943,7 +933,7 @@ TEST_F(DayFixtureServedWrong, AWholeReplyThatDoesNotReadIsNamedAndTheFileListNot
             const QStringList logged = log.LinesWith(QStringLiteral("is not stored"));
             ASSERT_EQ(logged.size(), 1) << log.Lines().join(u'\n').toStdString();
             EXPECT_TRUE(logged[0].contains(QStringLiteral("TKVESyncThread.DoGetFiles: ") + line)) << logged[0].toStdString();
-            const QString changed = ChangedRows(before, StoredRows());
+            const QString changed = testsupport::ChangedRows(before, StoredRows());
             EXPECT_TRUE(changed.isEmpty()) << changed.toStdString();
         }
         // The files and the bakery's unsent edit, read through a manager of their own.

@@ -72,6 +72,15 @@ std::vector<const json::Object*> ElementsWith(const json::Node* node, const char
     return found;
 }
 
+QString StageLastChanged(const json::Object* file, int stageID) {
+    const std::unique_ptr<json::Node> history = Document(file, u"History");
+    if (const json::Array* stages = ArrayOf(history.get(), u"stages"))
+        for (const auto& stage : stages->Items())
+            if (MemberText(stage->AsObject(), u"stageID").toInt() == stageID)
+                return MemberText(stage->AsObject(), u"lastChanged");
+    return QString();
+}
+
 std::vector<TargetOfAction> TargetsIn(const json::Node& measures, const QString& areaCompareID) {
     std::vector<TargetOfAction> found;
     if (const json::Array* list = ArrayOf(&measures, u"items"))

@@ -25,6 +25,9 @@ const json::Array* ArrayOf(const json::Node* node, const char16_t* member);
 // The objects of an array member whose `key` is `value`.
 std::vector<const json::Object*> ElementsWith(const json::Node* node, const char16_t* member, const char16_t* key,
                                              const QString& value);
+// The `lastChanged` of the stage `stageID` in a file entity's History document (empty
+// when the history has no such stage).
+QString StageLastChanged(const json::Object* file, int stageID);
 // The targets of every transformation of a measures document whose area is `areaCompareID`,
 // each with its action.
 struct TargetOfAction {

@@ -464,11 +464,15 @@ void WorkingDayFixture::MarkAnAreaOnTheDrawing(const QString& area, const QStrin
     if (!shot.isEmpty()) Shot(shot);
 }
 
-void WorkingDayFixture::ApplyAMargin(const QString& margin) {
+void WorkingDayFixture::OpenTheProposals() {
     ASSERT_TRUE(TapOn(Overview().btnProposals));
     ASSERT_TRUE(WaitForScreen(TViewEnum::EditProposalNew));
     ASSERT_TRUE(Settle());
-    TProposalViewNew& proposal = *Frame<TProposalViewNew>(TViewEnum::EditProposalNew);
+}
+
+void WorkingDayFixture::ApplyAMargin(const QString& margin) {
+    ASSERT_NO_FATAL_FAILURE(OpenTheProposals());
+    TProposalViewNew& proposal = Proposals();
     ASSERT_TRUE(TapOn(proposal.btnEditPrice));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(proposal.edtTax->GetText(), QStringLiteral("6.25")) << "the program's default tax, in percent";
@@ -477,6 +481,18 @@ void WorkingDayFixture::ApplyAMargin(const QString& margin) {
     ASSERT_TRUE(TapOn(proposal.btnApplyMargin));
     ASSERT_TRUE(Drain());
     ASSERT_TRUE(Settle());
+}
+
+QPointF WorkingDayFixture::ReportTabHeader(TProposalViewNew& proposal) {
+    ui::TabControl* tabs = proposal.tcProposalView;
+    const ui::RectF header = tabs->TabRect(2);
+    const ui::RectF at = tabs->AbsoluteRect();
+    return QPointF(at.left + (header.left + header.right) / 2, at.top + (header.top + header.bottom) / 2);
+}
+
+void WorkingDayFixture::OpenTheReportTab(TProposalViewNew& proposal) {
+    TapAt(ReportTabHeader(proposal));
+    ASSERT_EQ(proposal.tcProposalView->ActiveTab(), proposal.tabCostSavingAnalysis);
 }
 
 void WorkingDayFixture::OpenAreaOnTheItemList(const QString& area) {
@@ -564,6 +580,8 @@ void WorkingDayFixture::ExpectNoFailureLogged() {
 TCaseData& WorkingDayFixture::Overview() const { return *Frame<TCaseData>(TViewEnum::CaseData); }
 
 TListViewDisplay& WorkingDayFixture::ItemList() const { return *Frame<TListViewDisplay>(TViewEnum::ListViewDisplay); }
+
+TProposalViewNew& WorkingDayFixture::Proposals() const { return *Frame<TProposalViewNew>(TViewEnum::EditProposalNew); }
 
 // ---- starts -----------------------------------------------------------------------------------
 

@@ -170,9 +170,15 @@ protected:
     // From the overview, the drawings with a marker placed that names the area `area`
     // (made when the screen is left); `shot` names the drawing's picture.
     void MarkAnAreaOnTheDrawing(const QString& area, const QString& shot = QString());
+    // From the overview, the proposal workspace in front, its timers run out.
+    void OpenTheProposals();
     // From the overview, the proposal workspace with the margin typed and applied (its
     // question answered Yes).
     void ApplyAMargin(const QString& margin);
+    // The middle of the workspace's Cost Saving Analysis tab header, in window points.
+    static QPointF ReportTabHeader(TProposalViewNew& proposal);
+    // The Cost Saving Analysis tab tapped through the window; it is the active tab.
+    void OpenTheReportTab(TProposalViewNew& proposal);
     // The overview's item list, on its add-items tab with the area of that name picked.
     void OpenAreaOnTheItemList(const QString& area);
     // What the report page's status line says ("filed" once it sent everything).
@@ -190,6 +196,7 @@ protected:
 
     TCaseData& Overview() const;
     TListViewDisplay& ItemList() const;
+    TProposalViewNew& Proposals() const;
 
     // ---- starts
 

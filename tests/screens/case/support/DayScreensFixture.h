@@ -2,6 +2,9 @@
 // The case and item screens on the main form, with the fake server carrying a working
 // day: for the tests that walk the day's files through the overview and the item list.
 
+#include "app/ApplicationObject.h"
+#include "app/NavigationHeader.h"
+#include "app/PresentationController.h"
 #include "screens/case/CaseDataScreen.h"
 #include "screens/case/CaseScreens.h"
 #include "screens/items/ItemListView.h"
@@ -26,6 +29,23 @@ protected:
     void TearDown() override {
         ScreenFixture::TearDown();
         day.reset();
+    }
+
+    // The bakery's file in the store, and its overview opened as the project list would.
+    TIBF_File* TheBakery() const { return LocalFile(fakeserver::DayFixture::SiteAssessmentID()); }
+    void OpenTheBakery() {
+        app->SetCurrentFile(TheBakery());
+        ASSERT_TRUE(app->PresentationController().PresentView(TViewEnum::CaseData));
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(Current(), TViewEnum::CaseData);
+    }
+    // The back button of a screen's navigation header, then the screen before.
+    void Back(TNavigationHeader* header, TViewEnum to) {
+        Tap(header->btnLeft);
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(Drain());
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(Current(), to);
     }
 
     TCaseData& Overview() const { return *Frame<TCaseData>(TViewEnum::CaseData); }
