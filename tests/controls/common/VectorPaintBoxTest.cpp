@@ -655,15 +655,7 @@ struct Window : ::testing::Test {
         };
     }
     void Send(QEvent& e) { QApplication::sendEvent(host.Widget(), &e); }
-    void Mouse(const std::vector<QPointF>& points) {
-        auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-            QMouseEvent e(type, p, host.Widget()->mapToGlobal(p), button, buttons, Qt::NoModifier);
-            Send(e);
-        };
-        send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
-        for (size_t i = 1; i < points.size(); ++i) send(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
-    }
+    void Mouse(const std::vector<QPointF>& points) { uitest::StrokeOnWidget(host.Widget(), points); }
     void Touch(const std::vector<QPointF>& points) {
         auto send = [&](QEvent::Type type, QEventPoint::State state, QPointF p) {
             QTouchEvent e(type, &screen, Qt::NoModifier, {QEventPoint(1, state, p, host.Widget()->mapToGlobal(p))});

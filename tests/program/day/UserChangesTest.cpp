@@ -43,11 +43,10 @@
 #include "screens/proposal/ControllerProposalNew.h"
 #include "screens/proposal/ProposalViewNew.h"
 #include "screens/records/OperatingScheduleScreens.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/program/day/support/ReceivedGraph.h"
 #include "tests/program/day/support/WorkingDayFixture.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QWidget>
 
 namespace {
@@ -293,15 +292,9 @@ void UserChanges::TapMenu(const QString& title) {
 
 void UserChanges::Stroke(ui::Control* control, const std::vector<QPointF>& points) {
     const ui::RectF r = control->AbsoluteRect();
-    QWidget* widget = host->Widget();
-    const auto send = [&](QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        const QPointF at(r.left + local.x(), r.top + local.y());
-        QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(widget, &event);
-    };
-    send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
-    for (size_t i = 1; i < points.size(); ++i) send(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+    std::vector<QPointF> at;
+    for (const QPointF& p : points) at.emplace_back(r.left + p.x(), r.top + p.y());
+    uitest::StrokeOnWidget(host->Widget(), at);
 }
 
 void UserChanges::OpenDocuments() {

@@ -41,14 +41,13 @@
 #include "screens/records/BuildingInfoScreen.h"
 #include "screens/records/RecordScreens.h"
 #include "screens/records/UtilityEditorPopup.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/screens/case/support/DayScreensFixture.h"
 #include "tests/support/StoreDump.h"
 #include "tools/fakeserver/DayFixture.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -102,14 +101,7 @@ protected:
     }
     // A press, moves and a release of the mouse at points of the window.
     void Stroke(const std::vector<QPointF>& points) {
-        QWidget* widget = host->Widget();
-        const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-            QMouseEvent e(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
-            QApplication::sendEvent(widget, &e);
-        };
-        send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
-        for (size_t i = 1; i < points.size(); ++i) send(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+        uitest::StrokeOnWidget(host->Widget(), points);
         Drain();
     }
 

@@ -3,6 +3,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Host.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -114,6 +115,17 @@ QWidget* TapThroughWindow(QWidget* window, QPointF at) {
     QWidget* under = MouseThroughWindow(window, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     MouseThroughWindow(window, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     return under;
+}
+
+void StrokeOnWidget(QWidget* widget, const std::vector<QPointF>& points) {
+    if (points.empty()) return;
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
+    for (size_t i = 1; i < points.size(); ++i) send(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
 }
 
 bool InWebView(const QWidget* widget) {

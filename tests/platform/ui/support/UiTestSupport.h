@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <ostream>
+#include <vector>
 
 class QWidget;
 
@@ -58,6 +59,9 @@ QWidget* MouseThroughWindow(QWidget* window, QEvent::Type type, QPointF at, Qt::
                             Qt::MouseButtons buttons);
 // A press and a release at `at`, through the window so.
 QWidget* TapThroughWindow(QWidget* window, QPointF at);
+// A stroke of the left button given to the widget itself: pressed at the first point,
+// moved over the others, released at the last (the widget's points).
+void StrokeOnWidget(QWidget* widget, const std::vector<QPointF>& points);
 // The widget is a web view (QtWebEngine's) or lies inside one.
 bool InWebView(const QWidget* widget);
 

@@ -13,13 +13,12 @@
 #include "screens/documents/DocumentScreens.h"
 #include "screens/documents/PdfDocumentPopup.h"
 #include "screens/documents/SignableDocumentList.h"
+#include "tests/platform/ui/support/UiTestSupport.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMouseEvent>
 #include <QWidget>
 
 namespace documentstest {
@@ -91,15 +90,9 @@ QString DocumentsFixture::WritePage(const QString& name, int width, int height, 
 
 void DocumentsFixture::Drag(ui::Control* control, const std::vector<QPointF>& points) {
     const ui::RectF r = control->AbsoluteRect();
-    QWidget* widget = host->Widget();
-    const auto send = [&](QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        const QPointF at(r.left + local.x(), r.top + local.y());
-        QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(widget, &event);
-    };
-    send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
-    for (size_t i = 1; i < points.size(); ++i) send(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+    std::vector<QPointF> at;
+    for (const QPointF& p : points) at.emplace_back(r.left + p.x(), r.top + p.y());
+    uitest::StrokeOnWidget(host->Widget(), at);
 }
 
 void DocumentsFixture::Tick() { clock.Advance(2 * TControllerAttachments::kTimerMs); }
