@@ -52,6 +52,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <QHash>
 #include <mutex>
 
@@ -59,15 +60,18 @@ namespace {
 
 const QByteArray kSecretHeader = "X-Report-Secret";
 
+// The bound of every wait on a page: a safety net, never what a test measures. A page
+// with frames takes the browser's processes of this test build tens of seconds on a
+// busy machine.
+constexpr int kPageBoundMs = 180000;
+
 QVariant Evaluate(ui::WebBrowser& browser, const QString& script) {
-    QVariant result;
-    bool done = false;
-    browser.RunJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    testsupport::PumpUntil([&] { return done; }, 30000);
-    return result;
+    // Shared with the callback: a result that comes after the bound is dropped.
+    const auto result = std::make_shared<std::optional<QVariant>>();
+    browser.RunJavaScript(script, [result](const QVariant& value) { *result = value; });
+    if (!testsupport::PumpUntil([&] { return result->has_value(); }, kPageBoundMs))
+        ADD_FAILURE() << "the page gave no result for: " << script.toStdString();
+    return result->value_or(QVariant());
 }
 
 // The script of a page that asks each address for JSON and keeps what came back in
@@ -85,7 +89,7 @@ QString AskScript(const QList<QPair<QString, QString>>& asks) {
     return script;
 }
 
-// The answers of the page once `count` have come (empty object after 30 s).
+// The answers of the page once `count` have come (fewer when the bound passed).
 QJsonObject Answers(ui::WebBrowser& browser, int count) {
     QJsonObject answers;
     testsupport::PumpUntil(
@@ -94,7 +98,7 @@ QJsonObject Answers(ui::WebBrowser& browser, int count) {
             answers = QJsonDocument::fromJson(text.toUtf8()).object();
             return answers.size() >= count;
         },
-        30000);
+        kPageBoundMs);
     return answers;
 }
 
@@ -120,10 +124,10 @@ public:
     bool Load() {
         const int before = loads;
         if (!container->LoadHTML()) return false;
-        return testsupport::PumpUntil([&] { return loads > before; }, 60000) && ok;
+        return testsupport::PumpUntil([&] { return loads > before; }, kPageBoundMs) && ok;
     }
     // Waits for the next load (a navigation the page made).
-    bool NextLoad(int before) { return testsupport::PumpUntil([&] { return loads > before; }, 60000) && ok; }
+    bool NextLoad(int before) { return testsupport::PumpUntil([&] { return loads > before; }, kPageBoundMs) && ok; }
 
     ui::Form form;
     std::unique_ptr<ui::WindowHost> host;
@@ -178,7 +182,7 @@ public:
                     if (RequestsFor(path).isEmpty()) return false;
                 return true;
             },
-            60000);
+            kPageBoundMs);
     }
 
 private:
@@ -259,7 +263,7 @@ QHash<QString, QString> FrameOutcomes(const RecordingServer& reports) {
             }
             return outcomes.size() >= kFrameNames.size();
         },
-        60000);
+        kPageBoundMs);
     return outcomes;
 }
 
@@ -300,7 +304,7 @@ public:
         return NextLoad(before);
     }
     // Waits for the next load (a navigation the page made).
-    bool NextLoad(int before) { return testsupport::PumpUntil([&] { return loads > before; }, 60000) && ok; }
+    bool NextLoad(int before) { return testsupport::PumpUntil([&] { return loads > before; }, kPageBoundMs) && ok; }
     // Runs the script in the page and waits for the load it leads to.
     bool Navigate(const QString& script) {
         const int before = loads;
@@ -392,14 +396,14 @@ TEST(WebEngineView, ACoveredPageGivesWayWithItsPictureAndComesBackAsItWas) {
     QWidget* widget = window.host->Widget();
     window.host->Flush();
     const QPoint middle(300, 250);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return uitest::InWebView(widget->childAt(middle)); }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return uitest::InWebView(widget->childAt(middle)); }, kPageBoundMs));
     Evaluate(page, QStringLiteral("window.scrollTo(0, 20)"));
     const QString stateScript = QStringLiteral("[window.mark, window.scrollY].join(' | ')");
     const QString state = Evaluate(page, stateScript).toString();
     ASSERT_TRUE(state.startsWith(QStringLiteral("kept ")) && state.endsWith(QStringLiteral(" | 20"))) << state.toStdString();
     // A tap in the page: the page takes it, and the keyboard with it.
     uitest::TapThroughWindow(widget, middle);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return Evaluate(page, QStringLiteral("window.taps")).toInt() == 1; }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Evaluate(page, QStringLiteral("window.taps")).toInt() == 1; }, kPageBoundMs));
     EXPECT_TRUE(uitest::InWebView(QApplication::focusWidget()));
 
     // Covered: it shows on until its picture is taken, then gives way.
@@ -408,7 +412,7 @@ TEST(WebEngineView, ACoveredPageGivesWayWithItsPictureAndComesBackAsItWas) {
     EXPECT_TRUE(page.Covered());
     EXPECT_TRUE(uitest::InWebView(widget->childAt(middle))) << "not while the window paints";
     widget->update();  // a paint meanwhile changes nothing
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return !uitest::InWebView(widget->childAt(middle)); }, 10000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !uitest::InWebView(widget->childAt(middle)); }, kPageBoundMs));
     const QImage still = page.Still();
     ASSERT_FALSE(still.isNull()) << "the page's picture";
     EXPECT_EQ(still.size() / still.devicePixelRatio(), QSize(600, 500));
@@ -428,7 +432,7 @@ TEST(WebEngineView, ACoveredPageGivesWayWithItsPictureAndComesBackAsItWas) {
     EXPECT_EQ(Evaluate(page, stateScript).toString(), state);
     EXPECT_EQ(window.loads, 1) << "not reloaded";
     uitest::TapThroughWindow(widget, middle);
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return Evaluate(page, QStringLiteral("window.taps")).toInt() == 2; }, 10000))
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Evaluate(page, QStringLiteral("window.taps")).toInt() == 2; }, kPageBoundMs))
         << "the page takes taps again";
 }
 
@@ -556,13 +560,13 @@ TEST(WebEngineView, TheSecretGoesOnlyToTheReportPagesOwnDocument) {
         SCOPED_TRACE(lead.name);
         const qsizetype before = local.RequestsFor(lead.path).size();
         ASSERT_TRUE(window.Navigate(lead.script));
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return local.RequestsFor(lead.path).size() > before; }, 60000));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return local.RequestsFor(lead.path).size() > before; }, kPageBoundMs));
         EXPECT_FALSE(local.RequestsFor(lead.path).last().hasSecret) << "a page reached by navigation got the secret";
         // The program's own load gives the report its secret back.
         const qsizetype reports = local.RequestsFor(QStringLiteral("/from-report")).size();
         ASSERT_TRUE(window.LoadAgain());
         ASSERT_TRUE(testsupport::PumpUntil(
-            [&] { return local.RequestsFor(QStringLiteral("/from-report")).size() > reports; }, 60000));
+            [&] { return local.RequestsFor(QStringLiteral("/from-report")).size() > reports; }, kPageBoundMs));
         EXPECT_TRUE(local.RequestsFor(QStringLiteral("/from-report")).last().hasSecret);
     }
 }
@@ -614,16 +618,16 @@ TEST(WebEngineView, TheReportPageReadsTheReportServerFramesAndOtherPagesAreRefus
         Evaluate(*window.browser, QStringLiteral("var f = document.createElement('iframe'); f.src = '%1'; "
                                                  "document.body.appendChild(f); true")
                                       .arg(fileUrl));
-        EXPECT_TRUE(testsupport::PumpUntil([&] { return crossSite() >= 1; }, 60000)) << "the frame was not refused";
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return crossSite() >= 1; }, kPageBoundMs)) << "the frame was not refused";
         // A new window: the view makes none, so the engine closes it again at once.
         Evaluate(*window.browser, QStringLiteral("window.opened = window.open('%1'); true").arg(fileUrl));
         EXPECT_TRUE(testsupport::PumpUntil(
-            [&] { return Evaluate(*window.browser, QStringLiteral("!window.opened || window.opened.closed")).toBool(); }, 60000))
+            [&] { return Evaluate(*window.browser, QStringLiteral("!window.opened || window.opened.closed")).toBool(); }, kPageBoundMs))
             << "a new window stayed open";
         const int loadsBefore = window.loads;
         const qsizetype refusedBefore = crossSite();
         Evaluate(*window.browser, QStringLiteral("location.href = '%1'; true").arg(fileUrl));
-        EXPECT_TRUE(testsupport::PumpUntil([&] { return window.loads > loadsBefore && crossSite() > refusedBefore; }, 60000))
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return window.loads > loadsBefore && crossSite() > refusedBefore; }, kPageBoundMs))
             << "the navigation was not refused";
         EXPECT_EQ(host.asked.load(), beforeOpened) << "what the page opened reached a route";
         // The report page again, its own request answered before counting on.
@@ -731,28 +735,20 @@ fetch("http://127.0.0.1:%1/report/resultProjections").then(r => r.json()).then(p
         EXPECT_EQ(written.readAll(), page.toUtf8());
     }
     const auto text = [&](const QString& id) {
-        QString value;
-        bool done = false;
-        browser.RunJavaScript(QStringLiteral("(document.getElementById('%1') || {}).textContent || ''").arg(id),
-                              [&](const QVariant& result) {
-                                  value = result.toString();
-                                  done = true;
-                              });
-        Pump([&] { return done; }, 30000);
-        return value;
+        return Evaluate(browser, QStringLiteral("(document.getElementById('%1') || {}).textContent || ''").arg(id)).toString();
     };
     const auto projections = app->currentRESTData()->resultProjections;
     ASSERT_TRUE(projections && projections->fileProjection);
     const QString total = QStringLiteral("$%1").arg(projections->fileProjection->totalItemCost->totalCost +
                                                         projections->fileProjection->totalInstallationCost->totalCost,
                                                     0, 'f', 2);
-    EXPECT_TRUE(Pump([&] { return text(QStringLiteral("total")) == total; }, 60000))
+    EXPECT_TRUE(Pump([&] { return text(QStringLiteral("total")) == total; }, kPageBoundMs))
         << "the page shows " << text(QStringLiteral("proposal")).toStdString() << " / " << text(QStringLiteral("total")).toStdString();
     EXPECT_EQ(text(QStringLiteral("proposal")), QStringLiteral("Proposal 1"));
     EXPECT_EQ(total, QStringLiteral("$420.00")) << "two LED lamps at the prices $150 and $60";
     // The page changes the proposal: the cost item it added is in the published engine's
     // proposal, and the page read it back.
-    EXPECT_TRUE(Pump([&] { return text(QStringLiteral("costs")) == QStringLiteral("Crane $1200"); }, 60000))
+    EXPECT_TRUE(Pump([&] { return text(QStringLiteral("costs")) == QStringLiteral("Crane $1200"); }, kPageBoundMs))
         << "the page shows " << text(QStringLiteral("costs")).toStdString();
     {
         const std::shared_ptr<TRESTServiceModel> model = app->currentRESTData();
@@ -840,7 +836,7 @@ function show(id, text) { document.getElementById(id).textContent = text; }
             const QString status = text(QStringLiteral("status"));
             return status == QLatin1String("filed") || status.startsWith(QLatin1String("failed"));
         },
-        120000));
+        kPageBoundMs));
     EXPECT_EQ(text(QStringLiteral("globals")), QStringLiteral("0 global properties"));
     ASSERT_EQ(text(QStringLiteral("status")), QStringLiteral("filed"));
     Pump([] { return false; }, 500);  // let it paint

@@ -51,6 +51,8 @@
 #include <QWindow>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace daytest {
 
@@ -235,14 +237,12 @@ ui::Control* WorkingDayFixture::EditorOf(TDefaultViewController& editors, const 
 }
 
 QVariant WorkingDayFixture::Evaluate(ui::WebBrowser& browser, const QString& script) {
-    QVariant value;
-    bool done = false;
-    browser.RunJavaScript(script, [&](const QVariant& result) {
-        value = result;
-        done = true;
-    });
-    Pump([&] { return done; }, 30000);
-    return value;
+    // Shared with the callback: a result that comes after the bound is dropped.
+    const auto result = std::make_shared<std::optional<QVariant>>();
+    browser.RunJavaScript(script, [result](const QVariant& value) { *result = value; });
+    if (!Pump([&] { return result->has_value(); }, 120000))
+        ADD_FAILURE() << "the page gave no result for: " << script.toStdString();
+    return result->value_or(QVariant());
 }
 
 QRectF WorkingDayFixture::PagePlace(ui::WebBrowser& browser, const QString& selector) {
@@ -517,15 +517,7 @@ void WorkingDayFixture::OpenAreaOnTheItemList(const QString& area) {
 QString WorkingDayFixture::ReportStatus(TProposalViewNew& proposal) {
     ui::WebBrowser* browser = proposal.ProposalController().webCostAndSavings;
     if (!browser || !browser->View()) return QStringLiteral("no web view");
-    QString status;
-    bool done = false;
-    browser->RunJavaScript(QStringLiteral("(document.getElementById('status') || {}).textContent || ''"),
-                           [&](const QVariant& result) {
-                               status = result.toString();
-                               done = true;
-                           });
-    Pump([&] { return done; }, 30000);
-    return status;
+    return Evaluate(*browser, QStringLiteral("(document.getElementById('status') || {}).textContent || ''")).toString();
 }
 
 bool WorkingDayFixture::TapPdfField(TSubControllerPDF& popup, const QString& name) {
