@@ -658,12 +658,7 @@ TEST_F(MainForm, AScreenHigherThanTheWindowScrollsTheNextComesWithItsTop) {
     EXPECT_FLOAT_EQ(form->sbScreens->ViewportPosition().y, 240);
     const QPointF at = middle(home.last);
     ASSERT_LT(at.y(), 800);
-    QMouseEvent down(QEvent::MouseButtonPress, at, host->Widget()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, host->Widget()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(host->Widget(), &down);
-    QApplication::sendEvent(host->Widget(), &up);
+    uitest::StrokeOnWidget(host->Widget(), {at});  // a press and a release
     EXPECT_EQ(home.taps, 1);
     Screenshot(QStringLiteral("AppMainFormScrolledScreen"));
 

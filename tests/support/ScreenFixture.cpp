@@ -15,16 +15,20 @@
 #include "model/FileInfo.h"
 #include "model/Settings.h"
 #include "platform/log/WorkerThread.h"
+#include "platform/orm/SQLite.h"
 #include "platform/rtl/MainThread.h"
 #include "platform/ui/TabControl.h"
 #include "sync/SyncJob.h"
 #include "sync/SyncRegistration.h"
 #include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/support/RowProbe.h"
+#include "tests/support/StoreDump.h"
 #include "tests/support/StoredFileBuilder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -110,12 +114,7 @@ void ScreenFixture::Start() {
 }
 
 void ScreenFixture::TapAt(QPointF at) {
-    QMouseEvent down(QEvent::MouseButtonPress, at, host->Widget()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, host->Widget()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(host->Widget(), &down);
-    QApplication::sendEvent(host->Widget(), &up);
+    uitest::StrokeOnWidget(host->Widget(), {at});  // a press and a release
 }
 
 void ScreenFixture::Tap(ui::Control* control) {
@@ -207,6 +206,24 @@ TIBF_File* ScreenFixture::AddFile(const QString& company, bool done, const QStri
     if (done) MarkFileAsDone(file);
     app->SaveAnchor();
     return file;
+}
+
+QString ScreenFixture::StorePath() const {
+    return QDir(documents->Path()).filePath(QStringLiteral("TAVO/KelvaneOne.sdb"));
+}
+
+QByteArray ScreenFixture::StoreBytes() const {
+    QFile store(StorePath());
+    if (!store.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "the store does not open: " << StorePath().toStdString();
+        return QByteArray();
+    }
+    return store.readAll();
+}
+
+QStringList ScreenFixture::StoredRows() const {
+    orm::TSQLiteConnection second(StorePath());
+    return testsupport::DumpStore(second.Handle());
 }
 
 QList<TIBF_File*> ScreenFixture::LocalFiles() const {

@@ -115,6 +115,11 @@ protected:
     // saved. (StoredFileBuilder makes files with more in them.)
     TIBF_File* AddFile(const QString& company, bool done = false, const QString& configuration = QString(),
                        bool withState = true);
+    // The store's file in the documents folder, and what a second reader finds there:
+    // its bytes (a test failure when it does not open), its rows as text (DumpStore).
+    QString StorePath() const;
+    QByteArray StoreBytes() const;
+    QStringList StoredRows() const;
     // The project files on the device.
     QList<TIBF_File*> LocalFiles() const;
     // The project file on the device with that ID (braced GUID text), or null.

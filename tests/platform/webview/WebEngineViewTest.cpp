@@ -52,7 +52,6 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
-#include <optional>
 #include <QHash>
 #include <mutex>
 
@@ -66,12 +65,7 @@ const QByteArray kSecretHeader = "X-Report-Secret";
 constexpr int kPageBoundMs = 180000;
 
 QVariant Evaluate(ui::WebBrowser& browser, const QString& script) {
-    // Shared with the callback: a result that comes after the bound is dropped.
-    const auto result = std::make_shared<std::optional<QVariant>>();
-    browser.RunJavaScript(script, [result](const QVariant& value) { *result = value; });
-    if (!testsupport::PumpUntil([&] { return result->has_value(); }, kPageBoundMs))
-        ADD_FAILURE() << "the page gave no result for: " << script.toStdString();
-    return result->value_or(QVariant());
+    return uitest::EvaluateInPage(browser, script, kPageBoundMs);
 }
 
 // The script of a page that asks each address for JSON and keeps what came back in

@@ -32,8 +32,6 @@
 #include "tests/support/StoreDump.h"
 #include "tools/fakeserver/DayFixture.h"
 
-#include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
 
 using daytest::MemberText;
@@ -59,16 +57,6 @@ protected:
         RegisterDocumentScreens(registry, application);
     }
 
-    QString StorePath() const { return QDir(documents->Path()).filePath(QStringLiteral("TAVO/KelvaneOne.sdb")); }
-    QByteArray StoreBytes() const {
-        QFile store(StorePath());
-        return store.open(QIODevice::ReadOnly) ? store.readAll() : QByteArray();
-    }
-    QStringList StoredRows() const {
-        orm::TSQLiteConnection second(StorePath());
-        return testsupport::DumpStore(second.Handle());
-    }
-
     // Signs in, brings the day as the welcome screen's first synchronisation does, opens
     // the bakery's overview once (its step scripts store what they keep of the file at
     // their first run), and starts again on the project list.
@@ -85,11 +73,6 @@ protected:
         Start();
         ASSERT_TRUE(Settle());
         ASSERT_EQ(Current(), TViewEnum::Home);
-    }
-    void Open(ui::Control* control, TViewEnum screen) {
-        Tap(control);
-        ASSERT_TRUE(Settle());
-        ASSERT_EQ(Current(), screen);
     }
 
     // Enters the screen from the overview and leaves it by its back arrow.

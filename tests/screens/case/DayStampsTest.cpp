@@ -118,9 +118,7 @@ protected:
     }
     // The item list from the overview's inventory button, its add-items tab on the area.
     void OpenArea(const QString& area) {
-        Tap(Overview().btnInventory);
-        ASSERT_TRUE(Settle());
-        ASSERT_EQ(Current(), TViewEnum::ListViewDisplay);
+        ASSERT_NO_FATAL_FAILURE(Open(Overview().btnInventory, TViewEnum::ListViewDisplay));
         Tap(ItemList().btnAllItemsAdd);
         ASSERT_TRUE(Settle());
         TypeInto(ItemList().edtAddAdrea, area);

@@ -36,6 +36,7 @@
 #include "screens/drawings/DrawingScreens.h"
 #include "screens/frames/SearchHeader.h"
 #include "tests/support/RowProbe.h"
+#include "tests/support/StoreDump.h"
 #include "screens/drawings/DrawingsScreen.h"
 #include "screens/frames/CaseSidebars.h"
 #include "screens/records/BuildingInfoScreen.h"
@@ -44,10 +45,8 @@
 #include "tests/platform/ui/support/UiTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/screens/case/support/DayScreensFixture.h"
-#include "tests/support/StoreDump.h"
 #include "tools/fakeserver/DayFixture.h"
 
-#include <QDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -74,11 +73,6 @@ protected:
         RegisterRecordScreens(registry, application);
         RegisterDrawingScreens(registry, application);
         RegisterDocumentScreens(registry, application);
-    }
-    QString StorePath() const { return QDir(documents->Path()).filePath(QStringLiteral("TAVO/KelvaneOne.sdb")); }
-    QStringList StoredRows() const {
-        orm::TSQLiteConnection second(StorePath());
-        return testsupport::DumpStore(second.Handle());
     }
     QString Cell(const QString& sql) const {
         orm::TSQLiteConnection second(StorePath());
@@ -108,9 +102,7 @@ protected:
     // From the overview: Drawings, the pen and a stroke across the middle of the
     // screen, back.
     void DrawOnTheDrawings(const QString& shot) {
-        Tap(Overview().SideBarCaseData1->btnOrphanChecklist);
-        ASSERT_TRUE(Settle());
-        ASSERT_EQ(Current(), TViewEnum::Drawings);
+        ASSERT_NO_FATAL_FAILURE(Open(Overview().SideBarCaseData1->btnOrphanChecklist, TViewEnum::Drawings));
         TDrawings& drawings = *Frame<TDrawings>(TViewEnum::Drawings);
         EXPECT_TRUE(drawings.lblUnreadable->ParentedVisible());
         EXPECT_EQ(drawings.lblUnreadable->GetText(), QString::fromLatin1(TControllerDrawings::kDrawingsUnreadable));
@@ -124,9 +116,7 @@ protected:
     }
     // From the overview: Building Info, the utility's "Edit...", Done, back.
     void EditTheUtility(const QString& shot) {
-        Tap(Overview().btnBuildingInfo);
-        ASSERT_TRUE(Settle());
-        ASSERT_EQ(Current(), TViewEnum::BuildingInfo);
+        ASSERT_NO_FATAL_FAILURE(Open(Overview().btnBuildingInfo, TViewEnum::BuildingInfo));
         TBuildingInfo& info = *Frame<TBuildingInfo>(TViewEnum::BuildingInfo);
         ASSERT_TRUE(clickRowButton(info.lvUtilities, 0, QStringLiteral("ButtonRight")));
         ASSERT_TRUE(SettleList(info.lvUtilities));
@@ -152,9 +142,7 @@ protected:
 
     // From the overview: Documents, back; then the service agreement's "Sign".
     void SignTheAgreement(const QString& shot) {
-        Tap(Overview().btnDocuments);
-        ASSERT_TRUE(Settle());
-        ASSERT_EQ(Current(), TViewEnum::Attachments);
+        ASSERT_NO_FATAL_FAILURE(Open(Overview().btnDocuments, TViewEnum::Attachments));
         TAttachments& list = *Frame<TAttachments>(TViewEnum::Attachments);
         EXPECT_EQ(list.TSearchHeader1->lblCount->GetText(), QStringLiteral("Documents cannot be read"));
         EXPECT_TRUE(list.lblNoSchedules->ParentedVisible());
@@ -181,9 +169,7 @@ protected:
     }
 
     void OpenTheItems() {
-        Tap(Overview().btnInventory);
-        ASSERT_TRUE(Settle());
-        ASSERT_EQ(Current(), TViewEnum::ListViewDisplay);
+        ASSERT_NO_FATAL_FAILURE(Open(Overview().btnInventory, TViewEnum::ListViewDisplay));
         ASSERT_TRUE(SettleList(ItemList().lvAllItems));
     }
 

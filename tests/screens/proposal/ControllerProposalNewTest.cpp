@@ -20,7 +20,6 @@
 #include "model/objectgraph/AreaItemTransport.h"
 #include "platform/json/JsonBinding.h"
 #include "platform/orm/ObjectManager.h"
-#include "platform/orm/SQLite.h"
 #include "platform/ui/ListBox.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
@@ -36,7 +35,6 @@
 #include "tests/screens/proposal/support/ProposalFixture.h"
 #include "tests/support/FakeItemHooks.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/StoreDump.h"
 
 #include <QFile>
 #include <iterator>
@@ -610,18 +608,10 @@ TEST_F(DayWorkspace, PagingThroughTheProposalsShowsEachAsStoredAndWritesNothing)
 
     ASSERT_NO_FATAL_FAILURE(RestartTheProgram());
     ASSERT_NO_FATAL_FAILURE(ClearModifiedMark());
-    const QString storeFile = app->ObjectManager()->Connection().FileName();
-    const auto bytes = [&] {
-        QFile file(storeFile);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const auto rows = [&] {
-        orm::TSQLiteConnection connection(storeFile);
-        return testsupport::DumpStore(connection.Handle());
-    };
+    ASSERT_EQ(app->ObjectManager()->Connection().FileName(), StorePath());
     LaterByAMinute();
-    const QByteArray bytesBefore = bytes();
-    const QStringList rowsBefore = rows();
+    const QByteArray bytesBefore = StoreBytes();
+    const QStringList rowsBefore = StoredRows();
     ASSERT_FALSE(bytesBefore.isEmpty());
     const ItemFigures secondStored = StoredProposalItem(second, led);
     const std::unique_ptr<ProposalResultProjections> secondResults = StoredResults(second);
@@ -659,8 +649,8 @@ TEST_F(DayWorkspace, PagingThroughTheProposalsShowsEachAsStoredAndWritesNothing)
     Drain();
     expectSecondAsStored("paged to again");
     Leave();
-    EXPECT_TRUE(rows() == rowsBefore) << "paging changed rows of the store";
-    EXPECT_TRUE(bytes() == bytesBefore) << "paging changed the store";
+    EXPECT_TRUE(StoredRows() == rowsBefore) << "paging changed rows of the store";
+    EXPECT_TRUE(StoreBytes() == bytesBefore) << "paging changed the store";
 
     // A source picked is stored in the proposal shown.
     ASSERT_NO_FATAL_FAILURE(EnterWorkspace());

@@ -18,7 +18,6 @@
 #include "platform/json/JsonBinding.h"
 #include "platform/log/WorkerThread.h"
 #include "platform/orm/ObjectManager.h"
-#include "platform/orm/SQLite.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
@@ -36,10 +35,8 @@
 #include "screens/proposal/ProposalViewNew.h"
 #include "sync/SyncJob.h"
 #include "tests/screens/proposal/support/DayWorkspace.h"
-#include "tests/support/StoreDump.h"
 #include "tools/fakeserver/DayFixture.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -822,11 +819,7 @@ TEST_F(DayWorkspace, ACostKeptWithDoneReachesEveryProposalBeforeTheWorkspaceIsLe
     const QString second = Ctl().currentProposal->id;
     ASSERT_NE(second, first);
     Leave();
-    const QString storeFile = app->ObjectManager()->Connection().FileName();
-    const auto bytes = [&] {
-        QFile file(storeFile);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
+    ASSERT_EQ(app->ObjectManager()->Connection().FileName(), StorePath());
 
     enum class Edit { MaterialCost, LaborCost, PriceAndMargin };
     const struct {
@@ -914,11 +907,11 @@ TEST_F(DayWorkspace, ACostKeptWithDoneReachesEveryProposalBeforeTheWorkspaceIsLe
 
         // Entering again writes nothing.
         LaterByAMinute();
-        const QByteArray before = bytes();
+        const QByteArray before = StoreBytes();
         ASSERT_FALSE(before.isEmpty());
         ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
         Leave();
-        EXPECT_TRUE(bytes() == before) << "entering the workspace again changed the store";
+        EXPECT_TRUE(StoreBytes() == before) << "entering the workspace again changed the store";
 
         // The upload carries what is stored.
         QString error;
@@ -969,15 +962,7 @@ TEST_F(DayWorkspace, TheCostDialogsClosedWithoutNewValuesWriteAndStampNothing) {
     ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
     Leave();
     ASSERT_NO_FATAL_FAILURE(ClearModifiedMark());
-    const QString storeFile = app->ObjectManager()->Connection().FileName();
-    const auto bytes = [&] {
-        QFile file(storeFile);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const auto rows = [&] {
-        orm::TSQLiteConnection second(storeFile);
-        return testsupport::DumpStore(second.Handle());
-    };
+    ASSERT_EQ(app->ObjectManager()->Connection().FileName(), StorePath());
     const auto tapDisposal = [this] {
         ui::Grid* grid = View()->sgAdditionalCosts;
         const ui::RectF cell = grid->CellRect(Col::colAcCost, 0);
@@ -998,8 +983,8 @@ TEST_F(DayWorkspace, TheCostDialogsClosedWithoutNewValuesWriteAndStampNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LaterByAMinute();
-        const QByteArray bytesBefore = bytes();
-        const QStringList rowsBefore = rows();
+        const QByteArray bytesBefore = StoreBytes();
+        const QStringList rowsBefore = StoredRows();
         ASSERT_FALSE(bytesBefore.isEmpty());
         ASSERT_NO_FATAL_FAILURE(EnterWorkspace());
         const QString lastChanged = Ctl().currentProposal->lastChanged;
@@ -1024,8 +1009,8 @@ TEST_F(DayWorkspace, TheCostDialogsClosedWithoutNewValuesWriteAndStampNothing) {
         ASSERT_NO_FATAL_FAILURE(TapTab(c.dialog == Dialog::ItemCost ? View()->tabOtherCostSavings
                                                                     : View()->tabProposedItemCost));
         Leave();
-        EXPECT_EQ(rows(), rowsBefore);
-        EXPECT_TRUE(bytes() == bytesBefore);
+        EXPECT_EQ(StoredRows(), rowsBefore);
+        EXPECT_TRUE(StoreBytes() == bytesBefore);
     }
 
     // A changed value is written and stamped, from either dialog.

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Form.h"
 #include "platform/ui/Host.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -12,6 +13,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace ui {
 void PrintTo(const RectF& r, std::ostream* os) { *os << '(' << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom << ')'; }
@@ -126,6 +130,15 @@ void StrokeOnWidget(QWidget* widget, const std::vector<QPointF>& points) {
     send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
     for (size_t i = 1; i < points.size(); ++i) send(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+}
+
+QVariant EvaluateInPage(ui::WebBrowser& browser, const QString& script, int boundMs) {
+    // Shared with the callback, which may come after this call ended.
+    const auto result = std::make_shared<std::optional<QVariant>>();
+    browser.RunJavaScript(script, [result](const QVariant& value) { *result = value; });
+    if (!testsupport::PumpUntil([&] { return result->has_value(); }, boundMs))
+        ADD_FAILURE() << "the page gave no result for: " << script.toStdString();
+    return result->value_or(QVariant());
 }
 
 bool InWebView(const QWidget* widget) {

@@ -4,11 +4,13 @@
 // tolerance.
 
 #include "platform/ui/Graphics.h"
+#include "platform/ui/WebBrowser.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QEvent>
 #include <QImage>
 #include <QString>
+#include <QVariant>
 #include <ostream>
 #include <vector>
 
@@ -62,6 +64,10 @@ QWidget* TapThroughWindow(QWidget* window, QPointF at);
 // A stroke of the left button given to the widget itself: pressed at the first point,
 // moved over the others, released at the last (the widget's points).
 void StrokeOnWidget(QWidget* widget, const std::vector<QPointF>& points);
+// What the script gives in the browser's page, waited for up to `boundMs` (a safety
+// net); a test failure naming the script, and an invalid value, when nothing came. A
+// result that comes after the bound is dropped.
+QVariant EvaluateInPage(ui::WebBrowser& browser, const QString& script, int boundMs);
 // The widget is a web view (QtWebEngine's) or lies inside one.
 bool InWebView(const QWidget* widget);
 

@@ -51,8 +51,6 @@
 #include <QWindow>
 
 #include <cmath>
-#include <memory>
-#include <optional>
 
 namespace daytest {
 
@@ -237,12 +235,7 @@ ui::Control* WorkingDayFixture::EditorOf(TDefaultViewController& editors, const 
 }
 
 QVariant WorkingDayFixture::Evaluate(ui::WebBrowser& browser, const QString& script) {
-    // Shared with the callback: a result that comes after the bound is dropped.
-    const auto result = std::make_shared<std::optional<QVariant>>();
-    browser.RunJavaScript(script, [result](const QVariant& value) { *result = value; });
-    if (!Pump([&] { return result->has_value(); }, 120000))
-        ADD_FAILURE() << "the page gave no result for: " << script.toStdString();
-    return result->value_or(QVariant());
+    return uitest::EvaluateInPage(browser, script, 120000);
 }
 
 QRectF WorkingDayFixture::PagePlace(ui::WebBrowser& browser, const QString& selector) {

@@ -39,6 +39,12 @@ protected:
         ASSERT_TRUE(Settle());
         ASSERT_EQ(Current(), TViewEnum::CaseData);
     }
+    // A tap on the control, then that screen in front.
+    void Open(ui::Control* control, TViewEnum screen) {
+        Tap(control);
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(Current(), screen);
+    }
     // The back button of a screen's navigation header, then the screen before.
     void Back(TNavigationHeader* header, TViewEnum to) {
         Tap(header->btnLeft);

@@ -23,12 +23,7 @@ void FrameFixture::Show(float width, float height) {
 void FrameFixture::Tap(ui::Control* control) {
     const ui::RectF r = control->AbsoluteRect();
     const QPointF at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    QMouseEvent down(QEvent::MouseButtonPress, at, host->Widget()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, host->Widget()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(host->Widget(), &down);
-    QApplication::sendEvent(host->Widget(), &up);
+    uitest::StrokeOnWidget(host->Widget(), {at});  // a press and a release
 }
 
 void FrameFixture::Key(int key, const QString& text, Qt::KeyboardModifiers modifiers) {
